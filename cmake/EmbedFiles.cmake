@@ -1,0 +1,23 @@
+# Script mode: writes OUT, a C++ source holding FILES (paths relative to BASE) as byte arrays.
+#   namespace NAMESPACE { struct EmbeddedFile { const char* path; const unsigned char* data; size_t size; };
+#                         extern const EmbeddedFile kFiles[]; extern const size_t kFileCount; }
+set(body "// Generated from the repository's files; do not edit.\n#include <cstddef>\n\nnamespace ${NAMESPACE} {\n")
+string(APPEND body "struct EmbeddedFile { const char* path; const unsigned char* data; std::size_t size; };\n")
+set(table "")
+set(index 0)
+foreach(file IN LISTS FILES)
+  file(RELATIVE_PATH rel ${BASE} ${file})
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const unsigned char kData${index}[] = {${bytes}0};\n")
+  string(APPEND table "  {\"${rel}\", kData${index}, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "extern const EmbeddedFile kFiles[];\nextern const std::size_t kFileCount;\n")
+string(APPEND body "const EmbeddedFile kFiles[] = {\n${table}  {nullptr, nullptr, 0}\n};\n")
+string(APPEND body "const std::size_t kFileCount = ${index};\n}\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)

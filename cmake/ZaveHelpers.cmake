@@ -1,0 +1,50 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# zave_add_test(<name> [QT] SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest program per area; CTest runs every test case on its own, offscreen.
+# QT gives the program a main() that creates a QApplication before the tests run.
+function(zave_add_test name)
+  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_QT)
+    set(main zave_test_main_qt)
+  else()
+    set(main zave_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zave_testing ${main} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+      LABELS "${T_LABELS}"
+      TIMEOUT 600)
+endfunction()
+
+# zave_add_benchmark(<name> SOURCES ... LIBS ...)
+# Benchmarks print figures; they are built but never run by CTest.
+function(zave_add_benchmark name)
+  if(NOT ZAVE_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# zave_embed_files(<target> <c++ namespace> <base dir> <files...>)
+# Compiles files into <target> as byte arrays, with a table of their paths relative to
+# <base dir>; used for the first-run defaults and other resources the program carries.
+function(zave_embed_files target namespace base)
+  set(files ${ARGN})
+  string(REPLACE "::" "_" stem "${namespace}")
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_embedded.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DNAMESPACE=${namespace} -DBASE=${base}
+            "-DFILES=${files}" -P ${CMAKE_SOURCE_DIR}/cmake/EmbedFiles.cmake
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/EmbedFiles.cmake
+    COMMENT "Embedding ${namespace} files"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zave::paths {
+
+// The folder that holds every file the workstation keeps: $ZAVE_HOME, else
+// $XDG_DATA_HOME/zave, else ~/.local/share/zave. It is created and seeded from the
+// defaults the program carries on first use; later calls only resolve it.
+std::filesystem::path DataRoot();
+
+// Creates the data root when missing and writes every default file that is not there yet.
+// Files already present are never touched, so a user's settings survive a new version.
+void EnsureDataRoot();
+
+// Maps a Windows path to this machine: "X:\a\b" (either slash kind) becomes
+// <data root>/x/a/b. A relative path keeps being relative, with its backslashes turned into
+// slashes; a path that is already absolute on this machine is returned unchanged.
+std::filesystem::path MapWindowsPath(std::string_view windowsPath);
+
+// The folder of the running program (from /proc/self/exe).
+std::filesystem::path ProgramDir();
+
+// Writes bytes to a file atomically: a temporary file beside it, flushed, then renamed over
+// the target. Throws std::system_error when any step fails; the old file is then intact.
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                         std::filesystem::perms permissions = std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write |
+                                                              std::filesystem::perms::group_read |
+                                                              std::filesystem::perms::others_read);
+
+}  // namespace zave::paths

@@ -1,0 +1,153 @@
+#include "zave/paths.h"
+
+#include "zave/log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <vector>
+
+namespace zave::seed {
+struct EmbeddedFile {
+    const char* path;
+    const unsigned char* data;
+    std::size_t size;
+};
+extern const EmbeddedFile kFiles[];
+extern const std::size_t kFileCount;
+}  // namespace zave::seed
+
+namespace zave::paths {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ResolveRoot()
+{
+    if (const char* home = std::getenv("ZAVE_HOME"); home && *home)
+        return fs::path(home);
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "zave";
+    const char* home = std::getenv("HOME");
+    return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "zave";
+}
+
+std::mutex g_seedMutex;
+std::set<fs::path> g_seededRoots;
+
+// Returns the problems met; the caller logs them once the seeding lock is released, since
+// the log itself resolves the data root.
+std::vector<std::string> Seed(const fs::path& root)
+{
+    std::vector<std::string> problems;
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (ec) {
+        problems.push_back("Cannot create the data folder " + root.string() + ": " + ec.message());
+        return problems;
+    }
+    for (std::size_t i = 0; i < seed::kFileCount; ++i) {
+        const auto& file = seed::kFiles[i];
+        const fs::path target = root / file.path;
+        if (fs::exists(target, ec))
+            continue;
+        try {
+            fs::create_directories(target.parent_path());
+            WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(file.data), file.size));
+        } catch (const std::exception& e) {
+            problems.push_back("Cannot write the default file " + target.string() + ": " + e.what());
+        }
+    }
+    return problems;
+}
+
+}  // namespace
+
+void EnsureDataRoot()
+{
+    const fs::path root = ResolveRoot();
+    std::vector<std::string> problems;
+    {
+        std::lock_guard lock(g_seedMutex);
+        if (g_seededRoots.count(root) && fs::exists(root))
+            return;
+        problems = Seed(root);
+        if (problems.empty())
+            g_seededRoots.insert(root);
+    }
+    for (const auto& problem : problems)
+        log::Error(problem);
+}
+
+fs::path DataRoot()
+{
+    EnsureDataRoot();
+    return ResolveRoot();
+}
+
+fs::path MapWindowsPath(std::string_view windowsPath)
+{
+    std::string text(windowsPath);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    const bool hasDrive = text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+    if (!hasDrive)
+        return fs::path(text);
+    const char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    std::string rest = text.substr(2);
+    while (!rest.empty() && rest.front() == '/')
+        rest.erase(rest.begin());
+    fs::path mapped = DataRoot() / std::string(1, drive);
+    if (!rest.empty())
+        mapped /= rest;
+    return mapped;
+}
+
+fs::path ProgramDir()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : exe.parent_path();
+}
+
+void WriteFileAtomically(const fs::path& file, std::string_view bytes, fs::perms permissions)
+{
+    const fs::path temp = file.string() + ".tmp-" + std::to_string(getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          static_cast<mode_t>(permissions));
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot create " + temp.string());
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw std::system_error(err, std::generic_category(), "cannot write " + temp.string());
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        throw std::system_error(err, std::generic_category(), "cannot flush " + temp.string());
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        throw std::system_error(err, std::generic_category(), "cannot replace " + file.string());
+    }
+}
+
+}  // namespace zave::paths
