@@ -86,6 +86,16 @@ void EnsureDataRoot()
         log::Error(problem);
 }
 
+std::optional<std::string_view> DefaultFile(std::string_view relativePath)
+{
+    for (std::size_t i = 0; i < seed::kFileCount; ++i) {
+        const auto& file = seed::kFiles[i];
+        if (relativePath == file.path)
+            return std::string_view(reinterpret_cast<const char*>(file.data), file.size);
+    }
+    return std::nullopt;
+}
+
 fs::path DataRoot()
 {
     EnsureDataRoot();

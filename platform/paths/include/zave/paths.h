@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ std::filesystem::path DataRoot();
 // Creates the data root when missing and writes every default file that is not there yet.
 // Files already present are never touched, so a user's settings survive a new version.
 void EnsureDataRoot();
+
+// The default file the program carries for a path relative to the data root
+// ("registry/HKEY_LOCAL_MACHINE.reg"), or nothing when there is none.
+std::optional<std::string_view> DefaultFile(std::string_view relativePath);
 
 // Maps a Windows path to this machine: "X:\a\b" (either slash kind) becomes
 // <data root>/x/a/b. A relative path keeps being relative, with its backslashes turned into

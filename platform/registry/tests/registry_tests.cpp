@@ -1,0 +1,181 @@
+#include "zave/registry.h"
+
+#include "temp_data_root.h"
+#include "zave/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Registry : public ::testing::Test {
+protected:
+    Registry() { zave::registry::ResetForTests(); }
+    ~Registry() override { zave::registry::ResetForTests(); }
+    zave::testing::TempDataRoot root_;
+};
+
+std::string ReadFile(const fs::path& file)
+{
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST_F(Registry, SeededSettingsKeyOpensAndMissingKeyIsNotFound)
+{
+    CRegKey key;
+    EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, "Software\\Quenvar\\ZAVE\\General", KEY_ALL_ACCESS), ERROR_SUCCESS);
+    std::string library;
+    EXPECT_EQ(key.QueryStringValue("ResourceLibrary", library), ERROR_SUCCESS);
+    EXPECT_EQ(library, "ZAVE-Eng");
+    CRegKey missing;
+    EXPECT_EQ(missing.Open(HKEY_LOCAL_MACHINE, "Software\\Nobody", KEY_READ), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(missing.IsOpen());
+}
+
+TEST_F(Registry, ReadsLeaveTheVariableAloneUnlessTheyFindTheRightType)
+{
+    CRegKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, "Test"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetStringValue("Text", "hello"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetDWORDValue("Number", 7), ERROR_SUCCESS);
+
+    DWORD number = 42;
+    EXPECT_EQ(key.QueryDWORDValue("Missing", number), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key.QueryDWORDValue("Text", number), ERROR_INVALID_DATA);
+    EXPECT_EQ(number, 42u);
+    EXPECT_EQ(key.QueryDWORDValue("number", number), ERROR_SUCCESS);
+    EXPECT_EQ(number, 7u);
+
+    char buffer[6] = "xxxxx";
+    ULONG chars = 5;  // "hello" needs 6 with its terminator
+    EXPECT_EQ(key.QueryStringValue("Text", buffer, &chars), ERROR_MORE_DATA);
+    EXPECT_EQ(chars, 6u);
+    EXPECT_STREQ(buffer, "xxxxx");
+    chars = sizeof buffer;
+    EXPECT_EQ(key.QueryStringValue("Text", buffer, &chars), ERROR_SUCCESS);
+    EXPECT_STREQ(buffer, "hello");
+    std::string text = "unchanged";
+    EXPECT_EQ(key.QueryStringValue("Number", text), ERROR_INVALID_DATA);
+    EXPECT_EQ(text, "unchanged");
+}
+
+TEST_F(Registry, KeysAreCreatedEnumeratedAndDeleted)
+{
+    CRegKey base;
+    ASSERT_EQ(base.Create(HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32"), ERROR_SUCCESS);
+    ASSERT_EQ(base.SetStringValue(nullptr, "/lib/x.so"), ERROR_SUCCESS);
+    CRegKey clsid;
+    ASSERT_EQ(clsid.Open(HKEY_CLASSES_ROOT, "CLSID"), ERROR_SUCCESS);
+    ASSERT_EQ(clsid.SetKeyValue("{A}", "first"), ERROR_SUCCESS);
+
+    std::vector<std::string> names;
+    std::string name;
+    for (DWORD i = 0; clsid.EnumKey(i, name) == ERROR_SUCCESS; ++i)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"{A}", "{X}"}));
+
+    EXPECT_EQ(clsid.DeleteSubKey("{X}"), ERROR_ACCESS_DENIED);  // it has a subkey
+    EXPECT_EQ(clsid.RecurseDeleteKey("{X}"), ERROR_SUCCESS);
+    EXPECT_EQ(clsid.RecurseDeleteKey("{X}"), ERROR_FILE_NOT_FOUND);
+    CRegKey gone;
+    EXPECT_EQ(gone.Open(HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32"), ERROR_FILE_NOT_FOUND);
+    std::string value;
+    EXPECT_NE(base.QueryStringValue(nullptr, value), ERROR_SUCCESS);  // its key was deleted
+
+    CRegKey readOnly;
+    ASSERT_EQ(readOnly.Open(HKEY_CLASSES_ROOT, "CLSID", KEY_READ), ERROR_SUCCESS);
+    EXPECT_EQ(readOnly.SetDWORDValue("x", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(clsid.DeleteValue("absent"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, ValuesPersistAsReadableText)
+{
+    {
+        CRegKey key;
+        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, "Software\\Quenvar\\ZAVE\\General"), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetDWORDValue("Duration", 3), ERROR_SUCCESS);
+        const BYTE bytes[] = {1, 2, 3};
+        ASSERT_EQ(key.SetBinaryValue("Blob", bytes, 3), ERROR_SUCCESS);
+    }
+    const std::string text = ReadFile(root_.path() / "registry" / "HKEY_LOCAL_MACHINE.reg");
+    EXPECT_NE(text.find("\"Duration\"=dword:00000003"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Blob\"=hex:01,02,03"), std::string::npos) << text;
+
+    zave::registry::ResetForTests();
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, "Software\\Quenvar\\ZAVE\\General", KEY_READ), ERROR_SUCCESS);
+    std::vector<BYTE> blob;
+    EXPECT_EQ(key.QueryBinaryValue("Blob", blob), ERROR_SUCCESS);
+    EXPECT_EQ(blob, (std::vector<BYTE>{1, 2, 3}));
+}
+
+// Two processes writing at the same time: every value of both must be there afterwards.
+TEST_F(Registry, ConcurrentWritersInTwoProcessesLoseNothing)
+{
+    constexpr int kValues = 150;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            zave::registry::ResetForTests();
+            CRegKey key;
+            int failures = key.Create(HKEY_CURRENT_USER, "Shared") != ERROR_SUCCESS;
+            for (int i = 0; i < kValues; ++i) {
+                const std::string name = "p" + std::to_string(c) + "_" + std::to_string(i);
+                failures += key.SetDWORDValue(name.c_str(), static_cast<DWORD>(i)) != ERROR_SUCCESS;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, "Shared", KEY_READ), ERROR_SUCCESS);
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < kValues; ++i) {
+            DWORD value = 9999;
+            const std::string name = "p" + std::to_string(c) + "_" + std::to_string(i);
+            EXPECT_EQ(key.QueryDWORDValue(name.c_str(), value), ERROR_SUCCESS) << name;
+            EXPECT_EQ(value, static_cast<DWORD>(i));
+        }
+    }
+}
+
+TEST_F(Registry, DamagedFileIsKeptAsideAndDefaultsComeBack)
+{
+    const fs::path file = zave::paths::DataRoot() / "registry" / "HKEY_LOCAL_MACHINE.reg";
+    { std::ofstream(file, std::ios::trunc) << "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X]\ngarbage\n"; }
+
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, "Software\\Quenvar\\ZAVE\\General", KEY_READ), ERROR_SUCCESS);
+    DWORD duration = 0;
+    EXPECT_EQ(key.QueryDWORDValue("Duration", duration), ERROR_SUCCESS);
+    EXPECT_EQ(duration, 1u);
+
+    int aside = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with("HKEY_LOCAL_MACHINE.reg.damaged-")) {
+            ++aside;
+            EXPECT_NE(ReadFile(entry.path()).find("garbage"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(aside, 1);
+    const std::string log = ReadFile(zave::paths::DataRoot() / "log" / "zave.log");
+    EXPECT_NE(log.find("is damaged"), std::string::npos);
+}
