@@ -256,11 +256,11 @@ BOOL CDB_DataEstudios::ReadStageFilesOf(int studyId, TStudyData& study, ISampler
             m_nLength = in.ReadLength(m_DataPath);
             const std::uint32_t frames = m_nLength / kFrameBytes;
             const std::uint64_t added = compact ? std::uint64_t(frames) * kFrameBytes : m_nLength;
+            const std::uint64_t stored = compact ? std::uint64_t(frames) * signal_file::kCompactFrameBytes : m_nLength;
+            in.Need(stored, m_DataPath);
             if (total + added > 0xFFFFFFF0u || study.m_FirstFrames.back() + std::int64_t(frames) > INT32_MAX)
                 throw ReadError{QStringLiteral("The study's signal is too long to load")};
             if (compact) {
-                const std::uint64_t stored = std::uint64_t(frames) * signal_file::kCompactFrameBytes;
-                in.Need(stored, m_DataPath);
                 std::vector<unsigned char> bytes(stored);
                 in.Read(bytes.data(), stored, m_DataPath);
                 block.resize(static_cast<std::size_t>((total + added) / 2));
@@ -271,7 +271,6 @@ BOOL CDB_DataEstudios::ReadStageFilesOf(int studyId, TStudyData& study, ISampler
                     std::memcpy(out + std::size_t(f) * kWordsPerFrame, frame.data(), sizeof(frame));
                 }
             } else {
-                in.Need(m_nLength, m_DataPath);
                 // Each file's bytes follow those of the file before, whatever their length.
                 std::vector<unsigned char> bytes(m_nLength);
                 in.Read(bytes.data(), m_nLength, m_DataPath);

@@ -31,18 +31,25 @@ QChar FoldChar(QChar c)
     return c;
 }
 
-// The SQL that folds an expression as FoldChar does: every accented letter replaced, then
-// ASCII letters lowered (both engines' lower() agree on ASCII).
-QString FoldSql(const QString& expression)
+// The SQL that folds an expression as FoldChar does: SQLite calls the program's own function
+// (its lower() knows ASCII only), PostgreSQL maps the same letters with translate().
+QString FoldSql(const QString& expression, DatabaseEngine engine)
 {
-    QString sql = expression;
+    if (engine == DatabaseEngine::SQLite)
+        return QStringLiteral("zave_fold(%1)").arg(expression);
+    QString from;
+    QString to;
     for (const Fold& fold : kFolds) {
         for (const char16_t* p = fold.from; *p; ++p) {
-            sql = QStringLiteral("REPLACE(%1, '%2', '%3')")
-                      .arg(sql, QString(QChar(*p)), QString(QChar(fold.to)));
+            from += QChar(*p);
+            to += QChar(fold.to);
         }
     }
-    return QStringLiteral("LOWER(%1)").arg(sql);
+    for (char16_t c = u'A'; c <= u'Z'; ++c) {
+        from += QChar(c);
+        to += QChar(c + (u'a' - u'A'));
+    }
+    return QStringLiteral("translate(%1, '%2', '%3')").arg(expression, from, to);
 }
 
 QString DateTextSql(const QString& expression, DatabaseEngine engine)
@@ -72,11 +79,11 @@ QString ExpandMacros(QString text, DatabaseEngine engine)
     for (auto m = match.match(text); m.hasMatch(); m = match.match(text)) {
         const QString arg = m.captured(2);
         const QString sql = QStringLiteral("(%1 = '%' OR %2 LIKE %1 ESCAPE '!')")
-                                .arg(arg, FoldSql(m.captured(1).trimmed()));
+                                .arg(arg, FoldSql(m.captured(1).trimmed(), engine));
         text.replace(m.capturedStart(), m.capturedLength(), sql);
     }
     for (auto m = fold.match(text); m.hasMatch(); m = fold.match(text))
-        text.replace(m.capturedStart(), m.capturedLength(), FoldSql(m.captured(1).trimmed()));
+        text.replace(m.capturedStart(), m.capturedLength(), FoldSql(m.captured(1).trimmed(), engine));
     for (auto m = dateText.match(text); m.hasMatch(); m = dateText.match(text))
         text.replace(m.capturedStart(), m.capturedLength(),
                      DateTextSql(m.captured(1).trimmed(), engine));

@@ -8,6 +8,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
 #include <atomic>
 #include <system_error>
 
@@ -70,6 +74,28 @@ QVariant BindValue(SqlParam param, const QVariant& value)
     return value;
 }
 
+// zave_fold(text): the search folding of FoldForSearch, for SQLite.
+void SqliteFold(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const unsigned char* text = sqlite3_value_text(values[0]);
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded = FoldForSearch(QString::fromUtf8(reinterpret_cast<const char*>(text))).toUtf8();
+    sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+bool RegisterSqliteFunctions(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection && sqlite3_create_function_v2(connection, "zave_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                                    nullptr, &SqliteFold, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 }  // namespace
 
 CZaveDatabase::CZaveDatabase()
@@ -122,6 +148,9 @@ bool CZaveDatabase::Open(const DatabaseSettings& settings)
             m_lastError = QStringLiteral("The %1 driver of Qt SQL is not installed").arg(EngineName(m_engine));
         } else if (!db.open()) {
             m_lastError = ErrorText(db.lastError());
+        } else if (settings.engine == DatabaseEngine::SQLite && !RegisterSqliteFunctions(db)) {
+            m_lastError = QStringLiteral("The search function could not be added to the SQLite connection");
+            db.close();
         }
     }
     if (!m_lastError.isEmpty()) {

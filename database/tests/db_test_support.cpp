@@ -103,6 +103,10 @@ void DatabaseTest::TearDown()
 QSqlQuery DatabaseTest::Sql(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(db_.Handle());
+    if (values.isEmpty()) {  // schema statements cannot be prepared on PostgreSQL
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return q;
+    }
     EXPECT_TRUE(q.prepare(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
     for (const QVariant& v : values)
         q.addBindValue(v);
@@ -113,6 +117,8 @@ QSqlQuery DatabaseTest::Sql(const QString& sql, const QVariantList& values)
 bool DatabaseTest::TrySql(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(db_.Handle());
+    if (values.isEmpty())
+        return q.exec(sql);
     if (!q.prepare(sql))
         return false;
     for (const QVariant& v : values)

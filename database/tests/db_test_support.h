@@ -18,6 +18,19 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
+// Test messages show texts as texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(DatabaseEngine engine, std::ostream* os)
+{
+    *os << (engine == DatabaseEngine::PostgreSQL ? "PostgreSQL" : "SQLite");
+}
+
 namespace dbtest {
 
 std::string EngineLabel(const ::testing::TestParamInfo<DatabaseEngine>& info);

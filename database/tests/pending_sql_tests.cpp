@@ -245,6 +245,7 @@ TEST_P(PendingSqlTest, StageRefusedInsideAWrittenStudyKeepsTheStudyKey)
     QSqlQuery study = Sql(QStringLiteral("SELECT ID FROM Estudios"));
     ASSERT_TRUE(study.next());
     const int studyId = study.value(0).toInt();
+    study.finish();
     // What waits carries the study key itself now: the study block is not in the file again.
     const std::vector<std::string> kept = db_.PendingFile().ReadAll();
     ASSERT_EQ(kept.size(), 4u);

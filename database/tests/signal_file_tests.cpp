@@ -199,6 +199,8 @@ TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i)
+            files.WriteStageFile(-1, Stretch(study, i * 100, (i + 1) * 100), 0, 61 + i, &sampler);
         c.damage();
         messages_.messages.clear();
         TStudyData data;
