@@ -109,8 +109,9 @@ TEST(PeriodicTimer, TicksOnItsScheduleFirstExpiryThenPeriod)
 
 TEST(PeriodicTimer, MissedPeriodsGiveOneTickNotABurst)
 {
-    PeriodicTimer timer(1, 50);
-    std::this_thread::sleep_for(300ms);
+    // Expiries at 1, 101, 201 and 301 ms pass unseen; the next is due at 401 ms.
+    PeriodicTimer timer(1, 100);
+    std::this_thread::sleep_for(350ms);
     EXPECT_EQ(timer.Wait(0), WaitResult::Signalled);
     EXPECT_EQ(timer.Wait(0), WaitResult::TimedOut);
     // The next tick keeps the original schedule.
