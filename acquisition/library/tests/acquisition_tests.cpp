@@ -84,7 +84,8 @@ TEST(Acquisition, TimedOutRequestIsNeverFilledAndLeavesNoStaleSignal)
 
     // A short time-out that ends before enough frames arrive answers TIMEOUT, not a signal of
     // an earlier request; the frames stay in the ring for the next call.
-    EXPECT_EQ(acquisition.GetSamples(block.data(), 2000, 1), TIMEOUT);
+    auto large = Block(2000);
+    EXPECT_EQ(acquisition.GetSamples(large.data(), 2000, 1), TIMEOUT);
     EXPECT_EQ(acquisition.GetSamples(block.data(), 50, 5000), SAMPLES_OK);
     EXPECT_LT(Clock::now() - start, 10s);
     acquisition.Stop();
