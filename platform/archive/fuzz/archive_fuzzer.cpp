@@ -5,6 +5,7 @@
 // that read and write again to the same bytes.
 #include "zave/archive.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -205,6 +205,17 @@ TEST(ArchiveObjects, RegistryFindsClassesByExactNameAndKnowsTheirBases)
     EXPECT_EQ(zave::FindClass("CTestText"), &text);
 }
 
+TEST(ArchiveObjects, AClassThatOnlyReadingCreatesIsRegisteredAtStart)
+{
+    // Nothing in this program refers to CTestDynamic except through the name in the bytes.
+    const std::string bytes = NewClass("CTestDynamic", 3) + Bytes({2, 'V', '1'});
+    CArchive ar(bytes);
+    auto object = ar.ReadObject();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->GetRuntimeClass()->Name(), "CTestDynamic");
+    EXPECT_EQ(Store([&](CArchive& out) { out << object; }), bytes);
+}
+
 TEST(ArchiveObjects, DemandingABaseClassAcceptsDerivedObjectsOnly)
 {
     CTestText text;

@@ -136,7 +136,7 @@ public:
     void WriteString(std::string_view text);
     std::string ReadString();
     CArchive& operator<<(std::string_view text) { WriteString(text); return *this; }
-    CArchive& operator<<(const char* text) { WriteString(text); return *this; }
+    CArchive& operator<<(const char* text) { WriteString(text ? text : ""); return *this; }
     CArchive& operator>>(std::string& text) { text = ReadString(); return *this; }
 
     // Element counts of arrays and lists. ReadCount rejects a count that the rest of the input
