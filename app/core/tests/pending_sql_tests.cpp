@@ -11,42 +11,10 @@
 
 namespace {
 
-using zave::core::EncodeArchiveString;
-using zave::core::Utf8ToWindows1252;
-
 std::string ReadFile(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TEST(PendingSql, LengthPrefixes)
-{
-    const struct {
-        std::size_t length;
-        std::string prefix;
-    } cases[] = {
-        {0, std::string("\x00", 1)},
-        {254, "\xFE"},
-        {255, std::string("\xFF\xFF\x00", 3)},
-        {300, "\xFF\x2C\x01"},
-        {0xFFFD, "\xFF\xFD\xFF"},
-        {0xFFFE, std::string("\xFF\xFF\xFF\xFE\xFF\x00\x00", 7)},
-        {70000, std::string("\xFF\xFF\xFF\x70\x11\x01\x00", 7)},
-    };
-    for (const auto& c : cases) {
-        const std::string body(c.length, 'a');
-        EXPECT_EQ(EncodeArchiveString(body), c.prefix + body) << c.length;
-    }
-}
-
-TEST(PendingSql, TextIsWrittenInWindows1252)
-{
-    EXPECT_EQ(Utf8ToWindows1252("Presión"), "Presi\xF3n");
-    EXPECT_EQ(Utf8ToWindows1252("€ “x” – ÿ"), "\x80 \x93x\x94 \x96 \xFF");
-    EXPECT_EQ(Utf8ToWindows1252("日本"), "??");
-    EXPECT_EQ(Utf8ToWindows1252("a\xC3"), "a?");     // cut character
-    EXPECT_EQ(Utf8ToWindows1252("\xFF" "b"), "?b");  // not UTF-8
 }
 
 TEST(PendingSql, TwoStatementsFollowEachOtherInAnOwnerOnlyFile)

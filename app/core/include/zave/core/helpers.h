@@ -44,12 +44,4 @@ namespace zave::core {
 // <data root>/sql_pend.dat, the file AppendPendingSql writes and the database reads back.
 std::filesystem::path PendingSqlFilePath();
 
-// The archive form of a string: its length (one byte below 255; else 0xFF and a 16-bit word
-// below 0xFFFE; else 0xFF, 0xFFFF and a 32-bit word; little-endian), then its bytes.
-std::string EncodeArchiveString(std::string_view bytes);
-
-// UTF-8 to Windows-1252; a character that code page lacks, or a byte that is not UTF-8,
-// becomes '?'.
-std::string Utf8ToWindows1252(std::string_view utf8);
-
 }  // namespace zave::core
