@@ -47,7 +47,7 @@ DatabaseSettings ReadDatabaseSettings()
     if (engine == "postgresql" || engine == "qpsql")
         settings.engine = DatabaseEngine::PostgreSQL;
 
-    const std::string path = ReadText(key, "DatabasePath", "Db");
+    const std::string path = ReadText(key, "DatabasePath", "c:\\zave\\database");
     const std::string file = ReadText(key, "DatabaseFileName", "zave.db");
     settings.sqliteFile = MapSettingPath(path + "\\" + file);
 
@@ -64,7 +64,7 @@ DatabaseSettings ReadDatabaseSettings()
 QString ReadDataDirSetting()
 {
     CRegKey key = OpenSettings();
-    return QString::fromStdString(ReadText(key, "DataDir", "Db\\DataDir\\"));
+    return QString::fromStdString(ReadText(key, "DataDir", "c:\\zave\\data\\"));
 }
 
 fs::path SignalFilePath(const QString& dataDir, const QString& fileName)

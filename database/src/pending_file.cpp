@@ -5,6 +5,8 @@
 #include "database/catalogue.h"
 #include "database/zave_database.h"
 
+#include <zave/archive.h>
+#include <zave/byte_stream.h>
 #include <zave/paths.h>
 
 #include <QDateTime>
@@ -215,50 +217,29 @@ std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QStrin
     return record;
 }
 
+// Records are framework strings written through the archive; the texts are ASCII, so the code
+// page the archive writes in leaves them as they are.
 void AppendStringRecord(std::string& out, const std::string& text)
 {
-    const std::size_t n = text.size();
-    auto put16 = [&](std::uint16_t v) {
-        out.push_back(static_cast<char>(v & 0xFF));
-        out.push_back(static_cast<char>(v >> 8));
-    };
-    if (n < 0xFF) {
-        out.push_back(static_cast<char>(n));
-    } else if (n < 0xFFFE) {
-        out.push_back(static_cast<char>(0xFF));
-        put16(static_cast<std::uint16_t>(n));
-    } else {
-        out.push_back(static_cast<char>(0xFF));
-        put16(0xFFFF);
-        for (int shift = 0; shift < 32; shift += 8)
-            out.push_back(static_cast<char>((n >> shift) & 0xFF));
+    zave::MemoryStream bytes;
+    {
+        zave::CArchive ar(bytes, zave::CArchive::store);
+        ar.WriteString(text);
+        ar.Close();
     }
-    out += text;
+    out += bytes.TakeBytes();
 }
 
 std::vector<std::string> ReadStringRecords(const std::string& bytes, bool* complete)
 {
     std::vector<std::string> records;
-    std::size_t pos = 0;
-    auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     bool ok = true;
-    while (pos < bytes.size()) {
-        std::uint64_t length = byteAt(pos++);
-        if (length == 0xFF) {
-            if (bytes.size() - pos < 2) { ok = false; break; }
-            length = byteAt(pos) | (byteAt(pos + 1) << 8);
-            pos += 2;
-            if (length == 0xFFFE) { ok = false; break; }  // a wide-character string: never written here
-            if (length == 0xFFFF) {
-                if (bytes.size() - pos < 4) { ok = false; break; }
-                length = std::uint64_t(byteAt(pos)) | (std::uint64_t(byteAt(pos + 1)) << 8) |
-                         (std::uint64_t(byteAt(pos + 2)) << 16) | (std::uint64_t(byteAt(pos + 3)) << 24);
-                pos += 4;
-            }
-        }
-        if (bytes.size() - pos < length) { ok = false; break; }
-        records.emplace_back(bytes, pos, static_cast<std::size_t>(length));
-        pos += static_cast<std::size_t>(length);
+    try {
+        zave::CArchive ar{std::string_view(bytes)};
+        while (!ar.AtEnd())
+            records.push_back(ar.ReadString());
+    } catch (const zave::ArchiveError&) {
+        ok = false;  // a cut or damaged record ends the reading
     }
     if (complete)
         *complete = ok;

@@ -4,6 +4,7 @@
 #include "database/signal_files.h"
 #include "database/study_records.h"
 
+#include <zave/core/helpers.h>
 #include <zave/paths.h>
 
 #include <sys/stat.h>
@@ -298,6 +299,17 @@ TEST_P(PendingSqlTest, PlaceholdersOutsideTheirBlocks)
     Replay({1, 0, 1});
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("EtapaID = -1")), 1);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
+}
+
+TEST_P(PendingSqlTest, EntriesFromTheSharedAppendHelperRunAndItsRawStatementsDoNot)
+{
+    // The dialogs append through the program's shared helper: the same file, the same records.
+    db_.SetPendingFilePath(zave::core::PendingSqlFilePath());
+    AppendPendingSql(EncodePendingRecord(StudyInsert(QStringLiteral("Shared"))));
+    AppendPendingSql("insert into estudios (operador) values ('raw')");
+    Replay({1, 0, 1});
+    EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("operador = 'Shared'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("operador = 'raw'")), 0);
 }
 
 TEST_P(PendingSqlTest, NoFileMeansNothingToDo)

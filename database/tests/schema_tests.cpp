@@ -70,7 +70,8 @@ TEST(DatabaseConnection, EmbeddedDatabaseLiesUnderTheDataRootByDefault)
 {
     const DatabaseSettings settings = ReadDatabaseSettings();
     EXPECT_EQ(settings.engine, DatabaseEngine::SQLite);
-    EXPECT_EQ(settings.sqliteFile, zave::paths::DataRoot() / "Db" / "zave.db");
+    EXPECT_EQ(settings.sqliteFile, zave::paths::MapWindowsPath("c:\\zave\\database\\zave.db"));
+    EXPECT_EQ(settings.sqliteFile.string().rfind(zave::paths::DataRoot().string(), 0), 0u);
     CZaveDatabase db;
     ASSERT_TRUE(db.OpenFromSettings()) << db.LastError().toStdString();
     ASSERT_TRUE(db.CreateSchema());

@@ -30,7 +30,7 @@ inline constexpr const char* kSettingsKey = "Software\\Quenvar\\ZAVE\\General";
 DatabaseSettings ReadDatabaseSettings();
 
 // The text of `DataDir`, the folder put directly before a signal file's name; a missing
-// value gives the folder "Db\DataDir\" under the data root.
+// value gives the first-run default "c:\zave\data\" (under the data root).
 QString ReadDataDirSetting();
 
 // The path of a signal file: `DataDir` followed directly by the name, mapped to this
