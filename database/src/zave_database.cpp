@@ -215,33 +215,41 @@ StatementResult CZaveDatabase::Execute(const QString& name, const QVariantList& 
     if (!IsOpen())
         throw CDBException(QStringLiteral("The database is not open"), name, -1);
     if (!m_inTransaction)
-        return RunPrepared(*statement, args);
+        return RunPrepared(*statement, args, false);
     // A refused statement must not end the transaction (PostgreSQL would refuse every later
     // statement), so each runs under a savepoint of its own.
     RunDirect(QStringLiteral("SAVEPOINT zave_statement"));
+    StatementResult result;
     try {
-        StatementResult result = RunPrepared(*statement, args);
-        RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
-        return result;
+        result = RunPrepared(*statement, args, true);
     } catch (const CDBException&) {
-        RunDirect(QStringLiteral("ROLLBACK TO SAVEPOINT zave_statement"));
         RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
         throw;
     }
+    RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
+    return result;
 }
 
-StatementResult CZaveDatabase::RunPrepared(const CatalogueStatement& statement, const QVariantList& args)
+StatementResult CZaveDatabase::RunPrepared(const CatalogueStatement& statement, const QVariantList& args,
+                                           bool underSavepoint)
 {
     const PreparedText prepared = PrepareText(statement, m_engine);
     StatementResult result;
     QSqlQuery query(Handle());
     query.setForwardOnly(true);
+    // Undone while the query still lives, so that the server can free its prepared statement.
+    auto fail = [&]() {
+        const QSqlError error = query.lastError();
+        if (underSavepoint)
+            RunDirect(QStringLiteral("ROLLBACK TO SAVEPOINT zave_statement"));
+        return CDBException(ErrorText(error), statement.name, RetCode(error));
+    };
     if (!query.prepare(prepared.sql))
-        throw CDBException(ErrorText(query.lastError()), statement.name, RetCode(query.lastError()));
+        throw fail();
     for (int argument : prepared.argumentOfMarker)
         query.addBindValue(BindValue(statement.params.at(argument), args.at(argument)));
     if (!query.exec())
-        throw CDBException(ErrorText(query.lastError()), statement.name, RetCode(query.lastError()));
+        throw fail();
     if (query.isSelect()) {
         const QSqlRecord record = query.record();
         for (int i = 0; i < record.count(); ++i)

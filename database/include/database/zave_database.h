@@ -94,7 +94,8 @@ private:
     void CommitTransaction();
     void RollbackTransaction();
     void RunDirect(const QString& sql);
-    StatementResult RunPrepared(const CatalogueStatement& statement, const QVariantList& args);
+    StatementResult RunPrepared(const CatalogueStatement& statement, const QVariantList& args,
+                                bool underSavepoint);
 
     QString m_connectionName;
     DatabaseEngine m_engine = DatabaseEngine::SQLite;
