@@ -19,7 +19,7 @@ zave_pg_stop() {
 }
 
 zave_pg_start() {
-  ZAVE_PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+  ZAVE_PG_BIN=$( (ls -d /usr/lib/postgresql/*/bin 2>/dev/null || true) | sort -V | tail -n 1)
   if [ -z "$ZAVE_PG_BIN" ] || [ ! -x "$ZAVE_PG_BIN/initdb" ]; then
     echo "postgres-test-server: the PostgreSQL server is not installed (scripts/setup-debian.sh)" >&2
     return 1

@@ -1,5 +1,7 @@
 #include "database/recordset.h"
 
+#include <algorithm>
+
 namespace {
 
 QDateTime ToDateTime(const QVariant& value)
@@ -90,11 +92,23 @@ bool CRecordset::OpenWithViewFallback(const QString& call, const QVariantList& a
         if (toCreate.isEmpty()) {
             const auto parsed = ParseCallEscape(call);
             const CatalogueStatement* statement = parsed ? FindStatement(parsed->name) : nullptr;
-            if (statement && !statement->view.isEmpty())
-                toCreate << statement->view;
+            const QString view = statement ? statement->view : QString();
+            if (view.startsWith(QStringLiteral("GetStudiesFiltered"), Qt::CaseInsensitive)) {
+                // The three date views of the study search come back together.
+                toCreate << QStringLiteral("GetStudiesFilteredBothDates2") << QStringLiteral("GetStudiesFilteredEndDate2")
+                         << QStringLiteral("GetStudiesFilteredStartDate2");
+            } else if (!view.isEmpty()) {
+                toCreate << view;
+            }
         }
-        for (const QString& view : toCreate)
-            m_pDatabase->CreateView(view);
+        const QStringList existing = m_pDatabase->Handle().tables(QSql::Views);
+        for (const QString& view : toCreate) {
+            const bool exists = std::any_of(existing.begin(), existing.end(), [&](const QString& name) {
+                return name.section(u'.', -1).compare(view, Qt::CaseInsensitive) == 0;
+            });
+            if (!exists)
+                m_pDatabase->CreateView(view);
+        }
         Close();
         Open(call, args);
         return true;

@@ -145,13 +145,24 @@ TEST_P(CatalogueTest, NamesWithQuotesAndAccentsAreStoredAsTypedAndFound)
 TEST_P(CatalogueTest, MissingViewIsCreatedOnceWhenItIsRead)
 {
     const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Ruiz"), QStringLiteral("9"));
-    Sql(QStringLiteral("INSERT INTO Estudios (paciente_id, tipo_estudio) VALUES (?, 1)"), {patient});
+    Sql(QStringLiteral("INSERT INTO Estudios (paciente_id, tipo_estudio, fecha) VALUES (?, 1, '2010-01-01T00:00:00')"),
+        {patient});
     Sql(QStringLiteral("DROP VIEW GetStudyData4"));
     CDB_Estudios studies(&db_);
     TStudyData data;
     const int id = CDB_GetLastStageID(&db_).GetLastStudyID();
     EXPECT_TRUE(studies.GetStudyData4(id, data));
     EXPECT_EQ(data.m_strPatientName, QStringLiteral("Ruiz, Ana"));
+    EXPECT_TRUE(db_.HasSchema());
+
+    // The study search's date views come back together, whichever of them was read.
+    Sql(QStringLiteral("DROP VIEW GetStudiesFilteredStartDate2"));
+    Sql(QStringLiteral("DROP VIEW GetStudiesFilteredEndDate2"));
+    CRecordset search(&db_);
+    ASSERT_TRUE(search.OpenWithViewFallback(QStringLiteral("{call GetStudiesFilteredStartDate2(?,?,?,?,?)}"),
+                                            {QString(), QStringLiteral("ruiz"), QString(), QString(),
+                                             QDateTime(QDate(2000, 1, 1), QTime(0, 0))}));
+    EXPECT_EQ(search.GetRecordCount(), 1);
     EXPECT_TRUE(db_.HasSchema());
     EXPECT_TRUE(messages_.messages.empty());
 }
