@@ -432,38 +432,37 @@ std::optional<Entry> Storage::Find(std::string_view name) const
     return std::nullopt;
 }
 
-Stream Storage::OpenStream(std::string_view name) const
+namespace {
+
+std::shared_ptr<Node> OpenChildNode(const std::shared_ptr<Node>& parent, std::string_view name, EntryKind kind)
 {
-    if (!node_)
+    if (!parent)
         throw Error("Storage was never opened");
-    GsfInput* child = OpenChild(*node_, name);
-    if (IsStorageInput(child)) {
+    GsfInput* child = OpenChild(*parent, name);
+    const EntryKind found = IsStorageInput(child) ? EntryKind::Storage : EntryKind::Stream;
+    if (found != kind) {
         g_object_unref(child);
-        throw Error("\"" + std::string(name) + "\" in " + node_->file->path.string() + " is a storage, not a stream");
+        throw Error("\"" + std::string(name) + "\" in " + parent->file->path.string() +
+                    (kind == EntryKind::Stream ? " is a storage, not a stream" : " is a stream, not a storage"));
     }
     auto node = std::make_shared<Node>();
-    node->file = node_->file;
+    node->file = parent->file;
     node->name = name;
-    node->kind = EntryKind::Stream;
+    node->kind = kind;
     node->input = child;
-    return Stream(std::move(node));
+    return node;
+}
+
+}  // namespace
+
+Stream Storage::OpenStream(std::string_view name) const
+{
+    return Stream(OpenChildNode(node_, name, EntryKind::Stream));
 }
 
 Storage Storage::OpenStorage(std::string_view name) const
 {
-    if (!node_)
-        throw Error("Storage was never opened");
-    GsfInput* child = OpenChild(*node_, name);
-    if (!IsStorageInput(child)) {
-        g_object_unref(child);
-        throw Error("\"" + std::string(name) + "\" in " + node_->file->path.string() + " is a stream, not a storage");
-    }
-    auto node = std::make_shared<Node>();
-    node->file = node_->file;
-    node->name = name;
-    node->kind = EntryKind::Storage;
-    node->input = child;
-    return Storage(std::move(node));
+    return Storage(OpenChildNode(node_, name, EntryKind::Storage));
 }
 
 namespace {

@@ -51,6 +51,17 @@ std::string ReadStream(const Storage& storage, std::string_view name)
     return bytes;
 }
 
+// A "Contents" stream of the given size and a sub-storage with a small stream of its own.
+void WriteSmallStudy(const fs::path& path, std::size_t contentsSize)
+{
+    CompoundFile file = CompoundFile::Create(path);
+    Storage root = file.Root();
+    WriteStream(root, "Contents", Pattern(contentsSize, 6));
+    Storage sub = root.CreateStorage("Embedding 1");
+    WriteStream(sub, "Contents", Pattern(100, 7));
+    file.Commit();
+}
+
 // Reads every stream of every storage to its end, as a reader of an unknown file would.
 void ReadEverything(const Storage& storage)
 {
@@ -353,14 +364,7 @@ TEST_F(StorageTest, FilesThatAreNotCompoundFilesGiveErrors)
 TEST_F(StorageTest, TruncatedFilesGiveErrors)
 {
     const std::string handMade = zave::storage::testing::HandMadeCompoundFile();
-    {
-        CompoundFile file = CompoundFile::Create(File("written.cfb"));
-        Storage root = file.Root();
-        WriteStream(root, "Contents", Pattern(20000, 6));
-        Storage sub = root.CreateStorage("Embedding 1");
-        WriteStream(sub, "Contents", Pattern(300, 7));
-        file.Commit();
-    }
+    WriteSmallStudy(File("written.cfb"), 20000);
     const std::string written = ReadFile(File("written.cfb"));
 
     struct Case {
@@ -381,20 +385,15 @@ TEST_F(StorageTest, TruncatedFilesGiveErrors)
 
 TEST_F(StorageTest, DamagedBytesNeverCrashTheReader)
 {
-    {
-        CompoundFile file = CompoundFile::Create(File("small.cfb"));
-        Storage root = file.Root();
-        WriteStream(root, "Contents", Pattern(6000, 8));
-        Storage sub = root.CreateStorage("Embedding 1");
-        WriteStream(sub, "Contents", Pattern(100, 9));
-        file.Commit();
-    }
+    constexpr std::size_t kContents = 6000;
+    WriteSmallStudy(File("small.cfb"), kContents);
     const std::string good = ReadFile(File("small.cfb"));
-    // Every byte of the header, and of the sectors after the data (FAT and directory).
+    // Every byte of the header, and of what follows the "Contents" sectors: the mini stream,
+    // the allocation tables and the directory.
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < 512; ++i)
         offsets.push_back(i);
-    for (std::size_t i = 512 + 6144; i < good.size(); ++i)
+    for (std::size_t i = 512 + (kContents + 511) / 512 * 512; i < good.size(); ++i)
         offsets.push_back(i);
     int errors = 0;
     for (std::size_t at : offsets) {
