@@ -2,6 +2,18 @@
 // Helpers for implementing objects and in-process servers: reference counting and
 // QueryInterface, the class factory, a connection point, IDispatch by dispatch id, and the
 // registration of classes and type libraries in the settings store.
+//
+// A server in outline (platform/com/tests/counter_server.cpp is a whole one):
+//   class CThing final : public ComObject<CThing, IThing, IConnectionPointContainer> {
+//       ... IThing's methods; FindConnectionPoint returns events_.Find(riid, ppCP) ...
+//       ConnectionPoint events_{*this, IThingEvents::iid};
+//   };
+//   HRESULT DllGetClassObject(const CLSID& c, const IID& i, void** p)
+//       { return ServeClassObject<CThing>(CLSID_Thing, c, i, p); }
+//   HRESULT DllCanUnloadNow() { return ModuleCanUnloadNow(); }
+//   DllRegisterServer / DllUnregisterServer: RegisterInprocClass / UnregisterInprocClass
+//   with the library's path from ModulePathOf(&some_variable_of_the_library).
+// Events go out as: for (auto& sink : events_.Sinks<IThingEvents>()) sink->Fired(...);
 
 #include "zave/com/com_ptr.h"
 #include "zave/com/interfaces.h"
