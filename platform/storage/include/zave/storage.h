@@ -132,7 +132,8 @@ public:
     bool IsWriting() const;
 
     // Created file only: closes every stream and storage still open, writes the file's
-    // directory and puts the file in place (atomically, beside the old one, then renamed).
+    // directory and puts the file in place (written beside the old one, then renamed). When
+    // anything failed, it throws and the file on disk stays as it was.
     void Commit();
     // Lets the file go; a created file that was not committed is discarded.
     void Close();
