@@ -85,6 +85,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* pathName, BOOL makeV
     }
 
     if (!pathName) {
+        document->SetTitle("Untitled");
         if (!document->OnNewDocument()) {
             if (created) {
                 frame->DestroyWindow();
@@ -102,6 +103,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* pathName, BOOL makeV
             } else if (!document->IsModified()) {
                 document->SetModifiedFlag(wasModified);  // the old contents are untouched
             } else {
+                document->SetTitle("Untitled");
                 document->OnNewDocument();  // the old contents are gone: go on with a new one
             }
             return nullptr;

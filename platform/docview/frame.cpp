@@ -31,7 +31,8 @@ CFrameWnd::CFrameWnd(QWidget* parent) : QMainWindow(parent), CWnd(this), idleTim
 
 CFrameWnd::~CFrameWnd()
 {
-    qApp->removeEventFilter(this);
+    if (qApp)
+        qApp->removeEventFilter(this);
     if (CWinApp* app = AfxGetApp(); app && app->GetMainWnd() == this)
         app->SetMainWnd(nullptr);
 }

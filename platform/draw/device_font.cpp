@@ -30,20 +30,34 @@ QFont MakeQFont(const LOGFONTA& lf)
     return font;
 }
 
-// Reference metrics at a large em size, per face and style; kept per thread since drawing may
-// happen on any thread that paints into an image.
-const QFontMetricsF& ReferenceMetrics(const QFont& font)
+QFont ReferenceFont(const QFont& font)
+{
+    QFont reference = font;
+    reference.setPixelSize(int(kReferenceSize));
+    reference.setUnderline(false);
+    reference.setStrikeOut(false);
+    return reference;
+}
+
+struct ReferenceMetrics {
+    double ascent;
+    double descent;
+    double averageWidth;
+    double maxWidth;
+};
+
+// Metrics at a large em size, per face and style. Only numbers are kept, per thread since any
+// thread may paint into an image, so nothing of Qt's font machinery outlives the application.
+const ReferenceMetrics& MetricsOf(const QFont& font)
 {
     using Key = std::tuple<QString, int, bool>;
-    thread_local std::map<Key, QFontMetricsF> cache;
-    const Key key{font.families().join(','), int(font.weight()), font.italic()};
+    thread_local std::map<Key, ReferenceMetrics> cache;
+    const Key key{font.families().join(u','), int(font.weight()), font.italic()};
     auto it = cache.find(key);
     if (it == cache.end()) {
-        QFont reference = font;
-        reference.setPixelSize(int(kReferenceSize));
-        reference.setUnderline(false);
-        reference.setStrikeOut(false);
-        it = cache.emplace(key, QFontMetricsF(reference)).first;
+        const QFontMetricsF metrics(ReferenceFont(font));
+        it = cache.emplace(key, ReferenceMetrics{metrics.ascent(), metrics.descent(), metrics.averageCharWidth(),
+                                                 metrics.maxWidth()}).first;
     }
     return it->second;
 }
@@ -79,7 +93,7 @@ std::string MapFaceName(const char* windowsFace)
 
 double DeviceFont::Advance(const QString& text) const
 {
-    return ReferenceMetrics(font).horizontalAdvance(text) * pixelSize / kReferenceSize;
+    return QFontMetricsF(ReferenceFont(font)).horizontalAdvance(text) * pixelSize / kReferenceSize;
 }
 
 DeviceFont ResolveFont(const CFont& cfont, const Mapping& mapping, int deviceDpiY)
@@ -87,8 +101,8 @@ DeviceFont ResolveFont(const CFont& cfont, const Mapping& mapping, int deviceDpi
     const LOGFONTA& lf = cfont.GetLogFont();
     DeviceFont result;
     result.font = MakeQFont(lf);
-    const QFontMetricsF& reference = ReferenceMetrics(result.font);
-    const double cellRatio = (reference.ascent() + reference.descent()) / kReferenceSize;
+    const ReferenceMetrics& reference = MetricsOf(result.font);
+    const double cellRatio = (reference.ascent + reference.descent) / kReferenceSize;
 
     // Device fonts are sized in pixels; logical fonts follow the mapping's vertical scale.
     const double scale = cfont.IsDeviceFont() ? 1.0 : std::abs(mapping.ScaleY());
@@ -101,10 +115,10 @@ DeviceFont ResolveFont(const CFont& cfont, const Mapping& mapping, int deviceDpi
     result.pixelSize = std::max(result.pixelSize, 0.01);
 
     const double k = result.pixelSize / kReferenceSize;
-    result.ascent = reference.ascent() * k;
-    result.descent = reference.descent() * k;
-    result.averageWidth = reference.averageCharWidth() * k;
-    result.maxWidth = reference.maxWidth() * k;
+    result.ascent = reference.ascent * k;
+    result.descent = reference.descent * k;
+    result.averageWidth = reference.averageWidth * k;
+    result.maxWidth = reference.maxWidth * k;
     result.escapement = lf.lfEscapement / 10.0;
     result.font.setPixelSize(std::max(1, int(std::lround(result.pixelSize))));
     return result;
