@@ -2,6 +2,8 @@
 
 #include "database/pending_sql.h"
 
+#include "zave/core/helpers.h"
+
 #include "database/catalogue.h"
 #include "database/zave_database.h"
 
@@ -217,19 +219,6 @@ std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QStrin
     return record;
 }
 
-// Records are framework strings written through the archive; the texts are ASCII, so the code
-// page the archive writes in leaves them as they are.
-void AppendStringRecord(std::string& out, const std::string& text)
-{
-    zave::MemoryStream bytes;
-    {
-        zave::CArchive ar(bytes, zave::CArchive::store);
-        ar.WriteString(text);
-        ar.Close();
-    }
-    out += bytes.TakeBytes();
-}
-
 std::vector<std::string> ReadStringRecords(const std::string& bytes, bool* complete)
 {
     std::vector<std::string> records;
@@ -246,28 +235,7 @@ std::vector<std::string> ReadStringRecords(const std::string& bytes, bool* compl
     return records;
 }
 
-CPendingSqlFile::Lock::Lock(const CPendingSqlFile& file)
-{
-    std::error_code ec;
-    fs::create_directories(file.Path().parent_path(), ec);
-    const std::string lockPath = file.Path().string() + ".lock";
-    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0)
-        throw std::system_error(errno, std::generic_category(), "cannot open " + lockPath);
-    while (::flock(m_fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            const int error = errno;
-            ::close(m_fd);
-            throw std::system_error(error, std::generic_category(), "cannot lock " + lockPath);
-        }
-    }
-}
-
-CPendingSqlFile::Lock::~Lock()
-{
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
-}
+CPendingSqlFile::Lock::Lock(const CPendingSqlFile& file) : m_lock(file.Path()) {}
 
 CPendingSqlFile::CPendingSqlFile() : m_path(DefaultPath()) {}
 
@@ -275,38 +243,12 @@ CPendingSqlFile::CPendingSqlFile(fs::path path) : m_path(std::move(path)) {}
 
 fs::path CPendingSqlFile::DefaultPath()
 {
-    return zave::paths::DataRoot() / "sql_pend.dat";
+    return zave::core::PendingSqlFilePath();
 }
 
 void CPendingSqlFile::AppendEncoded(const std::vector<std::string>& records)
 {
-    std::string bytes;
-    for (const std::string& record : records)
-        AppendStringRecord(bytes, record);
-    Lock lock(*this);
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "cannot open " + m_path.string());
-    // The file holds patients' data: only its owner reads it, whatever it was before.
-    ::fchmod(fd, 0600);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            throw std::system_error(error, std::generic_category(), "cannot write " + m_path.string());
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw std::system_error(error, std::generic_category(), "cannot write " + m_path.string());
-    }
-    ::close(fd);
+    zave::core::AppendPendingRecords(m_path, records);
 }
 
 void CPendingSqlFile::Append(const PendingRecord& record)
@@ -348,10 +290,7 @@ void CPendingSqlFile::Rewrite(const std::vector<std::string>& records)
             throw std::system_error(ec, "cannot remove " + m_path.string());
         return;
     }
-    std::string bytes;
-    for (const std::string& record : records)
-        AppendStringRecord(bytes, record);
-    zave::paths::WriteFileAtomically(m_path, bytes, fs::perms::owner_read | fs::perms::owner_write);
+    zave::paths::WriteFileAtomically(m_path, zave::core::EncodePendingRecords(records), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 void AppendPendingSql(CZaveDatabase& database, const PendingRecord& record)

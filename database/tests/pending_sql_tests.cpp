@@ -29,7 +29,7 @@ TEST(PendingRecords, LengthPrefixesOfOneThreeAndSevenBytes)
     };
     for (const auto& c : cases) {
         std::string bytes;
-        AppendStringRecord(bytes, std::string(c.length, 'a'));
+        bytes += zave::core::EncodePendingRecords({std::string(c.length, 'a')});
         EXPECT_EQ(bytes.substr(0, c.prefix.size()), c.prefix) << c.length;
         EXPECT_EQ(bytes.size(), c.prefix.size() + c.length);
         bool complete = false;
@@ -40,8 +40,8 @@ TEST(PendingRecords, LengthPrefixesOfOneThreeAndSevenBytes)
     }
     // A cut record ends the reading; the records before it stay.
     std::string bytes;
-    AppendStringRecord(bytes, "##NO_STUDY_END");
-    AppendStringRecord(bytes, std::string(300, 'b'));
+    bytes += zave::core::EncodePendingRecords({"##NO_STUDY_END"});
+    bytes += zave::core::EncodePendingRecords({std::string(300, 'b')});
     bytes.resize(bytes.size() - 1);
     bool complete = true;
     EXPECT_EQ(ReadStringRecords(bytes, &complete), std::vector<std::string>{"##NO_STUDY_END"});
@@ -264,9 +264,9 @@ TEST_P(PendingSqlTest, NoSqlFromTheFileIsEverRun)
 {
     Sql(QStringLiteral("INSERT INTO Estudios (operador) VALUES ('Keep')"));
     std::string bytes;
-    AppendStringRecord(bytes, "DELETE FROM Estudios");
-    AppendStringRecord(bytes, R"({"id":"x1","statement":"DeleteStudy","values":[1]})");
-    AppendStringRecord(bytes, EncodePendingRecord(StudyInsert(QStringLiteral("New"))));
+    bytes += zave::core::EncodePendingRecords({"DELETE FROM Estudios"});
+    bytes += zave::core::EncodePendingRecords({R"({"id":"x1","statement":"DeleteStudy","values":[1]})"});
+    bytes += zave::core::EncodePendingRecords({EncodePendingRecord(StudyInsert(QStringLiteral("New")))});
     zave::paths::WriteFileAtomically(db_.PendingFile().Path(), bytes);
     Replay({1, 0, 2});
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 2);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "zave/core/helpers.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,8 +55,6 @@ std::string EncodePendingRecord(const PendingRecord& record);
 // reason.
 std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QString* reason = nullptr);
 
-// The framework-string records of the file: a length of 1, 3 or 7 bytes, then the bytes.
-void AppendStringRecord(std::string& out, const std::string& text);
 // Reads the records from the start; stops at the end or at a record that cannot be read
 // (*complete is then false).
 std::vector<std::string> ReadStringRecords(const std::string& bytes, bool* complete = nullptr);
@@ -86,12 +86,9 @@ public:
     class Lock {
     public:
         explicit Lock(const CPendingSqlFile& file);
-        ~Lock();
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
 
     private:
-        int m_fd = -1;
+        zave::core::PendingSqlFileLock m_lock;
     };
 
 private:
