@@ -1,5 +1,10 @@
 #include "measurement_dlg.h"
 
+#include "measurement_background.h"
+
+#include "zave/draw/dc.h"
+#include "zave/draw/painter_device.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -8,33 +13,15 @@
 
 using namespace zave::measure;
 
-namespace {
-
-// Layout of the measurement screen.
-constexpr RECT kMeasurementLargeView{208, 94, 559, 564};
-constexpr RECT kMeasurementTitleBox{213, 99, 258, 134};
-constexpr RECT kMeasurementGainBox{509, 99, 554, 134};
-
-RECT MeasurementSmallView(int lead)
-{
-    const int column = lead / 3;
-    const int row = lead % 3;
-    const int left = 590 + 105 * column;
-    const int top = 29 + 138 * row;
-    return {left, top, left + 91, top + 123};
-}
-
-}  // namespace
-
 CMeasurementDlg::CMeasurementDlg()
     : texts_(TextsForLanguage(0)), captions_(texts_)
 {
     for (int lead = 0; lead < kLeadCount; ++lead) {
-        smallViews_[lead] = MeasurementSmallView(lead);
+        smallViews_[lead] = SmallView(lead);
     }
-    largeView_ = kMeasurementLargeView;
-    titleBox_ = kMeasurementTitleBox;
-    gainBox_ = kMeasurementGainBox;
+    largeView_ = kLargeView;
+    titleBox_ = kTitleBox;
+    gainBox_ = kGainBox;
     Reset();
 }
 
@@ -128,11 +115,11 @@ void CMeasurementDlg::SetUpMeasurementScreen()
 {
     currentScreen_ = kMeasurementScreen;
     paint_ = &CMeasurementDlg::PaintMeasurementScreen;
-    largeView_ = kMeasurementLargeView;
-    titleBox_ = kMeasurementTitleBox;
-    gainBox_ = kMeasurementGainBox;
+    largeView_ = kLargeView;
+    titleBox_ = kTitleBox;
+    gainBox_ = kGainBox;
     for (int lead = 0; lead < kLeadCount; ++lead) {
-        smallViews_[lead] = MeasurementSmallView(lead);
+        smallViews_[lead] = SmallView(lead);
     }
     draggedIndex_ = 0;
     transform_ = ComputeTransform(largeView_, smallViews_[0], period_, qStep_);
@@ -162,6 +149,9 @@ void CMeasurementDlg::OnInitDialog(DialogHost& host)
             buffer = QImage(kClientWidth, kClientHeight, QImage::Format_RGB32);
             buffer.setDevicePixelRatio(1.0);
             buffer.fill(Qt::white);
+        }
+        if (measurementBackground_.isNull()) {
+            measurementBackground_ = MakeMeasurementBackground();
         }
         calipers_ = {signalLength_ / 3, 2 * signalLength_ / 3};
         draggedIndex_ = 0;
@@ -216,7 +206,7 @@ void CMeasurementDlg::RequestRepaint()
         return;
     }
     repaintAllowed_ = false;
-    host_->SetTimer(kRepaintTimerId, kRepaintTimerMs);
+    host_->SetDialogTimer(kRepaintTimerId, kRepaintTimerMs);
 }
 
 void CMeasurementDlg::OnTimer(int id)
@@ -225,7 +215,7 @@ void CMeasurementDlg::OnTimer(int id)
         return;
     }
     if (host_ != nullptr) {
-        host_->KillTimer(id);
+        host_->KillDialogTimer(id);
     }
     repaintAllowed_ = true;
     Render();
@@ -242,9 +232,14 @@ void CMeasurementDlg::Render()
     rendering_ = true;
     {
         QPainter painter(back_);
+        zave::draw::PainterDevice device(painter, zave::draw::PainterDevice::ForImage(*back_));
+        CDC dc(device);
+        dc.SetBkMode(TRANSPARENT);
+        renderPainter_ = &painter;
         if (paint_ != nullptr) {
-            (this->*paint_)(painter);
+            (this->*paint_)(dc);
         }
+        renderPainter_ = nullptr;
     }
     std::swap(front_, back_);
     ++renderCount_;
@@ -275,6 +270,19 @@ void CMeasurementDlg::OnKeyDown(DialogKey key, bool ctrlDown)
         }
         break;
     case DialogKey::Other: break;
+    }
+}
+
+void CMeasurementDlg::OnLButtonDown(int x, int y)
+{
+    if (Contains(kAcceptButton, x, y) && host_ != nullptr) {
+        host_->EndDialog(kResultAccepted);
+    }
+    if (Contains(kCancelButton, x, y) && host_ != nullptr) {
+        host_->EndDialog(kResultCancelled);
+    }
+    if (Contains(kPrintButton, x, y)) {
+        PictureCapture();
     }
 }
 

@@ -6,6 +6,7 @@
 // it the object still initialises, measures and renders, which is what tests drive.
 
 #include "lead_display.h"
+#include "measurement_layout.h"
 #include "texts.h"
 #include "wave_measurements.h"
 #include "zave/peltrix.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <string>
 
+class CDC;
 class QPainter;
 
 namespace zave::measure {
@@ -43,8 +45,8 @@ enum Screen : int { kMeasurementScreen, kComparisonScreen, kManualScreen, kTable
 class DialogHost {
 public:
     virtual ~DialogHost() = default;
-    virtual void SetTimer(int id, int elapseMs) = 0;
-    virtual void KillTimer(int id) = 0;
+    virtual void SetDialogTimer(int id, int elapseMs) = 0;
+    virtual void KillDialogTimer(int id) = 0;
     virtual void Invalidate() = 0;
     virtual void EndDialog(int result) = 0;
     virtual void SetWindowText(const std::string& text) = 0;
@@ -99,6 +101,7 @@ public:
     void OnClose();
     void OnTimer(int id);
     void OnKeyDown(zave::measure::DialogKey key, bool ctrlDown);
+    void OnLButtonDown(int x, int y);
     // Copies the front buffer to the window.
     void OnPaint(QPainter& painter);
     // The frame to show; empty before the first render.
@@ -132,22 +135,29 @@ public:
     zave::measure::MeasureContext Context() const;
 
 private:
-    using PaintRoutine = bool (CMeasurementDlg::*)(QPainter&);
+    using PaintRoutine = bool (CMeasurementDlg::*)(CDC&);
 
     void InitialPlacement();
     void ComputeAllBeatDisplays();
     void SetUpMeasurementScreen();
     bool SetUpScreen(int screenCode);
 
-    // Painting (measurement_paint.cpp).
-    bool PaintMeasurementScreen(QPainter& painter);
-    void DrawBackground(QPainter& painter) const;
-    void DrawBeatTrace(QPainter& painter) const;
-    void DrawFiducialPoints(QPainter& painter) const;
-    void DrawLeadTitle(QPainter& painter) const;
-    void DrawSmallViews(QPainter& painter) const;
-    void DrawLabels(QPainter& painter) const;
-    void DrawHeartRateBox(QPainter& painter) const;
+    // Painting (measurement_paint.cpp), all into the device context of the back buffer.
+    bool PaintMeasurementScreen(CDC& dc);
+    void DrawBeatTrace(CDC& dc) const;
+    void DrawSmallBeatTrace(int lead, CDC& dc) const;
+    void DrawLeadTitle(CDC& dc) const;
+    void DrawSmallTitles(CDC& dc) const;
+    void DrawFiducialPoints(CDC& dc) const;
+    void DrawAllLabels(CDC& dc) const;
+    void DrawHeartRateBox(CDC& dc) const;
+    std::string GainLabel(int lead) const;
+    int LargeX(int sample) const;
+    int SmallX(int lead, int sample) const;
+    // Clipping of the views: the drawing layer has no clip regions, so the render's painter
+    // clips what the device context draws through it.
+    void SelectClip(const RECT& view) const;
+    void RemoveClip() const;
 
     // Mode of the current run.
     int screenCode_ = 0;
@@ -201,6 +211,10 @@ private:
     QImage buffers_[2];
     QImage* front_ = &buffers_[0];
     QImage* back_ = &buffers_[1];
+
+    zave::measure::DrawingResources resources_;
+    QImage measurementBackground_;
+    QPainter* renderPainter_ = nullptr;  // during a render
 
     std::string title_;
     DMPrintInfo printInfo_;

@@ -1,24 +1,23 @@
 #include "measurement_window.h"
 
+#include "zave/docview/wnd.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
-#include <QTimer>
-
-#include <map>
-#include <memory>
 
 namespace zave::measure {
 
 namespace {
 
-class MeasurementWindow final : public QDialog, public DialogHost {
+class MeasurementWindow final : public QDialog, public CWnd, public DialogHost {
 public:
-    MeasurementWindow(CMeasurementDlg& dialog, QWidget* parent) : QDialog(parent), dialog_(dialog)
+    MeasurementWindow(CMeasurementDlg& dialog, QWidget* parent) : QDialog(parent), CWnd(this), dialog_(dialog)
     {
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
@@ -29,11 +28,7 @@ public:
         setMouseTracking(true);
     }
 
-    ~MeasurementWindow() override
-    {
-        timers_.clear();
-        dialog_.OnDestroy();
-    }
+    ~MeasurementWindow() override { dialog_.OnDestroy(); }
 
     int Run()
     {
@@ -44,22 +39,9 @@ public:
         return exec();
     }
 
-    void SetTimer(int id, int elapseMs) override
-    {
-        auto& timer = timers_[id];
-        if (!timer) {
-            timer = std::make_unique<QTimer>();
-            QObject::connect(timer.get(), &QTimer::timeout, this, [this, id] { dialog_.OnTimer(id); });
-        }
-        timer->start(elapseMs);
-    }
-
-    void KillTimer(int id) override
-    {
-        if (auto it = timers_.find(id); it != timers_.end()) {
-            it->second->stop();
-        }
-    }
+    void SetDialogTimer(int id, int elapseMs) override { SetTimer(UINT_PTR(id), UINT(elapseMs)); }
+    void KillDialogTimer(int id) override { KillTimer(UINT_PTR(id)); }
+    void OnTimer(UINT_PTR id) override { dialog_.OnTimer(int(id)); }
 
     void Invalidate() override { update(); }
 
@@ -106,6 +88,15 @@ protected:
         }
     }
 
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) {
+            const QPoint at = event->position().toPoint();
+            dialog_.OnLButtonDown(at.x(), at.y());
+        }
+        QDialog::mousePressEvent(event);
+    }
+
     void closeEvent(QCloseEvent* event) override
     {
         event->accept();
@@ -116,7 +107,6 @@ protected:
 
 private:
     CMeasurementDlg& dialog_;
-    std::map<int, std::unique_ptr<QTimer>> timers_;
     bool ended_ = false;
     int result_ = kResultCancelled;
 };

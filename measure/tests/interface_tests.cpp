@@ -5,6 +5,7 @@
 #include "zave/peltrix.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QTimer>
@@ -129,6 +130,19 @@ TEST_F(InterfaceTest, PrintKeyEndsWithAPictureOnlyWhenPrintingIsAllowed)
     WhenModal([](QWidget* window) { PressKey(window, Qt::Key_P, Qt::ControlModifier); });
     EXPECT_EQ(peltrix.Start(), kResultPicture);
     EXPECT_EQ(peltrix.GetPrintInfo().picture.width, 1021);
+}
+
+TEST_F(InterfaceTest, CtrlCPutsTheFrameOnTheClipboardAndTheDialogStaysOpen)
+{
+    QGuiApplication::clipboard()->clear();
+    WhenModal([](QWidget* window) {
+        PressKey(window, Qt::Key_C, Qt::NoModifier);
+        EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+        PressKey(window, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(1021, 679));
+        window->close();
+    });
+    EXPECT_EQ(peltrix.Start(), kResultCancelled);
 }
 
 TEST_F(InterfaceTest, StartPrintRendersTheMeasurementScreenWithoutShowingIt)

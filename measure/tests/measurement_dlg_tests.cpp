@@ -16,8 +16,8 @@ using fixtures::HandMadeBeat;
 
 class RecordingHost : public DialogHost {
 public:
-    void SetTimer(int id, int elapseMs) override { timers.push_back({id, elapseMs}); }
-    void KillTimer(int id) override { killed.push_back(id); }
+    void SetDialogTimer(int id, int elapseMs) override { timers.push_back({id, elapseMs}); }
+    void KillDialogTimer(int id) override { killed.push_back(id); }
     void Invalidate() override { ++invalidated; }
     void EndDialog(int result) override { ended.push_back(result); }
     void SetWindowText(const std::string& text) override { caption = text; }
