@@ -2,6 +2,7 @@
 // on the offscreen platform.
 
 #include "beat_fixture.h"
+#include "modal_helpers.h"
 #include "zave/peltrix.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@ namespace {
 
 using namespace ::peltrix;
 using fixtures::HandMadeBeat;
+using fixtures::Repeat;
+using fixtures::WhenModal;
 
 // Counts the dialogs that became visible while it exists.
 class ShowCounter : public QObject {
@@ -37,20 +40,6 @@ protected:
         return false;
     }
 };
-
-// Runs the action on the modal dialog once it waits for the user.
-void WhenModal(std::function<void(QWidget*)> action)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [action, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            action(modal);
-        } else {
-            QTimer::singleShot(5, *poll);
-        }
-    };
-    QTimer::singleShot(0, *poll);
-}
 
 void PressKey(QWidget* window, int key, Qt::KeyboardModifiers modifiers)
 {
@@ -102,11 +91,11 @@ TEST_F(InterfaceTest, StartCloseEndsWithTwoWithoutShowingTheWindow)
 TEST_F(InterfaceTest, StartWaitsForTheUserAndClosingOrEscapeCancels)
 {
     ShowCounter counter;
-    WhenModal([](QWidget* window) { window->close(); });
+    WhenModal closing([](QWidget* window) { window->close(); });
     EXPECT_EQ(peltrix.Start(), kResultCancelled);
     EXPECT_EQ(counter.shown, 1);
 
-    WhenModal([](QWidget* window) {
+    WhenModal escaping([](QWidget* window) {
         EXPECT_EQ(window->windowTitle(), "Peak exercise");
         EXPECT_EQ(window->size(), QSize(1021, 679));
         PressKey(window, Qt::Key_Escape, Qt::NoModifier);
@@ -117,7 +106,7 @@ TEST_F(InterfaceTest, StartWaitsForTheUserAndClosingOrEscapeCancels)
 TEST_F(InterfaceTest, PrintKeyEndsWithAPictureOnlyWhenPrintingIsAllowed)
 {
     peltrix.SetPrintingState(false);
-    WhenModal([](QWidget* window) {
+    WhenModal refused([](QWidget* window) {
         PressKey(window, Qt::Key_P, Qt::ControlModifier);
         QTimer::singleShot(20, window, [window] {
             PressKey(window, Qt::Key_Escape, Qt::NoModifier);
@@ -127,7 +116,7 @@ TEST_F(InterfaceTest, PrintKeyEndsWithAPictureOnlyWhenPrintingIsAllowed)
     EXPECT_TRUE(peltrix.GetPrintInfo().picture.IsNull());
 
     peltrix.SetPrintingState(true);
-    WhenModal([](QWidget* window) { PressKey(window, Qt::Key_P, Qt::ControlModifier); });
+    WhenModal printing([](QWidget* window) { PressKey(window, Qt::Key_P, Qt::ControlModifier); });
     EXPECT_EQ(peltrix.Start(), kResultPicture);
     EXPECT_EQ(peltrix.GetPrintInfo().picture.width, 1021);
 }
@@ -135,7 +124,7 @@ TEST_F(InterfaceTest, PrintKeyEndsWithAPictureOnlyWhenPrintingIsAllowed)
 TEST_F(InterfaceTest, CtrlCPutsTheFrameOnTheClipboardAndTheDialogStaysOpen)
 {
     QGuiApplication::clipboard()->clear();
-    WhenModal([](QWidget* window) {
+    WhenModal whenModal([](QWidget* window) {
         PressKey(window, Qt::Key_C, Qt::NoModifier);
         EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
         PressKey(window, Qt::Key_C, Qt::ControlModifier);
@@ -182,7 +171,7 @@ TEST_F(InterfaceTest, StartPrintRefusesUnknownScreensAndLeadsWithoutAPicture)
 TEST_F(InterfaceTest, StartPrintWithCodeZeroWaitsForTheUserLikeStart)
 {
     ShowCounter counter;
-    WhenModal([](QWidget* window) { PressKey(window, Qt::Key_F1, Qt::ControlModifier); });
+    WhenModal whenModal([](QWidget* window) { PressKey(window, Qt::Key_F1, Qt::ControlModifier); });
     peltrix.StartPrint(kPrintInteractive, kV3);
     EXPECT_EQ(counter.shown, 1);
     EXPECT_FALSE(peltrix.GetPrintInfo().picture.IsNull());

@@ -4,6 +4,7 @@
 #include "lead_points.h"
 #include "measurement_dlg.h"
 #include "measurement_window.h"
+#include "modal_helpers.h"
 
 #include "ecg_pipeline.h"
 #include "zave/waveform_truth.h"
@@ -25,6 +26,8 @@ namespace zave::measure {
 namespace {
 
 using namespace ::peltrix;
+using fixtures::Repeat;
+using fixtures::WhenModal;
 namespace truth = zave::waveform_truth;
 
 constexpr int kBeatLength = 1000;
@@ -79,19 +82,6 @@ private:
     std::array<std::vector<float>, kLeadCount> samples_;
 };
 
-void WhenModal(std::function<void(QWidget*)> action)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [action, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            action(modal);
-        } else {
-            QTimer::singleShot(5, *poll);
-        }
-    };
-    QTimer::singleShot(0, *poll);
-}
-
 bool IsDark(QRgb pixel)
 {
     return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
@@ -114,7 +104,7 @@ TEST(MeasurementWindow, ShowsTheAcquiredBeatWithItsPointsAndAcceptsWithTheAccept
     dialog.SetMode(0, kII, false);
 
     QImage grabbed;
-    WhenModal([&grabbed](QWidget* window) {
+    WhenModal whenModal([&grabbed](QWidget* window) {
         grabbed = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         // Accept button, in the top row.
         const QPointF at(540, 43);
@@ -171,23 +161,6 @@ TEST(MeasurementWindow, ShowsTheAcquiredBeatWithItsPointsAndAcceptsWithTheAccept
     EXPECT_FALSE(IsDark(grabbed.pixel(200, 580)));
 }
 
-}  // namespace
-}  // namespace zave::measure
-
-namespace zave::measure {
-namespace {
-
-// Runs `step` on the event loop until it returns true.
-void PollUntil(std::function<bool()> step)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, poll] {
-        if (!step()) {
-            QTimer::singleShot(1, *poll);
-        }
-    };
-    QTimer::singleShot(0, *poll);
-}
 
 TEST(MeasurementWindow, TenRepaintRequestsRenderOnceOnTheWindowTimer)
 {
@@ -198,22 +171,25 @@ TEST(MeasurementWindow, TenRepaintRequestsRenderOnceOnTheWindowTimer)
 
     int before = -1;
     int after = -1;
-    WhenModal([&](QWidget* window) {
+    QWidget* window = nullptr;
+    Repeat untilRendered([&] {
+        if (dialog.GetRenderCount() == before) {
+            return false;
+        }
+        // Let the loop run a while longer: a second render would show up here.
+        QTimer::singleShot(30, window, [&] {
+            after = dialog.GetRenderCount();
+            window->close();
+        });
+        return true;
+    });
+    WhenModal whenModal([&](QWidget* modal) {
+        window = modal;
         before = dialog.GetRenderCount();
         for (int i = 0; i < 10; ++i) {
             dialog.RequestRepaint();
         }
-        PollUntil([&, window] {
-            if (dialog.GetRenderCount() == before) {
-                return false;
-            }
-            // Let the loop run a while longer: a second render would show up here.
-            QTimer::singleShot(30, window, [&, window] {
-                after = dialog.GetRenderCount();
-                window->close();
-            });
-            return true;
-        });
+        untilRendered.Start();
     });
     EXPECT_EQ(RunMeasurementDialog(dialog), kResultCancelled);
     EXPECT_EQ(after, before + 1);
