@@ -175,9 +175,12 @@ void Recorder::StartWorker(const std::shared_ptr<SamplingRun>& run)
     // The worker holds this object, and the module, from its start to its end.
     zave::com::LockModule();
     try {
-        std::thread([self = shared_from_this(), run, ticket] {
+        std::thread([self = shared_from_this(), run = run, ticket]() mutable {
             if (ReaderTurns::Instance().WaitTurn(ticket, *run))
                 self->Work(run);
+            // Let go of this object (perhaps its last holder) before the worker counts as ended.
+            self.reset();
+            run.reset();
             ReaderTurns::Instance().Leave(ticket);
             zave::com::UnlockModule();
         }).detach();

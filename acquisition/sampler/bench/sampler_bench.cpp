@@ -25,20 +25,34 @@ constexpr std::size_t kBlockBytes = Recorder::kBlockWords * sizeof(SHORT);
 constexpr std::uint64_t kStoreBytes = RecordingStore::kBytesPerHour;
 constexpr std::uint64_t kBlocksPerStore = kStoreBytes / kBlockBytes;
 
-// An hour-long zero-filled block like the store's, for the plain copies.
+// An hour-long block like the store's, for the plain copies. Every page is touched first, so
+// neither side counts the first write to a page.
 std::byte* HourBlock()
 {
-    static std::byte* const block = static_cast<std::byte*>(
-        mmap(nullptr, kStoreBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    static std::byte* const block = [] {
+        auto* bytes = static_cast<std::byte*>(
+            mmap(nullptr, kStoreBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        std::memset(bytes, 1, kStoreBytes);
+        return bytes;
+    }();
     return block;
+}
+
+// Touches every page of a sampler's store the same way, leaving nothing recorded when asked.
+void TouchStore(Recorder& recorder, bool keep)
+{
+    recorder.LoadSavedData(reinterpret_cast<const SHORT*>(HourBlock()), static_cast<INT>(kStoreBytes));
+    if (!keep)
+        recorder.LoadSavedData(nullptr, 0);
 }
 
 void BM_MemcpyIn(benchmark::State& state)
 {
+    std::byte* const hour = HourBlock();
     std::vector<SHORT> block(Recorder::kBlockWords, 7);
     std::uint64_t n = 0;
     for (auto _ : state) {
-        std::memcpy(HourBlock() + (n++ % kBlocksPerStore) * kBlockBytes, block.data(), kBlockBytes);
+        std::memcpy(hour + (n++ % kBlocksPerStore) * kBlockBytes, block.data(), kBlockBytes);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBlockBytes));
@@ -48,6 +62,7 @@ BENCHMARK(BM_MemcpyIn);
 void BM_Append(benchmark::State& state)
 {
     Recorder recorder(RecorderOptions{});
+    TouchStore(recorder, false);
     SamplingRun run(true);
     std::vector<SHORT> block(Recorder::kBlockWords, 7);
     std::uint64_t n = 0;
@@ -62,10 +77,11 @@ BENCHMARK(BM_Append);
 
 void BM_MemcpyOut(benchmark::State& state)
 {
+    std::byte* const hour = HourBlock();
     std::vector<SHORT> block(Recorder::kBlockWords);
     std::uint64_t n = 0;
     for (auto _ : state) {
-        std::memcpy(block.data(), HourBlock() + (n++ % kBlocksPerStore) * kBlockBytes, kBlockBytes);
+        std::memcpy(block.data(), hour + (n++ % kBlocksPerStore) * kBlockBytes, kBlockBytes);
         benchmark::DoNotOptimize(block.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBlockBytes));
@@ -75,6 +91,7 @@ BENCHMARK(BM_MemcpyOut);
 void BM_GetRTBlock(benchmark::State& state)
 {
     CSampler* sampler = new CSampler(RecorderOptions{});
+    sampler->LoadFromSavedData(reinterpret_cast<SHORT*>(HourBlock()), static_cast<INT>(kStoreBytes));
     std::vector<SHORT> block(Recorder::kBlockWords);
     std::uint64_t n = 0;
     for (auto _ : state) {
