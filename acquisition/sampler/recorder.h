@@ -12,12 +12,16 @@
 // - nothing here waits for a worker. Ending a run only clears its flag; its worker leaves its
 //   loop when it next looks (after its current GetSamples or sink call) and appends nothing
 //   after that. A client's main thread may therefore end a run, or release the sampler, while
-//   the worker is blocked waiting for that very thread. The worker holds a reference to this
-//   object, so nothing it uses is freed under it.
-// Locks, never held together except start/stop before the configuration lock: the start/stop
-// lock serialises StopEcgAcq and StartEcgAcq and with them the beginning and end of runs; the
-// store lock guards the store; the configuration lock the last configuration; the events lock
-// the pointer to the owner's connection point.
+//   the worker is blocked waiting for that very thread, and the host needs no way to serve
+//   such requests while it waits. The worker holds a reference to this object, so nothing it
+//   uses is freed under it; workers queue for the library (ReaderTurns), so a late one never
+//   reads beside its successor.
+// Locks: the start/stop lock serialises StopEcgAcq and StartEcgAcq and with them the beginning
+// and end of runs; the store lock guards the store; the configuration lock the last
+// configuration; the events lock the pointer to the owner's connection point. Nested only in
+// this order: start/stop before store or configuration, events before the connection point's.
+// None of them is held while a sink runs, and none is held by a worker for longer than a copy
+// or a restart of the library, so a client thread never waits on a sink through them.
 
 #include "acquisition_library.h"
 #include "image_file.h"
