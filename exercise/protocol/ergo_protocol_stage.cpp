@@ -116,7 +116,11 @@ void CErgoProtocolStage::Serialize(zave::CArchive& ar)
     ar >> duration;
     std::string description = ar.ReadString();
     ar >> m_Reserved >> kind >> o2;
-    if (static_cast<int>(duration) < 0 || static_cast<int>(duration) > kMaxDuration) {
+    // Pre-effort and recovery stages take their duration from the settings right after this.
+    constexpr int kFromSettings =
+        kKindBicyclePreEffort | kKindBicycleRecovery | kKindTreadmillPreEffort | kKindTreadmillRecovery;
+    const bool checked = (m_Kind & kFromSettings) == 0;
+    if (checked && (static_cast<int>(duration) < 0 || static_cast<int>(duration) > kMaxDuration)) {
         throw zave::ArchiveError(zave::ArchiveError::Cause::badLength,
                                  "stage duration " + std::to_string(static_cast<int>(duration)) + " s out of range",
                                  offset);

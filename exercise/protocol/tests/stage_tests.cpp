@@ -123,7 +123,8 @@ TEST_F(Stages, PreEffortAndRecoveryStagesReadTheSettingsNotTheFile)
 {
     for (const SettingsStageCase& c : kSettingsStages) {
         SCOPED_TRACE(c.className);
-        const std::string fromFile = SettingsStageBytes(c, 999, 777, "from the file", 9, 9);
+        // Even a duration no stage could have: the settings replace it.
+        const std::string fromFile = SettingsStageBytes(c, 999, 777, "from the file", -1, 9);
         zave::CArchive ar(fromFile);
         auto stage = ar.ReadObject<CErgoProtocolStage>();
         ASSERT_TRUE(stage);

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The common base of the exercise events; it stores and draws nothing of its own.
 class CErgoEvent : public zave::Serial<CErgoEvent, CChannelChange> {

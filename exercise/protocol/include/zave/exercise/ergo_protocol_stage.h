@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class CErgoProtocolStage : public zave::Serial<CErgoProtocolStage> {
 public:
@@ -36,7 +37,8 @@ public:
     CErgoProtocolStage() : CErgoProtocolStage(kKindStage) {}
 
     // Duration, description, reserved, kind, O2 consumption. The class fixes the kind: a stored
-    // kind that differs is not taken. A duration outside 0 to kMaxDuration is an ArchiveError.
+    // kind that differs is not taken. A duration outside 0 to kMaxDuration is an ArchiveError,
+    // except in the pre-effort and recovery stages, whose stored values are never used.
     void Serialize(zave::CArchive& ar) override;
 
     virtual int GetO2Consumption() const { return m_O2Consumption; }
