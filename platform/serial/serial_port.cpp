@@ -87,7 +87,13 @@ CSerialPort::~CSerialPort()
     if (fd_ < 0)
         return;
     StopReader();
-    ::tcflush(fd_, TCIOFLUSH);
+    // What the drivers wrote last (a treadmill's stop frame) still goes out; only a line
+    // that cannot take it within the write time-out is cut off.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(writeConstant_.load());
+    int queued = 0;
+    while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::tcflush(fd_, queued > 0 ? TCIOFLUSH : TCIFLUSH);
     ::close(fd_);
     if (wakeFd_ >= 0)
         ::close(wakeFd_);
