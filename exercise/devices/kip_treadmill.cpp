@@ -81,7 +81,7 @@ bool CKipTreadmill::PollFor(const PollBudget& budget, const std::function<bool()
     }
 }
 
-std::unique_lock<std::recursive_timed_mutex> CKipTreadmill::TakeCommandLock()
+std::unique_lock<zave::devices::RecursiveTimedMutex> CKipTreadmill::TakeCommandLock()
 {
     std::unique_lock lock(commandLock_, std::defer_lock);
     (void)lock.try_lock_for(std::chrono::milliseconds(Timing().commandLockMs));

@@ -5,6 +5,7 @@
 
 #include "wintypes.h"
 #include "zave/devices/device_context.h"
+#include "zave/devices/timed_mutex.h"
 
 #include <atomic>
 #include <deque>
@@ -94,7 +95,7 @@ protected:
     // Polls until `poll` is true or the budget has passed.
     bool PollFor(const zave::devices::PollBudget& budget, const std::function<bool()>& poll) const;
     // The command lock taken within its time-out; check owns_lock().
-    std::unique_lock<std::recursive_timed_mutex> TakeCommandLock();
+    std::unique_lock<zave::devices::RecursiveTimedMutex> TakeCommandLock();
 
     // Opens a port with the line settings and, when asked, the reader thread. A reader that
     // cannot start is reported with string 2134 and the port is released. Returns whether a
@@ -120,8 +121,8 @@ protected:
     char receiveBuffer_[kReceiveBufferSize] = {};
     int address_ = 1;
     KipReaderContext readerContext_;
-    std::recursive_timed_mutex receiveLock_;
-    std::recursive_timed_mutex commandLock_;
+    zave::devices::RecursiveTimedMutex receiveLock_;
+    zave::devices::RecursiveTimedMutex commandLock_;
 
 private:
     void ExtractKipFrames();
