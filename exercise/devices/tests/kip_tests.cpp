@@ -266,3 +266,18 @@ TEST_F(KipErgometer, ASingleLoadAttemptFailsWhereTheRetryingOneReportsSuccess)
     EXPECT_FALSE(driver.Stop());
     EXPECT_EQ(driver.GetLoad(), -10);
 }
+
+TEST_F(KipErgometer, RunsAtTheErgometersOwnTimings)
+{
+    DriverContext context;  // 3 s on each port before the probe, 200 ms for each answer
+    context.notifier = &notifier_;
+    CKipBicycle driver(context);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(driver.FindPort(), 2);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2 * 3000));
+    device_.Script({Reply::None});
+    EXPECT_FALSE(driver.SetLoad(75));
+    EXPECT_TRUE(driver.SetLoad(80));
+    EXPECT_TRUE(driver.Stop());
+    EXPECT_EQ(device_.Load(), 0);
+}

@@ -170,3 +170,22 @@ TEST_F(SenderTreadmill, IndiaStopAndTheDestructorEndTheLoopAGradeRestarted)
     driver.reset();  // ends the loop before the driver goes
     EXPECT_TRUE(FramesStopped(device));
 }
+
+TEST_F(SenderTreadmill, IndiaRunsAtItsOwnTimings)
+{
+    sim::IndiaDevice device;
+    device.MapAs("COM3");
+    DriverContext context;  // 10 ms between frames, 300 ms of speed 0 at the stop
+    context.notifier = &notifier_;
+    CTreadmill_India driver(context);
+    ASSERT_TRUE(driver.Start());
+    ASSERT_TRUE(driver.SetSpeed(4.0f));
+    EXPECT_TRUE(HasFrame(device, Bytes({0xA3, 0x28})));
+    device.ClearFrames();
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_TRUE(driver.Stop());
+    EXPECT_GE(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(300));
+    EXPECT_TRUE(FramesStopped(device));
+    EXPECT_GE(CountFrames(device, Bytes({0xA3, 0x00})), 2u);  // the belt heard speed 0 for a while
+    EXPECT_EQ(device.Frames().back().bytes, Bytes({0xA3, 0x00}));
+}
