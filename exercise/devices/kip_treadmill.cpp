@@ -372,11 +372,6 @@ BOOL CKipTreadmill::Stop()
     return TRUE;
 }
 
-std::string CKipTreadmill::FormatValueCommand(char letter, float value) const
-{
-    return KipValueCommand(letter, value);
-}
-
 BOOL CKipTreadmill::SetSpeed(float kmh)
 {
     if (!running_)
@@ -384,7 +379,7 @@ BOOL CKipTreadmill::SetSpeed(float kmh)
     auto lock = TakeCommandLock();
     if (!lock.owns_lock() || kmh < 0)
         return FALSE;
-    const std::string command = FormatValueCommand('V', kmh);
+    const std::string command = KipValueCommand('V', kmh);
     WriteDebugLog(command);
     return SendEchoed(command);
 }
@@ -396,7 +391,7 @@ BOOL CKipTreadmill::SetGrade(float percent)
     auto lock = TakeCommandLock();
     if (!lock.owns_lock())
         return FALSE;
-    const std::string command = FormatValueCommand('E', percent);
+    const std::string command = KipValueCommand('E', percent);
     WriteDebugLog(command);
     return SendEchoed(command);
 }
@@ -406,7 +401,7 @@ BOOL CKipTreadmill::ForceGrade(float percent)
     auto lock = TakeCommandLock();
     if (!lock.owns_lock())
         return TRUE;
-    const std::string command = FormatValueCommand('E', percent);
+    const std::string command = KipValueCommand('E', percent);
     WriteDebugLog(command);
     return SendEchoed(command);
 }

@@ -301,7 +301,6 @@ DWORD CSerialPort::Read(void* buffer, int max, BOOL exact)
 {
     if (fd_ < 0 || buffer == nullptr || max <= 0)
         return 0;
-    commErrors_ = 0;
     int queued = 0;
     if (::ioctl(fd_, FIONREAD, &queued) != 0)
         queued = 0;

@@ -97,7 +97,6 @@ private:
     int fd_ = -1;
     int wakeFd_ = -1;
     std::atomic<DWORD> lastError_{0};
-    std::atomic<DWORD> commErrors_{0};
     std::atomic<DWORD> eventMask_{0};
     std::atomic<DWORD> readInterval_{MAXDWORD};
     std::atomic<DWORD> readMultiplier_{0};

@@ -127,7 +127,6 @@ protected:
 private:
     void ExtractKipFrames();
     BOOL SendEchoed(const std::string& command);
-    std::string FormatValueCommand(char letter, float value) const;
     float Query(const std::string& command, bool speed);
 
     zave::devices::DriverContext context_;
