@@ -18,6 +18,12 @@ using BOOL = std::int32_t;
 using COLORREF = std::uint32_t;
 using HRESULT = std::int32_t;
 
+// Message parameters and results are pointer-sized, as on every Windows; nothing stores them.
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
@@ -28,6 +34,25 @@ constexpr COLORREF RGB(int r, int g, int b)
 constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xFF); }
 constexpr int GetGValue(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
 constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+// a * b / c with a 64-bit product, rounded to the nearest integer with halves away from zero;
+// -1 when c is 0 or the result does not fit in 32 bits, as the Windows call answers.
+constexpr int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    std::int64_t product = static_cast<std::int64_t>(a) * b;
+    std::int64_t divisor = c;
+    if (divisor < 0) {
+        product = -product;
+        divisor = -divisor;
+    }
+    const std::int64_t half = divisor / 2;
+    const std::int64_t result = product >= 0 ? (product + half) / divisor : (product - half) / divisor;
+    if (result > INT32_MAX || result < -INT32_MAX)
+        return -1;
+    return static_cast<int>(result);
+}
 
 struct POINT {
     LONG x = 0;

@@ -1,0 +1,120 @@
+// Checks the three language libraries as built: every English text has a translation, and
+// every translated template asks for the same arguments as the English one.
+
+#include "zave/language_tables.h"
+#include "zave/paths.h"
+#include "zave/printf_template.h"
+#include "zave/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+namespace res = zave::resources;
+
+// The tables exactly as a library hands them out, before the loader replaces anything.
+struct RawTables {
+    std::map<unsigned, std::string> strings;
+    std::set<std::pair<unsigned, std::string>> dialogs;
+    std::set<std::pair<unsigned, unsigned>> menus;
+};
+
+RawTables ReadRaw(const std::string& name)
+{
+    RawTables raw;
+    const auto path = res::LanguageLibraryFolder() / (name + ".so");
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(handle, nullptr) << path;
+    if (!handle)
+        return raw;
+    auto get = reinterpret_cast<ZaveGetLanguageTablesFn>(dlsym(handle, ZAVE_LANGUAGE_TABLES_SYMBOL));
+    EXPECT_NE(get, nullptr);
+    if (get) {
+        const ZaveLanguageTables* t = get();
+        EXPECT_EQ(t->version, ZAVE_LANGUAGE_TABLES_VERSION);
+        EXPECT_EQ(std::string(t->language), name);
+        for (std::uint32_t i = 0; i < t->stringCount; ++i)
+            EXPECT_TRUE(raw.strings.emplace(t->strings[i].id, t->strings[i].text).second);
+        for (std::uint32_t i = 0; i < t->dialogCount; ++i)
+            raw.dialogs.emplace(t->dialogs[i].templateId, t->dialogs[i].control);
+        for (std::uint32_t i = 0; i < t->menuCount; ++i)
+            raw.menus.emplace(t->menus[i].menuId, t->menus[i].commandId);
+    }
+    dlclose(handle);
+    return raw;
+}
+
+TEST(Translations, EveryEnglishTextIsTranslatedWithTheSameConversions)
+{
+    const RawTables english = ReadRaw("ZAVE-Eng");
+    ASSERT_FALSE(english.strings.empty());
+    for (const char* name : {"ZAVE-Esp", "ZAVE-Por"}) {
+        SCOPED_TRACE(name);
+        const RawTables other = ReadRaw(name);
+        for (const auto& [id, text] : english.strings) {
+            const auto found = other.strings.find(id);
+            if (found == other.strings.end()) {
+                ADD_FAILURE() << "string " << id << " is missing";
+                continue;
+            }
+            EXPECT_EQ(res::TemplateConversions(found->second), res::TemplateConversions(text))
+                << "string " << id << ": \"" << found->second << "\"";
+        }
+        EXPECT_EQ(other.strings.size(), english.strings.size()) << "strings that English lacks";
+        EXPECT_EQ(other.dialogs, english.dialogs);
+        EXPECT_EQ(other.menus, english.menus);
+    }
+}
+
+TEST(Translations, LibrariesLoadFromTheLibFolderBesideThePrograms)
+{
+    EXPECT_EQ(res::LanguageLibraryFolder(), zave::paths::ProgramDir().parent_path() / "Lib");
+    for (const char* name : {"ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"}) {
+        const auto result = res::LoadLanguageLibrary(name);
+        ASSERT_NE(result.library, nullptr) << name << ": " << result.error;
+        EXPECT_EQ(result.library->Language(), name);
+        EXPECT_TRUE(result.library->ReplacedTemplates().empty()) << name;
+    }
+}
+
+TEST(Translations, EnglishHoldsTheTextsOfStartUpAndTheSharedHelpers)
+{
+    const auto result = res::LoadLanguageLibrary("ZAVE-Eng");
+    ASSERT_NE(result.library, nullptr) << result.error;
+    const auto& eng = *result.library;
+    EXPECT_EQ(eng.String(176), "7");
+    EXPECT_EQ(eng.String(2143), "Insufficient disk space");
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (unsigned m = 0; m < 12; ++m)
+        EXPECT_EQ(eng.String(2303 + m), months[m]);
+    EXPECT_EQ(eng.String(2293), "%d Kgm/min");
+    EXPECT_EQ(eng.DialogText(100, "caption"), "About ZAVE");
+    EXPECT_EQ(eng.MenuText(128, 57600), "&New\tCtrl+N");
+    // The program's own table and the English stand-ins agree with the library.
+    for (unsigned id : {176u, 2143u})
+        EXPECT_EQ(res::OwnString(id), eng.String(id));
+    for (unsigned id : eng.StringIds())
+        EXPECT_EQ(res::EnglishString(id), eng.String(id)) << id;
+}
+
+TEST(Translations, FileKeysAndStageNamesAreTheSameInEveryLanguage)
+{
+    const RawTables english = ReadRaw("ZAVE-Eng");
+    std::vector<unsigned> ids = {2399, 2400, 2409};
+    for (unsigned id = 2535; id <= 2553; ++id)
+        ids.push_back(id);  // findings-file section keys
+    for (unsigned id = 2557; id <= 2575; ++id)
+        ids.push_back(id);  // findings-file phrase prefixes
+    for (const char* name : {"ZAVE-Esp", "ZAVE-Por"}) {
+        const RawTables other = ReadRaw(name);
+        for (unsigned id : ids)
+            EXPECT_EQ(other.strings.at(id), english.strings.at(id)) << name << " string " << id;
+    }
+}
+
+}  // namespace
