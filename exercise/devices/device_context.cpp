@@ -1,8 +1,11 @@
 #include "zave/devices/device_context.h"
 
+#include "device_texts.h"
+#include "zave/core/helpers.h"
 #include "zave/log.h"
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace zave::devices {
@@ -50,6 +53,23 @@ DeviceNotifier& DefaultNotifier()
 DeviceClock& SteadyDeviceClock()
 {
     return g_steadyClock;
+}
+
+}  // namespace zave::devices
+
+namespace zave::devices {
+
+std::string TableText(UINT id, const char* english, const char* argument)
+{
+    std::string text = argument ? FormatResourceString(id, argument) : FormatResourceString(id);
+    if (!text.empty())
+        return text;
+    char buffer[512];
+    if (argument)
+        std::snprintf(buffer, sizeof buffer, english, argument);
+    else
+        std::snprintf(buffer, sizeof buffer, "%s", english);
+    return buffer;
 }
 
 }  // namespace zave::devices

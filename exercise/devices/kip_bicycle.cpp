@@ -1,5 +1,6 @@
 #include "zave/devices/kip_bicycle.h"
 
+#include "device_texts.h"
 #include "zave/devices/device_frames.h"
 
 #include <cctype>
@@ -57,10 +58,9 @@ BOOL CKipBicycle::Stop()
 
 int CKipBicycle::FindPort()
 {
-    Notifier().ShowMessage(2243,
-                           "Searching for the ergometer on the serial ports.\n"
-                           "Please make sure it is connected and switched on.",
-                           NoticeKind::Information);
+    Notifier().ShowMessage(
+        2243, TableText(2243, "Searching for the Bicycle ergometer. Make sure it is connected and switched on."),
+        NoticeKind::Information);
     int found = -1;
     for (int n = 1; n <= 4 && found < 0; ++n) {
         OpenPort("COM" + std::to_string(n));

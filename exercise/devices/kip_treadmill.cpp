@@ -1,5 +1,6 @@
 #include "zave/devices/kip_treadmill.h"
 
+#include "device_texts.h"
 #include "zave/devices/device_frames.h"
 #include "zave/paths.h"
 #include "zave/serial_port.h"
@@ -135,9 +136,9 @@ bool CKipTreadmill::OpenPortWithLine(const std::string& name, DWORD baud, BYTE p
         readerContext_.owner = this;
         if (!port->StartReader(KipReaderThread, &readerContext_)) {
             delete port;
-            char text[256];
-            std::snprintf(text, sizeof text, "Impossible to start new thread for Comm Port ( %s )", name.c_str());
-            Notifier().ShowMessage(2134, text, NoticeKind::Error);
+            Notifier().ShowMessage(
+                2134, TableText(2134, "Impossible to start new thread for Comm Port ( %s )", name.c_str()),
+                NoticeKind::Error);
             return false;
         }
     }

@@ -1,5 +1,7 @@
 #include "zave/devices/track_master.h"
 
+#include "device_texts.h"
+#include "zave/core/helpers.h"
 #include "zave/devices/device_frames.h"
 
 #include <cctype>
@@ -20,11 +22,6 @@ constexpr char kProbe = '\xC0';
 constexpr char kSpeedQuery = '\xC1';
 constexpr char kGradeQuery = '\xC2';
 constexpr double kMinimumMph = 1.5;
-
-double KmhToMph(double kmh)
-{
-    return kmh / 1.6;
-}
 
 }  // namespace
 
@@ -122,7 +119,8 @@ BOOL CTrackMaster::SetSpeed(float kmh)
         mph = kMinimumMph;
         // Shown before the command lock is taken: the notice waits for the user, and a Stop
         // meanwhile must still get through.
-        Notifier().ShowMessage(2290, "The Track Master minimun speed is 1.5 mph", NoticeKind::Information);
+        Notifier().ShowMessage(2290, TableText(2290, "The Track Master minimun speed is 1.5 mph"),
+                               NoticeKind::Information);
     }
     auto lock = TakeCommandLock();
     if (!lock.owns_lock())

@@ -2,6 +2,7 @@
 
 #include "zave/paths.h"
 #include "zave/registry.h"
+#include "zave/resources.h"
 #include "zave/serial_port.h"
 
 #include <fstream>
@@ -9,6 +10,24 @@
 #include <thread>
 
 namespace zave::devices::testing {
+
+namespace {
+
+// The drivers take their messages from the string table, as in the program.
+class EnglishTexts : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const auto loaded = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
+        ASSERT_TRUE(loaded.library) << loaded.error;
+        zave::resources::SetResourceLibrary(loaded.library);
+    }
+    void TearDown() override { zave::resources::SetResourceLibrary(nullptr); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_englishTexts = ::testing::AddGlobalTestEnvironment(new EnglishTexts);
+
+}  // namespace
 
 void RecordingNotifier::ShowMessage(UINT stringId, const std::string& text, NoticeKind kind)
 {

@@ -221,6 +221,8 @@ TEST_F(KipErgometer, TheSearchShowsItsNoticeAndFindsTheErgometer)
     EXPECT_EQ(driver.FindPort(), 2);
     ASSERT_EQ(notifier_.Messages().size(), 1u);
     EXPECT_EQ(notifier_.Messages()[0].id, 2243u);
+    EXPECT_EQ(notifier_.Messages()[0].text,
+              "Searching for the Bicycle ergometer. Make sure it is connected and switched on.");
     EXPECT_EQ(FrameBytes(device_), std::vector<std::string>{";2GO00:"});
     EXPECT_FALSE(driver.HasReply());
 }
