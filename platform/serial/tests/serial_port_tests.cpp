@@ -104,6 +104,7 @@ protected:
 // The reader body the drivers use, recording what it hands on.
 struct Received {
     CSerialPort* port = nullptr;
+    std::atomic<bool> mayStart{true};  // the reader touches the port only once this is set
     std::mutex mutex;
     std::string bytes;
     std::atomic<bool> ended{false};
@@ -117,6 +118,8 @@ struct Received {
 DWORD RecordingReader(void* context)
 {
     auto* received = static_cast<Received*>(context);
+    while (!received->mayStart)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     CSerialPort* port = received->port;
     port->SetEventMask(EV_RXCHAR);
     if (!port->ArmEventWait())
@@ -323,9 +326,11 @@ TEST_F(SerialPort, TheReaderHandsOverReceivedBytesAndASecondReaderIsRefused)
     ASSERT_TRUE(port->IsOpen());
     Received received;
     received.port = port.get();
+    received.mayStart = false;  // the error field is shared: read it before the reader runs
     ASSERT_TRUE(port->StartReader(RecordingReader, &received));
     EXPECT_FALSE(port->StartReader(RecordingReader, &received));
     EXPECT_EQ(port->GetLastError(), zave::serial::error::AlreadyExists);
+    received.mayStart = true;
 
     line_.Send(";1GO99:");
     ASSERT_TRUE(Eventually([&] { return received.Bytes() == ";1GO99:"; }));
@@ -346,12 +351,20 @@ TEST_F(SerialPort, StopReaderReturnsTheExitCodeAndAllowsANewReader)
     Received received;
     received.port = &port;
     ASSERT_TRUE(port.StartReader(RecordingReader, &received));
+    line_.Send("x");
+    ASSERT_TRUE(Eventually([&] { return received.Bytes() == "x"; }));  // the reader waits
     EXPECT_EQ(port.StopReader(), 0u);
     EXPECT_TRUE(received.ended);
     received.ended = false;
     ASSERT_TRUE(port.StartReader(RecordingReader, &received));
-    line_.Send("x");
-    EXPECT_TRUE(Eventually([&] { return received.Bytes() == "x"; }));
+    line_.Send("y");
+    EXPECT_TRUE(Eventually([&] { return received.Bytes() == "xy"; }));
+    EXPECT_EQ(port.StopReader(), 0u);
+
+    // A reader stopped before it ever waited ends all the same (having armed or not).
+    ASSERT_TRUE(port.StartReader(RecordingReader, &received));
+    const DWORD code = port.StopReader();
+    EXPECT_TRUE(code == 0 || code == static_cast<DWORD>(-1)) << code;
 }
 
 TEST_F(SerialPort, AHangUpEndsTheReaderInsteadOfSpinning)
