@@ -119,6 +119,31 @@ TEST(BeatSearch, LeavesOutThePWaveNearTheWindowStartAndTheTWaveNearItsEnd)
     }
 }
 
+TEST(BeatSearch, QrsStartsWhereTheSmoothedSignalLastLevelsAndEndsWhereItLevelsAgain)
+{
+    // Flat, then a jump of 1000 and a steep climb to R, then flat again at once. The 31-sample
+    // mean is flat up to 16 samples before the jump and again from 16 after R; the J point
+    // also needs the mean 10 samples back to be flat, 26 samples after R.
+    for (const int jump : {50, 30}) {
+        SCOPED_TRACE(::testing::Message() << "jump " << jump << " before R");
+        std::vector<Frame> frames(20000, FlatFrame(kSampleOffset));
+        for (int t = -jump; t <= 0; ++t)
+            frames[kBeatR + t] = FlatFrame(static_cast<SHORT>(kSampleOffset + 1000 + 20 * (t + jump)));
+        SearchRig rig(std::move(frames));
+        const auto points = rig.Search(kBeatR, kBeatR - 800, kBeatR + 800);  // heart rate 75
+        for (int lead = 0; lead < kLeadCount; ++lead) {
+            EXPECT_EQ(points->GetOffset(lead, kR), 0);
+            EXPECT_EQ(points->GetOffset(lead, kQrsOnset), -jump - 16);
+            EXPECT_EQ(points->GetOffset(lead, kIsoelectric), -jump - 56);
+            EXPECT_EQ(points->GetOffset(lead, kJ), 26);
+            EXPECT_EQ(points->GetOffset(lead, kST1), 106);
+            EXPECT_EQ(points->GetOffset(lead, kQ), kNotFound) << "a steady climb has no dip";
+            EXPECT_EQ(points->GetValue(lead, kR), kSampleOffset + 1000 + 20 * jump);
+            EXPECT_EQ(points->GetValue(lead, kQrsOnset), kSampleOffset);
+        }
+    }
+}
+
 TEST(BeatSearch, WithoutAJPointTheQrsEndsAt130AndTheStPointsFollowIt)
 {
     // A sharp R and then a long even descent: the signal never levels off after R.
