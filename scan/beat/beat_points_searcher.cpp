@@ -38,7 +38,8 @@ Window BeatWindow(DWORD r, DWORD previousR, DWORD nextR)
     return w;
 }
 
-// How many of the n differences |a(k) - a(k + 1)| read through `at` are below a limit.
+// How many of the n differences |a(i) - a(i + step)|, i = first, first + step, ..., read
+// through `at`, are below a limit.
 template <class At>
 int CountSmallSteps(At at, int first, int n, int step, int limit)
 {

@@ -43,7 +43,11 @@ public:
     void Start();
     // Asks the worker to end and waits, checking every 20 ms, until it has: a search in
     // progress finishes and its record is in the list before Stop returns. The queue and the
-    // list stay, so a later Start goes on with the queued positions.
+    // list stay, so a later Start goes on with the queued positions. The main thread may wait
+    // here because the worker never waits for it: the worker takes only this analyser's lock,
+    // the document's guard in GetSampler and, inside the sampler, its store lock. So the
+    // caller must not hold the document's sampler guard while it calls Stop, Reset or
+    // LoadMeasurements.
     void Stop();
 
     // Writes the list to the study's measurements file; on failure shows kSaveFailedText and
