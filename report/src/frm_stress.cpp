@@ -5,6 +5,7 @@
 #include <zave/log.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -144,8 +145,8 @@ bool TFrmStress::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::Enter || type == QEvent::MouseMove) {
         QString name = watched->objectName();
         // The memos take the pointer in their viewport.
-        if (name.isEmpty() && watched->parent())
-            name = watched->parent()->objectName();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(watched->parent()); area && area->viewport() == watched)
+            name = area->objectName();
         const bool button = Emphasis::IsButton(name);
         if ((button && type == QEvent::Enter) || (!button && Emphasis::IsArea(name))) {
             if (emphasis_.PointerOver(name))

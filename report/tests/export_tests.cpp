@@ -39,5 +39,8 @@ TEST(LodamirExport, AbrirFrmStressOpensTheEditorAndWritesTheFindings)
     EXPECT_EQ(shown, 1);
     const std::string findings = ReadBytes(zave::paths::MapWindowsPath("c:\\laudo\\DB\\17.txt"));
     EXPECT_EQ(findings.substr(0, 19), "[Laudo]\r\nSave=Yes\r\n");
+    // A new data root carries the phrase files, the conclusions with their ready-made phrases.
+    EXPECT_EQ(ReadBytes(zave::paths::MapWindowsPath("c:\\laudo\\conclusao.box")).substr(0, 8), "T.E. N\xc3O");
+    EXPECT_TRUE(std::filesystem::exists(zave::paths::MapWindowsPath("c:\\laudo\\motivo.box")));
     // The library stays loaded, as the program never unloads it.
 }

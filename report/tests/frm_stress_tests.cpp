@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -142,6 +143,14 @@ TEST(FrmStress, HoveringEmphasisesOneButtonOfItsGroup)
     EXPECT_FALSE(weak->font().bold());
     EXPECT_TRUE(good->font().bold());
     EXPECT_EQ(good->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+    // Over a memo of group 2 the group's buttons turn regular.
+    auto* include = Find<QAbstractButton>(&form, "sbIncluirComportamentoPA");
+    QApplication::sendEvent(include, &enter);
+    EXPECT_TRUE(include->font().bold());
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Find<QPlainTextEdit>(&form, "dbm_ComportamientoPA")->viewport(), &move);
+    EXPECT_FALSE(include->font().bold());
+    EXPECT_TRUE(good->font().bold());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Laudo"));
     // The look: light group boxes and spin fields, white memos.
     auto* spin = Find<QSpinBox>(&form, "se_PASMaxima");
@@ -151,4 +160,37 @@ TEST(FrmStress, HoveringEmphasisesOneButtonOfItsGroup)
     EXPECT_EQ(Find<QPlainTextEdit>(&form, "dbm_Arritmias")->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_EQ(Find<QLabel>(&form, "lb_SexoErgo")->text(), QStringLiteral("Masculino"));
     form.close();
+}
+
+TEST(FrmStress, AFindingsFileThatCannotBeWrittenKeepsTheFormOpenUntilTheUserLetsItGo)
+{
+    EditorFolder folder;
+    folder.WriteExchange(ExchangeFile("si", 0));
+    folder.WriteTrend(TrendFile());
+    // A file where the findings folder should be.
+    WriteBytes(folder.paths.findingsFolder, "not a folder");
+    TFrmStress form(folder.paths);
+    int boxes = 0;
+    int formTurns = 0;
+    QString said;
+    WhenModal whenModal([&](QWidget* modal) {
+        // Clicks are queued: a click that opens a message box must not block this timer.
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            said = box->text();
+            QAbstractButton* answer = box->button(++boxes == 1 ? QMessageBox::No : QMessageBox::Yes);
+            QMetaObject::invokeMethod(answer, &QAbstractButton::click, Qt::QueuedConnection);
+            return false;
+        }
+        if (modal == &form) {
+            ++formTurns;
+            QMetaObject::invokeMethod(Find<QAbstractButton>(&form, "sp_Next"), &QAbstractButton::click,
+                                      Qt::QueuedConnection);
+        }
+        return boxes == 2;
+    });
+    form.Run();
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(formTurns, 2);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Unable to write to "))) << said.toStdString();
+    EXPECT_EQ(ReadBytes(folder.paths.findingsFolder), "not a folder");
 }
