@@ -39,6 +39,17 @@ TEST(LodamirExport, AbrirFrmStressOpensTheEditorAndWritesTheFindings)
     EXPECT_EQ(shown, 1);
     const std::string findings = ReadBytes(zave::paths::MapWindowsPath("c:\\laudo\\DB\\17.txt"));
     EXPECT_EQ(findings.substr(0, 19), "[Laudo]\r\nSave=Yes\r\n");
+    // Every call builds a fresh form: now on an exchange file of an existing exam.
+    WriteBytes(zave::paths::MapWindowsPath("c:\\laudo\\comunica.dat"), ExchangeFile("si", 2));
+    QString title;
+    WhenModal again([&](QWidget* modal) {
+        title = modal->windowTitle();
+        modal->close();
+        return true;
+    });
+    EXPECT_EQ(abrirFrmStress(), 0);
+    EXPECT_EQ(title, QStringLiteral("Laudo"));
+
     // A new data root carries the phrase files, the conclusions with their ready-made phrases.
     EXPECT_EQ(ReadBytes(zave::paths::MapWindowsPath("c:\\laudo\\conclusao.box")).substr(0, 8), "T.E. N\xc3O");
     EXPECT_TRUE(std::filesystem::exists(zave::paths::MapWindowsPath("c:\\laudo\\motivo.box")));

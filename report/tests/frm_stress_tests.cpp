@@ -21,6 +21,15 @@
 using namespace zave::report;
 using namespace zave::report::fixtures;
 
+#if defined(__SANITIZE_THREAD__)
+// Qt converts large images on threads of its own, with locks that an uninstrumented Qt does not
+// show to the race detector.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt6Core.so.6\nrace:libQt6Gui.so.6\n";
+}
+#endif
+
 namespace {
 
 template <class T>
@@ -179,14 +188,14 @@ TEST(FrmStress, AFindingsFileThatCannotBeWrittenKeepsTheFormOpenUntilTheUserLets
             said = box->text();
             QAbstractButton* answer = box->button(++boxes == 1 ? QMessageBox::No : QMessageBox::Yes);
             QMetaObject::invokeMethod(answer, &QAbstractButton::click, Qt::QueuedConnection);
-            return false;
+            return boxes == 2;
         }
         if (modal == &form) {
             ++formTurns;
             QMetaObject::invokeMethod(Find<QAbstractButton>(&form, "sp_Next"), &QAbstractButton::click,
                                       Qt::QueuedConnection);
         }
-        return boxes == 2;
+        return false;
     });
     form.Run();
     EXPECT_EQ(boxes, 2);

@@ -18,7 +18,12 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal && modal != last_) {
+                // A window made later may take the address of one that is gone.
                 last_ = modal;
+                QObject::connect(modal, &QObject::destroyed, &timer_, [this, modal] {
+                    if (last_ == modal)
+                        last_ = nullptr;
+                });
                 if (action_(modal))
                     timer_.stop();
             }

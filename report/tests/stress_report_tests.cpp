@@ -212,6 +212,24 @@ TEST(StressReport, ExamCodesAndExistingExams)
         o.Close();
     }
     {
+        // A code that is not a number: the message, and the opening goes on.
+        Opened o(ExchangeFile("no"));
+        SeedExams(o.folder.paths.database, {{3, "5"}});
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+            db.setDatabaseName(QString::fromStdString(o.folder.paths.database.string()));
+            ASSERT_TRUE(db.open());
+            QSqlQuery(db).exec(QStringLiteral("INSERT INTO laudo (Exame, ID) VALUES ('abc', '6')"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        EXPECT_TRUE(o.Open());
+        EXPECT_EQ(o.messages, QStringList{QStringLiteral("Erro ao gerar código para cadastro, contate o suporte técnico!")});
+        EXPECT_EQ(o.Text("DBEdit36"), QString());
+        EXPECT_EQ(o.Text("lb_PatIDErgo"), QStringLiteral("12345"));
+        o.Close();
+    }
+    {
         Opened o(ExchangeFile("si"));
         SeedExams(o.folder.paths.database, {{3, "5"}, {7, "17"}});
         ASSERT_TRUE(o.Open());
@@ -257,7 +275,7 @@ TEST(StressReport, DamagedExchangeFilesSayWhatIsWrongAndNeverOverwriteTheFinding
         {Replaced(ExchangeFile(), "VO2ConsMax= 10.5", "VO2ConsMax= 10,5"), TrendFile(),
          "'10,5' is not a valid floating point value\nKey \"VO2ConsMax\""},
         {"[Laudo]\r\nload=si\r\npeso=70\r\naltura=1,75\r\n", TrendFile(), "'1,75' is not a valid floating point value"},
-        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 20), TrendFile(), "is damaged: it has no [Laudo] section"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), TrendFile(), "is damaged: it has no [Laudo] section"},
         {"", TrendFile(), "was not found"},
         {ExchangeFile(), "", "File not found\nHeart-rate file "},
         {ExchangeFile(), "4\r\n80\r\n", "'' is not a valid integer value\nHeart-rate file "},
