@@ -52,17 +52,19 @@ bool ExamStore::Open(const std::filesystem::path& file, QString* error)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
         db.setDatabaseName(QString::fromStdString(file.string()));
         QString message;
-        if (!db.open()) {
+        bool ok = db.open();
+        if (!ok) {
             message = db.lastError().text();
         } else {
             QSqlQuery query(db);
-            if (!query.exec(QString::fromLatin1(kCreateTable)) || !query.exec(QString::fromLatin1(kCreateIndex)))
+            ok = query.exec(QString::fromLatin1(kCreateTable)) && query.exec(QString::fromLatin1(kCreateIndex));
+            if (!ok)
                 message = query.lastError().text();
         }
-        if (message.isEmpty())
+        if (ok)
             return true;
         if (error)
-            *error = message.isEmpty() ? QStringLiteral("The database could not be opened") : message;
+            *error = message.isEmpty() ? QStringLiteral("The database \"Laudo\" could not be opened.") : message;
         db.close();
     }
     QSqlDatabase::removeDatabase(connection_);
