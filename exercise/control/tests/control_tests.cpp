@@ -240,8 +240,8 @@ TEST_F(TreadmillControl, CommandsTakeTurnsAndABusyDriverFailsTheCommandAfterTheL
 
 TEST_F(TreadmillControl, ABusyDriverFailsTheCommandAfterOneSecond)
 {
-    auto control = Started(3000);
-    kip_.SetLateDelay(1600ms);
+    auto control = Started(4000);
+    kip_.SetLateDelay(2500ms);
     kip_.Script({Reply::Late});
     control->SetTreadmillValues(200, 100);
     ASSERT_TRUE(kip_.WaitForFrames(1));

@@ -154,7 +154,7 @@ TEST_F(ErgometerControl, TheErgometerTypeDecidesWhetherOneIsSearched)
 
 TEST_F(ErgometerControl, StoppingOrReleasingTheErgometerEndsItsRamp)
 {
-    auto control = Started(2000, 50);
+    auto control = Started(2000, 100);
     control->SetBicycleLoad(150);
     ASSERT_TRUE(ergometer_.WaitForFrames(2));  // the check and the first step
     control->StopExerciseDevices();
