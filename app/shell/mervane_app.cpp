@@ -25,6 +25,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -251,6 +252,10 @@ BOOL CMervaneApp::InitInstance()
     CMainFrame* frame = GetMainFrame();
     if (!frame)
         return FALSE;
+    // Sized to the screen first, so that a display without a window manager, which ignores
+    // the maximised state, still shows the whole frame.
+    if (const QScreen* screen = frame->screen())
+        frame->setGeometry(screen->availableGeometry());
     frame->showMaximized();
     frame->update();
     frame->setAcceptDrops(true);

@@ -83,7 +83,6 @@ public:
     void DestroyWindow();
 
 private:
-    void UpdatePercent();
 
     QProgressBar* progress_ = nullptr;
     QLabel* percent_ = nullptr;
