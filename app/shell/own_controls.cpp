@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 
@@ -214,12 +215,54 @@ void CDisplayWnd::paintEvent(QPaintEvent*)
 
 // ---- CListBoxEx ------------------------------------------------------------------------------
 
-CListBoxEx::CListBoxEx(QWidget* parent) : QListWidget(parent) { setUniformItemSizes(true); }
+namespace {
+
+// Paints the list box's own current item highlighted, whatever the selection.
+class CurrentItemDelegate : public QStyledItemDelegate {
+public:
+    explicit CurrentItemDelegate(CListBoxEx* list) : QStyledItemDelegate(list), list_(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QPalette& palette = option.palette;
+        const bool current = index.row() == list_->GetCurrentItem();
+        if (current)
+            painter->fillRect(option.rect, palette.color(QPalette::Highlight));
+        else if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, palette.color(QPalette::Base));
+        const bool enabled = (index.flags() & Qt::ItemIsEnabled) && list_->isEnabled();
+        painter->setPen(current    ? palette.color(QPalette::HighlightedText)
+                        : enabled  ? palette.color(QPalette::Text)
+                                   : palette.color(QPalette::Disabled, QPalette::Text));
+        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data().toString());
+        if (option.state & QStyle::State_HasFocus)
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // Ten pixels, or the font's height when that is taller.
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), std::max(10, option.fontMetrics.height()));
+    }
+
+private:
+    CListBoxEx* list_;
+};
+
+}  // namespace
+
+CListBoxEx::CListBoxEx(QWidget* parent) : QListWidget(parent)
+{
+    setUniformItemSizes(true);
+    setItemDelegate(new CurrentItemDelegate(this));
+}
 
 void CListBoxEx::mouseReleaseEvent(QMouseEvent* event)
 {
     m_Current = currentRow();
     QListWidget::mouseReleaseEvent(event);
+    viewport()->update();
 }
 
 // ---- CControlPanelBar ------------------------------------------------------------------------

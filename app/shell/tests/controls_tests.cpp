@@ -89,6 +89,23 @@ TEST(OwnControls, DisplayFieldShowsItsTextOnRedCellsDuringAnAlarm)
         ASSERT_NE(calm.pixelColor(x, calm.height() / 2), QColor(255, 0, 0));
 }
 
+TEST(OwnControls, ListBoxMakesTheClickedItemCurrent)
+{
+    CListBoxEx list;
+    list.addItems({QStringLiteral("Standard"), QStringLiteral("Precordial")});
+    list.resize(150, 60);
+    list.show();
+    EXPECT_EQ(list.GetCurrentItem(), 0);
+    const QPoint at = list.visualItemRect(list.item(1)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, list.viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &event);
+    }
+    EXPECT_EQ(list.GetCurrentItem(), 1);
+    EXPECT_FALSE(list.grab().isNull());
+}
+
 struct SliderFixture : ::testing::Test {
     SliderFixture()
     {
