@@ -9,6 +9,7 @@
 
 #include "zave/core/settings.h"
 #include "zave/docview/document.h"
+#include "zave/exercise/ergo_event_table.h"
 #include "zave/registry.h"
 
 #include <array>
@@ -18,18 +19,6 @@
 
 class CChannelDescriptor;
 class CGlobalProtocol;
-
-// One exercise event of the study (blood pressure, stage change or comment) in time order.
-struct TErgoEvent {
-    int time = 0;  // ms from the start of the recording
-    int systolic = 0;
-    int diastolic = 0;
-    std::string stage;
-    int stageIndex = -1;
-    int heartRate = 0;
-    std::string description;
-    int mets10 = 0;
-};
 
 // The per-stage tables of a test report: 8 tables of 25 stage rows by 12 columns. Most cells
 // hold numbers; columns 0 and 8 hold texts.

@@ -5,6 +5,7 @@
 #include "zave/paths.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,18 +15,20 @@
 namespace zave::core {
 namespace {
 
-void WriteAll(int fd, const std::string& bytes, const std::filesystem::path& file)
+[[noreturn]] void Fail(int error, const char* what, const std::filesystem::path& file)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot write " + file.string());
-        done += static_cast<std::size_t>(written);
-    }
+    throw std::system_error(error, std::generic_category(), std::string(what) + " " + file.string());
 }
+
+// Closes a descriptor on every way out.
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 }  // namespace
 
@@ -34,33 +37,69 @@ std::filesystem::path PendingSqlFilePath()
     return paths::DataRoot() / "sql_pend.dat";
 }
 
+PendingSqlFileLock::PendingSqlFileLock(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path lockPath = file.string() + ".lock";
+    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        Fail(errno, "cannot open", lockPath);
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd_);
+            Fail(error, "cannot lock", lockPath);
+        }
+    }
+}
+
+PendingSqlFileLock::~PendingSqlFileLock()
+{
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+}
+
+std::string EncodePendingRecords(const std::vector<std::string>& texts)
+{
+    zave::MemoryStream bytes;
+    {
+        zave::CArchive ar(bytes, zave::CArchive::store);
+        for (const std::string& text : texts)
+            ar << text;  // the archive writes the text in Windows-1252
+        ar.Close();
+    }
+    return bytes.TakeBytes();
+}
+
+void AppendPendingRecords(const std::filesystem::path& file, const std::vector<std::string>& texts)
+{
+    const std::string bytes = EncodePendingRecords(texts);
+    PendingSqlFileLock lock(file);
+    // The records hold patient data: the file is its owner's alone, whatever mode an older
+    // file was left with.
+    Descriptor out{::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)};
+    if (out.fd < 0)
+        Fail(errno, "cannot open", file);
+    if (::fchmod(out.fd, 0600) != 0)
+        Fail(errno, "cannot restrict", file);
+    // One write of all the records, so appends from two programs never interleave.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(out.fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            Fail(errno ? errno : EIO, "cannot write", file);
+        done += static_cast<std::size_t>(written);
+    }
+    if (::fsync(out.fd) != 0)
+        Fail(errno, "cannot write", file);
+}
+
 }  // namespace zave::core
 
 void AppendPendingSql(std::string statement)
 {
-    const std::filesystem::path file = zave::core::PendingSqlFilePath();
-    zave::MemoryStream bytes;
-    {
-        zave::CArchive ar(bytes, zave::CArchive::store);
-        ar << statement;  // the archive writes the text in Windows-1252
-        ar.Close();
-    }
-    const std::string record = bytes.TakeBytes();
-
-    // The statements hold patient data: the file is its owner's alone, whatever mode an
-    // older file was left with.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
-    try {
-        if (::fchmod(fd, 0600) != 0)
-            throw std::system_error(errno, std::generic_category(), "cannot restrict " + file.string());
-        // One write of the whole record, so that appends from two callers never interleave.
-        zave::core::WriteAll(fd, record, file);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (::close(fd) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot close " + file.string());
+    zave::core::AppendPendingRecords(zave::core::PendingSqlFilePath(), {statement});
 }

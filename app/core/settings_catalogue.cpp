@@ -63,6 +63,13 @@ const std::vector<SettingDefinition> kCatalogue = {
     {"Measurements", S, "c:\\zave\\measurements\\", kUnchanged, kDocument},
     {"DatabasePath", S, "c:\\zave\\database", kUnchanged, kDatabase},
     {"DatabaseFileName", S, "zave.db", kUnchanged, kDatabase},
+    // Engine of the database: "SQLite" (the file above) or "PostgreSQL" for a database that
+    // the workstations of a clinic share; the password is never kept here.
+    {"DatabaseEngine", S, "SQLite", kUnchanged, kDatabase},
+    {"DatabaseServer", S, "127.0.0.1", kUnchanged, kDatabase},
+    {"DatabasePort", D, "5432", kUnchanged, kDatabase},
+    {"DatabaseName", S, "zave", kUnchanged, kDatabase},
+    {"DatabaseUser", S, "", kUnchanged, kDatabase},
     {"DataDir", S, "c:\\zave\\data\\", kUnchanged, kDatabase},
     {"DataFileName", D, "0", kUnchanged, kDatabase},
     {"Last_FileName", D, "0", kUnchanged, kDatabase},

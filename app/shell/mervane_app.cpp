@@ -7,6 +7,8 @@
 #include "zave/core/settings.h"
 #include "zave/docview/doc_template.h"
 #include "zave/log.h"
+#include "zave/paths.h"
+#include "zave/sampler.h"
 #include "zave/registry.h"
 #include "zave/resources.h"
 #include "zave/shell/main_frame.h"
@@ -414,6 +416,11 @@ void CMervaneApp::OnPreviewTextEdit(UINT id)
     }
 }
 
-// The sampler server (libOrvilo.so beside the program) registers its class here once the
-// acquisition chain's server is part of the build; the document's new study then creates it.
-void RegisterSamplerServer() {}
+void RegisterSamplerServer()
+{
+    // A first run, or a program moved since the last one, registers the server beside it.
+    const std::filesystem::path library = zave::paths::ProgramDir() / "libOrvilo.so";
+    std::string message;
+    if (FAILED(zave::com::EnsureServerRegistered(CLSID_Sampler, library, &message)))
+        zave::log::Warning("the sampler server could not be registered: " + message);
+}

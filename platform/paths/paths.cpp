@@ -56,6 +56,13 @@ std::vector<std::string> Seed(const fs::path& root)
     for (std::size_t i = 0; i < seed::kFileCount; ++i) {
         const auto& file = seed::kFiles[i];
         const fs::path target = root / file.path;
+        // A ".keep" file only says that its folder belongs to a new data root.
+        if (target.filename() == ".keep") {
+            fs::create_directories(target.parent_path(), ec);
+            if (ec)
+                problems.push_back("Cannot create the folder " + target.parent_path().string() + ": " + ec.message());
+            continue;
+        }
         if (fs::exists(target, ec))
             continue;
         try {

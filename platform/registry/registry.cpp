@@ -384,15 +384,48 @@ LONG CRegKey::QueryValueType(const char* valueName, DWORD* type, ULONG* size) co
     });
 }
 
-LONG CRegKey::QueryDWORDValue(const char* valueName, DWORD& value) const
+namespace {
+
+// Runs f on the bytes of a value of the given type.
+template <class F>
+LONG ReadValue(HKEY key, const char* valueName, DWORD type, F&& f)
 {
-    return ReadKey(key_, KEY_QUERY_VALUE, [&](RegKeyNode& node) {
+    return ReadKey(key, KEY_QUERY_VALUE, [&](RegKeyNode& node) -> LONG {
         const RegValue* v = node.FindValue(valueName ? valueName : "");
         if (!v)
             return ERROR_FILE_NOT_FOUND;
-        if (v->type != REG_DWORD || v->data.size() != 4)
+        if (v->type != type)
             return ERROR_INVALID_DATA;
-        value = v->data[0] | (v->data[1] << 8) | (v->data[2] << 16) | (DWORD(v->data[3]) << 24);
+        return f(v->data);
+    });
+}
+
+// Copies a value into the caller's buffer of *size bytes, with a terminating zero for texts;
+// when it does not fit, the buffer stays as it was and *size tells what is needed.
+LONG CopyOut(const std::vector<BYTE>& data, bool terminate, void* buffer, ULONG* size)
+{
+    const ULONG needed = static_cast<ULONG>(data.size() + (terminate ? 1 : 0));
+    if (!buffer || *size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    auto* out = static_cast<BYTE*>(buffer);
+    if (!data.empty())
+        std::memcpy(out, data.data(), data.size());
+    if (terminate)
+        out[data.size()] = 0;
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG CRegKey::QueryDWORDValue(const char* valueName, DWORD& value) const
+{
+    return ReadValue(key_, valueName, REG_DWORD, [&](const std::vector<BYTE>& d) {
+        if (d.size() != 4)
+            return ERROR_INVALID_DATA;
+        value = d[0] | (d[1] << 8) | (d[2] << 16) | (DWORD(d[3]) << 24);
         return ERROR_SUCCESS;
     });
 }
@@ -401,34 +434,14 @@ LONG CRegKey::QueryStringValue(const char* valueName, char* buffer, ULONG* chars
 {
     if (!chars)
         return ERROR_INVALID_PARAMETER;
-    return ReadKey(key_, KEY_QUERY_VALUE, [&](RegKeyNode& node) {
-        const RegValue* v = node.FindValue(valueName ? valueName : "");
-        if (!v)
-            return ERROR_FILE_NOT_FOUND;
-        if (v->type != REG_SZ)
-            return ERROR_INVALID_DATA;
-        const ULONG needed = static_cast<ULONG>(v->data.size() + 1);
-        if (!buffer || *chars < needed) {
-            *chars = needed;
-            return ERROR_MORE_DATA;
-        }
-        if (!v->data.empty())
-            std::memcpy(buffer, v->data.data(), v->data.size());
-        buffer[v->data.size()] = '\0';
-        *chars = needed;
-        return ERROR_SUCCESS;
-    });
+    return ReadValue(key_, valueName, REG_SZ,
+                     [&](const std::vector<BYTE>& d) { return CopyOut(d, true, buffer, chars); });
 }
 
 LONG CRegKey::QueryStringValue(const char* valueName, std::string& value) const
 {
-    return ReadKey(key_, KEY_QUERY_VALUE, [&](RegKeyNode& node) {
-        const RegValue* v = node.FindValue(valueName ? valueName : "");
-        if (!v)
-            return ERROR_FILE_NOT_FOUND;
-        if (v->type != REG_SZ)
-            return ERROR_INVALID_DATA;
-        value.assign(v->data.begin(), v->data.end());
+    return ReadValue(key_, valueName, REG_SZ, [&](const std::vector<BYTE>& d) {
+        value.assign(d.begin(), d.end());
         return ERROR_SUCCESS;
     });
 }
@@ -437,33 +450,14 @@ LONG CRegKey::QueryBinaryValue(const char* valueName, void* buffer, ULONG* bytes
 {
     if (!bytes)
         return ERROR_INVALID_PARAMETER;
-    return ReadKey(key_, KEY_QUERY_VALUE, [&](RegKeyNode& node) {
-        const RegValue* v = node.FindValue(valueName ? valueName : "");
-        if (!v)
-            return ERROR_FILE_NOT_FOUND;
-        if (v->type != REG_BINARY)
-            return ERROR_INVALID_DATA;
-        const ULONG needed = static_cast<ULONG>(v->data.size());
-        if (!buffer || *bytes < needed) {
-            *bytes = needed;
-            return ERROR_MORE_DATA;
-        }
-        if (needed)
-            std::memcpy(buffer, v->data.data(), needed);
-        *bytes = needed;
-        return ERROR_SUCCESS;
-    });
+    return ReadValue(key_, valueName, REG_BINARY,
+                     [&](const std::vector<BYTE>& d) { return CopyOut(d, false, buffer, bytes); });
 }
 
 LONG CRegKey::QueryBinaryValue(const char* valueName, std::vector<BYTE>& value) const
 {
-    return ReadKey(key_, KEY_QUERY_VALUE, [&](RegKeyNode& node) {
-        const RegValue* v = node.FindValue(valueName ? valueName : "");
-        if (!v)
-            return ERROR_FILE_NOT_FOUND;
-        if (v->type != REG_BINARY)
-            return ERROR_INVALID_DATA;
-        value = v->data;
+    return ReadValue(key_, valueName, REG_BINARY, [&](const std::vector<BYTE>& d) {
+        value = d;
         return ERROR_SUCCESS;
     });
 }

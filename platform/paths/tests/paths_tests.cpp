@@ -37,6 +37,8 @@ TEST(DataRoot, FirstUseSeedsDefaultsAndKeepsUserFiles)
     zave::testing::TempDataRoot root;
     const fs::path reg = DataRoot() / "registry" / "HKEY_LOCAL_MACHINE.reg";
     ASSERT_TRUE(fs::exists(reg));
+    EXPECT_TRUE(fs::is_directory(root.path() / "c" / "zave" / "temp"));
+    EXPECT_FALSE(fs::exists(root.path() / "c" / "zave" / "temp" / ".keep"));
 
     { std::ofstream(reg, std::ios::trunc) << "user's own"; }
     fs::remove(root.path() / "registry" / "HKEY_CLASSES_ROOT.reg");

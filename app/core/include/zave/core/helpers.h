@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The text of string `id` of the resource library (before one is loaded, of the program's own
 // table), used as a printf format with the arguments that follow. The template is cut to its
@@ -47,5 +48,26 @@ namespace zave::core {
 
 // <data root>/sql_pend.dat, the file AppendPendingSql writes and the database reads back.
 std::filesystem::path PendingSqlFilePath();
+
+// The pending file's records: each text as one archive string, in Windows-1252.
+std::string EncodePendingRecords(const std::vector<std::string>& texts);
+
+// Appends records to a pending file in one write, under the file's lock, complete on disk on
+// return. Throws std::system_error when the file cannot be opened or written.
+void AppendPendingRecords(const std::filesystem::path& file, const std::vector<std::string>& texts);
+
+// Held while a pending file is appended to or replayed, so that two programs on the same data
+// root never interleave their records (an flock on "<file>.lock"). Throws std::system_error
+// when it cannot be taken.
+class PendingSqlFileLock {
+public:
+    explicit PendingSqlFileLock(const std::filesystem::path& file);
+    ~PendingSqlFileLock();
+    PendingSqlFileLock(const PendingSqlFileLock&) = delete;
+    PendingSqlFileLock& operator=(const PendingSqlFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 }  // namespace zave::core

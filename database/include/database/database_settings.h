@@ -1,0 +1,44 @@
+#pragma once
+// Where the database and the signal data files are: read from the settings key each time,
+// as the program's other settings are.
+
+#include <QString>
+
+#include <filesystem>
+
+enum class DatabaseEngine { SQLite, PostgreSQL };
+
+// Settings of the connection. A server password is never part of them: the PostgreSQL
+// client library finds it in its password file (PGPASSFILE or ~/.pgpass), or the server
+// admits the user by its local authentication.
+struct DatabaseSettings {
+    DatabaseEngine engine = DatabaseEngine::SQLite;
+    std::filesystem::path sqliteFile;  // the embedded database file
+    QString host;                      // PostgreSQL server address
+    int port = 5432;
+    QString databaseName;
+    QString user;
+};
+
+// The settings key every value below is read from (under HKEY_LOCAL_MACHINE).
+inline constexpr const char* kSettingsKey = "Software\\Quenvar\\ZAVE\\General";
+
+// Reads `DatabaseEngine` ("SQLite", the default, or "PostgreSQL"), `DatabasePath` and
+// `DatabaseFileName` (the SQLite file: the path, one backslash and the name, mapped like
+// every Windows path; a relative path lies under the data root), and `DatabaseServer`,
+// `DatabasePort`, `DatabaseName`, `DatabaseUser` for PostgreSQL.
+DatabaseSettings ReadDatabaseSettings();
+
+// The text of `DataDir`, the folder put directly before a signal file's name; a missing
+// value gives the first-run default "c:\zave\data\" (under the data root).
+QString ReadDataDirSetting();
+
+// The path of a signal file: `DataDir` followed directly by the name, mapped to this
+// machine; a relative result lies under the data root.
+std::filesystem::path SignalFilePath(const QString& dataDir, const QString& fileName);
+
+// The number of a new study's first signal file: the setting `Last_FileName`, but never 0,
+// so that a first save can always tell its new stage rows from stored ones.
+int ReadBaseFileNumber();
+// Writes `Last_FileName` (a 32-bit number).
+void WriteLastFileName(int nextFileNumber);

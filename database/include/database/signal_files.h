@@ -1,0 +1,95 @@
+#pragma once
+// Signal data files: one file per stage of a stored study, named "%08d" of its file number in
+// the folder `DataDir`, and the table SenalEtapa that names a study's files.
+
+#include "database/recordset.h"
+#include "database/study_records.h"
+#include "wintypes.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The one call of the sampler that the signal files need. With a word index of 0 or more it
+// copies `count` 16-bit words of the recording store from that word on (frame f starts at
+// word 16 f); with the index 0xFFFFFFFF it takes `destination` as a block of saved frames of
+// `count` bytes, which the store copies and announces. A negative result is a failure.
+class ISamplerBlocks {
+public:
+    virtual HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) = 0;
+
+protected:
+    ~ISamplerBlocks() = default;
+};
+
+inline constexpr UINT kLoadSavedFrames = 0xFFFFFFFFu;
+inline constexpr int kWordsPerFrame = 16;
+inline constexpr int kFrameBytes = 32;
+
+// The byte layouts, apart from any file.
+namespace signal_file {
+
+using Frame = std::array<std::int16_t, kWordsPerFrame>;
+
+// The eight words of a frame a compact file keeps, in their order in the file.
+inline constexpr std::array<int, 8> kCompactWords = {0, 1, 6, 8, 10, 12, 13, 14};
+inline constexpr int kCompactFrameBytes = 16;
+
+// The 16 bytes of a compact frame.
+void AppendCompactFrame(std::string& out, const Frame& frame);
+// A full frame rebuilt from the 16 bytes of a compact frame: the eight stored words in their
+// places, the derived leads computed from them, word 15 zero.
+Frame RebuildCompactFrame(const unsigned char* bytes);
+
+// The little-endian length word at the start of every signal file.
+void AppendLengthWord(std::string& out, std::uint32_t length);
+std::uint32_t ReadLengthWord(const unsigned char* bytes);
+
+}  // namespace signal_file
+
+// The signal files of the studies and their SenalEtapa rows.
+class CDB_DataEstudios : public CDB_BaseClass {
+public:
+    explicit CDB_DataEstudios(CZaveDatabase* database);
+
+    // Writes one stage's compact file "%08d" of the file number and records its row.
+    // stageKey: the stage row's key, or -1 when the caller has none (the file's row then
+    // keeps the stage it has). mode 0 records the row at once; 1 through the pending file
+    // with both keys unknown (the study row is pending); 2 with the stage key unknown.
+    // A file that already has a row for the study keeps that one row.
+    BOOL WriteStageFile(int stageKey, const TStageData& stage, int mode, int fileNumber,
+                        ISamplerBlocks* sampler);
+    // Loads a study of one full-frame file (types 0 and 2) into the recording store.
+    BOOL ReadSignalFile(int studyId, TStudyData& study, ISamplerBlocks* sampler);
+    // Loads a study of compact stage files, joined in row order, into the recording store.
+    BOOL ReadStageFiles(int studyId, TStudyData& study, ISamplerBlocks* sampler);
+    // Loads a study of full-frame stage files, joined in row order.
+    BOOL ReadFullStageFiles(int studyId, TStudyData& study, ISamplerBlocks* sampler);
+    // Removes the files of a study; files already gone are no failure.
+    void DeleteSignalFiles(int studyId);
+    // The EtapaID of the study's row for the file "%08d" of the number, -1 when none.
+    // Database failures reach the caller.
+    int FindStageOfFile(int fileNumber, int studyId);
+
+    int m_ID = 0;
+    int m_EstudioID = 0;
+    QString m_DataPath;
+    int m_EtapaID = 0;
+    // The length word of the file being read.
+    std::uint32_t m_nLength = 0;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+
+private:
+    BOOL ReadStageFilesOf(int studyId, TStudyData& study, ISamplerBlocks* sampler, bool compact);
+    BOOL HandOver(TStudyData& study, std::vector<std::int16_t>&& block, std::uint64_t bytes,
+                  ISamplerBlocks* sampler);
+};
+
+// The name of a signal file: eight decimal digits with leading zeros.
+QString SignalFileName(int fileNumber);

@@ -1,0 +1,215 @@
+#pragma once
+// Study rows and stage rows: the records that carry them, the recordsets that read them and
+// the writer CEstudios.
+
+#include "database/recordset.h"
+#include "wintypes.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class ISamplerBlocks;
+
+// One study row and what goes with it.
+struct TStudyData {
+    int m_nStudyId = 0;               // ID; -1 while the study has no row
+    QString m_strPatientName;         // read only
+    QString m_strPatientDni;          // read only
+    QString m_strReferring;           // solicitante
+    QString m_strAttendantName;       // read only
+    QString m_strOperator;            // operador
+    QString m_strWeight;              // peso, as text
+    QString m_strHeight;              // altura, as text
+    QString m_strInstitutionName;     // read only
+    QDateTime m_Date;                 // fecha
+    int m_nPatientId = 0;             // paciente_id
+    int m_nAttendantId = 0;           // analista_id
+    int m_nInstitutionId = 0;         // lugar_id
+    std::vector<std::int16_t> m_SignalBlock;  // the frames the signal readers load
+    int m_nSignalBlockSize = 0;       // its size in bytes
+    QString m_strInterpretation;      // reporte
+    QString m_strMedication;          // medicacion
+    QString m_strAdditionalInfo;      // adicional
+    QString m_strProtocolName;        // nombre_protocolo_ergo
+    QString m_strProtocolDescription; // desc_protocolo_ergo
+    int m_nStudyType = 0;             // tipo_estudio: 0 or 2 one full-frame file, else one
+                                      // compact file per stage
+    QString m_strProtocolType;        // tipo_protocolo_ergo
+    QString m_strObservations;        // observaciones
+    int m_nSpare = 0;
+    // Per signal file, by file index: its number of frames and its first frame in the loaded
+    // recording (on saving, the first frame of each event). As many entries as the study has.
+    std::vector<int> m_FramesPerFile;
+    std::vector<int> m_FirstFrames;
+    std::int16_t m_nSaveFormat = 0;   // SaveFormat: 0 whole stages, 1 last 10 s, 2 last N s
+    std::int16_t m_nTimeSaved = 0;    // TimeSaved: seconds kept per stage
+    BYTE m_bStoredStudy = 0;          // opened from the database
+    int m_nBaseFileNumber = 0;        // number of the study's first signal file
+    QString m_strPrintConfig;         // print_config
+    QString m_strInsurance;           // the patient's secure (read only)
+};
+
+// One stage row of a save with its stretch of signal.
+struct TStageData {
+    int m_nSpare1 = 0;
+    int m_nStudyId = 0;          // estudio_id
+    int m_nStageNumber = 0;      // etapa_num, -1 for a comment
+    int m_nSystolic = 0;         // sistolica
+    int m_nDiastolic = 0;        // diastolica
+    int m_nHeartRate = 0;        // pulsaciones
+    int m_nStartTime = 0;        // inicio, ms
+    QString m_strComment;        // comentario
+    int m_nEntryKind = 0;        // tipo_entrada: 0 stage, 1 comment with text, 2 empty comment
+    QString m_strLoad;           // carga
+    QString m_strDescription;    // descripcion
+    QString m_strStageName;      // nombre_etapa
+    int m_nO2 = 0;               // O2cons: METs times 10
+    int m_nSpare2 = 0;
+    int m_nLength = 0;           // bytes of signal: frames times 32
+    BYTE m_bStoredStudy = 0;     // the study was opened from the database
+    int m_nFirstFrame = 0;       // first frame of the stretch
+    int m_nEndFrame = 0;         // the frame after its last
+    int m_nFrames = 0;           // end frame minus first frame
+    int m_nPrintTime = 0;        // tick_print, ms
+    int m_nPrintPercent = 0;     // PorcentPrint
+    QString m_strInterpretation; // interpretacion_ecg
+    int m_nLeadDlg = 0;          // lead_dlg
+    int m_nLeadCompare = 0;      // lead_compear
+};
+
+// The study row with its joined names, through GetStudyData4.
+class CDB_Estudios : public CRecordset {
+public:
+    explicit CDB_Estudios(CZaveDatabase* database);
+
+    // Reads the study's row into the record; TRUE when a row was read.
+    BOOL GetStudyData4(int studyId, TStudyData& study);
+    // Deletes the study's rows: its signal rows, stage rows, study row and study data.
+    // 1, or the driver's negative error code of the first statement that failed.
+    int DeleteStudy(int studyId);
+
+    int m_ID = 0;
+    QDateTime m_fecha;
+    QString m_Paciente, m_PacienteDNI;
+    int m_PacienteId = 0;
+    QString m_Solicitante;
+    int m_TipoEstudio = 0;
+    QString m_Analista, m_Operador, m_Peso, m_Altura;
+    int m_AnalistaId = 0;
+    QString m_Reporte, m_Medicacion, m_Adicional, m_Institucion;
+    int m_InstitucionId = 0;
+    QString m_NombreProtocolo, m_DescProtocolo, m_TipoProtocolo, m_Observaciones;
+    int m_SaveFormat = 0, m_TimeSaved = 0;
+    QString m_PrintConfig, m_secure;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// The stage rows of a study, in the order they were written.
+class CDB_EtapasEstudio : public CDB_BaseClass {
+public:
+    explicit CDB_EtapasEstudio(CZaveDatabase* database);
+
+    // Opens the stage rows of the record's study on the first row, for the caller to walk.
+    // A failure reaches the caller as CDBException.
+    void GetErgoEvents(const TStudyData& study);
+
+    int GetPulsaciones() const { return m_Pulsaciones; }
+    int GetSistolica() const { return m_Sistolica; }
+    int GetDiastolica() const { return m_Diastolica; }
+    int GetTickInicio() const { return m_TickInicio; }
+    int GetEtapaNum() const { return m_EtapaNum; }
+    int GetO2cons() const { return m_O2cons; }
+    QString GetComentario() const { return m_Comentario; }
+    int GetTipoentrada() const { return m_Tipoentrada; }
+    QString GetCarga() const { return m_Carga; }
+    QString GetDescripcion() const { return m_Descripcion; }
+    int GetPorcentPrint() const { return m_PorcentPrint; }
+    QString GetInterpretacionEcg() const { return m_InterpretacionEcg; }
+    int GetTickPrint() const { return m_TickPrint; }
+    int GetLeadDlg() const { return m_lead_dlg; }
+    int GetLeadCompear() const { return m_lead_compear; }
+
+    int m_ID = 0, m_Pulsaciones = 0, m_Sistolica = 0, m_Diastolica = 0, m_TickInicio = 0;
+    int m_EtapaNum = 0, m_O2cons = -1;
+    QString m_Comentario;
+    int m_Tipoentrada = 0;
+    QString m_Carga, m_Descripcion, m_NombreEtapa;
+    int m_EstudioID = 0, m_PorcentPrint = 0;
+    QString m_InterpretacionEcg;
+    int m_TickPrint = 0, m_lead_dlg = 0, m_lead_compear = 0;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// The print configuration recorded with a protocol.
+class CDB_GetConfigByProtocol : public CRecordset {
+public:
+    explicit CDB_GetConfigByProtocol(CZaveDatabase* database);
+    // The print configuration of the last study of that protocol (exact, case counts);
+    // "NoUsed" when none.
+    QString GetPrintConfig(const QString& protocolName);
+
+    TStudyData m_data;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// The largest keys of the study and stage tables.
+class CDB_GetLastStageID : public CRecordset {
+public:
+    explicit CDB_GetLastStageID(CZaveDatabase* database);
+    // The largest Estudios.ID; 0 when the table is empty or the read fails (reported).
+    int GetLastStudyID();
+    // The largest Etapa_Estudio.ID; 0 when the read fails (reported).
+    int GetLastStageID();
+
+    int m_MaxID = -1;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// Every study with its protocol name, left open for the caller to walk.
+class CDB_StudiesData2 : public CRecordset {
+public:
+    explicit CDB_StudiesData2(CZaveDatabase* database);
+    void GetStudiesData2();
+
+    int m_id = 0;
+    QString m_ProtocolName;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// The writer of study and stage rows. Its statements that the database refuses go to the
+// pending-statement file with their markers, and the save goes on.
+class CEstudios {
+public:
+    explicit CEstudios(CZaveDatabase* database) : m_pDatabase(database) {}
+    virtual ~CEstudios() = default;
+
+    void SetNewStudy(BOOL newStudy) { m_bNewStudy = newStudy; }
+
+    // Updates the study row (id >= 0) or inserts it once (new-study flag), taking the new key
+    // into the record. TRUE when written, FALSE when its statement went to the pending file.
+    BOOL InsertOrUpdateStudyRow(TStudyData& study, int studyId);
+    // Inserts or updates one stage row and has its signal file written with its row.
+    // pendingMode 0: the study row exists; 1: the study row is pending.
+    BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
+                      ISamplerBlocks* sampler);
+
+    CZaveDatabase* m_pDatabase;
+    BOOL m_bNewStudy = FALSE;
+};
+
+// The text of a weight or height as the study row stores it: the number the text begins
+// with, 0 when it begins with none.
+double TextToNumber(const QString& text);

@@ -1,0 +1,106 @@
+#pragma once
+// The one connection to the patient and study database. The study document owns one and hands
+// it out through CMervaneDoc::GetDatabase; every recordset and statement works on it, on the
+// main thread only.
+
+#include "database/catalogue.h"
+#include "database/database_error.h"
+#include "database/database_settings.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPendingSqlFile;
+struct PendingRecord;
+
+// The rows of one read, all in memory, and the key a RETURNING statement gave.
+struct StatementResult {
+    QStringList columns;
+    std::vector<QVariantList> rows;
+    int rowsAffected = 0;
+};
+
+class CZaveDatabase {
+public:
+    CZaveDatabase();
+    ~CZaveDatabase();
+    CZaveDatabase(const CZaveDatabase&) = delete;
+    CZaveDatabase& operator=(const CZaveDatabase&) = delete;
+
+    // Opens the connection; the embedded file and its folder are created when missing.
+    // Returns false with LastError() set when the database cannot be opened.
+    bool Open(const DatabaseSettings& settings);
+    bool OpenFromSettings() { return Open(ReadDatabaseSettings()); }
+    void Close();
+    bool IsOpen() const;
+    DatabaseEngine GetEngine() const { return m_engine; }
+    QString LastError() const { return m_lastError; }
+
+    // Creates every table and view of the schema that is missing, in one transaction; a
+    // database that has them all is left as it is. False (with LastError) on failure.
+    bool CreateSchema();
+    // True when every table and view of the schema exists.
+    bool HasSchema();
+
+    // Runs a catalogue statement with its arguments bound (converted to the statement's
+    // argument kinds). Throws CDBException when the database refuses it. Inside a
+    // transaction a refused statement is undone alone and the transaction goes on.
+    StatementResult Execute(const QString& name, const QVariantList& args = {});
+    // Runs the CREATE VIEW text of a catalogue view (the read fall-back). Throws on failure.
+    void CreateView(const QString& viewName);
+
+    // One transaction; what the object has not committed is rolled back when it goes away.
+    // Pending records appended meanwhile are written to the pending file when the
+    // transaction commits, and dropped with a rollback, so the database and the file agree.
+    class Transaction {
+    public:
+        explicit Transaction(CZaveDatabase& db);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // Writes the buffered pending records, then commits. Throws CDBException when the
+        // commit fails and std::system_error when the pending file cannot be written; in both
+        // cases everything is rolled back and the pending file is as it was.
+        void Commit();
+        void Rollback();
+
+    private:
+        CZaveDatabase* m_db;
+        bool m_open = true;
+    };
+    bool InTransaction() const { return m_inTransaction; }
+
+    // The pending-statement file of this connection (under the data root by default).
+    CPendingSqlFile& PendingFile() { return *m_pendingFile; }
+    void SetPendingFilePath(const std::filesystem::path& path);
+    // Appends a record at once, or when the open transaction commits. Throws
+    // std::system_error when the file cannot be written.
+    void AppendPending(const PendingRecord& record);
+
+    // The Qt connection, for the tests and the schema code.
+    QSqlDatabase Handle() const;
+    static QString EngineName(DatabaseEngine engine);
+
+private:
+    friend class Transaction;
+    void Begin();
+    void CommitTransaction();
+    void RollbackTransaction();
+    void RunDirect(const QString& sql);
+    StatementResult RunPrepared(const CatalogueStatement& statement, const QVariantList& args,
+                                bool underSavepoint);
+
+    QString m_connectionName;
+    DatabaseEngine m_engine = DatabaseEngine::SQLite;
+    QString m_lastError;
+    bool m_inTransaction = false;
+    std::unique_ptr<CPendingSqlFile> m_pendingFile;
+    std::vector<std::string> m_bufferedPending;
+};

@@ -1,0 +1,230 @@
+// Every statement the program runs, by name. The view reads and the stored queries keep the
+// names the program calls them by; the writes are named after what they write.
+
+#include "database/catalogue.h"
+
+namespace {
+
+using P = SqlParam;
+
+const QString kErgoColumns = QStringLiteral(
+    "ID, pulsaciones, sistolica, diastolica, inicio, etapa_num, O2cons, comentario, "
+    "tipo_entrada, carga, descripcion, nombre_etapa, estudio_id, PorcentPrint, "
+    "interpretacion_ecg, tick_print, lead_dlg, lead_compear");
+
+QStringList Columns(const QString& list)
+{
+    QStringList columns;
+    for (const QString& c : list.split(u','))
+        columns << c.trimmed();
+    return columns;
+}
+
+QString PersonName(const char* table)
+{
+    return QStringLiteral("COALESCE(%1.apellido, '') || ', ' || COALESCE(%1.nombre, '')")
+        .arg(QString::fromLatin1(table));
+}
+
+std::vector<CatalogueStatement> Build()
+{
+    std::vector<CatalogueStatement> s;
+    auto read = [&](const char* name, std::vector<P> params, const QString& columns,
+                    const QString& text, const char* view = "") {
+        s.push_back({QString::fromLatin1(name), std::move(params), text, Columns(columns),
+                     QString::fromLatin1(view), false});
+    };
+    auto write = [&](const char* name, std::vector<P> params, const QString& text,
+                     bool pendingAllowed = false, const QString& columns = {}) {
+        s.push_back({QString::fromLatin1(name), std::move(params), text,
+                     columns.isEmpty() ? QStringList() : Columns(columns), QString(),
+                     pendingAllowed});
+    };
+
+    // Reads of the views.
+    read("GetSignalData2", {P::Int}, "ID, EstudioID, DataPath, EtapaID",
+         "SELECT ID, EstudioID, DataPath, EtapaID FROM GetSignalData2 WHERE EstudioID = :1 ORDER BY ID",
+         "GetSignalData2");
+    read("GetAllSignalData", {}, "ID, EstudioID, Data, EtapaID",
+         "SELECT ID, EstudioID, Data, EtapaID FROM GetAllSignalData ORDER BY ID", "GetAllSignalData");
+    read("Updated", {}, "ID", "SELECT ID FROM Updated", "Updated");
+    const QString studyData4 = QStringLiteral(
+        "ID, Fecha, Paciente, PacienteDNI, PacienteID, Solicitante, TipoEstudio, Analista, "
+        "Operador, peso, altura, AnalistaID, Reporte, Medicacion, Adicional, Institucion, "
+        "InstitucionID, NombreProtocolo, DescProtocolo, TipoProtocolo, Observaciones, "
+        "Save_Format, Time_Saved, PrintConfig, secure");
+    read("GetStudyData4", {P::Int}, studyData4,
+         QStringLiteral("SELECT %1 FROM GetStudyData4 WHERE ID = :1").arg(studyData4), "GetStudyData4");
+    const QString shortColumns =
+        QStringLiteral("ID, Fecha, Paciente, PacienteDNI, PacienteID, Solicitante, TipoEstudio");
+    const QString filteredSelect = QStringLiteral(
+        "SELECT ID, {DATETEXT(Fecha)} AS Fecha, Paciente, PacienteDNI, PacienteID, Solicitante, "
+        "TipoEstudio FROM %1 WHERE {MATCH(PacienteNombre, :1)} AND {MATCH(PacienteApellido, :2)} "
+        "AND {MATCH(PacienteDNI, :3)} AND {MATCH(Solicitante, :4)} AND %2 ORDER BY ID");
+    read("GetStudiesFilteredStartDate2", {P::Filter, P::Filter, P::Filter, P::Filter, P::DateTime},
+         shortColumns, filteredSelect.arg(QStringLiteral("GetStudiesFilteredStartDate2"), QStringLiteral("Fecha >= :5")),
+         "GetStudiesFilteredStartDate2");
+    read("GetStudiesFilteredEndDate2", {P::Filter, P::Filter, P::Filter, P::Filter, P::DateTime},
+         shortColumns, filteredSelect.arg(QStringLiteral("GetStudiesFilteredEndDate2"), QStringLiteral("Fecha <= :5")),
+         "GetStudiesFilteredEndDate2");
+    read("GetStudiesFilteredBothDates2",
+         {P::Filter, P::Filter, P::Filter, P::Filter, P::DateTime, P::DateTime}, shortColumns,
+         filteredSelect.arg(QStringLiteral("GetStudiesFilteredBothDates2"),
+                            QStringLiteral("Fecha >= :5 AND Fecha <= :6")),
+         "GetStudiesFilteredBothDates2");
+    read("GetStudiesData2", {}, "ID, nombre_protocolo_ergo",
+         "SELECT ID, nombre_protocolo_ergo FROM GetStudiesData2 ORDER BY ID", "GetStudiesData2");
+    read("GetPrintConfig", {},
+         "ID, fecha, nombre_protocolo_ergo, desc_protocolo_ergo, tipo_protocolo_ergo, print_config",
+         "SELECT ID, fecha, nombre_protocolo_ergo, desc_protocolo_ergo, tipo_protocolo_ergo, "
+         "print_config FROM GetPrintConfig ORDER BY ID",
+         "GetPrintConfig");
+    read("GetErgoEventComplete", {}, kErgoColumns,
+         QStringLiteral("SELECT %1 FROM GetErgoEventComplete ORDER BY ID").arg(kErgoColumns),
+         "GetErgoEventComplete");
+    const QString patientData = QStringLiteral(
+        "ID, Nombre, Apellido, Nacionalidad, dni, Direccion, Ciudad, Provincia, Cod_Postal, "
+        "telefono, email, fax, sexo, profesion, nacimiento, secure");
+    read("GetPatientData2", {P::Int}, patientData,
+         QStringLiteral("SELECT %1 FROM GetPatientData2 WHERE ID = :1").arg(patientData), "GetPatientData2");
+    read("GetOperatorNameStraight", {P::Int}, "ID, Nombre_Oper",
+         "SELECT ID, Nombre_Oper FROM GetOperatorNameStraight WHERE ID = :1", "GetOperatorNameStraight");
+    read("GetReports", {}, "id, Interpret", "SELECT id, Interpret FROM GetReports ORDER BY id", "GetReports");
+    read("GetMedication", {}, "id, Drugs", "SELECT id, Drugs FROM GetMedication ORDER BY id", "GetMedication");
+    read("GetAditionalInfo", {}, "id, Information",
+         "SELECT id, Information FROM GetAditionalInfo ORDER BY id", "GetAditionalInfo");
+
+    // Stored queries of the database file.
+    read("GetErgoEvents", {P::Int}, kErgoColumns,
+         QStringLiteral("SELECT %1 FROM Etapa_Estudio WHERE estudio_id = :1 ORDER BY ID").arg(kErgoColumns));
+    const QString studiesShort = QStringLiteral(
+        "SELECT A.ID AS ID, {DATETEXT(A.fecha)} AS Fecha, %1 AS Paciente, B.dni AS PacienteDNI, "
+        "B.ID AS PacienteID, A.solicitante AS Solicitante, A.tipo_estudio AS TipoEstudio "
+        "FROM Estudios AS A INNER JOIN Pacientes AS B ON A.paciente_id = B.ID")
+                                     .arg(PersonName("B"));
+    read("GetStudiesShort", {}, shortColumns, studiesShort + QStringLiteral(" ORDER BY A.ID"));
+    read("GetStudiesFiltered", {P::Filter, P::Filter, P::Filter, P::Filter}, shortColumns,
+         studiesShort + QStringLiteral(" WHERE {MATCH(B.nombre, :1)} AND {MATCH(B.apellido, :2)} "
+                                       "AND {MATCH(B.dni, :3)} AND {MATCH(A.solicitante, :4)} ORDER BY A.ID"));
+    write("DeleteErgoStudyStages", {P::Int}, "DELETE FROM Etapa_Estudio WHERE estudio_id = :1");
+    write("DeleteStudy", {P::Int}, "DELETE FROM Estudios WHERE ID = :1");
+    write("DeleteStudyData", {P::Int}, "DELETE FROM DatosEstudio WHERE EstudioID = :1");
+    const QString patients =
+        QStringLiteral("SELECT ID, %1 AS Nombre_Pat, dni FROM Pacientes AS P").arg(PersonName("P"));
+    read("GetPatientsNames", {}, "ID, Nombre_Pat, dni",
+         patients + QStringLiteral(" ORDER BY P.apellido, P.nombre, P.ID"));
+    read("GetPatientsFiltered", {P::Filter, P::Filter, P::Filter}, "ID, Nombre_Pat, dni",
+         patients + QStringLiteral(" WHERE {MATCH(P.nombre, :1)} AND {MATCH(P.apellido, :2)} "
+                                   "AND {MATCH(P.dni, :3)} ORDER BY P.apellido, P.nombre, P.ID"));
+    const QString operators =
+        QStringLiteral("SELECT ID, %1 AS Nombre_Oper, dni FROM Operadores AS O").arg(PersonName("O"));
+    read("GetOperatorsNames", {}, "ID, Nombre_Oper, dni",
+         operators + QStringLiteral(" ORDER BY O.apellido, O.nombre, O.ID"));
+    read("GetOperatorsFiltered", {P::Filter, P::Filter, P::Filter}, "ID, Nombre_Oper, dni",
+         operators + QStringLiteral(" WHERE {MATCH(O.nombre, :1)} AND {MATCH(O.apellido, :2)} "
+                                    "AND {MATCH(O.dni, :3)} ORDER BY O.apellido, O.nombre, O.ID"));
+    read("GetOperatorName", {P::Int}, "ID, Nombre_Oper",
+         "SELECT A.ID AS ID, TRIM(COALESCE(T.Titulo || ' ', '') || COALESCE(A.nombre, '') || ' ' || "
+         "COALESCE(A.apellido, '')) AS Nombre_Oper FROM Operadores AS A "
+         "LEFT JOIN Titulos AS T ON A.titulo_id = T.ID WHERE A.ID = :1");
+    read("GetOperatorData", {P::Int},
+         "ID, nombre, apellido, dni, direccion, ciudad, provincia, cod_postal, telefono_part, sexo, "
+         "Titulo, nacimiento, titulo_id, email",
+         "SELECT A.ID AS ID, A.nombre AS nombre, A.apellido AS apellido, A.dni AS dni, "
+         "A.direccion AS direccion, A.ciudad AS ciudad, A.provincia AS provincia, "
+         "A.cod_postal AS cod_postal, A.telefono AS telefono_part, A.sexo AS sexo, "
+         "T.Titulo AS Titulo, A.nacimiento AS nacimiento, A.titulo_id AS titulo_id, A.email AS email "
+         "FROM Operadores AS A LEFT JOIN Titulos AS T ON A.titulo_id = T.ID WHERE A.ID = :1");
+    read("GetTitlesNames", {}, "ID, Titulo", "SELECT ID, Titulo FROM Titulos ORDER BY ID");
+    read("GetProfessionsNames", {}, "ID, profesion", "SELECT ID, profesion FROM Profesiones ORDER BY ID");
+    read("GetInstitutionsData", {}, "ID, nombre, telefono, fax, email, direccion",
+         "SELECT ID, nombre, telefono, fax, email, direccion FROM Instituciones ORDER BY ID");
+    // A negative category stands for every category.
+    read("GetLaudoOptionsNames", {P::Int}, "ID, categoria_id, tipo, aux, Valor, Name",
+         "SELECT ID, categoria_id, tipo, aux, '' AS Valor, Nombre AS Name FROM LaudoOpciones "
+         "WHERE (:1 < 0 OR categoria_id = :1) ORDER BY ID");
+    read("GetAllLaudoOptionValues", {P::Int, P::Int}, "ID, categoria_id, tipo, aux, Valor, Name",
+         "SELECT O.ID AS ID, O.categoria_id AS categoria_id, O.tipo AS tipo, O.aux AS aux, "
+         "COALESCE(L.valor_str, '') AS Valor, O.Nombre AS Name FROM LaudoOpciones AS O "
+         "LEFT JOIN EstudioLaudo AS L ON L.opcion_id = O.ID AND L.estudio_id = :1 "
+         "WHERE (:2 < 0 OR O.categoria_id = :2) ORDER BY O.ID");
+    read("GetLaudoStudyCantOptions", {P::Int}, "Cant",
+         "SELECT COUNT(*) AS Cant FROM EstudioLaudo WHERE estudio_id = :1");
+    read("GetLaudoOptionMaxID", {}, "MaxID", "SELECT MAX(ID) AS MaxID FROM LaudoOpciones");
+    write("DeleteErgoStudyLaudo", {P::Int}, "DELETE FROM EstudioLaudo WHERE estudio_id = :1");
+
+    // The largest keys.
+    read("MaxStudyID", {}, "MaxID", "SELECT MAX(ID) AS MaxID FROM Estudios");
+    read("MaxStageID", {}, "MaxID", "SELECT MAX(ID) AS MaxID FROM Etapa_Estudio");
+
+    // Writes of a study save; these may wait in the pending-statement file.
+    write("InsertStudyRow",
+          {P::DateTime, P::Int, P::Text, P::Text, P::Int, P::Int, P::Double, P::Double, P::Text,
+           P::Text, P::Text, P::Text, P::Text, P::Text, P::Int, P::Text, P::Int, P::Int, P::Text},
+          "INSERT INTO Estudios (fecha, paciente_id, operador, solicitante, analista_id, lugar_id, "
+          "peso, altura, reporte, medicacion, adicional, nombre_protocolo_ergo, desc_protocolo_ergo, "
+          "tipo_protocolo_ergo, tipo_estudio, observaciones, SaveFormat, TimeSaved, print_config) "
+          "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, :17, :18, :19) "
+          "RETURNING ID",
+          true, "ID");
+    // Gives the key of the row it changed, so entries waiting for the study's key find it.
+    write("UpdateStudyRow",
+          {P::DateTime, P::Int, P::Text, P::Text, P::Int, P::Int, P::Double, P::Double, P::Text,
+           P::Text, P::Text, P::Int, P::Text, P::Text, P::Text, P::Text, P::Int, P::Int, P::Text, P::Int},
+          "UPDATE Estudios SET fecha = :1, paciente_id = :2, operador = :3, solicitante = :4, "
+          "analista_id = :5, lugar_id = :6, peso = :7, altura = :8, reporte = :9, medicacion = :10, "
+          "adicional = :11, tipo_estudio = :12, nombre_protocolo_ergo = :13, desc_protocolo_ergo = :14, "
+          "tipo_protocolo_ergo = :15, observaciones = :16, SaveFormat = :17, TimeSaved = :18, "
+          "print_config = :19 WHERE ID = :20 RETURNING ID",
+          true, "ID");
+    write("InsertStageRow",
+          {P::Int, P::Int, P::Int, P::Int, P::Int, P::Int, P::Int, P::Text, P::Int, P::Text,
+           P::Text, P::Text, P::Int, P::Text, P::Int, P::Int, P::Int},
+          "INSERT INTO Etapa_Estudio (estudio_id, pulsaciones, sistolica, diastolica, inicio, "
+          "etapa_num, O2cons, comentario, tipo_entrada, carga, descripcion, nombre_etapa, "
+          "PorcentPrint, interpretacion_ecg, tick_print, lead_dlg, lead_compear) "
+          "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, :17) "
+          "RETURNING ID",
+          true, "ID");
+    // Gives the key of the row it changed, so a file row waiting for it finds it.
+    write("UpdateStageRow",
+          {P::Int, P::Int, P::Int, P::Int, P::Int, P::Int, P::Text, P::Int, P::Text, P::Text,
+           P::Text, P::Int, P::Text, P::Int, P::Int, P::Int, P::Int},
+          "UPDATE Etapa_Estudio SET pulsaciones = :1, sistolica = :2, diastolica = :3, inicio = :4, "
+          "etapa_num = :5, O2cons = :6, comentario = :7, tipo_entrada = :8, carga = :9, "
+          "descripcion = :10, nombre_etapa = :11, PorcentPrint = :12, interpretacion_ecg = :13, "
+          "tick_print = :14, lead_dlg = :15, lead_compear = :16 WHERE ID = :17 RETURNING ID",
+          true, "ID");
+    // A file keeps one row: writing it again only sets its stage when one is given.
+    write("RecordSignalFile", {P::Int, P::Text, P::Int},
+          "INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID) VALUES (:1, :2, :3) "
+          "ON CONFLICT (EstudioID, DataPath) DO UPDATE SET EtapaID = "
+          "CASE WHEN excluded.EtapaID >= 0 THEN excluded.EtapaID ELSE SenalEtapa.EtapaID END",
+          true);
+    write("DeleteSignalRows", {P::Int}, "DELETE FROM SenalEtapa WHERE EstudioID = :1");
+
+    // The journal of replayed pending entries.
+    read("PendingReplayedFind", {P::Text}, "new_key",
+         "SELECT new_key FROM PendingReplayed WHERE entry_id = :1");
+    write("PendingReplayedRecord", {P::Text, P::Int},
+          "INSERT INTO PendingReplayed (entry_id, new_key) VALUES (:1, :2)");
+    write("PendingReplayedClear", {}, "DELETE FROM PendingReplayed");
+    return s;
+}
+
+}  // namespace
+
+const std::vector<CatalogueStatement>& AllStatements()
+{
+    static const std::vector<CatalogueStatement> statements = Build();
+    return statements;
+}
+
+const CatalogueStatement* FindStatement(const QString& name)
+{
+    for (const CatalogueStatement& statement : AllStatements()) {
+        if (statement.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &statement;
+    }
+    return nullptr;
+}

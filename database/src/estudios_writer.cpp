@@ -1,0 +1,140 @@
+// The writer of study and stage rows.
+
+#include "database/pending_sql.h"
+#include "database/signal_files.h"
+#include "database/study_records.h"
+
+namespace {
+
+QVariantList StudyValues(const TStudyData& s)
+{
+    return {s.m_Date,
+            s.m_nPatientId,
+            s.m_strOperator,
+            s.m_strReferring,
+            s.m_nAttendantId,
+            s.m_nInstitutionId,
+            TextToNumber(s.m_strWeight),
+            TextToNumber(s.m_strHeight),
+            s.m_strInterpretation,
+            s.m_strMedication,
+            s.m_strAdditionalInfo};
+}
+
+QVariantList InsertStudyValues(const TStudyData& s)
+{
+    QVariantList values = StudyValues(s);
+    values << s.m_strProtocolName << s.m_strProtocolDescription << s.m_strProtocolType
+           << s.m_nStudyType << s.m_strObservations << int(s.m_nSaveFormat) << int(s.m_nTimeSaved)
+           << s.m_strPrintConfig;
+    return values;
+}
+
+QVariantList UpdateStudyValues(const TStudyData& s, int studyId)
+{
+    QVariantList values = StudyValues(s);
+    values << s.m_nStudyType << s.m_strProtocolName << s.m_strProtocolDescription
+           << s.m_strProtocolType << s.m_strObservations << int(s.m_nSaveFormat)
+           << int(s.m_nTimeSaved) << s.m_strPrintConfig << studyId;
+    return values;
+}
+
+// The stage's values after its study id, in the order of both stage statements.
+QVariantList StageValues(const TStageData& r)
+{
+    return {r.m_nHeartRate,    r.m_nSystolic,     r.m_nDiastolic,    r.m_nStartTime,
+            r.m_nStageNumber,  r.m_nO2,           r.m_strComment,    r.m_nEntryKind,
+            r.m_strLoad,       r.m_strDescription, r.m_strStageName, r.m_nPrintPercent,
+            r.m_strInterpretation, r.m_nPrintTime, r.m_nLeadDlg,     r.m_nLeadCompare};
+}
+
+}  // namespace
+
+BOOL CEstudios::InsertOrUpdateStudyRow(TStudyData& s, int studyId)
+{
+    QString statement;
+    QVariantList values;
+    if (studyId >= 0) {
+        statement = QStringLiteral("UpdateStudyRow");
+        values = UpdateStudyValues(s, studyId);
+    } else if (m_bNewStudy) {
+        statement = QStringLiteral("InsertStudyRow");
+        values = InsertStudyValues(s);
+    } else {
+        return TRUE;
+    }
+    try {
+        const StatementResult result = m_pDatabase->Execute(statement, values);
+        if (studyId < 0) {
+            // The new key comes from the insert itself.
+            s.m_nStudyId = result.rows.empty() ? 0 : result.rows.front().value(0).toInt();
+            m_bNewStudy = FALSE;
+        }
+        return TRUE;
+    } catch (const CDBException& e) {
+        ReportDatabaseError(QStringLiteral("The study row waits for the next start: ") + e.m_strError,
+                            statement);
+    }
+    AppendPendingSql(*m_pDatabase, PendingRecord::Entry(statement, values));
+    AppendPendingSql(*m_pDatabase, PendingRecord::Marker(PendingMarker::StudyStart));
+    return FALSE;
+}
+
+BOOL CEstudios::SaveStageRow(TStageData& r, int p, int fileNumber, int lastSavedFileNumber,
+                             ISamplerBlocks* sampler)
+{
+    CDB_DataEstudios data(m_pDatabase);
+    int k = -1;
+    const QVariantList stage = StageValues(r);
+    auto keepForLater = [&](const QString& statement, const std::vector<PendingValue>& values,
+                            const CDBException& e) {
+        ReportDatabaseError(QStringLiteral("The stage row waits for the next start: ") + e.m_strError,
+                            statement);
+        if (!statement.isEmpty())
+            AppendPendingSql(*m_pDatabase, PendingRecord::Entry(statement, values));
+        AppendPendingSql(*m_pDatabase, PendingRecord::Marker(PendingMarker::StageStart));
+        if (p != 1)
+            p = 2;
+    };
+    auto asPending = [](const QVariantList& values) {
+        std::vector<PendingValue> pending;
+        for (const QVariant& v : values)
+            pending.push_back({v, PendingValue::Placeholder::None});
+        return pending;
+    };
+
+    const bool newRow = !r.m_bStoredStudy &&
+                        static_cast<std::uint32_t>(lastSavedFileNumber) < static_cast<std::uint32_t>(fileNumber);
+    if (newRow) {
+        QVariantList values = QVariantList{r.m_nStudyId} + stage;
+        if (p == 1) {
+            std::vector<PendingValue> pending = asPending(values);
+            pending.front() = PendingValue::StudyKey();
+            AppendPendingSql(*m_pDatabase, PendingRecord::Entry(QStringLiteral("InsertStageRow"), pending));
+            AppendPendingSql(*m_pDatabase, PendingRecord::Marker(PendingMarker::StageStart));
+        } else {
+            try {
+                const StatementResult result = m_pDatabase->Execute(QStringLiteral("InsertStageRow"), values);
+                k = result.rows.empty() ? 0 : result.rows.front().value(0).toInt();
+            } catch (const CDBException& e) {
+                keepForLater(QStringLiteral("InsertStageRow"), asPending(values), e);
+            }
+        }
+    } else {
+        QString statement;
+        QVariantList values;
+        try {
+            const int existing = data.FindStageOfFile(fileNumber, r.m_nStudyId);
+            statement = QStringLiteral("UpdateStageRow");
+            values = stage;
+            values << existing;
+            m_pDatabase->Execute(statement, values);
+        } catch (const CDBException& e) {
+            keepForLater(statement, asPending(values), e);
+        }
+    }
+    data.WriteStageFile(k, r, p, fileNumber, sampler);
+    if (p != 0)
+        AppendPendingSql(*m_pDatabase, PendingRecord::Marker(PendingMarker::StageEnd));
+    return TRUE;
+}

@@ -1,0 +1,173 @@
+// Replaying the pending-statement file at start: each entry runs once; an entry the database
+// refuses stays, with what needs its key, and the entries after it still run.
+
+#include "database/pending_sql.h"
+
+#include "database/zave_database.h"
+
+#include <zave/log.h>
+
+#include <optional>
+
+namespace {
+
+// One block of entries that wait for the key of the row written just before its start marker.
+struct Block {
+    bool open = false;
+    bool unresolved = false;  // the row's entry is kept, so its key is not known yet
+    bool markerKept = false;  // the markers go back into the file with the kept entries
+    std::optional<int> key;
+};
+
+enum class Previous { None, Ran, Kept };
+
+void Open(Block& block, Previous previous, const std::optional<int>& previousKey)
+{
+    block = Block{};
+    block.open = true;
+    if (previous == Previous::Ran)
+        block.key = previousKey;
+    else if (previous == Previous::Kept)
+        block.unresolved = true;
+}
+
+}  // namespace
+
+ReplayOutcome ReplayPendingSql(CZaveDatabase& db)
+{
+    ReplayOutcome outcome;
+    if (!db.IsOpen() || db.InTransaction())
+        return outcome;
+    CPendingSqlFile& file = db.PendingFile();
+    try {
+        CPendingSqlFile::Lock lock(file);
+        bool complete = true;
+        const std::vector<std::string> texts = file.ReadAll(&complete);
+        if (!complete)
+            ReportDatabaseError(QStringLiteral("The pending-statement file ends in a damaged record; "
+                                               "the damaged part is dropped"));
+        if (texts.empty() && complete && file.Size() == 0) {
+            std::error_code ec;
+            std::filesystem::remove(file.Path(), ec);
+            return outcome;
+        }
+
+        Block study;
+        Block stage;
+        Previous previous = Previous::None;
+        std::optional<int> previousKey;
+        std::vector<std::string> kept;
+
+        for (const std::string& text : texts) {
+            QString reason;
+            const std::optional<PendingRecord> record = DecodePendingRecord(text, &reason);
+            if (!record) {
+                ReportDatabaseError(QStringLiteral("A pending record was dropped: ") + reason);
+                ++outcome.rejected;
+                previous = Previous::None;
+                continue;
+            }
+            switch (record->marker) {
+            case PendingMarker::StudyStart:
+            case PendingMarker::StageStart: {
+                Block& block = record->marker == PendingMarker::StudyStart ? study : stage;
+                Open(block, previous, previousKey);
+                if (block.unresolved) {
+                    block.markerKept = true;
+                    kept.push_back(text);
+                }
+                previous = Previous::None;
+                continue;
+            }
+            case PendingMarker::StudyEnd:
+            case PendingMarker::StageEnd: {
+                Block& block = record->marker == PendingMarker::StudyEnd ? study : stage;
+                if (block.markerKept)
+                    kept.push_back(text);
+                block = Block{};
+                previous = Previous::None;
+                continue;
+            }
+            case PendingMarker::None:
+                break;
+            }
+
+            // An entry: put in the keys that are known.
+            PendingRecord entry = *record;
+            bool waits = false;
+            bool orphan = false;
+            for (PendingValue& value : entry.values) {
+                if (value.placeholder == PendingValue::Placeholder::StudyKey) {
+                    if (study.open && study.unresolved)
+                        waits = true;
+                    else if (study.open && study.key)
+                        value = PendingValue{*study.key, {}};
+                    else
+                        orphan = true;
+                } else if (value.placeholder == PendingValue::Placeholder::StageKey) {
+                    if (stage.open && stage.unresolved)
+                        waits = true;
+                    else
+                        // Without a stage row the file's row keeps the stage it has (-1).
+                        value = PendingValue{stage.open && stage.key ? *stage.key : -1, {}};
+                }
+            }
+            if (orphan) {
+                ReportDatabaseError(QStringLiteral("A pending record was dropped: the study it belongs to is not known"),
+                                    entry.statement);
+                ++outcome.rejected;
+                previous = Previous::None;
+                continue;
+            }
+            if (waits) {
+                kept.push_back(EncodePendingRecord(entry));
+                ++outcome.kept;
+                previous = Previous::Kept;
+                continue;
+            }
+            QVariantList args;
+            for (const PendingValue& value : entry.values)
+                args << value.value;
+            try {
+                // Ran already, when the program stopped before the file was rewritten.
+                const StatementResult done = db.Execute(QStringLiteral("PendingReplayedFind"), {entry.entryId});
+                if (!done.rows.empty()) {
+                    const QVariant key = done.rows.front().value(0);
+                    previous = Previous::Ran;
+                    previousKey = key.isNull() ? std::nullopt : std::optional<int>(key.toInt());
+                    continue;
+                }
+                CZaveDatabase::Transaction transaction(db);
+                const StatementResult result = db.Execute(entry.statement, args);
+                std::optional<int> key;
+                if (!result.rows.empty() && !result.rows.front().isEmpty())
+                    key = result.rows.front().front().toInt();
+                db.Execute(QStringLiteral("PendingReplayedRecord"),
+                           {entry.entryId, key ? QVariant(*key) : QVariant()});
+                transaction.Commit();
+                ++outcome.executed;
+                previous = Previous::Ran;
+                previousKey = key;
+            } catch (const CDBException& e) {
+                ReportDatabaseError(QStringLiteral("A pending statement was refused and waits for the next start: ") +
+                                        e.m_strError,
+                                    entry.statement);
+                kept.push_back(EncodePendingRecord(entry));
+                ++outcome.kept;
+                previous = Previous::Kept;
+            }
+        }
+
+        file.Rewrite(kept);
+        try {
+            // Every entry that ran is out of the file now.
+            db.Execute(QStringLiteral("PendingReplayedClear"));
+        } catch (const CDBException& e) {
+            zave::log::Warning("the journal of replayed statements was not emptied: " + e.m_strError.toStdString());
+        }
+    } catch (const std::exception& e) {
+        ReportDatabaseError(QStringLiteral("The pending-statement file could not be replayed: ") +
+                            QString::fromStdString(e.what()));
+    }
+    return outcome;
+}

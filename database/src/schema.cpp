@@ -1,0 +1,227 @@
+// Tables and views. Column types follow the Access types they replace: Counter keys are never
+// reused; Text(n) refuses a longer text, as Access did; dates are ISO 8601 texts in SQLite.
+
+#include "schema.h"
+
+namespace schema {
+namespace {
+
+enum class Type { Counter, Long, Double, Text, Memo, DateTime, Binary };
+
+struct Column {
+    const char* name;
+    Type type;
+    int width = 0;  // Text only
+    const char* references = nullptr;
+};
+
+struct Table {
+    const char* name;
+    std::vector<Column> columns;
+    const char* constraints = nullptr;
+};
+
+const std::vector<Table>& TableSpecs()
+{
+    static const std::vector<Table> tables = {
+        {"Pacientes",
+         {{"ID", Type::Counter}, {"nombre", Type::Text, 255}, {"apellido", Type::Text, 255},
+          {"direccion", Type::Text, 255}, {"ciudad", Type::Text, 255},
+          {"provincia", Type::Text, 255}, {"cod_postal", Type::Text, 255},
+          {"fax", Type::Text, 255}, {"telefono", Type::Text, 255}, {"email", Type::Text, 255},
+          {"sexo", Type::Text, 255}, {"profesion_id", Type::Long},
+          {"nacionalidad", Type::Text, 255}, {"dni", Type::Text, 255},
+          {"nacimiento", Type::DateTime}, {"secure", Type::Text, 50}}},
+        {"Operadores",
+         {{"ID", Type::Counter}, {"nombre", Type::Text, 255}, {"apellido", Type::Text, 255},
+          {"direccion", Type::Text, 255}, {"ciudad", Type::Text, 255},
+          {"provincia", Type::Text, 255}, {"cod_postal", Type::Text, 255},
+          {"telefono", Type::Text, 255}, {"email", Type::Text, 255}, {"sexo", Type::Text, 255},
+          {"titulo_id", Type::Long}, {"dni", Type::Text, 255}, {"nacimiento", Type::DateTime}}},
+        {"Titulos", {{"ID", Type::Counter}, {"Titulo", Type::Text, 255}}},
+        {"Profesiones", {{"ID", Type::Counter}, {"profesion", Type::Text, 255}}},
+        {"Instituciones",
+         {{"ID", Type::Counter}, {"nombre", Type::Text, 255}, {"telefono", Type::Text, 255},
+          {"fax", Type::Text, 255}, {"email", Type::Text, 255}, {"direccion", Type::Text, 255}}},
+        {"Estudios",
+         {{"ID", Type::Counter}, {"fecha", Type::DateTime}, {"paciente_id", Type::Long},
+          {"operador", Type::Text, 255}, {"solicitante", Type::Text, 255},
+          {"analista_id", Type::Long}, {"lugar_id", Type::Long}, {"peso", Type::Double},
+          {"altura", Type::Double}, {"reporte", Type::Memo}, {"medicacion", Type::Text, 255},
+          {"adicional", Type::Text, 255}, {"nombre_protocolo_ergo", Type::Text, 255},
+          {"desc_protocolo_ergo", Type::Text, 255}, {"tipo_protocolo_ergo", Type::Text, 255},
+          {"tipo_estudio", Type::Long}, {"observaciones", Type::Memo},
+          {"SaveFormat", Type::Long}, {"TimeSaved", Type::Long},
+          {"print_config", Type::Text, 50}}},
+        {"Etapa_Estudio",
+         {{"ID", Type::Counter}, {"estudio_id", Type::Long}, {"pulsaciones", Type::Long},
+          {"sistolica", Type::Long}, {"diastolica", Type::Long}, {"inicio", Type::Long},
+          {"etapa_num", Type::Long}, {"O2cons", Type::Long}, {"comentario", Type::Text, 255},
+          {"tipo_entrada", Type::Long}, {"carga", Type::Text, 255},
+          {"descripcion", Type::Text, 255}, {"nombre_etapa", Type::Text, 50},
+          {"PorcentPrint", Type::Long}, {"interpretacion_ecg", Type::Text, 150},
+          {"tick_print", Type::Long}, {"lead_dlg", Type::Long}, {"lead_compear", Type::Long}}},
+        // One row per file: a study saved again keeps the row of each file it rewrites.
+        {"SenalEtapa",
+         {{"id", Type::Counter}, {"EstudioID", Type::Long, 0, "Estudios(ID)"},
+          {"DataPath", Type::Text, 50}, {"EtapaID", Type::Long}},
+         "UNIQUE (EstudioID, DataPath)"},
+        {"DatosEstudio",
+         {{"ID", Type::Counter}, {"EstudioID", Type::Long}, {"Data", Type::Binary},
+          {"EtapaID", Type::Long}}},
+        {"LaudoOpciones",
+         {{"ID", Type::Counter}, {"Nombre", Type::Text, 255}, {"categoria_id", Type::Long},
+          {"tipo", Type::Long}, {"aux", Type::Text, 255}}},
+        {"EstudioLaudo",
+         {{"ID", Type::Counter}, {"estudio_id", Type::Long}, {"opcion_id", Type::Long},
+          {"valor_str", Type::Text, 255}}},
+        {"Report",
+         {{"id", Type::Counter}, {"EstudioID", Type::Long, 0, "Estudios(ID)"},
+          {"Interpret", Type::Text, 250}}},
+        {"Medication",
+         {{"id", Type::Counter}, {"EstudioID", Type::Long, 0, "Estudios(ID)"},
+          {"Drugs", Type::Text, 250}}},
+        {"AditionalInfo",
+         {{"id", Type::Counter}, {"EstudioID", Type::Long, 0, "Estudios(ID)"},
+          {"Information", Type::Text, 250}}},
+        // The pending entries already executed, with the key each gave, so that an entry is
+        // never run twice even when the program stops between running it and rewriting the file.
+        {"PendingReplayed", {{"entry_id", Type::Text, 40}, {"new_key", Type::Long}},
+         "PRIMARY KEY (entry_id)"},
+    };
+    return tables;
+}
+
+QString ColumnDdl(const Column& column, DatabaseEngine engine)
+{
+    const bool pg = engine == DatabaseEngine::PostgreSQL;
+    QString ddl = QString::fromLatin1(column.name) + u' ';
+    switch (column.type) {
+    case Type::Counter:
+        ddl += pg ? QStringLiteral("INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY")
+                  : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        break;
+    case Type::Long: ddl += QStringLiteral("INTEGER"); break;
+    case Type::Double: ddl += pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL"); break;
+    case Type::Text:
+        ddl += QStringLiteral("VARCHAR(%1)").arg(column.width);
+        // SQLite keeps the declared width as a name only; the check makes it refuse as well.
+        if (!pg)
+            ddl += QStringLiteral(" CHECK (length(%1) <= %2)").arg(QString::fromLatin1(column.name)).arg(column.width);
+        break;
+    case Type::Memo: ddl += QStringLiteral("TEXT"); break;
+    case Type::DateTime: ddl += pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("TEXT"); break;
+    case Type::Binary: ddl += pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"); break;
+    }
+    if (column.references)
+        ddl += QStringLiteral(" REFERENCES ") + QString::fromLatin1(column.references);
+    return ddl;
+}
+
+// Access's "&" treats a missing text as empty; "||" would give no text at all.
+QString Joined(std::initializer_list<const char*> parts)
+{
+    QStringList pieces;
+    for (const char* part : parts) {
+        const QString p = QString::fromUtf8(part);
+        pieces << (p.startsWith(u'\'') ? p : QStringLiteral("COALESCE(%1, '')").arg(p));
+    }
+    return pieces.join(QStringLiteral(" || "));
+}
+
+}  // namespace
+
+std::vector<TableDdl> Tables(DatabaseEngine engine)
+{
+    std::vector<TableDdl> ddl;
+    for (const Table& table : TableSpecs()) {
+        QStringList columns;
+        for (const Column& column : table.columns)
+            columns << ColumnDdl(column, engine);
+        if (table.constraints)
+            columns << QString::fromLatin1(table.constraints);
+        ddl.push_back({QString::fromLatin1(table.name),
+                       QStringLiteral("CREATE TABLE %1 (%2)")
+                           .arg(QString::fromLatin1(table.name), columns.join(QStringLiteral(", ")))});
+    }
+    return ddl;
+}
+
+std::vector<ViewDdl> Views()
+{
+    const QString studyList =
+        QStringLiteral(" AS PacienteDNI, B.ID AS PacienteID, A.solicitante AS Solicitante, "
+                       "A.tipo_estudio AS TipoEstudio, B.nombre AS PacienteNombre, "
+                       "B.apellido AS PacienteApellido "
+                       "FROM Estudios AS A INNER JOIN Pacientes AS B ON A.paciente_id = B.ID");
+    // The date views keep their own separators between family and first name.
+    auto filteredView = [&](const char* separator) {
+        return QStringLiteral("SELECT A.ID AS ID, A.fecha AS Fecha, %1 AS Paciente, B.dni")
+                   .arg(Joined({"B.apellido", separator, "B.nombre"})) +
+               studyList;
+    };
+    const QString erg18 = QStringLiteral(
+        "ID, pulsaciones, sistolica, diastolica, inicio, etapa_num, O2cons, comentario, "
+        "tipo_entrada, carga, descripcion, nombre_etapa, estudio_id, PorcentPrint, "
+        "interpretacion_ecg, tick_print, lead_dlg, lead_compear");
+    const std::vector<std::pair<const char*, QString>> selects = {
+        {"GetSignalData2", QStringLiteral("SELECT ID, EstudioID, DataPath, EtapaID FROM SenalEtapa")},
+        {"GetAllSignalData", QStringLiteral("SELECT ID, EstudioID, Data, EtapaID FROM DatosEstudio")},
+        {"Updated", QStringLiteral("SELECT ID FROM Pacientes")},
+        {"GetStudyData4",
+         QStringLiteral(
+             "SELECT A.ID AS ID, A.fecha AS Fecha, %1 AS Paciente, B.dni AS PacienteDNI, "
+             "B.ID AS PacienteID, A.solicitante AS Solicitante, A.tipo_estudio AS TipoEstudio, "
+             "%2 AS Analista, A.operador AS Operador, A.peso AS peso, A.altura AS altura, "
+             "A.analista_id AS AnalistaID, A.reporte AS Reporte, A.medicacion AS Medicacion, "
+             "A.adicional AS Adicional, F.nombre AS Institucion, A.lugar_id AS InstitucionID, "
+             "A.nombre_protocolo_ergo AS NombreProtocolo, A.desc_protocolo_ergo AS DescProtocolo, "
+             "A.tipo_protocolo_ergo AS TipoProtocolo, A.observaciones AS Observaciones, "
+             "A.SaveFormat AS Save_Format, A.TimeSaved AS Time_Saved, "
+             "A.print_config AS PrintConfig, B.secure AS secure "
+             "FROM Estudios AS A INNER JOIN Pacientes AS B ON A.paciente_id = B.ID "
+             "LEFT JOIN Operadores AS D ON A.analista_id = D.ID "
+             "LEFT JOIN Titulos AS E ON D.titulo_id = E.ID "
+             "LEFT JOIN Instituciones AS F ON A.lugar_id = F.ID")
+             .arg(Joined({"B.apellido", "', '", "B.nombre"}), Joined({"D.apellido", "', '", "D.nombre"}))},
+        {"GetStudiesFilteredStartDate2", filteredView("',  '")},
+        {"GetStudiesFilteredEndDate2", filteredView("',  '")},
+        {"GetStudiesFilteredBothDates2", filteredView("', '")},
+        {"GetStudiesData2", QStringLiteral("SELECT ID, nombre_protocolo_ergo FROM Estudios")},
+        {"GetPrintConfig",
+         QStringLiteral("SELECT ID, fecha, nombre_protocolo_ergo, desc_protocolo_ergo, "
+                        "tipo_protocolo_ergo, print_config FROM Estudios")},
+        {"GetErgoEventComplete", QStringLiteral("SELECT %1 FROM Etapa_Estudio").arg(erg18)},
+        {"GetPatientData2",
+         QStringLiteral("SELECT A.ID AS ID, A.nombre AS Nombre, A.apellido AS Apellido, "
+                        "A.nacionalidad AS Nacionalidad, A.dni AS dni, A.direccion AS Direccion, "
+                        "A.ciudad AS Ciudad, A.provincia AS Provincia, A.cod_postal AS Cod_Postal, "
+                        "A.telefono AS telefono, A.email AS email, A.fax AS fax, A.sexo AS sexo, "
+                        "C.profesion AS profesion, A.nacimiento AS nacimiento, A.secure AS secure "
+                        "FROM Pacientes AS A LEFT JOIN Profesiones AS C ON A.profesion_id = C.ID")},
+        {"GetOperatorNameStraight",
+         QStringLiteral("SELECT A.ID AS ID, %1 AS Nombre_Oper FROM Operadores AS A, Titulos AS B "
+                        "WHERE A.titulo_id = B.ID")
+             .arg(Joined({"B.Titulo", "' '", "A.nombre", "' '", "A.apellido"}))},
+        {"GetReports", QStringLiteral("SELECT id, Interpret FROM Report")},
+        {"GetMedication", QStringLiteral("SELECT id, Drugs FROM Medication")},
+        {"GetAditionalInfo", QStringLiteral("SELECT id, Information FROM AditionalInfo")},
+    };
+    std::vector<ViewDdl> views;
+    for (const auto& [name, select] : selects) {
+        views.push_back({QString::fromLatin1(name),
+                         QStringLiteral("CREATE VIEW %1 AS %2").arg(QString::fromLatin1(name), select)});
+    }
+    return views;
+}
+
+QString ViewText(const QString& name)
+{
+    for (const ViewDdl& view : Views()) {
+        if (view.name.compare(name, Qt::CaseInsensitive) == 0)
+            return view.create;
+    }
+    return {};
+}
+
+}  // namespace schema

@@ -1,0 +1,198 @@
+// The readers of study and stage rows.
+
+#include "database/study_records.h"
+
+#include <QRegularExpression>
+
+double TextToNumber(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
+    const auto m = number.match(text);
+    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
+}
+
+CDB_Estudios::CDB_Estudios(CZaveDatabase* database) : CRecordset(database) {}
+
+void CDB_Estudios::DoFieldExchange(CFieldExchange& fx)
+{
+    fx.Long(m_ID);
+    fx.Date(m_fecha);
+    fx.Text(m_Paciente);
+    fx.Text(m_PacienteDNI);
+    fx.Int(m_PacienteId);
+    fx.Text(m_Solicitante);
+    fx.Int(m_TipoEstudio);
+    fx.Text(m_Analista);
+    fx.Text(m_Operador);
+    fx.Text(m_Peso);
+    fx.Text(m_Altura);
+    fx.Int(m_AnalistaId);
+    fx.Text(m_Reporte, 64000);
+    fx.Text(m_Medicacion);
+    fx.Text(m_Adicional);
+    fx.Text(m_Institucion);
+    fx.Int(m_InstitucionId);
+    fx.Text(m_NombreProtocolo);
+    fx.Text(m_DescProtocolo);
+    fx.Text(m_TipoProtocolo);
+    fx.Text(m_Observaciones, 64000);
+    fx.Int(m_SaveFormat);
+    fx.Int(m_TimeSaved);
+    fx.Text(m_PrintConfig);
+    fx.Text(m_secure);
+}
+
+BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
+{
+    if (!OpenWithViewFallback(QStringLiteral("{call GetStudyData4(?)}"), {studyId}))
+        return FALSE;
+    if (IsEOF()) {
+        Close();
+        return FALSE;
+    }
+    s.m_nStudyId = m_ID;
+    s.m_nStudyType = m_TipoEstudio;
+    s.m_strPatientName = m_Paciente;
+    s.m_strPatientDni = m_PacienteDNI;
+    s.m_strOperator = m_Operador;
+    s.m_strAttendantName = m_Analista;
+    s.m_nAttendantId = m_AnalistaId;
+    s.m_strReferring = m_Solicitante;
+    s.m_strWeight = m_Peso;
+    s.m_strHeight = m_Altura;
+    s.m_nPatientId = m_PacienteId;
+    s.m_nInstitutionId = m_InstitucionId;
+    s.m_strInstitutionName = m_Institucion;
+    s.m_Date = m_fecha;
+    s.m_strInterpretation = m_Reporte;
+    s.m_strMedication = m_Medicacion;
+    s.m_strAdditionalInfo = m_Adicional;
+    s.m_strProtocolDescription = m_DescProtocolo;
+    s.m_strProtocolName = m_NombreProtocolo;
+    s.m_strProtocolType = m_TipoProtocolo;
+    s.m_strObservations = m_Observaciones;
+    s.m_nSaveFormat = static_cast<std::int16_t>(m_SaveFormat);
+    s.m_nTimeSaved = static_cast<std::int16_t>(m_TimeSaved);
+    s.m_strPrintConfig = m_PrintConfig;
+    s.m_strInsurance = m_secure;
+    Close();
+    return TRUE;
+}
+
+int CDB_Estudios::DeleteStudy(int studyId)
+{
+    Close();
+    for (const char* statement : {"DeleteSignalRows", "DeleteErgoStudyStages", "DeleteStudy", "DeleteStudyData"}) {
+        try {
+            m_pDatabase->Execute(QString::fromLatin1(statement), {studyId});
+        } catch (const CDBException& e) {
+            return e.m_nRetCode;
+        }
+    }
+    return 1;
+}
+
+CDB_EtapasEstudio::CDB_EtapasEstudio(CZaveDatabase* database) : CDB_BaseClass(database) {}
+
+void CDB_EtapasEstudio::DoFieldExchange(CFieldExchange& fx)
+{
+    fx.Long(m_ID);
+    fx.Int(m_Pulsaciones);
+    fx.Int(m_Sistolica);
+    fx.Int(m_Diastolica);
+    fx.Long(m_TickInicio);
+    fx.Int(m_EtapaNum);
+    fx.Int(m_O2cons);
+    fx.Text(m_Comentario);
+    fx.Int(m_Tipoentrada);
+    fx.Text(m_Carga);
+    fx.Text(m_Descripcion);
+    fx.Text(m_NombreEtapa);
+    fx.Long(m_EstudioID);
+    fx.Int(m_PorcentPrint);
+    fx.Text(m_InterpretacionEcg);
+    fx.Long(m_TickPrint);
+    fx.Int(m_lead_dlg);
+    fx.Int(m_lead_compear);
+}
+
+void CDB_EtapasEstudio::GetErgoEvents(const TStudyData& study)
+{
+    Close();
+    Open(QStringLiteral("{call GetErgoEvents(?)}"), {study.m_nStudyId});
+}
+
+CDB_GetConfigByProtocol::CDB_GetConfigByProtocol(CZaveDatabase* database) : CRecordset(database) {}
+
+void CDB_GetConfigByProtocol::DoFieldExchange(CFieldExchange& fx)
+{
+    fx.Long(m_data.m_nStudyId);
+    fx.Date(m_data.m_Date);
+    fx.Text(m_data.m_strProtocolName);
+    fx.Text(m_data.m_strProtocolDescription);
+    fx.Text(m_data.m_strProtocolType);
+    fx.Text(m_data.m_strPrintConfig);
+}
+
+QString CDB_GetConfigByProtocol::GetPrintConfig(const QString& protocolName)
+{
+    QString result = QStringLiteral("NoUsed");
+    Close();
+    if (!OpenWithViewFallback(QStringLiteral("{call GetPrintConfig}"))) {
+        ReportDatabaseError(QStringLiteral("CatCH GetPrintConfig"));
+        return result;
+    }
+    for (; !IsEOF(); MoveNext()) {
+        if (m_data.m_strProtocolName == protocolName)
+            result = m_data.m_strPrintConfig;
+    }
+    Close();
+    return result;
+}
+
+CDB_GetLastStageID::CDB_GetLastStageID(CZaveDatabase* database) : CRecordset(database) {}
+
+void CDB_GetLastStageID::DoFieldExchange(CFieldExchange& fx)
+{
+    fx.Long(m_MaxID);
+}
+
+int CDB_GetLastStageID::GetLastStudyID()
+{
+    try {
+        Open(QStringLiteral("{call MaxStudyID}"));
+        if (IsEOF())
+            return 0;
+        return GetFieldValue(QStringLiteral("MaxID")).toString().toInt();
+    } catch (const CDBException& e) {
+        ReportDatabaseError(e.m_strError, e.m_strStatement);
+        return 0;
+    }
+}
+
+int CDB_GetLastStageID::GetLastStageID()
+{
+    Close();
+    try {
+        Open(QStringLiteral("{call MaxStageID}"));
+        return m_MaxID;
+    } catch (const CDBException& e) {
+        ReportDatabaseError(e.m_strError, e.m_strStatement);
+        return 0;
+    }
+}
+
+CDB_StudiesData2::CDB_StudiesData2(CZaveDatabase* database) : CRecordset(database) {}
+
+void CDB_StudiesData2::DoFieldExchange(CFieldExchange& fx)
+{
+    fx.Long(m_id);
+    fx.Text(m_ProtocolName);
+}
+
+void CDB_StudiesData2::GetStudiesData2()
+{
+    if (!OpenWithViewFallback(QStringLiteral("{call GetStudiesData2()}")))
+        ReportDatabaseError(QStringLiteral("CatCH GetStudiesData2"));
+}

@@ -1,0 +1,429 @@
+#include "database/zave_database.h"
+
+#include "database/pending_sql.h"
+#include "schema.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <system_error>
+
+namespace {
+
+std::atomic<int> connectionCounter{0};
+
+int RetCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int native = error.nativeErrorCode().toInt(&ok);
+    if (ok && native != 0)
+        return native < 0 ? native : -native;
+    return -1;
+}
+
+QString ErrorText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+// Dates travel as ISO 8601 texts with whole seconds: SQLite keeps them so, and PostgreSQL
+// casts them to its timestamp.
+QVariant DateTimeValue(const QVariant& value)
+{
+    QDateTime dt;
+    if (value.typeId() == QMetaType::QDateTime)
+        dt = value.toDateTime();
+    else if (value.typeId() == QMetaType::QDate)
+        dt = QDateTime(value.toDate(), QTime(0, 0));
+    else if (value.isValid() && !value.isNull())
+        dt = QDateTime::fromString(value.toString(), Qt::ISODate);
+    if (!dt.isValid())
+        return QVariant(QMetaType::fromType<QString>());
+    return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QVariant BindValue(SqlParam param, const QVariant& value)
+{
+    const bool missing = !value.isValid();
+    switch (param) {
+    case SqlParam::Int:
+        return missing || value.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(value.toInt());
+    case SqlParam::Double:
+        return missing || value.isNull() ? QVariant(QMetaType::fromType<double>()) : QVariant(value.toDouble());
+    case SqlParam::Text: {
+        if (missing)
+            return QVariant(QMetaType::fromType<QString>());
+        const QString text = value.toString();
+        return text.isNull() ? QString(QStringLiteral("")) : text;
+    }
+    case SqlParam::Filter:
+        return ContainsPattern(missing ? QString() : value.toString());
+    case SqlParam::DateTime:
+        return DateTimeValue(value);
+    }
+    return value;
+}
+
+// zave_fold(text): the search folding of FoldForSearch, for SQLite.
+void SqliteFold(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const unsigned char* text = sqlite3_value_text(values[0]);
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded = FoldForSearch(QString::fromUtf8(reinterpret_cast<const char*>(text))).toUtf8();
+    sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+bool RegisterSqliteFunctions(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection && sqlite3_create_function_v2(connection, "zave_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                                    nullptr, &SqliteFold, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+}  // namespace
+
+CZaveDatabase::CZaveDatabase()
+    : m_connectionName(QStringLiteral("zave_database_%1").arg(connectionCounter.fetch_add(1))),
+      m_pendingFile(std::make_unique<CPendingSqlFile>())
+{
+}
+
+CZaveDatabase::~CZaveDatabase()
+{
+    Close();
+}
+
+QString CZaveDatabase::EngineName(DatabaseEngine engine)
+{
+    return engine == DatabaseEngine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+}
+
+QSqlDatabase CZaveDatabase::Handle() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool CZaveDatabase::IsOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName) && Handle().isOpen();
+}
+
+bool CZaveDatabase::Open(const DatabaseSettings& settings)
+{
+    Close();
+    m_engine = settings.engine;
+    m_lastError.clear();
+    {
+        QSqlDatabase db;
+        if (settings.engine == DatabaseEngine::SQLite) {
+            std::error_code ec;
+            std::filesystem::create_directories(settings.sqliteFile.parent_path(), ec);
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+            db.setDatabaseName(QString::fromStdString(settings.sqliteFile.string()));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+            db.setHostName(settings.host);
+            db.setPort(settings.port);
+            db.setDatabaseName(settings.databaseName);
+            db.setUserName(settings.user);
+            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        }
+        if (!db.isValid()) {
+            m_lastError = QStringLiteral("The %1 driver of Qt SQL is not installed").arg(EngineName(m_engine));
+        } else if (!db.open()) {
+            m_lastError = ErrorText(db.lastError());
+        } else if (settings.engine == DatabaseEngine::SQLite && !RegisterSqliteFunctions(db)) {
+            m_lastError = QStringLiteral("The search function could not be added to the SQLite connection");
+            db.close();
+        }
+    }
+    if (!m_lastError.isEmpty()) {
+        QSqlDatabase::removeDatabase(m_connectionName);
+        return false;
+    }
+    try {
+        if (m_engine == DatabaseEngine::SQLite) {
+            // References are kept as the server keeps them; a second program waits its turn.
+            RunDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
+            RunDirect(QStringLiteral("PRAGMA busy_timeout = 10000"));
+        } else {
+            RunDirect(QStringLiteral("SET client_min_messages = warning"));
+        }
+    } catch (const CDBException& e) {
+        m_lastError = e.m_strError;
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void CZaveDatabase::Close()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    {
+        QSqlDatabase db = Handle();
+        if (m_inTransaction)
+            db.rollback();
+        db.close();
+    }
+    m_inTransaction = false;
+    m_bufferedPending.clear();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void CZaveDatabase::SetPendingFilePath(const std::filesystem::path& path)
+{
+    m_pendingFile = std::make_unique<CPendingSqlFile>(path);
+}
+
+void CZaveDatabase::RunDirect(const QString& sql)
+{
+    QSqlQuery query(Handle());
+    if (!query.exec(sql))
+        throw CDBException(ErrorText(query.lastError()), sql, RetCode(query.lastError()));
+}
+
+StatementResult CZaveDatabase::Execute(const QString& name, const QVariantList& args)
+{
+    const CatalogueStatement* statement = FindStatement(name);
+    if (!statement)
+        throw CDBException(QStringLiteral("No statement named %1").arg(name), name, -1);
+    if (args.size() != static_cast<qsizetype>(statement->params.size())) {
+        throw CDBException(QStringLiteral("%1 takes %2 values, %3 given")
+                               .arg(statement->name)
+                               .arg(statement->params.size())
+                               .arg(args.size()),
+                           name, -1);
+    }
+    if (!IsOpen())
+        throw CDBException(QStringLiteral("The database is not open"), name, -1);
+    if (!m_inTransaction)
+        return RunPrepared(*statement, args, false);
+    // A refused statement must not end the transaction (PostgreSQL would refuse every later
+    // statement), so each runs under a savepoint of its own.
+    RunDirect(QStringLiteral("SAVEPOINT zave_statement"));
+    StatementResult result;
+    try {
+        result = RunPrepared(*statement, args, true);
+    } catch (const CDBException&) {
+        RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
+        throw;
+    }
+    RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
+    return result;
+}
+
+StatementResult CZaveDatabase::RunPrepared(const CatalogueStatement& statement, const QVariantList& args,
+                                           bool underSavepoint)
+{
+    const PreparedText prepared = PrepareText(statement, m_engine);
+    StatementResult result;
+    QSqlQuery query(Handle());
+    query.setForwardOnly(true);
+    // Undone while the query still lives, so that the server can free its prepared statement.
+    auto fail = [&]() {
+        const QSqlError error = query.lastError();
+        if (underSavepoint)
+            RunDirect(QStringLiteral("ROLLBACK TO SAVEPOINT zave_statement"));
+        return CDBException(ErrorText(error), statement.name, RetCode(error));
+    };
+    if (!query.prepare(prepared.sql))
+        throw fail();
+    for (int argument : prepared.argumentOfMarker)
+        query.addBindValue(BindValue(statement.params.at(argument), args.at(argument)));
+    if (!query.exec())
+        throw fail();
+    if (query.isSelect()) {
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            result.columns << record.fieldName(i);
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(record.count());
+            for (int i = 0; i < record.count(); ++i)
+                row << query.value(i);
+            result.rows.push_back(std::move(row));
+        }
+    }
+    result.rowsAffected = query.numRowsAffected();
+    query.finish();
+    return result;
+}
+
+void CZaveDatabase::CreateView(const QString& viewName)
+{
+    const QString text = schema::ViewText(viewName);
+    if (text.isEmpty())
+        throw CDBException(QStringLiteral("No view named %1").arg(viewName), viewName, -1);
+    if (!m_inTransaction) {
+        RunDirect(text);
+        return;
+    }
+    RunDirect(QStringLiteral("SAVEPOINT zave_statement"));
+    try {
+        RunDirect(text);
+        RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
+    } catch (const CDBException&) {
+        RunDirect(QStringLiteral("ROLLBACK TO SAVEPOINT zave_statement"));
+        RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
+        throw;
+    }
+}
+
+namespace {
+QStringList LowerNames(const QStringList& names)
+{
+    QStringList lower;
+    for (const QString& name : names)
+        lower << name.section(u'.', -1).toLower();
+    return lower;
+}
+}  // namespace
+
+bool CZaveDatabase::HasSchema()
+{
+    if (!IsOpen())
+        return false;
+    const QSqlDatabase db = Handle();
+    const QStringList tables = LowerNames(db.tables(QSql::Tables));
+    const QStringList views = LowerNames(db.tables(QSql::Views));
+    for (const schema::TableDdl& table : schema::Tables(m_engine)) {
+        if (!tables.contains(table.name.toLower()))
+            return false;
+    }
+    for (const schema::ViewDdl& view : schema::Views()) {
+        if (!views.contains(view.name.toLower()))
+            return false;
+    }
+    return true;
+}
+
+bool CZaveDatabase::CreateSchema()
+{
+    if (!IsOpen()) {
+        m_lastError = QStringLiteral("The database is not open");
+        return false;
+    }
+    QSqlDatabase db = Handle();
+    const QStringList tables = LowerNames(db.tables(QSql::Tables));
+    const QStringList views = LowerNames(db.tables(QSql::Views));
+    if (!db.transaction()) {
+        m_lastError = ErrorText(db.lastError());
+        return false;
+    }
+    try {
+        for (const schema::TableDdl& table : schema::Tables(m_engine)) {
+            if (!tables.contains(table.name.toLower()))
+                RunDirect(table.create);
+        }
+        for (const schema::ViewDdl& view : schema::Views()) {
+            if (!views.contains(view.name.toLower()))
+                RunDirect(view.create);
+        }
+    } catch (const CDBException& e) {
+        db.rollback();
+        m_lastError = e.m_strError;
+        ReportDatabaseError(QStringLiteral("The database schema could not be created: ") + e.m_strError,
+                            e.m_strStatement);
+        return false;
+    }
+    if (!db.commit()) {
+        m_lastError = ErrorText(db.lastError());
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+void CZaveDatabase::AppendPending(const PendingRecord& record)
+{
+    if (m_inTransaction)
+        m_bufferedPending.push_back(EncodePendingRecord(record));
+    else
+        m_pendingFile->Append(record);
+}
+
+void CZaveDatabase::Begin()
+{
+    if (m_inTransaction)
+        throw CDBException(QStringLiteral("A transaction is already open"), QString(), -1);
+    QSqlDatabase db = Handle();
+    if (!db.transaction())
+        throw CDBException(ErrorText(db.lastError()), QStringLiteral("BEGIN"), RetCode(db.lastError()));
+    m_inTransaction = true;
+    m_bufferedPending.clear();
+}
+
+void CZaveDatabase::CommitTransaction()
+{
+    QSqlDatabase db = Handle();
+    std::vector<std::string> pending = std::move(m_bufferedPending);
+    m_bufferedPending.clear();
+    const std::uintmax_t sizeBefore = m_pendingFile->Size();
+    // The pending records go to the file first: if the commit then fails they are cut off
+    // again, and if writing them fails nothing of the save is committed.
+    try {
+        if (!pending.empty())
+            m_pendingFile->AppendEncoded(pending);
+    } catch (...) {
+        RollbackTransaction();
+        throw;
+    }
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        if (!pending.empty())
+            m_pendingFile->TruncateTo(sizeBefore);
+        RollbackTransaction();
+        throw CDBException(ErrorText(error), QStringLiteral("COMMIT"), RetCode(error));
+    }
+    m_inTransaction = false;
+}
+
+void CZaveDatabase::RollbackTransaction()
+{
+    if (m_inTransaction && QSqlDatabase::contains(m_connectionName))
+        Handle().rollback();
+    m_inTransaction = false;
+    m_bufferedPending.clear();
+}
+
+CZaveDatabase::Transaction::Transaction(CZaveDatabase& db) : m_db(&db)
+{
+    m_db->Begin();
+}
+
+CZaveDatabase::Transaction::~Transaction()
+{
+    if (m_open)
+        m_db->RollbackTransaction();
+}
+
+void CZaveDatabase::Transaction::Commit()
+{
+    m_open = false;
+    m_db->CommitTransaction();
+}
+
+void CZaveDatabase::Transaction::Rollback()
+{
+    if (m_open)
+        m_db->RollbackTransaction();
+    m_open = false;
+}

@@ -1,0 +1,96 @@
+#include "db_test_support.h"
+
+#include "database/pending_sql.h"
+#include "database/recordset.h"
+
+#include <zave/paths.h>
+
+#include <QSqlRecord>
+
+using dbtest::DatabaseTest;
+
+namespace {
+
+class SchemaTest : public DatabaseTest {};
+
+TEST_P(SchemaTest, CreatesEveryTableAndViewOnceAndKeepsWhatIsThere)
+{
+    EXPECT_TRUE(db_.HasSchema());
+    const QSqlRecord stages = db_.Handle().record(QStringLiteral("etapa_estudio"));
+    for (const char* column : {"ID", "estudio_id", "inicio", "nombre_etapa", "PorcentPrint", "interpretacion_ecg",
+                               "tick_print", "lead_dlg", "lead_compear"})
+        EXPECT_GE(stages.indexOf(QString::fromLatin1(column)), 0) << column;
+    const QSqlRecord studies = db_.Handle().record(QStringLiteral("estudios"));
+    for (const char* column : {"fecha", "SaveFormat", "TimeSaved", "print_config", "observaciones"})
+        EXPECT_GE(studies.indexOf(QString::fromLatin1(column)), 0) << column;
+
+    const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lopez"), QStringLiteral("1"));
+    ASSERT_TRUE(db_.CreateSchema());
+    EXPECT_EQ(Count(QStringLiteral("Pacientes"), QStringLiteral("ID = ?"), {patient}), 1);
+
+    // A view that went missing is created again, and nothing else changes.
+    Sql(QStringLiteral("DROP VIEW GetPrintConfig"));
+    EXPECT_FALSE(db_.HasSchema());
+    ASSERT_TRUE(db_.CreateSchema());
+    EXPECT_TRUE(db_.HasSchema());
+}
+
+TEST_P(SchemaTest, TextWidthsRefuseLongerTextsAsAccessDid)
+{
+    const struct {
+        const char* column;
+        int width;
+    } cases[] = {{"print_config", 50}, {"operador", 255}};
+    for (const auto& c : cases) {
+        const QString sql = QStringLiteral("INSERT INTO Estudios (%1) VALUES (?)").arg(QString::fromLatin1(c.column));
+        EXPECT_TRUE(TrySql(sql, {QString(c.width, u'é')})) << c.column;
+        EXPECT_FALSE(TrySql(sql, {QString(c.width + 1, u'x')})) << c.column;
+    }
+    // Memo columns take long texts.
+    EXPECT_TRUE(TrySql(QStringLiteral("INSERT INTO Estudios (reporte) VALUES (?)"), {QString(70000, u'r')}));
+}
+
+TEST_P(SchemaTest, KeysAreNeverReused)
+{
+    auto insert = [&] {
+        QSqlQuery q = Sql(QStringLiteral("INSERT INTO Estudios (operador) VALUES ('x') RETURNING ID"));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const int first = insert();
+    const int second = insert();
+    Sql(QStringLiteral("DELETE FROM Estudios WHERE ID = ?"), {second});
+    EXPECT_GT(insert(), second);
+    EXPECT_GT(second, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest,
+                         ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+
+TEST(DatabaseConnection, EmbeddedDatabaseLiesUnderTheDataRootByDefault)
+{
+    const DatabaseSettings settings = ReadDatabaseSettings();
+    EXPECT_EQ(settings.engine, DatabaseEngine::SQLite);
+    EXPECT_EQ(settings.sqliteFile, zave::paths::MapWindowsPath("c:\\zave\\database\\zave.db"));
+    EXPECT_EQ(settings.sqliteFile.string().rfind(zave::paths::DataRoot().string(), 0), 0u);
+    CZaveDatabase db;
+    ASSERT_TRUE(db.OpenFromSettings()) << db.LastError().toStdString();
+    ASSERT_TRUE(db.CreateSchema());
+    EXPECT_TRUE(std::filesystem::exists(settings.sqliteFile));
+    EXPECT_EQ(db.PendingFile().Path(), zave::paths::DataRoot() / "sql_pend.dat");
+}
+
+TEST(DatabaseConnection, ServerThatCannotBeReachedIsReportedNotFatal)
+{
+    DatabaseSettings settings;
+    settings.engine = DatabaseEngine::PostgreSQL;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = 1;  // nothing listens there
+    settings.databaseName = QStringLiteral("zave");
+    CZaveDatabase db;
+    EXPECT_FALSE(db.Open(settings));
+    EXPECT_FALSE(db.LastError().isEmpty());
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_THROW(db.Execute(QStringLiteral("MaxStudyID")), CDBException);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "zave/devices/device_context.h"
+
+#include "device_texts.h"
+#include "zave/core/helpers.h"
+#include "zave/log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace zave::devices {
+
+namespace {
+
+class LogNotifier final : public DeviceNotifier {
+public:
+    void ShowMessage(UINT stringId, const std::string& text, NoticeKind kind) override
+    {
+        const std::string line = "Exercise device message " + std::to_string(stringId) + ": " + text;
+        if (kind == NoticeKind::Error)
+            log::Error(line);
+        else if (kind == NoticeKind::Warning)
+            log::Warning(line);
+        else
+            log::Info(line);
+    }
+    void SetTreadmillConnected(int) override {}
+};
+
+class SteadyClock final : public DeviceClock {
+public:
+    std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
+    void Sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+};
+
+LogNotifier g_logNotifier;
+SteadyClock g_steadyClock;
+std::atomic<DeviceNotifier*> g_defaultNotifier{nullptr};
+
+}  // namespace
+
+void SetDefaultNotifier(DeviceNotifier* notifier)
+{
+    g_defaultNotifier = notifier;
+}
+
+DeviceNotifier& DefaultNotifier()
+{
+    DeviceNotifier* notifier = g_defaultNotifier;
+    return notifier ? *notifier : g_logNotifier;
+}
+
+DeviceClock& SteadyDeviceClock()
+{
+    return g_steadyClock;
+}
+
+}  // namespace zave::devices
+
+namespace zave::devices {
+
+std::string TableText(UINT id, const char* english, const char* argument)
+{
+    std::string text = argument ? FormatResourceString(id, argument) : FormatResourceString(id);
+    if (!text.empty())
+        return text;
+    char buffer[512];
+    if (argument)
+        std::snprintf(buffer, sizeof buffer, english, argument);
+    else
+        std::snprintf(buffer, sizeof buffer, "%s", english);
+    return buffer;
+}
+
+}  // namespace zave::devices

@@ -1,0 +1,177 @@
+#include "zave/devices/treadmill_india.h"
+
+#include "sender_thread.h"
+#include "zave/devices/device_frames.h"
+#include "zave/serial_port.h"
+
+#include <cstdio>
+
+using namespace zave::devices;
+
+namespace {
+
+constexpr WORD kStart = 0xA0;
+constexpr WORD kSpeed = 0xA3;
+constexpr WORD kGrade = 0xA4;
+
+}  // namespace
+
+CTreadmill_India::CTreadmill_India(const DriverContext& context)
+    : CKipTreadmill(context), sender_(std::make_unique<SenderThread>())
+{
+    OpenPortWith({GetPortName(), 4800, 0, 8, 0, 0});
+    command_ = kSpeed;
+}
+
+CTreadmill_India::~CTreadmill_India()
+{
+    Stop();
+    sender_.reset();
+    ReleasePort();
+}
+
+void CTreadmill_India::OnReceive(const char*, int)
+{
+}
+
+std::string CTreadmill_India::GetPortName()
+{
+    return ConfiguredPortName();
+}
+
+void CTreadmill_India::OpenPortWith(PortSettings settings)
+{
+    // The treadmill never answers, so no reader thread listens on its line.
+    if (OpenPortWithLine(settings.portName, settings.baudRate, static_cast<BYTE>(settings.parity),
+                         static_cast<BYTE>(settings.dataBits), static_cast<BYTE>(settings.stopBits),
+                         settings.flowControl, false)) {
+        portNumber_ = PortNumberOf(settings.portName);
+        return;
+    }
+    portNumber_ = -1;
+    char text[256];
+    std::snprintf(text, sizeof text, "Impossible to open Comm Port ( %s )", settings.portName.c_str());
+    Notifier().ShowMessage(0, text, NoticeKind::Error);
+}
+
+int CTreadmill_India::FindPort()
+{
+    return IsPortOpen() && portNumber_ > 0 ? portNumber_ : -1;
+}
+
+std::string CTreadmill_India::SendFrame(const std::string&, DWORD*, int)
+{
+    return "0";
+}
+
+std::string CTreadmill_India::BuildFrame(WORD command, short speed, short grade)
+{
+    // The field that is not -1 is the one the last command set.
+    const short value = speed == -1 ? grade : speed;
+    return {static_cast<char>(command & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+void CTreadmill_India::SenderLoop()
+{
+    for (;;) {
+        Sleep(Timing().senderIntervalMs);
+        bool last = false;
+        {
+            std::lock_guard lock(valuesLock_);
+            last = stop_;
+            WritePort(BuildFrame(command_, speed_, grade_));
+        }
+        if (last)
+            break;
+    }
+}
+
+void CTreadmill_India::SetCommand(WORD command, short speed, short grade)
+{
+    std::lock_guard lock(valuesLock_);
+    command_ = command;
+    speed_ = speed;
+    grade_ = grade;
+}
+
+void CTreadmill_India::EnsureLoop()
+{
+    // The caller holds the lifecycle lock, under which alone the stop flag changes.
+    {
+        std::lock_guard lock(valuesLock_);
+        stop_ = false;
+    }
+    sender_->StartIfIdle([this] { SenderLoop(); });
+}
+
+BOOL CTreadmill_India::Start()
+{
+    running_ = 1;
+    {
+        std::lock_guard lock(valuesLock_);
+        command_ = kStart;
+    }
+    std::lock_guard life(sender_->lifecycle);
+    EnsureLoop();
+    return TRUE;
+}
+
+BOOL CTreadmill_India::SetSpeed(float kmh)
+{
+    SetCommand(kSpeed, static_cast<short>(ClampToByte(TruncateScaled(kmh, 10))), -1);
+    std::lock_guard life(sender_->lifecycle);
+    EnsureLoop();
+    return TRUE;
+}
+
+BOOL CTreadmill_India::SetGrade(float percent)
+{
+    SetCommand(kGrade, -1, static_cast<short>(ClampToByte(TruncateScaled(percent, 1))));
+    std::lock_guard life(sender_->lifecycle);
+    EnsureLoop();
+    return TRUE;
+}
+
+BOOL CTreadmill_India::ForceGrade(float)
+{
+    return SetGrade(0);
+}
+
+BOOL CTreadmill_India::Stop()
+{
+    std::lock_guard life(sender_->lifecycle);
+    if (running_) {
+        running_ = 0;
+        // Speed 0 for a moment before the loop ends, so the belt comes to rest.
+        SetCommand(kSpeed, 0, -1);
+        EnsureLoop();
+        for (int i = 0; i < 3; ++i)
+            Sleep(Timing().indiaStopMs / 3);
+    }
+    // A grade command after an earlier Stop restarted the loop; it ends here all the same.
+    if (sender_->HasThread()) {
+        {
+            std::lock_guard lock(valuesLock_);
+            stop_ = true;
+        }
+        sender_->Join();
+    }
+    return TRUE;
+}
+
+float CTreadmill_India::GetSpeed()
+{
+    std::lock_guard lock(valuesLock_);
+    return speed_;
+}
+
+float CTreadmill_India::GetGrade()
+{
+    std::lock_guard lock(valuesLock_);
+    return grade_;
+}
+
+BOOL CTreadmill_India::ParseReply(KipReply*)
+{
+    return TRUE;
+}

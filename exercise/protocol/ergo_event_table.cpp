@@ -1,0 +1,82 @@
+#include "zave/exercise/ergo_event_table.h"
+
+#include "zave/exercise/ergo_events.h"
+
+namespace zave::exercise {
+
+void ChangeListEvents::AddPAEventAt(int systolic, int diastolic, int stage, int time)
+{
+    changes_.push_back(std::make_shared<CPAEvent>(systolic, diastolic, stage, static_cast<DWORD>(time)));
+}
+
+void ChangeListEvents::AddStageChangeAt(const std::string& name, int time)
+{
+    changes_.push_back(std::make_shared<CStageChange>(name, static_cast<DWORD>(time)));
+}
+
+void ChangeListEvents::AddErgoCommentAt(const std::string& text, int time)
+{
+    changes_.push_back(std::make_shared<CErgoComment>(text, static_cast<DWORD>(time)));
+}
+
+void ErgoEventTable::AddPAEventAt(int systolic, int diastolic, int stage, const std::string& name, int time,
+                                  const std::string& loadText, int mets)
+{
+    if (ExerciseEventList* events = host_.GetReviewEvents()) {
+        events->AddPAEventAt(systolic, diastolic, stage, time);
+    }
+    TErgoEvent row;
+    row.time = time;
+    row.systolic = systolic;
+    row.diastolic = diastolic;
+    row.name = name;
+    row.stage = stage;
+    row.heartRate = host_.GetHeartRate();
+    row.loadText = loadText;
+    row.mets = mets;
+    row.printTime = time;
+    row.printPercentage = 10;
+    Insert(std::move(row));
+    host_.ShowPressure(systolic, diastolic, time);
+}
+
+void ErgoEventTable::AddComment(const std::string& text, int time)
+{
+    if (ExerciseEventList* events = host_.GetReviewEvents()) {
+        events->AddErgoCommentAt(text, time);
+    }
+    TErgoEvent row;
+    row.time = time;
+    row.name = text;
+    row.stage = -1;
+    row.heartRate = host_.GetHeartRate();
+    row.mets = -1;
+    // The rest as a reading's row has them, so the row is never read undefined.
+    row.printTime = time;
+    row.printPercentage = 10;
+    Insert(std::move(row));
+}
+
+void ErgoEventTable::AddStageChange(const std::string& name)
+{
+    AddStageChangeAt(name, static_cast<int>(host_.GetCurrentTime()));
+}
+
+void ErgoEventTable::AddStageChangeAt(const std::string& name, int time)
+{
+    if (ExerciseEventList* events = host_.GetReviewEvents()) {
+        events->AddStageChangeAt(name, time);
+    }
+}
+
+void ErgoEventTable::Insert(TErgoEvent row)
+{
+    const auto newTime = static_cast<unsigned>(row.time);
+    auto at = rows_.begin();
+    while (at != rows_.end() && newTime >= static_cast<unsigned>(at->time)) {
+        ++at;
+    }
+    rows_.insert(at, std::move(row));
+}
+
+}  // namespace zave::exercise

@@ -1,0 +1,104 @@
+#pragma once
+// The two records an exercise test leaves in the study: the exercise events in the review
+// channel protocol's change list (drawn on the strips, stored in the study file), and the stage
+// table, the document's time-ordered rows of blood-pressure readings and comments from which
+// the results table, the trends, the printed stage table and the database rows are built.
+//
+// The study document owns one ErgoEventTable and forwards its own operations of the same names
+// to it. All of it runs on the user-interface thread.
+
+#include "wintypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CChannelChange;
+
+// One row of the stage table.
+struct TErgoEvent {
+    int time = 0;               // ms of the acquisition clock
+    int systolic = 0;           // mmHg; 0 for a comment
+    int diastolic = 0;          // mmHg; 0 for a comment
+    std::string name;           // stage description, basal position, "Test completed" or comment
+    int stage = 0;              // protocol stage index; 0 for basal rows, -1 for a comment
+    int heartRate = 0;          // beats/min when the row was added
+    std::string loadText;       // the stage's short load text; empty for basal, end and comment rows
+    int mets = 0;               // METs x 10; 0 for basal rows, -1 for the end row and comments
+    int printTime = 0;          // ms of the ECG printed for the row
+    int printPercentage = 0;
+    std::string interpretation; // ECG interpretation of the row
+    int measurementLead = 0;
+    int spare = 0;              // copied with the row, not otherwise used
+    int comparisonLead = 0;
+
+    friend bool operator==(const TErgoEvent&, const TErgoEvent&) = default;
+};
+
+namespace zave::exercise {
+
+// The event operations of the review channel protocol: each appends one event to its change
+// list, which owns it.
+class ExerciseEventList {
+public:
+    virtual ~ExerciseEventList() = default;
+    virtual void AddPAEventAt(int systolic, int diastolic, int stage, int time) = 0;
+    virtual void AddStageChangeAt(const std::string& name, int time) = 0;
+    virtual void AddErgoCommentAt(const std::string& text, int time) = 0;
+};
+
+// The event operations over a plain change list, appending CPAEvent, CStageChange and
+// CErgoComment objects to it.
+class ChangeListEvents : public ExerciseEventList {
+public:
+    explicit ChangeListEvents(std::vector<std::shared_ptr<CChannelChange>>& changes) : changes_(changes) {}
+
+    void AddPAEventAt(int systolic, int diastolic, int stage, int time) override;
+    void AddStageChangeAt(const std::string& name, int time) override;
+    void AddErgoCommentAt(const std::string& text, int time) override;
+
+private:
+    std::vector<std::shared_ptr<CChannelChange>>& changes_;
+};
+
+// What the stage table needs of the document and the main frame.
+class ErgoEventHost {
+public:
+    virtual ~ErgoEventHost() = default;
+    // The review channel protocol's events; null while there is none.
+    virtual ExerciseEventList* GetReviewEvents() = 0;
+    // The current heart rate (beats/min).
+    virtual int GetHeartRate() = 0;
+    // The acquisition clock (ms).
+    virtual UINT GetCurrentTime() = 0;
+    // Hands a reading to the plot bar and the pressure bar.
+    virtual void ShowPressure(int systolic, int diastolic, int time) = 0;
+};
+
+class ErgoEventTable {
+public:
+    explicit ErgoEventTable(ErgoEventHost& host) : host_(host) {}
+
+    // A blood-pressure reading: a CPAEvent in the review protocol, a row in time order, and the
+    // reading shown on the plot and pressure bars.
+    void AddPAEventAt(int systolic, int diastolic, int stage, const std::string& name, int time,
+                      const std::string& loadText, int mets);
+    // A comment: a CErgoComment and a row (stage -1, METs -1); nothing reaches the plots.
+    void AddComment(const std::string& text, int time);
+    // A CStageChange at the current time, or at the given time; no row.
+    void AddStageChange(const std::string& name);
+    void AddStageChangeAt(const std::string& name, int time);
+
+    std::vector<TErgoEvent>& GetErgoEventArray() { return rows_; }
+    const std::vector<TErgoEvent>& GetErgoEventArray() const { return rows_; }
+    void RemoveAllErgoEvents() { rows_.clear(); }
+
+private:
+    // After every row whose time is not later (unsigned): equal times keep their order.
+    void Insert(TErgoEvent row);
+
+    ErgoEventHost& host_;
+    std::vector<TErgoEvent> rows_;
+};
+
+}  // namespace zave::exercise

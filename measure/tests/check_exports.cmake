@@ -1,0 +1,21 @@
+# Script mode: fails unless every dynamic symbol LIBRARY defines is a member of CLASS, and
+# there is at least one.
+execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(members 0)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] " "" name "${line}")
+  if(name MATCHES "^${CLASS}::")
+    math(EXPR members "${members} + 1")
+  elseif(NOT name MATCHES "^(_edata|_end|__bss_start|_init|_fini)$")
+    message(FATAL_ERROR "exported besides ${CLASS}: ${name}")
+  endif()
+endforeach()
+if(members EQUAL 0)
+  message(FATAL_ERROR "${CLASS} is not exported")
+endif()
+message(STATUS "${members} members of ${CLASS} exported")
