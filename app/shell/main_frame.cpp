@@ -119,11 +119,14 @@ int CMainFrame::OnCreate(CCreateContext* context)
     CreateMenu();
     CreateToolBars();
     CreateStatusBar();
-    CreateDialogBars();
+    // A bar that cannot be made leaves no frame: start-up ends.
+    if (!CreateDialogBars())
+        return -1;
     CreateSideWindows();
 
     m_wndChannelsBar = new CChannelsBar();
-    m_wndChannelsBar->Create(this, 16);
+    if (!m_wndChannelsBar->Create(this, 16))
+        return -1;
     addToolBarBreak(Qt::LeftToolBarArea);
     addToolBar(Qt::LeftToolBarArea, m_wndChannelsBar);
     m_wndStaticChannelsBar = new CStaticChannelsBar();
@@ -257,12 +260,12 @@ void CMainFrame::CreateStatusBar()
     setStatusBar(m_wndStatusBar);
 }
 
-void CMainFrame::CreateDialogBars()
+bool CMainFrame::CreateDialogBars()
 {
-    auto place = [this](CDialogBar* bar, UINT templateId, UINT barId, UINT titleId, Qt::ToolBarAreas allowed,
-                        Qt::ToolBarArea area, UINT style = CBRS_ALIGN_LEFT) {
-        bar->Create(this, templateId, style, barId);
-        bar->setParent(this);
+    bool created = true;
+    auto place = [this, &created](CDialogBar* bar, UINT templateId, UINT barId, UINT titleId,
+                                  Qt::ToolBarAreas allowed, Qt::ToolBarArea area, UINT style = CBRS_ALIGN_LEFT) {
+        created = bar->Create(this, templateId, style, barId) && created;
         if (titleId)
             bar->setWindowTitle(ResString(titleId));
         bar->setAllowedAreas(allowed);
@@ -312,6 +315,7 @@ void CMainFrame::CreateDialogBars()
     place(m_wndPrintSetupBar, ids::IDD_PRINT_SETUP_BAR, ids::ID_PRINT_SETUP_BAR, 0, Qt::RightToolBarArea,
           Qt::RightToolBarArea, CBRS_ALIGN_RIGHT);
     m_wndPrintSetupBar->hide();
+    return created;
 }
 
 void CMainFrame::CreateSideWindows()

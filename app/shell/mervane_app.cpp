@@ -254,6 +254,10 @@ BOOL CMervaneApp::InitInstance()
     CMainFrame* frame = GetMainFrame();
     if (!frame)
         return FALSE;
+    // The splash window sees every key and click before the frame does: the filter installed
+    // last runs first.
+    qApp->removeEventFilter(m_MessageFilter.get());
+    qApp->installEventFilter(m_MessageFilter.get());
     // Sized to the screen first, so that a display without a window manager, which ignores
     // the maximised state, still shows the whole frame.
     if (const QScreen* screen = frame->screen())

@@ -192,7 +192,6 @@ BOOL CSplashWnd::PreTranslateAppMessage(QEvent* event)
         return FALSE;
     switch (event->type()) {
     case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
     case QEvent::MouseButtonPress:
     case QEvent::NonClientAreaMouseButtonPress:
         g_splash->HideSplashScreen();

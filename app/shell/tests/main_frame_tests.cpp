@@ -156,6 +156,22 @@ TEST_F(ShellFixture, CKeyAndTwoKeypadDigitsOpenAChannel)
     EXPECT_EQ(app->commands.size(), 2u);
 }
 
+TEST_F(ShellFixture, AKeyWhileTheSplashShowsOnlyHidesTheSplash)
+{
+    CSplashWnd::EnableSplashScreen(TRUE);
+    Start();
+    CSplashWnd::ShowSplashScreen(frame);
+    ASSERT_NE(CSplashWnd::GetInstance(), nullptr);
+    QApplication::setActiveWindow(frame);
+    frame->setFocus();
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame;
+    Press(target, Qt::Key_C);
+    EXPECT_EQ(CSplashWnd::GetInstance(), nullptr);
+    EXPECT_EQ(frame->GetKeySequence().State(), 0);  // the frame never saw the C key
+    Press(target, Qt::Key_C);
+    EXPECT_EQ(frame->GetKeySequence().State(), 1);
+}
+
 TEST_F(ShellFixture, ScanColoursDefaultToDarkBlueAndAreSaved)
 {
     DeleteSetting("MervaneScan_Background");

@@ -63,6 +63,9 @@ void ShellFixture::Start(const char* library)
     frame->showNormal();
     frame->resize(1600, 1000);
     WaitFor([this] { return frame->isVisible() && frame->width() == 1600; }, 5000);
+    // The splash window's time is over.
+    if (CSplashWnd* splash = CSplashWnd::GetInstance())
+        splash->OnTimer(1);
     QCoreApplication::processEvents();
 }
 

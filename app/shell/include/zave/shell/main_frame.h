@@ -99,7 +99,7 @@ private:
     void CreateMenu();
     void CreateToolBars();
     void CreateStatusBar();
-    void CreateDialogBars();
+    bool CreateDialogBars();
     void CreateSideWindows();
     void RegisterBars();
     void ApplySplitter();
