@@ -120,7 +120,7 @@ const std::vector<SettingDefinition> kCatalogue = {
     {"TimeResume", D, "10", kUnchanged, kDatabase},
     {"SaveFormat", D, "0", kUnchanged, kDatabase},
     {"LaudoLibrary", S, "libLodamir.so", kUnchanged, kDatabase},
-    {"LaudoComunicationFile", S, "c:\\laudo\\comunica.txt", kUnchanged, kDatabase},
+    {"LaudoComunicationFile", S, "c:\\laudo\\comunica.dat", kUnchanged, kDatabase},
     {"PrintConfigFiles", S, "c:\\zave\\config\\print\\", kEmpty, kPrinting},
     {"MenuPrintComboPath", S, "c:\\zave\\config\\print\\", kEmpty, kPrinting},
     {"LogoFileName", S, "c:\\zave\\config\\logo.bmp", kEmpty, kPrinting},

@@ -4,6 +4,7 @@
 // store bar and the channel buttons. Each shows its controls as its template lays them out;
 // the operations the frame calls are here with the work of their own parts still to come.
 
+#include "data_analizer.h"
 #include "zave/shell/dialog_bar.h"
 
 #include <QToolBar>
@@ -51,7 +52,8 @@ private:
     QRadioButton* baseline_[3] = {};
 };
 
-class CErgoBar : public CDialogBar {
+// The test-control bar, which the document also feeds frame by frame as an analyser.
+class CErgoBar : public CDialogBar, public CDataAnalizer {
 public:
     void EnableTiming(BYTE enable) { timing_ = enable; }
     BOOL IsTestRunning() const { return running_; }
@@ -59,7 +61,7 @@ public:
     void AutoNextStage();
     void EditBasalPressure();
     void UpdateTimes(LONG timeMs);
-    void Reset();
+    void Reset() override;
 
 protected:
     void BuildControls(QWidget* body) override;

@@ -52,6 +52,8 @@ public:
     COLORREF GetScanBackgroundColor() const { return m_ScanBackground; }
     std::string GetDeviceType() const { return m_DeviceType; }
     CChannelsFrameWnd* GetChannelsFrame() const { return m_pChannelsFrame; }
+    // The stress test bar as the analyser the document's per-frame hook feeds.
+    CDataAnalizer* GetErgoBar() const { return m_wndErgoBar; }
     void ResetTestBars();
     void FillLeadCombos(CGlobalProtocol* protocol, int lead);
     void SelectFullDisclosureLead(CGlobalProtocol* protocol, int channel);
@@ -73,7 +75,7 @@ public:
     CControlPanelBar* GetControlPanel() const { return m_wndControlPanel; }
     CRateBar* GetRateBar() const { return m_wndRateBar; }
     CFilterBar* GetFilterBar() const { return m_wndFilterBar; }
-    CErgoBar* GetErgoBar() const { return m_wndErgoBar; }
+    CErgoBar* GetStressTestBar() const { return m_wndErgoBar; }
     CErgoPlot* GetErgoPlot() const { return m_wndErgoPlot; }
     CPositionToolBar* GetPositionToolBar() const { return m_wndPositionBar; }
     CChannelsBar* GetChannelsBar() const { return m_wndChannelsBar; }

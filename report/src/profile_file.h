@@ -1,0 +1,67 @@
+#pragma once
+// The editor's INI files (exchange file, findings file, print-flag file) with the rules of the
+// Windows profile functions: section and key names match without regard to case, the first
+// section and the first key of a name win, a value is read without its surrounding blanks
+// or one pair of quotation marks and at most 2047 characters long, and a written key replaces
+// the key of the same name where it stands or is appended to its section. The file is kept
+// in Windows-1252; the text handed in and out is Unicode.
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zave::report {
+
+class CProfileFile {
+public:
+    static constexpr std::size_t kMaxValueLength = 2047;
+    // Larger files are refused rather than read whole: no profile of the editor comes near it.
+    static constexpr std::uintmax_t kMaxFileSize = 16u << 20;
+
+    explicit CProfileFile(std::filesystem::path file);
+
+    // Reads the file. A missing file is an empty profile, as the Windows functions see it
+    // (Exists() then answers false); a file that exists but cannot be read, or is too large,
+    // gives false and a message.
+    bool Load(QString* error = nullptr);
+
+    const std::filesystem::path& Path() const { return file_; }
+    bool Exists() const { return exists_; }
+
+    std::optional<QString> Find(std::string_view section, std::string_view key) const;
+    QString ReadString(std::string_view section, std::string_view key, const QString& fallback = {}) const;
+    // The value as a decimal whole number, the fallback when it is missing or not a number.
+    int ReadInteger(std::string_view section, std::string_view key, int fallback) const;
+    bool HasSection(std::string_view section) const;
+    // Lines of the section that hold a key (a "=" sign).
+    int KeyCount(std::string_view section) const;
+
+    // Changes the profile in memory; UpdateFile writes it. Line breaks inside a value become
+    // blanks so a value can never start a line of its own.
+    void WriteString(std::string_view section, std::string_view key, const QString& value);
+
+    // Writes the whole profile atomically, lines ended by CR LF, creating the folder when it is
+    // missing. Throws ReportError "Unable to write to <file>" when that fails.
+    void UpdateFile() const;
+
+    // The file's bytes as UpdateFile writes them.
+    std::string Bytes() const;
+
+private:
+    struct Range {
+        std::size_t header;  // index of the section line
+        std::size_t end;     // one past its last line
+    };
+    std::optional<Range> FindSection(std::string_view section) const;
+    std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
+
+    std::filesystem::path file_;
+    std::vector<std::string> lines_;  // Windows-1252 bytes, without line ends
+    bool exists_ = false;
+};
+
+}  // namespace zave::report

@@ -1,0 +1,617 @@
+#include "stress_report.h"
+
+#include "clinical_indices.h"
+#include "heart_rate_trend.h"
+#include "number_text.h"
+
+#include <zave/log.h>
+#include <zave/paths.h>
+
+#include <algorithm>
+
+namespace zave::report {
+
+namespace {
+
+constexpr const char* kExchangeSection = "laudo";
+constexpr const char* kFindingsSection = "Laudo";
+
+constexpr const char* kSpinNames[kSpinCount] = {
+    "se_PresionSistolicaAcostado", "se_PresionDiastolicaAcostado", "se_PresionSistolicaSentado",
+    "se_PresionDiastolicaSentado", "se_PresionSistolicaParado",    "se_PresionDiastolicaParado",
+    "se_PASMaxima",                "se_PADMaxima",                 "se_FC_SubMaxima",
+    "se_FC_Maxima",                "se_FC_Alcanzada",
+};
+
+constexpr const char* kCapacityButtons[] = {"sb_MuitoFraca", "sb_Fraca", "sb_Razoavel", "sb_Boa", "sb_Excelente"};
+constexpr const char* kDirectionButtons[] = {"sbConca_Y_Ascendente", "sbConca_Y_Descendente", "sbConca_Y_Horizontal",
+                                             "sbConca_Y_AscLento", "sbConca_Y_DescLento"};
+constexpr const char* kConcavityButtons[] = {"sbConca_Y_ParaCima", "sbConca_Y_ParaBaixo", "sbConca_Y_Retificada"};
+constexpr const char* kPolarityButtons[] = {"sbConca_Positiva", "sbConca_Difasica", "sbConca_Negativa"};
+constexpr const char* kFormButtons[] = {"sbConca_Assimetrica", "sbConca_Simetrica"};
+constexpr const char* kAmplitudeButtons[] = {"sbConca_AmplitudNormal", "sbConca_AmplitudDisminuida",
+                                             "sbConca_AmplitudAumentada"};
+
+constexpr const char* kThresholdLabels[] = {"lb_MuitoFracaV", "lb_Fraca_1", "lb_Fraca_2", "lb_Razoavel_1",
+                                            "lb_Razoavel_2",  "lb_Boa_1",   "lb_Boa_2",   "lb_ExcelenteV"};
+constexpr const char* kThresholdMetLabels[] = {"lb_MuitoFracaV_MET", "lb_Fraca_1_MET",    "lb_Fraca_2_MET",
+                                               "lb_Razoavel_1_MET",  "lb_Razoavel_2_MET", "lb_Boa_1_MET",
+                                               "lb_Boa_2_MET",       "lb_ExcelenteV_MET"};
+// Placeholders the threshold labels show until an age sets them.
+constexpr const char* kThresholdPlaceholders[] = {"25", "25", "34", "25", "34", "25", "34", "25"};
+
+const QString kNineBlanks = QStringLiteral("         ");
+
+// The direction, form and amplitude fragments carry nine blanks after the caption.
+bool TakesNineBlanks(ChoiceGroup group)
+{
+    return group == ChoiceGroup::STDirection || group == ChoiceGroup::TForm || group == ChoiceGroup::TAmplitude;
+}
+
+QString FileName(const std::filesystem::path& file)
+{
+    return QString::fromStdString(file.string());
+}
+
+// A study id names a file in the findings folder and must stay inside it.
+bool IsPlainFileName(const QString& id)
+{
+    for (const QChar c : id) {
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* SpinName(Spin spin)
+{
+    return kSpinNames[static_cast<int>(spin)];
+}
+
+std::span<const char* const> ChoiceButtons(ChoiceGroup group)
+{
+    switch (group) {
+    case ChoiceGroup::Capacity:
+        return kCapacityButtons;
+    case ChoiceGroup::STDirection:
+        return kDirectionButtons;
+    case ChoiceGroup::STConcavity:
+        return kConcavityButtons;
+    case ChoiceGroup::TPolarity:
+        return kPolarityButtons;
+    case ChoiceGroup::TForm:
+        return kFormButtons;
+    case ChoiceGroup::TAmplitude:
+        return kAmplitudeButtons;
+    }
+    return {};
+}
+
+std::span<const char* const> ThresholdLabels()
+{
+    return kThresholdLabels;
+}
+
+std::span<const char* const> ThresholdMetLabels()
+{
+    return kThresholdMetLabels;
+}
+
+ReportPaths ReportPaths::Default()
+{
+    return {
+        paths::MapWindowsPath("c:\\laudo"),
+        paths::MapWindowsPath("c:\\laudo\\comunica.dat"),
+        paths::MapWindowsPath("c:\\laudo\\comunicaMeasurements.txt"),
+        paths::MapWindowsPath("c:\\laudo\\DB"),
+        paths::MapWindowsPath("c:\\laudo\\Config\\Config.txt"),
+        ExamStore::DefaultFile(),
+    };
+}
+
+StressReport::StressReport(ReportPaths paths) : paths_(std::move(paths))
+{
+    SetDesignedTexts();
+    for (int g = 0; g < kPhraseGroupCount; ++g) {
+        const PhraseGroup& group = PhraseGroups()[g];
+        // The phrase files lie in the report folder under their own names.
+        const std::string_view windowsPath = group.file;
+        const auto name = windowsPath.substr(windowsPath.rfind('\\') + 1);
+        phrases_[g] = std::make_unique<PhraseList>(paths_.reportFolder / name, group.sorted, InitialPhrases(g));
+    }
+}
+
+StressReport::~StressReport() = default;
+
+void StressReport::SetDesignedTexts()
+{
+    caption_ = QStringLiteral("                Editor de Reporte");
+    // The form is designed with Portuguese captions, except where its designer used Spanish.
+    for (const CaptionControl& control : TranslatedCaptions())
+        texts_[QString::fromLatin1(control.name)] = TTranslate::Text(control.text, TTranslate::kPortuguese);
+    texts_[QStringLiteral("rb_Acostado")] = QStringLiteral("Acostado");
+    texts_[QStringLiteral("rb_Deitado")] = QStringLiteral("Sentado");
+    texts_[QStringLiteral("rb_EmPe")] = QStringLiteral("Em pé");
+    const std::pair<const char*, const char*> header[] = {
+        {"lb_PatIDErgo", "ID"},         {"lb_NomePacienteErgo", "Nombre"}, {"lb_IdadeErgo", "Edad"},
+        {"lb_SolicitanteErgo", "Solicitante"}, {"lb_AlturaErgo", "Altura"}, {"lb_PesoErgo", "Peso"},
+        {"lb_ProtocoloErgo", "Protocolo"}, {"lb_IMCErgo", "IMC"},       {"lb_SexoErgo", "Sexo:"},
+    };
+    for (const auto& [name, text] : header)
+        texts_[QString::fromLatin1(name)] = QString::fromUtf8(text);
+    for (int i = 0; i < 8; ++i) {
+        texts_[QString::fromLatin1(kThresholdLabels[i])] = QString::fromLatin1(kThresholdPlaceholders[i]);
+        texts_[QString::fromLatin1(kThresholdMetLabels[i])] = MetText(QString::fromLatin1(kThresholdPlaceholders[i]).toDouble());
+    }
+    for (const char* name : {"dbe_PorcAumentoPAS", "dbe_PorcAumentoPAD", "dbe_PorcFC_Alcanzada", "e_ConsumoMiocardioO2",
+                             "e_ConsumoMiocardioO2METs", "DBEdit36", "dbMemoReal"})
+        texts_[QString::fromLatin1(name)] = QString();
+}
+
+QString StressReport::Text(const QString& control) const
+{
+    const auto it = texts_.find(control);
+    return it == texts_.end() ? QString() : it->second;
+}
+
+void StressReport::SetText(const QString& control, const QString& text)
+{
+    texts_[control] = text;
+}
+
+void StressReport::Show(const QString& text) const
+{
+    if (sink_)
+        sink_(text);
+    else
+        log::Warning(text.toStdString());
+}
+
+std::filesystem::path StressReport::FindingsFile() const
+{
+    return paths_.findingsFolder / (studyId_ + QStringLiteral(".txt")).toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+bool StressReport::FormShow()
+{
+    openedCompletely_ = false;
+    try {
+        OpeningSteps();
+        openedCompletely_ = true;
+    } catch (const ReportError& error) {
+        Show(error.Text());
+    } catch (const std::exception& error) {
+        Show(QStringLiteral("The report editor could not open: %1").arg(QString::fromUtf8(error.what())));
+    }
+    return openedCompletely_;
+}
+
+QString StressReport::ExchangeText(const char* key) const
+{
+    return exchange_->ReadString(kExchangeSection, key);
+}
+
+int StressReport::ExchangeInteger(const char* key) const
+{
+    const QString text = ExchangeText(key);
+    if (const auto value = ParseInteger(text))
+        return *value;
+    throw ReportError(IntegerMessage(text) +
+                      QStringLiteral("\nKey \"%1\" of %2.").arg(QLatin1String(key), FileName(paths_.exchange)));
+}
+
+double StressReport::ExchangeFloat(const char* key) const
+{
+    const QString text = ExchangeText(key);
+    if (const auto value = ParseFloat(text))
+        return *value;
+    throw ReportError(FloatMessage(text) +
+                      QStringLiteral("\nKey \"%1\" of %2.").arg(QLatin1String(key), FileName(paths_.exchange)));
+}
+
+void StressReport::OpeningSteps()
+{
+    // 1. Every conversion of the editor uses "." whatever the locale (number_text.h).
+    // 2. The database "Laudo".
+    QString error;
+    if (!store_.Open(paths_.database, &error))
+        throw ReportError(error);
+
+    // 3. The exchange file. A missing or damaged one is said plainly instead of showing an
+    // empty form that fails later on a designed caption.
+    exchange_ = std::make_unique<CProfileFile>(paths_.exchange);
+    if (!exchange_->Load(&error))
+        throw ReportError(error);
+    if (!exchange_->Exists())
+        throw ReportError(QStringLiteral("The exchange file %1 was not found.").arg(FileName(paths_.exchange)));
+    if (!exchange_->HasSection(kExchangeSection))
+        throw ReportError(
+            QStringLiteral("The exchange file %1 is damaged: it has no [Laudo] section.").arg(FileName(paths_.exchange)));
+    translator_ = TTranslate::FromExchange(*exchange_);
+    const QString load = ExchangeText("load");
+
+    // 4. First page (PageIndex) and the exam table, opened with the database.
+    // 5. and 6. The exam record and the filling.
+    if (load == QLatin1String("no")) {
+        examMode_ = ExamMode::Insert;
+        GerarCodigo();
+        FillFromExchange();
+        texts_[QStringLiteral("dbMemoReal")] = QStringLiteral("Teste Ergométrico Padrão");
+    } else if (load == QLatin1String("si")) {
+        FindExistingExam();
+        FillFromExchange();
+        caption_ = translator_.GetTranslate(114);
+    }
+
+    // 7. Captions in the user's language.
+    for (const CaptionControl& control : TranslatedCaptions())
+        texts_[QString::fromLatin1(control.name)] = translator_.GetTranslate(control.text);
+
+    // 8. and 9. Memos, print-flag file and findings file.
+    for (QStringList& memo : memos_)
+        memo.clear();
+    config_ = std::make_unique<CProfileFile>(paths_.configFile);
+    if (!config_->Load(&error)) {
+        config_.reset();
+        throw ReportError(error);
+    }
+    if (!IsPlainFileName(studyId_))
+        throw ReportError(
+            QStringLiteral("The study id \"%1\" of the exchange file cannot name a findings file.").arg(studyId_));
+    findings_ = std::make_unique<CProfileFile>(FindingsFile());
+    if (!findings_->Load(&error)) {
+        findings_.reset();
+        throw ReportError(error);
+    }
+    if (FindingsSaved(*findings_)) {
+        try {
+            ReadFindings(*findings_, memos_);
+        } catch (const ReportError& e) {
+            throw ReportError(e.Text() + QStringLiteral("\nFindings file %1.").arg(FileName(findings_->Path())));
+        }
+    }
+    findingsReadOk_ = true;
+
+    // 10. Print flags and colours.
+    flags_ = ReadPrintFlags(*config_);
+    lookConfigured_ = true;
+
+    // 11. Heart rates from the age.
+    const QString ageText = Text(QStringLiteral("lb_IdadeErgo"));
+    if (!ageText.isEmpty()) {
+        const int age = StrToInt(ageText);
+        const HeartRateLimits limits = HeartRateLimitsFor(age, sexCode_ == QLatin1String("m"));
+        SetSpin(Spin::FC_Maxima, limits.maxima);
+        SetSpin(Spin::FC_SubMaxima, limits.subMaxima);
+    }
+
+    // 12. Physical capacity.
+    CapacidadFisicaAHA();
+
+    // 13. From now on only the arrows change the spin fields.
+    typingLocked_ = true;
+}
+
+void StressReport::GerarCodigo()
+{
+    if (const auto code = store_.NextExamCode())
+        texts_[QStringLiteral("DBEdit36")] = QString::number(*code);
+    else
+        Show(QStringLiteral("Erro ao gerar código para cadastro, contate o suporte técnico!"));
+}
+
+void StressReport::FindExistingExam()
+{
+    if (const auto code = store_.FindExam(ExchangeText("id"))) {
+        examMode_ = ExamMode::Edit;
+        texts_[QStringLiteral("DBEdit36")] = FloatToStr(*code);
+    } else if (const auto first = store_.FirstExam()) {
+        examMode_ = ExamMode::Browse;
+        texts_[QStringLiteral("DBEdit36")] = FloatToStr(*first);
+    } else {
+        examMode_ = ExamMode::Insert;
+    }
+}
+
+void StressReport::FillFromExchange()
+{
+    studyId_ = ExchangeText("id");
+    patientId_ = ExchangeText("PatId");
+    texts_[QStringLiteral("lb_PatIDErgo")] = patientId_;
+    texts_[QStringLiteral("lb_NomePacienteErgo")] = ExchangeText("nombrePaciente");
+    texts_[QStringLiteral("lb_AlturaErgo")] = ExchangeText("altura");
+    texts_[QStringLiteral("lb_PesoErgo")] = ExchangeText("peso");
+    // The body-mass index reads both back as numbers; a text that is not one stops here.
+    ExchangeFloat("peso");
+    ExchangeFloat("altura");
+    imc();
+    texts_[QStringLiteral("lb_SolicitanteErgo")] = ExchangeText("referente");
+    texts_[QStringLiteral("lb_ProtocoloErgo")] = ExchangeText("protocolo");
+
+    const int diastolicBasal = ExchangeInteger("paDiaAntesAcostado");
+    SetSpin(Spin::DiastolicaAcostado, diastolicBasal);
+    SetSpin(Spin::DiastolicaSentado, diastolicBasal);
+    const int systolicBasal = ExchangeInteger("paSisAntesAcostado");
+    SetSpin(Spin::SistolicaAcostado, systolicBasal);
+    SetSpin(Spin::SistolicaSentado, systolicBasal);
+    if (exchange_->ReadInteger(kExchangeSection, "PAPoints", 0) < 2) {
+        SetSpin(Spin::DiastolicaParado, 0);
+        SetSpin(Spin::SistolicaParado, 0);
+    } else {
+        SetSpin(Spin::DiastolicaParado, ExchangeInteger("PADias1"));
+        SetSpin(Spin::SistolicaParado, ExchangeInteger("PASist1"));
+    }
+
+    texts_[QStringLiteral("lb_IdadeErgo")] = ExchangeText("edad");
+    sexCode_ = ExchangeText("sexo");
+    texts_[QStringLiteral("lb_SexoErgo")] = translator_.GetTranslate(sexCode_ == QLatin1String("m") ? 112 : 113);
+    SetSpin(Spin::PASMaxima, ExchangeInteger("paSisMaxima"));
+    SetSpin(Spin::PADMaxima, ExchangeInteger("paDiaMaxima"));
+    SetSpin(Spin::FC_Alcanzada, StrToIntDef(ExchangeText("fcAlcanzada"), 0));
+
+    mets_ = ExchangeFloat("VO2ConsMax");
+    oxygen_ = mets_ * 3.5;
+    texts_[QStringLiteral("e_ConsumoMiocardioO2METs")] = FloatToStr(mets_);
+    texts_[QStringLiteral("e_ConsumoMiocardioO2")] = FloatToStr(oxygen_);
+    PorcAumentoPAS();
+    PorcAumentoPAD();
+
+    ReadPressureChart();
+    GraficarTendencias();
+}
+
+void StressReport::ReadPressureChart()
+{
+    readings_.clear();
+    // Every reading takes two keys of the section, so the count is held to what the file can
+    // hold; missing readings still count 0 below that.
+    const int count = std::clamp(exchange_->ReadInteger(kExchangeSection, "PAPoints", 0), 0,
+                                 exchange_->KeyCount(kExchangeSection));
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        readings_.push_back({exchange_->ReadInteger(kExchangeSection, "PASist" + n, 0),
+                             exchange_->ReadInteger(kExchangeSection, "PADias" + n, 0)});
+    }
+}
+
+void StressReport::GraficarTendencias()
+{
+    trend_.clear();
+    TComunicaMeas reader;
+    try {
+        reader.ReadMeasurements(paths_.trend);
+    } catch (const ReportError& e) {
+        throw ReportError(e.Text() + QStringLiteral("\nHeart-rate file %1.").arg(FileName(paths_.trend)));
+    }
+    trend_ = TrendPoints(reader);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Indices
+
+void StressReport::imc()
+{
+    const QString label = QStringLiteral("lb_IMCErgo");
+    const double weight = StrToFloat(Text(QStringLiteral("lb_PesoErgo")));
+    const double height = StrToFloat(Text(QStringLiteral("lb_AlturaErgo")));
+    if (const auto text = ImcText(weight, height))
+        texts_[label] = *text;
+    else
+        Show(QStringLiteral("Erro no calculo do IMC!"));
+}
+
+void StressReport::PorcAumento(bool systolic)
+{
+    int base = 0;
+    switch (positionRow_) {
+    case 1:
+        base = SpinValue(systolic ? Spin::SistolicaAcostado : Spin::DiastolicaAcostado);
+        break;
+    case 2:
+        base = SpinValue(systolic ? Spin::SistolicaSentado : Spin::DiastolicaSentado);
+        break;
+    case 3:
+        base = SpinValue(systolic ? Spin::SistolicaParado : Spin::DiastolicaParado);
+        break;
+    default:
+        break;
+    }
+    (systolic ? systolicBase_ : diastolicBase_) = FloatToStr(base);
+    const int maximum = SpinValue(systolic ? Spin::PASMaxima : Spin::PADMaxima);
+    texts_[systolic ? QStringLiteral("dbe_PorcAumentoPAS") : QStringLiteral("dbe_PorcAumentoPAD")] =
+        PercentRise(base, maximum);
+}
+
+void StressReport::PorcAumentoPAS()
+{
+    PorcAumento(true);
+}
+
+void StressReport::PorcAumentoPAD()
+{
+    PorcAumento(false);
+}
+
+void StressReport::se_FC_AlcanzadaChange()
+{
+    texts_[QStringLiteral("dbe_PorcFC_Alcanzada")] =
+        HeartRatePercent(SpinValue(Spin::FC_Alcanzada), SpinValue(Spin::FC_Maxima));
+}
+
+void StressReport::CapacidadFisicaAHA()
+{
+    const double age = StrToFloat(Text(QStringLiteral("lb_IdadeErgo")));
+    if (const auto thresholds = CapacityThresholds(sexCode_ == QLatin1String("m"), age)) {
+        for (int i = 0; i < 8; ++i) {
+            texts_[QString::fromLatin1(kThresholdLabels[i])] = QString::number((*thresholds)[i]);
+            texts_[QString::fromLatin1(kThresholdMetLabels[i])] = MetText((*thresholds)[i]);
+        }
+    }
+    std::array<double, 8> bounds{};
+    for (int i = 0; i < 8; ++i)
+        bounds[i] = StrToFloat(Text(QString::fromLatin1(kThresholdLabels[i])));
+    if (const int chosen = CapacityClass(oxygen_, bounds))
+        CapacidadFisicaResaltar(chosen);
+}
+
+void StressReport::SetSpin(Spin spin, int value)
+{
+    spins_[static_cast<int>(spin)] = value;
+    switch (spin) {
+    case Spin::SistolicaAcostado:
+    case Spin::SistolicaSentado:
+    case Spin::SistolicaParado:
+    case Spin::PASMaxima:
+        PorcAumentoPAS();
+        break;
+    case Spin::DiastolicaAcostado:
+    case Spin::DiastolicaSentado:
+    case Spin::DiastolicaParado:
+    case Spin::PADMaxima:
+        PorcAumentoPAD();
+        break;
+    case Spin::FC_Maxima:
+    case Spin::FC_Alcanzada:
+        se_FC_AlcanzadaChange();
+        break;
+    case Spin::FC_SubMaxima:
+        break;
+    }
+}
+
+void StressReport::SelectPosition(int row)
+{
+    positionRow_ = row;
+    PorcAumentoPAS();
+    PorcAumentoPAD();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Classification buttons
+
+void StressReport::Resaltar(ChoiceGroup group, int choice)
+{
+    const auto buttons = ChoiceButtons(group);
+    const int index = static_cast<int>(group);
+    if (choice < 1 || choice > static_cast<int>(buttons.size())) {
+        choices_[index] = 0;
+        return;
+    }
+    choices_[index] = choice;
+    QString fragment = Text(QString::fromLatin1(buttons[choice - 1]));
+    if (TakesNineBlanks(group))
+        fragment += kNineBlanks;
+    fragments_[index] = fragment;
+}
+
+bool StressReport::IsRed(const QString& button) const
+{
+    for (int g = 0; g < kChoiceGroupCount; ++g) {
+        const auto buttons = ChoiceButtons(static_cast<ChoiceGroup>(g));
+        if (choices_[g] > 0 && button == QLatin1String(buttons[choices_[g] - 1]))
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Phrase lists
+
+void StressReport::DropDown(int group)
+{
+    QString error;
+    if (!phrases_[group]->Load(&error))
+        Show(error);
+}
+
+bool StressReport::Pick(int group, const QString& text)
+{
+    return AppendPhraseToMemo(memos_[PhraseGroups()[group].memoGroup], text);
+}
+
+bool StressReport::Include(int group, const QString& text)
+{
+    PhraseList& list = *phrases_[group];
+    if (!list.ChequeoFrase(text))
+        return false;
+    list.Add(text);
+    AppendPhraseToMemo(memos_[PhraseGroups()[group].memoGroup], text);
+    QString error;
+    if (!list.Save(&error))
+        Show(error);
+    return true;
+}
+
+bool StressReport::DeletePhrase(int group, int selected)
+{
+    PhraseList& list = *phrases_[group];
+    if (!list.Remove(selected))
+        return false;
+    QString error;
+    if (!list.Save(&error))
+        Show(error);
+    list.Clear();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+std::array<Sentence, 8> StressReport::Sentences() const
+{
+    SentenceInputs in;
+    in.systolicBase = systolicBase_;
+    in.diastolicBase = diastolicBase_;
+    in.pasMaxima = QString::number(SpinValue(Spin::PASMaxima));
+    in.porcAumentoPAS = Text(QStringLiteral("dbe_PorcAumentoPAS"));
+    in.padMaxima = QString::number(SpinValue(Spin::PADMaxima));
+    in.porcAumentoPAD = Text(QStringLiteral("dbe_PorcAumentoPAD"));
+    in.fcSubMaxima = QString::number(SpinValue(Spin::FC_SubMaxima));
+    in.fcMaxima = QString::number(SpinValue(Spin::FC_Maxima));
+    in.fcAlcanzada = QString::number(SpinValue(Spin::FC_Alcanzada));
+    in.porcFcAlcanzada = Text(QStringLiteral("dbe_PorcFC_Alcanzada"));
+    in.capacityClass = Fragment(ChoiceGroup::Capacity);
+    in.mets = Text(QStringLiteral("e_ConsumoMiocardioO2METs"));
+    in.imc = Text(QStringLiteral("lb_IMCErgo"));
+    in.stDirection = Fragment(ChoiceGroup::STDirection);
+    in.stConcavity = Fragment(ChoiceGroup::STConcavity);
+    in.tForm = Fragment(ChoiceGroup::TForm);
+    in.tAmplitude = Fragment(ChoiceGroup::TAmplitude);
+    in.tPolarity = Fragment(ChoiceGroup::TPolarity);
+    return ComposeSentences(translator_, in, flags_);
+}
+
+bool StressReport::SaveOnClose(QString* error)
+{
+    try {
+        if (WillSaveFindings()) {
+            WriteFindings(*findings_, memos_, Sentences());
+            findings_->UpdateFile();
+        }
+        if (config_) {
+            WritePrintFlags(*config_, flags_);
+            config_->UpdateFile();
+        }
+    } catch (const ReportError& e) {
+        if (error)
+            *error = e.Text();
+        return false;
+    }
+    return true;
+}
+
+void StressReport::FinishClose()
+{
+    findings_.reset();
+    config_.reset();
+    exchange_.reset();
+    findingsReadOk_ = false;
+    store_.Close();
+}
+
+}  // namespace zave::report

@@ -1,0 +1,210 @@
+// The findings file and the print-flag file, against hand-made bytes.
+
+#include "findings_file.h"
+#include "number_text.h"
+#include "profile_file.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace zave::report;
+using zave::report::fixtures::ReadBytes;
+using zave::report::fixtures::WriteBytes;
+
+namespace {
+
+std::array<Sentence, 8> NoSentences()
+{
+    return ComposeSentences(TTranslate(0), SentenceInputs{}, PrintFlagSet{});
+}
+
+CProfileFile Open(const std::filesystem::path& file)
+{
+    CProfileFile profile(file);
+    EXPECT_TRUE(profile.Load());
+    return profile;
+}
+
+}  // namespace
+
+TEST(FindingsFile, WritesEveryGroupAndSentenceOverTheProgramsNewStudyFile)
+{
+    zave::testing::TempDir dir;
+    const auto file = dir.path() / "17.txt";
+    WriteBytes(file, "[Laudo]\r\nSave=No\r\n");
+    MemoLines memos;
+    memos[0] = {QStringLiteral("Dor torácica"), QStringLiteral("Avaliação")};
+    memos[12] = {QStringLiteral("T.E. INCONCLUSIVO")};
+    CProfileFile profile = Open(file);
+    WriteFindings(profile, memos, NoSentences());
+    profile.UpdateFile();
+    EXPECT_EQ(ReadBytes(file),
+              "[Laudo]\r\n"
+              "Save=Yes\r\n"
+              "n_Motivos=2\r\n"
+              "Motivo0=Dor tor\xe1" "cica\r\n"
+              "Motivo1=Avalia\xe7\xe3o\r\n"
+              "n_Medicamentos=0\r\n"
+              "n_Historico=0\r\n"
+              "n_Factores=0\r\n"
+              "n_SintomasAntesTest=0\r\n"
+              "n_Devido=0\r\n"
+              "n_ComportamientoPA=0\r\n"
+              "n_SintomasDuranteTest=0\r\n"
+              "n_AnalisisECGAntes=0\r\n"
+              "n_AnalisisECGDespues=0\r\n"
+              "n_Arritmias=0\r\n"
+              "n_Disturbios=0\r\n"
+              "n_Conclusion=1\r\n"
+              "Conclusion0=T.E. INCONCLUSIVO\r\n"
+              "n_Comentarios=0\r\n"
+              "Variacion_PA0=\r\n"
+              "Variacion_PA1=\r\n"
+              "Variacion_PA2=\r\n"
+              "Comportamiento_FC0=\r\n"
+              "Comportamiento_FC1=\r\n"
+              "Capacidad_Fisica=\r\n"
+              "Analisis_ST=\r\n"
+              "Analisis_T=\r\n");
+
+    MemoLines back;
+    ReadFindings(Open(file), back);
+    EXPECT_EQ(back, memos);
+    EXPECT_TRUE(FindingsSaved(Open(file)));
+}
+
+TEST(FindingsFile, AShrunkGroupLeavesItsOldLinesThatReadersNeverSee)
+{
+    zave::testing::TempDir dir;
+    const auto file = dir.path() / "17.txt";
+    WriteBytes(file, "[Laudo]\r\nSave=Yes\r\nn_Motivos=5\r\nMotivo0=a\r\nMotivo1=b\r\nMotivo2=c\r\nMotivo3=d\r\n"
+                     "Motivo4=e\r\n");
+    MemoLines memos;
+    memos[0] = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")};
+    CProfileFile profile = Open(file);
+    WriteFindings(profile, memos, NoSentences());
+    profile.UpdateFile();
+    const std::string bytes = ReadBytes(file);
+    EXPECT_NE(bytes.find("n_Motivos=3\r\nMotivo0=x\r\nMotivo1=y\r\nMotivo2=z\r\nMotivo3=d\r\nMotivo4=e\r\n"),
+              std::string::npos);
+    MemoLines back;
+    ReadFindings(Open(file), back);
+    EXPECT_EQ(back[0], memos[0]);
+}
+
+TEST(FindingsFile, ReadingStopsAtACountThatIsNotANumber)
+{
+    zave::testing::TempDir dir;
+    const auto file = dir.path() / "17.txt";
+    // Group 2 has a missing line key (read as empty); group 3's count is damaged.
+    WriteBytes(file, "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0= spaced \r\nn_Medicamentos=2\r\n"
+                     "Medicamentos1=AAS\r\nn_Historico=abc\r\nn_Factores=1\r\nFactores0=never read\r\n");
+    MemoLines memos;
+    try {
+        ReadFindings(Open(file), memos);
+        FAIL();
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.Text(), QStringLiteral("'abc' is not a valid integer value"));
+    }
+    EXPECT_EQ(memos[0], QStringList{QStringLiteral("spaced")});
+    EXPECT_EQ(memos[1], (QStringList{QString(), QStringLiteral("AAS")}));
+    EXPECT_TRUE(memos[3].isEmpty());
+
+    // A count far beyond the file's keys reads no more lines than the section holds.
+    WriteBytes(file, "[Laudo]\r\nSave=Yes\r\nn_Motivos=2000000000\r\nMotivo0=a\r\n");
+    MemoLines huge;
+    EXPECT_THROW(ReadFindings(Open(file), huge), ReportError);  // n_Medicamentos is missing
+    EXPECT_EQ(huge[0].size(), 3);
+    EXPECT_EQ(huge[0][0], QStringLiteral("a"));
+}
+
+TEST(FindingsFile, SaveMarkerIsComparedExactly)
+{
+    zave::testing::TempDir dir;
+    const auto file = dir.path() / "17.txt";
+    const std::pair<const char*, bool> cases[] = {
+        {"[Laudo]\r\nSave=Yes\r\n", true}, {"[laudo]\r\nsave= Yes \r\n", true}, {"[Laudo]\r\nSave=yes\r\n", false},
+        {"[Laudo]\r\nSave=No\r\n", false}, {"", false},
+    };
+    for (const auto& [bytes, saved] : cases) {
+        WriteBytes(file, bytes);
+        EXPECT_EQ(FindingsSaved(Open(file)), saved) << bytes;
+    }
+}
+
+TEST(FindingsFile, SentencesInEnglish)
+{
+    SentenceInputs in;
+    in.systolicBase = QStringLiteral("120");
+    in.diastolicBase = QStringLiteral("80");
+    in.pasMaxima = QStringLiteral("180");
+    in.porcAumentoPAS = QStringLiteral("50");
+    in.padMaxima = QStringLiteral("90");
+    in.porcAumentoPAD = QStringLiteral("12");
+    in.fcSubMaxima = QStringLiteral("145");
+    in.fcMaxima = QStringLiteral("170");
+    in.fcAlcanzada = QStringLiteral("160");
+    in.porcFcAlcanzada = QStringLiteral("94");
+    in.capacityClass = QStringLiteral("Good");
+    in.mets = QStringLiteral("10.5");
+    in.imc = QStringLiteral("24.69 %");
+    in.stDirection = QStringLiteral("Horizontal         ");
+    in.stConcavity = QStringLiteral("Rectified");
+    in.tForm = QStringLiteral("Symmetrical         ");
+    in.tAmplitude = QStringLiteral("Normal Amplitude         ");
+    in.tPolarity = QStringLiteral("Positive");
+    const auto sentences = ComposeSentences(TTranslate(0), in, {true, true, true, true, true});
+    const char* expected[8][2] = {
+        {"Variacion_PA0", "Before test (Basal): 120/80"},
+        {"Variacion_PA1", "Maximum During Test 180 (50 % increase systolic pressure)."},
+        {"Variacion_PA2", "Maximum During Test 90 (12 % increase diastolic pressure)."},
+        {"Comportamiento_FC0", "Sub-Maximum: = 145,  Maximum= 170,  Reached= 160"},
+        {"Comportamiento_FC1", "94 % of maximum pre-established H.R."},
+        {"Capacidad_Fisica", "Good. O2 consumption: 10.5 METs. IMC: 24.69 %%."},
+        {"Analisis_ST", "Horizontal         Rectified"},
+        {"Analisis_T", "Symmetrical         Normal Amplitude         Positive"},
+    };
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_STREQ(sentences[i].key, expected[i][0]);
+        EXPECT_EQ(sentences[i].text, QString::fromUtf8(expected[i][1]));
+    }
+
+    // A zero basal pressure: the percentage pieces are empty.
+    in.systolicBase = QStringLiteral("0");
+    in.diastolicBase = QStringLiteral("0");
+    in.porcAumentoPAS.clear();
+    const auto zero = ComposeSentences(TTranslate(0), in, {true, false, false, false, false});
+    EXPECT_EQ(zero[0].text, QStringLiteral("Before test (Basal): 0/0"));
+    EXPECT_EQ(zero[1].text, QStringLiteral("Maximum During Test 180 ( % increase systolic pressure)."));
+    EXPECT_EQ(zero[3].text, QString());
+
+    const auto spanish = ComposeSentences(TTranslate(1), in, {false, false, false, false, true});
+    EXPECT_EQ(spanish[7].text, QStringLiteral("Symmetrical         Normal Amplitude         Positive"));
+    EXPECT_EQ(ComposeSentences(TTranslate(1), in, {true, false, false, false, false})[0].text,
+              QStringLiteral("Antes del examen (Basal): 0/0"));
+}
+
+TEST(FindingsFile, PrintFlagsAreOnOnlyForExactlyOne)
+{
+    zave::testing::TempDir dir;
+    const auto file = dir.path() / "Config" / "Config.txt";
+    WriteBytes(file, "[Config]\r\nPrintPA=1\r\nPrintFC=yes\r\nPrintCapacidadFisica=01\r\nPrintST= 1 \r\n");
+    CProfileFile profile = Open(file);
+    const PrintFlagSet flags = ReadPrintFlags(profile);
+    EXPECT_EQ(flags, (PrintFlagSet{true, false, false, true, false}));
+    WritePrintFlags(profile, flags);
+    profile.UpdateFile();
+    EXPECT_EQ(ReadBytes(file),
+              "[Config]\r\nPrintPA=1\r\nPrintFC=0\r\nPrintCapacidadFisica=0\r\nPrintST=1\r\nPrint_T=0\r\n");
+}
+
+TEST(FindingsFile, MemoTextAndLines)
+{
+    EXPECT_EQ(MemoTextToLines(QString()), QStringList{});
+    EXPECT_EQ(MemoTextToLines(QStringLiteral("a\nb")), (QStringList{"a", "b"}));
+    EXPECT_EQ(MemoTextToLines(QStringLiteral("a\r\nb\r\n")), (QStringList{"a", "b"}));
+    EXPECT_EQ(MemoTextToLines(QStringLiteral("a\n\n")), (QStringList{"a", ""}));
+    EXPECT_EQ(MemoTextToLines(QStringLiteral("\n")), QStringList{""});
+    EXPECT_EQ(LinesToMemoText({"a", "b"}), QStringLiteral("a\nb"));
+}

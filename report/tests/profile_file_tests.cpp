@@ -1,0 +1,128 @@
+// The INI files of the editor follow the Windows profile rules.
+
+#include "number_text.h"
+#include "profile_file.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace zave::report;
+using zave::report::fixtures::ReadBytes;
+using zave::report::fixtures::WriteBytes;
+
+namespace {
+
+CProfileFile Loaded(const zave::testing::TempDir& dir, const std::string& bytes)
+{
+    WriteBytes(dir.path() / "p.ini", bytes);
+    CProfileFile file(dir.path() / "p.ini");
+    EXPECT_TRUE(file.Load());
+    return file;
+}
+
+}  // namespace
+
+TEST(ProfileFile, NamesMatchWithoutCaseAndTheFirstOneWins)
+{
+    zave::testing::TempDir dir;
+    const CProfileFile file = Loaded(dir,
+                                     "; comment line\r\n"
+                                     "[Laudo]\r\n"
+                                     "PatID=123\r\n"
+                                     "Language = 2\r\n"
+                                     "VO2ConsMax= 10.5\r\n"
+                                     "quoted=\"  kept inside  \"\r\n"
+                                     "single='x'\r\n"
+                                     "half=\"open\r\n"
+                                     "no equals sign\r\n"
+                                     "patid=second\r\n"
+                                     "[laudo]\r\n"
+                                     "Other=in the second section\r\n"
+                                     "[Next]\n"
+                                     "name=Jo\xe3o\n");
+    EXPECT_EQ(file.ReadString("laudo", "PatId"), QStringLiteral("123"));
+    EXPECT_EQ(file.ReadString("LAUDO", "language"), QStringLiteral("2"));
+    EXPECT_EQ(file.ReadInteger("laudo", "Language", 0), 2);
+    EXPECT_EQ(file.ReadString("laudo", "VO2ConsMax"), QStringLiteral("10.5"));
+    EXPECT_EQ(file.ReadString("laudo", "quoted"), QStringLiteral("  kept inside  "));
+    EXPECT_EQ(file.ReadString("laudo", "single"), QStringLiteral("x"));
+    EXPECT_EQ(file.ReadString("laudo", "half"), QStringLiteral("\"open"));
+    EXPECT_FALSE(file.Find("laudo", "Other"));
+    EXPECT_FALSE(file.Find("laudo", "no equals sign"));
+    EXPECT_FALSE(file.Find("missing", "PatID"));
+    EXPECT_EQ(file.ReadString("laudo", "missing", QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(file.ReadInteger("laudo", "PatID", 0), 123);
+    EXPECT_EQ(file.ReadInteger("laudo", "VO2ConsMax", -1), -1);
+    EXPECT_EQ(file.ReadString("next", "NAME"), QStringLiteral("João"));
+    EXPECT_EQ(file.KeyCount("Laudo"), 7);
+}
+
+TEST(ProfileFile, ValuesAreReadUpTo2047Characters)
+{
+    zave::testing::TempDir dir;
+    const CProfileFile file = Loaded(dir, "[s]\r\nlong=" + std::string(3000, 'a') + "\r\n");
+    EXPECT_EQ(file.ReadString("s", "long").size(), 2047);
+}
+
+TEST(ProfileFile, AMissingFileIsAnEmptyProfile)
+{
+    zave::testing::TempDir dir;
+    CProfileFile file(dir.path() / "none.ini");
+    QString error;
+    EXPECT_TRUE(file.Load(&error));
+    EXPECT_FALSE(file.Exists());
+    EXPECT_FALSE(file.HasSection("laudo"));
+
+    CProfileFile folder(dir.path());
+    EXPECT_FALSE(folder.Load(&error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open file")));
+}
+
+TEST(ProfileFile, WritingReplacesInPlaceAppendsToTheSectionAndKeepsTheRest)
+{
+    zave::testing::TempDir dir;
+    CProfileFile file = Loaded(dir,
+                               "[Laudo]\n"
+                               "Save=No\n"
+                               "Keep=this\n"
+                               "\n"
+                               "[Other]\n"
+                               "a=1\n");
+    file.WriteString("laudo", "SAVE", QStringLiteral("Yes"));
+    file.WriteString("Laudo", "n_Motivos", QStringLiteral("1"));
+    file.WriteString("Laudo", "Motivo0", QStringLiteral("Dor torácica\r\nsegunda linha"));
+    file.WriteString("Config", "PrintPA", QStringLiteral("1"));
+    file.UpdateFile();
+    EXPECT_EQ(ReadBytes(file.Path()),
+              "[Laudo]\r\n"
+              "SAVE=Yes\r\n"
+              "Keep=this\r\n"
+              "n_Motivos=1\r\n"
+              "Motivo0=Dor tor\xe1" "cica  segunda linha\r\n"
+              "\r\n"
+              "[Other]\r\n"
+              "a=1\r\n"
+              "[Config]\r\n"
+              "PrintPA=1\r\n");
+}
+
+TEST(ProfileFile, WritingCreatesTheFolderAndReportsAFileItCannotWrite)
+{
+    zave::testing::TempDir dir;
+    CProfileFile file(dir.path() / "DB" / "17.txt");
+    ASSERT_TRUE(file.Load());
+    file.WriteString("Laudo", "Save", QStringLiteral("Yes"));
+    file.UpdateFile();
+    EXPECT_EQ(ReadBytes(dir.path() / "DB" / "17.txt"), "[Laudo]\r\nSave=Yes\r\n");
+
+    WriteBytes(dir.path() / "blocker", "a file where a folder should be");
+    CProfileFile blocked(dir.path() / "blocker" / "17.txt");
+    blocked.WriteString("Laudo", "Save", QStringLiteral("Yes"));
+    try {
+        blocked.UpdateFile();
+        FAIL();
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.Text().startsWith(QStringLiteral("Unable to write to "))) << e.what();
+    }
+}

@@ -1,0 +1,408 @@
+// The form's rules without the form: the opening sequence over hand-made exchange files, the
+// indices kept current, the classification buttons, the phrase lists and the closing.
+
+#include "stress_report.h"
+
+#include "fixtures.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace zave::report;
+using namespace zave::report::fixtures;
+
+namespace {
+
+struct Opened {
+    EditorFolder folder;
+    QStringList messages;
+    std::unique_ptr<StressReport> report;
+
+    explicit Opened(const std::string& exchange, const std::string& trend = TrendFile())
+    {
+        if (!exchange.empty())
+            folder.WriteExchange(exchange);
+        if (!trend.empty())
+            folder.WriteTrend(trend);
+    }
+    bool Open()
+    {
+        report = std::make_unique<StressReport>(folder.paths);
+        report->SetMessageSink([this](const QString& text) { messages.append(text); });
+        return report->FormShow();
+    }
+    QString Text(const char* name) const { return report->Text(QString::fromLatin1(name)); }
+    bool Close()
+    {
+        QString error;
+        const bool saved = report->SaveOnClose(&error);
+        if (!saved)
+            messages.append(error);
+        report->FinishClose();
+        return saved;
+    }
+    CProfileFile Findings(const std::string& id) const
+    {
+        CProfileFile file(folder.Findings(id));
+        EXPECT_TRUE(file.Load());
+        return file;
+    }
+};
+
+// An exchange file with one key's line cut off and everything after it.
+std::string CutBefore(const std::string& exchange, const std::string& key)
+{
+    return exchange.substr(0, exchange.find(key + "="));
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+void SeedExams(const std::filesystem::path& database, const std::vector<std::pair<double, QString>>& rows)
+{
+    std::filesystem::create_directories(database.parent_path());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seed"));
+        db.setDatabaseName(QString::fromStdString(database.string()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE laudo (Exame DOUBLE, ID VARCHAR(10), Conclusao TEXT)")));
+        for (const auto& [code, id] : rows) {
+            query.prepare(QStringLiteral("INSERT INTO laudo (Exame, ID) VALUES (?, ?)"));
+            query.addBindValue(code);
+            query.addBindValue(id);
+            ASSERT_TRUE(query.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("seed"));
+}
+
+}  // namespace
+
+TEST(StressReport, OpensAnExistingExamFromTheExchangeFiles)
+{
+    Opened o(ExchangeFile("si", 0));
+    ASSERT_TRUE(o.Open()) << o.messages.join("\n").toStdString();
+    EXPECT_TRUE(o.messages.isEmpty());
+    StressReport& r = *o.report;
+    EXPECT_EQ(r.Caption(), QStringLiteral("Report Generator"));
+    EXPECT_EQ(r.StudyId(), QStringLiteral("17"));
+    EXPECT_EQ(r.PatientId(), QStringLiteral("12345"));
+    EXPECT_EQ(o.Text("lb_PatIDErgo"), QStringLiteral("12345"));
+    EXPECT_EQ(o.Text("lb_NomePacienteErgo"), QStringLiteral("João da Silva"));
+    EXPECT_EQ(o.Text("lb_IdadeErgo"), QStringLiteral("45"));
+    EXPECT_EQ(o.Text("lb_SexoErgo"), QStringLiteral("Male"));
+    EXPECT_EQ(o.Text("lb_IMCErgo"), QStringLiteral("22.86 %"));
+    EXPECT_EQ(o.Text("lb_SolicitanteErgo"), QStringLiteral("Dr. Ramos"));
+    EXPECT_EQ(o.Text("lb_ProtocoloErgo"), QStringLiteral("Bruce"));
+    EXPECT_EQ(r.SpinValue(Spin::SistolicaAcostado), 0);
+    EXPECT_EQ(r.SpinValue(Spin::SistolicaParado), 120);
+    EXPECT_EQ(r.SpinValue(Spin::DiastolicaParado), 80);
+    EXPECT_EQ(r.SpinValue(Spin::PASMaxima), 180);
+    EXPECT_EQ(r.SpinValue(Spin::PADMaxima), 90);
+    EXPECT_EQ(r.SpinValue(Spin::FC_Alcanzada), 160);
+    EXPECT_EQ(r.SpinValue(Spin::FC_Maxima), 175);
+    EXPECT_EQ(r.SpinValue(Spin::FC_SubMaxima), 150);
+    EXPECT_EQ(o.Text("dbe_PorcAumentoPAS"), QStringLiteral("50"));
+    EXPECT_EQ(o.Text("dbe_PorcAumentoPAD"), QStringLiteral("12"));
+    EXPECT_EQ(o.Text("dbe_PorcFC_Alcanzada"), QStringLiteral("91"));
+    EXPECT_EQ(o.Text("e_ConsumoMiocardioO2METs"), QStringLiteral("10.5"));
+    EXPECT_EQ(o.Text("e_ConsumoMiocardioO2"), QStringLiteral("36.75"));
+    // A 45-year-old man: 20, 20, 28, 28, 36, 36, 44, 44; 36.75 ml/kg/min is good.
+    EXPECT_EQ(o.Text("lb_Boa_1"), QStringLiteral("36"));
+    EXPECT_EQ(o.Text("lb_Boa_2_MET"), QStringLiteral("12.6"));
+    EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), 4);
+    EXPECT_EQ(r.Fragment(ChoiceGroup::Capacity), QStringLiteral("Good"));
+    EXPECT_TRUE(r.IsRed(QStringLiteral("sb_Boa")));
+    EXPECT_EQ(o.Text("ts_PA"), QStringLiteral("BP"));
+    EXPECT_EQ(o.Text("rb_Acostado"), QStringLiteral("Seated"));
+    EXPECT_EQ(o.Text("cb_Print_PA"), QStringLiteral("To qualify impression"));
+    ASSERT_EQ(r.PressureReadings().size(), 3u);
+    EXPECT_EQ(r.PressureReadings()[2].systolic, 180);
+    EXPECT_EQ(r.PressureReadings()[2].diastolic, 90);
+    ASSERT_EQ(r.HeartRateTrend().size(), 3u);
+    EXPECT_DOUBLE_EQ(r.HeartRateTrend()[0].y(), 82);
+    EXPECT_EQ(r.Exam(), ExamMode::Insert);
+    EXPECT_TRUE(r.TypingLocked());
+    EXPECT_TRUE(r.LookConfigured());
+
+    // Closing writes the findings file even when nothing changed, and the print flags.
+    ASSERT_TRUE(o.Close());
+    const CProfileFile findings = o.Findings("17");
+    EXPECT_EQ(findings.ReadString("Laudo", "Save"), QStringLiteral("Yes"));
+    EXPECT_EQ(findings.ReadString("Laudo", "n_Conclusion"), QStringLiteral("0"));
+    EXPECT_EQ(findings.Find("Laudo", "Variacion_PA0"), QString());
+    EXPECT_EQ(ReadBytes(o.folder.paths.configFile),
+              "[Config]\r\nPrintPA=0\r\nPrintFC=0\r\nPrintCapacidadFisica=0\r\nPrintST=0\r\nPrint_T=0\r\n");
+}
+
+TEST(StressReport, ClosingComposesTheSentencesInTheExchangeLanguage)
+{
+    Opened o(ExchangeFile("si", 1));
+    WriteBytes(o.folder.paths.configFile, "[Config]\r\nPrintPA=1\r\nPrintFC=1\r\nPrintCapacidadFisica=1\r\n");
+    ASSERT_TRUE(o.Open());
+    StressReport& r = *o.report;
+    EXPECT_EQ(o.Text("ts_Analise"), QStringLiteral("Análisis Ergométrico"));
+    EXPECT_TRUE(r.Flag(PrintPA));
+    EXPECT_FALSE(r.Flag(PrintST));
+    r.SetFlag(PrintST, true);
+    r.SetFlag(Print_T, true);
+    r.AnalisisSTDireccionResaltar(3);
+    r.AnalisisSTDireccionResaltar(2);
+    r.AnalisisSTConcavidadResaltar(3);
+    r.AnalisisTFormaResaltar(2);
+    r.AnalisisTAmplitudResaltar(1);
+    r.AnalisisTPolaridadResaltar(1);
+    r.AnalisisTPolaridadResaltar(9);  // not a choice: resets the colours, keeps the text
+    EXPECT_FALSE(r.IsRed(QStringLiteral("sbConca_Positiva")));
+    EXPECT_FALSE(r.IsRed(QStringLiteral("sbConca_Y_Horizontal")));
+    EXPECT_TRUE(r.IsRed(QStringLiteral("sbConca_Y_Descendente")));
+    r.SetMemo(12, {QStringLiteral("T.E. INCONCLUSIVO"), QStringLiteral("Sem dor")});
+    ASSERT_TRUE(o.Close());
+
+    const CProfileFile f = o.Findings("17");
+    const std::pair<const char*, const char*> expected[] = {
+        {"Variacion_PA0", "Antes del examen (Basal): 120/80"},
+        {"Variacion_PA1", "Máxima sistólica durante el examen 180 (50 % de aumento de la Presión Sistólica)."},
+        {"Variacion_PA2", "Máxima diastólica durante el examen 90 (12 % de aumento de la Presión Diastólica)."},
+        {"Comportamiento_FC0", "Sub-Máxima= 150,  Máxima= 175,  Alcanzada= 160"},
+        {"Comportamiento_FC1", "91 % de la F.C. máxima preestablecida"},
+        {"Capacidad_Fisica", "Buena. Consumo de O2: 10.5 METs. IMC: 22.86 %%."},
+        {"Analisis_ST", "Descendente         Rectificada"},
+        {"Analisis_T", "Simétrica         Amplitud Normal         Positiva"},
+        {"n_Conclusion", "2"},
+        {"Conclusion1", "Sem dor"},
+    };
+    for (const auto& [key, text] : expected)
+        EXPECT_EQ(f.ReadString("Laudo", key), QString::fromUtf8(text)) << key;
+    EXPECT_NE(ReadBytes(o.folder.Findings("17")).find("Buena. Consumo de O2: 10.5 METs."), std::string::npos);
+
+    // The next opening reads the memos back.
+    Opened again(ExchangeFile("si", 1));
+    again.folder.paths = o.folder.paths;
+    ASSERT_TRUE(again.Open());
+    EXPECT_EQ(again.report->Memo(12), (QStringList{QStringLiteral("T.E. INCONCLUSIVO"), QStringLiteral("Sem dor")}));
+    EXPECT_TRUE(again.report->Flag(PrintST));
+    EXPECT_TRUE(again.report->Memo(0).isEmpty());
+    again.report->FinishClose();
+}
+
+TEST(StressReport, ExamCodesAndExistingExams)
+{
+    {
+        Opened o(ExchangeFile("no"));
+        ASSERT_TRUE(o.Open());
+        EXPECT_EQ(o.report->Exam(), ExamMode::Insert);
+        EXPECT_EQ(o.Text("DBEdit36"), QStringLiteral("1"));
+        EXPECT_EQ(o.Text("dbMemoReal"), QStringLiteral("Teste Ergométrico Padrão"));
+        EXPECT_EQ(o.report->Caption(), QStringLiteral("                Editor de Reporte"));
+        o.Close();
+    }
+    {
+        Opened o(ExchangeFile("no"));
+        SeedExams(o.folder.paths.database, {{3, "5"}, {41, "9"}, {12, "7"}});
+        ASSERT_TRUE(o.Open());
+        EXPECT_EQ(o.Text("DBEdit36"), QStringLiteral("42"));
+        o.Close();
+    }
+    {
+        // A code that is not a number: the message, and the opening goes on.
+        Opened o(ExchangeFile("no"));
+        SeedExams(o.folder.paths.database, {{3, "5"}});
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+            db.setDatabaseName(QString::fromStdString(o.folder.paths.database.string()));
+            ASSERT_TRUE(db.open());
+            QSqlQuery(db).exec(QStringLiteral("INSERT INTO laudo (Exame, ID) VALUES ('abc', '6')"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        EXPECT_TRUE(o.Open());
+        EXPECT_EQ(o.messages, QStringList{QStringLiteral("Erro ao gerar código para cadastro, contate o suporte técnico!")});
+        EXPECT_EQ(o.Text("DBEdit36"), QString());
+        EXPECT_EQ(o.Text("lb_PatIDErgo"), QStringLiteral("12345"));
+        o.Close();
+    }
+    {
+        Opened o(ExchangeFile("si"));
+        SeedExams(o.folder.paths.database, {{3, "5"}, {7, "17"}});
+        ASSERT_TRUE(o.Open());
+        EXPECT_EQ(o.report->Exam(), ExamMode::Edit);
+        EXPECT_EQ(o.Text("DBEdit36"), QStringLiteral("7"));
+        o.Close();
+    }
+    {
+        // An id that would change the query if it were pasted into the SQL text.
+        std::string exchange = ExchangeFile("si");
+        exchange.replace(exchange.find("id=17"), 5, "id=\" or \"\"=\"");
+        Opened o(exchange);
+        SeedExams(o.folder.paths.database, {{3, "5"}});
+        ASSERT_TRUE(o.Open());
+        EXPECT_EQ(o.report->Exam(), ExamMode::Browse);
+        EXPECT_EQ(o.Text("DBEdit36"), QStringLiteral("3"));
+        o.Close();
+    }
+}
+
+TEST(StressReport, AnyOtherLoadValueFillsNothingAndStopsAtTheAge)
+{
+    Opened o(ExchangeFile("maybe"));
+    EXPECT_FALSE(o.Open());
+    EXPECT_EQ(o.messages, QStringList{QStringLiteral("'Edad' is not a valid integer value")});
+    EXPECT_EQ(o.Text("lb_NomePacienteErgo"), QStringLiteral("Nombre"));
+    EXPECT_EQ(o.Text("ts_ECG"), QStringLiteral("ECG"));
+    EXPECT_EQ(o.report->FindingsFile(), o.folder.paths.findingsFolder / ".txt");
+    ASSERT_TRUE(o.Close());
+    EXPECT_TRUE(std::filesystem::exists(o.folder.paths.findingsFolder / ".txt"));
+}
+
+TEST(StressReport, DamagedExchangeFilesSayWhatIsWrongAndNeverOverwriteTheFindings)
+{
+    const std::string saved = "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=kept\r\n";
+    const struct {
+        std::string exchange;
+        std::string trend;
+        const char* message;
+    } cases[] = {
+        {CutBefore(ExchangeFile(), "paSisMaxima"), TrendFile(), "'' is not a valid integer value\nKey \"paSisMaxima\" of "},
+        {CutBefore(ExchangeFile(), "PASist1"), TrendFile(), "'' is not a valid integer value\nKey \"PADias1\" of "},
+        {Replaced(ExchangeFile(), "VO2ConsMax= 10.5", "VO2ConsMax= 10,5"), TrendFile(),
+         "'10,5' is not a valid floating point value\nKey \"VO2ConsMax\""},
+        {"[Laudo]\r\nload=si\r\npeso=70\r\naltura=1,75\r\n", TrendFile(), "'1,75' is not a valid floating point value"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), TrendFile(), "is damaged: it has no [Laudo] section"},
+        {"", TrendFile(), "was not found"},
+        {ExchangeFile(), "", "File not found\nHeart-rate file "},
+        {ExchangeFile(), "4\r\n80\r\n", "'' is not a valid integer value\nHeart-rate file "},
+    };
+    for (const auto& c : cases) {
+        Opened o(c.exchange, c.trend);
+        WriteBytes(o.folder.Findings("17"), saved);
+        EXPECT_FALSE(o.Open());
+        ASSERT_EQ(o.messages.size(), 1) << c.message;
+        EXPECT_TRUE(o.messages[0].contains(QString::fromUtf8(c.message))) << o.messages[0].toStdString();
+        EXPECT_FALSE(o.report->WillSaveFindings());
+        EXPECT_TRUE(o.Close());
+        EXPECT_EQ(ReadBytes(o.folder.Findings("17")), saved) << c.message;
+    }
+
+    // What was filled before the stop stays on the form.
+    Opened cut(CutBefore(ExchangeFile(), "paSisMaxima"));
+    cut.Open();
+    EXPECT_EQ(cut.Text("lb_SexoErgo"), QStringLiteral("Male"));
+    EXPECT_EQ(cut.Text("lb_PesoErgo"), QStringLiteral("70"));
+    cut.report->FinishClose();
+}
+
+TEST(StressReport, ADamagedFindingsFileIsReportedAndKept)
+{
+    Opened o(ExchangeFile());
+    const std::string damaged = "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=kept\r\nn_Medicamentos=x\r\n";
+    WriteBytes(o.folder.Findings("17"), damaged);
+    EXPECT_FALSE(o.Open());
+    ASSERT_EQ(o.messages.size(), 1);
+    EXPECT_TRUE(o.messages[0].startsWith(QStringLiteral("'x' is not a valid integer value\nFindings file ")));
+    EXPECT_EQ(o.report->Memo(0), QStringList{QStringLiteral("kept")});
+    EXPECT_TRUE(o.Close());
+    EXPECT_EQ(ReadBytes(o.folder.Findings("17")), damaged);
+}
+
+TEST(StressReport, AStudyIdNamesAFileInsideTheFindingsFolderOnly)
+{
+    std::string exchange = ExchangeFile();
+    exchange.replace(exchange.find("id=17"), 5, "id=../../escaped");
+    Opened o(exchange);
+    EXPECT_FALSE(o.Open());
+    ASSERT_EQ(o.messages.size(), 1);
+    EXPECT_TRUE(o.messages[0].contains(QStringLiteral("cannot name a findings file")));
+    EXPECT_TRUE(o.Close());
+    EXPECT_FALSE(std::filesystem::exists(o.folder.dir.path() / "escaped.txt"));
+}
+
+TEST(StressReport, PressureReadingsFollowTheirCount)
+{
+    const auto readings = [](const std::string& points) {
+        std::string exchange = ExchangeFile();
+        exchange.replace(exchange.find("PAPoints=3"), 10, "PAPoints=" + points);
+        Opened o(exchange);
+        o.Open();
+        const auto result = o.report->PressureReadings();
+        const int standing = o.report->SpinValue(Spin::SistolicaParado);
+        o.report->FinishClose();
+        return std::make_pair(result.size(), standing);
+    };
+    EXPECT_EQ(readings("0"), std::make_pair(std::size_t{0}, 0));
+    EXPECT_EQ(readings("1"), std::make_pair(std::size_t{1}, 0));
+    EXPECT_EQ(readings("3"), std::make_pair(std::size_t{3}, 120));
+    EXPECT_EQ(readings("5").first, 5u);
+    EXPECT_EQ(readings("-4").first, 0u);
+    // A count far beyond the file is held to what the file can hold.
+    EXPECT_LE(readings("2000000000").first, 60u);
+}
+
+TEST(StressReport, IndicesFollowTheirInputs)
+{
+    Opened o(ExchangeFile());
+    ASSERT_TRUE(o.Open());
+    StressReport& r = *o.report;
+    r.SelectPosition(1);
+    EXPECT_EQ(o.Text("dbe_PorcAumentoPAS"), QString());
+    r.SetSpin(Spin::SistolicaAcostado, 120);
+    EXPECT_EQ(o.Text("dbe_PorcAumentoPAS"), QStringLiteral("50"));
+    r.SetSpin(Spin::PASMaxima, 119);
+    EXPECT_EQ(o.Text("dbe_PorcAumentoPAS"), QStringLiteral("-1"));
+    EXPECT_EQ(o.Text("dbe_PorcAumentoPAD"), QString());
+    r.SetSpin(Spin::FC_Maxima, 170);
+    EXPECT_EQ(o.Text("dbe_PorcFC_Alcanzada"), QStringLiteral("94"));
+    r.SetSpin(Spin::FC_Maxima, 0);
+    EXPECT_EQ(o.Text("dbe_PorcFC_Alcanzada"), QString());
+    r.SetFlag(PrintPA, true);
+    EXPECT_EQ(r.Sentences()[0].text, QStringLiteral("Before test (Basal): 120/0"));
+    EXPECT_EQ(r.Sentences()[2].text, QStringLiteral("Maximum During Test 90 ( % increase diastolic pressure)."));
+    r.FinishClose();
+}
+
+TEST(StressReport, PhraseListsPickAddAndDelete)
+{
+    Opened o(ExchangeFile());
+    ASSERT_TRUE(o.Open());
+    StressReport& r = *o.report;
+    EXPECT_EQ(r.Phrases(12).Entries().size(), 10);
+    r.DropDown(12);
+    EXPECT_TRUE(r.Phrases(12).Entries().isEmpty());
+    ASSERT_EQ(o.messages.size(), 1);
+    EXPECT_TRUE(o.messages[0].startsWith(QStringLiteral("Cannot open file ")));
+
+    EXPECT_FALSE(r.Include(0, QString()));
+    EXPECT_TRUE(r.Include(0, QStringLiteral("Dor torácica")));
+    EXPECT_FALSE(r.Include(0, QStringLiteral("Dor torácica")));
+    EXPECT_TRUE(r.Include(0, QStringLiteral("DOR TORÁCICA")));
+    EXPECT_EQ(r.Memo(0), QStringList{QStringLiteral("Dor torácica")});
+    EXPECT_EQ(ReadBytes(o.folder.paths.reportFolder / "motivo.box"), "Dor tor\xe1" "cica\r\nDOR TOR\xc1" "CICA\r\n");
+    EXPECT_FALSE(r.Pick(0, QStringLiteral("dor torácica")));
+    EXPECT_TRUE(r.Pick(0, QStringLiteral("Check-up")));
+    EXPECT_FALSE(r.DeletePhrase(0, -1));
+    EXPECT_TRUE(r.DeletePhrase(0, 0));
+    EXPECT_TRUE(r.Phrases(0).Entries().isEmpty());
+    EXPECT_EQ(ReadBytes(o.folder.paths.reportFolder / "motivo.box"), "DOR TOR\xc1" "CICA\r\n");
+    EXPECT_EQ(r.Memo(0).size(), 2);
+    r.ClearMemo(0);
+    EXPECT_TRUE(r.Memo(0).isEmpty());
+    r.FinishClose();
+}
+
+TEST(StressReport, ADatabaseThatCannotOpenStopsTheOpening)
+{
+    Opened o(ExchangeFile());
+    std::filesystem::create_directories(o.folder.paths.database);
+    EXPECT_FALSE(o.Open());
+    ASSERT_EQ(o.messages.size(), 1);
+    EXPECT_FALSE(o.report->WillSaveFindings());
+    EXPECT_EQ(o.Text("lb_PatIDErgo"), QStringLiteral("ID"));
+    o.Close();
+}
