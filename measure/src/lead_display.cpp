@@ -13,11 +13,14 @@ void ComputeTrace(const float* samples, int baseline, int length, float gain, fl
                   const DisplayTransform& transform, const RECT& largeView, const RECT& smallView,
                   std::vector<int>& largeY, std::vector<int>& smallY)
 {
-    largeY.assign(length > 0 ? length : 0, 0);
-    smallY.assign(length > 0 ? length : 0, 0);
-    if (samples == nullptr) {
+    // A lead without samples has no trace.
+    if (samples == nullptr || length <= 0) {
+        largeY.clear();
+        smallY.clear();
         return;
     }
+    largeY.assign(length, 0);
+    smallY.assign(length, 0);
     const double base = samples[baseline];
     for (int i = 0; i < length; ++i) {
         const double deflection = (samples[i] - base) * gain + offset;

@@ -1,13 +1,13 @@
 #include "measurement_dlg.h"
 
-#include "measurement_background.h"
+#include "pictures.h"
+#include "point_rules.h"
 
 #include "zave/draw/dc.h"
 #include "zave/draw/painter_device.h"
 
 #include <QPainter>
 
-#include <cmath>
 #include <new>
 #include <utility>
 
@@ -16,13 +16,52 @@ using namespace zave::measure;
 CMeasurementDlg::CMeasurementDlg()
     : texts_(TextsForLanguage(0)), captions_(texts_)
 {
-    for (int lead = 0; lead < kLeadCount; ++lead) {
-        smallViews_[lead] = SmallView(lead);
-    }
-    largeView_ = kLargeView;
-    titleBox_ = kTitleBox;
-    gainBox_ = kGainBox;
+    geometry_ = MeasurementGeometry();
+    SetUpLabels();
+    TakeCaptions();
     Reset();
+}
+
+void CMeasurementDlg::SetUpLabels()
+{
+    const CFont* normal = &resources_.buttonFont;
+    const CFont* hover = &resources_.buttonHoverFont;
+    const auto place = [&](CLabel& label, const RECT& r) {
+        label.SetFonts(normal, hover);
+        label.SetRect(r.left, r.top, r.right, r.bottom);
+    };
+    for (int i = 0; i < 8; ++i) {
+        place(intervalLabels_[i], IntervalLabel(i));
+    }
+    for (int i = 0; i < 7; ++i) {
+        place(waveLabels_[i], WaveLabel(i));
+    }
+    for (int i = 0; i < 3; ++i) {
+        place(stLabels_[i], StLabel(i));
+        place(axisLabels_[i], AxisLabel(i));
+    }
+    place(heartRateBox_, kHeartRateBox);
+    place(amplitudeCheck_, kAmplitudeCheck);
+    place(timeCheck_, kTimeCheck);
+    amplitudeCheck_.SetChecked(false);
+    timeCheck_.SetChecked(false);
+}
+
+void CMeasurementDlg::TakeCaptions()
+{
+    for (int i = 0; i < 8; ++i) {
+        intervalLabels_[i].SetCaption(captions_.intervalLabels[i]);
+    }
+    for (int i = 0; i < 7; ++i) {
+        waveLabels_[i].SetCaption(captions_.waveLabels[i]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        stLabels_[i].SetCaption(captions_.stLabels[i]);
+        axisLabels_[i].SetCaption(captions_.axisLabels[i]);
+    }
+    heartRateBox_.SetCaption(captions_.heartRateCaption);
+    amplitudeCheck_.SetCaption(captions_.amplitudeCheck);
+    timeCheck_.SetCaption(captions_.timeCheck);
 }
 
 void CMeasurementDlg::Reset()
@@ -55,7 +94,7 @@ bool CMeasurementDlg::SetLanguage(int language)
 void CMeasurementDlg::SetHeartRate(float bpm)
 {
     heartRate_ = bpm;
-    heartRateText_ = std::to_string(static_cast<int>(bpm)) + " " + texts_.heartRateUnit;
+    heartRateBox_.SetValueText(std::to_string(static_cast<int>(bpm)) + " " + texts_.heartRateUnit);
 }
 
 MeasureContext CMeasurementDlg::Context() const
@@ -104,37 +143,37 @@ void CMeasurementDlg::InitialPlacement()
     }
 }
 
+void CMeasurementDlg::ComputeBeatDisplay(int lead)
+{
+    zave::measure::ComputeBeatDisplay(leads_[lead], signalLength_, transform_, geometry_.largeView,
+                                      geometry_.smallViews[lead], displays_[lead]);
+}
+
 void CMeasurementDlg::ComputeAllBeatDisplays()
 {
     for (int lead = 0; lead < kLeadCount; ++lead) {
-        ComputeBeatDisplay(leads_[lead], signalLength_, transform_, largeView_, smallViews_[lead], displays_[lead]);
+        ComputeBeatDisplay(lead);
     }
 }
 
-void CMeasurementDlg::SetUpMeasurementScreen()
+void CMeasurementDlg::ComputeBasalDisplay(int lead)
 {
-    currentScreen_ = kMeasurementScreen;
-    paint_ = &CMeasurementDlg::PaintMeasurementScreen;
-    largeView_ = kLargeView;
-    titleBox_ = kTitleBox;
-    gainBox_ = kGainBox;
+    SLeadDisplay& display = displays_[lead];
+    // Without basal analysis there is no basal beat to show, whatever the records hold.
+    if (!basalAnalysis_) {
+        display.basalLargeY.clear();
+        display.basalSmallY.clear();
+        return;
+    }
+    zave::measure::ComputeBasalDisplay(leads_[lead], basalSignalLength_, transform_, geometry_.largeView,
+                                       geometry_.smallViews[lead], display);
+}
+
+void CMeasurementDlg::ComputeAllBasalDisplays()
+{
     for (int lead = 0; lead < kLeadCount; ++lead) {
-        smallViews_[lead] = SmallView(lead);
+        ComputeBasalDisplay(lead);
     }
-    draggedIndex_ = 0;
-    transform_ = ComputeTransform(largeView_, smallViews_[0], period_, qStep_);
-    ComputeAllBeatDisplays();
-}
-
-bool CMeasurementDlg::SetUpScreen(int screenCode)
-{
-    // The comparison, manual measurement and table screens are not part of the dialog yet.
-    if (screenCode == 0 || screenCode == 1) {
-        SetUpMeasurementScreen();
-        return true;
-    }
-    paint_ = nullptr;
-    return false;
 }
 
 void CMeasurementDlg::OnInitDialog(DialogHost& host)
@@ -150,15 +189,24 @@ void CMeasurementDlg::OnInitDialog(DialogHost& host)
             buffer.setDevicePixelRatio(1.0);
             buffer.fill(Qt::white);
         }
-        if (measurementBackground_.isNull()) {
-            measurementBackground_ = MakeMeasurementBackground();
+        if (checkImage_.isNull()) {
+            backgrounds_[kMeasurementScreen] = MakePicture(kMeasurementPicture);
+            checkImage_ = MakePicture(kCheckPicture);
+            backgrounds_[kComparisonScreen] = MakePicture(kComparisonPicture);
+            backgrounds_[kManualScreen] = MakePicture(kManualPicture);
+            backgrounds_[kTableScreen] = MakePicture(kTablePicture);
+            for (CCheckLabel& label : waveLabels_) {
+                label.SetCheckImage(checkImage_);
+            }
+            amplitudeCheck_.SetCheckImage(checkImage_);
+            timeCheck_.SetCheckImage(checkImage_);
         }
         calipers_ = {signalLength_ / 3, 2 * signalLength_ / 3};
         draggedIndex_ = 0;
         draggingPoint_ = draggingBeat_ = draggingBasal_ = false;
         hoverPreview_ = false;
-        beatCursor_ = signalLength_ / 3;
-        basalCursor_ = 2 * basalSignalLength_ / 3;
+        hoveredRow_ = -1;
+        cursors_ = {signalLength_ / 3, 2 * basalSignalLength_ / 3};
         for (SLeadDisplay& display : displays_) {
             display.gain = 1.0f;
         }
@@ -171,9 +219,14 @@ void CMeasurementDlg::OnInitDialog(DialogHost& host)
         for (int lead = 0; lead < kLeadCount; ++lead) {
             ApplyLabelSideRule(leads_[lead], displays_[lead]);
         }
-        SetUpScreen(screenCode_);
+        SetUpScreenByCode(screenCode_);
         captions_ = texts_;
+        TakeCaptions();
         initialised_ = true;
+    } else {
+        // A later run on the same object shows the screen and lead it asks for, with the
+        // labels of that lead, rather than whatever the previous run left.
+        SetUpScreenByCode(screenCode_);
     }
     Render();
     host.Invalidate();
@@ -234,16 +287,19 @@ void CMeasurementDlg::Render()
         QPainter painter(back_);
         zave::draw::PainterDevice device(painter, zave::draw::PainterDevice::ForImage(*back_));
         CDC dc(device);
-        dc.SetBkMode(TRANSPARENT);
         renderPainter_ = &painter;
-        if (paint_ != nullptr) {
-            (this->*paint_)(dc);
-        }
+        PaintScreen(dc);
         renderPainter_ = nullptr;
     }
     std::swap(front_, back_);
     ++renderCount_;
     rendering_ = false;
+}
+
+bool CMeasurementDlg::PaintScreen(CDC& dc)
+{
+    dc.SetBkMode(TRANSPARENT);
+    return routines_.paint != nullptr && (this->*routines_.paint)(dc);
 }
 
 void CMeasurementDlg::OnPaint(QPainter& painter)
@@ -273,17 +329,17 @@ void CMeasurementDlg::OnKeyDown(DialogKey key, bool ctrlDown)
     }
 }
 
-void CMeasurementDlg::OnLButtonDown(int x, int y)
+std::string CMeasurementDlg::TooltipAt(int x, int y) const
 {
-    if (Contains(kAcceptButton, x, y) && host_ != nullptr) {
-        host_->EndDialog(kResultAccepted);
+    if (!ready_ || rebuildingTooltips_) {
+        return {};
     }
-    if (Contains(kCancelButton, x, y) && host_ != nullptr) {
-        host_->EndDialog(kResultCancelled);
+    for (const Tool& tool : tools_) {
+        if (Contains(tool.rect, x, y)) {
+            return tool.text;
+        }
     }
-    if (Contains(kPrintButton, x, y)) {
-        PictureCapture();
-    }
+    return {};
 }
 
 void CMeasurementDlg::PictureCapture()
@@ -321,4 +377,86 @@ void CMeasurementDlg::ClipboardCopy()
     if (host_ != nullptr && !front_->isNull()) {
         host_->CopyToClipboard(*front_);
     }
+}
+
+// Label texts -------------------------------------------------------------------------------
+
+namespace {
+
+// The label showing each results slot: interval labels Pd, RR, QRSd, QT, Td, QTc, PR Seg.,
+// PR Int.; wave check labels P, Qi, Q, R, S, J, T; ST labels; axis labels.
+enum class LabelGroup { None, Interval, Wave, St, Axis };
+struct SlotLabel {
+    LabelGroup group;
+    int index;
+};
+constexpr SlotLabel kSlotLabels[kSlotCount] = {
+    {LabelGroup::Wave, 0},     {LabelGroup::Wave, 2},     {LabelGroup::Wave, 3},     {LabelGroup::Wave, 4},
+    {LabelGroup::Wave, 6},     {LabelGroup::St, 0},       {LabelGroup::St, 1},       {LabelGroup::St, 2},
+    {LabelGroup::Interval, 0}, {LabelGroup::Interval, 1}, {LabelGroup::Interval, 6}, {LabelGroup::Interval, 7},
+    {LabelGroup::Interval, 3}, {LabelGroup::Interval, 5}, {LabelGroup::Interval, 2}, {LabelGroup::Interval, 4},
+    {LabelGroup::Axis, 0},     {LabelGroup::Axis, 1},     {LabelGroup::Axis, 2},     {LabelGroup::None, 0},
+    {LabelGroup::None, 0},
+};
+
+}  // namespace
+
+void CMeasurementDlg::RefreshSlotText(int slot)
+{
+    if (slot < 0 || slot >= kSlotCount) {
+        return;
+    }
+    const SlotLabel where = kSlotLabels[slot];
+    const std::string text = FormatSlot(slot, results_.Result(currentLead_, slot));
+    switch (where.group) {
+    case LabelGroup::Interval: intervalLabels_[where.index].SetValueText(text); break;
+    case LabelGroup::Wave: waveLabels_[where.index].SetValueText(text); break;
+    case LabelGroup::St: stLabels_[where.index].SetValueText(text); break;
+    case LabelGroup::Axis: axisLabels_[where.index].SetValueText(text); break;
+    case LabelGroup::None: break;
+    }
+}
+
+void CMeasurementDlg::RefreshIntervalTexts()
+{
+    for (int slot = kSlotPDuration; slot <= kSlotTDuration; ++slot) {
+        RefreshSlotText(slot);
+    }
+}
+
+void CMeasurementDlg::RefreshAmplitudeTexts()
+{
+    for (int slot = kSlotPAmplitude; slot <= kSlotStSlope; ++slot) {
+        RefreshSlotText(slot);
+    }
+}
+
+void CMeasurementDlg::RefreshAxisTexts()
+{
+    for (int slot = kSlotPAxis; slot <= kSlotTAxis; ++slot) {
+        RefreshSlotText(slot);
+    }
+}
+
+void CMeasurementDlg::RefreshWaveChecks()
+{
+    for (int i = 0; i < 7; ++i) {
+        waveLabels_[i].SetChecked(leads_[currentLead_].present[kWaveLabelPoints[i]]);
+    }
+}
+
+void CMeasurementDlg::RemeasureAfterPointChange(int point)
+{
+    for (int slot : results_.RemeasureAfterPointChange(Context(), currentLead_, point)) {
+        RefreshSlotText(slot);
+    }
+}
+
+void CMeasurementDlg::RemeasureAmplitudes()
+{
+    results_.RemeasureAmplitudes(Context(), currentLead_);
+    for (int slot = kSlotPAmplitude; slot <= kSlotStLevel; ++slot) {
+        RefreshSlotText(slot);
+    }
+    RefreshAxisTexts();
 }

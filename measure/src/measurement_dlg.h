@@ -1,11 +1,14 @@
 #pragma once
 // CMeasurementDlg: everything of one measurement run except the window: the lead records and
-// the settings the interface passes, the display records, the results, the texts, the two
-// frame buffers, the coalesced repaint and the picture capture. The window (a QDialog, see
-// measurement_window.h) exists only during a modal run and forwards its events here; without
-// it the object still initialises, measures and renders, which is what tests drive.
+// the settings the interface passes, the display records, the results, the texts, the four
+// screens with their labels, mouse handling and paint routines, the two frame buffers, the
+// coalesced repaint and the picture capture. The window (a QDialog, see measurement_window.h)
+// exists only during a modal run and forwards its events here; without it the object still
+// initialises, measures, reacts to the mouse and renders, which is what tests drive.
 
+#include "labels.h"
 #include "lead_display.h"
+#include "markers.h"
 #include "measurement_layout.h"
 #include "texts.h"
 #include "wave_measurements.h"
@@ -17,6 +20,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class CDC;
 class QPainter;
@@ -41,6 +45,15 @@ inline constexpr float kFastHeartRate = 120.0f;
 
 enum Screen : int { kMeasurementScreen, kComparisonScreen, kManualScreen, kTableScreen };
 
+// The dragged index of the baseline on the measurement screen (points are 0 to 10).
+inline constexpr int kBaselineIndex = -1;
+
+// The marker routines, one per measurement label: the interval labels, the wave check labels,
+// the ST labels.
+inline constexpr int kMarkerCount = 18;
+inline constexpr int kFirstWaveMarker = 8;
+inline constexpr int kFirstStMarker = 15;
+
 // What the window does for the dialog.
 class DialogHost {
 public:
@@ -55,6 +68,13 @@ public:
 
 // Keys the dialog reacts to while Ctrl is held.
 enum class DialogKey { Other, C, Keypad3, F1, P };
+
+// One tooltip tool: a button's rectangle and its text (empty texts show nothing).
+struct Tool {
+    int id = 0;
+    RECT rect{};
+    std::string text;
+};
 
 }  // namespace zave::measure
 
@@ -101,7 +121,12 @@ public:
     void OnClose();
     void OnTimer(int id);
     void OnKeyDown(zave::measure::DialogKey key, bool ctrlDown);
+    // Mouse messages in client pixels; each goes to the current screen's handler.
     void OnLButtonDown(int x, int y);
+    void OnLButtonUp(int x, int y);
+    void OnMouseMove(int x, int y);
+    void OnRButtonDown(int x, int y);
+    void OnRButtonUp(int x, int y);
     // Copies the front buffer to the window.
     void OnPaint(QPainter& painter);
     // The frame to show; empty before the first render.
@@ -109,8 +134,16 @@ public:
     // Asks for one render soon; requests before it happens collapse into it.
     void RequestRepaint();
     void Render();
+    // Draws the current screen whole into a device context; what Render does into the back
+    // buffer, and what tests record.
+    bool PaintScreen(CDC& dc);
     void PictureCapture();
     void ClipboardCopy();
+
+    // The tooltip tools of the current screen, and the text to show at a point: empty when
+    // no tool with a text is there or the dialog is not ready.
+    const std::vector<zave::measure::Tool>& GetTools() const { return tools_; }
+    std::string TooltipAt(int x, int y) const;
 
     // State read by the window and by tests.
     bool IsInitialised() const { return initialised_; }
@@ -121,62 +154,178 @@ public:
     int GetSlopeStep() const { return slopeStep_; }
     int GetRenderCount() const { return renderCount_; }
     const std::array<int, 2>& GetCalipers() const { return calipers_; }
-    int GetBeatCursor() const { return beatCursor_; }
-    int GetBasalCursor() const { return basalCursor_; }
+    int GetBeatCursor() const { return cursors_[0]; }
+    int GetBasalCursor() const { return cursors_[1]; }
     int GetBeatXOffset() const { return beatXOffset_; }
     int GetBasalXOffset() const { return basalXOffset_; }
+    int GetDraggedIndex() const { return draggedIndex_; }
+    bool IsDraggingPoint() const { return draggingPoint_; }
+    bool IsDraggingBeat() const { return draggingBeat_; }
+    bool IsDraggingBasal() const { return draggingBasal_; }
+    bool IsHoverPreviewOn() const { return hoverPreview_; }
+    int GetHoverRoutine() const { return hoverRoutine_; }
+    int GetHoveredRow() const { return hoveredRow_; }
     const zave::measure::SLeadDisplay& GetDisplay(int lead) const { return displays_[lead]; }
     const zave::measure::WaveMeasurements& GetResults() const { return results_; }
     const zave::measure::PeltrixTexts& GetTexts() const { return texts_; }
     // The label captions, taken from the texts at the initialisation.
     const zave::measure::PeltrixTexts& GetCaptions() const { return captions_; }
-    const std::string& GetHeartRateText() const { return heartRateText_; }
-    const RECT& GetLargeView() const { return largeView_; }
+    const std::string& GetHeartRateText() const { return heartRateBox_.GetValueText(); }
+    const RECT& GetLargeView() const { return geometry_.largeView; }
+    const zave::measure::ScreenGeometry& GetGeometry() const { return geometry_; }
+    const zave::measure::DisplayTransform& GetTransform() const { return transform_; }
+    const zave::measure::CLabel& GetIntervalLabel(int i) const { return intervalLabels_[i]; }
+    const zave::measure::CCheckLabel& GetWaveLabel(int i) const { return waveLabels_[i]; }
+    const zave::measure::CLabel& GetStLabel(int i) const { return stLabels_[i]; }
+    const zave::measure::CLabel& GetAxisLabel(int i) const { return axisLabels_[i]; }
+    const zave::measure::CLabel& GetHeartRateBox() const { return heartRateBox_; }
+    const zave::measure::CCheckLabel& GetAmplitudeCheck() const { return amplitudeCheck_; }
+    const zave::measure::CCheckLabel& GetTimeCheck() const { return timeCheck_; }
+    // Screen x of a beat sample in the large view.
+    int LargeX(int sample) const;
     zave::measure::MeasureContext Context() const;
 
 private:
     using PaintRoutine = bool (CMeasurementDlg::*)(CDC&);
+    using MouseRoutine = void (CMeasurementDlg::*)(int, int);
+    using MarkerRoutine = bool (CMeasurementDlg::*)(CDC&);
 
+    struct ScreenRoutines {
+        PaintRoutine paint = nullptr;
+        MouseRoutine move = nullptr;
+        MouseRoutine leftDown = nullptr;
+        MouseRoutine leftUp = nullptr;
+        MouseRoutine rightDown = nullptr;
+        MouseRoutine rightUp = nullptr;
+    };
+
+    static const MarkerRoutine kMarkerRoutines[zave::measure::kMarkerCount];
+
+    void SetUpLabels();
+    void TakeCaptions();
     void InitialPlacement();
+    void ComputeBeatDisplay(int lead);
     void ComputeAllBeatDisplays();
-    void SetUpMeasurementScreen();
-    bool SetUpScreen(int screenCode);
+    void ComputeBasalDisplay(int lead);
+    void ComputeAllBasalDisplays();
 
-    // Painting (measurement_paint.cpp), all into the device context of the back buffer.
+    // Screen set-ups (measurement_screens.cpp).
+    bool SetUpScreenByCode(int screenCode);
+    void SetUpMeasurementScreen();
+    void SetUpComparisonScreen();
+    void SetUpManualScreen();
+    void SetUpTableScreen();
+    void PlaceViews(const zave::measure::ScreenGeometry& geometry);
+    void RebuildTooltips(bool withZoom);
+
+    // Label texts from the results of the current lead.
+    void RefreshIntervalTexts();
+    void RefreshAmplitudeTexts();
+    void RefreshAxisTexts();
+    void RefreshSlotText(int slot);
+    void RefreshWaveChecks();
+    void RemeasureAfterPointChange(int point);
+    void RemeasureAmplitudes();
+
+    // Mouse handling (measurement_mouse.cpp).
+    void HandleScreenButtons(int x, int y);
+    void HandleZoom(int x, int y, bool withBasal);
+    void SelectLeadAt(int x, int y);
+    void DragBeatTrace(int x, int y);
+    void DragBasalTrace(int x, int y);
+    int SampleAt(int x, int xOffset) const;
+    void MeasurementMove(int x, int y);
+    void MeasurementLeftDown(int x, int y);
+    void PointRelease(int x, int y);
+    void TraceGrab(int x, int y);
+    void TraceRelease(int x, int y);
+    void ComparisonMove(int x, int y);
+    void ComparisonLeftDown(int x, int y);
+    void CursorRelease(int x, int y);
+    void ComparisonTraceGrab(int x, int y);
+    void ComparisonTraceRelease(int x, int y);
+    void ManualMove(int x, int y);
+    void ManualLeftDown(int x, int y);
+    void RowHover(int x, int y);
+
+    // Painting (measurement_paint.cpp, screen_paint.cpp), all into one device context.
     bool PaintMeasurementScreen(CDC& dc);
+    bool PaintComparisonScreen(CDC& dc);
+    bool PaintManualScreen(CDC& dc);
+    bool PaintTableScreen(CDC& dc);
+    void DrawBackground(CDC& dc, const QImage& picture) const;
+    void DrawTrace(CDC& dc, const std::vector<int>& y, const RECT& view, int xOffset, float xScale,
+                   const CPen& pen) const;
     void DrawBeatTrace(CDC& dc) const;
+    void DrawBasalTrace(CDC& dc) const;
     void DrawSmallBeatTrace(int lead, CDC& dc) const;
+    void DrawSmallBasalTrace(int lead, CDC& dc) const;
     void DrawLeadTitle(CDC& dc) const;
     void DrawSmallTitles(CDC& dc) const;
     void DrawFiducialPoints(CDC& dc) const;
+    void DrawCalipers(CDC& dc) const;
+    void DrawComparisonCursors(CDC& dc) const;
     void DrawAllLabels(CDC& dc) const;
-    void DrawHeartRateBox(CDC& dc) const;
+    void DrawCrossHair(CDC& dc, int x, int y, const CPen& pen) const;
+    void DrawDot(CDC& dc, int x, int y) const;
     std::string GainLabel(int lead) const;
-    int LargeX(int sample) const;
     int SmallX(int lead, int sample) const;
     // Clipping of the views: the drawing layer has no clip regions, so the render's painter
     // clips what the device context draws through it.
     void SelectClip(const RECT& view) const;
     void RemoveClip() const;
 
+    // Markers (marker_routines.cpp).
+    void DrawIntervalMarker(const zave::measure::MarkerRecord& marker, CDC& dc) const;
+    void DrawAmplitudeMarker(const zave::measure::MarkerRecord& marker, CDC& dc) const;
+    void DrawMarkerDots(const zave::measure::MarkerRecord& marker, CDC& dc) const;
+    void WriteValueColumn(int slot, CDC& dc) const;
+    zave::measure::MarkerRecord MarkerBetween(int index1, int index2) const;
+    bool IntervalMarkerRoutine(CDC& dc, int slot, int point1, int point2, const std::string& caption);
+    bool AmplitudeMarkerRoutine(CDC& dc, int slot, int index, const std::string& text);
+    bool MarkPd(CDC& dc);
+    bool MarkRr(CDC& dc);
+    bool MarkQrsd(CDC& dc);
+    bool MarkQt(CDC& dc);
+    bool MarkTd(CDC& dc);
+    bool MarkQtc(CDC& dc);
+    bool MarkPrSegment(CDC& dc);
+    bool MarkPrInterval(CDC& dc);
+    bool MarkP(CDC& dc);
+    bool MarkNothing(CDC& dc);
+    bool MarkQ(CDC& dc);
+    bool MarkR(CDC& dc);
+    bool MarkS(CDC& dc);
+    bool MarkT(CDC& dc);
+    bool MarkQrs(CDC& dc);
+    bool MarkSt(CDC& dc);
+    bool MarkStSlope(CDC& dc);
+
     // Mode of the current run.
     int screenCode_ = 0;
     int currentLead_ = 0;
     bool closeAtOnce_ = false;
-    PaintRoutine paint_ = nullptr;
+    ScreenRoutines routines_;
     bool initialised_ = false;
     bool painting_ = false;
 
     zave::measure::DisplayTransform transform_;
-    RECT largeView_{};
-    RECT titleBox_{};
-    RECT gainBox_{};
-    std::array<RECT, zave::measure::kLeadCount> smallViews_{};
+    zave::measure::ScreenGeometry geometry_;
+    std::vector<zave::measure::Tool> tools_;
+    bool rebuildingTooltips_ = false;
+
+    // Screen elements.
+    std::array<zave::measure::CLabel, 8> intervalLabels_;
+    std::array<zave::measure::CCheckLabel, 7> waveLabels_;
+    std::array<zave::measure::CLabel, 3> stLabels_;
+    std::array<zave::measure::CLabel, 3> axisLabels_;
+    zave::measure::CLabel heartRateBox_;
+    zave::measure::CCheckLabel amplitudeCheck_;
+    zave::measure::CCheckLabel timeCheck_;
 
     int language_ = 0;
     zave::measure::PeltrixTexts texts_;
     zave::measure::PeltrixTexts captions_;
-    std::string heartRateText_;
 
     bool basalAnalysis_ = false;
     int jstSamples_ = 0;
@@ -198,14 +347,19 @@ private:
     bool rendering_ = false;
     int renderCount_ = 0;
     int currentScreen_ = zave::measure::kMeasurementScreen;
+    // Interaction: on the measurement screen the dragged point (-1 the baseline), on the
+    // manual screen the caliper, on the comparison screen the cursor (0 beat, 1 basal).
     int draggedIndex_ = 0;
     bool draggingPoint_ = false;
     bool draggingBeat_ = false;
     bool draggingBasal_ = false;
+    int lastX_ = 0;
+    int lastY_ = 0;
     bool hoverPreview_ = false;
+    int hoverRoutine_ = 0;
+    int hoveredRow_ = -1;
     std::array<int, 2> calipers_{};
-    int beatCursor_ = 0;
-    int basalCursor_ = 0;
+    std::array<int, 2> cursors_{};  // beat, basal
 
     // Two frames: the front one is shown and captured, the back one drawn.
     QImage buffers_[2];
@@ -213,7 +367,9 @@ private:
     QImage* back_ = &buffers_[1];
 
     zave::measure::DrawingResources resources_;
-    QImage measurementBackground_;
+    // Pictures: the backgrounds of screens 0 to 3 and the check image.
+    std::array<QImage, 4> backgrounds_;
+    QImage checkImage_;
     QPainter* renderPainter_ = nullptr;  // during a render
 
     std::string title_;

@@ -1,5 +1,6 @@
-// The measurement screen: its paint routine and the drawing of the traces, the fiducial
-// points, the lead names and the labels, all into the device context of the back buffer.
+// The measurement screen's paint routine and the drawing every screen shares: the background,
+// the traces, the lead names and gains, the fiducial points, cross-hairs and dots, and the
+// labels, all into the device context of the back buffer.
 
 #include "lead_points.h"
 #include "measurement_dlg.h"
@@ -8,38 +9,9 @@
 
 #include <QPainter>
 
-#include <vector>
-
 using namespace zave::measure;
 
 namespace {
-
-constexpr UINT kLabelFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
-
-// A caption on the left and a value on the right of a label's frame; a check label keeps
-// its check box at the left.
-void DrawLabel(CDC& dc, const CFont& font, const RECT& frame, const std::string& caption, const std::string& value,
-               int captionIndent = 5)
-{
-    dc.SetTextColor(RGB(0, 0, 0));
-    const CFont previous = dc.SelectObject(font);
-    RECT captionRect{frame.left + captionIndent, frame.top, frame.right, frame.bottom};
-    dc.DrawText(caption, &captionRect, kLabelFormat | DT_LEFT);
-    RECT valueRect{frame.left, frame.top, frame.right - 5, frame.bottom};
-    dc.DrawText(value, &valueRect, kLabelFormat | DT_RIGHT);
-    dc.SelectObject(previous);
-}
-
-void DrawCheckMark(CDC& dc, const RECT& frame)
-{
-    const CPen previous = dc.SelectObject(CPen(PS_SOLID, 3, RGB(30, 150, 60)));
-    const int left = frame.left;
-    const int top = frame.top;
-    dc.MoveTo(left + 6, top + 13);
-    dc.LineTo(left + 11, top + 19);
-    dc.LineTo(left + 20, top + 7);
-    dc.SelectObject(previous);
-}
 
 // The small triangle under a sample that marks the baseline and the ST point.
 void DrawTriangle(CDC& dc, int x, int y)
@@ -50,26 +22,50 @@ void DrawTriangle(CDC& dc, int x, int y)
     dc.LineTo(x, y + 1);
 }
 
+bool InTrace(const std::vector<int>& trace, int index)
+{
+    return index >= 0 && index < static_cast<int>(trace.size());
+}
+
 }  // namespace
 
 bool CMeasurementDlg::PaintMeasurementScreen(CDC& dc)
 {
-    const RECT all{0, 0, kClientWidth, kClientHeight};
-    dc.StretchImage(all, measurementBackground_, all);
-    SelectClip(largeView_);
+    DrawBackground(dc, backgrounds_[kMeasurementScreen]);
+    SelectClip(geometry_.largeView);
     DrawBeatTrace(dc);
-    DrawFiducialPoints(dc);
+    // A marker previewed from its label hides the points; a routine that draws no marker
+    // leaves them.
+    bool marked = false;
+    if (hoverPreview_ && hoverRoutine_ >= 0 && hoverRoutine_ < kMarkerCount) {
+        const MarkerRoutine routine = kMarkerRoutines[hoverRoutine_];
+        marked = (this->*routine)(dc);
+    }
+    if (!marked) {
+        DrawFiducialPoints(dc);
+    }
     DrawLeadTitle(dc);
     RemoveClip();
     for (int lead = 0; lead < kLeadCount; ++lead) {
-        SelectClip(smallViews_[lead]);
+        SelectClip(geometry_.smallViews[lead]);
         DrawSmallBeatTrace(lead, dc);
         RemoveClip();
     }
     DrawSmallTitles(dc);
     DrawAllLabels(dc);
-    DrawHeartRateBox(dc);
+    heartRateBox_.Draw(dc);
     return true;
+}
+
+void CMeasurementDlg::DrawBackground(CDC& dc, const QImage& picture) const
+{
+    if (picture.isNull()) {
+        const RECT all{0, 0, kClientWidth, kClientHeight};
+        dc.FillSolidRect(&all, RGB(255, 255, 255));
+        return;
+    }
+    const RECT size{0, 0, picture.width(), picture.height()};
+    dc.StretchImage(size, picture, size);
 }
 
 void CMeasurementDlg::SelectClip(const RECT& view) const
@@ -88,12 +84,12 @@ void CMeasurementDlg::RemoveClip() const
 
 int CMeasurementDlg::LargeX(int sample) const
 {
-    return ScreenX(largeView_.left, sample, beatXOffset_, transform_.largeXScale);
+    return ScreenX(geometry_.largeView.left, sample, beatXOffset_, transform_.largeXScale);
 }
 
 int CMeasurementDlg::SmallX(int lead, int sample) const
 {
-    return ScreenX(smallViews_[lead].left, sample, beatXOffset_, transform_.smallXScale);
+    return ScreenX(geometry_.smallViews[lead].left, sample, beatXOffset_, transform_.smallXScale);
 }
 
 std::string CMeasurementDlg::GainLabel(int lead) const
@@ -105,44 +101,53 @@ std::string CMeasurementDlg::GainLabel(int lead) const
     return gain == 1.0f ? std::string() : texts_.gainDouble;
 }
 
-void CMeasurementDlg::DrawBeatTrace(CDC& dc) const
+void CMeasurementDlg::DrawTrace(CDC& dc, const std::vector<int>& y, const RECT& view, int xOffset, float xScale,
+                                const CPen& pen) const
 {
-    const std::vector<int>& y = displays_[currentLead_].largeY;
     if (y.empty()) {
         return;
     }
     std::vector<POINT> points(y.size());
     for (std::size_t i = 0; i < y.size(); ++i) {
-        points[i] = {LargeX(static_cast<int>(i)), y[i]};
+        points[i] = {ScreenX(view.left, static_cast<int>(i), xOffset, xScale), y[i]};
     }
-    const CPen previous = dc.SelectObject(resources_.tracePen);
+    const CPen previous = dc.SelectObject(pen);
     dc.Polyline(points.data(), static_cast<int>(points.size()));
     dc.SelectObject(previous);
 }
 
+void CMeasurementDlg::DrawBeatTrace(CDC& dc) const
+{
+    DrawTrace(dc, displays_[currentLead_].largeY, geometry_.largeView, beatXOffset_, transform_.largeXScale,
+              resources_.tracePen);
+}
+
+void CMeasurementDlg::DrawBasalTrace(CDC& dc) const
+{
+    DrawTrace(dc, displays_[currentLead_].basalLargeY, geometry_.largeView, basalXOffset_, transform_.largeXScale,
+              resources_.basalPen);
+}
+
 void CMeasurementDlg::DrawSmallBeatTrace(int lead, CDC& dc) const
 {
-    const std::vector<int>& y = displays_[lead].smallY;
-    if (y.empty()) {
-        return;
-    }
-    std::vector<POINT> points(y.size());
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        points[i] = {SmallX(lead, static_cast<int>(i)), y[i]};
-    }
-    const CPen previous = dc.SelectObject(lead == currentLead_ ? resources_.currentTracePen : resources_.tracePen);
-    dc.Polyline(points.data(), static_cast<int>(points.size()));
-    dc.SelectObject(previous);
+    DrawTrace(dc, displays_[lead].smallY, geometry_.smallViews[lead], beatXOffset_, transform_.smallXScale,
+              lead == currentLead_ ? resources_.currentTracePen : resources_.tracePen);
+}
+
+void CMeasurementDlg::DrawSmallBasalTrace(int lead, CDC& dc) const
+{
+    DrawTrace(dc, displays_[lead].basalSmallY, geometry_.smallViews[lead], basalXOffset_, transform_.smallXScale,
+              resources_.basalPen);
 }
 
 void CMeasurementDlg::DrawLeadTitle(CDC& dc) const
 {
     dc.SetTextColor(RGB(0, 0, 0));
     const CFont previous = dc.SelectObject(resources_.titleFont);
-    RECT title = titleBox_;
+    RECT title = geometry_.titleBox;
     dc.DrawText(texts_.leadNames[currentLead_], &title, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
     dc.SelectObject(resources_.gainFont);
-    RECT gain = gainBox_;
+    RECT gain = geometry_.gainBox;
     dc.DrawText(GainLabel(currentLead_), &gain, DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
     dc.SelectObject(previous);
 }
@@ -152,42 +157,75 @@ void CMeasurementDlg::DrawSmallTitles(CDC& dc) const
     dc.SetTextColor(RGB(0, 0, 0));
     const CFont previous = dc.SelectObject(resources_.smallTitleFont);
     for (int lead = 0; lead < kLeadCount; ++lead) {
-        RECT name = SmallNameBox(smallViews_[lead]);
+        RECT name = geometry_.nameBoxes[lead];
         dc.DrawText(texts_.leadNames[lead], &name, DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
     }
     dc.SelectObject(resources_.smallFont);
     for (int lead = 0; lead < kLeadCount; ++lead) {
-        RECT gain = SmallGainBox(smallViews_[lead]);
+        RECT gain = geometry_.gainBoxes[lead];
         dc.DrawText(GainLabel(lead), &gain, DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
     }
     dc.SelectObject(previous);
+}
+
+void CMeasurementDlg::DrawCrossHair(CDC& dc, int x, int y, const CPen& pen) const
+{
+    const RECT& view = geometry_.largeView;
+    const CPen previous = dc.SelectObject(pen);
+    dc.MoveTo(x, view.top);
+    dc.LineTo(x, view.bottom);
+    dc.MoveTo(view.left, y);
+    dc.LineTo(view.right, y);
+    dc.SelectObject(previous);
+}
+
+void CMeasurementDlg::DrawDot(CDC& dc, int x, int y) const
+{
+    const CPen previousPen = dc.SelectObject(resources_.cursorPen);
+    const CBrush previousBrush = dc.SelectObject(resources_.pointBrush);
+    dc.Ellipse(x - 3, y - 3, x + 3, y + 3);
+    dc.SelectObject(previousPen);
+    dc.SelectObject(previousBrush);
 }
 
 void CMeasurementDlg::DrawFiducialPoints(CDC& dc) const
 {
     const SLeadInformation& lead = leads_[currentLead_];
     const SLeadDisplay& display = displays_[currentLead_];
-    if (display.largeY.empty() || lead.samples == nullptr) {
+    const std::vector<int>& trace = display.largeY;
+    if (trace.empty()) {
         return;
     }
-    const auto yOf = [&](int sample) { return display.largeY[sample]; };
     const CPen previousPen = dc.SelectObject(resources_.baselinePen);
     const CBrush previousBrush = dc.SelectObject(resources_.pointBrush);
     const CFont previousFont = dc.SelectObject(resources_.markFont);
     dc.SetTextColor(resources_.markPen.GetColor());
 
-    DrawTriangle(dc, LargeX(lead.baseline), yOf(lead.baseline));
+    if (InTrace(trace, lead.baseline)) {
+        if (draggingPoint_ && draggedIndex_ == kBaselineIndex) {
+            DrawCrossHair(dc, LargeX(lead.baseline), trace[lead.baseline], resources_.crossHairPen);
+        } else {
+            DrawTriangle(dc, LargeX(lead.baseline), trace[lead.baseline]);
+        }
+    }
 
-    const RECT& view = largeView_;
+    const RECT& view = geometry_.largeView;
     for (int point = 0; point < peltrix::kPointCount; ++point) {
-        if (!lead.present[point]) {
+        const int index = PointIndex(lead, point);
+        if (!lead.present[point] || !InTrace(trace, index)) {
             continue;
         }
-        const int index = PointIndex(lead, point);
         const int x = LargeX(index);
-        const int y = yOf(index);
+        const int y = trace[index];
         dc.SelectObject(resources_.markPen);
         dc.Ellipse(x - 3, y - 3, x + 3, y + 3);
+        if (draggingPoint_) {
+            // While anything is dragged the ticks and names would only flicker along.
+            if (draggedIndex_ == point) {
+                DrawCrossHair(dc, x, y, resources_.draggedPointPen);
+            }
+            continue;
+        }
         // The tick and the name stay inside the view when the point lies near or past an edge.
         int t1 = y - 25;
         int t2 = y + 25;
@@ -212,9 +250,9 @@ void CMeasurementDlg::DrawFiducialPoints(CDC& dc) const
     }
 
     const int st = lead.J + jstSamples_;
-    if (lead.present[peltrix::kJ] && st >= 0 && st < signalLength_) {
+    if (lead.present[peltrix::kJ] && st < signalLength_ && InTrace(trace, st)) {
         dc.SelectObject(resources_.stPen);
-        DrawTriangle(dc, LargeX(st), yOf(st));
+        DrawTriangle(dc, LargeX(st), trace[st]);
     }
     dc.SelectObject(previousPen);
     dc.SelectObject(previousBrush);
@@ -223,36 +261,16 @@ void CMeasurementDlg::DrawFiducialPoints(CDC& dc) const
 
 void CMeasurementDlg::DrawAllLabels(CDC& dc) const
 {
-    const auto& results = results_.Results(currentLead_);
-    const CFont& font = resources_.buttonFont;
-    // Intervals in label order Pd, RR, QRSd, QT, Td, QTc, PR Seg., PR Int.
-    static constexpr int kIntervalSlots[8] = {kSlotPDuration, kSlotRr, kSlotQrsDuration, kSlotQt,
-                                              kSlotTDuration, kSlotQtc, kSlotPrSegment, kSlotPrInterval};
-    for (int i = 0; i < 8; ++i) {
-        DrawLabel(dc, font, IntervalLabel(i), captions_.intervalLabels[i], FormatMilliseconds(results[kIntervalSlots[i]]));
+    for (const CLabel& label : intervalLabels_) {
+        label.Draw(dc);
     }
-    // Wave check labels P, Qi, Q, R, S, J, T: checked when the point is present.
-    static constexpr int kWavePoints[7] = {peltrix::kP, peltrix::kQi, peltrix::kQ, peltrix::kR,
-                                           peltrix::kS, peltrix::kJ,  peltrix::kT};
-    static constexpr int kWaveSlots[7] = {kSlotPAmplitude, -1, kSlotQAmplitude, kSlotRAmplitude,
-                                          kSlotSAmplitude, -1, kSlotTAmplitude};
-    for (int i = 0; i < 7; ++i) {
-        const RECT frame = WaveLabel(i);
-        if (leads_[currentLead_].present[kWavePoints[i]]) {
-            DrawCheckMark(dc, frame);
-        }
-        const std::string value = kWaveSlots[i] < 0 ? std::string() : FormatMillivolts(results[kWaveSlots[i]]);
-        DrawLabel(dc, font, frame, captions_.waveLabels[i], value, kCheckSize + 5);
+    for (const CCheckLabel& label : waveLabels_) {
+        label.Draw(dc);
     }
-    for (int i = 0; i < 3; ++i) {
-        DrawLabel(dc, font, StLabel(i), captions_.stLabels[i], FormatSlot(kSlotQrsAmplitude + i, results[kSlotQrsAmplitude + i]));
+    for (const CLabel& label : stLabels_) {
+        label.Draw(dc);
     }
-    for (int i = 0; i < 3; ++i) {
-        DrawLabel(dc, font, AxisLabel(i), captions_.axisLabels[i], FormatDegrees(results[kSlotPAxis + i]));
+    for (const CLabel& label : axisLabels_) {
+        label.Draw(dc);
     }
-}
-
-void CMeasurementDlg::DrawHeartRateBox(CDC& dc) const
-{
-    DrawLabel(dc, resources_.buttonFont, kHeartRateBox, captions_.heartRateCaption, heartRateText_);
 }

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QToolTip>
 
 namespace zave::measure {
 
@@ -90,11 +91,51 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override
     {
+        const QPoint at = event->position().toPoint();
         if (event->button() == Qt::LeftButton) {
-            const QPoint at = event->position().toPoint();
             dialog_.OnLButtonDown(at.x(), at.y());
+        } else if (event->button() == Qt::RightButton) {
+            dialog_.OnRButtonDown(at.x(), at.y());
         }
         QDialog::mousePressEvent(event);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const QPoint at = event->position().toPoint();
+        if (event->button() == Qt::LeftButton) {
+            dialog_.OnLButtonUp(at.x(), at.y());
+        } else if (event->button() == Qt::RightButton) {
+            dialog_.OnRButtonUp(at.x(), at.y());
+        }
+        QDialog::mouseReleaseEvent(event);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        // The window holds the mouse while a button is down; the dialog follows it only over
+        // its own client area, as a window that does not capture the mouse would.
+        const QPoint at = event->position().toPoint();
+        if (rect().contains(at)) {
+            dialog_.OnMouseMove(at.x(), at.y());
+        }
+        QDialog::mouseMoveEvent(event);
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const std::string text = dialog_.TooltipAt(help->pos().x(), help->pos().y());
+            if (text.empty()) {
+                QToolTip::hideText();
+                event->ignore();
+            } else {
+                QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
+            }
+            return true;
+        }
+        return QDialog::event(event);
     }
 
     void closeEvent(QCloseEvent* event) override
@@ -115,7 +156,7 @@ private:
 
 bool IsPrintableScreenCode(int screenCode)
 {
-    return screenCode == 0 || screenCode == 1;
+    return screenCode >= 0 && screenCode <= 3;
 }
 
 int RunMeasurementDialog(CMeasurementDlg& dialog)

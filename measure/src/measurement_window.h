@@ -6,8 +6,8 @@
 
 namespace zave::measure {
 
-// Screen codes StartPrint accepts: 0 interactive and 1 the measurement screen; the table and
-// comparison screens (2, 3) come with the other screens.
+// Screen codes StartPrint accepts: 0 interactive, 1 the measurement screen, 2 the
+// measurements table screen, 3 the comparison screen.
 bool IsPrintableScreenCode(int screenCode);
 
 // Runs the dialog modally on the calling thread: initialises it, and unless the

@@ -158,14 +158,59 @@ TEST_F(InterfaceTest, StartPrintRefusesUnknownScreensAndLeadsWithoutAPicture)
     peltrix.StartPrint(kPrintMeasurementScreen, kI);
     ASSERT_FALSE(peltrix.GetPrintInfo().picture.IsNull());
     ShowCounter counter;
-    const int refused[][2] = {{4, 0}, {-1, 0}, {1, 12}, {1, -1},
-                              // Not yet part of the dialog.
-                              {kPrintTableScreen, 0}, {kPrintComparisonScreen, 0}};
+    const int refused[][2] = {{4, 0}, {-1, 0}, {1, 12}, {1, -1}, {kPrintTableScreen, 12}};
     for (const auto& arguments : refused) {
         peltrix.StartPrint(arguments[0], arguments[1]);
         EXPECT_TRUE(peltrix.GetPrintInfo().picture.IsNull()) << arguments[0] << ", " << arguments[1];
     }
     EXPECT_EQ(counter.shown, 0);
+}
+
+bool IsDark(QRgb pixel)
+{
+    return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+}
+
+// Pixels of the picture inside a rectangle that pass the test.
+int CountPixels(const DMPicture& picture, const DMRect& r, bool (*test)(QRgb))
+{
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            count += test(picture.pixels[std::size_t(y) * picture.width + x]) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(InterfaceTest, StartPrintRendersTheTableAndComparisonScreensWithTheirScreenNumbers)
+{
+    ShowCounter counter;
+    peltrix.StartPrint(kPrintTableScreen, kI);
+    const DMPrintInfo table = peltrix.GetPrintInfo();
+    peltrix.StartPrint(kPrintComparisonScreen, kI);
+    const DMPrintInfo comparison = peltrix.GetPrintInfo();
+    peltrix.StartPrint(kPrintMeasurementScreen, kI);
+    const DMPrintInfo measurement = peltrix.GetPrintInfo();
+    EXPECT_EQ(counter.shown, 0);
+    ASSERT_FALSE(table.picture.IsNull());
+    ASSERT_FALSE(comparison.picture.IsNull());
+    ASSERT_FALSE(measurement.picture.IsNull());
+    EXPECT_EQ(table.screen, 3);
+    EXPECT_EQ(comparison.screen, 1);
+    EXPECT_EQ(measurement.screen, 0);
+
+    // The table's lead names in their purple header cells.
+    const auto purple = [](QRgb p) { return qRed(p) > qGreen(p) + 40 && qBlue(p) > qGreen(p) + 40 && qGreen(p) < 120; };
+    const DMRect header{163, 101, 216, 120};
+    EXPECT_GT(CountPixels(table.picture, header, purple), 5);
+    EXPECT_EQ(CountPixels(comparison.picture, header, purple), 0);
+    // The comparison screen names the lead at the top left of its wide view, where the
+    // measurement screen has its panel of wave labels.
+    const DMRect wideTitle{39, 112, 84, 122};
+    EXPECT_GT(CountPixels(comparison.picture, wideTitle, IsDark), 5);
+    EXPECT_EQ(CountPixels(measurement.picture, wideTitle, IsDark), 0);
+    EXPECT_EQ(CountPixels(table.picture, wideTitle, IsDark), 0);
 }
 
 TEST_F(InterfaceTest, StartPrintWithCodeZeroWaitsForTheUserLikeStart)

@@ -3,6 +3,7 @@
 
 #include "beat_fixture.h"
 #include "measurement_dlg.h"
+#include "recording_host.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,7 @@ namespace {
 
 using namespace ::peltrix;
 using fixtures::HandMadeBeat;
-
-class RecordingHost : public DialogHost {
-public:
-    void SetDialogTimer(int id, int elapseMs) override { timers.push_back({id, elapseMs}); }
-    void KillDialogTimer(int id) override { killed.push_back(id); }
-    void Invalidate() override { ++invalidated; }
-    void EndDialog(int result) override { ended.push_back(result); }
-    void SetWindowText(const std::string& text) override { caption = text; }
-    void CopyToClipboard(const QImage& frame) override { copied.push_back(frame); }
-
-    std::vector<std::pair<int, int>> timers;
-    std::vector<int> killed;
-    int invalidated = 0;
-    std::vector<int> ended;
-    std::string caption;
-    std::vector<QImage> copied;
-};
+using fixtures::RecordingHost;
 
 // A dialog holding the complete hand-made beat.
 class DialogTest : public ::testing::Test {

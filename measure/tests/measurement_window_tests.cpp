@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -76,10 +77,33 @@ public:
         }
     }
 
+    // The same beat as a basal beat, its ST-T segment higher and its QRS smaller, as a beat at
+    // rest differs from one at peak exercise.
+    void FillBasal(SLeadInformation* leads)
+    {
+        for (int lead = 0; lead < kLeadCount; ++lead) {
+            std::vector<float>& basal = basal_[lead];
+            basal = samples_[lead];
+            SLeadInformation& record = leads[lead];
+            const float base = basal[record.baseline];
+            for (int i = 0; i < kBeatLength; ++i) {
+                const int fromR = i - kRInBuffer;
+                const float scale = fromR > truth::kROnset && fromR < truth::kJPoint ? 0.85f : 1.0f;
+                const float lift = fromR >= truth::kJPoint && fromR < truth::kTEnd ? 60.0f : 0.0f;
+                basal[i] = base + (basal[i] - base) * scale + lift;
+            }
+            record.basalSamples = basal.data();
+            record.basalBaseline = record.baseline;
+            record.basalR = kRInBuffer;
+            record.basalRPresent = true;
+        }
+    }
+
     const std::vector<float>& Samples(int lead) const { return samples_[lead]; }
 
 private:
     std::array<std::vector<float>, kLeadCount> samples_;
+    std::array<std::vector<float>, kLeadCount> basal_;
 };
 
 bool IsDark(QRgb pixel)
@@ -193,6 +217,87 @@ TEST(MeasurementWindow, TenRepaintRequestsRenderOnceOnTheWindowTimer)
     });
     EXPECT_EQ(RunMeasurementDialog(dialog), kResultCancelled);
     EXPECT_EQ(after, before + 1);
+}
+
+void SendMouse(QWidget* window, QEvent::Type type, int x, int y, Qt::MouseButton button = Qt::NoButton)
+{
+    const QPointF at(x, y);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, window->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+// Every screen of the dialog as the user reaches it with the mouse, grabbed from the window to
+// PNG files beside the test, so they can be looked at.
+TEST(MeasurementWindow, ScreensAreReachedByTheirButtonsAndGrabbedToPictures)
+{
+    AcquiredBeat beat;
+    CMeasurementDlg dialog;
+    beat.FillRecords(dialog.GetLeadInformation());
+    beat.FillBasal(dialog.GetLeadInformation());
+    dialog.SetSignalLength(kBeatLength);
+    dialog.SetBasalSignalLength(kBeatLength);
+    dialog.SetBasalAnalysis(true);
+    dialog.SetHeartRate(80.0f);
+    dialog.SetTitle("Acquired beat");
+    dialog.SetMode(0, kV5, false);
+
+    std::vector<std::pair<std::string, QImage>> grabs;
+    std::vector<QString> tooltips;
+    WhenModal whenModal([&](QWidget* window) {
+        const auto grab = [&](const char* name) {
+            dialog.Render();
+            grabs.emplace_back(name, window->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        };
+        const auto click = [&](int x, int y) {
+            SendMouse(window, QEvent::MouseButtonPress, x, y, Qt::LeftButton);
+            SendMouse(window, QEvent::MouseButtonRelease, x, y, Qt::LeftButton);
+        };
+        // The measurement screen while T is dragged to the right.
+        const int tX = dialog.LargeX(dialog.GetLeadInformation()[kV5].T);
+        SendMouse(window, QEvent::MouseButtonPress, tX, 300, Qt::LeftButton);
+        SendMouse(window, QEvent::MouseMove, tX + 8, 300, Qt::LeftButton);
+        grab("measurement_screen_dragging");
+        SendMouse(window, QEvent::MouseButtonRelease, tX + 8, 300, Qt::LeftButton);
+        // The measurement screen with the QT marker previewed from its label.
+        const RECT qt = IntervalLabel(3);
+        SendMouse(window, QEvent::MouseMove, qt.left + 20, qt.top + 10);
+        grab("measurement_screen_qt_marker");
+        // The comparison screen with both checks on and a cursor moved.
+        click(320, 43);
+        click(kAmplitudeCheck.left + 10, kAmplitudeCheck.top + 10);
+        click(kTimeCheck.left + 10, kTimeCheck.top + 10);
+        grab("comparison_screen");
+        // The manual measurement screen, zoomed in once.
+        click(265, 43);
+        const RECT zoomIn = dialog.GetGeometry().zoomIn;
+        click(zoomIn.left + 5, zoomIn.top + 5);
+        grab("manual_screen");
+        // The measurements table with a row under the mouse.
+        click(210, 43);
+        SendMouse(window, QEvent::MouseMove, 600, TableRowNameBox(kSlotQt).top + 9);
+        grab("table_screen");
+        // The window shows the dialog's tooltips; the print button has none.
+        for (const QPoint at : {QPoint(430, 43), QPoint(540, 43)}) {
+            QHelpEvent help(QEvent::ToolTip, at, window->mapToGlobal(at));
+            QCoreApplication::sendEvent(window, &help);
+            tooltips.push_back(QToolTip::isVisible() ? QToolTip::text() : QString());
+        }
+        window->close();
+    });
+    EXPECT_EQ(RunMeasurementDialog(dialog), kResultCancelled);
+
+    ASSERT_EQ(grabs.size(), 5u);
+    for (auto& [name, image] : grabs) {
+        image.setDevicePixelRatio(1.0);
+        EXPECT_EQ(image.size(), QSize(kClientWidth, kClientHeight)) << name;
+        EXPECT_TRUE(image.save(QString::fromStdString(std::string(PELTRIX_TEST_OUTPUT_DIR "/") + name + ".png")));
+    }
+    EXPECT_EQ(dialog.GetCurrentScreen(), kTableScreen);
+    EXPECT_EQ(dialog.GetHoveredRow(), kSlotQt + 1);
+    EXPECT_GT(dialog.GetLeadInformation()[kV5].T, kRInBuffer + truth::kTPeak);
+    EXPECT_EQ(dialog.GetDisplay(kV5).gain, 2.0f);
+    EXPECT_EQ(tooltips, (std::vector<QString>{"", "Accept changes and exit"}));
 }
 
 }  // namespace
