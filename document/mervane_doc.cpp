@@ -39,6 +39,8 @@ CMervaneDoc::CMervaneDoc()
     zave::exercise::SetUnitPreferenceSource([this] {
         return zave::exercise::UnitPreferences{m_Preferences.preferedW != 0, m_Preferences.preferedKM != 0};
     });
+    for (UINT command : kScanCommands)
+        AddUpdateCommandUI(command, [this](CCmdUI* ui) { ui->Enable(HasSampler()); });
     ConstructValues();
     OpenDatabase();
     m_OpenStudyCancelled = FALSE;
@@ -252,6 +254,12 @@ zave::com::ComPtr<ISampler> CMervaneDoc::GetSampler()
 {
     std::lock_guard lock(m_SamplerLock);
     return m_Sampler;
+}
+
+BOOL CMervaneDoc::HasSampler() const
+{
+    std::lock_guard lock(m_SamplerLock);
+    return m_Sampler ? TRUE : FALSE;
 }
 
 zave::com::ComPtr<ISampler> CMervaneDoc::CreateSampler()

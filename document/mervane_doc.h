@@ -151,6 +151,9 @@ public:
     CZaveDatabase& GetDatabase() { return m_Database; }
     // The sampler with a reference for the caller; empty when the study has none.
     zave::com::ComPtr<ISampler> GetSampler() override;
+    BOOL HasSampler() const;
+    // Scan Start, Pause and Stop: enabled only while the study has a sampler.
+    static constexpr UINT kScanCommands[3] = {32771, 32772, 32830};
     void ShowMessage(const std::string& text) override;
     CGlobalProtocol* GetMonitoringProtocol() const { return m_MonitoringProtocol.get(); }
     CGlobalProtocol* GetReviewProtocol() const { return m_ReviewProtocol.get(); }
