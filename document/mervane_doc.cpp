@@ -39,6 +39,10 @@ CMervaneDoc::CMervaneDoc()
     zave::exercise::SetUnitPreferenceSource([this] {
         return zave::exercise::UnitPreferences{m_Preferences.preferedW != 0, m_Preferences.preferedKM != 0};
     });
+    AddCommand(kPatientInformationCommand, [this] { OnPatientInformation(); });
+    AddCommand(kAttendantInformationCommand, [this] { OnAttendantInformation(); });
+    AddCommand(kStudyInformationCommand, [this] { OnStudyInformation(); });
+    AddCommand(kSuspendCommand, [] {});
     for (UINT command : kScanCommands)
         AddUpdateCommandUI(command, [this](CCmdUI* ui) { ui->Enable(HasSampler()); });
     ConstructValues();

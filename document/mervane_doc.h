@@ -152,6 +152,17 @@ public:
     // The sampler with a reference for the caller; empty when the study has none.
     zave::com::ComPtr<ISampler> GetSampler() override;
     BOOL HasSampler() const;
+    // The information commands.
+    static constexpr UINT kPatientInformationCommand = 33928;
+    static constexpr UINT kAttendantInformationCommand = 33929;
+    static constexpr UINT kStudyInformationCommand = 33930;
+    static constexpr UINT kSuspendCommand = 32877;
+    void OnPatientInformation();
+    void OnAttendantInformation();
+    void OnStudyInformation();
+    // Takes the study-information texts: the referring physician, the weight (read as atof
+    // reads it) and the height.
+    void TakeStudyInformation(const std::string& height, const std::string& weight, const std::string& referring);
     // Scan Start, Pause and Stop: enabled only while the study has a sampler.
     static constexpr UINT kScanCommands[3] = {32771, 32772, 32830};
     void ShowMessage(const std::string& text) override;
@@ -313,6 +324,9 @@ public:
     int FindLeadProtocolIndex(const std::string& name) const { return FindChannelProtocolIndex(name); }
     // A copy with every ',' turned into '.'.
     static std::string DecimalCommaToPoint(const std::string& text);
+    // A number typed by the user, as atof reads it: leading blanks skipped, the longest number
+    // at the start taken, anything else 0.
+    static double ParseTypedNumber(const std::string& text);
 
     // ---- items, events and the other study records ----
     ItemList& GetItems() { return m_Items; }

@@ -28,22 +28,6 @@ bool PastStartup(bool firstStudyDone)
     return firstStudyDone;
 }
 
-// A number typed by the user, as atof reads it: leading blanks skipped, the longest number at
-// the start taken, anything else 0.
-double ParseTypedNumber(const std::string& text)
-{
-    std::size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
-        ++start;
-    const char* first = text.data() + start;
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+')
-        ++first;
-    double value = 0.0;
-    const auto result = std::from_chars(first, last, value);
-    return result.ec == std::errc() ? value : 0.0;
-}
-
 // Shows the wait cursor while it lives.
 class WaitCursor {
 public:
@@ -67,6 +51,20 @@ private:
 };
 
 }  // namespace
+
+double CMervaneDoc::ParseTypedNumber(const std::string& text)
+{
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() ? value : 0.0;
+}
 
 std::string CMervaneDoc::DecimalCommaToPoint(const std::string& text)
 {
@@ -107,7 +105,7 @@ void CMervaneDoc::TakeStudyActors(const TStudyActors& actors)
     m_Medication = actors.medication;
     m_AditionalInfo = actors.additionalInfo;
     m_Height = DecimalCommaToPoint(actors.height);
-    m_Weight = float(ParseTypedNumber(DecimalCommaToPoint(actors.weight)));
+    m_Weight = float(CMervaneDoc::ParseTypedNumber(DecimalCommaToPoint(actors.weight)));
     if (m_Weight < 0.0f)
         m_Weight = kDefaultWeight;
     // The attendant's name as the database holds it.

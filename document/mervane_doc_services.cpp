@@ -121,6 +121,40 @@ std::unique_ptr<std::string> CMervaneDoc::FormatWeight() const
     return std::make_unique<std::string>(FormatCLocale("%.1f", double(m_Weight)));
 }
 
+// ---- information commands ----------------------------------------------------------------
+
+void CMervaneDoc::OnPatientInformation()
+{
+    CNewPatientDlg dialog(m_PatientName, m_pMainFrame);
+    dialog.SetDocument(this);
+    dialog.EditPatient(m_PatientId);
+}
+
+void CMervaneDoc::OnAttendantInformation()
+{
+    CNewOperatorDlg dialog(m_pMainFrame);
+    dialog.SetDocument(this);
+    dialog.EditOperator(m_AttendantId);
+}
+
+void CMervaneDoc::OnStudyInformation()
+{
+    CInformationDlg dialog(m_pMainFrame);
+    dialog.m_Height = m_Height;
+    dialog.m_Weight = *FormatWeight();
+    dialog.m_Referring = m_ReferringPhysician;
+    if (dialog.DoModal() == IDOK)
+        TakeStudyInformation(dialog.m_Height, dialog.m_Weight, dialog.m_Referring);
+}
+
+void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::string& weight,
+                                       const std::string& referring)
+{
+    m_ReferringPhysician = referring;
+    m_Weight = float(ParseTypedNumber(weight));
+    m_Height = height;
+}
+
 // ---- items and events --------------------------------------------------------------------
 
 void CMervaneDoc::DeleteAllItems()

@@ -11,6 +11,8 @@ int CNewCaptureDialog::DoModal() { return kCancel; }
 int CInterpretDlg::DoModal() { return kCancel; }
 CNewPatientDlg::CNewPatientDlg(const std::string&, QWidget* parent) : parent_(parent) {}
 int CNewPatientDlg::EditPatient(int) { return kCancel; }
+int CNewOperatorDlg::EditOperator(int) { return kCancel; }
+int CInformationDlg::DoModal() { return kCancel; }
 int CErgoResultsDlg::DoModal() { return kCancel; }
 int CFormatOptionsDlg::DoModal() { return kCancel; }
 int CActorsDialog::DoModal() { return kOk; }

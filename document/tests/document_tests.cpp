@@ -2,9 +2,14 @@
 // report id and findings file, and the lead protocols it keeps.
 #include "document_fixture.h"
 
+#include "comment_dlg.h"
 #include "lead_protocols_file.h"
+#include "zave/docview/wnd.h"
 #include "zave/paths.h"
 
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSqlQuery>
 
@@ -350,6 +355,42 @@ TEST_F(DocumentFixture, LastUsedValuesLiveInTheSettings)
     EXPECT_EQ(doc.GetLastUsedConfigPrint(), "Standard");
     SetSetting("LastAttendantPos", DWORD(4));
     EXPECT_EQ(doc.GetLastAttendantPos(), 4);
+}
+
+TEST_F(DocumentFixture, CommentDialogNamesItsTimeAndTakesAtMost20Characters)
+{
+    CCommentDlg dialog;
+    dialog.SetTime(3'725'000);  // 1 h 2 min 5 s: the minutes within the hour
+    QDialog* window = dialog.CreateDialogWindow();
+    auto* caption = zave::docview::FindControl<QLabel>(window, CCommentDlg::kCaptionText);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text().toStdString(), "Add new comment at time: 02:05");
+    auto* edit = zave::docview::FindControl<QLineEdit>(window, CCommentDlg::kCommentEdit);
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("Chest pain at peak effort"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Chest pain at peak e"));
+    window->accept();
+    EXPECT_EQ(dialog.GetComment(), "Chest pain at peak e");
+    delete window;
+
+    CCommentDlg cancelled;
+    QDialog* second = cancelled.CreateDialogWindow();
+    zave::docview::FindControl<QLineEdit>(second, CCommentDlg::kCommentEdit)->setText(QStringLiteral("x"));
+    second->reject();
+    EXPECT_EQ(cancelled.GetComment(), "");
+    delete second;
+}
+
+TEST_F(DocumentFixture, StudyInformationTakesTheTypedTextsAndTheDocumentHandlesItsCommands)
+{
+    TestDocument& doc = Document();
+    doc.TakeStudyInformation("1.80", "81.5", "Dr. Vega");
+    EXPECT_EQ(doc.GetHeightString(), "1.80");
+    EXPECT_FLOAT_EQ(doc.GetWeight(), 81.5f);
+    EXPECT_EQ(doc.GetReferringPhysician(), "Dr. Vega");
+    for (UINT command : {CMervaneDoc::kPatientInformationCommand, CMervaneDoc::kAttendantInformationCommand,
+                         CMervaneDoc::kStudyInformationCommand, CMervaneDoc::kSuspendCommand})
+        EXPECT_TRUE(doc.OnCmdMsg(command, CommandPhase::Probe, nullptr)) << command;
 }
 
 // The program as a user starts it, with a database it cannot open.

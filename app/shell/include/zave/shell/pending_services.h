@@ -54,6 +54,31 @@ private:
     QWidget* parent_;
 };
 
+// The attendant editor, opened on the study's attendant.
+class CNewOperatorDlg {
+public:
+    explicit CNewOperatorDlg(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetDocument(CMervaneDoc* document) { document_ = document; }
+    int EditOperator(int attendantId);
+
+private:
+    CMervaneDoc* document_ = nullptr;
+    QWidget* parent_;
+};
+
+// The study information: height (control 1630), weight (1631) and referring physician (1632).
+class CInformationDlg {
+public:
+    explicit CInformationDlg(QWidget* parent = nullptr) : parent_(parent) {}
+    int DoModal();
+    std::string m_Height;
+    std::string m_Weight;
+    std::string m_Referring;
+
+private:
+    QWidget* parent_;
+};
+
 // The per-stage results of a test.
 class CErgoResultsDlg {
 public:
