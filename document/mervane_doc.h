@@ -85,6 +85,16 @@ struct TStudyActors {
     std::string weight;
 };
 
+// One institution as the institutions table holds it.
+struct TInstitutionData {
+    int id = 0;
+    std::string name;
+    std::string telephone;
+    std::string fax;
+    std::string email;
+    std::string address;
+};
+
 class CMervaneDoc : public CDocument,
                     public BeatAnalysisDocument,
                     public zave::exercise::ErgoEventHost,
@@ -249,6 +259,9 @@ public:
     void SetTestEndTime() override { m_TestEndTime = QDateTime::currentDateTime(); }
     const QDateTime& GetTestEndTime() const { return m_TestEndTime; }
     std::string GetInstitutionName() const { return m_InstitutionName; }
+    // Name, address, telephone and e-mail of the first institution of the database; id and fax
+    // keep the record's defaults. An empty record when the table cannot be read (reported).
+    TInstitutionData GetInstitution();
     void SetInstitutionName(const std::string& name) { m_InstitutionName = name; }
     std::string GetErgoProtocolName() const { return m_ErgoProtocolName; }
     std::string GetErgoProtocol() const { return m_ErgoProtocolName; }

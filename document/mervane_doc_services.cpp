@@ -2,6 +2,7 @@
 // protocols it keeps, and the operations the shell reaches.
 #include "mervane_doc.h"
 
+#include "database/recordset.h"
 #include "default_lead_protocols.h"
 #include "lead_protocols_file.h"
 #include "zave/core/helpers.h"
@@ -153,6 +154,24 @@ void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::str
     m_ReferringPhysician = referring;
     m_Weight = float(ParseTypedNumber(weight));
     m_Height = height;
+}
+
+TInstitutionData CMervaneDoc::GetInstitution()
+{
+    TInstitutionData institution;
+    try {
+        CRecordset institutions(&m_Database);
+        institutions.Open(QStringLiteral("{call GetInstitutionsData}"));
+        if (!institutions.IsEOF()) {
+            institution.name = institutions.GetFieldValue(QStringLiteral("nombre")).toString().toStdString();
+            institution.address = institutions.GetFieldValue(QStringLiteral("direccion")).toString().toStdString();
+            institution.telephone = institutions.GetFieldValue(QStringLiteral("telefono")).toString().toStdString();
+            institution.email = institutions.GetFieldValue(QStringLiteral("email")).toString().toStdString();
+        }
+    } catch (const CDBException& error) {
+        ReportDatabaseError(error.m_strError, error.m_strStatement);
+    }
+    return institution;
 }
 
 // ---- items and events --------------------------------------------------------------------

@@ -346,6 +346,23 @@ TEST_F(DocumentFixture, StageTablesFillTheFirst25ExerciseEvents)
         EXPECT_EQ(events[i], TErgoEvent{}) << i;
 }
 
+TEST_F(DocumentFixture, InstitutionIsTheFirstRowOfTheTable)
+{
+    TestDocument& doc = Document();
+    EXPECT_EQ(doc.GetInstitution().name, "");
+    QSqlQuery insert(doc.GetDatabase().Handle());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Instituciones (ID, nombre, telefono, fax, email, direccion) "
+                                           "VALUES (4, 'Clínica Norte', '555-1', '555-2', 'a@b.c', 'Calle 1')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Instituciones (ID, nombre) VALUES (9, 'Second')")));
+    const TInstitutionData institution = doc.GetInstitution();
+    EXPECT_EQ(institution.name, "Clínica Norte");
+    EXPECT_EQ(institution.telephone, "555-1");
+    EXPECT_EQ(institution.email, "a@b.c");
+    EXPECT_EQ(institution.address, "Calle 1");
+    EXPECT_EQ(institution.fax, "");  // not copied
+    EXPECT_EQ(institution.id, 0);
+}
+
 TEST_F(DocumentFixture, LastUsedValuesLiveInTheSettings)
 {
     TestDocument& doc = Document();
