@@ -77,6 +77,9 @@ public:
     PtvRun(PtvInputFile& file, const PtvParameters& parameters, std::atomic<bool>& run, PtvProgress* progress)
         : m_File(file), m_P(parameters), m_RunFlag(run), m_Progress(progress)
     {
+        // The options come from edit texts; none of them can be negative.
+        m_P.beatsToProcess = std::max(m_P.beatsToProcess, 0);
+        m_P.noiseBeats = std::max(m_P.noiseBeats, 0);
         const int n = std::max(m_P.beatsToProcess, 1);
         m_Mu = std::log(100.0) / (0.8 * 4.0 * n);
         m_Lead = std::clamp(m_P.matchingLead, 0, 2);
@@ -366,7 +369,8 @@ bool PtvRun::Run()
             m_RunFlag = false;
     }
     counts.processed = counts.accepted + counts.rejected;
-    return m_RunFlag;
+    // Running out of seconds without a single beat averaged is no result.
+    return m_RunFlag && counts.accepted > 0;
 }
 
 }  // namespace

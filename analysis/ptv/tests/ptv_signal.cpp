@@ -38,7 +38,7 @@ struct Noise {
 void BeatAt(double t, const BeatShape& shape, float out[3])
 {
     const double qrs = Wave(t, -40, -20, -100) + Wave(t, -20, 20, 800) + Wave(t, 20, 40, -300);
-    const double twave = Wave(t, 120, 380, 250);
+    const double twave = Wave(t, 160, 400, 250);
     double late = 0;
     if (shape.lateAmplitude != 0 && t >= 40 && t <= 80)
         late = shape.lateAmplitude * std::sin(2 * std::numbers::pi * 60 * (t - 40) / 1000.0);
