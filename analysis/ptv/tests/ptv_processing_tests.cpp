@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -197,6 +198,33 @@ TEST_F(PtvProcessing, DamagedInputEndsTheRun)
         analysis.AnalyseTimeDomain();
         analysis.ComputeSpectra();
     }
+}
+
+TEST_F(PtvProcessing, TheMainThreadWorksOnTheLastResultWhileARunProceeds)
+{
+    PtvAnalysis analysis;
+    ASSERT_TRUE(analysis.ProcessFile(Recording(300)));
+    const auto file = Recording(300, BeatShape{0, 3});
+
+    Progress progress;
+    bool ok = false;
+    std::thread worker([&] { ok = analysis.ProcessFile(file, &progress); });
+    int rounds = 0;
+    do {
+        analysis.AnalyseTimeDomain();
+        analysis.ComputeSpectra();
+        (void)analysis.GetAveragedBeat(kPtvLeadY);
+        (void)analysis.GetCounts();
+        analysis.SetParameters(analysis.GetParameters());
+        ++rounds;
+    } while (analysis.IsProcessing());
+    worker.join();
+
+    EXPECT_TRUE(ok);
+    EXPECT_GT(rounds, 0);
+    EXPECT_EQ(progress.messages, std::vector<std::string>{PtvAnalysis::kProcessedText});
+    analysis.AnalyseTimeDomain();
+    EXPECT_NEAR(analysis.GetTimeDomain().qrsd, 80, 6);  // the new recording has no late potential
 }
 
 TEST_F(PtvProcessing, ProcessReadsTheFileNamedBySetting)

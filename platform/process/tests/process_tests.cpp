@@ -84,7 +84,7 @@ TEST(StartProgram, ReportsAProgramThatCannotBeStarted)
     zave::testing::TempDir dir;
     ASSERT_EQ(::setenv("PATH", dir.path().c_str(), 1), 0);
     WriteScript(dir.path() / "not-executable", kEcho, fs::perms::owner_read | fs::perms::owner_write);
-    WriteScript(dir.path() / "garbage", std::string("\x7f" "ELF nonsense", 16));
+    WriteScript(dir.path() / "garbage", std::string("\x7f" "ELF nonsense"));
     fs::create_directories(dir.path() / "a-folder");
 
     const std::vector<std::vector<std::string>> cases = {
