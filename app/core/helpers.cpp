@@ -86,6 +86,15 @@ std::string FormatResourceString(unsigned int id, ...)
     return result;
 }
 
+std::string FormatCLocale(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string result = FormatInCLocale(format, args);
+    va_end(args);
+    return result;
+}
+
 std::string GetMonthName(unsigned int month)
 {
     if (month < 1 || month > 12)

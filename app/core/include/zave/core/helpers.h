@@ -16,6 +16,10 @@
 // The arguments must be what the template asks for, as with printf; pass texts as const char*.
 std::string FormatResourceString(unsigned int id, ...);
 
+// printf into a text in the C locale, for the program's own formats; the result is returned
+// whole, however long.
+std::string FormatCLocale(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // "Jan" ... "Dec" (strings 2303 to 2314) for months 1 to 12; any other number gives "".
 std::string GetMonthName(unsigned int month);
 

@@ -6,7 +6,8 @@
 //
 // This base holds the two device types and controls no device, which is what the real control
 // does for a device that is not controlled: every command does nothing. The study document's
-// control, with the drivers, derives from it.
+// control with the drivers, zave::exercise::DocumentDeviceControl (exercise/control), derives
+// from it.
 
 #include "wintypes.h"
 

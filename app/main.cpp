@@ -1,0 +1,31 @@
+// Tremlo, the exercise stress-test workstation.
+
+#include "zave/docview/app.h"
+#include "zave/docview/frame.h"
+#include "zave/shell/mervane_app.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    // Numbers in every printf-style text use the C locale, whatever the user's language.
+    std::setlocale(LC_NUMERIC, "C");
+
+    CMervaneApp theApp;
+    if (!theApp.InitInstance())
+        return theApp.GetStartupExitCode() != 0 ? theApp.GetStartupExitCode() : theApp.ExitInstance();
+
+    // For tests that start the program unattended: close the main window after a while.
+    if (const char* closeMs = std::getenv("ZAVE_SELFTEST_CLOSE_MS")) {
+        QTimer::singleShot(std::atoi(closeMs), [] {
+            if (CFrameWnd* frame = AfxGetMainWnd())
+                frame->close();
+        });
+    }
+    return theApp.Run();
+}

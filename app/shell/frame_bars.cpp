@@ -1,0 +1,426 @@
+#include "zave/shell/frame_bars.h"
+
+#include "mervane_doc.h"
+#include "zave/docview/frame.h"
+#include "zave/shell/mac_slider.h"
+#include "zave/shell/own_controls.h"
+#include "zave/shell/ui_text.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using zave::docview::FindControl;
+using zave::docview::SetControlId;
+using zave::shell::DlgText;
+using zave::shell::ResString;
+
+namespace {
+
+QLabel* Label(QWidget* parent, const QString& text, int id = -1)
+{
+    auto* label = new QLabel(text, parent);
+    if (id >= 0)
+        SetControlId(label, id);
+    return label;
+}
+
+CDisplayWnd* Display(QWidget* parent, int id, const QString& text, COLORREF color)
+{
+    auto* field = new CDisplayWnd(parent);
+    SetControlId(field, id);
+    field->setText(text);
+    field->SetTextColor(color);
+    return field;
+}
+
+// A dark plot area with a grid, where a bar's chart is drawn.
+class PlotArea : public QWidget {
+public:
+    PlotArea(QWidget* parent, const QString& caption) : QWidget(parent), caption_(caption)
+    {
+        setMinimumSize(236, 150);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0));
+        painter.setPen(QColor(0, 70, 0));
+        for (int x = 0; x < width(); x += 20)
+            painter.drawLine(x, 0, x, height());
+        for (int y = 0; y < height(); y += 20)
+            painter.drawLine(0, y, width(), y);
+        painter.setPen(QColor(0, 255, 0));
+        painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, caption_);
+    }
+
+private:
+    QString caption_;
+};
+
+}  // namespace
+
+// ---- Heart rate ------------------------------------------------------------------------------
+
+void CRateBar::BuildControls(QWidget* body)
+{
+    const UINT t = GetTemplateId();
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(6, 4, 6, 4);
+    auto* heart = new CBitButton(body);
+    SetControlId(heart, 1262);
+    heart->LoadBitmaps(276, 276, 0x00FF00, 47);
+    heart->SetBorder(0);
+    heart->setFixedSize(49, 49);
+    heart->setFocusPolicy(Qt::NoFocus);
+    CDisplayWnd* rate = Display(body, 2001, QStringLiteral("000"), 0x00FF00);
+    QFont big(QStringLiteral("Liberation Sans"), 30, QFont::Bold);
+    rate->setFont(big);
+    rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rate->setMinimumSize(130, 52);
+    CDisplayWnd* percent = Display(body, 1340, QStringLiteral("0%"), 0x009B00);
+    QFont small(QStringLiteral("Liberation Sans"), 11, QFont::Bold);
+    percent->setFont(small);
+    percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    percent->setMinimumWidth(52);
+    auto* lead = new QComboBox(body);
+    SetControlId(lead, 2000);
+    grid->addWidget(Label(body, DlgText(t, "label_rate", "Rate")), 0, 0);
+    grid->addWidget(rate, 0, 1, 2, 1);
+    grid->addWidget(heart, 1, 0);
+    grid->addWidget(Label(body, DlgText(t, "label_lead", "Lead:")), 2, 0);
+    auto* row = new QHBoxLayout;
+    row->addWidget(lead, 1);
+    row->addWidget(percent);
+    grid->addLayout(row, 2, 1);
+}
+
+void CRateBar::FillLeadCombo(CGlobalProtocol*, int) {}
+
+void CRateBar::PlayBeatAnimation() { ++beats_; }
+
+// ---- Filters ---------------------------------------------------------------------------------
+
+void CFilterBar::BuildControls(QWidget* body)
+{
+    const UINT t = GetTemplateId();
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->addWidget(Label(body, DlgText(t, "label_filters", "Filters:")));
+    line_ = new QCheckBox(DlgText(t, 32884, "Line"), body);
+    SetControlId(line_, 32884);
+    muscle_ = new QCheckBox(DlgText(t, 32885, "Muscle"), body);
+    SetControlId(muscle_, 32885);
+    row->addWidget(line_);
+    row->addWidget(muscle_);
+    row->addSpacing(12);
+    row->addWidget(Label(body, DlgText(t, "label_baseline", "Baseline:")));
+    const char* texts[3] = {"0.05", "0.15", "0.30"};
+    for (int i = 0; i < 3; ++i) {
+        baseline_[i] = new QRadioButton(DlgText(t, 32888 + i, texts[i]), body);
+        SetControlId(baseline_[i], 32888 + i);
+        row->addWidget(baseline_[i]);
+    }
+    // The buttons are the document's filter commands; the bar only shows their state.
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{line_, muscle_, baseline_[0], baseline_[1],
+                                                                           baseline_[2]}) {
+        const UINT id = UINT(zave::docview::GetControlId(button));
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+    }
+}
+
+void CFilterBar::SetLineFilter(int value) { line_->setChecked(value != 0); }
+void CFilterBar::SetMuscleFilter(int value) { muscle_->setChecked(value == 1); }
+
+void CFilterBar::SetBaselineFilter(int value)
+{
+    if (value < 0 || value > 2)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        baseline_[i]->setAutoExclusive(false);
+        baseline_[i]->setChecked(i == value);
+        baseline_[i]->setAutoExclusive(true);
+    }
+}
+
+BOOL CFilterBar::IsLineFilterOn() const { return line_->isChecked(); }
+BOOL CFilterBar::IsMuscleFilterOn() const { return muscle_->isChecked(); }
+
+int CFilterBar::GetBaselineFilter() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (baseline_[i]->isChecked())
+            return i;
+    return 0;
+}
+
+void CFilterBar::LoadSettings()
+{
+    auto* document = GetFrame() ? dynamic_cast<CMervaneDoc*>(GetFrame()->GetActiveDocument()) : nullptr;
+    if (!document)
+        return;
+    CRegKey key;
+    document->OpenSettingsKey(key);
+    DWORD value = 0;
+    if (key.QueryDWORDValue("FilterBaseLine", value) == ERROR_SUCCESS)
+        SetBaselineFilter(int(value));
+    if (key.QueryDWORDValue("FilterL", value) == ERROR_SUCCESS)
+        SetLineFilter(int(value));
+    if (key.QueryDWORDValue("FilterM", value) == ERROR_SUCCESS)
+        SetMuscleFilter(int(value));
+}
+
+// ---- Stress test -----------------------------------------------------------------------------
+
+void CErgoBar::BuildControls(QWidget* body)
+{
+    const UINT t = GetTemplateId();
+    auto* outer = new QVBoxLayout(body);
+    outer->setContentsMargins(4, 2, 4, 2);
+    auto* group = new QGroupBox(body);
+    SetControlId(group, 224);
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(Label(group, DlgText(t, 1171, "Protocol: Not Selected"), 1171), 0, 0, 1, 2);
+    grid->addWidget(Label(group, DlgText(t, 1173, "Stage: Not Started"), 1173), 1, 0, 1, 2);
+    grid->addWidget(Label(group, QString(), 1179), 2, 0, 1, 2);
+    grid->addWidget(Label(group, DlgText(t, "label_test", "Test")), 3, 0);
+    grid->addWidget(Display(group, 1175, DlgText(t, 1175, "00:00"), 0x00FFFF), 3, 1);
+    grid->addWidget(Label(group, DlgText(t, "label_stage", "Stage")), 4, 0);
+    grid->addWidget(Display(group, 1177, DlgText(t, 1177, "00:00"), 0x00FFFF), 4, 1);
+    grid->addWidget(AddCommandButton(group, 60100, DlgText(t, 60100, "Start Test")), 5, 0);
+    grid->addWidget(AddCommandButton(group, 1184, DlgText(t, 1184, "Next")), 5, 1);
+    grid->addWidget(AddCommandButton(group, 1186, DlgText(t, 1186, "Comment")), 6, 0);
+    grid->addWidget(AddCommandButton(group, 1182, DlgText(t, 1182, "Subjective Capacity")), 6, 1);
+    outer->addWidget(group);
+}
+
+void CErgoBar::NextStage(int) {}
+void CErgoBar::AutoNextStage() {}
+void CErgoBar::EditBasalPressure() {}
+void CErgoBar::UpdateTimes(LONG) {}
+void CErgoBar::Reset() { running_ = FALSE; }
+
+// ---- Plot and trends -------------------------------------------------------------------------
+
+void CErgoPlot::BuildControls(QWidget* body)
+{
+    const UINT t = GetTemplateId();
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(new PlotArea(body, ResString(3008)));
+    auto* row = new QHBoxLayout;
+    row->addWidget(AddCommandButton(body, 1271, DlgText(t, 1271, "Toggle View")));
+    row->addWidget(Label(body, DlgText(t, "label_lead", "Lead:")));
+    auto* lead = new QComboBox(body);
+    SetControlId(lead, 2000);
+    row->addWidget(lead, 1);
+    layout->addLayout(row);
+}
+
+void CErgoPlot::AddHeartRate(int rate) { rates_.push_back(rate); }
+void CErgoPlot::AddST(double level) { st_.push_back(level); }
+void CErgoPlot::SetBeat(LONG position) { beat_ = position; }
+void CErgoPlot::AddPressure(int, int, LONG) {}
+void CErgoPlot::FillLeadCombo(CGlobalProtocol*, int) {}
+
+void CErgoPlot::ResetAll()
+{
+    rates_.clear();
+    st_.clear();
+    beat_ = -1;
+}
+
+void CErgoPlotTendencies::BuildControls(QWidget* body)
+{
+    const UINT t = GetTemplateId();
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(new PlotArea(body, ResString(3000)));
+    auto* row = new QHBoxLayout;
+    row->addWidget(AddCommandButton(body, 1377, DlgText(t, 1377, "Zoom In")));
+    row->addWidget(AddCommandButton(body, 1379, DlgText(t, 1379, "Zoom Out")));
+    time_ = Display(body, 1600, DlgText(t, 1600, "00:00  "), 0x00FFFF);
+    time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(time_);
+    layout->addLayout(row);
+    auto* parameter = new QComboBox(body);
+    SetControlId(parameter, 1378);
+    layout->addWidget(parameter);
+}
+
+void CErgoPlotTendencies::SetCurrentTime(LONG) {}
+
+// ---- Blood pressure --------------------------------------------------------------------------
+
+void CPressBar::BuildControls(QWidget* body)
+{
+    const UINT t = GetTemplateId();
+    auto* outer = new QVBoxLayout(body);
+    outer->setContentsMargins(4, 2, 4, 2);
+    auto* group = new QGroupBox(body);
+    SetControlId(group, 1418);
+    auto* grid = new QGridLayout(group);
+    auto value = [&](int id, const char* text, Qt::Alignment align) {
+        CDisplayWnd* field = Display(group, id, DlgText(t, id, text), 0x00FFFF);
+        field->setAlignment(align | Qt::AlignVCenter);
+        field->setMinimumWidth(48);
+        return field;
+    };
+    grid->addWidget(Label(group, DlgText(t, "label_pressure", "PA:")), 0, 0);
+    grid->addWidget(value(1385, "XXX", Qt::AlignRight), 0, 1);
+    grid->addWidget(Label(group, QStringLiteral("/")), 0, 2);
+    grid->addWidget(value(1386, "XXX", Qt::AlignLeft), 0, 3);
+    grid->addWidget(Label(group, QStringLiteral("mmHg")), 0, 4);
+    grid->addWidget(Label(group, DlgText(t, "label_change", "Inc. o Dec.:")), 1, 0);
+    grid->addWidget(value(1388, "  + XX", Qt::AlignRight), 1, 1);
+    grid->addWidget(Label(group, QStringLiteral("/")), 1, 2);
+    grid->addWidget(value(1389, "+ XX", Qt::AlignLeft), 1, 3);
+    grid->addWidget(Label(group, QStringLiteral("mmHg.")), 1, 4);
+    auto* blink = new QCheckBox(DlgText(t, "label_alarm", "Alarm"), group);
+    SetControlId(blink, 1421);
+    auto* beep = new QCheckBox(DlgText(t, 1422, "Silens"), group);
+    SetControlId(beep, 1422);
+    grid->addWidget(blink, 2, 0, 1, 2);
+    grid->addWidget(beep, 2, 3, 1, 2);
+    outer->addWidget(group);
+}
+
+void CPressBar::Reset()
+{
+    for (int id : {1385, 1386, 1388, 1389}) {
+        if (auto* field = FindControl<QLabel>(GetBody(), id))
+            field->setText(QStringLiteral("..."));
+    }
+}
+
+void CPressBar::SetPressure(int systolic, int diastolic, int)
+{
+    if (auto* field = FindControl<QLabel>(GetBody(), 1385))
+        field->setText(QString::number(systolic));
+    if (auto* field = FindControl<QLabel>(GetBody(), 1386))
+        field->setText(QString::number(diastolic));
+}
+
+// ---- Print bars ------------------------------------------------------------------------------
+
+void CPrintMenuBarra::BuildControls(QWidget* body)
+{
+    const UINT t = GetTemplateId();
+    auto* layout = new QVBoxLayout(body);
+    layout->addWidget(AddCommandButton(body, 1161, DlgText(t, 1161, "Setup")));
+    auto pair = [&](const char* group, const char* fallback, int previous, const char* previousText, int next,
+                    const char* nextText) {
+        auto* box = new QGroupBox(DlgText(t, group, fallback), body);
+        auto* row = new QHBoxLayout(box);
+        row->addWidget(AddCommandButton(box, previous, DlgText(t, previous, previousText)));
+        row->addWidget(AddCommandButton(box, next, DlgText(t, next, nextText)));
+        layout->addWidget(box);
+    };
+    pair("1503", "Beat", 1509, "  <----", 1508, "--->");
+    pair("1504", "Lead", 1521, "<---", 1520, "--->");
+    for (auto [id, text] : {std::pair{1510, "Interpretation"}, {1511, "Patient Info"}, {1512, "Ergo Results"},
+                            {1513, "Report Generator"}, {1514, "Adjustment of measurements "}, {1548, "Medication"},
+                            {1549, "Observaciones"}})
+        layout->addWidget(AddCommandButton(body, id, DlgText(t, id, text)));
+    layout->addStretch();
+}
+
+void CPrintMenuBarraDesp::BuildControls(QWidget* body)
+{
+    auto* layout = new QHBoxLayout(body);
+    auto* slider = new QSlider(Qt::Horizontal, body);
+    SetControlId(slider, 1517);
+    slider->setMinimumWidth(400);
+    layout->addWidget(slider);
+}
+
+void CPrintSetupDlg::BuildControls(QWidget* body)
+{
+    auto* layout = new QVBoxLayout(body);
+    layout->addWidget(AddCommandButton(body, 1161, DlgText(GetTemplateId(), 1161, "Print Setup")));
+}
+
+void CSignalAnalysis::BuildControls(QWidget* body)
+{
+    const UINT t = GetTemplateId();
+    auto* grid = new QGridLayout(body);
+    grid->addWidget(Label(body, DlgText(t, "label_beats", "Beats:")), 0, 0);
+    grid->addWidget(Display(body, 1559, QStringLiteral("0"), 0x00FF00), 0, 1);
+}
+
+void CPrintMenuPosition::CreatePositionSlider()
+{
+    slider_ = new CMacSliderCtrl(this);
+    SetControlId(slider_, 107);
+    slider_->setFixedSize(645, 24);
+    slider_->setPageStep(2000);
+    addWidget(slider_);
+}
+
+// ---- Channel buttons -------------------------------------------------------------------------
+
+CChannelsBar::CChannelsBar(UINT firstCommand) : firstCommand_(firstCommand) {}
+
+BOOL CChannelsBar::Create(CFrameWnd* parent, int count)
+{
+    setWindowTitle(ResString(2068));
+    setOrientation(Qt::Vertical);
+    setMovable(false);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(1);
+    for (int i = 0; i < count; ++i) {
+        const UINT id = firstCommand_ + UINT(i);
+        auto* button = new QPushButton(body);
+        SetControlId(button, int(id));
+        button->setFixedWidth(38);
+        button->setMinimumHeight(20);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(zave::shell::ResTip(id));
+        QFont font(QStringLiteral("Liberation Sans"), 7, QFont::Bold);
+        button->setFont(font);
+        // Until the channels are labelled, each button shows its channel's letter.
+        button->setText(QString(QChar(u'A' + i)));
+        if (parent)
+            QObject::connect(button, &QPushButton::clicked, this, [parent, id] { parent->OnCommand(id); });
+        layout->addWidget(button);
+        buttons_.push_back(button);
+        visible_.push_back(i);
+    }
+    addWidget(body);
+    return TRUE;
+}
+
+void CChannelsBar::SetChannelButtonText(int i, const QString& text, const QString& tip)
+{
+    if (QPushButton* button = GetChannelButton(i)) {
+        button->setText(text);
+        button->setToolTip(tip);
+    }
+}
+
+void CChannelsBar::ShowChannelButton(int i, BOOL show)
+{
+    if (QPushButton* button = GetChannelButton(i))
+        button->setVisible(show != FALSE);
+    visible_.clear();
+    for (int k = 0; k < int(buttons_.size()); ++k)
+        if (!buttons_[std::size_t(k)]->isHidden())
+            visible_.push_back(k);
+}
+
+QPushButton* CChannelsBar::GetChannelButton(int i) const
+{
+    return i >= 0 && i < int(buttons_.size()) ? buttons_[std::size_t(i)] : nullptr;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// CMacSliderCtrl: the position slider with a raised thumb and a sunken channel on which the
+// study's store zones show in red, with markers that drag a zone's ends, and the range being
+// stored shows in blue.
+
+#include "zave/shell/control_rules.h"
+
+#include <QSlider>
+
+#include <vector>
+
+class CMervaneDoc;
+
+class CMacSliderCtrl : public QSlider {
+public:
+    explicit CMacSliderCtrl(QWidget* parent = nullptr);
+    ~CMacSliderCtrl() override;
+
+    void BeginRange(LONG position);
+    void SetRangeEnd(LONG position);
+    void ClearRange();
+    BOOL HasRange() const { return m_RangeStart >= 0; }
+    LONG GetRangeStart() const { return m_RangeStart; }
+    LONG GetRangeEnd() const { return m_RangeEnd; }
+
+    // The document whose zones are shown: the main frame's active document unless one is set.
+    void SetDocument(CMervaneDoc* document) { m_Document = document; }
+    CMervaneDoc* GetDocument() const;
+    int GetDraggedZone() const { return m_DraggedZone; }
+
+    // Shades of the face colour, rebuilt when the face changes (a pressed thumb is darker).
+    COLORREF GetFaceColor() const { return m_Face; }
+    COLORREF GetLight1() const { return m_Light1; }
+    COLORREF GetDark1() const { return m_Dark1; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<zave::shell::ZoneSpan> Zones() const;
+    zave::shell::SliderGeometry Geometry() const;
+    RECT ClientRect() const;
+    void BuildShades(COLORREF face);
+    void DrawChannel(class QPainter& painter);
+    void DrawTics(class QPainter& painter);
+    void DrawThumb(class QPainter& painter);
+
+    COLORREF m_Face = 0;
+    COLORREF m_Light1 = 0, m_Light2 = 0, m_Dark1 = 0, m_Dark2 = 0;
+    LONG m_RangeStart = -1;
+    LONG m_RangeEnd = -1;
+    int m_DraggedZone = -1;
+    bool m_DraggedStart = true;
+    CMervaneDoc* m_Document = nullptr;
+};

@@ -1,0 +1,156 @@
+#pragma once
+// CMainFrame: the program's main window. It owns every toolbar and dialog bar, the status bar,
+// four floating side windows and a 1 x 2 splitter (live sweep view left, review frame right);
+// it turns a few keys into document actions, switches between the test and the trends layout,
+// keeps the colour and grid preferences of the signal panes, and handles the user messages
+// 0x501 to 0x50D through which views, bars, the document and worker threads update it.
+
+#include "zave/docview/frame.h"
+#include "zave/docview/main_thread.h"
+#include "zave/shell/frame_bars.h"
+#include "zave/shell/key_sequence.h"
+#include "zave/shell/message_rules.h"
+#include "zave/shell/small_dialogs.h"
+
+#include <QPointer>
+
+#include <array>
+#include <string>
+#include <vector>
+
+class CCapturesFrameWnd;
+class CChannelsFrameWnd;
+class CColorsFrameWnd;
+class CControlPanelBar;
+class CMervaneDoc;
+class CMervaneStatusBar;
+class CPositionToolBar;
+class CScanView;
+class CStaticChannelsFrameWnd;
+class CStaticFrameWnd;
+class CStaticView;
+class QSplitter;
+
+class CMainFrame : public CFrameWnd {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Creation: the splitter with both panes, then bars, status bar, side windows, colours.
+    int OnCreate(CCreateContext* context) override;
+    BOOL OnCreateClient(CCreateContext* context) override;
+    // The arrow keys and the channel key sequence; TRUE consumes the key.
+    BOOL PreTranslateMessage(QKeyEvent* event) override;
+    // A key by its keyboard scan code, as PreTranslateMessage sees it after mapping.
+    BOOL OnKeyDown(unsigned scanCode, bool autoRepeat, bool ctrl);
+    LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Entering or leaving the print preview.
+    void OnSetPreviewMode(BOOL preview);
+
+    // Operations the rest of the program calls.
+    QWidget* GetPane(int column) const;
+    COLORREF GetScanBackgroundColor() const { return m_ScanBackground; }
+    std::string GetDeviceType() const { return m_DeviceType; }
+    CChannelsFrameWnd* GetChannelsFrame() const { return m_pChannelsFrame; }
+    // The stress test bar as the analyser the document's per-frame hook feeds.
+    CDataAnalizer* GetErgoBar() const { return m_wndErgoBar; }
+    void ResetTestBars();
+    void FillLeadCombos(CGlobalProtocol* protocol, int lead);
+    void SelectFullDisclosureLead(CGlobalProtocol* protocol, int channel);
+    void SetPulseRateLead(int lead);
+    void ShowPressure(int systolic, int diastolic, LONG time);
+    void SetAutoNextStage(BYTE enable);
+    void AddStValue(double value);
+    void SetElapsedTimePane(LONG timeMs);
+    void EditBasalPressure();
+    void ShowTendenciesLayout();
+    void ShowReviewPane(BYTE show);
+    void OnStopDevices();
+    void LoadScanColours();
+    void SaveScanColours();
+
+    // The bars and windows, for the application object and the tests.
+    CMervaneDoc* GetMervaneDoc() const;
+    CMervaneStatusBar* GetStatusBar() const { return m_wndStatusBar; }
+    CControlPanelBar* GetControlPanel() const { return m_wndControlPanel; }
+    CRateBar* GetRateBar() const { return m_wndRateBar; }
+    CFilterBar* GetFilterBar() const { return m_wndFilterBar; }
+    CErgoBar* GetStressTestBar() const { return m_wndErgoBar; }
+    CErgoPlot* GetErgoPlot() const { return m_wndErgoPlot; }
+    CPositionToolBar* GetPositionToolBar() const { return m_wndPositionBar; }
+    CChannelsBar* GetChannelsBar() const { return m_wndChannelsBar; }
+    CPrintMenuBarra* GetPrintPreviewBar() const { return m_wndPrintPreviewBar; }
+    CPrintMenuBarraDesp* GetPrintWindowBar() const { return m_wndPrintWindowBar; }
+    CCapturesFrameWnd* GetCapturesFrame() const { return m_pCapturesFrame; }
+    QSplitter* GetSplitter() const { return m_wndSplitter; }
+    CScanView* GetScanView() const;
+    CStaticView* GetReviewView() const;
+    // The twelve bars in the order the bar list and the layouts use.
+    std::array<QToolBar*, 12> GetBarList() const;
+    const zave::shell::ChannelKeySequence& GetKeySequence() const { return m_Keys; }
+    int GetRememberedZone() const { return m_RememberedZone; }
+    std::size_t GetStCount() const { return m_StList.Count(); }
+    // The left pane's share of the client width the frame keeps (0.6 at creation).
+    double GetLeftPaneShare() const { return m_LeftShare; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateMenu();
+    void CreateToolBars();
+    void CreateStatusBar();
+    bool CreateDialogBars();
+    void CreateSideWindows();
+    void RegisterBars();
+    void ApplySplitter();
+    void SetBarField(WPARAM code, LPARAM value);
+    void RelabelChannelButtons(WPARAM reason);
+    void NewTagAt(DWORD position);
+    QWidget* FindBarControl(int id) const;
+
+    // Members in the order they are made (and destroyed in reverse).
+    CPrintMenuBarra* m_wndPrintPreviewBar = nullptr;
+    CPrintMenuBarraDesp* m_wndPrintWindowBar = nullptr;
+    CPressBar* m_wndPressBar = nullptr;
+    CToolBarsDialog m_wndToolBarsDialog;
+    CMervaneStatusBar* m_wndStatusBar = nullptr;
+    QToolBar* m_wndStandardBar = nullptr;
+    QToolBar* m_wndToolsBar = nullptr;
+    QToolBar* m_wndGainBar = nullptr;
+    struct LineWidth {
+        char name[20];
+        int width;
+    };
+    std::array<LineWidth, 2> m_LineWidths{};
+    CFilterBar* m_wndFilterBar = nullptr;
+    CSignalAnalysis* m_wndSignalsData = nullptr;
+    CErgoPlotTendencies* m_wndTrendsBar = nullptr;
+    CErgoBar* m_wndErgoBar = nullptr;
+    CErgoPlot* m_wndErgoPlot = nullptr;
+    std::string m_DeviceType;
+    QToolBar* m_wndScanBar = nullptr;
+    CPrintSetupDlg* m_wndPrintSetupBar = nullptr;
+    CPositionToolBar* m_wndPositionBar = nullptr;
+    CPrintMenuPosition* m_wndPrintPositionBar = nullptr;
+    CChannelsBar* m_wndChannelsBar = nullptr;
+    CStaticChannelsBar* m_wndStaticChannelsBar = nullptr;
+    COLORREF m_ScanBackground = 0x9C4D00;
+    CStoreBar m_wndStoreBar;
+    CControlPanelBar* m_wndControlPanel = nullptr;
+    CRateBar* m_wndRateBar = nullptr;
+    QSplitter* m_wndSplitter = nullptr;
+    CColorsFrameWnd* m_pColorsFrame = nullptr;
+    CCapturesFrameWnd* m_pCapturesFrame = nullptr;
+    CChannelsFrameWnd* m_pChannelsFrame = nullptr;
+    CStaticChannelsFrameWnd* m_pStaticChannelsFrame = nullptr;
+    int m_RememberedZone = -1;
+    zave::shell::StList m_StList;
+
+    zave::shell::ChannelKeySequence m_Keys;
+    bool m_TriggerGreen = true;  // the colour of the next trigger notice
+    bool m_ChannelsBarWasVisible = false;
+    double m_LeftShare = 0.6;
+    zave::docview::WorkerThread m_MarkThread;
+};

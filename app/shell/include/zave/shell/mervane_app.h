@@ -1,0 +1,97 @@
+#pragma once
+// CMervaneApp: the program's application object. It runs the start-up (command line, splash,
+// disk-space check, language library, document template, main window), keeps the language
+// library and the printer selection for the whole run, and handles the About box, Print Setup
+// and the buttons of the print-preview bar.
+
+#include "zave/docview/app.h"
+
+#include <QCursor>
+#include <QDialog>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CMainFrame;
+class CMervaneDoc;
+class QObject;
+class QPrinter;
+
+namespace zave::resources {
+class LanguageLibrary;
+}
+
+// What start-up takes from the command line.
+struct CCommandLineInfo {
+    BOOL m_bShowSplash = TRUE;
+    std::string m_strFileName;  // a study to open instead of a new one
+};
+CCommandLineInfo ParseCommandLine(const QStringList& arguments);
+
+class CAboutDlg : public QDialog {
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+    QString GetVersionText() const;
+};
+
+class CMervaneApp : public CWinApp {
+public:
+    CMervaneApp();
+    ~CMervaneApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL CheckDiskSpace();
+
+    std::shared_ptr<const zave::resources::LanguageLibrary> GetResourceLibrary() const { return m_ResourceLibrary; }
+    BOOL IsStartingUp() const { return m_bStartup; }
+    // The exit code of a start-up that ended the program (1 without a language library).
+    int GetStartupExitCode() const { return m_StartupExitCode; }
+
+    // The printer selection: refreshed from the default printer when forced or when there is
+    // none; FALSE from GetPrinterDefaults when no printer is installed.
+    void UpdatePrinterSelection(BOOL forceDefaults);
+    BOOL GetPrinterDefaults(QPrinter& printer);
+    // Runs the print (or print set-up) dialog on the selection; on OK the dialog's choice
+    // becomes the selection. Returns IDOK or IDCANCEL.
+    int RunPrintDialog(bool setupOnly, QWidget* parent = nullptr);
+
+    // Cursors the program's own controls set while they track the mouse.
+    const QCursor& GetSizeNSCursor() const { return m_SizeNS; }
+    const QCursor& GetSizeWECursor() const { return m_SizeWE; }
+    const QCursor& GetArrowCursor() const { return m_Arrow; }
+
+    int DoMessageBox(const std::string& text, UINT type) override;
+
+protected:
+    // Free bytes for the caller on the drive of the temporary files.
+    virtual std::uint64_t FreeTemporaryBytes();
+    // The About box and the print dialogs, run modally.
+    virtual void OnAppAbout();
+    virtual void OnFilePrintSetup();
+
+    CMainFrame* GetMainFrame() const;
+    CMervaneDoc* GetActiveDocument() const;
+
+private:
+    void OnPreviewInterpretation();
+    void OnPreviewAdjustMeasurements();
+    void OnPreviewTextEdit(UINT id);
+
+    BYTE m_bStartup = TRUE;
+    QCursor m_SizeNS;
+    QCursor m_SizeWE;
+    QCursor m_Arrow;
+    std::shared_ptr<const zave::resources::LanguageLibrary> m_ResourceLibrary;
+    std::unique_ptr<QPrinter> m_Printer;
+    std::unique_ptr<QObject> m_MessageFilter;
+    int m_StartupExitCode = 0;
+};
+
+// The application object of the running program.
+CMervaneApp* GetMervaneApp();
+
+// Registers the sampler server of the acquisition chain, when it is built beside the program,
+// so that a new study can create its sampler.
+void RegisterSamplerServer();

@@ -1,0 +1,79 @@
+#pragma once
+// Dialogs and services of other parts of the program that the shell's commands open. Each is
+// here with its name and call form so the commands are wired; until its own part builds it, a
+// dialog closes at once with Cancel (nothing is changed) and a service does nothing.
+
+#include "wintypes.h"
+
+#include <string>
+
+class CMervaneDoc;
+class QWidget;
+
+// The new-tag dialog: a description for a tag at a position.
+class CNewCaptureDialog {
+public:
+    explicit CNewCaptureDialog(QWidget* parent = nullptr) : parent_(parent) {}
+    int DoModal();
+    std::string m_Description;
+
+private:
+    QWidget* parent_;
+};
+
+// Text editors of the study: interpretation, medication, additional information.
+class CInterpretDlg {
+public:
+    explicit CInterpretDlg(const std::string& text, QWidget* parent = nullptr) : m_Text(text), parent_(parent) {}
+    int DoModal();
+    std::string m_Text;
+
+private:
+    QWidget* parent_;
+};
+
+class CMedicationDlg : public CInterpretDlg {
+public:
+    using CInterpretDlg::CInterpretDlg;
+};
+
+class CAditionalInfo : public CInterpretDlg {
+public:
+    using CInterpretDlg::CInterpretDlg;
+};
+
+// The patient editor, opened on the study's patient.
+class CNewPatientDlg {
+public:
+    CNewPatientDlg(const std::string& patientName, QWidget* parent = nullptr);
+    void SetDocument(CMervaneDoc* document) { document_ = document; }
+    int EditPatient(int patientId);
+
+private:
+    CMervaneDoc* document_ = nullptr;
+    QWidget* parent_;
+};
+
+// The per-stage results of a test.
+class CErgoResultsDlg {
+public:
+    explicit CErgoResultsDlg(QWidget* parent = nullptr) : parent_(parent) {}
+    int DoModal();
+
+private:
+    QWidget* parent_;
+};
+
+// The print-format options; the dialog stores its own result.
+class CFormatOptionsDlg {
+public:
+    explicit CFormatOptionsDlg(QWidget* parent = nullptr) : parent_(parent) {}
+    int DoModal();
+
+private:
+    QWidget* parent_;
+};
+
+// The exchange files of the report editor and the editor itself.
+void WriteLaudoFile(BYTE storedOrStarted);
+void OpenLaudoLibrary();

@@ -1,0 +1,33 @@
+#pragma once
+// The decisions of the program's start-up that need no window: how much disk a recording
+// needs and what the user is told when the language library cannot be opened.
+
+#include "wintypes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace zave::shell {
+
+// A recording store takes 115,200,000 bytes an hour; start-up wants 2.5 times that free.
+constexpr std::uint64_t kDiskBytesPerHour = 288'000'000;
+
+// Bytes a recording of `durationHours` needs on the temporary-files drive. Computed in 64
+// bits so that long durations do not wrap.
+std::uint64_t DiskSpaceNeed(DWORD durationHours);
+bool IsDiskSpaceShort(std::uint64_t freeBytes, DWORD durationHours);
+
+// The message shown when the language library cannot be opened; the path is shown whole,
+// however long.
+std::string ResourceLibraryFailureMessage(const std::string& attemptedPath);
+
+// The path to name in that message: the file that was tried, or the library folder itself
+// when no library name was set.
+std::string ResourceLibraryShownPath(const std::string& libraryName, const std::filesystem::path& attemptedPath,
+                                     const std::filesystem::path& folder);
+
+// The exit code of a start-up that ends because the language library is missing.
+constexpr int kMissingLibraryExitCode = 1;
+
+}  // namespace zave::shell

@@ -1,0 +1,510 @@
+#include "zave/shell/main_frame.h"
+
+#include "mervane_doc.h"
+#include "mervane_view.h"
+#include "zave/core/helpers.h"
+#include "zave/resources.h"
+#include "zave/shell/mac_slider.h"
+#include "zave/shell/own_controls.h"
+#include "zave/shell/position.h"
+#include "zave/shell/resource_ids.h"
+#include "zave/shell/side_windows.h"
+#include "zave/shell/status_splash_progress.h"
+#include "zave/shell/ui_text.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+
+using zave::shell::MenuItemText;
+using zave::shell::ResPrompt;
+using zave::shell::ResString;
+using zave::shell::ResTip;
+using zave::shell::ShellIcon;
+namespace ids = zave::shell::ids;
+
+namespace {
+
+// A toolbar button: its command, its picture and the text shown when the language library
+// has no tip for it.
+struct ButtonSpec {
+    UINT id;
+    const char* icon;
+    const char* fallback;
+};
+
+// The first `limit` bytes of a UTF-8 text, never splitting a character.
+void CopyName(char (&field)[20], const std::string& text)
+{
+    std::size_t length = std::min<std::size_t>(text.size(), sizeof field - 1);
+    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    text.copy(field, length);
+    field[length] = '\0';
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame()
+{
+    m_LineWidths[0].width = 0;
+    m_LineWidths[1].width = 40;
+    setWindowTitle(QStringLiteral("ZAVE"));
+    // The frame is made maximised as an overlapped window.
+    setWindowState(Qt::WindowMaximized);
+    AddCommand(ids::ID_VIEW_TOOLBARS, [this] {
+        RegisterBars();
+        m_wndToolBarsDialog.DoModal();
+    });
+    AddUpdateCommandUI(ids::ID_INDICATOR_PATIENT, [this](CCmdUI* ui) {
+        if (CMervaneDoc* document = GetMervaneDoc())
+            ui->SetText(document->GetPatientName());
+    });
+    AddUpdateCommandUI(ids::ID_INDICATOR_ATTENDANT, [this](CCmdUI* ui) {
+        if (CMervaneDoc* document = GetMervaneDoc())
+            ui->SetText(document->GetAttendantName());
+    });
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The side windows are top-level windows of their own; they go with the frame.
+    delete m_pStaticChannelsFrame;
+    delete m_pChannelsFrame;
+    delete m_pCapturesFrame;
+    delete m_pColorsFrame;
+}
+
+CMervaneDoc* CMainFrame::GetMervaneDoc() const { return dynamic_cast<CMervaneDoc*>(GetActiveDocument()); }
+
+BOOL CMainFrame::OnCreateClient(CCreateContext* context)
+{
+    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    m_wndSplitter->setObjectName(QStringLiteral("splitter"));
+    m_wndSplitter->setChildrenCollapsible(true);
+    m_wndSplitter->setHandleWidth(5);
+
+    auto* scanView = new CScanView(m_wndSplitter);
+    CreateView(context, scanView);
+
+    auto* reviewFrame = new CStaticFrameWnd(m_wndSplitter);
+    CCreateContext reviewContext;
+    reviewContext.m_pCurrentDoc = context ? context->m_pCurrentDoc : nullptr;
+    reviewContext.m_pNewDocTemplate = context ? context->m_pNewDocTemplate : nullptr;
+    reviewContext.m_pNewViewClass = [](QWidget* parent) -> CView* { return new CStaticView(parent); };
+    if (reviewFrame->Create(&reviewContext) == -1)
+        return FALSE;
+    reviewFrame->SetMainFrame(this);
+    m_wndSplitter->addWidget(scanView);
+    m_wndSplitter->addWidget(reviewFrame);
+    m_wndSplitter->setCollapsible(0, true);
+    m_wndSplitter->setCollapsible(1, false);
+    QObject::connect(m_wndSplitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = m_wndSplitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > 0)
+            m_LeftShare = double(sizes.value(0)) / total;
+    });
+    setCentralWidget(m_wndSplitter);
+    if (CStaticView* review = reviewFrame->GetReviewView())
+        SetActiveView(review);
+    return TRUE;
+}
+
+int CMainFrame::OnCreate(CCreateContext* context)
+{
+    if (CFrameWnd::OnCreate(context) == -1)
+        return -1;
+    CreateMenu();
+    CreateToolBars();
+    CreateStatusBar();
+    // A bar that cannot be made leaves no frame: start-up ends.
+    if (!CreateDialogBars())
+        return -1;
+    CreateSideWindows();
+
+    m_wndChannelsBar = new CChannelsBar();
+    if (!m_wndChannelsBar->Create(this, 16))
+        return -1;
+    addToolBarBreak(Qt::LeftToolBarArea);
+    addToolBar(Qt::LeftToolBarArea, m_wndChannelsBar);
+    m_wndStaticChannelsBar = new CStaticChannelsBar();
+    if (auto* reviewFrame = dynamic_cast<CStaticFrameWnd*>(GetPane(1))) {
+        m_wndStaticChannelsBar->Create(reviewFrame, 16);
+        reviewFrame->addToolBar(Qt::LeftToolBarArea, m_wndStaticChannelsBar);
+    }
+
+    m_ScanBackground = 0x9C4D00;
+    CopyName(m_LineWidths[0].name, FormatResourceString(2135));
+    CopyName(m_LineWidths[1].name, FormatResourceString(2136));
+    LoadScanColours();
+
+    CSplashWnd::ShowSplashScreen(this);
+    return 0;
+}
+
+void CMainFrame::CreateMenu()
+{
+    const UINT menuId = ids::IDR_MAINFRAME;
+    auto popup = [&](const char* name, const char* fallback, std::initializer_list<UINT> items) {
+        QMenu* menu = menuBar()->addMenu(zave::shell::DlgText(menuId, name, fallback));
+        for (UINT id : items) {
+            if (id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            const auto text = zave::resources::MenuText(menuId, id);
+            QAction* action = GetAction(id);
+            const QString shown = QString::fromStdString(text.value_or(std::to_string(id)));
+            action->setText(shown);
+            // The accelerator the item names after its tab works from anywhere in the frame.
+            if (const QString keys = shown.section(u'\t', 1); !keys.isEmpty())
+                action->setShortcut(QKeySequence::fromString(keys));
+            menu->addAction(action);
+        }
+        WatchMenu(menu);
+    };
+    popup("popup_file", "&File",
+          {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_PRINT_SETUP, 0, ID_APP_EXIT});
+    popup("popup_view", "&View", {ids::ID_VIEW_TOOLBARS});
+    popup("popup_help", "&Help", {ID_APP_ABOUT});
+}
+
+void CMainFrame::CreateToolBars()
+{
+    auto make = [this](UINT resourceId, UINT titleId, std::initializer_list<ButtonSpec> buttons) {
+        auto* bar = new QToolBar(ResString(titleId), this);
+        zave::docview::SetControlId(bar, int(resourceId));
+        bar->setIconSize(QSize(24, 24));
+        for (const ButtonSpec& spec : buttons) {
+            QAction* action = GetAction(spec.id);
+            action->setIcon(ShellIcon(spec.icon));
+            QString tip = ResTip(spec.id);
+            QString prompt = ResPrompt(spec.id);
+            if (tip.isEmpty()) {
+                tip = MenuItemText(ids::IDR_MAINFRAME, spec.id, spec.fallback);
+                prompt = tip;
+            }
+            if (action->text().isEmpty())
+                action->setText(tip);
+            action->setToolTip(tip);
+            action->setStatusTip(prompt);
+            bar->addAction(action);
+        }
+        return bar;
+    };
+    m_wndStandardBar = make(ids::IDR_MAINFRAME, 57608,
+                            {{ID_FILE_NEW, "new", "New"},
+                             {ID_FILE_OPEN, "open", "Open"},
+                             {ID_FILE_SAVE, "save", "Save"},
+                             {ID_FILE_PRINT, "print", "Print"},
+                             {ID_APP_ABOUT, "about", "About"}});
+    m_wndGainBar = make(ids::IDR_GAIN, 2011,
+                        {{1212, "gain_15", "x 1.5"},
+                         {1281, "gain_05", "x 0.5"},
+                         {1282, "gain_025", "x 0.25"},
+                         {1283, "gain_up", "Gain +"}});
+    m_wndToolsBar = make(ids::IDR_TOOLS, 57612,
+                         {{29999, "tool_select", "Selection"},
+                          {30000, "tool_zoom", "Zoom"},
+                          {30001, "tool_caliper", "Caliper"},
+                          {30006, "tool_time_caliper", "Time Caliper"},
+                          {30007, "tool_voltage_caliper", "Voltage Caliper"}});
+    m_wndScanBar = make(ids::IDR_SCAN, 32796,
+                        {{32771, "scan_start", "Start"},
+                         {32772, "scan_pause", "Pause"},
+                         {32830, "scan_stop", "Stop"},
+                         {32840, "trigger", "Trigger Mode"},
+                         {32841, "qrs_beep", "QRS Beep"},
+                         {32838, "autosave", "Auto Save"},
+                         {32799, "capture", "Capture"}});
+    // Left to right in the top row: Standard, Scan, Tools, Gain.
+    for (QToolBar* bar : {m_wndStandardBar, m_wndScanBar, m_wndToolsBar, m_wndGainBar}) {
+        bar->setAllowedAreas(Qt::AllToolBarAreas);
+        addToolBar(Qt::TopToolBarArea, bar);
+    }
+
+    m_wndPositionBar = new CPositionToolBar(this);
+    m_wndPositionBar->setWindowTitle(ResString(57611));
+    zave::docview::SetControlId(m_wndPositionBar, int(ids::IDR_POSITION));
+    m_wndPositionBar->setIconSize(QSize(20, 20));
+    for (const ButtonSpec& spec : std::initializer_list<ButtonSpec>{{32789, "pos_begin", "Begin"},
+                                                                    {32790, "pos_back", "Back"},
+                                                                    {32791, "pos_forward", "Forward"},
+                                                                    {32792, "pos_end", "End"}}) {
+        QAction* action = GetAction(spec.id);
+        action->setIcon(ShellIcon(spec.icon));
+        const QString text = MenuItemText(ids::IDR_MAINFRAME, spec.id, spec.fallback);
+        action->setText(text);
+        action->setToolTip(text);
+        m_wndPositionBar->addAction(action);
+    }
+    m_wndPositionBar->CreatePositionSlider(this);
+    m_wndPositionBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    addToolBar(Qt::BottomToolBarArea, m_wndPositionBar);
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    m_wndStatusBar = new CMervaneStatusBar(this);
+    m_wndStatusBar->AddPane(ids::ID_INDICATOR_PATIENT, QString(40, u' '));
+    m_wndStatusBar->AddPane(ids::ID_INDICATOR_ATTENDANT, QString(40, u' '));
+    m_wndStatusBar->AddPane(ids::ID_INDICATOR_TIME, ResString(ids::ID_INDICATOR_TIME));
+    m_wndStatusBar->AddPane(ids::ID_INDICATOR_STORED, ResString(ids::ID_INDICATOR_STORED));
+    m_wndStatusBar->AddIndicatorPane();
+    m_wndStatusBar->GetPane(ids::ID_INDICATOR_PATIENT)->setToolTip(ResString(2217));
+    m_wndStatusBar->GetPane(ids::ID_INDICATOR_ATTENDANT)->setToolTip(ResString(2223));
+    BindCommandWidget(ids::ID_INDICATOR_PATIENT, m_wndStatusBar->GetPane(ids::ID_INDICATOR_PATIENT));
+    BindCommandWidget(ids::ID_INDICATOR_ATTENDANT, m_wndStatusBar->GetPane(ids::ID_INDICATOR_ATTENDANT));
+    setStatusBar(m_wndStatusBar);
+}
+
+bool CMainFrame::CreateDialogBars()
+{
+    bool created = true;
+    auto place = [this, &created](CDialogBar* bar, UINT templateId, UINT barId, UINT titleId,
+                                  Qt::ToolBarAreas allowed, Qt::ToolBarArea area, UINT style = CBRS_ALIGN_LEFT) {
+        created = bar->Create(this, templateId, style, barId) && created;
+        if (titleId)
+            bar->setWindowTitle(ResString(titleId));
+        bar->setAllowedAreas(allowed);
+        addToolBar(area, bar);
+    };
+    const Qt::ToolBarAreas leftRight = Qt::LeftToolBarArea | Qt::RightToolBarArea;
+    const Qt::ToolBarAreas leftRightBottom = leftRight | Qt::BottomToolBarArea;
+
+    // The left column, top to bottom: pulse rate, control panel, stress test, blood pressure,
+    // plot; the trends bar and the signals data bar stay there hidden.
+    m_wndRateBar = new CRateBar();
+    place(m_wndRateBar, ids::IDD_RATE_BAR, ids::ID_RATE_BAR, 2003, leftRight, Qt::LeftToolBarArea);
+    m_wndControlPanel = new CControlPanelBar();
+    place(m_wndControlPanel, ids::IDD_CONTROL_PANEL, ids::ID_CONTROL_PANEL_BAR, 57610, leftRight, Qt::LeftToolBarArea);
+    m_wndErgoBar = new CErgoBar();
+    place(m_wndErgoBar, ids::IDD_STRESS_TEST_BAR, ids::ID_STRESS_TEST_BAR, 2008, leftRightBottom, Qt::LeftToolBarArea);
+    m_wndPressBar = new CPressBar();
+    place(m_wndPressBar, ids::IDD_PRESSURE_BAR, ids::ID_PRESSURE_BAR, 2016, leftRight, Qt::LeftToolBarArea);
+    m_wndPressBar->Reset();
+    m_wndErgoPlot = new CErgoPlot();
+    place(m_wndErgoPlot, ids::IDD_PLOT_BAR, ids::ID_PLOT_BAR, 2013, leftRightBottom, Qt::LeftToolBarArea);
+    m_wndTrendsBar = new CErgoPlotTendencies();
+    place(m_wndTrendsBar, ids::IDD_TRENDS_BAR, ids::IDD_TRENDS_BAR, 2015, leftRightBottom, Qt::LeftToolBarArea);
+    m_wndSignalsData = new CSignalAnalysis();
+    place(m_wndSignalsData, ids::IDD_SIGNALS_DATA, ids::IDD_SIGNALS_DATA, 57613, leftRight, Qt::LeftToolBarArea);
+    m_wndSignalsData->hide();
+
+    // The bottom row: the Position toolbar, then the filters to its right.
+    m_wndFilterBar = new CFilterBar();
+    place(m_wndFilterBar, ids::IDD_FILTER_BAR, ids::ID_FILTER_BAR, 2007, leftRightBottom, Qt::BottomToolBarArea);
+    m_wndFilterBar->LoadSettings();
+
+    // The print bars, shown only during a print preview.
+    m_wndPrintPreviewBar = new CPrintMenuBarra();
+    place(m_wndPrintPreviewBar, ids::IDD_PRINT_PREVIEW_BAR, ids::IDD_PRINT_PREVIEW_BAR, 0, Qt::RightToolBarArea,
+          Qt::RightToolBarArea, CBRS_ALIGN_RIGHT);
+    m_wndPrintPreviewBar->hide();
+    m_wndPrintWindowBar = new CPrintMenuBarraDesp();
+    place(m_wndPrintWindowBar, ids::IDD_PRINT_WINDOW_BAR, ids::ID_PRINT_WINDOW_BAR, 0, Qt::BottomToolBarArea,
+          Qt::BottomToolBarArea, CBRS_ALIGN_BOTTOM);
+    m_wndPrintWindowBar->hide();
+    m_wndPrintPositionBar = new CPrintMenuPosition(this);
+    addToolBar(Qt::TopToolBarArea, m_wndPrintPositionBar);
+    m_wndPrintPositionBar->hide();
+    m_wndPrintPositionBar->CreatePositionSlider();
+    m_wndPrintSetupBar = new CPrintSetupDlg();
+    place(m_wndPrintSetupBar, ids::IDD_PRINT_SETUP_BAR, ids::ID_PRINT_SETUP_BAR, 0, Qt::RightToolBarArea,
+          Qt::RightToolBarArea, CBRS_ALIGN_RIGHT);
+    m_wndPrintSetupBar->hide();
+    return created;
+}
+
+void CMainFrame::CreateSideWindows()
+{
+    m_pColorsFrame = new CColorsFrameWnd(this);
+    m_pCapturesFrame = new CCapturesFrameWnd(this);
+    m_pChannelsFrame = new CChannelsFrameWnd(this);
+    m_pStaticChannelsFrame = new CStaticChannelsFrameWnd(this);
+}
+
+QWidget* CMainFrame::GetPane(int column) const
+{
+    return m_wndSplitter && column >= 0 && column < m_wndSplitter->count() ? m_wndSplitter->widget(column) : nullptr;
+}
+
+CScanView* CMainFrame::GetScanView() const { return dynamic_cast<CScanView*>(GetPane(0)); }
+
+CStaticView* CMainFrame::GetReviewView() const
+{
+    auto* frame = dynamic_cast<CStaticFrameWnd*>(GetPane(1));
+    return frame ? frame->GetReviewView() : nullptr;
+}
+
+std::array<QToolBar*, 12> CMainFrame::GetBarList() const
+{
+    return {m_wndStandardBar, m_wndControlPanel, m_wndPositionBar, m_wndToolsBar, m_wndSignalsData, m_wndErgoBar,
+            m_wndErgoPlot,    m_wndPressBar,     m_wndScanBar,     m_wndRateBar,  m_wndGainBar,     m_wndTrendsBar};
+}
+
+void CMainFrame::RegisterBars()
+{
+    for (QToolBar* bar : GetBarList())
+        m_wndToolBarsDialog.AddBar(bar);
+}
+
+void CMainFrame::ApplySplitter()
+{
+    if (!m_wndSplitter)
+        return;
+    const int total = m_wndSplitter->width() - m_wndSplitter->handleWidth();
+    if (total <= 0)
+        return;
+    const int left = int(total * m_LeftShare);
+    m_wndSplitter->setSizes({left, total - left});
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    CFrameWnd::resizeEvent(event);
+    ApplySplitter();
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    CFrameWnd::showEvent(event);
+    ApplySplitter();
+}
+
+void CMainFrame::ShowReviewPane(BYTE show)
+{
+    RegisterBars();
+    m_wndToolBarsDialog.ShowStandardBars();
+    if (CScanView* view = GetScanView())
+        SetActiveView(view);
+    m_LeftShare = show ? 0.4 : 0.0;
+    if (m_wndChannelsBar)
+        m_wndChannelsBar->setVisible(show != 0);
+    ApplySplitter();
+    update();
+}
+
+void CMainFrame::ShowTendenciesLayout()
+{
+    RegisterBars();
+    m_wndToolBarsDialog.ShowTendenciesBars();
+    if (CScanView* view = GetScanView())
+        SetActiveView(view);
+    m_LeftShare = 0.0;
+    if (m_wndChannelsBar)
+        m_wndChannelsBar->setVisible(false);
+    ApplySplitter();
+    update();
+}
+
+void CMainFrame::LoadScanColours()
+{
+    CRegKey key;
+    if (CMervaneDoc* document = GetMervaneDoc())
+        document->OpenSettingsKey(key);
+    DWORD value = 0;
+    if (key.QueryDWORDValue("MervaneScan_Background", value) == ERROR_SUCCESS)
+        m_ScanBackground = value;
+    if (key.QueryDWORDValue("MervaneScan_StaticGrid", value) == ERROR_SUCCESS)
+        if (CStaticView* review = GetReviewView())
+            review->SetShowGrid(value != 0);
+    if (key.QueryDWORDValue("MervaneScan_ScanGrid", value) == ERROR_SUCCESS)
+        if (CScanView* scan = GetScanView())
+            scan->SetShowGrid(value != 0);
+    setProperty(kScanBackgroundProperty, QVariant::fromValue(uint(m_ScanBackground)));
+}
+
+void CMainFrame::SaveScanColours()
+{
+    CRegKey key;
+    if (CMervaneDoc* document = GetMervaneDoc())
+        document->OpenSettingsKey(key);
+    key.SetDWORDValue("MervaneScan_Background", m_ScanBackground);
+    key.SetDWORDValue("MervaneScan_StaticGrid", GetReviewView() ? DWORD(GetReviewView()->GetShowGrid()) : 0);
+    key.SetDWORDValue("MervaneScan_ScanGrid", GetScanView() ? DWORD(GetScanView()->GetShowGrid()) : 0);
+}
+
+void CMainFrame::OnSetPreviewMode(BOOL preview)
+{
+    CStaticView* review = GetReviewView();
+    SIZE kept = review ? review->GetClientSize() : SIZE{0, 0};
+    if (kept.cx <= 5)
+        kept.cx = 0;
+    CMervaneDoc* document = GetMervaneDoc();
+    const bool printJob = document && document->HasPrintJob();
+    if (printJob) {
+        m_wndPrintPreviewBar->show();
+        m_wndPrintWindowBar->show();
+    }
+    if (preview)
+        m_ChannelsBarWasVisible = m_wndChannelsBar->isVisible();
+    m_wndChannelsBar->hide();
+    if (!preview) {
+        if (m_ChannelsBarWasVisible)
+            m_wndChannelsBar->show();
+        if (printJob) {
+            m_wndPrintPreviewBar->hide();
+            m_wndPrintWindowBar->hide();
+        }
+    }
+    if (review && review->GetClientSize().cx != kept.cx)
+        review->SetClientSize(kept);
+}
+
+void CMainFrame::ResetTestBars()
+{
+    m_wndErgoBar->Reset();
+    m_wndErgoPlot->ResetAll();
+}
+
+void CMainFrame::FillLeadCombos(CGlobalProtocol* protocol, int lead)
+{
+    m_wndRateBar->FillLeadCombo(protocol, lead);
+    m_wndErgoPlot->FillLeadCombo(protocol, lead);
+}
+
+// No full-disclosure lead selector is kept by the frame; there is nothing to show.
+void CMainFrame::SelectFullDisclosureLead(CGlobalProtocol*, int) {}
+
+void CMainFrame::SetPulseRateLead(int lead)
+{
+    if (CMervaneDoc* document = GetMervaneDoc())
+        document->SetRateLead(lead);
+}
+
+void CMainFrame::ShowPressure(int systolic, int diastolic, LONG time)
+{
+    m_wndErgoPlot->AddPressure(systolic, diastolic, time);
+    m_wndPressBar->SetPressure(systolic, diastolic, 0);
+}
+
+void CMainFrame::SetAutoNextStage(BYTE enable) { m_wndErgoBar->EnableTiming(enable); }
+
+void CMainFrame::AddStValue(double value) { m_StList.Add(value); }
+
+void CMainFrame::SetElapsedTimePane(LONG timeMs)
+{
+    LONG shown = timeMs;
+    if (CMervaneDoc* document = GetMervaneDoc()) {
+        const TPrintPreviewState& state = document->GetPrintPreviewState();
+        std::vector<int> events;
+        for (const TErgoEvent& event : document->GetErgoEventArray())
+            events.push_back(event.time);
+        shown = zave::shell::ReviewScaleTime(timeMs, state.stageReview, state.printWindowMode, state.stageSegmentEnds,
+                                             events);
+    }
+    m_wndStatusBar->SetPaneText(ids::ID_INDICATOR_TIME,
+                                QString::fromStdString(FormatElapsedTime(std::uint32_t(std::max<LONG>(0, shown)))));
+    m_wndTrendsBar->SetCurrentTime(timeMs);
+}
+
+void CMainFrame::EditBasalPressure() { m_wndErgoBar->EditBasalPressure(); }
+
+void CMainFrame::OnStopDevices()
+{
+    if (CMervaneDoc* document = GetMervaneDoc())
+        document->StopExerciseDevices();
+}

@@ -1,0 +1,430 @@
+#include "zave/shell/mervane_app.h"
+
+#include "mervane_doc.h"
+#include "mervane_view.h"
+#include "zave/com/runtime.h"
+#include "zave/core/helpers.h"
+#include "zave/core/settings.h"
+#include "zave/docview/doc_template.h"
+#include "zave/log.h"
+#include "zave/paths.h"
+#include "zave/sampler.h"
+#include "zave/registry.h"
+#include "zave/resources.h"
+#include "zave/shell/main_frame.h"
+#include "zave/shell/pending_services.h"
+#include "zave/shell/print_preview_commands.h"
+#include "zave/shell/resource_ids.h"
+#include "zave/shell/startup_rules.h"
+#include "zave/shell/status_splash_progress.h"
+#include "zave/shell/ui_text.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace ids = zave::shell::ids;
+using zave::docview::SetControlId;
+
+namespace {
+
+// The test hook that lets a test start the program unattended: message boxes are written to
+// the log and answered at once. It is never set in normal use.
+bool Unattended() { return std::getenv("ZAVE_SELFTEST_CLOSE_MS") != nullptr; }
+
+// Offers every message of the program to the splash window first.
+class SplashFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (CSplashWnd::PreTranslateAppMessage(event))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+LONG OpenGeneralKey(CRegKey& key) { return key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS); }
+
+}  // namespace
+
+// ---- Command line ----------------------------------------------------------------------------
+
+CCommandLineInfo ParseCommandLine(const QStringList& arguments)
+{
+    CCommandLineInfo info;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument.startsWith(u'/') || argument.startsWith(u'-')) {
+            const QString flag = argument.mid(1).toLower();
+            // Started as a server or without a logo: no splash window.
+            if (flag == u"embedding" || flag == u"automation" || flag == u"nologo")
+                info.m_bShowSplash = FALSE;
+        } else if (info.m_strFileName.empty()) {
+            info.m_strFileName = argument.toStdString();
+        }
+    }
+    return info;
+}
+
+// ---- About box -------------------------------------------------------------------------------
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    const UINT t = ids::IDD_ABOUTBOX;
+    setWindowTitle(zave::shell::DlgText(t, "caption", "About ZAVE"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(zave::shell::ShellIcon("heart").pixmap(48, 48));
+    row->addWidget(icon);
+    std::string version;
+    CRegKey key;
+    if (auto* document = GetMervaneApp() ? dynamic_cast<CMervaneDoc*>(
+                                               AfxGetMainWnd() ? AfxGetMainWnd()->GetActiveDocument() : nullptr)
+                                         : nullptr)
+        document->OpenSettingsKey(key);
+    else
+        OpenGeneralKey(key);
+    char buffer[260] = {};
+    ULONG size = sizeof buffer;
+    if (key.QueryStringValue("Version", buffer, &size) == ERROR_SUCCESS)
+        version = buffer;
+    auto* text = new QLabel(QString::fromStdString("Tremlo  V. " + version), this);
+    SetControlId(text, ids::IDC_VERSION);
+    row->addWidget(text, 1);
+    layout->addLayout(row);
+    auto* ok = new QPushButton(zave::shell::DlgText(t, 1, "OK"), this);
+    SetControlId(ok, 1);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+}
+
+QString CAboutDlg::GetVersionText() const
+{
+    const auto* text = zave::docview::FindControl<QLabel>(this, ids::IDC_VERSION);
+    return text ? text->text() : QString();
+}
+
+// ---- Application -----------------------------------------------------------------------------
+
+CMervaneApp::CMervaneApp()
+    : m_SizeNS(Qt::SizeVerCursor), m_SizeWE(Qt::SizeHorCursor), m_Arrow(Qt::ArrowCursor),
+      m_MessageFilter(std::make_unique<SplashFilter>())
+{
+    AddCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    AddCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    AddCommand(ID_APP_EXIT, [] {
+        if (CFrameWnd* frame = AfxGetMainWnd())
+            frame->close();
+    });
+    AddCommand(ids::ID_PREVIEW_SETUP, [this] { CFormatOptionsDlg(GetMainFrame()).DoModal(); });
+    auto withDocument = [this](void (*command)(CMervaneDoc&)) {
+        return [this, command] {
+            if (CMervaneDoc* document = GetActiveDocument())
+                command(*document);
+        };
+    };
+    AddCommand(ids::ID_BEAT_NEXT, withDocument(zave::shell::PreviewBeatNext));
+    AddCommand(ids::ID_BEAT_PREVIOUS, withDocument(zave::shell::PreviewBeatPrevious));
+    AddCommand(ids::ID_LEAD_NEXT, withDocument(zave::shell::PreviewLeadNext));
+    AddCommand(ids::ID_LEAD_PREVIOUS, withDocument(zave::shell::PreviewLeadPrevious));
+    AddCommand(ids::ID_INTERPRETATION, [this] { OnPreviewInterpretation(); });
+    AddCommand(ids::ID_ADJUST_MEASUREMENTS, [this] { OnPreviewAdjustMeasurements(); });
+    AddCommand(ids::ID_PATIENT_INFO, [this] {
+        CMervaneDoc* document = GetActiveDocument();
+        if (!document)
+            return;
+        CNewPatientDlg dialog(document->GetPatientName(), GetMainFrame());
+        dialog.SetDocument(document);
+        dialog.EditPatient(document->GetPatientId());
+        document->UpdateAllViews(nullptr);
+    });
+    AddCommand(ids::ID_ERGO_RESULTS, [this] {
+        CErgoResultsDlg(GetMainFrame()).DoModal();
+        if (CMervaneDoc* document = GetActiveDocument())
+            document->UpdateAllViews(nullptr);
+    });
+    AddCommand(ids::ID_REPORT_GENERATOR, [this] {
+        CMervaneDoc* document = GetActiveDocument();
+        if (!document)
+            return;
+        WriteLaudoFile(document->IsStoredStudy() || document->IsTestStarted());
+        OpenLaudoLibrary();
+        document->UpdateAllViews(nullptr);
+    });
+    AddCommand(ids::ID_MEDICATION, [this] { OnPreviewTextEdit(ids::ID_MEDICATION); });
+    AddCommand(ids::ID_OBSERVATIONS, [this] { OnPreviewTextEdit(ids::ID_OBSERVATIONS); });
+}
+
+CMervaneApp::~CMervaneApp()
+{
+    if (qApp)
+        qApp->removeEventFilter(m_MessageFilter.get());
+}
+
+CMervaneApp* GetMervaneApp() { return dynamic_cast<CMervaneApp*>(AfxGetApp()); }
+
+CMainFrame* CMervaneApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(GetMainWnd()); }
+
+CMervaneDoc* CMervaneApp::GetActiveDocument() const
+{
+    CFrameWnd* frame = GetMainWnd();
+    return frame ? dynamic_cast<CMervaneDoc*>(frame->GetActiveDocument()) : nullptr;
+}
+
+int CMervaneApp::DoMessageBox(const std::string& text, UINT type)
+{
+    if (Unattended()) {
+        zave::log::Warning("message: " + text);
+        return (type & 0x0F) == MB_YESNO || (type & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
+    }
+    return CWinApp::DoMessageBox(text, type);
+}
+
+BOOL CMervaneApp::InitInstance()
+{
+    // 1. Command line and splash window.
+    const CCommandLineInfo commandLine = ParseCommandLine(QCoreApplication::arguments());
+    CSplashWnd::EnableSplashScreen(commandLine.m_bShowSplash);
+    qApp->installEventFilter(m_MessageFilter.get());
+
+    // 2. The object model for this thread.
+    if (FAILED(CoInitialize(nullptr))) {
+        AfxMessageBox(FormatResourceString(176));
+        return FALSE;
+    }
+
+    // 4. The program's name in its profile.
+    QCoreApplication::setOrganizationName(QStringLiteral("Quenvar"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tremlo"));
+
+    // 5. Room for a recording.
+    if (!CheckDiskSpace())
+        return FALSE;
+
+    // 6. and 7. The language library named in the settings.
+    std::string libraryName;
+    {
+        CRegKey key;
+        OpenGeneralKey(key);
+        char buffer[260] = {};
+        ULONG size = sizeof buffer;
+        if (key.QueryStringValue("ResourceLibrary", buffer, &size) == ERROR_SUCCESS)
+            libraryName = buffer;
+    }
+    zave::resources::LoadResult loaded = zave::resources::LoadLanguageLibrary(libraryName);
+    if (!loaded.library) {
+        zave::log::Error("the language library could not be loaded: " + loaded.error);
+        const std::string shown = zave::shell::ResourceLibraryShownPath(libraryName, loaded.attemptedPath,
+                                                                        zave::resources::LanguageLibraryFolder());
+        AfxMessageBox(zave::shell::ResourceLibraryFailureMessage(shown), MB_OK | MB_ICONEXCLAMATION);
+        m_StartupExitCode = zave::shell::kMissingLibraryExitCode;
+        return FALSE;
+    }
+
+    // 8. Every text comes from the language library from here on.
+    m_ResourceLibrary = loaded.library;
+    zave::resources::SetResourceLibrary(m_ResourceLibrary);
+
+    // 9. The study document, the main frame and the base view make the one document template.
+    RegisterSamplerServer();
+    auto docTemplate = CSingleDocTemplate::Make<CMervaneDoc, CMainFrame, CMervaneView>(ids::IDR_MAINFRAME);
+    docTemplate->SetFileFilter("Tremlo Files (*.vrx)", ".vrx");
+    AddDocTemplate(std::move(docTemplate));
+
+    // 10. A new study, or the study named on the command line.
+    if (!ProcessShellCommand(commandLine.m_strFileName.empty() ? nullptr : commandLine.m_strFileName.c_str()))
+        return FALSE;
+
+    // 11. The main window, maximised.
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return FALSE;
+    // The splash window sees every key and click before the frame does: the filter installed
+    // last runs first.
+    qApp->removeEventFilter(m_MessageFilter.get());
+    qApp->installEventFilter(m_MessageFilter.get());
+    // Sized to the screen first, so that a display without a window manager, which ignores
+    // the maximised state, still shows the whole frame.
+    if (const QScreen* screen = frame->screen())
+        frame->setGeometry(screen->availableGeometry());
+    frame->showMaximized();
+    frame->update();
+    frame->setAcceptDrops(true);
+
+    // 12. and 13. Start-up is over; the test begins with the basal blood pressure unless the
+    // user chose to open a stored study.
+    m_bStartup = FALSE;
+    CMervaneDoc* document = GetActiveDocument();
+    if (!document || !document->IsOpenStudyRequested())
+        frame->EditBasalPressure();
+    return TRUE;
+}
+
+int CMervaneApp::ExitInstance()
+{
+    if (m_ResourceLibrary) {
+        zave::resources::SetResourceLibrary(nullptr);
+        m_ResourceLibrary.reset();
+    }
+    CoUninitialize();
+    return CWinApp::ExitInstance();
+}
+
+std::uint64_t CMervaneApp::FreeTemporaryBytes()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        return 0;
+    const std::filesystem::space_info space = std::filesystem::space(folder, error);
+    return error ? 0 : std::uint64_t(space.available);
+}
+
+BOOL CMervaneApp::CheckDiskSpace()
+{
+    DWORD duration = 0;
+    CRegKey key;
+    OpenGeneralKey(key);
+    key.QueryDWORDValue("Duration", duration);
+    if (zave::shell::IsDiskSpaceShort(FreeTemporaryBytes(), duration))
+        AfxMessageBox(FormatResourceString(2143), MB_OK | MB_ICONSTOP);
+    return TRUE;
+}
+
+// ---- Printer selection -----------------------------------------------------------------------
+
+void CMervaneApp::UpdatePrinterSelection(BOOL forceDefaults)
+{
+    if (!forceDefaults && m_Printer)
+        return;
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    if (defaultPrinter.isNull()) {
+        m_Printer.reset();
+        return;
+    }
+    m_Printer = std::make_unique<QPrinter>(defaultPrinter);
+    m_Printer->setPageOrientation(QPageLayout::Portrait);
+}
+
+BOOL CMervaneApp::GetPrinterDefaults(QPrinter& printer)
+{
+    if (!m_Printer)
+        UpdatePrinterSelection(FALSE);
+    if (!m_Printer)
+        return FALSE;
+    printer.setPrinterName(m_Printer->printerName());
+    printer.setPageLayout(m_Printer->pageLayout());
+    return TRUE;
+}
+
+int CMervaneApp::RunPrintDialog(bool setupOnly, QWidget* parent)
+{
+    UpdatePrinterSelection(TRUE);
+    QPrinter printer;
+    if (m_Printer) {
+        printer.setPrinterName(m_Printer->printerName());
+        printer.setPageLayout(m_Printer->pageLayout());
+    }
+    QPrintDialog dialog(&printer, parent);
+    if (setupOnly)
+        dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    m_Printer = std::make_unique<QPrinter>();
+    m_Printer->setPrinterName(printer.printerName());
+    m_Printer->setPageLayout(printer.pageLayout());
+    return IDOK;
+}
+
+void CMervaneApp::OnFilePrintSetup() { RunPrintDialog(true, GetMainFrame()); }
+
+void CMervaneApp::OnAppAbout()
+{
+    CAboutDlg dialog(GetMainFrame());
+    dialog.exec();
+}
+
+// ---- Print-preview bar -----------------------------------------------------------------------
+
+void CMervaneApp::OnPreviewInterpretation()
+{
+    CMervaneDoc* document = GetActiveDocument();
+    if (!document)
+        return;
+    TPrintPreviewState& state = document->GetPrintPreviewState();
+    if (state.job != PrintJobKind::TestReport) {
+        CInterpretDlg dialog(document->GetInterpretation(), GetMainFrame());
+        if (dialog.DoModal() == IDOK) {
+            document->SetInterpretation(dialog.m_Text);
+            document->UpdateAllViews(nullptr);
+        }
+        return;
+    }
+    TStageTables& tables = document->GetStageTables();
+    const int row = zave::shell::InterpretationStageRow(state, tables);
+    if (row >= 0) {
+        CInterpretDlg dialog(tables.At(4, row, 8).text, GetMainFrame());
+        if (dialog.DoModal() == IDOK) {
+            tables.At(4, row, 8).text = dialog.m_Text;
+            document->UpdateAllViews(nullptr);
+        }
+    }
+    const TStageTables copy = tables;
+    document->UpdateErgoEventsFromTables(copy);
+}
+
+void CMervaneApp::OnPreviewAdjustMeasurements()
+{
+    CMervaneDoc* document = GetActiveDocument();
+    if (!document)
+        return;
+    document->ShowBeatMeasurements(zave::shell::AdjustmentPosition(*document), 0);
+    document->UpdateAllViews(nullptr);
+}
+
+void CMervaneApp::OnPreviewTextEdit(UINT id)
+{
+    CMervaneDoc* document = GetActiveDocument();
+    if (!document)
+        return;
+    if (id == ids::ID_MEDICATION) {
+        CMedicationDlg dialog(document->GetMedication(), GetMainFrame());
+        if (dialog.DoModal() == IDOK) {
+            document->SetMedication(dialog.m_Text);
+            document->UpdateAllViews(nullptr);
+        }
+    } else {
+        CAditionalInfo dialog(document->GetAdditionalInfo(), GetMainFrame());
+        if (dialog.DoModal() == IDOK) {
+            document->SetAditionalInfo(dialog.m_Text);
+            document->UpdateAllViews(nullptr);
+        }
+    }
+}
+
+void RegisterSamplerServer()
+{
+    // A first run, or a program moved since the last one, registers the server beside it.
+    const std::filesystem::path library = zave::paths::ProgramDir() / "libOrvilo.so";
+    std::string message;
+    if (FAILED(zave::com::EnsureServerRegistered(CLSID_Sampler, library, &message)))
+        zave::log::Warning("the sampler server could not be registered: " + message);
+}

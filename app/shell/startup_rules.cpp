@@ -1,0 +1,24 @@
+#include "zave/shell/startup_rules.h"
+
+namespace zave::shell {
+
+std::uint64_t DiskSpaceNeed(DWORD durationHours) { return std::uint64_t(durationHours) * kDiskBytesPerHour; }
+
+bool IsDiskSpaceShort(std::uint64_t freeBytes, DWORD durationHours) { return freeBytes < DiskSpaceNeed(durationHours); }
+
+std::string ResourceLibraryFailureMessage(const std::string& attemptedPath)
+{
+    return "The Resource Library could not be opened. The Application will shut down.\n\n"
+           "Description: Impossible to open file '" +
+           attemptedPath + "'";
+}
+
+std::string ResourceLibraryShownPath(const std::string& libraryName, const std::filesystem::path& attemptedPath,
+                                     const std::filesystem::path& folder)
+{
+    if (libraryName.empty())
+        return (folder / "").string();
+    return attemptedPath.string();
+}
+
+}  // namespace zave::shell

@@ -1,0 +1,99 @@
+#include "shell_fixture.h"
+
+#include "zave/core/settings.h"
+#include "zave/shell/status_splash_progress.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+
+#include <thread>
+
+namespace shell_test {
+
+TestApp::TestApp()
+{
+    AddCommandRange(32808, 32823, [this](UINT id) { commands.push_back(id); });
+}
+
+int TestApp::DoMessageBox(const std::string& text, UINT type)
+{
+    messages.push_back(text);
+    messageTypes.push_back(type);
+    return IDOK;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+namespace {
+CRegKey OpenGeneral()
+{
+    CRegKey key;
+    key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS);
+    return key;
+}
+}  // namespace
+
+void SetSetting(const char* name, const char* text) { OpenGeneral().SetStringValue(name, text); }
+void SetSetting(const char* name, DWORD value) { OpenGeneral().SetDWORDValue(name, value); }
+void DeleteSetting(const char* name) { OpenGeneral().DeleteValue(name); }
+
+ShellFixture::~ShellFixture() { Stop(); }
+
+void ShellFixture::Start(const char* library)
+{
+    SetSetting("ResourceLibrary", library);
+    app = std::make_unique<TestApp>();
+    ASSERT_TRUE(app->InitInstance()) << (app->messages.empty() ? "" : app->messages.back());
+    frame = dynamic_cast<CMainFrame*>(app->GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    document = frame->GetMervaneDoc();
+    ASSERT_NE(document, nullptr);
+    frame->showNormal();
+    frame->resize(1600, 1000);
+    WaitFor([this] { return frame->isVisible() && frame->width() == 1600; }, 5000);
+    // The splash window's time is over.
+    if (CSplashWnd* splash = CSplashWnd::GetInstance())
+        splash->OnTimer(1);
+    QCoreApplication::processEvents();
+}
+
+void ShellFixture::Stop()
+{
+    if (!app)
+        return;
+    if (CSplashWnd* splash = CSplashWnd::GetInstance())
+        splash->OnTimer(1);
+    if (CFrameWnd* main = app->GetMainWnd())
+        main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    app->ExitInstance();
+    app.reset();
+    frame = nullptr;
+    document = nullptr;
+}
+
+std::string ShellFixture::Grab(const char* name)
+{
+    // Let the idle update give the buttons their commands' states first.
+    QElapsedTimer idle;
+    idle.start();
+    WaitFor([&] { return idle.elapsed() > 300; });
+    const std::string path = std::string(ZAVE_TEST_OUTPUT_DIR) + "/" + name + ".png";
+    frame->grab().save(QString::fromStdString(path));
+    return path;
+}
+
+}  // namespace shell_test

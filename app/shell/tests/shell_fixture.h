@@ -1,0 +1,55 @@
+#pragma once
+// The program started in the test's own process: the application object with message boxes
+// recorded instead of shown and the free disk space chosen by the test.
+
+#include "mervane_doc.h"
+#include "temp_data_root.h"
+#include "zave/registry.h"
+#include "zave/shell/main_frame.h"
+#include "zave/shell/mervane_app.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+
+class TestApp : public CMervaneApp {
+public:
+    TestApp();
+    int DoMessageBox(const std::string& text, UINT type) override;
+    std::uint64_t FreeTemporaryBytes() override { return freeBytes; }
+
+    std::vector<std::string> messages;
+    std::vector<UINT> messageTypes;
+    std::vector<UINT> commands;  // channel-button commands that ran
+    std::uint64_t freeBytes = ~0ull;
+};
+
+// Processes events until the condition holds; false after the time-out.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+// Writes a value of the settings key (a text, or a DWORD) or deletes it.
+void SetSetting(const char* name, const char* text);
+void SetSetting(const char* name, DWORD value);
+void DeleteSetting(const char* name);
+
+class ShellFixture : public ::testing::Test {
+protected:
+    ~ShellFixture() override;
+    // Runs the start-up; the frame is shown at a fixed size so pictures compare.
+    void Start(const char* library = "ZAVE-Eng");
+    void Stop();
+    // Saves a picture of the frame under the test's output folder and returns its path.
+    std::string Grab(const char* name);
+
+    zave::testing::TempDataRoot dataRoot;
+    std::unique_ptr<TestApp> app;
+    CMainFrame* frame = nullptr;
+    CMervaneDoc* document = nullptr;
+};
+
+}  // namespace shell_test

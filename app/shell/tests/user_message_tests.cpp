@@ -1,0 +1,159 @@
+// The main frame's user messages, from the main thread and from a worker thread.
+
+#include "shell_fixture.h"
+
+#include "zave/docview/main_thread.h"
+#include "zave/shell/mac_slider.h"
+#include "zave/shell/own_controls.h"
+#include "zave/shell/position.h"
+#include "zave/shell/resource_ids.h"
+#include "zave/shell/status_splash_progress.h"
+#include "zave/shell/user_messages.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+#include <atomic>
+#include <thread>
+
+namespace shell_test {
+namespace {
+
+using namespace zave::shell;
+namespace ids = zave::shell::ids;
+
+QString FieldText(CMainFrame* frame, int id)
+{
+    for (CDialogBar* bar : std::initializer_list<CDialogBar*>{frame->GetControlPanel(), frame->GetRateBar()})
+        if (auto* label = zave::docview::FindControl<QLabel>(bar->GetBody(), id))
+            return label->text();
+    return QStringLiteral("<none>");
+}
+
+TEST_F(ShellFixture, BarFieldsShowTheirTexts)
+{
+    Start();
+    struct Case {
+        WPARAM code;
+        LPARAM value;
+        int control;
+        const char* text;
+    };
+    for (const Case& c : {Case{2001, 750, 2001, " 080"}, Case{2001, 300, 2001, " 200"},
+                          Case{1004, 25 | (150 << 16), 1004, "25 mm/s  -  x 1.50 "}, Case{1005, 65'000, 1005, "01:05 "},
+                          Case{1600, 3'599'000, 1600, "59:59 "}, Case{1340, 87, 1340, " 87%"}}) {
+        EXPECT_EQ(frame->SendUserMessage(WM_SET_BAR_FIELD, c.code, c.value), 0);
+        EXPECT_EQ(FieldText(frame, c.control), QString::fromLatin1(c.text)) << c.code;
+    }
+    // Codes the frame does not know change nothing.
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 1046, 750);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 9999, 1);
+    EXPECT_EQ(FieldText(frame, 2001), QStringLiteral(" 200"));
+}
+
+TEST_F(ShellFixture, HeartRateNoticeAveragesThreeStLevels)
+{
+    Start();
+    frame->AddStValue(1.0);
+    frame->AddStValue(2.0);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 237, 80);
+    EXPECT_EQ(frame->GetErgoPlot()->GetHeartRates(), std::vector<int>{80});
+    EXPECT_TRUE(frame->GetErgoPlot()->GetStLevels().empty());
+    frame->AddStValue(6.0);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 237, 90);
+    EXPECT_EQ(frame->GetErgoPlot()->GetStLevels(), std::vector<double>{3.0});
+    EXPECT_EQ(frame->GetStCount(), 0u);
+}
+
+TEST_F(ShellFixture, AlarmAndTriggerFields)
+{
+    Start();
+    auto* rate = zave::docview::FindControl<CDisplayWnd>(frame->GetRateBar()->GetBody(), 2001);
+    ASSERT_NE(rate, nullptr);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 1248, 1);
+    EXPECT_EQ(rate->GetAlarm(), 1);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 1248, 0);
+    EXPECT_EQ(rate->GetAlarm(), 0);
+    // Outside trigger mode a trigger notice changes nothing.
+    const QString before = FieldText(frame, 1020);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 1224, 500);
+    EXPECT_EQ(FieldText(frame, 1020), before);
+}
+
+TEST_F(ShellFixture, FilterStateFollowsTheDocument)
+{
+    Start();
+    CFilterBar* filters = frame->GetFilterBar();
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 32884, 2);
+    EXPECT_TRUE(filters->IsLineFilterOn());
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 32885, 2);  // only 1 ticks the muscle filter
+    EXPECT_FALSE(filters->IsMuscleFilterOn());
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 32890, 2);
+    EXPECT_EQ(filters->GetBaselineFilter(), 2);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 32888, 7);  // no such index
+    EXPECT_EQ(filters->GetBaselineFilter(), 2);
+}
+
+TEST_F(ShellFixture, RecordingSizeAndReviewPositionMoveTheSlider)
+{
+    Start();
+    CMacSliderCtrl* slider = frame->GetPositionToolBar()->GetSlider();
+    frame->SendUserMessage(WM_RECORDING_SIZE, 0, 125'000);
+    EXPECT_EQ(frame->GetStatusBar()->GetPaneText(ids::ID_INDICATOR_TIME), QStringLiteral("0:02:05:000"));
+    EXPECT_EQ(slider->maximum(), 125'000);
+    slider->BeginRange(1'000);
+    frame->SendUserMessage(WM_REVIEW_POSITION, 0, 60'000);
+    EXPECT_EQ(slider->value(), 60'000);
+    EXPECT_EQ(slider->GetRangeEnd(), 60'000);
+    EXPECT_EQ(document->GetCurrentPosition(), 0u);  // the frame's own move is no user move
+    frame->SendUserMessage(WM_SET_POSITION, 0, 42'000);
+    EXPECT_EQ(document->GetCurrentPosition(), 42'000u);
+}
+
+TEST_F(ShellFixture, AutoSaveBlinksAndShowsTheStoredTime)
+{
+    Start();
+    frame->SendUserMessage(WM_AUTOSAVE_STATE, 1, 61'000);
+    EXPECT_TRUE(frame->GetStatusBar()->IsBlinking());
+    EXPECT_EQ(frame->GetStatusBar()->GetPaneText(ids::ID_INDICATOR_STORED), QStringLiteral("0:01:01:000"));
+    frame->SendUserMessage(WM_AUTOSAVE_STATE, 0, 0);
+    EXPECT_FALSE(frame->GetStatusBar()->IsBlinking());
+    EXPECT_EQ(frame->GetStatusBar()->GetFrameOffset(), 32);
+    frame->SendUserMessage(WM_STORED_TIME, 0, 1'500);
+    EXPECT_EQ(frame->GetStatusBar()->GetPaneText(ids::ID_INDICATOR_STORED), QStringLiteral("0:00:01:500"));
+}
+
+TEST_F(ShellFixture, ZoneEndsNeedARememberedZone)
+{
+    Start();
+    document->GetStoreZones().push_back(new CStoreZone(100, 200));
+    frame->SendUserMessage(WM_SET_ZONE, 10, 20);  // nothing remembered
+    EXPECT_EQ(document->GetStoreZones()[0]->GetStart(), 100u);
+    frame->SendUserMessage(WM_REMEMBER_ZONE, 0, 0);
+    frame->SendUserMessage(WM_SET_ZONE, 500, 300);
+    EXPECT_EQ(document->GetStoreZones()[0]->GetStart(), 300u);
+    EXPECT_EQ(document->GetStoreZones()[0]->GetEnd(), 500u);
+    frame->SendUserMessage(WM_SET_ZONE, 1, 2);  // used up
+    EXPECT_EQ(document->GetStoreZones()[0]->GetStart(), 300u);
+    EXPECT_EQ(frame->GetRememberedZone(), -1);
+}
+
+TEST_F(ShellFixture, AWorkerThreadWaitsUntilTheMainThreadHandledItsMessage)
+{
+    Start();
+    std::atomic<bool> done{false};
+    std::atomic<bool> sawText{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i)
+            frame->SendUserMessage(WM_SET_BAR_FIELD, 2001, 750 - i);
+        // The send returned, so the field already shows the last value.
+        sawText = zave::docview::RunOnMainThread([&] { return FieldText(frame, 2001) == QStringLiteral(" 086"); });
+        done = true;
+    });
+    EXPECT_TRUE(zave::docview::WaitServingMainThreadRequests([&] { return done.load(); }));
+    worker.join();
+    EXPECT_TRUE(sawText);
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,0 +1,5 @@
+#include "global_protocol.h"
+
+CChannelDescriptor* CGlobalProtocol::GetChannelDescriptor(int) const { return nullptr; }
+
+void CGlobalProtocol::FillChannelMap(BYTE*) const {}

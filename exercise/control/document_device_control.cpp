@@ -1,0 +1,552 @@
+#include "zave/exercise/document_device_control.h"
+
+#include "zave/core/helpers.h"
+#include "zave/core/settings.h"
+#include "zave/devices/track_master.h"
+#include "zave/devices/treadmill_bonte.h"
+#include "zave/devices/treadmill_digistress.h"
+#include "zave/devices/treadmill_india.h"
+#include "zave/log.h"
+#include "zave/registry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+namespace zave::exercise {
+
+using zave::devices::NoticeKind;
+
+namespace {
+
+// String `id` of the string table formatted with the arguments; the English text when the table
+// has none (no language library loaded, as in tools).
+template <typename... Args>
+std::string TableText(UINT id, const char* english, Args... args)
+{
+    std::string text = FormatResourceString(id, args...);
+    if (!text.empty()) {
+        return text;
+    }
+    if constexpr (sizeof...(Args) == 0) {
+        return english;
+    } else {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, english, args...);
+        return buffer;
+    }
+}
+
+bool IsTreadmillDevice(const std::string& type)
+{
+    // "Pista" is the treadmill's older spelling that the main frame starts as a treadmill.
+    return type == "Treadmill" || type == "Treadmill_Rampa" || type == "Pista";
+}
+
+bool IsBicycleDevice(const std::string& type)
+{
+    return type == "Bicycle" || type == "Bicicleta.";
+}
+
+// A start command leaves a speed or grade of exactly -10.0 unsent.
+constexpr float kUnchanged = -10.0f;
+
+}  // namespace
+
+std::unique_ptr<CKipTreadmill> CreateTreadmillDriver(int type, const zave::devices::DriverContext& context)
+{
+    switch (type) {
+    case kKipTreadmill: return std::make_unique<CKipTreadmill>(context);
+    case kTrackMaster: return std::make_unique<CTrackMaster>(context);
+    case kDigistress: return std::make_unique<CTreadmill_Digistress>(context);
+    case kBonte: return std::make_unique<CTreadmill_Bonte>(context);
+    case kIndia: return std::make_unique<CTreadmill_India>(context);
+    default: return nullptr;
+    }
+}
+
+void DeviceControlHost::WaitFor(const std::function<bool()>& done)
+{
+    while (!done()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// ---- the drivers' notifier ----
+
+void DocumentDeviceControl::DriverNotifier::ShowMessage(UINT stringId, const std::string& text, NoticeKind kind)
+{
+    owner_.Show(stringId, text, kind);
+}
+
+void DocumentDeviceControl::DriverNotifier::SetTreadmillConnected(int connected)
+{
+    owner_.SetTreadmillConnected(connected);
+}
+
+// ---- construction ----
+
+DocumentDeviceControl::DocumentDeviceControl(DeviceControlHost& host, const zave::devices::DriverContext& context,
+                                             ControlTiming timing)
+    : m_Host(host), m_OuterContext(context), m_DriverContext(context), m_Timing(timing)
+{
+    m_DriverContext.notifier = &m_DriverNotifier;
+}
+
+DocumentDeviceControl::~DocumentDeviceControl()
+{
+    ReleaseDriver(Device::Ergometer);
+    ReleaseDriver(Device::Treadmill);
+    JoinThreads(nullptr);
+}
+
+bool DocumentDeviceControl::HasTreadmillDriver() const
+{
+    const std::lock_guard lock(m_Mutex);
+    return m_Treadmill != nullptr;
+}
+
+bool DocumentDeviceControl::HasErgometerDriver() const
+{
+    const std::lock_guard lock(m_Mutex);
+    return m_Ergometer != nullptr;
+}
+
+void DocumentDeviceControl::Show(UINT id, const std::string& text, NoticeKind kind)
+{
+    zave::devices::DeviceNotifier& notifier =
+        m_OuterContext.notifier ? *m_OuterContext.notifier : zave::devices::DefaultNotifier();
+    notifier.ShowMessage(id, text, kind);
+}
+
+// ---- connection ----
+
+void DocumentDeviceControl::ConnectExerciseDevice()
+{
+    m_Host.LoadSettings();
+    const std::string type = m_Host.GetDeviceType();
+    if (IsTreadmillDevice(type)) {
+        ConnectTreadmill();
+    } else if (IsBicycleDevice(type)) {
+        ConnectErgometer();
+    }
+}
+
+void DocumentDeviceControl::ConnectTreadmill()
+{
+    const int type = GetTreadmillType();
+    if (type < kKipTreadmill || type > kIndia) {
+        SetTreadmillConnected(0);
+        return;
+    }
+    if (HasTreadmillDriver()) {
+        return;  // searched at the first start of this scan
+    }
+    std::shared_ptr<CKipTreadmill> driver = CreateTreadmillDriver(type, m_DriverContext);
+    // The treadmills without a search answer with their configured port when it opened.
+    const bool found = driver->FindPort() != -1;
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_Treadmill = std::move(driver);
+    }
+    SetTreadmillConnected(found ? 1 : 0);
+    if (!found) {
+        Show(kTreadmillNotFoundText,
+             TableText(kTreadmillNotFoundText, "No Treadmill found. You will need to manually control the Treadmill."),
+             NoticeKind::Warning);
+        return;
+    }
+    Show(kTreadmillFoundText,
+         TableText(kTreadmillFoundText, "A Treadmill was found and it will be automatically controlled."),
+         NoticeKind::Information);
+    if (type == kTrackMaster) {
+        SetTreadmillValues(-1, 0);  // level only
+    } else if (type != kKipTreadmill) {
+        SetTreadmillValues(0, 0);
+    }
+}
+
+void DocumentDeviceControl::ConnectErgometer()
+{
+    const int type = GetBicycleType();
+    if (type == kNoBicycle || type == 2) {
+        return;
+    }
+    if (type != kKipBicycle) {
+        SetBicycleConnected(0);
+        return;
+    }
+    std::shared_ptr<CKipBicycle> driver;
+    bool fresh = false;
+    {
+        const std::lock_guard lock(m_Mutex);
+        driver = m_Ergometer;
+    }
+    if (!driver) {
+        driver = std::make_shared<CKipBicycle>(m_DriverContext);
+        fresh = true;
+    } else if (m_ErgometerFirstStart) {
+        return;
+    }
+    const bool found = driver->FindPort() != -1;
+    if (fresh) {
+        const std::lock_guard lock(m_Mutex);
+        m_Ergometer = driver;
+    }
+    driver.reset();
+    SetBicycleConnected(found ? 1 : 0);
+    if (!found) {
+        Show(kErgometerNotFoundText,
+             TableText(kErgometerNotFoundText, "No Bicycle ergometer found. You will need to manually control the load."),
+             NoticeKind::Warning);
+        return;
+    }
+    Show(kErgometerFoundText,
+         TableText(kErgometerFoundText, "A Bicycle ergometer was found and it will be automatically controlled."),
+         NoticeKind::Information);
+    if (fresh) {
+        m_CurrentLoad = 0;
+        SetBicycleLoad(0);
+    }
+}
+
+// ---- treadmill commands ----
+
+void DocumentDeviceControl::StartTreadmill(int speed, int grade)
+{
+    ConnectExerciseDevice();
+    if (!IsTreadmillConnected()) {
+        return;
+    }
+    m_TreadmillBlock.speed = static_cast<float>(speed) / 100.0f;
+    m_TreadmillBlock.grade = static_cast<float>(grade) / 100.0f;
+    Launch(Device::Treadmill, [this](CKipTreadmill& driver) { TreadmillStartThread(driver); });
+}
+
+void DocumentDeviceControl::SetTreadmillValues(int speed, int grade)
+{
+    if (!IsTreadmillConnected()) {
+        return;
+    }
+    m_TreadmillBlock.speed = static_cast<float>(speed) / 100.0f;
+    m_TreadmillBlock.grade = static_cast<float>(grade) / 100.0f;
+    Launch(Device::Treadmill, [this](CKipTreadmill& driver) { TreadmillValuesThread(driver); });
+}
+
+void DocumentDeviceControl::StopExerciseDevices()
+{
+    // A load ramp must not go on loading the ergometer after it was told to stop.
+    {
+        const std::lock_guard lock(m_RampMutex);
+        ++m_RampGeneration;
+    }
+    m_RampWake.notify_all();
+    if (IsTreadmillConnected()) {
+        Launch(Device::Treadmill, [this](CKipTreadmill& driver) { TreadmillStopThread(driver); });
+    }
+    if (IsBicycleConnected()) {
+        Launch(Device::Ergometer, [this](CKipTreadmill& driver) { ErgometerStopThread(driver); });
+    }
+}
+
+void DocumentDeviceControl::ReportNotControlled()
+{
+    // The values of the latest command: those the user is to set by hand.
+    const double speed = m_TreadmillBlock.speed;
+    const double grade = m_TreadmillBlock.grade;
+    Show(kTreadmillNotControlledText,
+         TableText(kTreadmillNotControlledText,
+                   "The Treadmill could not be controlled!.\nPlease use manual controls to set\n\tSpeed at %.1f "
+                   "km/h\n\tAngle at %.1f %%.",
+                   speed, grade),
+         NoticeKind::Error);
+    SetTreadmillConnected(0);
+}
+
+void DocumentDeviceControl::TreadmillStartThread(CKipTreadmill& driver)
+{
+    if (!driver.Start()) {
+        Show(kTreadmillNotStartedText,
+             TableText(kTreadmillNotStartedText, "The Treadmill could not be started!. Please use manual controls."),
+             NoticeKind::Error);
+        SetTreadmillConnected(0);
+        return;
+    }
+    bool controlled = true;
+    if (const float grade = m_TreadmillBlock.grade; grade != kUnchanged) {
+        controlled = driver.SetGrade(grade) != FALSE;
+    }
+    if (const float speed = m_TreadmillBlock.speed; speed != kUnchanged) {
+        controlled = (driver.SetSpeed(speed) != FALSE) && controlled;
+    }
+    if (!controlled) {
+        ReportNotControlled();
+    }
+}
+
+void DocumentDeviceControl::TreadmillValuesThread(CKipTreadmill& driver)
+{
+    bool controlled = driver.SetGrade(m_TreadmillBlock.grade) != FALSE;
+    if (controlled) {
+        if (const float speed = m_TreadmillBlock.speed; speed >= 0) {
+            controlled = driver.SetSpeed(speed) != FALSE;
+        }
+    }
+    if (!controlled) {
+        ReportNotControlled();
+    }
+}
+
+void DocumentDeviceControl::TreadmillStopThread(CKipTreadmill& driver)
+{
+    if (driver.Stop()) {
+        driver.ForceGrade(0.0f);
+        return;
+    }
+    Show(kDeviceNotStoppedText,
+         TableText(kDeviceNotStoppedText, "The Treadmill could not be stopped!. Please use manual controls."),
+         NoticeKind::Error);
+    SetTreadmillConnected(0);
+}
+
+// ---- ergometer commands ----
+
+void DocumentDeviceControl::StartBicycle(int load)
+{
+    if (m_ErgometerFirstStart) {
+        ConnectExerciseDevice();
+        m_CurrentLoad = load;
+        m_ErgometerFirstStart = 0;
+    }
+    if (IsBicycleConnected()) {
+        m_ErgometerBlock.from = m_CurrentLoad.load();
+        m_ErgometerBlock.to = load;
+        StartLoadRamp();
+        m_CurrentLoad = load;
+    }
+}
+
+void DocumentDeviceControl::SetBicycleLoad(int load)
+{
+    if (!IsBicycleConnected()) {
+        return;
+    }
+    std::shared_ptr<CKipBicycle> driver;
+    {
+        const std::lock_guard lock(m_Mutex);
+        driver = m_Ergometer;
+    }
+    if (!driver) {
+        return;
+    }
+    m_ErgometerBlock.from = m_CurrentLoad.load();
+    m_ErgometerBlock.to = load;
+    // An ergometer that does not echo its present load is not ramped (silently).
+    if (load != 0 && !driver->SetLoad(m_CurrentLoad)) {
+        return;
+    }
+    driver.reset();
+    StartLoadRamp();
+    m_CurrentLoad = load;
+}
+
+BYTE DocumentDeviceControl::ResendBicycleLoad(BYTE flag)
+{
+    if (!flag || !IsBicycleConnected()) {
+        return 0;
+    }
+    std::shared_ptr<CKipBicycle> driver;
+    {
+        const std::lock_guard lock(m_Mutex);
+        driver = m_Ergometer;
+    }
+    if (!driver) {
+        return 0;
+    }
+    return driver->SetLoad(m_CurrentLoad) ? flag : 0;
+}
+
+void DocumentDeviceControl::StartLoadRamp()
+{
+    unsigned generation = 0;
+    {
+        const std::lock_guard lock(m_RampMutex);
+        generation = m_RampGeneration;
+    }
+    Launch(Device::Ergometer, [this, generation](CKipTreadmill& driver) { LoadRampThread(driver, generation); });
+}
+
+bool DocumentDeviceControl::WaitForRampStep(unsigned generation)
+{
+    std::unique_lock lock(m_RampMutex);
+    m_RampWake.wait_for(lock, std::chrono::milliseconds(m_Timing.loadStepMs),
+                        [&] { return m_RampGeneration != generation; });
+    return m_RampGeneration == generation;
+}
+
+void DocumentDeviceControl::LoadRampThread(CKipTreadmill& driver, unsigned generation)
+{
+    auto& ergometer = static_cast<CKipBicycle&>(driver);
+    bool failed = false;
+    for (int i = 1; i <= 10; ++i) {
+        if (!WaitForRampStep(generation)) {
+            break;
+        }
+        const long long from = m_ErgometerBlock.from;
+        const long long to = m_ErgometerBlock.to;
+        // The product first, then the division, truncating toward zero: 50 to 125 W gives 57, 65, ...
+        const long long step = from + i * (to - from) / 10;
+        if (!ergometer.SetLoad(static_cast<int>(step))) {
+            failed = true;
+        }
+    }
+    if (failed) {
+        SetBicycleConnected(0);
+    }
+}
+
+void DocumentDeviceControl::ErgometerStopThread(CKipTreadmill& driver)
+{
+    if (driver.Stop()) {
+        return;
+    }
+    Show(kDeviceNotStoppedText,
+         TableText(kDeviceNotStoppedText, "The Treadmill could not be stopped!. Please use manual controls."),
+         NoticeKind::Error);
+    SetBicycleConnected(0);
+}
+
+// ---- command threads ----
+
+bool DocumentDeviceControl::Launch(Device device, std::function<void(CKipTreadmill&)> body)
+{
+    JoinFinished();
+    const std::lock_guard lock(m_Mutex);
+    std::shared_ptr<CKipTreadmill> driver =
+        device == Device::Treadmill ? m_Treadmill : std::static_pointer_cast<CKipTreadmill>(m_Ergometer);
+    if (!driver) {
+        return false;
+    }
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    try {
+        std::thread thread([driver, finished, body = std::move(body)]() mutable {
+            body(*driver);
+            // The driver and the command go before the thread counts as ended.
+            body = nullptr;
+            driver.reset();
+            *finished = true;
+        });
+        m_Threads.push_back({device, std::move(thread), finished});
+    } catch (const std::system_error& error) {
+        zave::log::Error(std::string("An exercise-device command could not be started: ") + error.what());
+        return false;
+    }
+    return true;
+}
+
+void DocumentDeviceControl::JoinFinished()
+{
+    std::vector<CommandThread> ended;
+    {
+        const std::lock_guard lock(m_Mutex);
+        const auto firstEnded = std::stable_partition(m_Threads.begin(), m_Threads.end(),
+                                                      [](const CommandThread& t) { return !*t.finished; });
+        std::move(firstEnded, m_Threads.end(), std::back_inserter(ended));
+        m_Threads.erase(firstEnded, m_Threads.end());
+    }
+    for (CommandThread& command : ended) {
+        command.thread.join();
+    }
+}
+
+void DocumentDeviceControl::JoinThreads(const Device* device)
+{
+    std::vector<CommandThread> taken;
+    {
+        const std::lock_guard lock(m_Mutex);
+        const auto firstTaken = std::stable_partition(m_Threads.begin(), m_Threads.end(), [&](const CommandThread& t) {
+            return device && t.device != *device;
+        });
+        std::move(firstTaken, m_Threads.end(), std::back_inserter(taken));
+        m_Threads.erase(firstTaken, m_Threads.end());
+    }
+    if (taken.empty()) {
+        return;
+    }
+    m_Host.WaitFor([&] {
+        return std::all_of(taken.begin(), taken.end(), [](const CommandThread& t) { return t.finished->load(); });
+    });
+    for (CommandThread& command : taken) {
+        command.thread.join();
+    }
+}
+
+void DocumentDeviceControl::WaitForCommands()
+{
+    JoinThreads(nullptr);
+}
+
+std::size_t DocumentDeviceControl::PendingCommands() const
+{
+    const std::lock_guard lock(m_Mutex);
+    return m_Threads.size();
+}
+
+void DocumentDeviceControl::ReleaseDriver(Device device)
+{
+    std::shared_ptr<CKipTreadmill> driver;
+    {
+        const std::lock_guard lock(m_Mutex);
+        if (device == Device::Treadmill) {
+            driver = std::move(m_Treadmill);
+        } else {
+            driver = std::move(m_Ergometer);
+        }
+    }
+    if (device == Device::Ergometer) {
+        {
+            const std::lock_guard lock(m_RampMutex);
+            ++m_RampGeneration;
+        }
+        m_RampWake.notify_all();
+    }
+    // No new command reaches the driver now; those under way end before it goes.
+    JoinThreads(&device);
+    driver.reset();
+}
+
+void DocumentDeviceControl::ReleaseTreadmillDriver()
+{
+    ReleaseDriver(Device::Treadmill);
+}
+
+void DocumentDeviceControl::ReleaseErgometerDriver()
+{
+    ReleaseDriver(Device::Ergometer);
+    m_ErgometerFirstStart = 1;
+}
+
+// ---- the port of the treadmills without a search ----
+
+int ReadSerialPortIndex()
+{
+    CRegKey key;
+    DWORD index = 0;
+    if (key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_READ) != ERROR_SUCCESS ||
+        key.QueryDWORDValue("SerialPortNumber", index) != ERROR_SUCCESS || index > 5) {
+        return -1;
+    }
+    return static_cast<int>(index);
+}
+
+bool SaveSerialPortIndex(int index)
+{
+    if (index < 0 || index > 5) {
+        return false;
+    }
+    CRegKey key;
+    return key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS) == ERROR_SUCCESS &&
+           key.SetDWORDValue("SerialPortNumber", static_cast<DWORD>(index)) == ERROR_SUCCESS;
+}
+
+}  // namespace zave::exercise

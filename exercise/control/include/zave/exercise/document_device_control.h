@@ -1,0 +1,188 @@
+#pragma once
+// The study document's exercise-device control: it owns the treadmill and the ergometer
+// drivers, creates the driver the settings name, lets it search its port, and runs every
+// device command on a thread of its own so that neither the user interface nor the test timing
+// waits for a device. The drivers' command locks (1000 ms) make the commands of one driver take
+// turns; a command that fails tells the user, through the device notifier, which values to set
+// by hand, and switches automatic control of that device off.
+//
+// Threads: the callers (the user-interface thread, a ramp protocol's thread) issue commands;
+// each command runs on a new thread. A driver is destroyed only after every command thread that
+// uses it has ended: releasing a driver first makes it unreachable to new commands, then ends
+// its ergometer ramps and waits for its threads (through the host's wait, so that a thread
+// showing a message on the user-interface thread is served meanwhile). No lock of the control
+// is held while a driver, the notifier or the host is called.
+
+#include "zave/devices/device_context.h"
+#include "zave/devices/kip_bicycle.h"
+#include "zave/devices/kip_treadmill.h"
+#include "zave/exercise/device_control.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zave::exercise {
+
+// Texts of the messages, from the string table.
+inline constexpr UINT kTreadmillFoundText = 2144;        // "A Treadmill was found ..."
+inline constexpr UINT kTreadmillNotFoundText = 2145;     // "No Treadmill found. ..."
+inline constexpr UINT kTreadmillNotControlledText = 2169;  // "... set\n\tSpeed at %.1f km/h\n\tAngle at %.1f %%."
+inline constexpr UINT kTreadmillNotStartedText = 2170;   // "The Treadmill could not be started!. ..."
+inline constexpr UINT kDeviceNotStoppedText = 2171;      // "The Treadmill could not be stopped!. ..."
+inline constexpr UINT kErgometerFoundText = 2241;
+inline constexpr UINT kErgometerNotFoundText = 2242;
+
+// Treadmill types of the setting SearchTreadmillOnStartup.
+enum TreadmillType { kNoTreadmill = 0, kKipTreadmill = 1, kTrackMaster = 2, kDigistress = 3, kBonte = 4, kIndia = 5 };
+// Ergometer types of the setting SearchBicycleOnStartup (2 is no ergometer either).
+enum BicycleType { kNoBicycle = 0, kKipBicycle = 1 };
+
+// The driver of a treadmill type, null for a type without one. The Bonte, Digistress and India
+// drivers open their configured port as they are made.
+std::unique_ptr<CKipTreadmill> CreateTreadmillDriver(int type, const zave::devices::DriverContext& context);
+
+// What the control needs of the program around it.
+class DeviceControlHost {
+public:
+    virtual ~DeviceControlHost() = default;
+    // The device type of the exercise protocol chosen at Start Test: "Treadmill",
+    // "Treadmill_Rampa" or "Bicycle".
+    virtual std::string GetDeviceType() = 0;
+    // Reloads the document's settings, which set the control's two device types.
+    virtual void LoadSettings() = 0;
+    // Returns once done() is true. On the user-interface thread it must keep serving the calls
+    // other threads send to it (a command thread's message box); the default only sleeps.
+    virtual void WaitFor(const std::function<bool()>& done);
+};
+
+// How long the ergometer's load ramp waits before each of its ten steps.
+struct ControlTiming {
+    int loadStepMs = 1000;
+};
+
+class DocumentDeviceControl : public ExerciseDeviceControl {
+public:
+    // The drivers are made with the context; its notifier (or the default notifier) shows the
+    // messages. The host must outlive the control.
+    explicit DocumentDeviceControl(DeviceControlHost& host, const zave::devices::DriverContext& context = {},
+                                   ControlTiming timing = {});
+    // Releases both drivers (ramps ended, command threads waited for).
+    ~DocumentDeviceControl() override;
+
+    void ConnectExerciseDevice() override;
+    void StartTreadmill(int speed, int grade) override;
+    void SetTreadmillValues(int speed, int grade) override;
+    void StopExerciseDevices() override;
+    void StartBicycle(int load) override;
+    void SetBicycleLoad(int load) override;
+    BYTE ResendBicycleLoad(BYTE flag) override;
+
+    // The scan stop: the next connection makes a new treadmill driver and searches again.
+    void ReleaseTreadmillDriver();
+    // The new-study step: the next StartBicycle connects the ergometer afresh.
+    void ReleaseErgometerDriver();
+
+    bool HasTreadmillDriver() const;
+    bool HasErgometerDriver() const;
+    // The load in W last commanded to the ergometer.
+    int GetCurrentLoad() const { return m_CurrentLoad; }
+    BYTE IsErgometerFirstStart() const { return m_ErgometerFirstStart; }
+
+    // Waits (through the host) until every command thread started so far has ended.
+    void WaitForCommands();
+    // Command threads started and not yet waited for.
+    std::size_t PendingCommands() const;
+
+private:
+    enum class Device { Treadmill, Ergometer };
+
+    // Forwards the drivers' messages to the notifier, and the Bonte driver's loss of automatic
+    // control to this control.
+    class DriverNotifier : public zave::devices::DeviceNotifier {
+    public:
+        explicit DriverNotifier(DocumentDeviceControl& owner) : owner_(owner) {}
+        void ShowMessage(UINT stringId, const std::string& text, zave::devices::NoticeKind kind) override;
+        void SetTreadmillConnected(int connected) override;
+
+    private:
+        DocumentDeviceControl& owner_;
+    };
+
+    struct CommandThread {
+        Device device;
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    // The values of the latest command of each kind, read by the threads when they use them.
+    struct TreadmillBlock {
+        std::atomic<float> speed{0};  // km/h
+        std::atomic<float> grade{0};  // %
+    };
+    struct ErgometerBlock {
+        std::atomic<int> from{0};  // W
+        std::atomic<int> to{0};
+    };
+
+    void ConnectTreadmill();
+    void ConnectErgometer();
+    // Starts a command thread on the device's driver, when one is held; the driver is passed to
+    // the body. Returns whether it started.
+    bool Launch(Device device, std::function<void(CKipTreadmill&)> body);
+    void StartLoadRamp();
+    // Waits for and joins the threads of one device (or all), after taking them from the list.
+    void JoinThreads(const Device* device);
+    void JoinFinished();
+    void ReleaseDriver(Device device);
+
+    void TreadmillStartThread(CKipTreadmill& driver);
+    void TreadmillValuesThread(CKipTreadmill& driver);
+    void TreadmillStopThread(CKipTreadmill& driver);
+    void ErgometerStopThread(CKipTreadmill& driver);
+    void LoadRampThread(CKipTreadmill& driver, unsigned generation);
+    // Sleeps before a ramp step; false when the ramp was ended meanwhile.
+    bool WaitForRampStep(unsigned generation);
+
+    void Show(UINT id, const std::string& text, zave::devices::NoticeKind kind);
+    void ReportNotControlled();
+
+    DeviceControlHost& m_Host;
+    zave::devices::DriverContext m_OuterContext;  // the caller's notifier
+    zave::devices::DriverContext m_DriverContext;  // the drivers': notifier of this control
+    ControlTiming m_Timing;
+    DriverNotifier m_DriverNotifier{*this};
+
+    // Guards the two drivers and the thread list. Held only to look at or change them and to
+    // start a thread, never while a driver, the notifier or the host is called.
+    mutable std::mutex m_Mutex;
+    // Shared with the command threads and a caller's own load command, so that a driver
+    // outlives whoever still uses it.
+    std::shared_ptr<CKipTreadmill> m_Treadmill;
+    std::shared_ptr<CKipBicycle> m_Ergometer;
+    std::vector<CommandThread> m_Threads;
+
+    TreadmillBlock m_TreadmillBlock;
+    ErgometerBlock m_ErgometerBlock;
+    std::atomic<int> m_CurrentLoad{0};
+    std::atomic<BYTE> m_ErgometerFirstStart{1};
+
+    // Load ramps started before a stop or a release end at their next step.
+    std::mutex m_RampMutex;
+    std::condition_variable m_RampWake;
+    unsigned m_RampGeneration = 0;
+};
+
+// The serial port of the treadmills that do not search for theirs (Digistress, India, Bonte):
+// the index 0 to 5 of COM1 to COM6 in the setting SerialPortNumber, as the port dialog edits it.
+// -1 when the value cannot be read (the dialog then shows no port chosen).
+int ReadSerialPortIndex();
+// Writes an index 0 to 5; false (nothing written) for any other index or a failed write.
+bool SaveSerialPortIndex(int index);
+
+}  // namespace zave::exercise

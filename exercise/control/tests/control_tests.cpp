@@ -1,0 +1,327 @@
+// The exercise-device control with its treadmills: the driver the settings choose, the port
+// search, commands on their own threads against simulated devices, failures and lock time-outs.
+
+#include "control_fixture.h"
+#include "zave/devices/device_frames.h"
+#include "zave/devices/sim/bonte_device.h"
+#include "zave/devices/sim/kip_device.h"
+#include "zave/devices/track_master.h"
+#include "zave/devices/treadmill_bonte.h"
+#include "zave/devices/treadmill_digistress.h"
+#include "zave/devices/treadmill_india.h"
+#include "zave/core/settings.h"
+#include "zave/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <typeinfo>
+
+using namespace control_test;
+using namespace std::chrono_literals;
+using zave::devices::KipFrame;
+using zave::devices::sim::Reply;
+using zave::devices::testing::CountFrames;
+using zave::devices::testing::FrameBytes;
+using zave::exercise::DocumentDeviceControl;
+
+namespace {
+
+class TreadmillControl : public ControlTest {
+protected:
+    TreadmillControl()
+    {
+        kip_.MapAs("COM3");
+        SetDeviceTypes(1, 0);
+    }
+
+    // A control whose treadmill was found and started.
+    std::unique_ptr<DocumentDeviceControl> Started(int replyMs = 2000, int commandLockMs = 1000)
+    {
+        auto control = MakeControl(replyMs, commandLockMs);
+        control->StartTreadmill(100, 0);
+        control->WaitForCommands();
+        EXPECT_TRUE(kip_.Running());
+        kip_.ClearFrames();
+        return control;
+    }
+
+    // Waits until the notifier has shown `count` messages.
+    bool WaitForMessages(std::size_t count)
+    {
+        for (int i = 0; i < 5000 && notifier_.Messages().size() < count; ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return notifier_.Messages().size() >= count;
+    }
+
+    zave::devices::sim::KipDevice kip_{1};
+};
+
+std::string Kip(const char* command)
+{
+    return KipFrame(1, command);
+}
+
+}  // namespace
+
+TEST_F(TreadmillControl, TheTreadmillTypeChoosesTheDriver)
+{
+    const struct {
+        int type;
+        const std::type_info* driver;
+    } cases[] = {
+        {0, nullptr},
+        {1, &typeid(CKipTreadmill)},
+        {2, &typeid(CTrackMaster)},
+        {3, &typeid(CTreadmill_Digistress)},
+        {4, &typeid(CTreadmill_Bonte)},
+        {5, &typeid(CTreadmill_India)},
+        {6, nullptr},
+        {-1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::unique_ptr<CKipTreadmill> driver = zave::exercise::CreateTreadmillDriver(c.type, Context(50));
+        if (!c.driver) {
+            EXPECT_EQ(driver, nullptr);
+            continue;
+        }
+        ASSERT_NE(driver, nullptr);
+        EXPECT_EQ(typeid(*driver), *c.driver);
+    }
+
+    // No treadmill in the settings: the treadmill is not controlled and nothing is searched.
+    for (DWORD type : {0u, 6u}) {
+        SetDeviceTypes(type, 0);
+        auto control = MakeControl();
+        control->SetTreadmillConnected(1);
+        control->StartTreadmill(100, 0);
+        EXPECT_EQ(control->IsTreadmillConnected(), 0);
+        EXPECT_FALSE(control->HasTreadmillDriver());
+    }
+    EXPECT_TRUE(kip_.Frames().empty());
+}
+
+TEST_F(TreadmillControl, StartValuesAndStopReachTheTreadmill)
+{
+    auto control = MakeControl();
+    control->StopExerciseDevices();  // nothing controlled yet: nothing happens
+    EXPECT_EQ(control->PendingCommands(), 0u);
+
+    control->StartTreadmill(500, 250);
+    EXPECT_EQ(MessageIds(), std::vector<UINT>{2144});
+    EXPECT_EQ(host_.loads, 1);
+    EXPECT_EQ(control->GetTreadmillType(), 1);
+    EXPECT_EQ(control->IsTreadmillConnected(), 1);
+    control->WaitForCommands();
+    EXPECT_EQ(FrameBytes(kip_), (std::vector<std::string>{";149:", Kip("GO"), Kip("E0025"), Kip("V0050")}));
+
+    kip_.ClearFrames();
+    control->SetTreadmillValues(600, -150);
+    control->WaitForCommands();
+    control->SetTreadmillValues(-1, 0);  // the grade alone
+    control->WaitForCommands();
+    control->StopExerciseDevices();
+    control->WaitForCommands();
+    EXPECT_EQ(FrameBytes(kip_), (std::vector<std::string>{Kip("E-015"), Kip("V0060"), Kip("E0000"), Kip("ST"),
+                                                          Kip("E0000")}));
+    EXPECT_FALSE(kip_.Running());
+    EXPECT_EQ(control->IsTreadmillConnected(), 1);
+    EXPECT_EQ(MessageIds(), std::vector<UINT>{2144});
+}
+
+TEST_F(TreadmillControl, TheTreadmillIsSearchedOncePerScan)
+{
+    auto control = MakeControl();
+    control->StartTreadmill(100, 0);
+    control->StartTreadmill(200, 0);
+    control->WaitForCommands();
+    EXPECT_EQ(CountFrames(kip_, ";149:"), 1u);
+    EXPECT_EQ(MessageIds(), std::vector<UINT>{2144});
+
+    control->ReleaseTreadmillDriver();  // the scan stopped
+    EXPECT_FALSE(control->HasTreadmillDriver());
+    control->SetTreadmillValues(300, 0);  // no driver: nothing is sent
+    EXPECT_EQ(control->PendingCommands(), 0u);
+    control->StartTreadmill(100, 0);
+    control->WaitForCommands();
+    EXPECT_EQ(CountFrames(kip_, ";149:"), 2u);
+    EXPECT_EQ(MessageIds(), (std::vector<UINT>{2144, 2144}));
+}
+
+TEST_F(TreadmillControl, ATreadmillThatDoesNotAnswerIsLeftToTheUser)
+{
+    kip_.SetDefaultReply(Reply::None);
+    auto control = MakeControl(50);
+    control->StartTreadmill(100, 0);
+    EXPECT_EQ(MessageIds(), std::vector<UINT>{2145});
+    EXPECT_EQ(notifier_.Messages()[0].text, "No Treadmill found. You will need to manually control the Treadmill.");
+    EXPECT_EQ(control->IsTreadmillConnected(), 0);
+    EXPECT_TRUE(control->HasTreadmillDriver());  // held, and not searched again in this scan
+    control->SetTreadmillValues(300, 100);
+    control->StopExerciseDevices();
+    EXPECT_EQ(control->PendingCommands(), 0u);
+    EXPECT_EQ(FrameBytes(kip_), std::vector<std::string>{";149:"});
+}
+
+TEST_F(TreadmillControl, FailedCommandsTellTheUserAndEndAutomaticControl)
+{
+    {
+        // The start and its resend go unanswered.
+        kip_.Script({Reply::Ack, Reply::None, Reply::None});
+        auto control = MakeControl(50);
+        control->StartTreadmill(300, 100);
+        control->WaitForCommands();
+        EXPECT_EQ(MessageIds(), (std::vector<UINT>{2144, 2170}));
+        EXPECT_EQ(control->IsTreadmillConnected(), 0);
+        EXPECT_EQ(CountFrames(kip_, Kip("E0010")), 0u);
+    }
+    {
+        // A grade that is not acknowledged skips the speed; the message shows both values.
+        auto control = Started(50);
+        kip_.Script({Reply::None, Reply::None});
+        control->SetTreadmillValues(400, 350);
+        control->WaitForCommands();
+        ASSERT_EQ(MessageIds().back(), 2169u);
+        EXPECT_EQ(notifier_.Messages().back().text,
+                  "The Treadmill could not be controlled!.\nPlease use manual controls to set\n\tSpeed at 4.0 "
+                  "km/h\n\tAngle at 3.5 %.");
+        EXPECT_EQ(FrameBytes(kip_), (std::vector<std::string>{Kip("E0035"), Kip("E0035")}));
+        EXPECT_EQ(control->IsTreadmillConnected(), 0);
+        control->SetTreadmillValues(500, 0);  // no longer controlled
+        EXPECT_EQ(control->PendingCommands(), 0u);
+    }
+    {
+        auto control = Started(50);
+        kip_.Script({Reply::None, Reply::None});
+        control->StopExerciseDevices();
+        control->WaitForCommands();
+        EXPECT_EQ(MessageIds().back(), 2171u);
+        EXPECT_EQ(control->IsTreadmillConnected(), 0);
+        EXPECT_EQ(FrameBytes(kip_), (std::vector<std::string>{Kip("ST"), Kip("ST")}));
+    }
+}
+
+TEST_F(TreadmillControl, CommandsTakeTurnsAndABusyDriverFailsTheCommandAfterTheLockTimeout)
+{
+    // A command whose echo comes while the next one waits for the lock: both get through, in
+    // turn, and the later values win.
+    auto control = Started();
+    kip_.SetLateDelay(100ms);
+    kip_.Script({Reply::Late});
+    control->SetTreadmillValues(200, 100);
+    ASSERT_TRUE(kip_.WaitForFrames(1));
+    control->SetTreadmillValues(300, 200);
+    control->WaitForCommands();
+    const auto frames = FrameBytes(kip_);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0], Kip("E0010"));
+    EXPECT_EQ(frames.back(), Kip("V0030"));
+    EXPECT_EQ(MessageIds(), std::vector<UINT>{2144});
+    control.reset();
+
+    // With a short lock time-out the waiting command gives up and reports its values.
+    kip_.ClearFrames();
+    auto busy = Started(3000, 50);
+    kip_.SetLateDelay(400ms);
+    kip_.Script({Reply::Late});
+    busy->SetTreadmillValues(200, 100);
+    ASSERT_TRUE(kip_.WaitForFrames(1));
+    busy->SetTreadmillValues(300, 200);
+    busy->WaitForCommands();
+    EXPECT_EQ(MessageIds(), (std::vector<UINT>{2144, 2144, 2169}));
+    EXPECT_NE(notifier_.Messages().back().text.find("Speed at 3.0 km/h\n\tAngle at 2.0 %"), std::string::npos);
+    EXPECT_EQ(busy->IsTreadmillConnected(), 0);
+    // The first command, once echoed, sends the latest speed; the failed one sent nothing.
+    EXPECT_EQ(FrameBytes(kip_), (std::vector<std::string>{Kip("E0010"), Kip("V0030")}));
+}
+
+TEST_F(TreadmillControl, ABusyDriverFailsTheCommandAfterOneSecond)
+{
+    auto control = Started(4000);
+    kip_.SetLateDelay(2500ms);
+    kip_.Script({Reply::Late});
+    control->SetTreadmillValues(200, 100);
+    ASSERT_TRUE(kip_.WaitForFrames(1));
+    const auto issued = std::chrono::steady_clock::now();
+    control->SetTreadmillValues(300, 200);
+    ASSERT_TRUE(WaitForMessages(2));
+    const auto waited = std::chrono::steady_clock::now() - issued;
+    EXPECT_EQ(MessageIds().back(), 2169u);
+    EXPECT_GE(waited, 990ms);
+    control->WaitForCommands();
+}
+
+TEST_F(TreadmillControl, ADriverGoesOnlyAfterTheCommandsUsingIt)
+{
+    auto control = Started();
+    kip_.SetLateDelay(300ms);
+    kip_.Script({Reply::Late});
+    control->SetTreadmillValues(200, 100);
+    ASSERT_TRUE(kip_.WaitForFrames(1));
+    control->ReleaseTreadmillDriver();
+    // The command finished on the driver before it went: its speed followed the late echo.
+    EXPECT_EQ(control->PendingCommands(), 0u);
+    EXPECT_FALSE(control->HasTreadmillDriver());
+    EXPECT_EQ(FrameBytes(kip_), (std::vector<std::string>{Kip("E0010"), Kip("V0020")}));
+}
+
+TEST_F(TreadmillControl, TheTreadmillsWithoutASearchAreControlledWhenTheirPortOpens)
+{
+    // Nothing on the configured port COM1.
+    for (DWORD type : {3u, 5u}) {
+        SetDeviceTypes(type, 0);
+        auto control = MakeControl(50);
+        control->StartTreadmill(300, 100);
+        EXPECT_EQ(MessageIds().back(), 2145u);
+        EXPECT_EQ(control->IsTreadmillConnected(), 0);
+    }
+}
+
+TEST_F(TreadmillControl, TheBonteTreadmillGetsLevelValuesAndLeavesControlWhenStopped)
+{
+    SetConfiguredPortIndex(1);  // COM2
+    zave::devices::sim::BonteDevice bonte;
+    bonte.MapAs("COM2");
+    SetDeviceTypes(4, 0);
+    auto control = MakeControl(200);
+    control->ConnectExerciseDevice();
+    control->WaitForCommands();
+    EXPECT_EQ(MessageIds(), std::vector<UINT>{2144});
+    using zave::devices::BonteCommandFrame;
+    using zave::devices::BonteDataFrame;
+    // Frames the treadmill does not acknowledge may still be on their way.
+    auto arrived = [&](const std::string& bytes) {
+        return bonte.WaitForFrame([&](const zave::devices::sim::Frame& f) { return f.bytes == bytes; });
+    };
+    ASSERT_TRUE(arrived(BonteDataFrame(0, 0)));
+    EXPECT_EQ(FrameBytes(bonte), (std::vector<std::string>{BonteCommandFrame(zave::devices::kBonteProbe),
+                                                           BonteDataFrame(20, 0), BonteDataFrame(0, 0)}));
+
+    control->StartTreadmill(300, 200);
+    control->WaitForCommands();
+    EXPECT_TRUE(arrived(BonteCommandFrame(zave::devices::kBonteStart)));
+    EXPECT_TRUE(arrived(BonteDataFrame(30, 2)));
+    control->StopExerciseDevices();
+    control->WaitForCommands();
+    EXPECT_TRUE(arrived(BonteCommandFrame(zave::devices::kBonteStop)));
+    EXPECT_EQ(control->IsTreadmillConnected(), 0);  // the driver gave up automatic control
+}
+
+TEST_F(TreadmillControl, ThePortDialogsSettingHoldsCom1ToCom6)
+{
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 0);  // a first run: COM1
+    EXPECT_TRUE(zave::exercise::SaveSerialPortIndex(4));
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 4);
+    EXPECT_FALSE(zave::exercise::SaveSerialPortIndex(-1));  // no port chosen: nothing written
+    EXPECT_FALSE(zave::exercise::SaveSerialPortIndex(6));
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 4);
+    SetConfiguredPortIndex(9);
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), -1);
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS), ERROR_SUCCESS);
+    ASSERT_EQ(key.DeleteValue("SerialPortNumber"), ERROR_SUCCESS);
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), -1);
+}
