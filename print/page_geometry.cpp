@@ -1,5 +1,7 @@
 #include "zave/print/page_geometry.h"
 
+#include <algorithm>
+
 namespace zave::print {
 
 void PreparePrintingDC(CDC& dc, CPrintInfo& info)
@@ -63,6 +65,12 @@ std::optional<RECT> MeasurementPictureBox(const RECT& page, int pictureWidth, in
     const int w = static_cast<int>(std::min<long long>(width, Width(page)));
     const int left = page.left + (Width(page) - w) / 2;
     return RECT{left, kTop, left + w, kBottom};
+}
+
+void DrawMeasurementPicture(CDC& dc, const RECT& page, const QImage& picture)
+{
+    if (const std::optional<RECT> box = MeasurementPictureBox(page, picture.width(), picture.height()))
+        dc.StretchImage(*box, picture, RECT{0, 0, picture.width(), picture.height()});
 }
 
 OriginScope::OriginScope(CDC& dc, POINT corner) : dc_(dc), old_(dc.OffsetWindowOrg(-corner.x, -corner.y)) {}

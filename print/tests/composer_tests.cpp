@@ -221,6 +221,23 @@ TEST_F(Composer, TheCellGridDrawsFrameCalibrationDotsAndLinesFromTheBaseline)
     EXPECT_EQ(recorder.Primitives().back().pen.GetColor(), RGB(0x55, 0x55, 0x55));
 }
 
+TEST_F(Composer, TheMeasurementPictureKeepsItsAspectInA135MillimetreBoxCentredOnThePage)
+{
+    CDC dc(recorder);
+    CPrintInfo info;
+    PreparePrintingDC(dc, info);
+    ShiftForBinding(info.m_rectDraw);
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    DrawMeasurementPicture(dc, info.m_rectDraw, picture);
+    const auto images = recorder.OfKind(PrimitiveKind::Image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].rect, (RECT{1350, -5100, 28350, -18600}));
+    EXPECT_EQ(images[0].source, (RECT{0, 0, 200, 100}));
+    EXPECT_EQ(MeasurementPictureBox(info.m_rectDraw, 200, 0), std::nullopt) << "no height: no picture";
+    EXPECT_EQ(MeasurementPictureBox(RECT{1000, 0, 21000, -29700}, 100, 100), (RECT{4250, -5100, 17750, -18600}));
+}
+
 // The same pages through the printer: a PDF whose second page turns, read back as text.
 TEST_F(Composer, PagesPrintToPdfWithTheirOrientationAndTexts)
 {

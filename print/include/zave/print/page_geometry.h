@@ -75,6 +75,8 @@ struct EcgPageGeometry {
 // The box of a measurement picture of w x h pixels: 135 mm tall from y -5100 to -18600, as wide
 // as the picture's aspect asks, centred on the page; nothing for a picture without height.
 std::optional<RECT> MeasurementPictureBox(const RECT& page, int pictureWidth, int pictureHeight);
+// Stretches the whole picture into that box.
+void DrawMeasurementPicture(CDC& dc, const RECT& page, const QImage& picture);
 
 // Moves the window origin so that `corner` becomes logical (0, 0); the old origin comes back
 // when the scope ends.
