@@ -126,6 +126,8 @@ const std::vector<SettingDefinition> kCatalogue = {
     {"LogoFileName", S, "c:\\zave\\config\\logo.bmp", kEmpty, kPrinting},
     {"LogoFileNameRuvo_1", S, "", kEmpty, kPrinting},
     {"LogoFileNameRuvo_2", S, "", kEmpty, kPrinting},
+    // Folder of the late-potential input file, relative to the program's working folder.
+    {"PtvPath", S, "..\\Db\\DataDir\\Ptv\\", kUnchanged, kAnalysis},
     {"PtvPrintTemporal", D, "1", kUnchanged, kAnalysis},
     {"PtvPrintFrontal", D, "1", kUnchanged, kAnalysis},
     {"PtvPrintFase", D, "1", kUnchanged, kAnalysis},

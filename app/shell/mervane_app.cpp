@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrintDialog>
@@ -65,19 +66,37 @@ LONG OpenGeneralKey(CRegKey& key) { return key.Open(HKEY_LOCAL_MACHINE, zave::se
 
 CCommandLineInfo ParseCommandLine(const QStringList& arguments)
 {
+    // The framework's switches; on this system a path also starts with '/', so a '/' word is a
+    // switch only when it is one of these.
+    static const QStringList kSwitches = {u"embedding"_qs, u"automation"_qs, u"nologo"_qs, u"p"_qs,
+                                          u"pt"_qs,        u"dde"_qs,        u"regserver"_qs, u"unregserver"_qs};
     CCommandLineInfo info;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument.startsWith(u'/') || argument.startsWith(u'-')) {
-            const QString flag = argument.mid(1).toLower();
+        const QString word = argument.mid(1).toLower();
+        const bool isSwitch = argument.startsWith(u'-') || (argument.startsWith(u'/') && kSwitches.contains(word));
+        if (isSwitch) {
             // Started as a server or without a logo: no splash window.
-            if (flag == u"embedding" || flag == u"automation" || flag == u"nologo")
+            if (word == u"embedding" || word == u"automation" || word == u"nologo")
                 info.m_bShowSplash = FALSE;
         } else if (info.m_strFileName.empty()) {
-            info.m_strFileName = argument.toStdString();
+            // Kept absolute: the program works in a folder of its own under the data root.
+            info.m_strFileName = QFileInfo(argument).absoluteFilePath().toStdString();
         }
     }
     return info;
+}
+
+void EnterWorkingFolder()
+{
+    // Some files are named relative to the working folder, which the original installation made
+    // the program's folder beside its "Db" folder; the data root plays that installation here.
+    const std::filesystem::path folder = zave::paths::DataRoot() / "Program";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::filesystem::current_path(folder, ec);
+    if (ec)
+        zave::log::Warning("Cannot work in " + folder.string() + ": " + ec.message());
 }
 
 // ---- About box -------------------------------------------------------------------------------
@@ -199,6 +218,7 @@ BOOL CMervaneApp::InitInstance()
 {
     // 1. Command line and splash window.
     const CCommandLineInfo commandLine = ParseCommandLine(QCoreApplication::arguments());
+    EnterWorkingFolder();
     CSplashWnd::EnableSplashScreen(commandLine.m_bShowSplash);
     qApp->installEventFilter(m_MessageFilter.get());
 

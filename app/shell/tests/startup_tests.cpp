@@ -8,6 +8,7 @@
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/status_splash_progress.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
 
@@ -85,7 +86,12 @@ TEST(CommandLine, ServerRunsAndNoLogoHideTheSplash)
     EXPECT_TRUE(ParseCommandLine({"Tremlo"}).m_bShowSplash);
     EXPECT_FALSE(ParseCommandLine({"Tremlo", "/Embedding"}).m_bShowSplash);
     EXPECT_FALSE(ParseCommandLine({"Tremlo", "-nologo"}).m_bShowSplash);
-    EXPECT_EQ(ParseCommandLine({"Tremlo", "study.vrx"}).m_strFileName, "study.vrx");
+    EXPECT_EQ(ParseCommandLine({"Tremlo", "study.vrx"}).m_strFileName,
+              QDir::current().absoluteFilePath("study.vrx").toStdString());
+    // A path is not a switch, even though it starts with '/'.
+    const CCommandLineInfo path = ParseCommandLine({"Tremlo", "/nologo", "/home/u/nologo.vrx"});
+    EXPECT_FALSE(path.m_bShowSplash);
+    EXPECT_EQ(path.m_strFileName, "/home/u/nologo.vrx");
 }
 
 // The program itself, started as a user starts it, with a test hook that closes it after its

@@ -28,6 +28,8 @@ struct CCommandLineInfo {
     std::string m_strFileName;  // a study to open instead of a new one
 };
 CCommandLineInfo ParseCommandLine(const QStringList& arguments);
+// Makes <data root>/Program the working folder, where files named relative to it belong.
+void EnterWorkingFolder();
 
 class CAboutDlg : public QDialog {
 public:

@@ -1,0 +1,66 @@
+#include "zave/print/format_layout.h"
+
+#include <algorithm>
+
+namespace zave::print {
+
+namespace {
+
+int ChannelOrNone(int channel) { return channel >= 0 && channel < kChannelCount ? channel : -1; }
+
+}  // namespace
+
+EcgPageLayout EffectiveLayout(const CPrintFormat& format)
+{
+    EcgPageLayout layout;
+    layout.speed = format.GetSpeed() > 0 ? format.GetSpeed() : 25;
+    layout.mmPermV = format.GetmmPermV();
+    if (format.GetFirstLead() == CPrintFormat::kD2V2V5Layout) {
+        layout.rows = 3;
+        layout.cols = 1;
+        layout.cellChannels = {1, 7, 10};
+        layout.rhythmStrip = false;
+        layout.rhythmChannel = -1;
+        return layout;
+    }
+    // A registry holding 0 rows would divide the page by zero.
+    layout.rows = std::clamp(format.GetRows(), 1, kChannelCount);
+    layout.cols = std::clamp(format.GetColums(), 1, kChannelCount);
+    for (int n = 0; n < layout.CellCount(); ++n)
+        layout.cellChannels.push_back(ChannelOrNone(format.GetFirstLead() + n));
+    layout.rhythmStrip = format.GetRithmCh() != CPrintFormat::kNoRhythmStrip;
+    layout.rhythmChannel = layout.rhythmStrip ? ChannelOrNone(format.GetRithmCh()) : -1;
+    return layout;
+}
+
+int CountFormatJobPages(const CPrintFormat& format)
+{
+    return 1 + (format.GetMeasurementsBeat() != 0) + (format.GetMeasurementsTable() != 0);
+}
+
+int BeginFormatJob(TPrintJobState& state, const CPrintFormat& format)
+{
+    state.screen1Mark = format.GetMeasurementsBeat() != 0;
+    state.screen2Mark = format.GetMeasurementsTable() != 0;
+    return 1 + state.screen1Mark + state.screen2Mark;
+}
+
+FormatPage FormatJobPage(int page, bool screen1Mark)
+{
+    switch (page) {
+    case 1: return FormatPage::TwelveLead;
+    case 2: return screen1Mark ? FormatPage::MeasurementScreen1 : FormatPage::MeasurementScreen2;
+    case 3: return FormatPage::MeasurementScreen2;
+    default: return FormatPage::None;
+    }
+}
+
+int CountCompressedPages(unsigned int frames, int speed)
+{
+    if (speed <= 0)
+        speed = 10;
+    const unsigned int framesPerStrip = std::max(1, 180000 / speed);  // a strip is 180 mm of paper
+    return static_cast<int>((frames / framesPerStrip + 1) / 31 + 1);
+}
+
+}  // namespace zave::print

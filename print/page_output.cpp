@@ -1,0 +1,86 @@
+#include "zave/print/page_output.h"
+
+#include "zave/draw/painter_device.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+#include <cmath>
+
+namespace zave::print {
+
+namespace {
+
+void DrawOne(zave::draw::DrawDevice& device, int page, int lastPage, const PageDrawer& draw, CPrintInfo& info)
+{
+    CDC dc(device);
+    info.m_nCurPage = static_cast<UINT>(page);
+    info.SetMinPage(1);
+    info.SetMaxPage(static_cast<UINT>(lastPage));
+    PreparePrintingDC(dc, info);
+    draw(dc, info);
+}
+
+}  // namespace
+
+bool PrintPages(QPrinter& printer, int firstPage, int lastPage, const PageOrientation& portrait,
+                const PageDrawer& draw, std::string* error)
+{
+    const auto orient = [&](int page) {
+        if (portrait)
+            printer.setPageOrientation(portrait(page) ? QPageLayout::Portrait : QPageLayout::Landscape);
+    };
+    if (firstPage < 1 || lastPage < firstPage) {
+        if (error)
+            *error = "no pages to print";
+        return false;
+    }
+    orient(firstPage);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (error)
+            *error = "the printer cannot be painted on";
+        return false;
+    }
+    for (int page = firstPage; page <= lastPage; ++page) {
+        if (page > firstPage) {
+            orient(page);
+            if (!printer.newPage()) {
+                if (error)
+                    *error = "the printer refused a new page";
+                painter.end();
+                return false;
+            }
+        }
+        zave::draw::PainterDevice device(painter, zave::draw::PainterDevice::ForPrinter(printer));
+        CPrintInfo info;
+        DrawOne(device, page, lastPage, draw, info);
+        if (!info.m_bContinuePrinting)
+            break;
+    }
+    return painter.end();
+}
+
+QImage RenderPage(const QPageSize& size, bool portrait, int dpi, int page, int lastPage, const PageDrawer& draw)
+{
+    QSize pixels = size.sizePixels(dpi);
+    if (!portrait)
+        pixels.transpose();
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    QPainter painter(&image);
+    zave::draw::DeviceInfo info = zave::draw::PainterDevice::ForImage(image);
+    info.printing = true;
+    info.physicalWidth = image.width();
+    info.physicalHeight = image.height();
+    zave::draw::PainterDevice device(painter, info);
+    CPrintInfo printInfo;
+    printInfo.m_bPreview = TRUE;
+    DrawOne(device, page, lastPage, draw, printInfo);
+    return image;
+}
+
+}  // namespace zave::print

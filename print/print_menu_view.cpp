@@ -1,0 +1,162 @@
+#include "zave/print/print_menu_view.h"
+
+#include <algorithm>
+
+namespace zave::print {
+
+namespace {
+
+// Ranges of the full job in page order; a job that shows only some of them numbers its pages
+// from 1 over those it shows.
+PageSlot ResolveFullJobRanges(const TPrintJobState& s, int page, bool reportAndResults, bool stages)
+{
+    struct Range {
+        int count;
+        PageRoutine routine;
+        PreviewBarSetting bar;
+        int pageKind;
+    };
+    std::vector<Range> ranges;
+    if (reportAndResults) {
+        ranges.push_back({s.reportPages, PageRoutine::ReportPage, PreviewBarSetting::ReportPage, -1});
+        ranges.push_back({s.resultsPages, PageRoutine::ResultsPage, PreviewBarSetting::ResultPage, -1});
+    }
+    if (stages) {
+        ranges.push_back({s.ecgStagePages, PageRoutine::StageEcgPage, PreviewBarSetting::EcgPage, 0});
+        // Screens 1 and 3 share one bar set-up.
+        ranges.push_back({s.beatStagePages, PageRoutine::StageBeatPage, PreviewBarSetting::BeatPage, 1});
+        ranges.push_back({s.tableStagePages, PageRoutine::StageTablePage, PreviewBarSetting::TablePage, 2});
+        ranges.push_back({s.compareStagePages, PageRoutine::StageComparePage, PreviewBarSetting::BeatPage, 3});
+    }
+    int first = 1;
+    for (const Range& range : ranges) {
+        const int count = std::max(0, range.count);
+        if (page >= first && page < first + count)
+            return {range.routine, page - first, range.bar, range.pageKind};
+        first += count;
+    }
+    return {};
+}
+
+}  // namespace
+
+PageSlot ResolvePage(const TPrintJobState& s, bool storedOrStarted, bool scanning, int page)
+{
+    const PrintJobFlags& f = s.flags;
+    if (page < 1)
+        return {};
+    if (f.PrintFullJob && storedOrStarted)
+        return ResolveFullJobRanges(s, page, true, true);
+    if (f.PrintReportPagesJob && storedOrStarted)
+        return ResolveFullJobRanges(s, page, true, false);
+    if (f.PrintStagePagesJob && storedOrStarted)
+        return ResolveFullJobRanges(s, page, false, true);
+    if (f.PrintCompressedJob) {
+        if (page <= s.compressedPages)
+            return {PageRoutine::CompressedPage, page - 1, PreviewBarSetting::CompressedEcg, -1};
+        return {};
+    }
+    if (f.PrintCurrentEcgJob || f.PrintLastSecondsJob) {
+        if (page > 1 + s.screen1Mark + s.screen2Mark)
+            return {};
+        switch (FormatJobPage(page, s.screen1Mark)) {
+        case FormatPage::TwelveLead: return {PageRoutine::CurrentEcgPage, 0, PreviewBarSetting::EcgPage, -1};
+        case FormatPage::MeasurementScreen1: return {PageRoutine::CurrentBeatPage, 0, PreviewBarSetting::BeatPage, 1};
+        case FormatPage::MeasurementScreen2: return {PageRoutine::CurrentTablePage, 0, PreviewBarSetting::TablePage, 2};
+        case FormatPage::None: return {};
+        }
+    }
+    if (f.PrintReportJob && (storedOrStarted || scanning))
+        return {PageRoutine::ReportPage, page - 1, PreviewBarSetting::ReportPage, -1};
+    return {};
+}
+
+void PrintComposedPage(PrintStudy& study, CDC& dc, CPrintInfo& info, PreviewBarControl* bar,
+                       std::function<std::tm()> clock)
+{
+    dc.SetBkMode(TRANSPARENT);
+    const PrintJobFlags& f = study.GetPrintJobState().flags;
+    const bool storedOrStarted = study.IsStoredStudy() || study.IsTestStarted();
+    const bool composed = f.PrintCurrentEcgJob || f.PrintLastSecondsJob || f.PrintCompressedJob || f.PrintReportJob;
+    const bool fullJob = f.PrintFullJob || f.PrintReportPagesJob || f.PrintStagePagesJob;
+    if (!(storedOrStarted && (composed || fullJob)) && !(study.IsScanning() && composed))
+        return;
+    CPrintMenuView composer(study, bar);
+    if (clock)
+        composer.SetClock(std::move(clock));
+    composer.DrawPage(&dc, &info);
+}
+
+}  // namespace zave::print
+
+using namespace zave::print;
+
+CPrintMenuView::CPrintMenuView(PrintStudy& study, PreviewBarControl* bar)
+    : m_Study(study),
+      m_Bar(bar),
+      m_Clock([] {
+          const std::time_t now = std::time(nullptr);
+          std::tm local{};
+          localtime_r(&now, &local);
+          return local;
+      })
+{
+}
+
+CPrintMenuView::~CPrintMenuView() = default;
+
+TConfigPrint CPrintMenuView::LoadPrintConfig(const std::string& name)
+{
+    CPrintMenuControl control;
+    control.SetConfigName(name);
+    return control.LoadConfig();
+}
+
+int CPrintMenuView::FindPageBreak(const std::array<int, 9>& heights)
+{
+    long long sum = 0;
+    for (int k = 0; k < 9; ++k) {
+        sum += heights[static_cast<size_t>(k)];
+        if (sum > kPageFitLimit)
+            return k;
+    }
+    return 9;
+}
+
+const CPrintFormat& CPrintMenuView::JobFormat() const
+{
+    return m_Study.GetPrintJobState().flags.PrintLastSecondsJob ? m_Study.GetFlashPrintFormat()
+                                                                 : m_Study.GetNormalPrintFormat();
+}
+
+void CPrintMenuView::DrawPage(CDC* dc, CPrintInfo* info)
+{
+    TPrintJobState& state = m_Study.GetPrintJobState();
+    const int page = static_cast<int>(info->m_nCurPage);
+    const PageSlot slot =
+        ResolvePage(state, m_Study.IsStoredStudy() || m_Study.IsTestStarted(), m_Study.IsScanning(), page);
+    if (slot.pageKind >= 0) {
+        state.pageIndex = page - 1;
+        state.indexInRange = slot.index;
+        state.pageKind = slot.pageKind;
+    }
+    if (m_Bar && slot.bar != PreviewBarSetting::None)
+        m_Bar->ShowBarFor(slot.bar);
+
+    switch (slot.routine) {
+    case PageRoutine::CurrentEcgPage:
+        if (JobFormat().GetMeasurementsEcg())
+            DrawCurrentEcgPageMeasured(dc, info, slot.index);
+        else
+            DrawCurrentEcgPage(dc, info, slot.index);
+        break;
+    case PageRoutine::StageEcgPage:
+        if (m_Study.GetNormalPrintFormat().GetMeasurementsEcg())
+            DrawStageEcgPageMeasured(dc, info, slot.index);
+        else
+            DrawStageEcgPage(dc, info, slot.index);
+        break;
+    default:
+        break;
+    }
+}

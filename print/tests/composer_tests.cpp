@@ -1,0 +1,289 @@
+#include "zave/print/page_output.h"
+#include "zave/print/print_menu_view.h"
+
+#include "fake_study.h"
+#include "zave/draw/recorder.h"
+#include "zave/resources.h"
+
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace zave::print;
+using zave::draw::PrimitiveKind;
+using zave::draw::Recorder;
+using zave::print::testing::FakeStudy;
+using zave::print::testing::MakeTime;
+
+namespace {
+
+// A4 lying, printable to the edges, at 254 dots per inch: one dot is 0.1 mm, ten units.
+zave::draw::DeviceInfo LandscapeA4()
+{
+    zave::draw::DeviceInfo info;
+    info.width = info.horzRes = info.physicalWidth = 2970;
+    info.height = info.vertRes = info.physicalHeight = 2100;
+    info.dpiX = info.dpiY = 254;
+    info.printing = true;
+    return info;
+}
+
+struct RecordingBar : PreviewBarControl {
+    std::vector<PreviewBarSetting> settings;
+    void ShowBarFor(PreviewBarSetting setting) override { settings.push_back(setting); }
+};
+
+// A point of a primitive on the page: the routines move the window origin to their boxes.
+POINT OnPage(const Recorder& recorder, size_t i, POINT p)
+{
+    const POINT origin = recorder.MappingOf(i).GetWindowOrg();
+    return {p.x - origin.x, p.y - origin.y};
+}
+
+struct PageLine {
+    POINT from, to;
+    bool operator==(const PageLine&) const = default;
+};
+
+std::vector<PageLine> Lines(const Recorder& recorder)
+{
+    std::vector<PageLine> lines;
+    for (size_t i = 0; i < recorder.Primitives().size(); ++i) {
+        const auto& p = recorder.Primitives()[i];
+        if (p.kind == PrimitiveKind::Line)
+            lines.push_back({OnPage(recorder, i, p.points[0]), OnPage(recorder, i, p.points[1])});
+    }
+    return lines;
+}
+
+QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class Composer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto result = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
+        ASSERT_NE(result.library, nullptr) << result.error;
+        zave::resources::SetResourceLibrary(result.library);
+        study.started = true;
+        study.printStart = 12345;
+        study.studyDate = MakeTime(2024, 1, 2, 9, 15);
+        study.job.flags.PrintCurrentEcgJob = study.job.flags.PrintByComposer = true;
+    }
+    void TearDown() override { zave::resources::SetResourceLibrary(nullptr); }
+
+    // Draws page 1 of 1 of the job on a recorder; returns the page rectangle as the page left it.
+    RECT DrawOnRecorder()
+    {
+        CDC dc(recorder);
+        CPrintInfo info;
+        info.SetMaxPage(1);
+        PreparePrintingDC(dc, info);
+        EXPECT_EQ(info.m_rectDraw, (RECT{0, 0, 29700, -21000}));
+        PrintComposedPage(study, dc, info, &bar, clock);
+        EXPECT_EQ(dc.GetWindowOrg(), (POINT{0, 0})) << "every routine puts the origin back";
+        return info.m_rectDraw;
+    }
+
+    FakeStudy study;
+    RecordingBar bar;
+    Recorder recorder{LandscapeA4()};
+    std::function<std::tm()> clock = [] { return MakeTime(2024, 3, 5, 14, 30); };
+};
+
+// The frame of a box (its own origin at the top-left corner) as four lines on the page.
+std::vector<PageLine> Frame(const RECT& r)
+{
+    return {{{r.left, r.top}, {r.right, r.top}},
+            {{r.right, r.top}, {r.right, r.bottom}},
+            {{r.right, r.bottom}, {r.left, r.bottom}},
+            {{r.left, r.bottom}, {r.left, r.top}}};
+}
+
+}  // namespace
+
+TEST_F(Composer, ATwelveLeadPageLaysItsCellsStripAndFooterOutInHundredthsOfAMillimetre)
+{
+    // Frames only, so every line is a cell's or the strip's outline.
+    study.normal = CPrintFormat(3, 4, 1, 25, 1, 0, 0x100, 100, 0, 0, 0, 0);
+    EXPECT_EQ(DrawOnRecorder(), (RECT{0, 1000, 29700, -21000})) << "a lying page keeps a 10 mm top margin";
+
+    // Cells 7200 wide and 3966 tall, 2 mm apart, column by column, then the rhythm strip.
+    std::vector<PageLine> expected;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const auto frame = Frame({200 + 7400 * i, -5300 - 3966 * j, 7400 + 7400 * i, -9066 - 3966 * j});
+            expected.insert(expected.end(), frame.begin(), frame.end());
+        }
+    const auto strip = Frame({200, -17200, 29600, -20400});
+    expected.insert(expected.end(), strip.begin(), strip.end());
+    EXPECT_EQ(Lines(recorder), expected);
+
+    const auto texts = recorder.OfKind(PrimitiveKind::TextOut);
+    ASSERT_EQ(texts.size(), 4u);
+    const struct {
+        const char* text;
+        POINT at;
+        UINT align;
+        LONG height, weight;
+    } footer[] = {
+        {"25mm/sec    10mm/mV    Filters: B-0.15Hz L:60 M:Off", {200, -20500}, TA_LEFT, 300, FW_NORMAL},
+        {"Print Date: Mar/05/2024 14:30", {24600, -20500}, TA_RIGHT, 300, FW_NORMAL},
+        {"Study Date: Jan/02/2024 09:15", {14900, -20500}, TA_CENTER, 300, FW_BOLD},
+        {"Page 1 of 1", {29600, -20500}, TA_RIGHT, 250, FW_NORMAL},
+    };
+    size_t k = 0;
+    for (size_t i = 0; i < recorder.Primitives().size(); ++i) {
+        const auto& p = recorder.Primitives()[i];
+        if (p.kind != PrimitiveKind::TextOut)
+            continue;
+        EXPECT_EQ(p.text, footer[k].text);
+        const POINT at = OnPage(recorder, i, p.points[0]);
+        EXPECT_EQ(at.x, footer[k].at.x) << p.text;
+        EXPECT_EQ(at.y, footer[k].at.y) << p.text;
+        EXPECT_EQ(p.textAlign, footer[k].align | TA_TOP) << p.text;
+        EXPECT_EQ(p.font.GetLogFont().lfHeight, footer[k].height) << p.text;
+        EXPECT_EQ(p.font.GetLogFont().lfWeight, footer[k].weight) << p.text;
+        EXPECT_EQ(std::string(p.font.GetLogFont().lfFaceName), "Arial");
+        ++k;
+    }
+    EXPECT_EQ(study.captionAskedAt, 12345u) << "filters as they were where the print starts";
+    EXPECT_EQ(bar.settings, std::vector<PreviewBarSetting>{PreviewBarSetting::EcgPage});
+}
+
+TEST_F(Composer, TheFormatOfTheJobDecidesTheLayout)
+{
+    // The last-seconds job uses the Flash format; with its boxes, cells leave 20 mm under the strip.
+    study.job.flags = {.PrintLastSecondsJob = true, .PrintByComposer = true};
+    study.flash = CPrintFormat(3, 4, 1, 25, 1, 0, 0x100, 200, 0, 1, 0, 0);
+    study.studyDate.reset();
+    DrawOnRecorder();
+    const std::vector<PageLine> lines = Lines(recorder);
+    ASSERT_EQ(lines.size(), 13u * 4);
+    EXPECT_EQ(lines[4], (PageLine{{200, -5100 - 3300 - 200}, {7400, -5100 - 3300 - 200}})) << "cells 3300 tall";
+    EXPECT_EQ(lines[48].from, (POINT{200, -15200})) << "the strip sits 18 mm above the boxes";
+    const std::vector<std::string> texts = recorder.Texts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "25mm/sec    20mm/mV    Filters: B-0.15Hz L:60 M:Off");
+    EXPECT_EQ(texts[2], "Study Date: Mar/05/2024 14:30") << "no valid study date: the time of printing";
+
+    // A D2-V2-V5 page: three cells across the page, no strip.
+    recorder.Clear();
+    study.flash = CPrintFormat(3, 4, 1, 25, 1, 256, 0x100, 100, 0, 1, 0, 0);
+    DrawOnRecorder();
+    const std::vector<PageLine> three = Lines(recorder);
+    ASSERT_EQ(three.size(), 3u * 4);
+    EXPECT_EQ(three[0], (PageLine{{200, -5300}, {29600, -5300}}));
+}
+
+TEST_F(Composer, AStudyWithNothingToPrintGetsAnEmptyPage)
+{
+    study.started = false;
+    DrawOnRecorder();
+    EXPECT_TRUE(recorder.Primitives().empty());
+    study.scanning = true;
+    study.job.flags = {.PrintFullJob = true, .PrintByComposer = true};
+    study.job.ecgStagePages = 1;
+    recorder.Clear();
+    DrawOnRecorder();
+    EXPECT_TRUE(recorder.Primitives().empty()) << "the full job waits for the end of the test";
+}
+
+TEST_F(Composer, TheCellGridDrawsFrameCalibrationDotsAndLinesFromTheBaseline)
+{
+    CDC dc(recorder);
+    CPrintInfo info;
+    PreparePrintingDC(dc, info);
+    CPrintMenuView composer(study);
+    composer.DrawCellGrid(&dc, RECT{1000, -1000, 3000, -2000}, 0x20 | 0x200 | 0x400 | 0x800);
+    const std::vector<PageLine> lines = Lines(recorder);
+    ASSERT_EQ(lines.size(), 4u + 9 * 13 * 2 + 4);
+    EXPECT_EQ(lines[0], (PageLine{{1000, -1000}, {1750, -1000}})) << "calibration box 7.5 mm wide";
+    // Light crosses of 0.1 mm from the baseline, 1 mm apart, right of the calibration box.
+    EXPECT_EQ(lines[4], (PageLine{{1745, -1500}, {1755, -1500}}));
+    EXPECT_EQ(lines[5], (PageLine{{1750, -1505}, {1750, -1495}}));
+    const auto& dot = recorder.Primitives()[5];
+    EXPECT_EQ(dot.pen.GetColor(), RGB(0x99, 0x99, 0x99));
+    // One dotted 5-mm line across at the baseline and three down.
+    const size_t first = lines.size() - 4;
+    EXPECT_EQ(lines[first], (PageLine{{1000, -1500}, {3000, -1500}}));
+    EXPECT_EQ(lines[first + 1], (PageLine{{1750, -1000}, {1750, -2000}}));
+    EXPECT_EQ(lines[first + 3].from.x, 2750);
+    EXPECT_EQ(recorder.Primitives().back().pen.GetStyle(), PS_DOT);
+    EXPECT_EQ(recorder.Primitives().back().pen.GetColor(), RGB(0x55, 0x55, 0x55));
+}
+
+TEST_F(Composer, TheMeasurementPictureKeepsItsAspectInA135MillimetreBoxCentredOnThePage)
+{
+    CDC dc(recorder);
+    CPrintInfo info;
+    PreparePrintingDC(dc, info);
+    ShiftForBinding(info.m_rectDraw);
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    DrawMeasurementPicture(dc, info.m_rectDraw, picture);
+    const auto images = recorder.OfKind(PrimitiveKind::Image);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].rect, (RECT{1350, -5100, 28350, -18600}));
+    EXPECT_EQ(images[0].source, (RECT{0, 0, 200, 100}));
+    EXPECT_EQ(MeasurementPictureBox(info.m_rectDraw, 200, 0), std::nullopt) << "no height: no picture";
+    EXPECT_EQ(MeasurementPictureBox(RECT{1000, 0, 21000, -29700}, 100, 100), (RECT{4250, -5100, 17750, -18600}));
+}
+
+// The same pages through the printer: a PDF whose second page turns, read back as text.
+TEST_F(Composer, PagesPrintToPdfWithTheirOrientationAndTexts)
+{
+    study.job.flags = {.PrintFullJob = true, .PrintByComposer = true};
+    study.job.reportPages = 1;
+    study.job.ecgStagePages = 1;
+    study.job.portraitPages = 1;
+    const QString file = QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/composer_full_job.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    std::string error;
+    ASSERT_TRUE(PrintPages(
+        printer, 1, 2, [&](int page) { return FullJobPageIsPortrait(page, study.job.portraitPages); },
+        [&](CDC& dc, CPrintInfo& info) { PrintComposedPage(study, dc, info, &bar, clock); }, &error))
+        << error;
+    EXPECT_EQ(bar.settings, (std::vector<PreviewBarSetting>{PreviewBarSetting::ReportPage, PreviewBarSetting::EcgPage}));
+    EXPECT_EQ(study.job.pageKind, 0);
+    EXPECT_EQ(study.job.pageIndex, 1);
+
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                             QStringLiteral("-l"), QStringLiteral("2"), file});
+    ASSERT_FALSE(info.isEmpty()) << "pdfinfo (poppler-utils) could not read the file";
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))))
+        << info.toStdString();
+    const QString text =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                              QStringLiteral("2"), file, QStringLiteral("-")})
+            .simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 2 of 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Print Date: Mar/05/2024 14:30"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("25mm/sec 10mm/mV Filters: B-0.15Hz L:60 M:Off"))) << text.toStdString();
+
+    // ... and the preview's picture of the same page.
+    const QImage page = RenderPage(QPageSize(QPageSize::A4), false, 100, 2, 2,
+                                   [&](CDC& dc, CPrintInfo& info) { PrintComposedPage(study, dc, info, &bar, clock); });
+    page.save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/composer_preview.png"));
+    ASSERT_EQ(page.size(), QPageSize(QPageSize::A4).sizePixels(100).transposed());
+    // The footer's texts stand 2 to 5 mm above the bottom edge.
+    int ink = 0;
+    for (int y = page.height() - 20; y < page.height() - 8; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            ink += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 500);
+}
