@@ -5,6 +5,7 @@
 #include "zave/shell/mervane_app.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 #include <clocale>
@@ -17,6 +18,16 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
 
     CMervaneApp theApp;
+    // For tests that start the program unattended: every modal dialog (the first run's
+    // operating-system question among them) is accepted as it appears, as message boxes are.
+    QTimer answerDialogs;
+    if (std::getenv("ZAVE_SELFTEST_CLOSE_MS")) {
+        QObject::connect(&answerDialogs, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        answerDialogs.start(200);
+    }
     if (!theApp.InitInstance())
         return theApp.GetStartupExitCode() != 0 ? theApp.GetStartupExitCode() : theApp.ExitInstance();
 

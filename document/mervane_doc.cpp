@@ -1,26 +1,176 @@
+// The study document: construction, destruction, the settings and the framework's steps.
 #include "mervane_doc.h"
 
+#include "zave/com/runtime.h"
+#include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/docview/frame.h"
+#include "zave/docview/main_thread.h"
 #include "zave/docview/view.h"
+#include "zave/exercise/ergo_protocol_stage.h"
+#include "zave/log.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/user_messages.h"
 
-#include <cstring>
+#include <cstdlib>
 
 namespace {
 
 // The language libraries the document knows by name, in the order of the language index.
 constexpr const char* kLanguageLibraries[] = {"ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"};
 
+constexpr SHORT kSpeeds[7] = {10, 25, 50, 100, 200, 400, 800};
+constexpr SHORT kGains[6] = {0, 1, 2, 4, 8, 16};
+
+// The print formats a document starts with, before the settings replace their values: Rows 3,
+// Colums 4, Format 1, Speed 25, RithmCh 1, FirstLead 0, BkFormat 3584, mmPermV 100, and no
+// measurement pages.
+std::unique_ptr<CPrintFormat> NewPrintFormat()
+{
+    return std::make_unique<CPrintFormat>(3, 4, 1, 25, 1, 0, 3584, 100, 0, 0, 0, 0);
+}
+
 }  // namespace
 
-CMervaneDoc::CMervaneDoc() { SetLanguageFromResourceLibrary(); }
+CMervaneDoc::CMervaneDoc()
+{
+    m_DeviceControl = std::make_unique<zave::exercise::DocumentDeviceControl>(*this);
+    // Load texts take the user's units from this study's preferences.
+    zave::exercise::SetUnitPreferenceSource([this] {
+        return zave::exercise::UnitPreferences{m_Preferences.preferedW != 0, m_Preferences.preferedKM != 0};
+    });
+    AddCommand(kPatientInformationCommand, [this] { OnPatientInformation(); });
+    AddCommand(kAttendantInformationCommand, [this] { OnAttendantInformation(); });
+    AddCommand(kStudyInformationCommand, [this] { OnStudyInformation(); });
+    AddCommand(kSuspendCommand, [] {});
+    for (UINT command : kScanCommands)
+        AddUpdateCommandUI(command, [this](CCmdUI* ui) { ui->Enable(HasSampler()); });
+    ConstructValues();
+    OpenDatabase();
+    m_OpenStudyCancelled = FALSE;
+    SetLanguageFromResourceLibrary();
+}
 
 CMervaneDoc::~CMervaneDoc()
 {
+    ReleaseSampler();
+    DeleteDetectors();
+    CoUninitialize();
+    SaveSettings();
+    {
+        std::lock_guard lock(m_MarksLock);
+        m_Marks.clear();
+    }
+    // The drivers' command threads may still show a message; they end while the document is
+    // whole.
+    m_DeviceControl.reset();
+    zave::exercise::SetUnitPreferenceSource({});
     for (CStoreZone* zone : m_StoreZones)
         delete zone;
+}
+
+// Steps 2 to 8 of the construction, which a new study repeats.
+void CMervaneDoc::ConstructValues()
+{
+    CoInitialize(nullptr);
+    m_CurrentTool = 0;
+    m_LineWidth = 0;
+    m_Rebuild = TRUE;
+    m_TriggerMode = FALSE;
+    std::copy(std::begin(kSpeeds), std::end(kSpeeds), m_Speeds.begin());
+    std::copy(std::begin(kGains), std::end(kGains), m_Gains.begin());
+    CreateDetectors();
+    m_TargetHrFraction = 0.85f;
+    CFrameWnd* mainWindow = AfxGetMainWnd();
+    auto* mainFrame = dynamic_cast<CMainFrame*>(mainWindow);
+    m_pErgoBar = mainFrame ? mainFrame->GetErgoBar() : nullptr;
+    m_EcgConfig.Connection = 1;
+    m_LineFilterDefault = 2;
+    m_PrintStart = FALSE;
+    m_ErgoProtocolName.clear();
+    m_Description.clear();
+    m_RecordingZone = -1;
+    m_NormalPrintFormat = NewPrintFormat();
+    m_FlashPrintFormat = NewPrintFormat();
+    ReadConstructionSettings();
+    // At start-up the template has made no frame yet; the new study takes it from the first view.
+    m_pMainFrame = mainFrame;
+}
+
+void CMervaneDoc::CreateDetectors()
+{
+    DeleteDetectors();
+    m_RWave = std::make_unique<CRWave>(this);
+    m_SignalAnalizer = std::make_unique<CSignalAnalizer>(*this);
+    m_PulseRate = std::make_unique<CPulseRate>(this);
+}
+
+void CMervaneDoc::DeleteDetectors()
+{
+    m_RWave.reset();
+    m_SignalAnalizer.reset();
+    m_PulseRate.reset();
+}
+
+void CMervaneDoc::ReadConstructionSettings()
+{
+    CRegKey key;
+    OpenSettingsKey(key);
+    std::string text;
+    if (key.QueryStringValue("InstitutionName", text) == ERROR_SUCCESS)
+        m_InstitutionName = text;
+    DWORD value = 0;
+    if (key.QueryDWORDValue("LineFilterDefault", value) == ERROR_SUCCESS)
+        m_LineFilterDefault = int(value);
+    LoadAlarmLimits();
+}
+
+void CMervaneDoc::LoadAlarmLimits()
+{
+    CRegKey key;
+    OpenSettingsKey(key);
+    DWORD value = 0;
+    if (key.QueryDWORDValue("AlarmTachy", value) == ERROR_SUCCESS)
+        m_AlarmTachy = int(value);
+    if (key.QueryDWORDValue("AlarmBrady", value) == ERROR_SUCCESS)
+        m_AlarmBrady = int(value);
+}
+
+void CMervaneDoc::OpenDatabase()
+{
+    if (!m_Database.OpenFromSettings()) {
+        zave::log::Error("the database cannot be opened: " + m_Database.LastError().toStdString());
+        AfxMessageBox(kDatabaseOpenFailedText, MB_OK | MB_ICONSTOP);
+        EndProcess(kDatabaseFailureExitCode);
+    }
+    if (!m_Database.HasSchema() && !m_Database.CreateSchema()) {
+        zave::log::Error("the database schema cannot be made: " + m_Database.LastError().toStdString());
+        AfxMessageBox(kDatabaseUpgradeFailedText, MB_OK | MB_ICONSTOP);
+        EndProcess(kDatabaseFailureExitCode);
+    }
+}
+
+void CMervaneDoc::EndProcess(int exitCode)
+{
+    zave::log::Info("the program ends with code " + std::to_string(exitCode));
+    std::exit(exitCode);
+}
+
+void CMervaneDoc::ReleaseDetectors()
+{
+    DeleteDetectors();
+    CoUninitialize();
+    SaveSettings();
+    std::lock_guard lock(m_MarksLock);
+    m_Marks.clear();
+}
+
+void CMervaneDoc::ResetForNewStudy()
+{
+    m_Changed = FALSE;
+    ConstructValues();
+    m_OpenStudyCancelled = FALSE;
+    SetLanguageFromResourceLibrary();
 }
 
 LONG CMervaneDoc::OpenSettingsKey(CRegKey& key)
@@ -32,32 +182,103 @@ void CMervaneDoc::SetLanguageFromResourceLibrary()
 {
     CRegKey key;
     OpenSettingsKey(key);
-    char name[260] = {};
-    ULONG size = sizeof name;
-    if (key.QueryStringValue("ResourceLibrary", name, &size) != ERROR_SUCCESS)
+    std::string name;
+    if (key.QueryStringValue("ResourceLibrary", name) != ERROR_SUCCESS)
         return;
     for (int i = 0; i < 3; ++i)
-        if (std::strcmp(name, kLanguageLibraries[i]) == 0)
+        if (name == kLanguageLibraries[i])
             m_LanguageIndex = i;
 }
 
-BOOL CMervaneDoc::OnNewDocument()
+void CMervaneDoc::LoadSettings()
 {
-    if (!CDocument::OnNewDocument())
-        return FALSE;
-    m_CurrentPosition = 0;
-    m_StoredStudy = FALSE;
-    m_TestStarted = FALSE;
-    m_Interpretation.clear();
-    m_ErgoEvents.clear();
-    m_PrintPreview = TPrintPreviewState{};
-    // A new study shows the live pane beside the review pane; the frame is the one around the
-    // document's first view, since at start-up it is not the main window yet.
-    if (!GetViews().empty()) {
-        if (auto* frame = dynamic_cast<CMainFrame*>(GetViews().front()->GetTopLevelFrame()))
-            frame->ShowReviewPane(TRUE);
+    CPrintFormat normal;
+    CPrintFormat flash;
+    zave::settings::LoadSettings(m_Preferences, normal, flash);
+    m_NormalPrintFormat = std::make_unique<CPrintFormat>(normal);
+    m_FlashPrintFormat = std::make_unique<CPrintFormat>(flash);
+    m_EcgConfig.HighPass = int32_t(m_Preferences.filterBaseLine);
+    m_EcgConfig.LineFilter = int32_t(m_Preferences.filterL);
+    m_EcgConfig.Artifact = int32_t(m_Preferences.filterM);
+    m_DeviceControl->SetTreadmillType(m_Preferences.searchTreadmillOnStartup);
+    m_DeviceControl->SetBicycleType(m_Preferences.searchBicycleOnStartup);
+}
+
+void CMervaneDoc::SaveSettings()
+{
+    zave::settings::PreferenceBlock block = m_Preferences;
+    block.filterBaseLine = std::uint32_t(m_EcgConfig.HighPass);
+    block.filterL = std::uint32_t(m_EcgConfig.LineFilter);
+    block.filterM = std::uint32_t(m_EcgConfig.Artifact);
+    block.searchTreadmillOnStartup = m_DeviceControl->GetTreadmillType();
+    block.searchBicycleOnStartup = m_DeviceControl->GetBicycleType();
+    zave::settings::SaveSettings(block, m_NormalPrintFormat ? *m_NormalPrintFormat : CPrintFormat(),
+                                 m_FlashPrintFormat ? *m_FlashPrintFormat : CPrintFormat());
+}
+
+// ---- framework steps ---------------------------------------------------------------------
+
+void CMervaneDoc::SetPathName(const std::string& path, BOOL addToRecentFiles)
+{
+    CDocument::SetPathName(path, addToRecentFiles);
+}
+
+BOOL CMervaneDoc::OnSaveDocument(const char* pathName) { return CDocument::OnSaveDocument(pathName); }
+
+BOOL CMervaneDoc::OnOpenDocument(const char* pathName)
+{
+    const BOOL opened = CDocument::OnOpenDocument(pathName);
+    // Emptying the document released the sampler; a study is never left without one, so the
+    // views and the scan commands always have a recording to read.
+    if (!GetSampler())
+        m_Sampler = CreateSampler();
+    return opened;
+}
+
+void CMervaneDoc::DeleteContents()
+{
+    if (m_Scanning.exchange(FALSE)) {
+        if (zave::com::ComPtr<ISampler> sampler = GetSampler())
+            sampler->EndSampling();
     }
-    return TRUE;
+    ReleaseSampler();
+}
+
+void CMervaneDoc::ReleaseSampler()
+{
+    zave::com::ComPtr<ISampler> released;
+    {
+        std::lock_guard lock(m_SamplerLock);
+        released = std::move(m_Sampler);
+    }
+    // Released outside the lock: the sampler's last release ends its worker.
+}
+
+zave::com::ComPtr<ISampler> CMervaneDoc::GetSampler()
+{
+    std::lock_guard lock(m_SamplerLock);
+    return m_Sampler;
+}
+
+BOOL CMervaneDoc::HasSampler() const
+{
+    std::lock_guard lock(m_SamplerLock);
+    return m_Sampler ? TRUE : FALSE;
+}
+
+zave::com::ComPtr<ISampler> CMervaneDoc::CreateSampler()
+{
+    zave::com::ComPtr<IUnknown> unknown;
+    HRESULT hr = CoCreateInstance(CLSID_Sampler, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, unknown.PutVoid());
+    zave::com::ComPtr<ISampler> sampler;
+    if (SUCCEEDED(hr))
+        hr = unknown.As(sampler);
+    if (FAILED(hr) || !sampler) {
+        zave::log::Error("the sampler cannot be created: " + zave::com::HresultToString(hr));
+        AfxMessageBox(kSamplerMissingText + (" (" + zave::com::HresultToString(hr) + ")"), MB_OK | MB_ICONSTOP);
+        return {};
+    }
+    return sampler;
 }
 
 BOOL CMervaneDoc::CanCloseFrame(CFrameWnd* frame)
@@ -67,47 +288,85 @@ BOOL CMervaneDoc::CanCloseFrame(CFrameWnd* frame)
     return CDocument::CanCloseFrame(frame);
 }
 
+BOOL CMervaneDoc::SaveModified()
+{
+    if (IsModified())
+        OnFileSave();
+    return TRUE;
+}
+
+// The scan commands' File Save decides what a study keeps; until they exist nothing is saved.
+void CMervaneDoc::OnFileSave() {}
+
+void CMervaneDoc::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
+
+CMainFrame* CMervaneDoc::MainFrameOfFirstView() const
+{
+    if (GetViews().empty())
+        return nullptr;
+    return dynamic_cast<CMainFrame*>(GetViews().front()->GetTopLevelFrame());
+}
+
+void CMervaneDoc::SendToMainFrame(WPARAM code, LPARAM value)
+{
+    if (m_pMainFrame)
+        m_pMainFrame->SendUserMessage(zave::shell::WM_SET_BAR_FIELD, code, value);
+}
+
+void CMervaneDoc::SendConfigurationToSampler()
+{
+    if (zave::com::ComPtr<ISampler> sampler = GetSampler()) {
+        EcgConfig config = m_EcgConfig;
+        sampler->EcgConfiguration(&config);
+    }
+}
+
+void CMervaneDoc::WaitFor(const std::function<bool()>& done)
+{
+    if (zave::docview::IsMainThread())
+        zave::docview::WaitServingMainThreadRequests(done);
+    else
+        DeviceControlHost::WaitFor(done);
+}
+
+std::unique_ptr<zave::exercise::NextStageDialog> CMervaneDoc::CreateNextStageDlg(UINT)
+{
+    // The next-stage question comes with the test-control bar; without it a stage change is
+    // answered No.
+    return nullptr;
+}
+
+void CMervaneDoc::SetSweepLock(std::mutex* lock)
+{
+    m_SweepLock = lock;
+    if (m_MonitoringProtocol)
+        m_MonitoringProtocol->SetSweepLock(lock);
+}
+
+// ---- acquisition clock -------------------------------------------------------------------
+
+DWORD CMervaneDoc::GetCurrentTime()
+{
+    std::lock_guard lock(m_ScanLock);
+    return m_AcquiredSamples;
+}
+
+void CMervaneDoc::OnSweepEnd(DWORD frames)
+{
+    std::lock_guard lock(m_ScanLock);
+    m_AcquiredSamples += frames;
+    if (!m_Paused)
+        m_DisplayedSamples = m_AcquiredSamples;
+}
+
+int CMervaneDoc::GetDisplayedSamples()
+{
+    std::lock_guard lock(m_ScanLock);
+    return int(m_DisplayedSamples);
+}
+
 void CMervaneDoc::OnGainUp() {}
 void CMervaneDoc::OnGainDown() {}
 void CMervaneDoc::OnSpeedUp() {}
 void CMervaneDoc::OnSpeedDown() {}
 void CMervaneDoc::OnCapture() {}
-void CMervaneDoc::SetRateLead(int) {}
-void CMervaneDoc::StopExerciseDevices() {}
-void CMervaneDoc::GoToNextEvent() {}
-void CMervaneDoc::GoToPreviousEvent() {}
-void CMervaneDoc::GoToNextMark() {}
-void CMervaneDoc::GoToPreviousMark() {}
-void CMervaneDoc::AddMark() {}
-void CMervaneDoc::ApplyChannelMap(const BYTE*) {}
-void CMervaneDoc::AddCapture(const std::string&, DWORD) {}
-void CMervaneDoc::UpdateErgoEventsFromTables(const TStageTables&) {}
-void CMervaneDoc::ShowBeatMeasurements(LONG, LONG) {}
-
-void CMervaneDoc::SetCurrentPosition(DWORD position)
-{
-    m_CurrentPosition = position;
-    UpdateAllViews(nullptr, 5);
-}
-
-std::string CMervaneDoc::GetChannelProtocolName(int index) const
-{
-    if (index < 0 || index >= GetChannelProtocolCount())
-        return {};
-    return m_ChannelProtocolNames[std::size_t(index)];
-}
-
-void CMervaneDoc::SetStoreZone(int index, DWORD a, DWORD b)
-{
-    if (index < 0 || index >= int(m_StoreZones.size()))
-        return;
-    m_StoreZones[std::size_t(index)]->SetRange(a, b);
-    UpdateAllViews(nullptr);
-}
-
-void CMervaneDoc::AddStoredSamples(int n)
-{
-    m_StoredSamples += DWORD(n);
-    if (CFrameWnd* frame = AfxGetMainWnd())
-        frame->SendUserMessage(zave::shell::WM_STORED_TIME, 0, LPARAM(m_StoredSamples));
-}

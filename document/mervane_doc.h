@@ -1,42 +1,54 @@
 #pragma once
-// CMervaneDoc: the study document, the program's one document. This holds what the application
-// shell reaches so far: the settings key, the names shown in the status bar, the review
-// position, the store zones, the print-preview state and the texts the preview bar edits. The
-// scan, exercise, database and printing work that the other operations name is added by the
-// subsystems that own it; until then those operations do nothing.
+// CMervaneDoc: the study document, the program's one document. It holds one exercise study in
+// memory: who is examined and by whom, the acquisition settings, the two channel protocols of
+// the screens and the lead protocols they are built from, the stored stretches of the signal,
+// the exercise events, the print formats and the per-study state of every other part. The
+// template creates it once at start-up (which opens the database) and every new or opened
+// study reuses it.
+//
+// Threads: the document is created, reset and destroyed on the main thread. The sampler's
+// worker thread reaches it through the sweep view (sweep-end bookkeeping, the per-frame hook)
+// and the beat analyser's worker through GetSampler. The scan lock guards the acquisition
+// clock and the scan counters; the marks lock the mark list; a third lock only hands the
+// sampler pointer out. The scan lock and a view's sweep lock are never held together, and no
+// lock of the document is held while it calls out.
 
+#include "global_protocol.h"
+#include "peltrix_caller.h"
+#include "rt_detectors.h"
 #include "store_zone.h"
+#include "study_records.h"
 
+#include "beat_analysis_document.h"
+#include "database/zave_database.h"
+#include "lead_protocol.h"
+#include "signal_analizer.h"
+#include "zave/com/com_ptr.h"
+#include "zave/core/print_format.h"
 #include "zave/core/settings.h"
 #include "zave/docview/document.h"
+#include "zave/exercise/document_device_control.h"
 #include "zave/exercise/ergo_event_table.h"
+#include "zave/exercise/ergo_protocol_rampa_tread.h"
+#include "zave/exercise/protocol_host.h"
 #include "zave/registry.h"
+#include "zave/sampler.h"
+#include "zave/shell/small_dialogs.h"
+
+#include <QDateTime>
 
 #include <array>
 #include <atomic>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CChannelDescriptor;
-class CGlobalProtocol;
-
-// The per-stage tables of a test report: 8 tables of 25 stage rows by 12 columns. Most cells
-// hold numbers; columns 0 and 8 hold texts.
-struct TStageTables {
-    static constexpr int kTables = 8;
-    static constexpr int kRows = 25;
-    static constexpr int kColumns = 12;
-    struct Cell {
-        int value = 0;
-        std::string text;
-        bool operator==(const Cell&) const = default;
-    };
-    std::array<std::array<std::array<Cell, kColumns>, kRows>, kTables> cells{};
-
-    Cell& At(int table, int row, int column) { return cells.at(table).at(row).at(column); }
-    const Cell& At(int table, int row, int column) const { return cells.at(table).at(row).at(column); }
-    bool operator==(const TStageTables&) const = default;
-};
+class CMainFrame;
 
 // What the print preview shows and its bar steps through.
 enum class PrintJobKind { None, Ecg, TestReport };
@@ -59,46 +71,296 @@ struct TPrintPreviewState {
     std::vector<DWORD> stageSegmentEnds;  // ends of the printed stage segments, in ms
 };
 
-class CMervaneDoc : public CDocument {
+// What the New Study dialog hands the document.
+struct TStudyActors {
+    std::string attendantName;
+    std::string patientName;
+    int attendantId = 0;
+    int patientId = 0;
+    std::string operatorName;
+    std::string referringPhysician;
+    std::string medication;
+    std::string additionalInfo;
+    std::string height;
+    std::string weight;
+};
+
+// One institution as the institutions table holds it.
+struct TInstitutionData {
+    int id = 0;
+    std::string name;
+    std::string telephone;
+    std::string fax;
+    std::string email;
+    std::string address;
+};
+
+class CMervaneDoc : public CDocument,
+                    public BeatAnalysisDocument,
+                    public zave::exercise::ErgoEventHost,
+                    public zave::exercise::DeviceControlHost,
+                    public zave::exercise::ProtocolHost {
 public:
+    // Texts and values of the study document.
+    static constexpr UINT kFullDisclosureExitText = 2620;   // "Se saldrá del Full Disclosure"
+    static constexpr UINT kProtocolsFileMissingText = 2157;  // "Unable to open protocols file. ..."
+    static constexpr const char* kDatabaseOpenFailedText = "No se puede abrir la base de datos";
+    static constexpr const char* kDatabaseUpgradeFailedText = "No se pudo actualizar la base de datos";
+    static constexpr const char* kSamplerMissingText =
+        "The acquisition sampler could not be created: the scan commands stay disabled.";
+    static constexpr const char* kDefaultLeadProtocolsText =
+        "The usual lead protocols were set up in their place in the file '%s'.";
+    // The exit code of a program that cannot open or prepare its database.
+    static constexpr int kDatabaseFailureExitCode = 3;
+    // The exit code when the New Study dialog is left without OK.
+    static constexpr int kNewStudyExitCode = 1;
+    // Command 33908: Open Study, sent by the delayed Open Study thread.
+    static constexpr UINT kOpenStudyCommand = 33908;
+    static constexpr int kOpenStudyDelayMs = 1500;
+    // The weight of a study whose typed weight is negative.
+    static constexpr float kDefaultWeight = 70.0f;
+
     CMervaneDoc();
     ~CMervaneDoc() override;
+    CMervaneDoc(const CMervaneDoc&) = delete;
+    CMervaneDoc& operator=(const CMervaneDoc&) = delete;
 
+    // ---- life cycle ----
+    // Deletes the detectors and the beat analyser, saves the settings, empties the marks.
+    void ReleaseDetectors();
+    // The constructor's values once more, without the database.
+    void ResetForNewStudy();
     // Opens HKEY_LOCAL_MACHINE "Software\Quenvar\ZAVE\General" with full access into key;
     // callers ignore a failure, so their reads leave their values unchanged.
     LONG OpenSettingsKey(CRegKey& key);
+    void SetLanguageFromResourceLibrary();
+    void LoadAlarmLimits();
+    // The preference block and both print formats, from and to the settings.
+    void LoadSettings() override;
+    void SaveSettings();
 
+    // ---- framework steps ----
+    void SetPathName(const std::string& path, BOOL addToRecentFiles = TRUE) override;
+    // Ends a running acquisition and releases the sampler.
+    void DeleteContents() override;
+    // The new study (see mervane_doc_new_study.cpp).
     BOOL OnNewDocument() override;
+    BOOL OnSaveDocument(const char* pathName) override;
+    // Opening empties the document, which releases the sampler: a new, empty one follows.
+    BOOL OnOpenDocument(const char* pathName) override;
+    // File Save of the scan commands.
+    void OnFileSave();
     // Closing is refused while acquisition runs.
     BOOL CanCloseFrame(CFrameWnd* frame) override;
+    // Runs File Save for a modified study; never stops the caller.
+    BOOL SaveModified() override;
+    virtual void SetCaliperChannel(const std::string& channel) { m_CaliperChannel = channel; }
+    virtual std::string GetCaliperChannel() const { return m_CaliperChannel; }
 
-    // Study information.
-    std::string GetPatientName() const { return m_PatientName; }
-    std::string GetAttendantName() const { return m_AttendantName; }
-    std::string GetInterpretation() const { return m_Interpretation; }
-    void SetInterpretation(const std::string& text) { m_Interpretation = text; }
-    std::string GetMedication() const { return m_Medication; }
-    void SetMedication(const std::string& text) { m_Medication = text; }
-    const std::string* GetAditionalInfo() const { return &m_AditionalInfo; }
-    std::string GetAdditionalInfo() const { return m_AditionalInfo; }
-    void SetAditionalInfo(const std::string& text) { m_AditionalInfo = text; }
-    BOOL IsStoredStudy() const { return m_StoredStudy; }
-    BOOL IsTestStarted() const { return m_TestStarted; }
-    int GetPatientId() const { return m_PatientId; }
-    int GetLanguageIndex() const { return m_LanguageIndex; }
-    // Set by the New Study dialog's Open Study button of the first study.
-    BOOL IsOpenStudyRequested() const { return m_OpenStudyRequest; }
+    // ---- the study's parts ----
+    CZaveDatabase& GetDatabase() { return m_Database; }
+    // The sampler with a reference for the caller; empty when the study has none.
+    zave::com::ComPtr<ISampler> GetSampler() override;
+    BOOL HasSampler() const;
+    // The information commands.
+    static constexpr UINT kPatientInformationCommand = 33928;
+    static constexpr UINT kAttendantInformationCommand = 33929;
+    static constexpr UINT kStudyInformationCommand = 33930;
+    static constexpr UINT kSuspendCommand = 32877;
+    void OnPatientInformation();
+    void OnAttendantInformation();
+    void OnStudyInformation();
+    // Takes the study-information texts: the referring physician, the weight (read as atof
+    // reads it) and the height.
+    void TakeStudyInformation(const std::string& height, const std::string& weight, const std::string& referring);
+    // Scan Start, Pause and Stop: enabled only while the study has a sampler.
+    static constexpr UINT kScanCommands[3] = {32771, 32772, 32830};
+    void ShowMessage(const std::string& text) override;
+    CGlobalProtocol* GetMonitoringProtocol() const { return m_MonitoringProtocol.get(); }
+    CGlobalProtocol* GetReviewProtocol() const { return m_ReviewProtocol.get(); }
+    CRWave* GetRWave() const { return m_RWave.get(); }
+    CPulseRate* GetPulseRate() const { return m_PulseRate.get(); }
+    CSignalAnalizer* GetSignalAnalizer() const { return m_SignalAnalizer.get(); }
+    quenvar::CPeltrixCaller& GetPeltrixCaller() { return m_PeltrixCaller; }
+    zave::exercise::DocumentDeviceControl& GetDocumentDeviceControl() { return *m_DeviceControl; }
+    CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+    const EcgConfig& GetEcgConfig() const { return m_EcgConfig; }
+    const std::array<BYTE, 32>& GetChannelMap() const { return m_ChannelMap; }
+    const std::array<std::string, 16>& GetChannelInputNames() const { return m_ChannelInputNames; }
+    // The live sweep view's lock, handed to the monitoring protocol.
+    void SetSweepLock(std::mutex* lock);
 
-    // Acquisition state.
+    // ---- lead protocols ----
+    void LoadChannelProtocols();
+    // False when the file could not be written (the user has been told).
+    BOOL SaveChannelProtocols();
+    int GetChannelProtocolCount() const { return int(m_LeadProtocols.size()); }
+    std::string GetChannelProtocolName(int index) const;
+    int FindChannelProtocolIndex(const std::string& name) const;
+    CProtocol* FindChannelProtocol(const std::string& name) const;
+    void AddChannelProtocol(std::shared_ptr<CProtocol> protocol);
+    void DeleteChannelProtocol(const std::string& name);
+    void SelectChannelProtocol(const std::string& name);
+    void ApplyChannelProtocol(int index);
+    void ApplyReviewChannelProtocol(int index);
+    void ApplyFirstProtocolWithId();
+    LeadProtocolArray& GetLeadProtocols() { return m_LeadProtocols; }
+    // The lead protocols file named by ProtocolsFileName, on this machine.
+    std::filesystem::path GetProtocolsFileName();
+    // The channel map of the monitoring protocol (for lead protocol `index`), and the inputs.
+    void UpdateChannelMap(int index);
+    void CopyChannelInputNames();
+    // Every active monitoring channel gets the gain.
+    void SetAllGains(float gain);
+
+    // ---- acquisition clock (the scan commands keep it) ----
+    DWORD GetCurrentTime() override;
+    // Sweep end: the frames of one sweep join the acquisition clock.
+    void OnSweepEnd(DWORD frames);
+    int GetDisplayedSamples() override;
     BOOL IsScanning() const { return m_Scanning.load(); }
+    BOOL IsPaused() const { return m_Paused; }
     BOOL IsTriggerMode() const { return m_TriggerMode; }
     CChannelDescriptor* GetTriggerDescriptor() const { return m_TriggerDescriptor; }
+    void SetTriggerDescriptor(CChannelDescriptor* descriptor) { m_TriggerDescriptor = descriptor; }
+    SHORT GetMonitoringSpeed() const { return m_MonitoringSpeed; }
     void OnGainUp();
     void OnGainDown();
     void OnSpeedUp();
     void OnSpeedDown();
     void OnCapture();
+    int GetHeartRate() override { return m_HeartRate; }
+
+    // ---- study information ----
+    std::string GetPatientName() const { return m_PatientName; }
+    int GetPatientId() const { return m_PatientId; }
+    std::string GetAttendantName() const { return m_AttendantName; }
+    int GetAttendantId() const { return m_AttendantId; }
+    std::string GetOperator() const { return m_Operator; }
+    std::string GetReferringPhysician() const { return m_ReferringPhysician; }
+    std::string GetDescription() const { return m_Description; }
+    std::string GetInterpretation() const { return m_Interpretation; }
+    void SetInterpretation(const std::string& text) { m_Interpretation = text; }
+    std::string GetObservations() const { return m_Observations; }
+    std::string GetMedication() const { return m_Medication; }
+    void SetMedication(const std::string& text) { m_Medication = text; }
+    const std::string* GetAditionalInfo() const { return &m_AditionalInfo; }
+    std::string GetAdditionalInfo() const { return m_AditionalInfo; }
+    void SetAditionalInfo(const std::string& text) { m_AditionalInfo = text; }
+    const std::string* GetHeight() const { return &m_Height; }
+    std::string GetHeightString() const { return m_Height; }
+    float GetWeight() const { return m_Weight; }
+    // The weight as "%.1f".
+    std::unique_ptr<std::string> FormatWeight() const;
+    int GetStudyId() const { return m_StudyId; }
+    int GetReportId() const { return m_ReportId; }
+    const QDateTime* GetStudyDateTime() const { return &m_StudyDateTime; }
+    void StampStudyDateTime() { m_StudyDateTime = QDateTime::currentDateTime(); }
+    void SetTestEndTime() override { m_TestEndTime = QDateTime::currentDateTime(); }
+    const QDateTime& GetTestEndTime() const { return m_TestEndTime; }
+    std::string GetInstitutionName() const { return m_InstitutionName; }
+    // Name, address, telephone and e-mail of the first institution of the database; id and fax
+    // keep the record's defaults. An empty record when the table cannot be read (reported).
+    TInstitutionData GetInstitution();
+    void SetInstitutionName(const std::string& name) { m_InstitutionName = name; }
+    std::string GetErgoProtocolName() const { return m_ErgoProtocolName; }
+    std::string GetErgoProtocol() const { return m_ErgoProtocolName; }
+    void SetErgoProtocolName(const std::string& name) { m_ErgoProtocolName = name; }
+    std::string GetDeviceType() override { return m_DeviceType; }
+    void SetDeviceType(const std::string& type) { m_DeviceType = type; }
+    BOOL IsStoredStudy() const { return m_StoredStudy; }
+    BOOL IsTestStarted() const { return m_TestStarted; }
+    void SetTestStarted() { m_TestStarted = TRUE; }
+    int GetLanguageIndex() const { return m_LanguageIndex; }
+    // Set by the New Study dialog's Open Study button.
+    BOOL IsOpenStudyRequested() const { return m_OpenStudyRequest; }
+    void RequestOpenStudy() { m_OpenStudyRequest = TRUE; }
+    void SetStudyStopped() { m_StudyStopped = TRUE; }
+    BYTE IsStudyChanged() const { return m_Changed; }
+    void SetStudyChanged(BYTE changed);
+    BOOL IsRebuildPending() const { return m_Rebuild; }
+
+    // ---- preferences and settings values ----
+    const zave::settings::PreferenceBlock& GetPreferences() const { return m_Preferences; }
+    CPrintFormat* GetNormalPrintFormat() const { return m_NormalPrintFormat.get(); }
+    CPrintFormat* GetFlashPrintFormat() const { return m_FlashPrintFormat.get(); }
+    int GetLineFilterDefault() const { return m_LineFilterDefault; }
+    void SetLineFilterDefault(int value);
+    void ApplyHighPassFilter();
+    int GetLineWidth() const { return m_LineWidth; }
+    void SetLineWidth(int width) { m_LineWidth = width; }
+    float GetTargetHrFraction() const { return m_TargetHrFraction; }
+    void SetTargetHrFraction(float fraction) { m_TargetHrFraction = fraction; }
+    int GetAlarmTachy() const { return m_AlarmTachy; }
+    int GetAlarmBrady() const { return m_AlarmBrady; }
+    SHORT GetLeadProtocolIndex() const { return m_LeadProtocolIndex; }
+    void SetLeadProtocolIndex(SHORT index) { m_LeadProtocolIndex = index; }
+    SHORT GetReviewLeadListIndex() const { return m_ReviewLeadListIndex; }
+    BYTE GetPreferedKM() const { return m_Preferences.preferedKM; }
+    void SetPreferedKM(BYTE value) { m_Preferences.preferedKM = value; }
+    BYTE GetPreferedW() const { return m_Preferences.preferedW; }
+    void SetPreferedW(BYTE value) { m_Preferences.preferedW = value; }
+    BYTE GetPreferedMET() const { return m_Preferences.preferedMET; }
+    void SetPreferedMET(BYTE value) { m_Preferences.preferedMET = value; }
+    BYTE GetAskNextStage() const { return m_Preferences.askNextStage; }
+    void SetAskNextStage(BYTE value) { m_Preferences.askNextStage = value; }
+    BYTE GetAutoNextStage() const { return m_Preferences.autoNextStage; }
+    void SetAutoNextStage(BYTE value);
+    BYTE GetAutoPrintNextStage() const { return m_Preferences.autoPrintNextStage; }
+    void SetAutoPrintNextStage(BYTE value) { m_Preferences.autoPrintNextStage = value; }
+    BYTE GetLaudoFrasesSeparadas() const { return m_Preferences.laudoFrasesSeparadas; }
+    void SetLaudoFrasesSeparadas(BYTE value) { m_Preferences.laudoFrasesSeparadas = value; }
+    BYTE GetBasalAcostado() const { return m_Preferences.basalAcostado; }
+    void SetBasalAcostado(BYTE value) { m_Preferences.basalAcostado = value; }
+    BYTE GetBasalSentado() const { return m_Preferences.basalSentado; }
+    void SetBasalSentado(BYTE value) { m_Preferences.basalSentado = value; }
+    BYTE GetBasalParado() const { return m_Preferences.basalParado; }
+    void SetBasalParado(BYTE value) { m_Preferences.basalParado = value; }
+    BYTE IsWindowsVista() const { return m_Preferences.isWindowsVista; }
+    void SetWindowsVista(BYTE value);
+    BYTE IsOperatingSystemChosen() const { return m_Preferences.isSetOS; }
+    void SetOperatingSystemChosen(BYTE value);
+    int GetLeadFrecuency() const { return m_Preferences.leadFrecuency; }
+    void SetLeadFrecuency(int lead);
     void SetRateLead(int lead);
+    int GetTreadmillType() const { return m_DeviceControl->GetTreadmillType(); }
+    void SetTreadmillType(int type) { m_DeviceControl->SetTreadmillType(type); }
+    int GetBicycleType() const { return m_DeviceControl->GetBicycleType(); }
+    void SetBicycleType(int type) { m_DeviceControl->SetBicycleType(type); }
+    zave::exercise::ExerciseDeviceControl* GetExerciseDevice() { return m_DeviceControl.get(); }
+    int GetLastAttendantPos();
+    void SetLastAttendantPos(int position) { m_Preferences.lastAttendantPos = position; }
+    std::string GetLastUsedProtocol();
+    void SetLastUsedProtocol(const std::string& name);
+    std::string GetLastUsedConfigPrint();
+    void SetLastUsedConfigPrint(const std::string& name);
+    int FindLeadProtocolIndex(const std::string& name) const { return FindChannelProtocolIndex(name); }
+    // A copy with every ',' turned into '.'.
+    static std::string DecimalCommaToPoint(const std::string& text);
+    // A number typed by the user, as atof reads it: leading blanks skipped, the longest number
+    // at the start taken, anything else 0.
+    static double ParseTypedNumber(const std::string& text);
+
+    // ---- items, events and the other study records ----
+    ItemList& GetItems() { return m_Items; }
+    void DeleteAllItems();
+    BOOL HasItems() const;
+    std::vector<TErgoEvent>& GetErgoEventArray() { return m_ErgoEvents.GetErgoEventArray(); }
+    void RemoveAllErgoEvents() { m_ErgoEvents.RemoveAllErgoEvents(); }
+    void AddPAEventAt(int systolic, int diastolic, int stage, const std::string& name, int time,
+                      const std::string& loadText, int mets);
+    void AddComment(const std::string& text, int time) { m_ErgoEvents.AddComment(text, time); }
+    void AddStageChange(const std::string& name) override { m_ErgoEvents.AddStageChange(name); }
+    void AddStageChangeAt(const std::string& name, int time) { m_ErgoEvents.AddStageChangeAt(name, time); }
+    void UpdateErgoEventsFromTables(TStageTables tables);
+    TStageTables& GetStageTables() { return m_StageTables; }
+    TLaudoText& GetLaudoText() { return m_LaudoText; }
+    TPrintPreviewState& GetPrintPreviewState() { return m_PrintPreview; }
+    BOOL HasPrintJob() const { return m_PrintPreview.job != PrintJobKind::None; }
+    void ShowBeatMeasurements(LONG position, LONG flag);
+    int EditRampProtocol();
+    void EndScanForOpenStudy();
+    void SyncFullDisclosureLead();
     void StopExerciseDevices();
 
     // Review position in frames; setting it updates every view.
@@ -111,55 +373,158 @@ public:
     // Runs on the mark thread the space bar starts.
     void AddMark();
 
-    // Channel protocols of the two screens (null until a new study builds them).
-    CGlobalProtocol* GetMonitoringProtocol() const { return m_MonitoringProtocol; }
-    CGlobalProtocol* GetReviewProtocol() const { return m_ReviewProtocol; }
-    int GetChannelProtocolCount() const { return int(m_ChannelProtocolNames.size()); }
-    std::string GetChannelProtocolName(int index) const;
-    void ApplyChannelMap(const BYTE* map);
-
     // Store zones.
     std::vector<CStoreZone*>& GetStoreZones() { return m_StoreZones; }
     void SetStoreZone(int index, DWORD a, DWORD b);
     // Adds n frames to the stored-sample total.
     void AddStoredSamples(int n);
     DWORD GetStoredSamples() const { return m_StoredSamples; }
-
-    // Tags.
     void AddCapture(const std::string& description, DWORD position);
 
-    // Exercise events and the print preview.
-    std::vector<TErgoEvent>& GetErgoEventArray() { return m_ErgoEvents; }
-    TPrintPreviewState& GetPrintPreviewState() { return m_PrintPreview; }
-    TStageTables& GetStageTables() { return m_StageTables; }
-    BOOL HasPrintJob() const { return m_PrintPreview.job != PrintJobKind::None; }
-    void UpdateErgoEventsFromTables(const TStageTables& tables);
-    void ShowBeatMeasurements(LONG position, LONG flag);
+    // ---- the exercise test's host ----
+    zave::exercise::ExerciseEventList* GetReviewEvents() override { return m_ReviewProtocol.get(); }
+    void ShowPressure(int systolic, int diastolic, int time) override;
+    zave::exercise::ExerciseDeviceControl& GetDeviceControl() override { return *m_DeviceControl; }
+    std::unique_ptr<zave::exercise::NextStageDialog> CreateNextStageDlg(UINT templateId) override;
+    void WaitFor(const std::function<bool()>& done) override;
+
+    // ---- the new study's steps that tests follow ----
+    // The findings file of a report id: "c:/laudo/DB/<id>.txt" on this machine.
+    static std::filesystem::path FindingsFilePath(int reportId);
+    // The report id of a new study: the largest study id + 1; nothing when the database could
+    // not be read.
+    std::optional<int> ReadNextReportId();
+    // Writes "[Laudo]" and "Save=No" (Windows line ends) into the findings file of the report
+    // id, creating or truncating it. Only an id that ReadNextReportId gave is passed, so the
+    // file never belongs to a stored study. False when nothing was written.
+    BOOL WriteFindingsStub(int reportId);
+    // Takes what the New Study dialog chose.
+    void TakeStudyActors(const TStudyActors& actors);
 
 protected:
-    std::string m_PatientName;
-    std::string m_AttendantName;
-    std::string m_Interpretation;
-    std::string m_Medication;
-    std::string m_AditionalInfo;
-    int m_PatientId = 0;
-    BOOL m_StoredStudy = FALSE;
-    BOOL m_TestStarted = FALSE;
-    BOOL m_OpenStudyRequest = FALSE;
-    int m_LanguageIndex = 0;
-    std::atomic<BOOL> m_Scanning{FALSE};
-    BOOL m_TriggerMode = FALSE;
-    CChannelDescriptor* m_TriggerDescriptor = nullptr;
-    DWORD m_CurrentPosition = 0;
-    CGlobalProtocol* m_MonitoringProtocol = nullptr;
-    CGlobalProtocol* m_ReviewProtocol = nullptr;
-    std::vector<std::string> m_ChannelProtocolNames;
-    std::vector<CStoreZone*> m_StoreZones;
-    DWORD m_StoredSamples = 0;
-    std::vector<TErgoEvent> m_ErgoEvents;
-    TPrintPreviewState m_PrintPreview;
-    TStageTables m_StageTables;
+    // The New Study dialog, the operating-system question and the end of the process, which
+    // tests replace. RunNewStudyDialog returns IDOK (filling actors) or anything else for Exit.
+    virtual int RunNewStudyDialog(TStudyActors& actors);
+    virtual int RunOperatingSystemDialog();
+    [[noreturn]] virtual void EndProcess(int exitCode);
+    // Creates a sampler object; empty when it cannot be made (the user has been told).
+    virtual zave::com::ComPtr<ISampler> CreateSampler();
+    // The delayed Open Study: after 1500 ms, command 33908 to the main window.
+    virtual void StartDelayedOpenStudy();
 
 private:
-    void SetLanguageFromResourceLibrary();
+    void ConstructValues();
+    void CreateDetectors();
+    void DeleteDetectors();
+    void OpenDatabase();
+    void ReadConstructionSettings();
+    void ReleaseSampler();
+    CMainFrame* MainFrameOfFirstView() const;
+    void SendToMainFrame(WPARAM code, LPARAM value);
+    void SendConfigurationToSampler();
+
+    // Members, in the order the study document has always kept them.
+    CErgoProtocolRampaTread m_RampProtocol;
+    std::string m_ErgoProtocolName;
+    std::array<std::string, 16> m_ChannelInputNames;
+    std::array<BYTE, 32> m_ChannelMap{};
+    DWORD m_PauseFrames[2] = {0, 0};
+    std::string m_PatientName;
+    int m_PatientId = 0;
+    DWORD m_CurrentPosition = 0;
+    std::atomic<BOOL> m_Scanning{FALSE};
+    CSavePreference_Dlg m_SavePreference;
+    BYTE m_StoredSignal = FALSE;
+    BYTE m_Changed = FALSE;
+    DWORD m_LastFileNumber = 0;
+    DWORD m_DisplayedSamples = 0;
+    ItemList m_Items;
+    int m_ZoneRecording = 0;
+    DWORD m_AcquiredSamples = 0;
+    int m_Paused = 0;
+    std::string m_AttendantName;
+    std::string m_Description;
+    std::string m_Operator;
+    std::string m_ReferringPhysician;
+    std::string m_Medication;
+    std::string m_AditionalInfo;
+    std::string m_Height;
+    float m_Weight = 0.0f;  // kg
+    int m_StudyId = -1;
+    SHORT m_LeadProtocolIndex = 0;
+    SHORT m_ReviewLeadListIndex = 0;
+    std::array<SHORT, 7> m_Speeds{};  // mm/s
+    std::array<SHORT, 6> m_Gains{};
+    CZaveDatabase m_Database;
+    int m_AttendantId = 0;
+    int m_Rebuild = TRUE;
+    std::string m_InstitutionName;
+    zave::exercise::ErgoEventTable m_ErgoEvents{*this};
+    std::string m_CaliperChannel;
+    std::mutex m_ScanLock;
+    std::mutex m_MarksLock;
+    int m_LineFilterDefault = 2;
+    BYTE m_PrintStart = FALSE;
+    EcgConfig m_EcgConfig{};
+    std::unique_ptr<CPrintFormat> m_NormalPrintFormat;
+    std::array<int, 6> m_BasalPressures{};
+    BYTE m_OperatingSystemAsked = FALSE;
+    quenvar::CPeltrixCaller m_PeltrixCaller;
+    BYTE m_PtvRecording = FALSE;
+    BYTE m_StudyStopped = FALSE;
+    TLaudoText m_LaudoText;
+    BYTE m_OpenStudyCancelled = FALSE;
+    std::string m_LastUsedConfigPrint;
+    std::string m_LastUsedProtocol;
+    DMPrintInfo m_MeasurementPicture;
+    BYTE m_OpenStudyRequest = FALSE;
+    TStageTables m_StageTables;
+    DWORD m_MarkPosition = 0;
+    int m_ReportId = 0;
+    BYTE m_StoredStudy = FALSE;
+    int m_LanguageIndex = 0;
+    BYTE m_RecordingFinished = FALSE;
+    DWORD m_LastQrsFrame = 0;
+    int m_TestStarted = 0;
+    zave::settings::PreferenceBlock m_Preferences;
+    mutable std::mutex m_SamplerLock;  // hands the sampler pointer out; held for nothing else
+    zave::com::ComPtr<ISampler> m_Sampler;
+    std::unique_ptr<CSignalAnalizer> m_SignalAnalizer;
+    std::list<UINT> m_Marks;
+    int m_MarkCount = 0;
+    float m_GainTimes100 = 100.0f;
+    BYTE m_ScanStarted = FALSE;
+    float m_TargetHrFraction = 0.85f;
+    std::unique_ptr<CPrintFormat> m_FlashPrintFormat;
+    int m_RecordingZone = -1;
+    std::vector<CStoreZone*> m_StoreZones;
+    int m_LineWidth = 0;
+    std::unique_ptr<CPulseRate> m_PulseRate;
+    WORD m_CurrentTool = 0;
+    std::unique_ptr<CGlobalProtocol> m_ReviewProtocol;
+    std::unique_ptr<CRWave> m_RWave;
+    int m_StimulationOn = 0;
+    int m_StimulationValue = 0;
+    DWORD m_StoredSamples = 0;
+    BYTE m_TriggerMode = FALSE;
+    CChannelDescriptor* m_TriggerDescriptor = nullptr;  // not owned
+    SHORT m_MonitoringSpeed = 25;
+    int m_PauseRequest = 0;
+    CDataAnalizer* m_pErgoBar = nullptr;  // the main frame's test-control bar; not owned
+    LeadProtocolArray m_LeadProtocols;
+    std::unique_ptr<CGlobalProtocol> m_MonitoringProtocol;
+    std::string m_DeviceType;
+    QDateTime m_TestEndTime;
+    QDateTime m_StudyDateTime;
+    CMainFrame* m_pMainFrame = nullptr;  // not owned
+    std::unique_ptr<zave::exercise::DocumentDeviceControl> m_DeviceControl;
+    std::string m_Interpretation;
+    std::string m_Observations;
+    int m_AlarmTachy = 180;
+    int m_AlarmBrady = 40;
+    BYTE m_MarkPending = FALSE;
+    int m_HeartRate = 0;  // beats/min, guarded by the scan lock
+    std::mutex* m_SweepLock = nullptr;  // the live sweep view's; not owned
+    bool m_FirstStudyDone = false;
+    TPrintPreviewState m_PrintPreview;
 };

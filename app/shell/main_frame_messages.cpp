@@ -244,11 +244,8 @@ void CMainFrame::RelabelChannelButtons(WPARAM reason)
         return;
     CGlobalProtocol* monitoring = document->GetMonitoringProtocol();
     CGlobalProtocol* review = document->GetReviewProtocol();
-    if (reason == kLeadChanged && monitoring) {
-        BYTE map[32] = {};
-        monitoring->FillChannelMap(map);
-        document->ApplyChannelMap(map);
-    }
+    if (reason == kLeadChanged && monitoring)
+        document->UpdateChannelMap(document->GetLeadProtocolIndex());
     auto relabel = [](CChannelsBar* bar, CGlobalProtocol* protocol, int i) {
         const CChannelDescriptor* channel = protocol ? protocol->GetChannelDescriptor(i) : nullptr;
         if (!bar || !channel)

@@ -49,6 +49,8 @@ void SetSetting(const char* name, const char* text) { OpenGeneral().SetStringVal
 void SetSetting(const char* name, DWORD value) { OpenGeneral().SetDWORDValue(name, value); }
 void DeleteSetting(const char* name) { OpenGeneral().DeleteValue(name); }
 
+ShellFixture::ShellFixture() { SetSetting("IsSetOS", DWORD(1)); }
+
 ShellFixture::~ShellFixture() { Stop(); }
 
 void ShellFixture::Start(const char* library)

@@ -39,6 +39,8 @@ void DeleteSetting(const char* name);
 
 class ShellFixture : public ::testing::Test {
 protected:
+    // A first run's operating-system question counts as answered, so start-up shows no dialog.
+    ShellFixture();
     ~ShellFixture() override;
     // Runs the start-up; the frame is shown at a fixed size so pictures compare.
     void Start(const char* library = "ZAVE-Eng");

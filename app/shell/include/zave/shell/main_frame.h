@@ -77,6 +77,7 @@ public:
     CFilterBar* GetFilterBar() const { return m_wndFilterBar; }
     CErgoBar* GetStressTestBar() const { return m_wndErgoBar; }
     CErgoPlot* GetErgoPlot() const { return m_wndErgoPlot; }
+    CPressBar* GetPressBar() const { return m_wndPressBar; }
     CPositionToolBar* GetPositionToolBar() const { return m_wndPositionBar; }
     CChannelsBar* GetChannelsBar() const { return m_wndChannelsBar; }
     CPrintMenuBarra* GetPrintPreviewBar() const { return m_wndPrintPreviewBar; }

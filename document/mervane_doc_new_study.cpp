@@ -1,0 +1,337 @@
+// The new study: the document's OnNewDocument.
+#include "mervane_doc.h"
+
+#include "database/recordset.h"
+#include "zave/codepage.h"
+#include "zave/core/helpers.h"
+#include "zave/docview/app.h"
+#include "zave/log.h"
+#include "zave/paths.h"
+#include "zave/shell/main_frame.h"
+#include "zave/shell/mervane_app.h"
+#include "zave/shell/pending_services.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <charconv>
+
+namespace {
+
+// The application past its start-up (File New or Open Study), as opposed to the first study
+// of the run. Without an application object (a document on its own) every study after the
+// first counts as later.
+bool PastStartup(bool firstStudyDone)
+{
+    if (CMervaneApp* app = GetMervaneApp())
+        return !app->IsStartingUp();
+    return firstStudyDone;
+}
+
+// Shows the wait cursor while it lives.
+class WaitCursor {
+public:
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            shown_ = true;
+        }
+    }
+    ~WaitCursor()
+    {
+        if (shown_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool shown_ = false;
+};
+
+}  // namespace
+
+double CMervaneDoc::ParseTypedNumber(const std::string& text)
+{
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() ? value : 0.0;
+}
+
+std::string CMervaneDoc::DecimalCommaToPoint(const std::string& text)
+{
+    std::string converted = text;
+    for (char& c : converted)
+        if (c == ',')
+            c = '.';
+    return converted;
+}
+
+int CMervaneDoc::RunNewStudyDialog(TStudyActors& actors)
+{
+    CActorsDialog dialog;
+    dialog.SetDocument(this);
+    const int result = dialog.DoModal();
+    if (result == IDOK)
+        dialog.GetStudyActors(actors.attendantName, actors.patientName, actors.attendantId, actors.patientId,
+                              &actors.operatorName, &actors.referringPhysician, &actors.medication,
+                              &actors.additionalInfo, &actors.height, &actors.weight);
+    return result;
+}
+
+int CMervaneDoc::RunOperatingSystemDialog()
+{
+    COperativeSystem dialog(m_pMainFrame);
+    dialog.DoModal();
+    return dialog.m_Choice;
+}
+
+void CMervaneDoc::TakeStudyActors(const TStudyActors& actors)
+{
+    m_AttendantName = actors.attendantName;
+    m_PatientName = actors.patientName;
+    m_AttendantId = actors.attendantId;
+    m_PatientId = actors.patientId;
+    m_Operator = actors.operatorName;
+    m_ReferringPhysician = actors.referringPhysician;
+    m_Medication = actors.medication;
+    m_AditionalInfo = actors.additionalInfo;
+    m_Height = DecimalCommaToPoint(actors.height);
+    m_Weight = float(CMervaneDoc::ParseTypedNumber(DecimalCommaToPoint(actors.weight)));
+    if (m_Weight < 0.0f)
+        m_Weight = kDefaultWeight;
+    // The attendant's name as the database holds it.
+    try {
+        CRecordset operatorName(&m_Database);
+        operatorName.Open(QStringLiteral("{call GetOperatorName(?)}"), {m_AttendantId});
+        if (!operatorName.IsEOF())
+            m_AttendantName = operatorName.GetFieldValue(1).toString().toStdString();
+    } catch (const CDBException& error) {
+        ReportDatabaseError(error.m_strError, error.m_strStatement);
+    }
+}
+
+std::optional<int> CMervaneDoc::ReadNextReportId()
+{
+    // The read of the largest study id answers 0 after a database error as well; here an error
+    // gives no id at all, so no findings file of a stored study is mistaken for a new one.
+    try {
+        CRecordset largest(&m_Database);
+        largest.Open(QStringLiteral("{call MaxStudyID}"));
+        const int maximum = largest.IsEOF() ? 0 : largest.GetFieldValue(QStringLiteral("MaxID")).toString().toInt();
+        return maximum + 1;
+    } catch (const CDBException& error) {
+        ReportDatabaseError(error.m_strError, error.m_strStatement);
+        return std::nullopt;
+    }
+}
+
+std::filesystem::path CMervaneDoc::FindingsFilePath(int reportId)
+{
+    return zave::paths::MapWindowsPath("c:/laudo/DB/" + std::to_string(reportId) + ".txt");
+}
+
+BOOL CMervaneDoc::WriteFindingsStub(int reportId)
+{
+    if (reportId <= 0)
+        return FALSE;
+    try {
+        zave::paths::WriteFileAtomically(FindingsFilePath(reportId),
+                                         zave::Utf8ToCp1252("[Laudo]\r\nSave=No\r\n"));
+        return TRUE;
+    } catch (const std::exception& error) {
+        // Nothing is reported to the user: the report editor makes the file when it saves.
+        zave::log::Warning(std::string("the findings file cannot be written: ") + error.what());
+        return FALSE;
+    }
+}
+
+void CMervaneDoc::StartDelayedOpenStudy()
+{
+    // Lets the main frame finish this new study (and the start-up) before Open Study runs.
+    if (m_pMainFrame)
+        m_pMainFrame->PostCommand(kOpenStudyCommand, kOpenStudyDelayMs);
+}
+
+BOOL CMervaneDoc::OnNewDocument()
+{
+    const bool pastStartup = PastStartup(m_FirstStudyDone);
+
+    // 1. A study replaces another: new detectors and the constructor's values again.
+    if (pastStartup) {
+        ReleaseDetectors();
+        ResetForNewStudy();
+        if (m_PrintPreview.fullDisclosure)
+            AfxMessageBox(FormatResourceString(kFullDisclosureExitText), MB_OK);
+    }
+    // 2. and 3.
+    LoadSettings();
+    if (!m_Preferences.isSetOS) {
+        SetWindowsVista(RunOperatingSystemDialog() == 2 ? TRUE : FALSE);
+        SetOperatingSystemChosen(TRUE);
+    }
+    // 4. The framework empties the document, which releases the sampler.
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    // 5. and 6. The New Study dialog.
+    m_OpenStudyRequest = FALSE;
+    TStudyActors actors;
+    if (RunNewStudyDialog(actors) != IDOK) {
+        if (m_TestStarted || m_StudyStopped || m_StoredSignal) {
+            SaveModified();
+            CDocument::OnNewDocument();
+        }
+        EndProcess(kNewStudyExitCode);
+    }
+    TakeStudyActors(actors);
+    m_LastUsedProtocol = GetLastUsedProtocol();
+    m_LastUsedConfigPrint = GetLastUsedConfigPrint();
+
+    // 7. Per-study values.
+    m_StoredSamples = 0;
+    m_PauseRequest = 0;
+    {
+        std::lock_guard lock(m_ScanLock);
+        m_DisplayedSamples = 0;
+        m_PauseFrames[0] = m_PauseFrames[1] = 0;
+        m_AcquiredSamples = 0;
+        m_Paused = 0;
+        m_HeartRate = 0;
+    }
+    m_CurrentPosition = 0;
+    m_LineWidth = 0;
+    m_StudyId = -1;
+    RemoveAllErgoEvents();
+    m_Interpretation.clear();
+    m_Observations.clear();
+    m_ErgoProtocolName.clear();
+    m_Description.clear();
+    m_Changed = FALSE;
+    m_StudyDateTime = QDateTime();
+    m_TestEndTime = QDateTime();
+    m_ChannelMap.fill(15);
+    m_ChannelMap[CGlobalProtocol::kStimulationByte] = 16;
+    m_TriggerDescriptor = nullptr;
+    m_ZoneRecording = 0;
+    m_Scanning = FALSE;
+
+    // 8. The lead protocols, and the frame around the first view.
+    LoadChannelProtocols();
+    if (CMainFrame* frame = MainFrameOfFirstView())
+        m_pMainFrame = frame;
+
+    // 9. to 12. New channel protocols from lead protocol 0, all gains 1.
+    if (m_Rebuild) {
+        m_LeadProtocolIndex = 0;
+        m_ReviewLeadListIndex = 0;
+        const CProtocol* first = m_LeadProtocols.empty() ? nullptr : m_LeadProtocols.front().get();
+        m_MonitoringProtocol = std::make_unique<CGlobalProtocol>(first);
+        m_MonitoringProtocol->SetDocument(this);
+        m_MonitoringProtocol->SetSweepLock(m_SweepLock);
+        m_ReviewProtocol = std::make_unique<CGlobalProtocol>(first);
+        m_ReviewProtocol->SetDocument(this);
+    }
+    m_MonitoringProtocol->DeleteChanges();
+    m_ReviewProtocol->DeleteChanges();
+    RemoveAllErgoEvents();
+    m_MonitoringSpeed = m_MonitoringProtocol->GetSpeed();
+    if (m_Rebuild)
+        SetAllGains(1.0f);
+    CopyChannelInputNames();
+
+    // 13. A new sampler object.
+    if (!GetSampler()) {
+        WaitCursor wait;
+        zave::com::ComPtr<ISampler> sampler = CreateSampler();
+        std::lock_guard lock(m_SamplerLock);
+        m_Sampler = std::move(sampler);
+    }
+
+    // 14. to 17. The bars.
+    if (!pastStartup && m_Rebuild && m_pMainFrame)
+        m_pMainFrame->FillLeadCombos(m_MonitoringProtocol.get(), m_Preferences.leadFrecuency);
+    for (CStoreZone* zone : m_StoreZones)
+        delete zone;
+    m_StoreZones.clear();
+    if (auto* mainFrame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        mainFrame->ResetTestBars();
+    m_Rebuild = FALSE;
+    m_Interpretation.clear();
+
+    // 18. to 21. The detectors at rest, the settings again, no ergometer yet.
+    m_PulseRate->Reset();
+    m_SignalAnalizer->Reset();
+    m_RWave->Reset();
+    LoadSettings();
+    m_DeviceControl->ReleaseErgometerDriver();
+    m_PeltrixCaller.SetBasalBeat(0, 0, 0, 0);
+    m_TestStarted = 0;
+    m_StoredSignal = FALSE;
+
+    // 22. to 24.
+    if (m_pMainFrame)
+        m_pMainFrame->ShowReviewPane(1);
+    m_RecordingFinished = FALSE;
+    {
+        CRegKey key;
+        OpenSettingsKey(key);
+        DWORD last = 0;
+        if (key.QueryDWORDValue("Last_FileName", last) == ERROR_SUCCESS)
+            m_LastFileNumber = last;
+        key.SetDWORDValue("DataFileName", m_LastFileNumber + 1);
+    }
+    m_StoredStudy = FALSE;
+
+    // 25. and 26. The report id and its findings file.
+    if (const std::optional<int> reportId = ReadNextReportId()) {
+        m_ReportId = *reportId;
+        WriteFindingsStub(m_ReportId);
+    } else {
+        m_ReportId = 0;
+    }
+
+    // 27. to 29.
+    m_SavePreference.LoadPreferences();
+    {
+        std::lock_guard lock(m_MarksLock);
+        m_Marks.clear();
+        m_MarkCount = 0;
+        m_MarkPending = FALSE;
+        m_MarkPosition = 0;
+    }
+    {
+        std::lock_guard lock(m_ScanLock);
+        m_LastQrsFrame = 0;
+    }
+    if (m_pMainFrame)
+        if (CPressBar* pressBar = m_pMainFrame->GetPressBar())
+            pressBar->Reset();
+    m_PrintPreview = TPrintPreviewState{};
+
+    // 30. Open Study later, or the report editor now.
+    if (m_OpenStudyRequest) {
+        StartDelayedOpenStudy();
+    } else {
+        WriteLaudoFile(BYTE(m_StoredStudy || m_TestStarted));
+        OpenLaudoLibrary();
+    }
+
+    // 31. Values of the other parts.
+    m_PtvRecording = FALSE;
+    m_ScanStarted = FALSE;
+    m_BasalPressures.fill(0);
+
+    // 32. and 33.
+    if (pastStartup && m_pMainFrame)
+        m_pMainFrame->EditBasalPressure();
+    m_FirstStudyDone = true;
+    return TRUE;
+}

@@ -1,0 +1,445 @@
+// The document's small services, its information texts and last-used values, the lead
+// protocols it keeps, and the operations the shell reaches.
+#include "mervane_doc.h"
+
+#include "database/recordset.h"
+#include "default_lead_protocols.h"
+#include "lead_protocols_file.h"
+#include "zave/core/helpers.h"
+#include "zave/docview/app.h"
+#include "zave/log.h"
+#include "zave/paths.h"
+#include "zave/shell/main_frame.h"
+#include "zave/shell/pending_services.h"
+#include "zave/shell/user_messages.h"
+
+namespace {
+
+// Main-frame codes of the 0x501 message.
+constexpr WPARAM kProtocolComboCode = 1003;
+constexpr WPARAM kProtocolListCode = 1041;
+constexpr WPARAM kLineFilterCode = 32884;
+
+}  // namespace
+
+// ---- preferences -------------------------------------------------------------------------
+
+void CMervaneDoc::SetRateLead(int lead)
+{
+    if (m_RWave)
+        m_RWave->SetChannel(lead);
+}
+
+void CMervaneDoc::SetLineFilterDefault(int value)
+{
+    m_LineFilterDefault = value;
+    if (m_EcgConfig.LineFilter != 0) {
+        m_EcgConfig.LineFilter = value;
+        SendConfigurationToSampler();
+        SendToMainFrame(kLineFilterCode, value);
+    }
+}
+
+// The baseline filter commands come with the scan commands; until then the configuration
+// keeps its HighPass value as the settings gave it.
+void CMervaneDoc::ApplyHighPassFilter() {}
+
+void CMervaneDoc::SetAutoNextStage(BYTE value)
+{
+    m_Preferences.autoNextStage = value;
+    if (m_pMainFrame)
+        m_pMainFrame->SetAutoNextStage(value);
+}
+
+void CMervaneDoc::SetLeadFrecuency(int lead)
+{
+    m_Preferences.leadFrecuency = lead;
+    SaveSettings();
+}
+
+void CMervaneDoc::SetWindowsVista(BYTE value)
+{
+    m_Preferences.isWindowsVista = value;
+    SaveSettings();
+}
+
+void CMervaneDoc::SetOperatingSystemChosen(BYTE value)
+{
+    m_Preferences.isSetOS = value;
+    SaveSettings();
+}
+
+void CMervaneDoc::SetStudyChanged(BYTE changed)
+{
+    SetModifiedFlag(changed);
+    m_Changed = changed;
+}
+
+int CMervaneDoc::GetLastAttendantPos()
+{
+    CRegKey key;
+    OpenSettingsKey(key);
+    DWORD value = 0;
+    if (key.QueryDWORDValue("LastAttendantPos", value) == ERROR_SUCCESS)
+        m_Preferences.lastAttendantPos = int(value);
+    return m_Preferences.lastAttendantPos;
+}
+
+std::string CMervaneDoc::GetLastUsedProtocol()
+{
+    CRegKey key;
+    std::string value;
+    if (OpenSettingsKey(key) == ERROR_SUCCESS)
+        key.QueryStringValue("LastUsedProtocol", value);
+    return value;
+}
+
+void CMervaneDoc::SetLastUsedProtocol(const std::string& name)
+{
+    CRegKey key;
+    if (OpenSettingsKey(key) == ERROR_SUCCESS)
+        key.SetStringValue("LastUsedProtocol", name.c_str());
+}
+
+std::string CMervaneDoc::GetLastUsedConfigPrint()
+{
+    CRegKey key;
+    std::string value;
+    if (OpenSettingsKey(key) == ERROR_SUCCESS)
+        key.QueryStringValue("LastUsedConfigPrint", value);
+    return value;
+}
+
+void CMervaneDoc::SetLastUsedConfigPrint(const std::string& name)
+{
+    CRegKey key;
+    if (OpenSettingsKey(key) == ERROR_SUCCESS)
+        key.SetStringValue("LastUsedConfigPrint", name.c_str());
+}
+
+std::unique_ptr<std::string> CMervaneDoc::FormatWeight() const
+{
+    return std::make_unique<std::string>(FormatCLocale("%.1f", double(m_Weight)));
+}
+
+// ---- information commands ----------------------------------------------------------------
+
+void CMervaneDoc::OnPatientInformation()
+{
+    CNewPatientDlg dialog(m_PatientName, m_pMainFrame);
+    dialog.SetDocument(this);
+    dialog.EditPatient(m_PatientId);
+}
+
+void CMervaneDoc::OnAttendantInformation()
+{
+    CNewOperatorDlg dialog(m_pMainFrame);
+    dialog.SetDocument(this);
+    dialog.EditOperator(m_AttendantId);
+}
+
+void CMervaneDoc::OnStudyInformation()
+{
+    CInformationDlg dialog(m_pMainFrame);
+    dialog.m_Height = m_Height;
+    dialog.m_Weight = *FormatWeight();
+    dialog.m_Referring = m_ReferringPhysician;
+    if (dialog.DoModal() == IDOK)
+        TakeStudyInformation(dialog.m_Height, dialog.m_Weight, dialog.m_Referring);
+}
+
+void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::string& weight,
+                                       const std::string& referring)
+{
+    m_ReferringPhysician = referring;
+    m_Weight = float(ParseTypedNumber(weight));
+    m_Height = height;
+}
+
+TInstitutionData CMervaneDoc::GetInstitution()
+{
+    TInstitutionData institution;
+    try {
+        CRecordset institutions(&m_Database);
+        institutions.Open(QStringLiteral("{call GetInstitutionsData}"));
+        if (!institutions.IsEOF()) {
+            institution.name = institutions.GetFieldValue(QStringLiteral("nombre")).toString().toStdString();
+            institution.address = institutions.GetFieldValue(QStringLiteral("direccion")).toString().toStdString();
+            institution.telephone = institutions.GetFieldValue(QStringLiteral("telefono")).toString().toStdString();
+            institution.email = institutions.GetFieldValue(QStringLiteral("email")).toString().toStdString();
+        }
+    } catch (const CDBException& error) {
+        ReportDatabaseError(error.m_strError, error.m_strStatement);
+    }
+    return institution;
+}
+
+// ---- items and events --------------------------------------------------------------------
+
+void CMervaneDoc::DeleteAllItems()
+{
+    if (m_MonitoringProtocol)
+        m_MonitoringProtocol->DeleteItems();
+    if (m_ReviewProtocol)
+        m_ReviewProtocol->DeleteItems();
+    m_Items.clear();
+    UpdateAllViews(nullptr);
+}
+
+BOOL CMervaneDoc::HasItems() const
+{
+    return !m_Items.empty() || (m_MonitoringProtocol && !m_MonitoringProtocol->GetItems().empty());
+}
+
+void CMervaneDoc::AddPAEventAt(int systolic, int diastolic, int stage, const std::string& name, int time,
+                               const std::string& loadText, int mets)
+{
+    m_ErgoEvents.AddPAEventAt(systolic, diastolic, stage, name, time, loadText, mets);
+}
+
+void CMervaneDoc::ShowPressure(int systolic, int diastolic, int time)
+{
+    if (m_pMainFrame)
+        m_pMainFrame->ShowPressure(systolic, diastolic, time);
+}
+
+void CMervaneDoc::UpdateErgoEventsFromTables(TStageTables tables)
+{
+    std::vector<TErgoEvent>& events = GetErgoEventArray();
+    for (std::size_t i = 0; i < events.size() && i < std::size_t(TStageTables::kRows); ++i) {
+        TErgoEvent event = events[i];
+        const int row = int(i);
+        event.printTime = tables.At(4, row, 3).value;
+        event.printPercentage = tables.At(4, row, 10).value;
+        event.interpretation = tables.At(4, row, 8).text;
+        event.measurementLead = tables.At(5, row, 11).value;
+        event.comparisonLead = tables.At(7, row, 11).value;
+        events[i] = event;
+    }
+}
+
+int CMervaneDoc::EditRampProtocol() { return CErgoProtocolRampaTread_Dlg(m_pMainFrame).DoModal(); }
+
+void CMervaneDoc::EndScanForOpenStudy()
+{
+    DeleteContents();
+    // A sampler stays for the study to be opened.
+    if (!GetSampler()) {
+        zave::com::ComPtr<ISampler> sampler = CreateSampler();
+        std::lock_guard lock(m_SamplerLock);
+        m_Sampler = std::move(sampler);
+    }
+    StopExerciseDevices();
+}
+
+void CMervaneDoc::SyncFullDisclosureLead()
+{
+    if (m_pMainFrame)
+        m_pMainFrame->SelectFullDisclosureLead(m_MonitoringProtocol.get(), m_PrintPreview.fullDisclosureLead);
+}
+
+void CMervaneDoc::StopExerciseDevices() { m_DeviceControl->StopExerciseDevices(); }
+
+// The measurement dialog's bridge opens a beat with the analysis; nothing to show until then.
+void CMervaneDoc::ShowBeatMeasurements(LONG, LONG) {}
+
+// ---- review position, marks, store zones, tags ------------------------------------------
+
+void CMervaneDoc::SetCurrentPosition(DWORD position)
+{
+    m_CurrentPosition = position;
+    UpdateAllViews(nullptr, 5);
+}
+
+// Event, mark and tag navigation come with the review commands and the study marks.
+void CMervaneDoc::GoToNextEvent() {}
+void CMervaneDoc::GoToPreviousEvent() {}
+void CMervaneDoc::GoToNextMark() {}
+void CMervaneDoc::GoToPreviousMark() {}
+void CMervaneDoc::AddMark() {}
+void CMervaneDoc::AddCapture(const std::string&, DWORD) {}
+
+void CMervaneDoc::SetStoreZone(int index, DWORD a, DWORD b)
+{
+    if (index < 0 || index >= int(m_StoreZones.size()))
+        return;
+    m_StoreZones[std::size_t(index)]->SetRange(a, b);
+    UpdateAllViews(nullptr);
+}
+
+void CMervaneDoc::AddStoredSamples(int n)
+{
+    m_StoredSamples += DWORD(n);
+    if (CFrameWnd* frame = AfxGetMainWnd())
+        frame->SendUserMessage(zave::shell::WM_STORED_TIME, 0, LPARAM(m_StoredSamples));
+}
+
+// ---- lead protocols ----------------------------------------------------------------------
+
+std::filesystem::path CMervaneDoc::GetProtocolsFileName()
+{
+    CRegKey key;
+    OpenSettingsKey(key);
+    std::string name;
+    key.QueryStringValue("ProtocolsFileName", name);
+    return name.empty() ? std::filesystem::path() : zave::paths::MapWindowsPath(name);
+}
+
+void CMervaneDoc::LoadChannelProtocols()
+{
+    const std::filesystem::path file = GetProtocolsFileName();
+    LeadProtocolArray protocols;
+    bool missing = false;
+    try {
+        protocols = zave::scan::ReadLeadProtocols(file);
+    } catch (const zave::scan::LeadProtocolsFileError& error) {
+        zave::log::Error(error.what());
+        AfxMessageBox(FormatResourceString(kProtocolsFileMissingText, file.string().c_str()), MB_OK | MB_ICONINFORMATION);
+        missing = error.GetCause() == zave::scan::LeadProtocolsFileError::Cause::cannotOpen;
+    }
+    if (protocols.empty()) {
+        // A study cannot go on without a lead protocol: the usual ones take the place of the
+        // list, and a missing file is written with them (a damaged one is left for the user).
+        protocols = zave::scan::BuildDefaultLeadProtocols();
+        if (missing && !file.empty()) {
+            try {
+                zave::scan::WriteLeadProtocols(file, protocols);
+            } catch (const zave::scan::LeadProtocolsFileError& error) {
+                zave::log::Error(error.what());
+            }
+        }
+        AfxMessageBox(FormatCLocale(kDefaultLeadProtocolsText, file.string().c_str()), MB_OK | MB_ICONINFORMATION);
+    }
+    m_LeadProtocols = std::move(protocols);
+}
+
+BOOL CMervaneDoc::SaveChannelProtocols()
+{
+    const std::filesystem::path file = GetProtocolsFileName();
+    try {
+        if (file.empty())
+            throw zave::scan::LeadProtocolsFileError(zave::scan::LeadProtocolsFileError::Cause::cannotWrite, file,
+                                                     "no lead protocols file is named in the settings");
+        zave::scan::WriteLeadProtocols(file, m_LeadProtocols);
+        return TRUE;
+    } catch (const zave::scan::LeadProtocolsFileError& error) {
+        zave::log::Error(error.what());
+        AfxMessageBox(error.what(), MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+}
+
+std::string CMervaneDoc::GetChannelProtocolName(int index) const
+{
+    if (index < 0 || index >= GetChannelProtocolCount())
+        return {};
+    return m_LeadProtocols[std::size_t(index)]->GetName();
+}
+
+int CMervaneDoc::FindChannelProtocolIndex(const std::string& name) const
+{
+    for (std::size_t i = 0; i < m_LeadProtocols.size(); ++i)
+        if (m_LeadProtocols[i]->GetName() == name)
+            return int(i);
+    return -1;
+}
+
+CProtocol* CMervaneDoc::FindChannelProtocol(const std::string& name) const
+{
+    const int index = FindChannelProtocolIndex(name);
+    return index < 0 ? nullptr : m_LeadProtocols[std::size_t(index)].get();
+}
+
+void CMervaneDoc::AddChannelProtocol(std::shared_ptr<CProtocol> protocol)
+{
+    if (!protocol)
+        return;
+    m_LeadProtocols.push_back(std::move(protocol));
+    SendToMainFrame(kProtocolListCode, 0);
+}
+
+void CMervaneDoc::DeleteChannelProtocol(const std::string& name)
+{
+    const int index = FindChannelProtocolIndex(name);
+    if (index < 0)
+        return;
+    m_LeadProtocols.erase(m_LeadProtocols.begin() + index);
+    SendToMainFrame(kProtocolListCode, 0);
+}
+
+void CMervaneDoc::SelectChannelProtocol(const std::string& name)
+{
+    const int index = FindChannelProtocolIndex(name);
+    if (index >= 0) {
+        ApplyChannelProtocol(index);
+        m_EcgConfig.Connection = m_LeadProtocols[std::size_t(index)]->GetId() != 0 ? 0 : 1;
+    }
+    SendConfigurationToSampler();
+}
+
+void CMervaneDoc::ApplyChannelProtocol(int index)
+{
+    if (index < 0 || index >= GetChannelProtocolCount() || !m_MonitoringProtocol)
+        return;
+    const CProtocol* protocol = m_LeadProtocols[std::size_t(index)].get();
+    const std::string previous = m_MonitoringProtocol->GetProtocolName();
+    m_LeadProtocolIndex = SHORT(index);
+    m_MonitoringProtocol->SetProtocol(protocol);
+    if (m_ReviewProtocol)
+        m_ReviewProtocol->AddProtocolChange(previous, protocol);
+    m_MonitoringSpeed = protocol->GetSpeed();
+    UpdateChannelMap(index);
+    // The sweep starts again at the left edge with the live view.
+    SendToMainFrame(kProtocolComboCode, index);
+    UpdateAllViews(nullptr);
+}
+
+void CMervaneDoc::ApplyReviewChannelProtocol(int index)
+{
+    if (index < 0 || index >= GetChannelProtocolCount() || !m_ReviewProtocol)
+        return;
+    const SHORT speed = m_ReviewProtocol->GetSpeed();
+    m_ReviewLeadListIndex = SHORT(index);
+    m_ReviewProtocol->SetProtocol(m_LeadProtocols[std::size_t(index)].get());
+    m_ReviewProtocol->SetSpeed(speed);
+    UpdateAllViews(nullptr);
+}
+
+void CMervaneDoc::ApplyFirstProtocolWithId()
+{
+    for (std::size_t i = 0; i < m_LeadProtocols.size(); ++i) {
+        if (m_LeadProtocols[i]->GetId() != 0) {
+            ApplyChannelProtocol(int(i));
+            ApplyReviewChannelProtocol(int(i));
+            return;
+        }
+    }
+}
+
+void CMervaneDoc::UpdateChannelMap(int)
+{
+    if (!m_MonitoringProtocol)
+        return;
+    m_MonitoringProtocol->FillChannelMap(m_ChannelMap.data());
+    CopyChannelInputNames();
+}
+
+void CMervaneDoc::CopyChannelInputNames()
+{
+    for (int i = 0; i < CGlobalProtocol::kChannels; ++i) {
+        const CChannelDescriptor* channel = m_MonitoringProtocol ? m_MonitoringProtocol->GetChannelDescriptor(i) : nullptr;
+        m_ChannelInputNames[std::size_t(i)] = channel ? channel->GetInput() : std::string();
+    }
+}
+
+void CMervaneDoc::SetAllGains(float gain)
+{
+    if (!m_MonitoringProtocol)
+        return;
+    for (int i = 0; i < m_MonitoringProtocol->GetChannelCount(); ++i) {
+        CChannelDescriptor* channel = m_MonitoringProtocol->GetChannelDescriptor(i);
+        if (channel->IsActive())
+            channel->SetGain(gain);
+    }
+    m_GainTimes100 = gain * 100.0f;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The document's bridge to the wave-measurement dialog and the print record of a measurement
+// picture. The bridge hands a 12-lead beat to the dialog and takes its points back; that work
+// comes with the analysis, and until then the bridge holds no dialog and only keeps the basal
+// beat it is given.
+
+#include "wintypes.h"
+
+namespace quenvar {
+
+class CPeltrixCaller {
+public:
+    // 1 while a measurement-dialog object exists, 2 when none.
+    int GetState() const { return 2; }
+    // The basal (reference) beat and its three positions; four zeros clear it.
+    void SetBasalBeat(DWORD beat, DWORD r, DWORD previousR, DWORD nextR)
+    {
+        m_BasalBeat = beat;
+        m_BasalPositions[0] = r;
+        m_BasalPositions[1] = previousR;
+        m_BasalPositions[2] = nextR;
+    }
+    DWORD GetBasalBeat() const { return m_BasalBeat; }
+
+private:
+    DWORD m_BasalBeat = 0;
+    DWORD m_BasalPositions[3] = {};
+};
+
+}  // namespace quenvar
+
+// The print record of a picture of the measurement dialog: where on the page it goes.
+struct DMPrintInfo {
+    RECT rect{};
+    DWORD screen = 0;
+    DWORD flags = 0;
+};
+static_assert(sizeof(DMPrintInfo) == 24);

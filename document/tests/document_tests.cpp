@@ -1,0 +1,438 @@
+// The study document: its construction, the settings it reads, the new study's sequence, the
+// report id and findings file, and the lead protocols it keeps.
+#include "document_fixture.h"
+
+#include "comment_dlg.h"
+#include "lead_protocols_file.h"
+#include "zave/docview/wnd.h"
+#include "zave/paths.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlQuery>
+
+#include <fstream>
+#include <sstream>
+
+namespace document_test {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool Contains(const std::vector<std::string>& messages, const std::string& part)
+{
+    for (const std::string& message : messages)
+        if (message.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(DocumentFixture, LanguageIndexFollowsOnlyTheExactLibraryNames)
+{
+    // Each case starts from Portuguese (2), so a name that matches nothing shows as unchanged.
+    const struct {
+        const char* library;
+        int index;
+    } cases[] = {{"ZAVE-Eng", 0}, {"ZAVE-Esp", 1}, {"ZAVE-Por", 2},
+                 {"zave-esp", 2}, {"ZAVE-ESP", 2}, {"ZAVE-Esp ", 2}, {"ZAVE", 2}};
+    TestDocument& doc = Document();
+    for (const auto& c : cases) {
+        SetSetting("ResourceLibrary", "ZAVE-Por");
+        doc.SetLanguageFromResourceLibrary();
+        SetSetting("ResourceLibrary", c.library);
+        doc.SetLanguageFromResourceLibrary();
+        EXPECT_EQ(doc.GetLanguageIndex(), c.index) << c.library;
+    }
+}
+
+TEST_F(DocumentFixture, ConstructionOpensTheDatabaseAndReadsItsSettings)
+{
+    SetSetting("InstitutionName", "Clínica Norte");
+    SetSetting("LineFilterDefault", DWORD(1));
+    SetSetting("AlarmTachy", DWORD(170));
+    SetSetting("AlarmBrady", DWORD(45));
+    TestDocument& doc = Document();
+    EXPECT_TRUE(doc.GetDatabase().IsOpen());
+    EXPECT_TRUE(doc.GetDatabase().HasSchema());
+    EXPECT_EQ(doc.GetInstitutionName(), "Clínica Norte");
+    EXPECT_EQ(doc.GetLineFilterDefault(), 1);
+    EXPECT_EQ(doc.GetAlarmTachy(), 170);
+    EXPECT_EQ(doc.GetAlarmBrady(), 45);
+    EXPECT_FLOAT_EQ(doc.GetTargetHrFraction(), 0.85f);
+    EXPECT_EQ(doc.GetEcgConfig().Connection, 1);
+    EXPECT_EQ(doc.GetNormalPrintFormat()->GetBkFormat(), 3584);
+    EXPECT_EQ(doc.GetFlashPrintFormat()->GetRows(), 3);
+    EXPECT_TRUE(doc.IsRebuildPending());
+    // The detectors exist from construction on; the sampler comes with the first study.
+    EXPECT_NE(doc.GetRWave(), nullptr);
+    EXPECT_NE(doc.GetSignalAnalizer(), nullptr);
+    EXPECT_NE(doc.GetPulseRate(), nullptr);
+    EXPECT_FALSE(doc.GetSampler());
+    EXPECT_EQ(doc.GetMonitoringProtocol(), nullptr);
+}
+
+TEST_F(DocumentFixture, ANewStudyBuildsItsProtocolsSamplerAndPerStudyValues)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    doc.actors.patientName = "Ana Paz";
+    doc.actors.attendantName = "Dr. Ruiz";
+    doc.actors.height = "1,75";
+    doc.actors.weight = "72,5";
+    doc.actors.medication = "Atenolol";
+    NewStudy();
+
+    EXPECT_EQ(doc.dialogsShown, 1);
+    EXPECT_EQ(doc.GetPatientName(), "Ana Paz");
+    EXPECT_EQ(doc.GetAttendantName(), "Dr. Ruiz");  // no attendant of that id in the database
+    EXPECT_EQ(doc.GetHeightString(), "1.75");
+    EXPECT_FLOAT_EQ(doc.GetWeight(), 72.5f);
+    EXPECT_EQ(*doc.FormatWeight(), "72.5");
+    EXPECT_EQ(doc.GetMedication(), "Atenolol");
+    EXPECT_EQ(doc.GetStudyId(), -1);
+    EXPECT_FALSE(doc.IsRebuildPending());
+
+    // Both screens start from lead protocol 0 with every gain at 1.
+    ASSERT_NE(doc.GetMonitoringProtocol(), nullptr);
+    ASSERT_NE(doc.GetReviewProtocol(), nullptr);
+    EXPECT_EQ(doc.GetMonitoringProtocol()->GetProtocolName(), "12 Leads");
+    EXPECT_EQ(doc.GetReviewProtocol()->GetProtocolName(), "12 Leads");
+    EXPECT_EQ(doc.GetMonitoringProtocol()->GetDocument(), &doc);
+    EXPECT_EQ(doc.GetMonitoringSpeed(), 25);
+    for (int i = 0; i < doc.GetMonitoringProtocol()->GetChannelCount(); ++i)
+        EXPECT_EQ(doc.GetMonitoringProtocol()->GetChannelDescriptor(i)->GetGain(), 1.0f);
+    EXPECT_EQ(doc.GetChannelInputNames()[6], "V1");
+    EXPECT_EQ(doc.GetChannelMap()[0], 15);
+    EXPECT_EQ(doc.GetChannelMap()[30], 16);
+    EXPECT_EQ(doc.GetChannelProtocolCount(), 2);
+
+    EXPECT_TRUE(doc.GetSampler());
+    EXPECT_EQ(doc.samplersCreated, 1);
+    EXPECT_EQ(doc.GetPeltrixCaller().GetBasalBeat(), 0u);
+
+    // The data-file number and the report id move on.
+    CRegKey key;
+    key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_READ);
+    DWORD next = 0;
+    key.QueryDWORDValue("DataFileName", next);
+    EXPECT_EQ(next, 1u);
+    EXPECT_EQ(doc.GetReportId(), 1);
+    EXPECT_EQ(doc.delayedOpenStudies, 0);
+    EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+}
+
+TEST_F(DocumentFixture, TypedWeightsAndHeightsTakeADecimalComma)
+{
+    const struct {
+        const char* typed;
+        float kg;
+    } cases[] = {{"72,5", 72.5f}, {"72.5", 72.5f}, {"-1", 70.0f}, {"", 0.0f}, {"abc", 0.0f}, {" 80,25 kg", 80.25f}};
+    for (const auto& c : cases) {
+        TStudyActors actors;
+        actors.weight = c.typed;
+        actors.height = c.typed;
+        Document().TakeStudyActors(actors);
+        EXPECT_FLOAT_EQ(Document().GetWeight(), c.kg) << c.typed;
+    }
+    EXPECT_EQ(CMervaneDoc::DecimalCommaToPoint("1,75"), "1.75");
+    EXPECT_EQ(CMervaneDoc::DecimalCommaToPoint("1.75"), "1.75");
+    EXPECT_EQ(CMervaneDoc::DecimalCommaToPoint(""), "");
+    // No length limit: a long text keeps every character.
+    const std::string longText(300, ',');
+    EXPECT_EQ(CMervaneDoc::DecimalCommaToPoint(longText), std::string(300, '.'));
+}
+
+TEST_F(DocumentFixture, TwoNewStudiesLeaveOneDetectorSetAndOneSampler)
+{
+    RegisterSampler();
+    const int detectorsBefore = CRWave::LiveCount();
+    const int ratesBefore = CPulseRate::LiveCount();
+    TestDocument& doc = Document();
+    NewStudy();
+    NewStudy();
+    EXPECT_EQ(CRWave::LiveCount(), detectorsBefore + 1);
+    EXPECT_EQ(CPulseRate::LiveCount(), ratesBefore + 1);
+    EXPECT_NE(doc.GetSignalAnalizer(), nullptr);
+    // Each study made its own sampler, the first one being released before the second.
+    EXPECT_EQ(doc.samplersCreated, 2);
+    EXPECT_TRUE(doc.GetSampler());
+    // The operating-system question is asked once, then remembered.
+    EXPECT_EQ(doc.osQuestions, 1);
+    EXPECT_TRUE(doc.IsOperatingSystemChosen());
+    EXPECT_EQ(doc.dialogsShown, 2);
+    document.reset();
+    EXPECT_EQ(CRWave::LiveCount(), detectorsBefore);
+    EXPECT_EQ(CPulseRate::LiveCount(), ratesBefore);
+}
+
+TEST_F(DocumentFixture, TheReportIdFollowsTheLargestStudyIdAndGetsAFindingsStub)
+{
+    TestDocument& doc = Document();
+    QSqlQuery insert(doc.GetDatabase().Handle());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Estudios (ID) VALUES (57)")));
+    NewStudy();
+    EXPECT_EQ(doc.GetReportId(), 58);
+    const std::filesystem::path file = zave::paths::DataRoot() / "c" / "laudo" / "DB" / "58.txt";
+    EXPECT_EQ(CMervaneDoc::FindingsFilePath(58), file);
+    EXPECT_EQ(ReadFile(file), "[Laudo]\r\nSave=No\r\n");
+}
+
+TEST_F(DocumentFixture, ADatabaseErrorLeavesEveryFindingsFileAlone)
+{
+    TestDocument& doc = Document();
+    // Study 1's findings, saved by the report editor.
+    const std::string saved = "[Laudo]\r\nSave=Yes\r\n";
+    zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(1), saved);
+    QSqlQuery drop(doc.GetDatabase().Handle());
+    ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE Estudios")));
+    EXPECT_EQ(doc.ReadNextReportId(), std::nullopt);
+    NewStudy();
+    EXPECT_EQ(doc.GetReportId(), 0);
+    EXPECT_EQ(ReadFile(CMervaneDoc::FindingsFilePath(1)), saved);
+    EXPECT_FALSE(std::filesystem::exists(CMervaneDoc::FindingsFilePath(0)));
+    EXPECT_FALSE(doc.WriteFindingsStub(0));
+}
+
+TEST_F(DocumentFixture, OpenStudyInTheDialogSkipsTheReportEditorAndOpensLater)
+{
+    TestDocument& doc = Document();
+    doc.chooseOpenStudy = true;
+    NewStudy();
+    EXPECT_TRUE(doc.IsOpenStudyRequested());
+    EXPECT_EQ(doc.delayedOpenStudies, 1);
+    // The next study asks again.
+    doc.chooseOpenStudy = false;
+    NewStudy();
+    EXPECT_FALSE(doc.IsOpenStudyRequested());
+    EXPECT_EQ(doc.delayedOpenStudies, 1);
+}
+
+TEST_F(DocumentFixture, LeavingTheNewStudyDialogEndsTheProcessWithCode1)
+{
+    TestDocument& doc = Document();
+    doc.dialogResult = IDCANCEL;
+    try {
+        doc.OnNewDocument();
+        FAIL() << "the process went on";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.code, 1);
+    }
+}
+
+TEST_F(DocumentFixture, WithoutASamplerTheScanCommandsStayDisabled)
+{
+    // No server registered in this data root: the sampler cannot be made.
+    TestDocument& doc = Document();
+    NewStudy();
+    EXPECT_FALSE(doc.GetSampler());
+    EXPECT_TRUE(Contains(app.messages, CMervaneDoc::kSamplerMissingText));
+    for (UINT command : CMervaneDoc::kScanCommands) {
+        CCmdUI ui(command);
+        doc.OnCmdMsg(command, CommandPhase::Update, &ui);
+        EXPECT_FALSE(ui.IsEnabled()) << command;
+    }
+    RegisterSampler();
+    NewStudy();
+    CCmdUI ui(CMervaneDoc::kScanCommands[0]);
+    doc.OnCmdMsg(ui.m_nID, CommandPhase::Update, &ui);
+    EXPECT_TRUE(ui.IsEnabled());
+}
+
+TEST_F(DocumentFixture, OpeningAFileLeavesTheStudyWithANewEmptySampler)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    // The study file format is not readable yet, so the open fails after emptying the study.
+    zave::testing::TempDir dir;
+    const auto file = dir.path() / "study.vrx";
+    zave::paths::WriteFileAtomically(file, "not a study");
+    doc.OnOpenDocument(file.c_str());
+    EXPECT_TRUE(doc.GetSampler());
+    EXPECT_EQ(doc.samplersCreated, 2);
+    UINT size = 1;
+    doc.GetSampler()->GetSize(&size);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST_F(DocumentFixture, AMissingLeadProtocolsFileIsReportedAndReplacedWithTheUsualOnes)
+{
+    const std::filesystem::path file = zave::paths::MapWindowsPath("c:\\zave\\config\\Protocols.dat");
+    std::filesystem::remove(file);
+    TestDocument& doc = Document();
+    NewStudy();
+    ASSERT_GE(app.messages.size(), 2u);
+    EXPECT_EQ(app.messages[0], "Unable to open protocols file. The Application can't continue.\nDetails: the file '" +
+                                   file.string() + "' couldn't be find.");
+    EXPECT_TRUE(Contains(app.messages, "The usual lead protocols were set up"));
+    EXPECT_EQ(doc.GetChannelProtocolCount(), 2);
+    ASSERT_NE(doc.GetMonitoringProtocol(), nullptr);
+    EXPECT_EQ(doc.GetMonitoringProtocol()->GetChannelCount(), 16);
+    // The file is back for the next run.
+    EXPECT_EQ(zave::scan::ReadLeadProtocols(file).size(), 2u);
+}
+
+TEST_F(DocumentFixture, LeadProtocolsRoundTripThroughTheFileAndSelectSetsTheConnection)
+{
+    TestDocument& doc = Document();
+    NewStudy();
+    auto custom = std::make_shared<CProtocol>();
+    custom->SetName("Six");
+    custom->SetSpeed(50);
+    auto channel = std::make_shared<CChannelDescriptor>();
+    channel->SetInput("D2");
+    channel->SetLabel("Lead II");
+    custom->AddChannelDescriptor(channel);
+    doc.AddChannelProtocol(custom);
+    ASSERT_TRUE(doc.SaveChannelProtocols());
+    doc.LoadChannelProtocols();
+    ASSERT_EQ(doc.GetChannelProtocolCount(), 3);
+    EXPECT_EQ(doc.FindChannelProtocolIndex("Six"), 2);
+    EXPECT_EQ(doc.FindChannelProtocol("Six")->GetSpeed(), 50);
+    EXPECT_EQ(doc.FindChannelProtocol("Six")->GetChannelDescriptor(0)->GetLabel(), "Lead II");
+    EXPECT_EQ(doc.FindChannelProtocolIndex("six"), -1);
+
+    doc.SelectChannelProtocol("X Y Z");  // id 1
+    EXPECT_EQ(doc.GetEcgConfig().Connection, 0);
+    EXPECT_EQ(doc.GetMonitoringProtocol()->GetProtocolName(), "X Y Z");
+    EXPECT_EQ(doc.GetLeadProtocolIndex(), 1);
+    // The switch is recorded in the review screen's change list.
+    ASSERT_EQ(doc.GetReviewProtocol()->GetChanges().size(), 1u);
+    auto* change = dynamic_cast<CProtocolChange*>(doc.GetReviewProtocol()->GetChanges()[0].get());
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->GetPreviousName(), "12 Leads");
+    EXPECT_EQ(change->GetNewName(), "X Y Z");
+    EXPECT_EQ(doc.GetChannelMap()[0], 16);  // X
+
+    doc.SelectChannelProtocol("Nothing");
+    EXPECT_EQ(doc.GetEcgConfig().Connection, 0);
+    doc.SelectChannelProtocol("12 Leads");
+    EXPECT_EQ(doc.GetEcgConfig().Connection, 1);
+
+    doc.DeleteChannelProtocol("Six");
+    EXPECT_EQ(doc.GetChannelProtocolCount(), 2);
+}
+
+TEST_F(DocumentFixture, StageTablesFillTheFirst25ExerciseEvents)
+{
+    TestDocument& doc = Document();
+    std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
+    events.resize(30);
+    TStageTables tables;
+    for (int row = 0; row < TStageTables::kRows; ++row) {
+        tables.At(4, row, 3).value = 1000 + row;
+        tables.At(4, row, 10).value = 50;
+        tables.At(4, row, 8).text = "ST " + std::to_string(row);
+        tables.At(5, row, 11).value = 7;
+        tables.At(7, row, 11).value = 9;
+    }
+    doc.UpdateErgoEventsFromTables(tables);
+    EXPECT_EQ(events[0].printTime, 1000);
+    EXPECT_EQ(events[24].printTime, 1024);
+    EXPECT_EQ(events[24].interpretation, "ST 24");
+    EXPECT_EQ(events[24].printPercentage, 50);
+    EXPECT_EQ(events[24].measurementLead, 7);
+    EXPECT_EQ(events[24].comparisonLead, 9);
+    EXPECT_EQ(events[24].spare, 0);
+    for (std::size_t i = 25; i < 30; ++i)
+        EXPECT_EQ(events[i], TErgoEvent{}) << i;
+}
+
+TEST_F(DocumentFixture, InstitutionIsTheFirstRowOfTheTable)
+{
+    TestDocument& doc = Document();
+    EXPECT_EQ(doc.GetInstitution().name, "");
+    QSqlQuery insert(doc.GetDatabase().Handle());
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Instituciones (ID, nombre, telefono, fax, email, direccion) "
+                                           "VALUES (4, 'Clínica Norte', '555-1', '555-2', 'a@b.c', 'Calle 1')")));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Instituciones (ID, nombre) VALUES (9, 'Second')")));
+    const TInstitutionData institution = doc.GetInstitution();
+    EXPECT_EQ(institution.name, "Clínica Norte");
+    EXPECT_EQ(institution.telephone, "555-1");
+    EXPECT_EQ(institution.email, "a@b.c");
+    EXPECT_EQ(institution.address, "Calle 1");
+    EXPECT_EQ(institution.fax, "");  // not copied
+    EXPECT_EQ(institution.id, 0);
+}
+
+TEST_F(DocumentFixture, LastUsedValuesLiveInTheSettings)
+{
+    TestDocument& doc = Document();
+    doc.SetLastUsedProtocol("Bruce");
+    doc.SetLastUsedConfigPrint("Standard");
+    EXPECT_EQ(doc.GetLastUsedProtocol(), "Bruce");
+    EXPECT_EQ(doc.GetLastUsedConfigPrint(), "Standard");
+    SetSetting("LastAttendantPos", DWORD(4));
+    EXPECT_EQ(doc.GetLastAttendantPos(), 4);
+}
+
+TEST_F(DocumentFixture, CommentDialogNamesItsTimeAndTakesAtMost20Characters)
+{
+    CCommentDlg dialog;
+    dialog.SetTime(3'725'000);  // 1 h 2 min 5 s: the minutes within the hour
+    QDialog* window = dialog.CreateDialogWindow();
+    auto* caption = zave::docview::FindControl<QLabel>(window, CCommentDlg::kCaptionText);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text().toStdString(), "Add new comment at time: 02:05");
+    auto* edit = zave::docview::FindControl<QLineEdit>(window, CCommentDlg::kCommentEdit);
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("Chest pain at peak effort"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Chest pain at peak e"));
+    window->accept();
+    EXPECT_EQ(dialog.GetComment(), "Chest pain at peak e");
+    delete window;
+
+    CCommentDlg cancelled;
+    QDialog* second = cancelled.CreateDialogWindow();
+    zave::docview::FindControl<QLineEdit>(second, CCommentDlg::kCommentEdit)->setText(QStringLiteral("x"));
+    second->reject();
+    EXPECT_EQ(cancelled.GetComment(), "");
+    delete second;
+}
+
+TEST_F(DocumentFixture, StudyInformationTakesTheTypedTextsAndTheDocumentHandlesItsCommands)
+{
+    TestDocument& doc = Document();
+    doc.TakeStudyInformation("1.80", "81.5", "Dr. Vega");
+    EXPECT_EQ(doc.GetHeightString(), "1.80");
+    EXPECT_FLOAT_EQ(doc.GetWeight(), 81.5f);
+    EXPECT_EQ(doc.GetReferringPhysician(), "Dr. Vega");
+    for (UINT command : {CMervaneDoc::kPatientInformationCommand, CMervaneDoc::kAttendantInformationCommand,
+                         CMervaneDoc::kStudyInformationCommand, CMervaneDoc::kSuspendCommand})
+        EXPECT_TRUE(doc.OnCmdMsg(command, CommandPhase::Probe, nullptr)) << command;
+}
+
+// The program as a user starts it, with a database it cannot open.
+TEST(StudyProgram, EndsWithAnErrorCodeWhenTheDatabaseCannotBeOpened)
+{
+    zave::testing::TempDataRoot root;
+    // A folder below a file cannot be made.
+    {
+        CRegKey key;
+        key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS);
+        key.SetStringValue("DatabasePath", "c:\\zave\\config\\Protocols.dat\\db");
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ZAVE_SELFTEST_CLOSE_MS"), QStringLiteral("1500"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(TREMLO_PROGRAM), {});
+    ASSERT_TRUE(process.waitForFinished(120'000));
+    const QString output = QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(process.exitCode(), CMervaneDoc::kDatabaseFailureExitCode) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString::fromUtf8(CMervaneDoc::kDatabaseOpenFailedText))) << output.toStdString();
+}
+
+}  // namespace
+}  // namespace document_test
