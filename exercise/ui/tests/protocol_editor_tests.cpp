@@ -215,7 +215,8 @@ TEST_F(ProtocolEditor, EnteredUnitsAreStoredInTheProtocolsOwn)
     Select("Naughton");
     Type(1, {"N1", "60", "2.5", "5", "17.5"});
     editor.OnSave();
-    const auto* stage = dynamic_cast<const CErgoProtocolStageTreadmill*>(Saved("Naughton")->GetStage(1));
+    const auto naughton = Saved("Naughton");
+    const auto* stage = dynamic_cast<const CErgoProtocolStageTreadmill*>(naughton->GetStage(1));
     EXPECT_EQ(stage->GetSpeed(), 400) << "2.5 mi/h";
     EXPECT_EQ(stage->GetO2Consumption(), 50) << "17.5 ml/kg/min is 5 METs";
 }
