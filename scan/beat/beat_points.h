@@ -72,6 +72,49 @@ public:
     DWORD GetPrevR() const { return m_PrevR; }
     DWORD GetNextR() const { return m_NextR; }
 
+    // Measurements of one lead (beat_measurements.cpp). Amplitudes are value differences from
+    // the isoelectric reference point times QStep; durations are offset differences times
+    // SamplePeriod. A measurement whose points were not all found gives kNotMeasured.
+    static constexpr float kNotMeasured = 30000.0f;
+    // Both scales stay 1.0: amplitudes in sample units (microvolts), durations in ms.
+    static constexpr float QStep = 1.0f;
+    static constexpr float SamplePeriod = 1.0f;
+
+    SHORT GetPointOffset(int lead, int point) const { return GetOffset(lead, point); }
+    bool IsPointMeasured(int lead, int point) const { return IsFound(lead, point); }
+    // Marks the point not found; its value stays.
+    void ClearPoint(int lead, int point);
+    float GetQStep() const { return QStep; }
+    float GetSamplingRate() const { return 1.0f / SamplePeriod; }  // samples per ms
+
+    bool HasP(int lead) const;
+    bool HasQ(int lead) const;
+    bool HasR(int lead) const;
+    bool HasS(int lead) const;
+    bool HasT(int lead) const;
+    bool HasQRS(int lead) const;
+    bool HasST(int lead) const;
+    bool HasSTSlope(int lead) const;
+    bool HasPR(int lead) const;
+    bool HasQRSDuration(int lead) const;
+    bool HasTDuration(int lead) const;
+    bool HasQT(int lead) const;
+
+    float GetPAmplitude(int lead) const;
+    float GetQAmplitude(int lead) const;
+    float GetRAmplitude(int lead) const;
+    float GetSAmplitude(int lead) const;
+    float GetTAmplitude(int lead) const;
+    float GetQRSAmplitude(int lead) const;
+    float GetSTLevel(int lead) const;
+    float GetSTSlope(int lead) const;
+    float GetPDuration(int lead) const;
+    float GetQRSDuration(int lead) const;
+    float GetTDuration(int lead) const;
+    float GetPRSegment(int lead) const;
+    float GetPRInterval(int lead) const;
+    float GetQTInterval(int lead) const;
+
     // Writes the record: R, previous R, next R, then for lead 0 to 14 and point 0 to 13 the
     // offset and the value.
     void Store(zave::CArchive& ar) const;

@@ -1,0 +1,110 @@
+#pragma once
+// PtvRecording: the study's late-potential recording and its hand-over to the external
+// programs. START PTV marks where the recording starts; STOP PTV writes the recorded X, Y and
+// Z leads to ECG.DAT in the study's late-potential folder; PROCESS leaves the study's identity
+// for the analysis program in that program's settings, writes "Header.xml" beside the signal
+// and starts "Ptv.exe"; ELECTRODE starts the electrode-placement program.
+//
+// The study document owns one PtvRecording and forwards its operations of the same names to
+// it; the view's four command handlers forward to OnPtvStart ... OnPtvElectrode. Everything
+// runs on the main thread.
+//
+// ECG.DAT: no header; 6 bytes a frame, X, Y, Z (frame words 12, 13, 14), each the stored word
+// w as (2 * w - 2000) in 16 bits, low byte first.
+
+#include "zave/analysis/ptv_ctrl_xml.h"
+
+#include "wintypes.h"
+#include "zave/com/com_ptr.h"
+#include "zave/sampler.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zave::analysis {
+
+// What the late-potential commands need of the study document.
+class PtvRecordingDocument {
+public:
+    // The acquisition clock: frames recorded so far (ms).
+    virtual UINT GetCurrentTime() = 0;
+    virtual BOOL IsScanning() = 0;
+    // The frame of the last R wave; for a study opened from the database, its frame count.
+    virtual UINT GetLastRWave() = 0;
+    // The review position in frames.
+    virtual UINT GetCurrentPosition() = 0;
+    // The sampler holding the recording, or an empty pointer.
+    virtual zave::com::ComPtr<ISampler> GetSampler() = 0;
+    // The study's database id (-1 before it is saved or opened).
+    virtual int GetStudyId() = 0;
+    // The study was opened from the database.
+    virtual BYTE IsStoredStudy() = 0;
+    // The study recorded in this run has ended.
+    virtual BYTE IsStudyEnded() = 0;
+    // Switches both screens to the first lead protocol whose identifier is not zero.
+    virtual void ApplyFirstLeadProtocol() = 0;
+    // The loaded setting PtvLibrary (language of the analysis program).
+    virtual int GetPtvLibrary() = 0;
+    // The patient, institution and study values of the header file.
+    virtual PtvHeaderValues GetPtvHeaderValues() = 0;
+    // A message box with the text.
+    virtual void ShowMessage(const std::string& text) = 0;
+
+protected:
+    ~PtvRecordingDocument() = default;
+};
+
+class PtvRecording {
+public:
+    static constexpr const char* kFolder = "../Db/DataDir/Ptv/";
+    static constexpr const char* kSignalFileName = "ECG.DAT";
+    static constexpr const char* kHeaderFileName = "Header.xml";
+    static constexpr const char* kAnalysisProgram = "Ptv.exe";
+    static constexpr const char* kProgramKey = "Software\\VB and VBA Program Settings\\PTV\\General";
+    static constexpr const char* kWaitForEndText = "Debe esperar que finalice el estudio";
+    static constexpr UINT kMaximumFrames = 600000;   // 10 minutes
+    static constexpr UINT kShortestProcessed = 300000;  // a recording must be longer than 5 minutes
+    static constexpr UINT kNoRecordingString = 2172;
+    static constexpr UINT kElectrodeProgramString = 2612;
+    static constexpr UINT kTooShortString = 2613;
+
+    explicit PtvRecording(PtvRecordingDocument& document) : m_Document(document) {}
+
+    // A new document: no recording, start -1.
+    void OnNewDocument();
+    // A study opened from the database: the flag from the study's kind, start 0.
+    void OnStudyOpened(BOOL ptvStudy);
+
+    BYTE IsPtvRecording() const { return m_Recording; }
+    int GetPtvStart() const { return m_Start; }
+
+    void StartPtvRecording() { BeginPtvRecording(); }
+    void BeginPtvRecording();
+    void SavePtvRecording() { WritePtvSignalFile(); }
+    // Writes the study's ECG.DAT; false (and a message) when there is nothing to write or it
+    // cannot be written.
+    bool WritePtvSignalFile();
+
+    // The view's commands 33991 to 33994.
+    void OnPtvStart();
+    void OnPtvStop();
+    void OnPtvProcess();
+    void OnPtvElectrode();
+
+    // "../Db/DataDir/Ptv/" and the study id as "%08d".
+    static std::filesystem::path StudyFolder(int studyId);
+    // PtvLibrary 0, 1, 2 -> "ESP", "ENG", "POR"; anything else "ESP".
+    static const char* PtvLanguage(int ptvLibrary);
+    // String 2612 reading "Electrode.exe" names that program; anything else "Electrodo.exe".
+    static const char* ElectrodeProgram(const std::string& text);
+    // The records of ECG.DAT for stored 16-word frames.
+    static std::string EncodeSignal(const std::vector<SHORT>& frames);
+
+private:
+    PtvRecordingDocument& m_Document;
+    BYTE m_Recording = FALSE;
+    int m_Start = -1;
+};
+
+}  // namespace zave::analysis

@@ -1,0 +1,352 @@
+#include "fake_sampler.h"
+#include "temp_data_root.h"
+#include "zave/analysis/ptv_recording.h"
+#include "zave/core/helpers.h"
+#include "zave/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace zave::analysis;
+using ptv_testing::FakeSampler;
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class FakeDocument final : public PtvRecordingDocument {
+public:
+    UINT currentTime = 0;
+    BOOL scanning = FALSE;
+    UINT lastRWave = 0;
+    UINT currentPosition = 0;
+    zave::com::ComPtr<ISampler> sampler;
+    int studyId = 42;
+    BYTE storedStudy = FALSE;
+    BYTE studyEnded = FALSE;
+    int leadProtocolApplied = 0;
+    int ptvLibrary = 0;
+    std::vector<std::string> messages;
+
+    UINT GetCurrentTime() override { return currentTime; }
+    BOOL IsScanning() override { return scanning; }
+    UINT GetLastRWave() override { return lastRWave; }
+    UINT GetCurrentPosition() override { return currentPosition; }
+    zave::com::ComPtr<ISampler> GetSampler() override { return sampler; }
+    int GetStudyId() override { return studyId; }
+    BYTE IsStoredStudy() override { return storedStudy; }
+    BYTE IsStudyEnded() override { return studyEnded; }
+    void ApplyFirstLeadProtocol() override { ++leadProtocolApplied; }
+    int GetPtvLibrary() override { return ptvLibrary; }
+    PtvHeaderValues GetPtvHeaderValues() override
+    {
+        PtvHeaderValues v;
+        v.familyName = "Ortiz";
+        return v;
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+};
+
+// Frame f holds X = 1024 + f % 1000, Y = 1024 - f % 7, Z = f % 3 in words 12, 13, 14.
+SHORT Formula(std::uint64_t frame, int word)
+{
+    switch (word) {
+    case 12: return static_cast<SHORT>(1024 + frame % 1000);
+    case 13: return static_cast<SHORT>(1024 - frame % 7);
+    case 14: return static_cast<SHORT>(frame % 3);
+    default: return static_cast<SHORT>(word);
+    }
+}
+
+// A working folder beside Db/DataDir/Ptv, as the program is installed; the registry and the
+// started programs under the test's own folders.
+class PtvRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zave::registry::ResetForTests();
+        fs::create_directories(root_.path() / "work");
+        fs::create_directories(root_.path() / "Db" / "DataDir" / "Ptv");
+        fs::create_directories(root_.path() / "bin");
+        ASSERT_EQ(::chdir((root_.path() / "work").c_str()), 0);
+        ASSERT_EQ(::setenv("PATH", (root_.path() / "bin").c_str(), 1), 0);
+    }
+    void TearDown() override { ASSERT_EQ(::chdir("/"), 0); }
+
+    fs::path Folder(const char* id = "00000042") { return root_.path() / "Db" / "DataDir" / "Ptv" / id; }
+
+    // A stand-in for an external program that leaves a mark when it runs.
+    fs::path InstallProgram(const char* name)
+    {
+        const fs::path mark = root_.path() / (std::string(name) + ".ran");
+        const fs::path program = root_.path() / "bin" / name;
+        std::ofstream(program) << "#!/bin/sh\n: > '" << mark.string() << "'\n";
+        fs::permissions(program, fs::perms::owner_all);
+        return mark;
+    }
+
+    static bool WaitFor(const fs::path& mark)
+    {
+        for (int i = 0; i < 1000 && !fs::exists(mark); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return fs::exists(mark);
+    }
+
+    zave::testing::TempDataRoot data_;
+    zave::testing::TempDir root_;
+    FakeDocument doc_;
+};
+
+TEST_F(PtvRecordingTest, SignalFileHoldsTheVectorLeadsAsTheProgramReadsThem)
+{
+    // Hand-made frames: 1024 (0 uV) gives 48, 1000 gives 0, 0 gives -2000, 20000 wraps in 16 bits.
+    std::vector<SHORT> frames(3 * 16, 7);
+    const SHORT leads[3][3] = {{1024, 1000, 1025}, {0, 20000, -1}, {1023, 2024, 999}};
+    for (int f = 0; f < 3; ++f)
+        for (int l = 0; l < 3; ++l)
+            frames[f * 16 + 12 + l] = leads[f][l];
+    const std::string expected("\x30\x00\x00\x00\x32\x00"
+                               "\x30\xf8\x70\x94\x2e\xf8"
+                               "\x2e\x00\x00\x08\xfe\xff",
+                               18);
+    EXPECT_EQ(PtvRecording::EncodeSignal(frames), expected);
+    EXPECT_EQ(PtvRecording::EncodeSignal(std::vector<SHORT>(15)), "");  // no whole frame
+
+    auto sampler = FakeSampler::Make(3, [&](std::uint64_t f, int w) { return frames[f * 16 + w]; });
+    doc_.sampler = zave::com::ComPtr<ISampler>(sampler.Get());
+    doc_.lastRWave = 3;
+    PtvRecording recording(doc_);
+    recording.OnStudyOpened(FALSE);
+    ASSERT_TRUE(recording.WritePtvSignalFile());
+    EXPECT_EQ(Read(Folder() / "ECG.DAT"), expected);
+}
+
+TEST_F(PtvRecordingTest, StopWithoutStartWritesNothing)
+{
+    PtvRecording recording(doc_);
+    recording.OnNewDocument();
+    EXPECT_FALSE(recording.IsPtvRecording());
+    EXPECT_EQ(recording.GetPtvStart(), -1);
+    recording.OnPtvStop();
+    EXPECT_EQ(doc_.messages, std::vector<std::string>{FormatResourceString(PtvRecording::kNoRecordingString)});
+    EXPECT_FALSE(fs::exists(Folder() / "ECG.DAT"));
+}
+
+TEST_F(PtvRecordingTest, TheStretchIsAtMostTenMinutes)
+{
+    struct Case {
+        const char* name;
+        BOOL scanning;
+        UINT start;     // current time at START PTV
+        UINT end;       // current time, or the last R wave when not scanning
+        UINT position;  // review position
+        UINT first;     // first frame written
+        UINT count;     // frames written
+    };
+    const std::vector<Case> cases = {
+        {"12 minutes, reviewing the start", TRUE, 0, 720000, 0, 0, 600000},
+        {"12 minutes, reviewing the last ten", TRUE, 0, 720000, 300000, 120000, 600000},
+        {"5 minutes from 10 s", TRUE, 10000, 300000, 0, 10000, 290000},
+        {"exactly ten minutes", TRUE, 5000, 605000, 0, 5000, 600000},
+        {"stopped: from the start to the last R", FALSE, 250000, 400000, 0, 0, 400000},
+        {"no time since START", TRUE, 7000, 7000, 0, 7000, 0},
+    };
+    for (const Case& c : cases) {
+        auto sampler = FakeSampler::Make(c.end, Formula);
+        doc_.sampler = zave::com::ComPtr<ISampler>(sampler.Get());
+        doc_.scanning = c.scanning;
+        doc_.currentPosition = c.position;
+        doc_.currentTime = c.start;
+        PtvRecording recording(doc_);
+        recording.OnNewDocument();
+        recording.OnPtvStart();
+        EXPECT_TRUE(recording.IsPtvRecording()) << c.name;
+        EXPECT_EQ(recording.GetPtvStart(), static_cast<int>(c.start)) << c.name;
+        doc_.currentTime = c.end;
+        doc_.lastRWave = c.end;
+        ASSERT_TRUE(recording.WritePtvSignalFile()) << c.name;
+
+        const std::string bytes = Read(Folder() / "ECG.DAT");
+        ASSERT_EQ(bytes.size(), std::size_t{c.count} * 6) << c.name;
+        EXPECT_EQ(recording.GetPtvStart(), static_cast<int>(c.first)) << c.name;
+        EXPECT_TRUE(recording.IsPtvRecording()) << c.name;
+        if (c.count > 0) {
+            ASSERT_EQ(sampler->requests.size(), 1u);
+            EXPECT_EQ(sampler->requests[0].index, static_cast<INT>(c.first * 16)) << c.name;
+            EXPECT_EQ(sampler->requests[0].count, c.count * 16) << c.name;
+            for (UINT i : {UINT{0}, c.count - 1}) {
+                const std::uint64_t f = c.first + i;
+                const auto x = static_cast<std::uint16_t>(2 * Formula(f, 12) - 2000);
+                EXPECT_EQ(static_cast<unsigned char>(bytes[i * 6]), x & 0xFF) << c.name;
+                EXPECT_EQ(static_cast<unsigned char>(bytes[i * 6 + 1]), x >> 8) << c.name;
+                EXPECT_EQ(static_cast<short>((static_cast<unsigned char>(bytes[i * 6 + 5]) << 8) |
+                                             static_cast<unsigned char>(bytes[i * 6 + 4])),
+                          2 * Formula(f, 14) - 2000)
+                    << c.name;
+            }
+        }
+    }
+    EXPECT_TRUE(doc_.messages.empty());
+    EXPECT_EQ(doc_.leadProtocolApplied, static_cast<int>(cases.size()));
+}
+
+TEST_F(PtvRecordingTest, FailuresToWriteAreReported)
+{
+    doc_.currentTime = 0;
+    doc_.scanning = TRUE;
+    PtvRecording recording(doc_);
+    recording.OnNewDocument();
+    recording.StartPtvRecording();
+    doc_.currentTime = 1000;
+
+    // No sampler, then a sampler that fails: a message and no file.
+    EXPECT_FALSE(recording.WritePtvSignalFile());
+    auto sampler = FakeSampler::Make(1000, Formula);
+    sampler->failing = true;
+    doc_.sampler = zave::com::ComPtr<ISampler>(sampler.Get());
+    EXPECT_FALSE(recording.WritePtvSignalFile());
+    EXPECT_FALSE(fs::exists(Folder() / "ECG.DAT"));
+    ASSERT_EQ(doc_.messages.size(), 2u);
+
+    // The late-potential base folder is missing: the file cannot be created.
+    sampler->failing = false;
+    fs::remove_all(root_.path() / "Db");
+    EXPECT_FALSE(recording.WritePtvSignalFile());
+    ASSERT_EQ(doc_.messages.size(), 3u);
+    EXPECT_NE(doc_.messages[2].find("ECG.DAT"), std::string::npos);
+
+    // A stale file of an earlier export is replaced whole.
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / "ECG.DAT") << std::string(100000, 'x');
+    EXPECT_TRUE(recording.WritePtvSignalFile());
+    EXPECT_EQ(fs::file_size(Folder() / "ECG.DAT"), 6000u);
+}
+
+TEST_F(PtvRecordingTest, StoredStudiesAreNotRecordedAgain)
+{
+    doc_.storedStudy = TRUE;
+    doc_.currentTime = 5000;
+    PtvRecording recording(doc_);
+    recording.OnStudyOpened(TRUE);
+    EXPECT_TRUE(recording.IsPtvRecording());
+    EXPECT_EQ(recording.GetPtvStart(), 0);
+    recording.OnPtvStart();
+    recording.OnPtvStop();
+    EXPECT_EQ(recording.GetPtvStart(), 0);
+    EXPECT_EQ(doc_.leadProtocolApplied, 0);
+    EXPECT_FALSE(fs::exists(Folder()));
+    recording.OnStudyOpened(FALSE);
+    EXPECT_FALSE(recording.IsPtvRecording());
+}
+
+TEST_F(PtvRecordingTest, ProcessHandsTheStudyToTheAnalysisProgram)
+{
+    const fs::path ran = InstallProgram("Ptv.exe");
+    CRegKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, PtvRecording::kProgramKey), ERROR_SUCCESS);
+
+    doc_.storedStudy = TRUE;
+    doc_.lastRWave = 300001;
+    doc_.ptvLibrary = 1;
+    PtvRecording recording(doc_);
+    recording.OnStudyOpened(TRUE);
+    recording.OnPtvProcess();
+
+    EXPECT_TRUE(doc_.messages.empty());
+    std::string text;
+    DWORD id = 0;
+    ASSERT_EQ(key.QueryStringValue("ParentApp", text), ERROR_SUCCESS);
+    EXPECT_EQ(text, "Ecg");
+    ASSERT_EQ(key.QueryStringValue("PtvLanguage", text), ERROR_SUCCESS);
+    EXPECT_EQ(text, "ENG");
+    ASSERT_EQ(key.QueryStringValue("PtvPath", text), ERROR_SUCCESS);
+    EXPECT_EQ(text, "../Db/DataDir/Ptv/");
+    ASSERT_EQ(key.QueryStringValue("PtvStatus", text), ERROR_SUCCESS);
+    EXPECT_EQ(text, "PROCESSED");
+    ASSERT_EQ(key.QueryDWORDValue("PtvId", id), ERROR_SUCCESS);
+    EXPECT_EQ(id, 42u);
+    EXPECT_NE(Read(Folder() / "Header.xml").find("<Surname>Ortiz</Surname>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Folder() / "ECG.DAT"));  // STOP PTV writes it, not PROCESS
+    EXPECT_TRUE(WaitFor(ran));
+
+    // A study of this run that has ended.
+    doc_.storedStudy = FALSE;
+    doc_.studyEnded = TRUE;
+    recording.OnNewDocument();
+    recording.BeginPtvRecording();
+    recording.OnPtvProcess();
+    ASSERT_EQ(key.QueryStringValue("PtvStatus", text), ERROR_SUCCESS);
+    EXPECT_EQ(text, "NOTPROCESSED");
+}
+
+TEST_F(PtvRecordingTest, ProcessRefusesWhatCannotBeAnalysed)
+{
+    const fs::path ran = InstallProgram("Ptv.exe");
+    PtvRecording recording(doc_);
+
+    recording.OnNewDocument();  // no recording: nothing at all
+    doc_.lastRWave = 400000;
+    recording.OnPtvProcess();
+    EXPECT_TRUE(doc_.messages.empty());
+
+    recording.BeginPtvRecording();  // still running
+    recording.OnPtvProcess();
+    EXPECT_EQ(doc_.messages.back(), PtvRecording::kWaitForEndText);
+
+    doc_.studyEnded = TRUE;  // ended, but five minutes or less
+    doc_.lastRWave = 300000;
+    recording.OnPtvProcess();
+    EXPECT_EQ(doc_.messages.back(), FormatResourceString(PtvRecording::kTooShortString));
+
+    doc_.storedStudy = TRUE;  // a short stored study
+    recording.OnStudyOpened(TRUE);
+    recording.OnPtvProcess();
+    EXPECT_EQ(doc_.messages.size(), 3u);
+    EXPECT_FALSE(fs::exists(Folder() / "Header.xml"));
+
+    // Without the program's key: nothing written to the settings, the header and the start
+    // still happen, and the key is not created.
+    doc_.lastRWave = 400000;
+    recording.OnPtvProcess();
+    EXPECT_TRUE(fs::exists(Folder() / "Header.xml"));
+    EXPECT_TRUE(WaitFor(ran));
+    CRegKey key;
+    EXPECT_EQ(key.Open(HKEY_CURRENT_USER, PtvRecording::kProgramKey), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(PtvRecordingTest, NamesOfTheProgramsAndFolders)
+{
+    for (const auto& [library, language] : std::vector<std::pair<int, std::string>>{
+             {0, "ESP"}, {1, "ENG"}, {2, "POR"}, {7, "ESP"}, {-1, "ESP"}})
+        EXPECT_EQ(PtvRecording::PtvLanguage(library), language) << library;
+    EXPECT_STREQ(PtvRecording::ElectrodeProgram("Electrode.exe"), "Electrode.exe");
+    EXPECT_STREQ(PtvRecording::ElectrodeProgram("Electrodo.exe"), "Electrodo.exe");
+    EXPECT_STREQ(PtvRecording::ElectrodeProgram(""), "Electrodo.exe");
+    EXPECT_EQ(PtvRecording::StudyFolder(42), fs::path("../Db/DataDir/Ptv/00000042"));
+    EXPECT_EQ(PtvRecording::StudyFolder(123456789), fs::path("../Db/DataDir/Ptv/123456789"));
+
+    // Without a language library string 2612 is empty: the Spanish name is started. A missing
+    // program is not reported to the user.
+    const fs::path ran = InstallProgram("Electrodo.exe");
+    PtvRecording recording(doc_);
+    recording.OnPtvElectrode();
+    EXPECT_TRUE(WaitFor(ran));
+    fs::remove(root_.path() / "bin" / "Electrodo.exe");
+    recording.OnPtvElectrode();
+    EXPECT_TRUE(doc_.messages.empty());
+}
+
+}  // namespace
