@@ -1,0 +1,99 @@
+#include "zave/exercise/ui/blood_pressure.h"
+
+#include "zave/core/helpers.h"
+#include "zave/exercise/ui/ui_ids.h"
+#include "zave/exercise/ui/ui_support.h"
+
+namespace zave::exercise::ui {
+
+namespace {
+
+// Names of the basal rows of the stage table; they are stored with the study, so they stay as
+// the program has always written them.
+constexpr const char* kBasalRowNames[3] = {"Basal Acostado", "Basal Sentado", "Basal Parado"};
+constexpr const char* kBasalRowName = "Basal";
+
+std::string ParseIntMessage() { return FormatResourceString(IDS_PARSE_INT); }
+
+}  // namespace
+
+std::string BloodPressureEntry::GetCaption() const
+{
+    return FormatResourceString(IDS_ENTER_BLOOD_PRESSURE, stageName_.c_str());
+}
+
+std::optional<BloodPressureEntry::Refusal> BloodPressureEntry::Accept(const std::string& systolic,
+                                                                       const std::string& diastolic)
+{
+    int s = 0;
+    int d = 0;
+    if (!ParseWholeNumber(systolic, s))
+        return Refusal{ParseIntMessage(), 0};
+    if (!ParseWholeNumber(diastolic, d))
+        return Refusal{ParseIntMessage(), 1};
+    systolic_ = s;
+    diastolic_ = d;
+    return std::nullopt;
+}
+
+std::string BasalPressureEntry::GetCaption() const
+{
+    return FormatResourceString(IDS_ENTER_BLOOD_PRESSURE, title_.c_str());
+}
+
+void BasalPressureEntry::Open(const BasalDocumentValues& document)
+{
+    if (document.hasBasalPressures)
+        values_ = document.values;
+    const BasalPositions& p = document.positions;
+    enabled_ = {p.lying, p.seated, p.standing};
+    if (!p.lying && !p.seated && !p.standing)
+        enabled_[kStanding] = true;
+}
+
+std::string BasalPressureEntry::GetFieldText(int field) const
+{
+    if (field < 0 || field >= static_cast<int>(values_.size()))
+        return {};
+    return std::to_string(values_[static_cast<std::size_t>(field)]);
+}
+
+std::optional<BasalPressureEntry::Refusal> BasalPressureEntry::Accept(const std::array<std::string, 6>& fields)
+{
+    BasalValues read{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!ParseWholeNumber(fields[i], read[i]))
+            return Refusal{ParseIntMessage(), static_cast<int>(i)};
+    }
+    values_ = read;
+    return std::nullopt;
+}
+
+std::vector<PressureReading> BasalStartReadings(const BasalValues& values, const BasalPositions& positions,
+                                                const std::string& stageDescription,
+                                                const std::string& stageLoadShortText, int testTime,
+                                                int basalTime)
+{
+    const bool enabled[3] = {positions.lying, positions.seated, positions.standing};
+    std::vector<PressureReading> readings;
+    int last = kStanding;
+    for (int position = kLying; position <= kStanding; ++position) {
+        if (!enabled[position])
+            continue;
+        readings.push_back({values[std::size_t(2 * position)], values[std::size_t(2 * position + 1)], 0,
+                            kBasalRowNames[position], basalTime, {}, 0});
+        last = position;
+    }
+    if (readings.empty())
+        readings.push_back({values[2 * kStanding], values[2 * kStanding + 1], 0, kBasalRowName, basalTime, {}, 0});
+    readings.push_back({values[std::size_t(2 * last)], values[std::size_t(2 * last + 1)], 1, stageDescription,
+                        testTime, stageLoadShortText, 0});
+    return readings;
+}
+
+PressureReading EndTestReading(int systolic, int diastolic, int stage, int time)
+{
+    return {systolic, diastolic, stage, FormatResourceString(IDS_TEST_COMPLETED), time, {}, -1};
+}
+
+}  // namespace zave::exercise::ui
