@@ -3,6 +3,7 @@
 #include "dialog_fixture.h"
 
 #include "database/ui/person_dialogs.h"
+#include "database/ui/professions_dialog.h"
 #include "database/ui/texts.h"
 
 #include "zave/docview/wnd.h"
@@ -77,6 +78,28 @@ TEST_P(PersonDialogTest, NewPatientIsTypedInAndWritten)
     ASSERT_TRUE(CDB_Pacientes(&db_).GetPatientData2(row.value(0).toInt(), &stored));
     EXPECT_EQ(stored.firstName, QStringLiteral("Seán"));
     EXPECT_EQ(stored.profession, QStringLiteral("Técnico"));
+}
+
+TEST_P(PersonDialogTest, ProfessionAddedFromTheEditorIsListedOnceAndChosen)
+{
+    AddProfession(QStringLiteral("Médico"));
+    CNewPatientDlg dialog;
+    dialog.SetDatabase(&db_);
+    dialog.OnInitDialog();
+    dialog.show();
+    WhenModalOpens(&dialog, [this](QWidget* modal) {
+        auto* professions = dynamic_cast<CSearchProfession*>(modal);
+        ASSERT_NE(professions, nullptr);
+        FindControl<QLineEdit>(modal, 1124)->setText(QStringLiteral("Enfermera"));
+        FindControl<QPushButton>(modal, 1195)->click();
+        ClickCell(professions->GetGrid(), 2, 0);
+        FindControl<QPushButton>(modal, 1)->click();
+    });
+    FindControl<QPushButton>(&dialog, 1095)->click();
+    auto* combo = FindControl<QComboBox>(&dialog, 1084);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Enfermera"));
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("Médico"));
 }
 
 TEST_P(PersonDialogTest, StoredAttendantIsShownEditedAndWrittenBack)
