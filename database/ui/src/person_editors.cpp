@@ -126,22 +126,36 @@ void CPersonEditor::TakeBirthDate(const QDateTime& birth, const QDate& today)
 
 void CPersonEditor::Prepare(const QDate& today)
 {
+    // A read that fails is reported after the other steps, so the editor still opens ready.
+    std::optional<CDBException> failure;
+    auto read = [&](const auto& step) {
+        try {
+            step();
+        } catch (const CDBException& e) {
+            if (!failure)
+                failure = e;
+        }
+    };
     m_Today = today;
-    FillLists();
+    read([&] { FillLists(); });
     m_FamilyName = m_Name;
     m_Day = today.day();
     m_Month = today.month();
     m_Year = today.year();
     m_Age = AgeText(today, today);
     if (m_Edit) {
-        Load();
+        read([&] { Load(); });
     } else if (m_AutoId && m_pDatabase) {
         // Editing a stored person never makes a new id.
-        CDB_NextID next(m_pDatabase);
-        m_IdText = m_Prefix + QString::number(next.GetNextID(NextIdTable()));
+        read([&] {
+            CDB_NextID next(m_pDatabase);
+            m_IdText = m_Prefix + QString::number(next.GetNextID(NextIdTable()));
+        });
     }
     if (m_Sex.isEmpty())
         m_Sex = ResText(MaleString());
+    if (failure)
+        throw *failure;
 }
 
 std::optional<EditorRefusal> CPersonEditor::Save()

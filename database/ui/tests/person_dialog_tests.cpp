@@ -182,6 +182,9 @@ TEST_P(PersonDialogTest, ListThatCannotBeReadIsReportedWithItsStatement)
     ASSERT_EQ(messages_.messages.size(), 1u);
     EXPECT_TRUE(messages_.messages[0].startsWith(QStringLiteral("GetTitlesNames: "))) << messages_.messages[0].toStdString();
     EXPECT_EQ(FindControl<QComboBox>(&dialog, 1076)->count(), 0);
+    // The rest of the editor is ready all the same.
+    EXPECT_EQ(FindControl<QComboBox>(&dialog, 1075)->currentText(), QStringLiteral("Male"));
+    EXPECT_EQ(FindControl<QSpinBox>(&dialog, 1121)->value(), QDate::currentDate().year());
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, PersonDialogTest, ::testing::Values(DatabaseEngine::SQLite), dbtest::EngineLabel);

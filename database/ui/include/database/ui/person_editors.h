@@ -77,7 +77,8 @@ public:
     std::optional<EditorRefusal> CheckLimits();
     // Preparing, as the dialog opens: the family name takes the name handed over, the date
     // boxes today, a stored person is loaded, a new one gets the automatic id when asked.
-    // A read the database refuses reaches the caller as CDBException.
+    // A read the database refuses reaches the caller as CDBException once the other steps
+    // are done.
     void Prepare(const QDate& today);
     // OK: checks what the person must have and writes it. Empty when written; otherwise why
     // not (the editor stays open).
