@@ -153,6 +153,64 @@ std::vector<CatalogueStatement> Build()
     read("GetLaudoOptionMaxID", {}, "MaxID", "SELECT MAX(ID) AS MaxID FROM LaudoOpciones");
     write("DeleteErgoStudyLaudo", {P::Int}, "DELETE FROM EstudioLaudo WHERE estudio_id = :1");
 
+    // Writes of the patient, attendant, profession, phrase, findings and institution dialogs.
+    // A new patient or attendant the database refuses may wait in the pending file.
+    write("InsertPatient",
+          {P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text,
+           P::Int, P::Text, P::Text, P::DateTime, P::Text},
+          "INSERT INTO Pacientes (nombre, apellido, direccion, ciudad, provincia, cod_postal, fax, "
+          "telefono, email, sexo, profesion_id, nacionalidad, dni, nacimiento, secure) "
+          "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15) RETURNING ID",
+          true, "ID");
+    write("UpdatePatient",
+          {P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text,
+           P::Int, P::Text, P::Text, P::DateTime, P::Text, P::Int},
+          "UPDATE Pacientes SET nombre = :1, apellido = :2, direccion = :3, ciudad = :4, "
+          "provincia = :5, cod_postal = :6, fax = :7, telefono = :8, email = :9, sexo = :10, "
+          "profesion_id = :11, nacionalidad = :12, dni = :13, nacimiento = :14, secure = :15 "
+          "WHERE ID = :16");
+    // Other patients with that patient ID text.
+    read("CountPatientsWithDni", {P::Text, P::Int}, "Cant",
+         "SELECT COUNT(*) AS Cant FROM Pacientes WHERE dni = :1 AND ID <> :2");
+    read("GetNextPatientID", {}, "MAX_ID", "SELECT MAX(ID) + 1 AS MAX_ID FROM Pacientes");
+    write("InsertOperator",
+          {P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Int,
+           P::Text, P::DateTime},
+          "INSERT INTO Operadores (nombre, apellido, direccion, ciudad, provincia, cod_postal, "
+          "telefono, email, sexo, titulo_id, dni, nacimiento) "
+          "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12) RETURNING ID",
+          true, "ID");
+    write("UpdateOperator",
+          {P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Int,
+           P::Text, P::DateTime, P::Int},
+          "UPDATE Operadores SET nombre = :1, apellido = :2, direccion = :3, ciudad = :4, "
+          "provincia = :5, cod_postal = :6, telefono = :7, email = :8, sexo = :9, titulo_id = :10, "
+          "dni = :11, nacimiento = :12 WHERE ID = :13");
+    read("CountOperatorsWithDni", {P::Text, P::Int}, "Cant",
+         "SELECT COUNT(*) AS Cant FROM Operadores WHERE dni = :1 AND ID <> :2");
+    read("GetNextOperatorID", {}, "MAX_ID", "SELECT MAX(ID) + 1 AS MAX_ID FROM Operadores");
+    write("InsertProfession", {P::Text}, "INSERT INTO Profesiones (profesion) VALUES (:1)");
+    write("UpdateProfession", {P::Text, P::Int}, "UPDATE Profesiones SET profesion = :1 WHERE ID = :2");
+    write("InsertReport", {P::Text}, "INSERT INTO Report (Interpret) VALUES (:1)");
+    write("DeleteReport", {P::Int}, "DELETE FROM Report WHERE id = :1");
+    write("InsertMedication", {P::Text}, "INSERT INTO Medication (Drugs) VALUES (:1)");
+    write("DeleteMedication", {P::Int}, "DELETE FROM Medication WHERE id = :1");
+    write("InsertAditionalInfo", {P::Text}, "INSERT INTO AditionalInfo (Information) VALUES (:1)");
+    write("DeleteAditionalInfo", {P::Int}, "DELETE FROM AditionalInfo WHERE id = :1");
+    write("InsertLaudoOption", {P::Text, P::Int, P::Int, P::Text},
+          "INSERT INTO LaudoOpciones (Nombre, categoria_id, tipo, aux) VALUES (:1, :2, :3, :4) RETURNING ID",
+          false, "ID");
+    write("DeleteLaudoOption", {P::Text, P::Int},
+          "DELETE FROM LaudoOpciones WHERE Nombre = :1 AND categoria_id = :2");
+    write("InsertLaudoValue", {P::Int, P::Int, P::Text},
+          "INSERT INTO EstudioLaudo (estudio_id, opcion_id, valor_str) VALUES (:1, :2, :3)");
+    write("InsertInstitution", {P::Text, P::Text, P::Text, P::Text, P::Text},
+          "INSERT INTO Instituciones (nombre, telefono, fax, email, direccion) VALUES (:1, :2, :3, :4, :5)");
+    write("UpdateInstitution", {P::Text, P::Text, P::Text, P::Text, P::Text, P::Int},
+          "UPDATE Instituciones SET nombre = :1, direccion = :2, telefono = :3, fax = :4, email = :5 "
+          "WHERE ID = :6");
+    write("DeleteInstitution", {P::Int}, "DELETE FROM Instituciones WHERE ID = :1");
+
     // The largest keys.
     read("MaxStudyID", {}, "MaxID", "SELECT MAX(ID) AS MaxID FROM Estudios");
     read("MaxStageID", {}, "MaxID", "SELECT MAX(ID) AS MaxID FROM Etapa_Estudio");

@@ -1,0 +1,34 @@
+#include "database/ui/texts.h"
+
+#include "zave/core/helpers.h"
+#include "zave/resources.h"
+
+namespace zave::dbui {
+
+QString ResText(UINT id)
+{
+    return QString::fromStdString(FormatResourceString(id));
+}
+
+QString DlgText(UINT templateId, int controlId, const char* fallback)
+{
+    return QString::fromStdString(zave::resources::DialogText(templateId, controlId).value_or(fallback));
+}
+
+QString DlgText(UINT templateId, const char* control, const char* fallback)
+{
+    return QString::fromStdString(
+        zave::resources::DialogText(templateId, std::string_view(control)).value_or(fallback));
+}
+
+QString TooManyCharactersText(int limit)
+{
+    return QString::fromStdString(FormatResourceString(kStrTooManyCharacters, limit));
+}
+
+QString IntegerRangeText(int low, int high)
+{
+    return QString::fromStdString(FormatResourceString(kStrIntegerRange, low, high));
+}
+
+}  // namespace zave::dbui

@@ -1,0 +1,39 @@
+#pragma once
+// A test database with the English texts loaded, and what the tests of the database dialogs
+// share: refusing inserts on purpose, reading the pending file, adding rows.
+
+#include "db_test_support.h"
+
+#include "database/pending_sql.h"
+
+#include <vector>
+
+namespace uitest {
+
+// The English language library for the lifetime of the object.
+class EnglishTexts {
+public:
+    EnglishTexts();
+    ~EnglishTexts();
+};
+
+class UiDatabaseTest : public dbtest::DatabaseTest {
+protected:
+    void SetUp() override;
+
+    // Makes the database refuse every insert into the table, as a busy or broken database
+    // would, until AcceptInserts.
+    void RefuseInserts(const QString& table);
+    void AcceptInserts(const QString& table);
+    // The records of the pending file, decoded.
+    std::vector<PendingRecord> PendingRecords();
+
+    int Insert(const QString& sql, const QVariantList& values);
+    int AddProfession(const QString& name);
+    int AddTitle(const QString& name);
+    int AddOperator(const QString& first, const QString& family, const QString& dni, int titleId = 0);
+
+    EnglishTexts texts_;
+};
+
+}  // namespace uitest
