@@ -231,6 +231,27 @@ public:
     void OnCapture();
     int GetHeartRate() override { return m_HeartRate; }
 
+    // ---- scan commands (start, pause, stop, the end of a scan) ----
+    void OnScanStart();
+    void OnScanPause();
+    // Command 33934 and the end of every scan that stops cleanly.
+    void OnScanStop();
+    // Ends the sampling run: the sampler stops, the sweep view's sink is disconnected and the
+    // alarm ends. Also called by the sink when the sampler ends its session.
+    void EndScan();
+    // Starts the sampler again after a lost device; TRUE when it answered S_OK.
+    BOOL RestartScan();
+
+    // ---- real-time detection (runs on the sampler's worker thread) ----
+    // The per-frame hook: the R-wave detector and the test-control bar's tick.
+    void OnSamplePending(UINT frame);
+    void OnQrsDetected(DWORD frame);
+    void SignalQrs();
+    // The sweep view's beep for two triggers far enough apart.
+    void TriggerBeep();
+    // The averaged R-R interval in ms becomes the heart rate.
+    void OnHeartRate(int rr);
+
     // ---- study information ----
     std::string GetPatientName() const { return m_PatientName; }
     int GetPatientId() const { return m_PatientId; }

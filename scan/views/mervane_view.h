@@ -37,7 +37,18 @@ private:
 
 class CScanView : public CMervaneView {
 public:
-    explicit CScanView(QWidget* parent = nullptr) : CMervaneView(parent) {}
+    explicit CScanView(QWidget* parent = nullptr);
+    ~CScanView() override;
+
+    // Connects the view's event sink to the document's sampler, and disconnects it.
+    void AdviseSampler();
+    void UnadviseSampler();
+    // The sweep starts again at the left edge at its next end.
+    void ResetSweep();
+    // The sweep cursor goes back to the left edge.
+    void ResetSweepPosition();
+    // Recomputes the sweep's points for acquisition time t (ms) after a speed or gain change.
+    void RefillSweep(DWORD t);
 };
 
 class CStaticView : public CMervaneView {
