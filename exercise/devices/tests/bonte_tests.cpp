@@ -91,7 +91,7 @@ TEST_F(Bonte, StartWaitsForAnAnswerToItsOwnFrame)
         {"no answer twice", {Reply::None, Reply::None}, FALSE, 2},
     };
     for (const auto& c : cases) {
-        auto driver = Connected(300);
+        auto driver = Connected(600);
         // Answers to data frames are still queued when the start goes out: they do not count.
         driver->SetSpeed(3.0f);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

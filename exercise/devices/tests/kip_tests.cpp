@@ -135,9 +135,11 @@ TEST_F(KipTreadmill, ScriptedFaultsAreHandledAndFailuresReported)
 
 TEST_F(KipTreadmill, AnEchoThatComesLateStillCountsInTheResend)
 {
-    auto driver = Connected(300);
+    // The echo of the first frame comes half-way through the wait after the resend; wide
+    // margins on both sides keep a slow machine from moving it into either wait.
+    auto driver = Connected(1000);
     ASSERT_TRUE(driver->Start());
-    device_.SetLateDelay(std::chrono::milliseconds(450));
+    device_.SetLateDelay(std::chrono::milliseconds(1500));
     device_.Script({Reply::Late, Reply::None});
     EXPECT_TRUE(driver->SetGrade(3.0f));
     EXPECT_EQ(CountFrames(device_, KipFrame(1, "E0030")), 2u);

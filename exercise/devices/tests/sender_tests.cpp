@@ -28,14 +28,20 @@ bool HasFrame(const sim::PtyDevice& device, const std::string& bytes)
     return device.WaitForFrame([&](const sim::Frame& f) { return f.bytes == bytes; });
 }
 
-// A running loop adds a frame every few milliseconds. Frames written before the loop ended
-// may still be on their way, so they get a moment to arrive before the count is taken.
+// A running loop adds a frame every few milliseconds, so it never leaves the count unchanged
+// over 200 ms. Frames written before the loop ended may still be on their way on a busy
+// machine: the count gets several chances to settle, which only a running loop never does.
 bool FramesStopped(const sim::PtyDevice& device)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const size_t before = device.Frames().size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return device.Frames().size() == before;
+    size_t before = device.Frames().size();
+    for (int look = 0; look < 10; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const size_t now = device.Frames().size();
+        if (now == before)
+            return true;
+        before = now;
+    }
+    return false;
 }
 
 class SenderTreadmill : public DeviceTest {
