@@ -1,6 +1,7 @@
 // The study document: construction, destruction, the settings and the framework's steps.
 #include "mervane_doc.h"
 
+#include "database/pending_sql.h"
 #include "zave/com/runtime.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
@@ -148,6 +149,11 @@ void CMervaneDoc::OpenDatabase()
         AfxMessageBox(kDatabaseUpgradeFailedText, MB_OK | MB_ICONSTOP);
         EndProcess(kDatabaseFailureExitCode);
     }
+    // What an earlier run could not write goes in before anything else uses the database.
+    const ReplayOutcome replayed = ReplayPendingSql(m_Database);
+    if (replayed.executed + replayed.kept + replayed.rejected > 0)
+        zave::log::Info("pending statements: " + std::to_string(replayed.executed) + " ran, " +
+                        std::to_string(replayed.kept) + " kept, " + std::to_string(replayed.rejected) + " dropped");
 }
 
 void CMervaneDoc::EndProcess(int exitCode)

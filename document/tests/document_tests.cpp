@@ -3,6 +3,7 @@
 #include "document_fixture.h"
 
 #include "comment_dlg.h"
+#include "database/pending_sql.h"
 #include "lead_protocols_file.h"
 #include "zave/docview/wnd.h"
 #include "zave/paths.h"
@@ -77,6 +78,23 @@ TEST_F(DocumentFixture, ConstructionOpensTheDatabaseAndReadsItsSettings)
     EXPECT_NE(doc.GetPulseRate(), nullptr);
     EXPECT_FALSE(doc.GetSampler());
     EXPECT_EQ(doc.GetMonitoringProtocol(), nullptr);
+}
+
+TEST_F(DocumentFixture, StatementsLeftByAnEarlierRunAreWrittenWhenTheDatabaseOpens)
+{
+    const QVariantList values = {QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)), 0, QStringLiteral("Left over"),
+                                 QString(), 0, 0, 70.0, 170.0, QString(), QString(), QString(), QStringLiteral("Bruce"),
+                                 QString(), QString(), 1, QString(), 0, 0, QString()};
+    CPendingSqlFile pending;
+    pending.Append(PendingRecord::Entry(QStringLiteral("InsertStudyRow"), values));
+    ASSERT_TRUE(std::filesystem::exists(pending.Path()));
+
+    TestDocument& doc = Document();
+    QSqlQuery count(doc.GetDatabase().Handle());
+    ASSERT_TRUE(count.exec(QStringLiteral("SELECT COUNT(*) FROM Estudios WHERE operador = 'Left over'")));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 1);
+    EXPECT_FALSE(std::filesystem::exists(pending.Path()));
 }
 
 TEST_F(DocumentFixture, ANewStudyBuildsItsProtocolsSamplerAndPerStudyValues)
