@@ -51,7 +51,12 @@ void DeleteSetting(const char* name) { OpenGeneral().DeleteValue(name); }
 
 ShellFixture::ShellFixture() { SetSetting("IsSetOS", DWORD(1)); }
 
-ShellFixture::~ShellFixture() { Stop(); }
+ShellFixture::~ShellFixture()
+{
+    Stop();
+    std::error_code ec;
+    std::filesystem::current_path(startFolder, ec);
+}
 
 void ShellFixture::Start(const char* library)
 {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,9 @@ protected:
     // Saves a picture of the frame under the test's output folder and returns its path.
     std::string Grab(const char* name);
 
+    // Start-up moves into a folder of the data root, which goes with the fixture: the folder the
+    // test began in comes back first, so later tests never run in a removed folder.
+    std::filesystem::path startFolder = std::filesystem::current_path();
     zave::testing::TempDataRoot dataRoot;
     std::unique_ptr<TestApp> app;
     CMainFrame* frame = nullptr;
