@@ -16,6 +16,7 @@
 #include "global_protocol.h"
 #include "peltrix_caller.h"
 #include "rt_detectors.h"
+#include "alert_threads.h"
 #include "store_zone.h"
 #include "study_records.h"
 
@@ -251,6 +252,40 @@ public:
     void TriggerBeep();
     // The averaged R-R interval in ms becomes the heart rate.
     void OnHeartRate(int rr);
+    // The frames at which the maximum scan time stops a scan (59.5 minutes).
+    static constexpr UINT kMaxScanFrames = 3570001;
+    static constexpr UINT kMaxScanTimeText = 2156;  // "The study has reached the maximum scan time"
+    // Written by the R-wave detector for every frame, under the scan lock.
+    void SetLastAnalysedFrame(DWORD frame);
+    DWORD GetLastAnalysedFrame();
+    DWORD GetLastQrsFrame();
+    DWORD GetPtvBeatCount();
+    // The heart-rate alarm: active while the rate lies outside the limits; EndScan ends it.
+    BOOL IsAlarmActive() const { return m_HeartRateAlarm.IsActive(); }
+    void EndAlarm() { m_HeartRateAlarm.End(); }
+    // Main thread, at Scan Start: the patient's age for the percentage of the age-predicted
+    // maximal rate (read from the study's patient record once), the beep and alarm-sound
+    // preferences, and the maximum-scan-time stop made ready for this scan.
+    void PrepareDetectionForScan();
+    // The patient's age in years from the database (0 when unknown), or set directly.
+    void LoadPatientAge();
+    void SetPatientAge(int years) { m_PatientAge.store(years); }
+    int GetPatientAge() const { return m_PatientAge.load(); }
+    // Main thread, after the preferences changed (settings loaded, QRS beep, alarm sound or PC
+    // speaker toggled): the worker and the alarm thread read copies of the three flags.
+    void ApplySoundPreferences();
+
+private:
+    zave::detect::HeartRateAlarm m_HeartRateAlarm;
+    zave::detect::QrsBeeper m_QrsBeeper;
+    std::atomic<int> m_PatientAge{0};
+    std::atomic<bool> m_QrsBeepOn{true};
+    std::atomic<bool> m_PcSpeaker{false};
+    std::atomic<bool> m_ScanTimeLimitHit{false};
+    DWORD m_LastAnalysedFrame = 0;  // guarded by the scan lock
+    DWORD m_PtvBeatCount = 0;       // guarded by the scan lock
+
+public:
 
     // ---- study information ----
     std::string GetPatientName() const { return m_PatientName; }

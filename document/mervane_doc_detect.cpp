@@ -1,9 +1,238 @@
-// Real-time detection of the study document: the per-frame hook, R waves, the heart rate.
+// Real-time detection of the study document: the per-frame hook, R waves, the heart rate and
+// its alarm. Everything but the Prepare/Load/Apply steps runs on the sampler's worker thread;
+// the scan lock is taken only around the counters it guards and never while calling out.
 
 #include "mervane_doc.h"
 
-void CMervaneDoc::OnSamplePending(UINT frame) { (void)frame; }
-void CMervaneDoc::OnQrsDetected(DWORD frame) { (void)frame; }
-void CMervaneDoc::SignalQrs() {}
-void CMervaneDoc::TriggerBeep() {}
-void CMervaneDoc::OnHeartRate(int rr) { (void)rr; }
+#include "database/recordset.h"
+#include "zave/core/helpers.h"
+#include "zave/docview/app.h"
+#include "zave/log.h"
+#include "zave/shell/main_frame.h"
+#include "zave/shell/user_messages.h"
+#include "zave/sound.h"
+
+#include <QDate>
+
+#include <array>
+
+namespace {
+
+// Main-frame codes of the 0x501 message.
+constexpr WPARAM kRrIntervalCode = 1046;
+constexpr WPARAM kRateCode = 2001;
+constexpr WPARAM kPercentCode = 1340;
+constexpr WPARAM kHeartRateCode = 237;
+constexpr WPARAM kBeatAnimationCode = 1247;
+constexpr WPARAM kBlinkCode = 1248;
+constexpr WPARAM kBeatPositionCode = 280;
+
+// The beat analyser measures beats only after the first two seconds.
+constexpr DWORD kFirstAnalysedBeat = 2000;
+
+// The patient record as far as the birth date: its id, thirteen texts, then the date.
+class CPatientBirthDate : public CRecordset {
+public:
+    using CRecordset::CRecordset;
+    QDateTime birth;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override
+    {
+        int id = 0;
+        QString text;
+        fx.Long(id);
+        for (int i = 0; i < 13; ++i)
+            fx.Text(text);
+        fx.Date(birth);
+    }
+};
+
+}  // namespace
+
+// ---- the detector and the averager --------------------------------------------------------
+
+void CRWave::OnSample(UINT frame)
+{
+    m_pDocument->SetLastAnalysedFrame(frame);
+    if (Detect(frame))
+        m_pDocument->OnQrsDetected(frame);
+}
+
+BOOL CRWave::Detect(UINT frame)
+{
+    if (!zave::detect::IsExaminedFrame(frame) || m_Channel < 0 || m_Channel > 15)
+        return FALSE;
+    zave::com::ComPtr<ISampler> sampler = m_pDocument->GetSampler();
+    if (!sampler)
+        return FALSE;
+    std::array<SHORT, 16> words{};
+    if (FAILED(sampler->GetRTBlock(INT(frame) * 16, words.data(), UINT(words.size()))))
+        return FALSE;
+    const SHORT word = words[std::size_t(m_Channel)];
+    if (!zave::detect::RWaveStep(m_State, frame, double(word) - kSampleOffset))
+        return FALSE;
+    m_Detected.emplace_back(frame, word);
+    return TRUE;
+}
+
+void CPulseRate::OnBeat(UINT frame)
+{
+    if (std::optional<int> mean = m_Averager.OnBeat(frame))
+        m_pDocument->OnHeartRate(*mean);
+}
+
+// ---- the document's part -------------------------------------------------------------------
+
+void CMervaneDoc::OnSamplePending(UINT frame)
+{
+    if (!IsScanning())
+        return;
+    if (frame < kMaxScanFrames) {
+        m_ScanTimeLimitHit.store(false, std::memory_order_relaxed);
+        if (m_RWave)
+            m_RWave->OnSample(frame);
+        if (m_pErgoBar)
+            m_pErgoBar->OnSample(frame);
+        return;
+    }
+    // Later frames of the same block find the scan stopped; the flag keeps the message to one
+    // even where the stop leaves the scanning flag set.
+    if (m_ScanTimeLimitHit.exchange(true))
+        return;
+    OnScanStop();
+    AfxMessageBox(FormatResourceString(kMaxScanTimeText), MB_OK);
+    std::lock_guard lock(m_ScanLock);
+    m_RecordingFinished = TRUE;
+}
+
+void CMervaneDoc::OnQrsDetected(DWORD frame)
+{
+    {
+        std::lock_guard lock(m_ScanLock);
+        m_LastQrsFrame = frame;
+        if (m_PtvRecording)
+            ++m_PtvBeatCount;
+    }
+    SignalQrs();
+    SendToMainFrame(kBeatAnimationCode, 0);
+    if (m_PulseRate)
+        m_PulseRate->OnBeat(frame);
+    SendToMainFrame(kBeatPositionCode, frame > 400 ? LPARAM(frame - 400) : 0);
+    if (m_SignalAnalizer) {
+        if (m_MonitoringProtocol)
+            m_SignalAnalizer->SetChannel(m_MonitoringProtocol->GetLeadInput("D2"));
+        if (frame > kFirstAnalysedBeat)
+            m_SignalAnalizer->OnSample(frame);
+    }
+}
+
+void CMervaneDoc::SignalQrs()
+{
+    if (m_QrsBeepOn.load() && !m_TriggerMode && !IsAlarmActive()) {
+        if (m_PcSpeaker.load())
+            zave::sound::PlaySpeakerBeep();
+        else
+            m_QrsBeeper.Beep();
+    }
+    if (zave::com::ComPtr<ISampler> sampler = GetSampler())
+        sampler->QRSDetected();
+}
+
+void CMervaneDoc::TriggerBeep()
+{
+    if (!m_QrsBeepOn.load() || !m_TriggerMode || IsAlarmActive())
+        return;
+    if (m_PcSpeaker.load())
+        zave::sound::PlaySpeakerBeep();
+    else
+        m_QrsBeeper.Beep();
+}
+
+void CMervaneDoc::OnHeartRate(int rr)
+{
+    if (rr <= 0)
+        return;
+    const int rate = zave::detect::HeartRateFromInterval(rr);
+    {
+        std::lock_guard lock(m_ScanLock);
+        m_HeartRate = rate;
+    }
+    switch (zave::detect::DecideAlarm(IsAlarmActive(), rate, m_AlarmTachy, m_AlarmBrady)) {
+    case zave::detect::AlarmChange::Start: {
+        // The blinks go to the window of this study, not to the document, which may be gone by
+        // the time the alarm thread ends.
+        CMainFrame* frame = m_pMainFrame;
+        m_HeartRateAlarm.Start([frame](int state) {
+            if (frame)
+                frame->SendUserMessage(zave::shell::WM_SET_BAR_FIELD, kBlinkCode, state);
+        });
+        break;
+    }
+    case zave::detect::AlarmChange::End: m_HeartRateAlarm.End(); break;
+    case zave::detect::AlarmChange::None: break;
+    }
+    SendToMainFrame(kRrIntervalCode, rr);
+    SendToMainFrame(kRateCode, rr);
+    SendToMainFrame(kPercentCode, zave::detect::PercentOfPredictedMaximum(rate, m_PatientAge.load()));
+    SendToMainFrame(kHeartRateCode, rate);
+}
+
+void CMervaneDoc::SetLastAnalysedFrame(DWORD frame)
+{
+    std::lock_guard lock(m_ScanLock);
+    m_LastAnalysedFrame = frame;
+}
+
+DWORD CMervaneDoc::GetLastAnalysedFrame()
+{
+    std::lock_guard lock(m_ScanLock);
+    return m_LastAnalysedFrame;
+}
+
+DWORD CMervaneDoc::GetLastQrsFrame()
+{
+    std::lock_guard lock(m_ScanLock);
+    return m_LastQrsFrame;
+}
+
+DWORD CMervaneDoc::GetPtvBeatCount()
+{
+    std::lock_guard lock(m_ScanLock);
+    return m_PtvBeatCount;
+}
+
+// ---- main thread ---------------------------------------------------------------------------
+
+void CMervaneDoc::PrepareDetectionForScan()
+{
+    LoadPatientAge();
+    ApplySoundPreferences();
+    m_ScanTimeLimitHit.store(false);
+}
+
+void CMervaneDoc::ApplySoundPreferences()
+{
+    m_QrsBeepOn.store(m_Preferences.beepOn);
+    m_PcSpeaker.store(!m_Preferences.systemBeep);
+    m_HeartRateAlarm.SetSound(m_Preferences.alarmBeep);
+}
+
+// Age is this year less the year of birth. A patient without a record or with the stored zero
+// date (no birth date given) has no known age.
+void CMervaneDoc::LoadPatientAge()
+{
+    int age = 0;
+    try {
+        CPatientBirthDate record(&m_Database);
+        if (record.OpenWithViewFallback(QStringLiteral("{call GetPatientData2(?)}"), {m_PatientId}) &&
+            !record.IsEOF()) {
+            const QDate birth = record.birth.date();
+            if (birth.isValid() && birth.year() > 1899)
+                age = QDate::currentDate().year() - birth.year();
+        }
+    } catch (const std::exception& error) {
+        zave::log::Error(std::string("the patient's age cannot be read: ") + error.what());
+    }
+    m_PatientAge.store(age);
+}

@@ -3,6 +3,7 @@
 #include "mervane_doc.h"
 #include "zave/docview/frame.h"
 #include "zave/shell/mac_slider.h"
+#include "zave/shell/main_frame.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/ui_text.h"
 
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using zave::docview::FindControl;
@@ -71,6 +73,42 @@ private:
 
 // ---- Heart rate ------------------------------------------------------------------------------
 
+CHeartAnimation::CHeartAnimation(QWidget* parent) : QWidget(parent)
+{
+    SetControlId(this, 1245);
+    setFixedSize(49, 49);
+    timer_ = new QTimer(this);
+    timer_->setInterval(30);
+    QObject::connect(timer_, &QTimer::timeout, this, [this] {
+        if (++frame_ >= kFrameCount) {
+            frame_ = 0;
+            timer_->stop();
+        }
+        update();
+    });
+}
+
+void CHeartAnimation::Play()
+{
+    ++plays_;
+    frame_ = 0;
+    timer_->start();
+    update();
+}
+
+BOOL CHeartAnimation::IsPlaying() const { return timer_->isActive(); }
+
+void CHeartAnimation::paintEvent(QPaintEvent*)
+{
+    // The heart swells over the first half of the run and settles over the second.
+    static constexpr double kScale[kFrameCount] = {0.72, 0.8, 0.9, 1.0, 0.94, 0.86, 0.8, 0.76};
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = int(std::min(width(), height()) * kScale[frame_]);
+    const QRect box((width() - side) / 2, (height() - side) / 2, side, side);
+    zave::shell::ShellIcon("heart").paint(&painter, box);
+}
+
 void CRateBar::BuildControls(QWidget* body)
 {
     const UINT t = GetTemplateId();
@@ -83,30 +121,64 @@ void CRateBar::BuildControls(QWidget* body)
     heart->setFixedSize(49, 49);
     heart->setFocusPolicy(Qt::NoFocus);
     CDisplayWnd* rate = Display(body, 2001, QStringLiteral("000"), 0x00FF00);
-    QFont big(QStringLiteral("Liberation Sans"), 30, QFont::Bold);
+    QFont big(QStringLiteral("Liberation Sans"), 45);
     rate->setFont(big);
     rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    rate->setMinimumSize(130, 52);
     CDisplayWnd* percent = Display(body, 1340, QStringLiteral("0%"), 0x009B00);
-    QFont small(QStringLiteral("Liberation Sans"), 11, QFont::Bold);
+    QFont small(QStringLiteral("Liberation Sans"), 15);
     percent->setFont(small);
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    percent->setMinimumWidth(52);
-    auto* lead = new QComboBox(body);
-    SetControlId(lead, 2000);
+    animation_ = new CHeartAnimation(body);
+    lead_ = new QComboBox(body);
+    SetControlId(lead_, 2000);
+    QObject::connect(lead_, &QComboBox::activated, this, [this](int index) { OnLeadChosen(lead_->itemText(index)); });
     grid->addWidget(Label(body, DlgText(t, "label_rate", "Rate")), 0, 0);
-    grid->addWidget(rate, 0, 1, 2, 1);
-    grid->addWidget(heart, 1, 0);
-    grid->addWidget(Label(body, DlgText(t, "label_lead", "Lead:")), 2, 0);
-    auto* row = new QHBoxLayout;
-    row->addWidget(lead, 1);
-    row->addWidget(percent);
-    grid->addLayout(row, 2, 1);
+    grid->addWidget(rate, 0, 1, 2, 2);
+    grid->addWidget(animation_, 1, 0);
+    grid->addWidget(heart, 2, 0);
+    grid->addWidget(Label(body, DlgText(t, "label_lead", "Lead:")), 3, 0);
+    grid->addWidget(lead_, 3, 1);
+    grid->addWidget(percent, 3, 2);
 }
 
-void CRateBar::FillLeadCombo(CGlobalProtocol*, int) {}
+void CRateBar::FillLeadCombo(CGlobalProtocol* protocol, int lead)
+{
+    protocol_ = protocol;
+    lead_->clear();
+    if (!protocol)
+        return;
+    for (int i = 0; i < 15; ++i)
+        lead_->addItem(QString::fromStdString(protocol->GetLeadName(i)));
+    const int found = lead_->findText(QString::fromStdString(protocol->GetLeadName(lead)), Qt::MatchExactly);
+    lead_->setCurrentIndex(found);
+    SetPulseRateLead(found >= 0 ? found : 0);
+}
 
-void CRateBar::PlayBeatAnimation() { ++beats_; }
+void CRateBar::OnLeadChosen(const QString& name)
+{
+    const int channel = protocol_ ? std::max(protocol_->FindChannelByInput(name.toStdString()), 0) : 0;
+    SetPulseRateLead(channel);
+    auto* frame = dynamic_cast<CMainFrame*>(GetFrame());
+    if (CMervaneDoc* document = frame ? frame->GetMervaneDoc() : nullptr)
+        document->SetLeadFrecuency(channel);
+}
+
+void CRateBar::SelectLead(const std::string& label)
+{
+    SetPulseRateLead(protocol_ ? std::max(protocol_->FindChannelByInput(label), 0) : 0);
+}
+
+void CRateBar::SetPulseRateLead(int lead)
+{
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->SetPulseRateLead(lead);
+}
+
+void CRateBar::PlayBeatAnimation()
+{
+    ++beats_;
+    animation_->Play();
+}
 
 // ---- Filters ---------------------------------------------------------------------------------
 

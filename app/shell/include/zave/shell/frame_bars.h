@@ -9,6 +9,7 @@
 
 #include <QToolBar>
 
+#include <string>
 #include <vector>
 
 class CDisplayWnd;
@@ -19,17 +20,55 @@ class QPushButton;
 class QCheckBox;
 class QRadioButton;
 
+// The beating heart of the heart-rate bar (animation 268): a short run of frames played once
+// per R wave, resting on its first frame.
+class CHeartAnimation : public QWidget {
+public:
+    static constexpr int kFrameCount = 8;
+    explicit CHeartAnimation(QWidget* parent = nullptr);
+    // Plays every frame from the first to the last once, then rests on the first.
+    void Play();
+    int GetFrame() const { return frame_; }
+    int GetPlayCount() const { return plays_; }
+    BOOL IsPlaying() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class QTimer* timer_ = nullptr;
+    int frame_ = 0;
+    int plays_ = 0;
+};
+
+// The heart-rate bar: the rate, its share of the age-predicted maximum, the beating heart and
+// the lead the R waves are detected on.
 class CRateBar : public CDialogBar {
 public:
+    // Fills the lead list with the protocol's 15 lead names, selects the name of lead `lead`
+    // and hands its position (0 when not found) to the frame as the heart-rate lead. The
+    // protocol is kept for the choices that follow.
     void FillLeadCombo(CGlobalProtocol* protocol, int lead);
+    // The channel whose input is `label` (0 when none) becomes the heart-rate lead; the list's
+    // selection stays.
+    void SelectLead(const std::string& label);
     void PlayBeatAnimation();
     int GetBeatCount() const { return beats_; }
+    CHeartAnimation* GetAnimation() const { return animation_; }
 
 protected:
     void BuildControls(QWidget* body) override;
 
 private:
+    // A lead chosen in the list: the channel showing it (0 when none) is handed to the frame
+    // and kept as the study's heart-rate lead preference.
+    void OnLeadChosen(const QString& name);
+    void SetPulseRateLead(int lead);
+
     int beats_ = 0;
+    CGlobalProtocol* protocol_ = nullptr;  // not owned
+    class QComboBox* lead_ = nullptr;
+    CHeartAnimation* animation_ = nullptr;
 };
 
 class CFilterBar : public CDialogBar {

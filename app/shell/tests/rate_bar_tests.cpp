@@ -1,0 +1,109 @@
+// The heart-rate bar in the running program: its lead list, the beating heart, and the
+// document's heart rate and alarm reaching it from other threads.
+#include "shell_fixture.h"
+
+#include "zave/docview/wnd.h"
+#include "zave/shell/frame_bars.h"
+#include "zave/shell/own_controls.h"
+#include "zave/shell/user_messages.h"
+#include "zave/sound.h"
+
+#include <QComboBox>
+
+#include <atomic>
+#include <thread>
+
+using namespace shell_test;
+using zave::shell::WM_SET_BAR_FIELD;
+
+namespace {
+
+class RateBar : public ShellFixture {
+protected:
+    RateBar() { previous_ = zave::sound::SetPlayer(std::make_shared<zave::sound::RecordingPlayer>()); }
+    ~RateBar() override
+    {
+        Stop();
+        zave::sound::SetPlayer(previous_);
+    }
+    QComboBox* Leads() const { return zave::docview::FindControl<QComboBox>(frame->GetRateBar()->GetBody(), 2000); }
+    CDisplayWnd* Field(int id) const
+    {
+        return zave::docview::FindControl<CDisplayWnd>(frame->GetRateBar()->GetBody(), id);
+    }
+
+private:
+    std::shared_ptr<zave::sound::Player> previous_;
+};
+
+}  // namespace
+
+TEST_F(RateBar, TheLeadListNamesTheLeadsAndAChoiceBecomesTheRateLead)
+{
+    Start();
+    QComboBox* leads = Leads();
+    ASSERT_NE(leads, nullptr);
+    CGlobalProtocol* protocol = document->GetMonitoringProtocol();
+    ASSERT_EQ(leads->count(), 15);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(leads->itemText(i).toStdString(), protocol->GetLeadName(i));
+    EXPECT_EQ(leads->currentIndex(), document->GetLeadFrecuency());
+
+    // Each lead chosen makes the channel showing it (0 when none does) the detector's lead and
+    // the stored preference.
+    for (int i = 0; i < 15; ++i) {
+        const int channel = std::max(protocol->FindChannelByInput(protocol->GetLeadName(i)), 0);
+        leads->setCurrentIndex(i);
+        emit leads->activated(i);
+        EXPECT_EQ(document->GetRWave()->GetChannel(), channel) << i;
+        EXPECT_EQ(document->GetLeadFrecuency(), channel) << i;
+    }
+    // Selecting by label leaves the list alone.
+    const int shown = leads->currentIndex();
+    frame->GetRateBar()->SelectLead("no such lead");
+    EXPECT_EQ(document->GetRWave()->GetChannel(), 0);
+    EXPECT_EQ(leads->currentIndex(), shown);
+}
+
+TEST_F(RateBar, EveryRWavePlaysTheHeartOnce)
+{
+    Start();
+    CHeartAnimation* heart = frame->GetRateBar()->GetAnimation();
+    ASSERT_NE(heart, nullptr);
+    EXPECT_EQ(heart->GetFrame(), 0);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 1247, 0);
+    EXPECT_EQ(heart->GetPlayCount(), 1);
+    EXPECT_TRUE(heart->IsPlaying());
+    ASSERT_TRUE(WaitFor([&] { return !heart->IsPlaying(); }));
+    EXPECT_EQ(heart->GetFrame(), 0);
+}
+
+// The heart rate is computed on the sampler's thread; the alarm blinks from a thread of its own.
+// Both wait for the main thread to handle each notice, so the test serves it while it waits.
+TEST_F(RateBar, TheHeartRateAndItsAlarmReachTheBar)
+{
+    Start();
+    document->SetPatientAge(40);
+    auto heartRateOnWorker = [this](int rr) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            document->OnHeartRate(rr);
+            done = true;
+        });
+        const bool finished = WaitFor([&] { return done.load(); });
+        worker.join();
+        return finished;
+    };
+    ASSERT_TRUE(heartRateOnWorker(400));  // 150 a minute
+    EXPECT_EQ(Field(1340)->text(), QStringLiteral(" 83%"));
+    EXPECT_EQ(Field(2001)->text(), QStringLiteral(" 150"));
+    EXPECT_EQ(frame->GetErgoPlot()->GetHeartRates().back(), 150);
+    EXPECT_EQ(Field(2001)->GetAlarm(), 0);
+
+    SetSetting("AlarmTachy", DWORD(140));
+    document->LoadAlarmLimits();
+    ASSERT_TRUE(heartRateOnWorker(400));
+    ASSERT_TRUE(WaitFor([&] { return Field(2001)->GetAlarm() == 1; }));
+    document->EndAlarm();
+    ASSERT_TRUE(WaitFor([&] { return Field(2001)->GetAlarm() == 0; }));
+}

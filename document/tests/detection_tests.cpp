@@ -1,0 +1,157 @@
+// The document's real-time detection: R waves from the study's sampler through the pulse rate
+// to the heart rate, the heart-rate alarm, the QRS beep and the patient's age.
+#include "document_fixture.h"
+
+#include "library_recording.h"
+#include "zave/sound.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+#include <memory>
+
+using namespace document_test;
+
+namespace {
+
+// A document whose new studies sample from frames in memory.
+class SamplingDocument : public TestDocument {
+public:
+    std::vector<beat_testing::Frame> frames;
+
+protected:
+    zave::com::ComPtr<ISampler> CreateSampler() override
+    {
+        auto sampler = beat_testing::FakeSampler::Make(frames);
+        return zave::com::ComPtr<ISampler>(sampler.Get());
+    }
+};
+
+class Detection : public DocumentFixture {
+protected:
+    Detection() { previous_ = zave::sound::SetPlayer(player); }
+    ~Detection() override
+    {
+        document.reset();
+        zave::sound::SetPlayer(previous_);
+    }
+
+    SamplingDocument& Doc()
+    {
+        if (!document)
+            document = std::make_unique<SamplingDocument>();
+        return static_cast<SamplingDocument&>(*document);
+    }
+    // The speaker tones asked for so far: the QRS beep played on the caller's own thread.
+    std::size_t Tones() const
+    {
+        std::size_t n = 0;
+        for (const auto& played : player->Sounds())
+            n += played.tone;
+        return n;
+    }
+    void SetLimits(DWORD tachy, DWORD brady)
+    {
+        SetSetting("AlarmTachy", tachy);
+        SetSetting("AlarmBrady", brady);
+        Doc().LoadAlarmLimits();
+    }
+
+    std::shared_ptr<zave::sound::RecordingPlayer> player = std::make_shared<zave::sound::RecordingPlayer>();
+
+private:
+    std::shared_ptr<zave::sound::Player> previous_;
+};
+
+}  // namespace
+
+// Ten seconds of the acquisition library's ECG, frame by frame through the study's detector:
+// the R waves reach the document and the averaged rate is the recording's 80 a minute.
+TEST_F(Detection, FramesOfTheStudysSamplerBecomeTheHeartRate)
+{
+    constexpr int kFrames = 10000;
+    Doc().frames = beat_testing::LibraryRecording(kFrames);
+    NewStudy();
+    Doc().SetRateLead(1);  // lead II
+    for (UINT f = 0; f < UINT(kFrames); ++f)
+        Doc().GetRWave()->OnSample(f);
+    EXPECT_EQ(Doc().GetLastAnalysedFrame(), DWORD(kFrames - 1));
+    const auto& detected = Doc().GetRWave()->GetDetected();
+    ASSERT_GE(detected.size(), 12u);
+    EXPECT_EQ(Doc().GetLastQrsFrame(), detected.back().first);
+    EXPECT_EQ(detected.back().second, Doc().frames[detected.back().first][1]);
+    EXPECT_NEAR(Doc().GetHeartRate(), 80, 1);
+
+    // A new study starts the list again.
+    NewStudy();
+    EXPECT_EQ(Doc().GetRWave()->GetDetectedCount(), 0);
+}
+
+TEST_F(Detection, TheAlarmStartsOnlyBeyondTheLimitAndEndsOnlyInsideIt)
+{
+    SetLimits(120, 40);
+    Doc().OnHeartRate(500);
+    EXPECT_EQ(Doc().GetHeartRate(), 120);
+    EXPECT_FALSE(Doc().IsAlarmActive());
+    SetLimits(119, 40);
+    Doc().OnHeartRate(500);
+    EXPECT_TRUE(Doc().IsAlarmActive());
+    Doc().OnHeartRate(504);  // 119: on the limit, the alarm goes on
+    EXPECT_TRUE(Doc().IsAlarmActive());
+    Doc().OnHeartRate(600);
+    EXPECT_FALSE(Doc().IsAlarmActive());
+    Doc().OnHeartRate(2000);  // 30, below the bradycardia limit
+    EXPECT_TRUE(Doc().IsAlarmActive());
+    Doc().EndAlarm();
+    EXPECT_FALSE(Doc().IsAlarmActive());
+}
+
+// With the PC speaker chosen the beep is played on the detecting thread, so the test sees it
+// at once.
+TEST_F(Detection, RWavesBeepUnlessAnAlarmIsActiveOrTheBeepIsOff)
+{
+    SetSetting("MervaneScan_UsePCSpeaker", DWORD(1));
+    SetSetting("alarmBeep", DWORD(1));  // alarm sound off
+    Doc().LoadSettings();
+    Doc().ApplySoundPreferences();
+    SetLimits(180, 40);
+    Doc().OnQrsDetected(5000);
+    EXPECT_EQ(Tones(), 1u);
+
+    Doc().OnHeartRate(300);  // 200 a minute
+    ASSERT_TRUE(Doc().IsAlarmActive());
+    Doc().OnQrsDetected(5300);
+    Doc().TriggerBeep();
+    EXPECT_EQ(Tones(), 1u);
+
+    Doc().EndAlarm();
+    Doc().OnQrsDetected(5600);
+    EXPECT_EQ(Tones(), 2u);
+    SetSetting("beepOn", DWORD(1));  // QRS beep off
+    Doc().LoadSettings();
+    Doc().ApplySoundPreferences();
+    Doc().OnQrsDetected(5900);
+    EXPECT_EQ(Tones(), 2u);
+    EXPECT_EQ(Doc().GetLastQrsFrame(), 5900u);
+    for (const auto& played : player->Sounds())
+        EXPECT_NE(played.wave, zave::sound::kAlarmWave);
+}
+
+TEST_F(Detection, ThePatientsAgeIsReadOnceFromTheRecord)
+{
+    QSqlQuery insert(Doc().GetDatabase().Handle());
+    const int year = QDate::currentDate().year() - 40;
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Pacientes (ID, nombre, nacimiento) VALUES (7, 'Ana', '%1-03-04T00:00:00')")
+                                .arg(year)));
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Pacientes (ID, nombre, nacimiento) VALUES (8, 'Sin fecha', '1899-12-30T00:00:00')")));
+    struct Case {
+        int patient;
+        int age;
+    };
+    for (Case c : {Case{7, 40}, Case{8, 0}, Case{99, 0}}) {
+        Doc().actors.patientId = c.patient;
+        NewStudy();
+        Doc().PrepareDetectionForScan();
+        EXPECT_EQ(Doc().GetPatientAge(), c.age) << c.patient;
+    }
+}

@@ -1,0 +1,206 @@
+#include "zave/sound.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QMediaDevices>
+
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace zave::sound::resources {
+struct EmbeddedFile {
+    const char* path;
+    const unsigned char* data;
+    std::size_t size;
+};
+extern const EmbeddedFile kFiles[];
+extern const std::size_t kFileCount;
+}  // namespace zave::sound::resources
+
+namespace zave::sound {
+
+namespace {
+
+std::uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+
+// Plays PCM on the default output; runs on the main thread. The sink and its buffer delete
+// themselves when the sound has run out or the output stops.
+void StartPcm(const QAudioFormat& format, const QByteArray& pcm)
+{
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    if (output.isNull() || !output.isFormatSupported(format))
+        return;
+    auto* sink = new QAudioSink(output, format, QCoreApplication::instance());
+    auto* buffer = new QBuffer(sink);
+    buffer->setData(pcm);
+    buffer->open(QIODevice::ReadOnly);
+    QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
+        if (state == QAudio::IdleState || state == QAudio::StoppedState) {
+            sink->disconnect();
+            sink->stop();
+            sink->deleteLater();
+        }
+    });
+    sink->start(buffer);
+    if (sink->error() != QAudio::NoError)
+        sink->deleteLater();
+}
+
+void OnMainThread(std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+class QtPlayer final : public Player {
+public:
+    void PlayWave(unsigned id) override
+    {
+        const std::optional<PcmWave> wave = ParseWave(WaveResource(id));
+        if (!wave)
+            return;
+        QAudioFormat format;
+        format.setChannelCount(wave->channels);
+        format.setSampleRate(wave->sampleRate);
+        format.setSampleFormat(wave->bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+        QByteArray pcm(reinterpret_cast<const char*>(wave->data.data()), qsizetype(wave->data.size()));
+        OnMainThread([format, pcm] { StartPcm(format, pcm); });
+    }
+
+    void PlayTone(int frequency, int durationMs) override
+    {
+        constexpr int kRate = 22050;
+        if (frequency <= 0 || durationMs <= 0 || durationMs > 10000)
+            return;
+        const int n = kRate * durationMs / 1000;
+        QByteArray pcm(qsizetype(n) * 2, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i) {
+            const auto v = static_cast<std::int16_t>(std::lround(std::sin(2.0 * M_PI * frequency * i / kRate) * 16000.0));
+            std::memcpy(pcm.data() + 2 * i, &v, 2);
+        }
+        QAudioFormat format;
+        format.setChannelCount(1);
+        format.setSampleRate(kRate);
+        format.setSampleFormat(QAudioFormat::Int16);
+        OnMainThread([format, pcm] { StartPcm(format, pcm); });
+    }
+};
+
+std::mutex g_PlayerLock;
+std::shared_ptr<Player>& PlayerSlot()
+{
+    static std::shared_ptr<Player> player = std::make_shared<QtPlayer>();
+    return player;
+}
+
+}  // namespace
+
+std::shared_ptr<Player> CurrentPlayer()
+{
+    std::lock_guard lock(g_PlayerLock);
+    return PlayerSlot();
+}
+
+std::shared_ptr<Player> SetPlayer(std::shared_ptr<Player> player)
+{
+    if (!player)
+        player = std::make_shared<QtPlayer>();
+    std::lock_guard lock(g_PlayerLock);
+    std::swap(PlayerSlot(), player);
+    return player;
+}
+
+// The player is called outside the lock: a player may take its own.
+void PlayWave(unsigned id) { CurrentPlayer()->PlayWave(id); }
+void PlaySpeakerBeep() { CurrentPlayer()->PlayTone(kSpeakerToneHz, kSpeakerToneMs); }
+
+std::span<const unsigned char> WaveResource(unsigned id)
+{
+    const std::string name = std::to_string(id) + ".wav";
+    for (std::size_t i = 0; i < resources::kFileCount; ++i)
+        if (name == resources::kFiles[i].path)
+            return {resources::kFiles[i].data, resources::kFiles[i].size};
+    return {};
+}
+
+std::optional<PcmWave> ParseWave(std::span<const unsigned char> bytes)
+{
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    std::optional<PcmWave> wave;
+    bool haveFormat = false;
+    int blockAlign = 0;
+    std::size_t at = 12;
+    while (bytes.size() - at >= 8) {
+        const unsigned char* chunk = bytes.data() + at;
+        const std::uint32_t size = Le32(chunk + 4);
+        const std::size_t room = bytes.size() - at - 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16 || size > room)
+                return std::nullopt;
+            PcmWave format;
+            const int tag = Le16(chunk + 8);
+            format.channels = Le16(chunk + 10);
+            format.sampleRate = int(Le32(chunk + 12));
+            blockAlign = Le16(chunk + 20);
+            format.bitsPerSample = Le16(chunk + 22);
+            if (tag != 1 || format.channels < 1 || format.channels > 2 ||
+                (format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.sampleRate < 1000 ||
+                format.sampleRate > 192000 || blockAlign != format.channels * format.bitsPerSample / 8)
+                return std::nullopt;
+            wave = format;
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat)
+                return std::nullopt;
+            const std::size_t length = std::min<std::size_t>(size, room);
+            wave->data = bytes.subspan(at + 8, length - length % std::size_t(blockAlign));
+            return wave;
+        }
+        if (size > room)
+            return std::nullopt;
+        at += 8 + size + (size & 1);  // chunks are padded to even sizes
+    }
+    return std::nullopt;
+}
+
+void RecordingPlayer::PlayWave(unsigned id) { Add({false, id, 0, 0}); }
+void RecordingPlayer::PlayTone(int frequency, int durationMs) { Add({true, 0, frequency, durationMs}); }
+
+void RecordingPlayer::Add(const Played& played)
+{
+    {
+        std::lock_guard lock(mutex_);
+        sounds_.push_back(played);
+    }
+    added_.notify_all();
+}
+
+std::vector<RecordingPlayer::Played> RecordingPlayer::Sounds() const
+{
+    std::lock_guard lock(mutex_);
+    return sounds_;
+}
+
+std::size_t RecordingPlayer::Count() const
+{
+    std::lock_guard lock(mutex_);
+    return sounds_.size();
+}
+
+bool RecordingPlayer::WaitForCount(std::size_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(mutex_);
+    return added_.wait_for(lock, limit, [&] { return sounds_.size() >= count; });
+}
+
+}  // namespace zave::sound
