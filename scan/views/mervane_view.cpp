@@ -94,7 +94,14 @@ void CMervaneView::SetShowGrid(BOOL show)
 void CMervaneView::SetClientSize(SIZE size)
 {
     m_ClientSize = size;
+    OnMappingChanged();
     update();
+}
+
+void CMervaneView::SetScreenSize(SIZE size)
+{
+    m_ScreenSize = size;
+    OnMappingChanged();
 }
 
 void CMervaneView::ReadScreenSize()
@@ -175,10 +182,11 @@ void CMervaneView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
     ReadScreenSize();
+    OnMappingChanged();
     if (QScreen* shown = screen()) {
         // A display change gives the new resolution.
         QObject::connect(shown, &QScreen::geometryChanged, this, [this](const QRect& geometry) {
-            m_ScreenSize = SIZE{geometry.width(), geometry.height()};
+            SetScreenSize(SIZE{geometry.width(), geometry.height()});
             update();
         }, Qt::UniqueConnection);
     }
@@ -195,6 +203,7 @@ void CMervaneView::OnUpdate(CView* sender, LPARAM, void*)
 void CMervaneView::resizeEvent(QResizeEvent* event)
 {
     m_ClientSize = SIZE{event->size().width(), event->size().height()};
+    OnMappingChanged();
     CView::resizeEvent(event);
 }
 

@@ -48,7 +48,7 @@ public:
     void SetClientSize(SIZE size);
     // The screen's size in pixels, read at the initial update and on display changes.
     SIZE GetScreenSize() const { return m_ScreenSize; }
-    void SetScreenSize(SIZE size) { m_ScreenSize = size; }
+    void SetScreenSize(SIZE size);
     // Width of the client area in logical units; 0 below 6 pixels.
     int GetLogicalWidth() const;
 
@@ -99,6 +99,8 @@ public:
     LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    // The client or screen size changed.
+    virtual void OnMappingChanged() {}
     // The printing case of the mapping; the page layout is the printing's.
     virtual void PreparePrintingDC(CDC* dc, CPrintInfo* info);
     // Removes `item` from `items` when it is there; updates the views with its rectangle.
@@ -172,13 +174,13 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, void* hintObject) override;
     LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnMappingChanged() override;
 
     // Draws the page for the logical clip rectangle into dc (the surface or a test's).
     void DrawSweep(CDC* dc, const RECT& logicalClip);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:

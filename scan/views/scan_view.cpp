@@ -172,8 +172,10 @@ CScanView::CScanView(QWidget* parent)
 
 CScanView::~CScanView()
 {
-    // The sampler must not call a sink that is gone.
+    // The sampler must not call a sink that is gone, nor the document take a lock that is.
     UnadviseSampler();
+    if (CMervaneDoc* document = GetDocument())
+        document->SetSweepLock(nullptr);
 }
 
 IEvent* CScanView::GetSink() { return m_Sink.get(); }
@@ -375,9 +377,8 @@ LRESULT CScanView::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return CMervaneView::OnUserMessage(message, wParam, lParam);
 }
 
-void CScanView::resizeEvent(QResizeEvent* event)
+void CScanView::OnMappingChanged()
 {
-    CMervaneView::resizeEvent(event);
     m_SweepLogicalWidth = GetLogicalWidth();
     if (!m_MainFrame.load())
         m_MainFrame = GetTopLevelFrame();
