@@ -135,7 +135,6 @@ public:
     static constexpr UINT kNoDeviceText = 2257;
     static constexpr UINT kScanStopCommand = 33934;
     static constexpr int kDeviceRetryMs = 300;
-    static constexpr COLORREF kGridColor = 0xB06114;
     static constexpr COLORREF kSweepHeadColor = 0x0000FF;
 
     explicit CScanView(QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include "channel_descriptor.h"
 #include "lead_protocol.h"
 #include "mervane_doc.h"
+#include "sweep_painter.h"
 
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr UINT kStatusHintReview = 5;
+constexpr UINT kReviewOnlyHint = 5;
 
 }  // namespace
 
@@ -397,77 +398,37 @@ void CScanView::DrawSweep(CDC* dc, const RECT& clip)
         sampler->GetSize(&frames);
     SendToMainFrame(zave::shell::WM_RECORDING_SIZE, 0, LPARAM(frames));
 
-    RECT area{std::min(clip.left, clip.right), std::max(clip.top, clip.bottom), std::max(clip.left, clip.right),
-              std::min(clip.top, clip.bottom)};
-    dc->FillSolidRect(&area, GetBackgroundColor());
+    SweepPage page;
+    page.area = RECT{std::min(clip.left, clip.right), std::max(clip.top, clip.bottom), std::max(clip.left, clip.right),
+                     std::min(clip.top, clip.bottom)};
+    page.background = GetBackgroundColor();
+    page.showGrid = GetShowGrid() != 0;
+    page.drawTraces = frames > 0;
     CGlobalProtocol* protocol = document ? document->GetMonitoringProtocol() : nullptr;
-    if (!protocol)
+    if (!protocol) {
+        dc->FillSolidRect(&page.area, page.background);
         return;
-
-    const SHORT speed = document->GetMonitoringSpeed();
-    int firstMs = CSweep::WidthMsOf(std::max<LONG>(area.left, 0), speed);
-    if (area.left > 0)
-        firstMs = std::max(firstMs - 10, 0);
-    const int lastMs = CSweep::WidthMsOf(std::max<LONG>(area.right, 0), speed) + 1;
-    const std::vector<SHORT>& visibleList = protocol->GetVisibleChannels();
-    const std::vector<int> visible(visibleList.begin(), visibleList.end());
-    const LONG height = protocol->GetChannelHeight();
-
-    // Grid: every 0.1 mV about the middle of each strip, and every 40 ms.
-    if (GetShowGrid() && height > 0) {
-        const CPen previous = dc->SelectObject(CPen(PS_SOLID, 0, kGridColor));
-        for (std::size_t n = 0; n < visible.size(); ++n) {
-            const CChannelDescriptor* descriptor = protocol->GetChannelDescriptor(visible[n]);
-            if (!descriptor || descriptor->GetGain() == 0.0f)
-                continue;
-            const LONG base = -LONG(n + 1) * height;
-            const LONG middle = base + height / 2;
-            dc->MoveTo(area.left, middle);
-            dc->LineTo(area.right, middle);
-            const int step = MulDiv(int(descriptor->GetGain() * 200), height, 4096);
-            for (LONG k = step; step > 0 && k <= height / 2; k += step) {
-                dc->MoveTo(area.left, middle + k);
-                dc->LineTo(area.right, middle + k);
-                dc->MoveTo(area.left, middle - k);
-                dc->LineTo(area.right, middle - k);
-            }
-            for (int ms = (firstMs + 39) / 40 * 40; ms <= lastMs; ms += 40) {
-                const LONG x = CSweep::XOfMs(ms, speed);
-                dc->MoveTo(x, base);
-                dc->LineTo(x, base + height);
-            }
-        }
-        dc->SelectObject(previous);
     }
-
-    if (frames > 0 && !visible.empty()) {
-        CSweep::DrawSlice slice = m_Sweep.TakeDrawSlice(firstMs, lastMs, visible, speed);
-        const CPen previous = dc->GetCurrentPen();
-        for (std::size_t n = 0; n < visible.size() && n < slice.channels.size(); ++n) {
-            std::vector<POINT>& points = slice.channels[n];
-            const CChannelDescriptor* descriptor = protocol->GetChannelDescriptor(visible[n]);
-            if (points.size() < 2 || !descriptor)
-                continue;
-            const LONG base = -LONG(n + 1) * height;
-            for (POINT& p : points)
-                p.y += base;
-            dc->SelectObject(CPen(PS_SOLID, document->GetLineWidth(), CProtocol::ColorFromIndex(descriptor->GetColorIndex())));
-            dc->Polyline(points.data(), int(points.size()));
-        }
-        dc->SelectObject(previous);
-        if (slice.restartDone) {
-            CScanView* view = this;
-            zave::docview::PostToMainThread(
-                [view] {
-                    if (CMervaneDoc* doc = view->GetDocument())
-                        doc->UpdateAllViews(view, kStatusHintReview);
-                },
-                this);
-        }
+    page.speed = document->GetMonitoringSpeed();
+    page.channelHeight = protocol->GetChannelHeight();
+    page.lineWidth = document->GetLineWidth();
+    for (SHORT index : protocol->GetVisibleChannels()) {
+        if (const CChannelDescriptor* descriptor = protocol->GetChannelDescriptor(index))
+            page.channels.push_back(
+                SweepPageChannel{index, descriptor->GetGain(), CProtocol::ColorFromIndex(descriptor->GetColorIndex())});
+    }
+    if (DrawSweepPage(dc, page, m_Sweep)) {
+        CScanView* view = this;
+        zave::docview::PostToMainThread(
+            [view] {
+                if (CMervaneDoc* doc = view->GetDocument())
+                    doc->UpdateAllViews(view, kReviewOnlyHint);
+            },
+            this);
     }
 
     const CGlobalProtocol* review = document->GetReviewProtocol();
-    const SHORT reviewSpeed = review ? review->GetSpeed() : speed;
+    const SHORT reviewSpeed = review ? review->GetSpeed() : page.speed;
     for (const auto& item : document->GetItems())
         if (item)
             item->DrawAt(dc, document->GetCurrentPosition(), reviewSpeed);
