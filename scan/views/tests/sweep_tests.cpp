@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <utility>
@@ -274,6 +276,64 @@ TEST_F(SweepTest, RefillAsksNoNegativeIndexAndRecomputesTheFirstPoints)
     host.reads.clear();
     sweep.OnSamplesReady(200'000'000u, host);
     EXPECT_TRUE(host.reads.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Blocks on a worker while the main thread draws, refills and restarts: the buffers and the
+// sweep state are shared only under the sweep lock.
+class QuietHost : public SweepHost {
+public:
+    QuietHost()
+    {
+        settings.channelCount = 16;
+        settings.channelHeight = 1583;
+        settings.widthMs = 2000;
+    }
+    void OnFrame(UINT) override {}
+    bool IsPaused() override { return false; }
+    bool IsPauseRequested() override { return false; }
+    void Pause() override {}
+    void OnSweepEnd(DWORD) override { ++sweepEnds; }
+    void TriggerBeep() override {}
+    void NotifyMainFrame(WPARAM, LPARAM) override {}
+    void InvalidateStrip(LONG, LONG) override {}
+    void InvalidateAll() override {}
+    bool ReadWords(INT, SHORT* words, UINT count) override
+    {
+        std::fill(words, words + count, SHORT(1500));
+        return true;
+    }
+    SweepSettings ReadSettings() override { return settings; }
+
+    SweepSettings settings;
+    std::atomic<int> sweepEnds{0};
+};
+
+TEST(SweepThreads, BlocksOnAWorkerAndDrawingOnTheMainThreadShareTheBuffers)
+{
+    CSweep sweep;
+    QuietHost worker;
+    QuietHost main;
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+        for (UINT frame = 0; frame < 400 * 50; frame += 50)
+            sweep.OnSamplesReady(frame, worker);
+        done = true;
+    });
+    int slices = 0;
+    while (!done) {
+        const CSweep::DrawSlice slice = sweep.TakeDrawSlice(0, 2000, {0, 5, 11}, 25);
+        ASSERT_EQ(slice.channels.size(), 3u);
+        sweep.Refill(5000, main);
+        sweep.RequestRestart();
+        ++slices;
+    }
+    feeder.join();
+    EXPECT_EQ(worker.sweepEnds.load(), 400 * 50 / 2100);
+    EXPECT_GT(slices, 0);
 }
 
 }  // namespace
