@@ -301,11 +301,12 @@ void CScanView::OnStateChange(INT state)
             delete dialog;
             return answer;
         });
+        // The waiting worker is let go first: stopping the scan waits for it to end.
+        wait->closed = true;
         if (result == IDOK) {
             if (CWnd* frame = view->MainFrame())
                 frame->SendCommand(kScanStopCommand);
         }
-        wait->closed = true;
     }).detach();
 
     CMervaneDoc* document = GetDocument();
