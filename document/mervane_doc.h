@@ -398,6 +398,10 @@ public:
     static double ParseTypedNumber(const std::string& text);
 
     // ---- items, events and the other study records ----
+    // A bookmark of `kind` at frame `position`: where the sampler reported lost data.
+    void AddBookMark(int kind, DWORD position);
+    // The first press of Pause is waiting for the end of the running sweep.
+    BOOL IsPauseRequested();
     ItemList& GetItems() { return m_Items; }
     void DeleteAllItems();
     BOOL HasItems() const;

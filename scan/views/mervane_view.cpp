@@ -1,11 +1,18 @@
 #include "mervane_view.h"
 
+#include "item_clipboard.h"
 #include "mervane_doc.h"
 
+#include "zave/draw/painter_device.h"
+
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,13 +21,67 @@ constexpr COLORREF kDefaultBackground = 0x9C4D00;
 
 QColor FromColorRef(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
+UINT KeyFlags(const QMouseEvent* event)
+{
+    UINT flags = 0;
+    if (event->buttons() & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (event->buttons() & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (event->buttons() & Qt::MiddleButton)
+        flags |= MK_MBUTTON;
+    if (event->modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (event->modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+POINT ClientPoint(const QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    return POINT{p.x(), p.y()};
+}
+
+RECT Normalized(RECT r)
+{
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}
+
 }  // namespace
+
+std::unique_ptr<CTool> CreateTool(int /*number*/)
+{
+    // Every tool number answers the base tool until the tools themselves are in.
+    return std::make_unique<CTool>();
+}
 
 CMervaneView::CMervaneView(QWidget* parent) : CView(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(0, 0);
+    setMouseTracking(true);
+    for (int i = 0; i < kToolCount; ++i)
+        m_Tools[std::size_t(i)] = CreateTool(i);
+    ReadScreenSize();
+
+    AddCommandRange(kFirstToolCommand, kFirstToolCommand + kToolCount - 1,
+                    [](UINT id) { SetCurrentTool(WORD(id - kFirstToolCommand)); });
+    AddUpdateCommandUIRange(kFirstToolCommand, kFirstToolCommand + kToolCount - 1,
+                            [](CCmdUI* ui) { ui->SetRadio(ui->m_nID == kFirstToolCommand + s_CurrentTool); });
+    AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    AddCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
+    AddCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    AddUpdateCommandUI(ID_EDIT_COPY, [](CCmdUI* ui) { ui->Enable(s_SelectedItem != nullptr); });
+    AddUpdateCommandUI(ID_EDIT_CUT, [](CCmdUI* ui) { ui->Enable(s_SelectedItem != nullptr); });
+    AddUpdateCommandUI(ID_EDIT_PASTE, [](CCmdUI* ui) { ui->Enable(zave::scan::ClipboardOffersItem()); });
 }
+
+CMervaneView::~CMervaneView() = default;
 
 CMervaneDoc* CMervaneView::GetDocument() const { return dynamic_cast<CMervaneDoc*>(CView::GetDocument()); }
 
@@ -33,7 +94,22 @@ void CMervaneView::SetShowGrid(BOOL show)
 void CMervaneView::SetClientSize(SIZE size)
 {
     m_ClientSize = size;
+    OnMappingChanged();
     update();
+}
+
+void CMervaneView::SetScreenSize(SIZE size)
+{
+    m_ScreenSize = size;
+    OnMappingChanged();
+}
+
+void CMervaneView::ReadScreenSize()
+{
+    if (const QScreen* shown = screen()) {
+        const QSize size = shown->geometry().size();
+        m_ScreenSize = SIZE{size.width(), size.height()};
+    }
 }
 
 COLORREF CMervaneView::GetBackgroundColor() const
@@ -45,20 +121,292 @@ COLORREF CMervaneView::GetBackgroundColor() const
     return value.isValid() ? COLORREF(value.toUInt()) : kDefaultBackground;
 }
 
-void CMervaneView::resizeEvent(QResizeEvent* event)
+// ---- mapping -------------------------------------------------------------------------------
+
+int CMervaneView::GetLogicalWidth() const
 {
-    m_ClientSize = SIZE{width(), height()};
-    CView::resizeEvent(event);
+    if (m_ClientSize.cx < kMinMappedWidth)
+        return 0;
+    const int screenWidth = m_ScreenSize.cx > 0 ? m_ScreenSize.cx : m_ClientSize.cx;
+    return MulDiv(kScreenWidthUnits, m_ClientSize.cx, screenWidth);
 }
+
+zave::draw::Mapping CMervaneView::GetScreenMapping() const
+{
+    zave::draw::Mapping mapping;
+    const int width = GetLogicalWidth();
+    if (width <= 0)
+        return mapping;
+    mapping.SetMapMode(MM_ANISOTROPIC);
+    mapping.SetWindowExt(width, -kClientHeightUnits);
+    mapping.SetViewportExt(m_ClientSize.cx, std::max<LONG>(m_ClientSize.cy, 1));
+    return mapping;
+}
+
+POINT CMervaneView::ClientToDoc(POINT client) const { return GetScreenMapping().DPtoLP(client); }
+
+POINT CMervaneView::DocToClient(POINT logical) const { return GetScreenMapping().LPtoDP(logical); }
+
+void CMervaneView::DocToClientRect(RECT* rect) const
+{
+    if (rect)
+        *rect = GetScreenMapping().LPtoDP(*rect);
+}
+
+void CMervaneView::OnPrepareDC(CDC* dc, CPrintInfo* info)
+{
+    if (dc->IsPrinting() || info) {
+        PreparePrintingDC(dc, info);
+    } else if (GetLogicalWidth() > 0) {
+        dc->SetMapMode(MM_ANISOTROPIC);
+        dc->SetWindowExt(GetLogicalWidth(), -kClientHeightUnits);
+        dc->SetViewportExt(m_ClientSize.cx, std::max<LONG>(m_ClientSize.cy, 1));
+    }
+    CView::OnPrepareDC(dc, info);
+}
+
+void CMervaneView::PreparePrintingDC(CDC*, CPrintInfo*) {}
 
 void CMervaneView::OnDraw(CDC*) {}
 
-void CMervaneView::paintEvent(QPaintEvent*)
+// ---- printing ------------------------------------------------------------------------------
+
+BOOL CMervaneView::OnPreparePrinting(CPrintInfo*) { return TRUE; }
+void CMervaneView::OnBeginPrinting(CDC*, CPrintInfo*) {}
+void CMervaneView::OnPrint(CDC* dc, CPrintInfo*) { OnDraw(dc); }
+void CMervaneView::OnEndPrinting(CDC*, CPrintInfo*) {}
+
+// ---- document updates ----------------------------------------------------------------------
+
+void CMervaneView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    ReadScreenSize();
+    OnMappingChanged();
+    if (QScreen* shown = screen()) {
+        // A display change gives the new resolution.
+        QObject::connect(shown, &QScreen::geometryChanged, this, [this](const QRect& geometry) {
+            SetScreenSize(SIZE{geometry.width(), geometry.height()});
+            update();
+        }, Qt::UniqueConnection);
+    }
+    s_SelectedItem = nullptr;
+}
+
+void CMervaneView::OnUpdate(CView* sender, LPARAM, void*)
+{
+    if (sender == this)
+        return;
+    Invalidate();
+}
+
+void CMervaneView::resizeEvent(QResizeEvent* event)
+{
+    m_ClientSize = SIZE{event->size().width(), event->size().height()};
+    OnMappingChanged();
+    CView::resizeEvent(event);
+}
+
+// ---- tools ---------------------------------------------------------------------------------
+
+void CMervaneView::SetCurrentTool(WORD tool)
+{
+    if (tool < kToolCount)
+        s_CurrentTool = tool;
+}
+
+CTool* CMervaneView::GetTool(int number) const
+{
+    return number >= 0 && number < kToolCount ? m_Tools[std::size_t(number)].get() : nullptr;
+}
+
+void CMervaneView::mousePressEvent(QMouseEvent* event)
+{
+    CTool* tool = GetTool(s_CurrentTool);
+    if (tool && event->button() == Qt::LeftButton)
+        tool->OnLButtonDown(this, KeyFlags(event), ClientPoint(event));
+    else if (tool && event->button() == Qt::RightButton)
+        tool->OnRButtonDown(this, KeyFlags(event), ClientPoint(event));
+    CView::mousePressEvent(event);
+}
+
+void CMervaneView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (CTool* tool = GetTool(s_CurrentTool)) {
+        // The tool's cursor; the program's cursors are the arrow's for now.
+        setCursor(Qt::ArrowCursor);
+        tool->OnMouseMove(this, KeyFlags(event), ClientPoint(event));
+    }
+    CView::mouseMoveEvent(event);
+}
+
+void CMervaneView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (CTool* tool = GetTool(s_CurrentTool); tool && event->button() == Qt::LeftButton)
+        tool->OnLButtonUp(this, KeyFlags(event), ClientPoint(event));
+    CView::mouseReleaseEvent(event);
+}
+
+void CMervaneView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (CTool* tool = GetTool(s_CurrentTool); tool && event->button() == Qt::LeftButton)
+        tool->OnLButtonDblClk(this, KeyFlags(event), ClientPoint(event));
+    CView::mouseDoubleClickEvent(event);
+}
+
+// ---- selection and items -------------------------------------------------------------------
+
+void CMervaneView::SelectItem(CItem* item)
+{
+    if (item == s_SelectedItem)
+        return;
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this)
+        return;
+    CMervaneDoc* document = GetDocument();
+    if (CItem* old = s_SelectedItem) {
+        old->Select(FALSE);
+        if (document)
+            document->UpdateAllViews(nullptr, 1, old);
+    }
+    s_SelectedItem = item;
+    if (item) {
+        item->Select(TRUE);
+        if (document)
+            document->UpdateAllViews(nullptr, 1, item);
+    }
+}
+
+CGlobalProtocol* CMervaneView::GetGlobalProtocol()
+{
+    CMervaneDoc* document = GetDocument();
+    return document ? document->GetMonitoringProtocol() : nullptr;
+}
+
+CItem* CMervaneView::HitTestIn(const std::list<std::shared_ptr<CItem>>& items, POINT p)
+{
+    for (const auto& item : items) {
+        if (!item)
+            continue;
+        const RECT r = Normalized(item->GetBounds());
+        const bool inside = r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+        const bool onLine = r.top == r.bottom && p.y == r.top && r.left <= p.x && p.x <= r.right;
+        if (inside || onLine)
+            return item.get();
+    }
+    return nullptr;
+}
+
+void CMervaneView::TakeItemOut(std::list<std::shared_ptr<CItem>>& items, CItem* item)
+{
+    const auto found = std::find_if(items.begin(), items.end(), [item](const auto& held) { return held.get() == item; });
+    if (found == items.end())
+        return;
+    const std::shared_ptr<CItem> keep = *found;  // alive until the views have been told
+    items.erase(found);
+    RECT bounds = keep->GetBounds();
+    if (CMervaneDoc* document = GetDocument())
+        document->UpdateAllViews(nullptr, 2, &bounds);
+}
+
+// The base view works on the monitoring protocol's items (the document's item services).
+CItem* CMervaneView::HitTestItem(POINT logical)
+{
+    CMervaneDoc* document = GetDocument();
+    CGlobalProtocol* protocol = document ? document->GetMonitoringProtocol() : nullptr;
+    return protocol ? HitTestIn(protocol->GetItems(), logical) : nullptr;
+}
+
+void CMervaneView::AddItem(std::shared_ptr<CItem> item)
+{
+    CMervaneDoc* document = GetDocument();
+    CGlobalProtocol* protocol = document ? document->GetMonitoringProtocol() : nullptr;
+    if (!item || !protocol)
+        return;
+    item->SetDocument(document);
+    protocol->GetItems().push_back(item);
+    document->UpdateAllViews(nullptr, 1, item.get());
+}
+
+void CMervaneView::RemoveItem(CItem* item)
+{
+    CMervaneDoc* document = GetDocument();
+    if (CGlobalProtocol* protocol = document ? document->GetMonitoringProtocol() : nullptr)
+        TakeItemOut(protocol->GetItems(), item);
+}
+
+std::shared_ptr<CItem> CMervaneView::FindOwner(CItem* item) const
+{
+    CMervaneDoc* document = GetDocument();
+    if (!document || !item)
+        return nullptr;
+    for (ItemList* items : {&document->GetItems(),
+                            document->GetMonitoringProtocol() ? &document->GetMonitoringProtocol()->GetItems() : nullptr,
+                            document->GetReviewProtocol() ? &document->GetReviewProtocol()->GetItems() : nullptr}) {
+        if (!items)
+            continue;
+        for (const auto& held : *items)
+            if (held.get() == item)
+                return held;
+    }
+    return nullptr;
+}
+
+// ---- clipboard -----------------------------------------------------------------------------
+
+void CMervaneView::OnEditCopy()
+{
+    if (s_SelectedItem)
+        zave::scan::CopyItemToClipboard(*s_SelectedItem);
+}
+
+void CMervaneView::OnEditCut()
+{
+    CItem* item = s_SelectedItem;
+    if (!item)
+        return;
+    OnEditCopy();
+    const std::shared_ptr<CItem> keep = FindOwner(item);  // the selection must not outlive it
+    RemoveItem(item);
+    SelectItem(nullptr);
+    if (s_SelectedItem == item)
+        ClearSelection();
+}
+
+void CMervaneView::OnEditPaste()
+{
+    std::shared_ptr<CItem> item = zave::scan::PasteItemFromClipboard();
+    if (!item)
+        return;
+    item->SetDocument(GetDocument());
+    AddItem(item);
+    SelectItem(item.get());
+}
+
+// ---- messages ------------------------------------------------------------------------------
+
+LRESULT CMervaneView::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ITEM_COLOR) {
+        if (CItem* item = s_SelectedItem) {
+            if (wParam)
+                item->SetLineColor(COLORREF(lParam));
+            else
+                item->SetFillColor(COLORREF(lParam));
+        }
+        return 0;
+    }
+    return CView::OnUserMessage(message, wParam, lParam);
+}
+
+// ---- review pane ---------------------------------------------------------------------------
+
+// The review pane shows its paper until it draws its own page.
+void CStaticView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor paper = FromColorRef(GetBackgroundColor());
     painter.fillRect(rect(), paper);
-    if (!m_ShowGrid)
+    if (!GetShowGrid())
         return;
     // 5 mm squares with every fifth line stronger; the screen's width counts as 200 mm
     // whatever the pane's, so both panes draw the same squares.

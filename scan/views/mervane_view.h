@@ -1,18 +1,44 @@
 #pragma once
-// The signal views. CMervaneView is the base of both panes: the paper's background colour
-// (the main frame's scan background), its grid, and the client size kept across a print
-// preview. CScanView is the live sweep pane, CStaticView the review pane, which lives in
-// CStaticFrameWnd, the frame in the right pane of the main frame's splitter.
+// The signal views. CMervaneView is the base of both panes: the screen mapping in hundredths
+// of a millimetre (the full screen width is 20000 units whatever the pane's width, the client
+// height 19000, y upwards from 0 at the top), the mouse tools, the one selected annotation
+// item of the program, cut, copy and paste of items, repaint on document updates and the
+// print entry points. CScanView is the live sweep pane, CStaticView the review pane, which
+// lives in CStaticFrameWnd, the frame in the right pane of the main frame's splitter.
 
+#include "sweep_state.h"
+#include "tool.h"
 #include "wintypes.h"
+#include "zave/com/com_ptr.h"
 #include "zave/docview/frame.h"
 #include "zave/docview/view.h"
+#include "zave/draw/mapping.h"
+#include "zave/sampler.h"
 
+#include <QImage>
+
+#include <array>
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+
+class CGlobalProtocol;
+class CItem;
 class CMervaneDoc;
 
 class CMervaneView : public CView {
 public:
+    // Logical units across the whole screen and down the client area.
+    static constexpr LONG kScreenWidthUnits = 20000;
+    static constexpr LONG kClientHeightUnits = 19000;
+    // Below this client width the mapping is left alone and the logical width is 0.
+    static constexpr int kMinMappedWidth = 6;
+    // Recolours the selected item: wParam 0 the fill, otherwise the line; lParam the colour.
+    static constexpr UINT WM_ITEM_COLOR = 0x500;
+
     explicit CMervaneView(QWidget* parent = nullptr);
+    ~CMervaneView() override;
 
     CMervaneDoc* GetDocument() const;
     BOOL GetShowGrid() const { return m_ShowGrid; }
@@ -20,40 +46,171 @@ public:
     // The client size kept by the view; a print preview restores it.
     SIZE GetClientSize() const { return m_ClientSize; }
     void SetClientSize(SIZE size);
+    // The screen's size in pixels, read at the initial update and on display changes.
+    SIZE GetScreenSize() const { return m_ScreenSize; }
+    void SetScreenSize(SIZE size);
+    // Width of the client area in logical units; 0 below 6 pixels.
+    int GetLogicalWidth() const;
 
     // The background the frame gives the signal panes (its scan background colour).
     COLORREF GetBackgroundColor() const;
 
+    // The screen mapping of the kept sizes, and conversions through it.
+    zave::draw::Mapping GetScreenMapping() const;
+    POINT ClientToDoc(POINT client) const;
+    POINT DocToClient(POINT logical) const;
+    void DocToClientRect(RECT* rect) const;
+
+    // The one selected annotation item of the program, shared by both views.
+    static CItem* GetSelectedItem() { return s_SelectedItem; }
+    // Selects `item` (or nothing) when this is its frame's active view; the old and new items
+    // are redrawn (hint 1).
+    void SelectItem(CItem* item);
+    // Forgets the selection without telling anyone (the document is deleting its items).
+    static void ClearSelection() { s_SelectedItem = nullptr; }
+
+    // The current mouse tool, one for both views.
+    static WORD GetCurrentTool() { return s_CurrentTool; }
+    static void SetCurrentTool(WORD tool);
+    CTool* GetTool(int number) const;
+
+    // The view's own operations.
+    virtual void OnScanRestart() {}
+    virtual void RemoveItem(CItem* item);
+    virtual CItem* HitTestItem(POINT logical);
+    virtual void AddItem(std::shared_ptr<CItem> item);
+    virtual CGlobalProtocol* GetGlobalProtocol();
+
+    // Clipboard commands.
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+
+    // Printing: the base prints the page as it draws it.
+    virtual BOOL OnPreparePrinting(CPrintInfo* info);
+    virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
+    virtual void OnPrint(CDC* dc, CPrintInfo* info);
+    virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, LPARAM hint, void* hintObject) override;
+    void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
     void OnDraw(CDC* dc) override;
+    LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    // The client or screen size changed.
+    virtual void OnMappingChanged() {}
+    // The printing case of the mapping; the page layout is the printing's.
+    virtual void PreparePrintingDC(CDC* dc, CPrintInfo* info);
+    // Removes `item` from `items` when it is there; updates the views with its rectangle.
+    void TakeItemOut(std::list<std::shared_ptr<CItem>>& items, CItem* item);
+    static CItem* HitTestIn(const std::list<std::shared_ptr<CItem>>& items, POINT logical);
+
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    BOOL m_ShowGrid = TRUE;
+    void ReadScreenSize();
+    // Keeps `item`'s owner while the item leaves its list.
+    std::shared_ptr<CItem> FindOwner(CItem* item) const;
+
+    std::array<std::unique_ptr<CTool>, kToolCount> m_Tools;
+    SIZE m_ScreenSize{0, 0};
     SIZE m_ClientSize{0, 0};
+    BOOL m_ShowGrid = TRUE;
+
+    static inline CItem* s_SelectedItem = nullptr;
+    static inline WORD s_CurrentTool = 0;
 };
 
 class CScanView : public CMervaneView {
 public:
+    static constexpr UINT WM_SAMPLES_READY = 0x508;  // lParam the first frame, as Fire
+    static constexpr UINT kEndOfSessionText = 2255;
+    static constexpr UINT kNoDeviceCaption = 2256;
+    static constexpr UINT kNoDeviceText = 2257;
+    static constexpr UINT kScanStopCommand = 33934;
+    static constexpr int kDeviceRetryMs = 300;
+    static constexpr COLORREF kSweepHeadColor = 0x0000FF;
+
     explicit CScanView(QWidget* parent = nullptr);
     ~CScanView() override;
 
     // Connects the view's event sink to the document's sampler, and disconnects it.
     void AdviseSampler();
     void UnadviseSampler();
+    // 0 while the sink is not connected.
+    DWORD GetCookie() const;
     // The sweep starts again at the left edge at its next end.
     void ResetSweep();
     // The sweep cursor goes back to the left edge.
     void ResetSweepPosition();
     // Recomputes the sweep's points for acquisition time t (ms) after a speed or gain change.
     void RefillSweep(DWORD t);
+    // A block of 50 frames from `first` is in the store (the sink's Fire).
+    void OnSamplesReady(UINT first);
+    int GetSweepPosition() { return m_Sweep.GetPosition(); }
+    // Printing starts its sweep at the left edge in every mode.
+    DWORD GetSweepOrigin() const { return 0; }
+    CSweep& GetSweep() { return m_Sweep; }
+
+    // The sink's other events (worker thread).
+    void OnDataLost();
+    void OnEndOfSession();
+    void OnStateChange(INT state);
+    // The sampler's event sink; lives as long as the view.
+    IEvent* GetSink();
+
+    void OnScanRestart() override;
+    void RemoveItem(CItem* item) override;
+    CItem* HitTestItem(POINT logical) override;
+    void AddItem(std::shared_ptr<CItem> item) override;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, LPARAM hint, void* hintObject) override;
+    LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnMappingChanged() override;
+
+    // Draws the page for the logical clip rectangle into dc (the surface or a test's).
+    void DrawSweep(CDC* dc, const RECT& logicalClip);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    class Host;
+    class XCScanNotifier;
+    friend class Host;
+    friend class XCScanNotifier;
+
+    CWnd* MainFrame() const;
+    void SendToMainFrame(UINT message, WPARAM wParam, LPARAM lParam);
+    void InvalidateLogicalStrip(LONG left, LONG right);
+
+    CSweep m_Sweep;
+    std::unique_ptr<Host> m_Host;
+    std::unique_ptr<XCScanNotifier> m_Sink;
+    // The connection of the sink; the end of a session drops it on the worker thread.
+    mutable std::mutex m_SinkLock;
+    zave::com::ComPtr<IConnectionPoint> m_ConnectionPoint;
+    DWORD m_Cookie = 0;
+    QImage m_Surface;
+    // Read by the worker thread: the logical width and the main frame, kept on the main thread.
+    std::atomic<LONG> m_SweepLogicalWidth{0};
+    std::atomic<CWnd*> m_MainFrame{nullptr};
 };
 
 class CStaticView : public CMervaneView {
 public:
     explicit CStaticView(QWidget* parent = nullptr) : CMervaneView(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class CStaticFrameWnd : public CFrameWnd {

@@ -1,0 +1,122 @@
+// What the live sweep costs on a 1920-pixel-wide view with 12 visible leads: one 50-frame
+// block taken into the buffers and its strip drawn into an off-screen image, and a whole page
+// drawn (a resize or an uncovered window).
+
+#include "sweep_painter.h"
+#include "zave/draw/painter_device.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1000;
+constexpr int kLeads = 12;
+
+class BenchHost : public SweepHost {
+public:
+    BenchHost()
+    {
+        settings.channelCount = 16;
+        for (int c = 0; c < 16; ++c)
+            settings.channels[std::size_t(c)] = SweepChannel{c, 1.0f, true};
+        settings.channelHeight = (2 * 19000 + kLeads) / (2 * kLeads);
+        settings.speed = 25;
+        settings.widthMs = CSweep::WidthMsOf(20000, 25);  // the whole screen
+    }
+    void OnFrame(UINT) override {}
+    bool IsPaused() override { return false; }
+    bool IsPauseRequested() override { return false; }
+    void Pause() override {}
+    void OnSweepEnd(DWORD) override {}
+    void TriggerBeep() override {}
+    void NotifyMainFrame(WPARAM, LPARAM) override {}
+    void InvalidateStrip(LONG left, LONG right) override
+    {
+        stripLeft = left;
+        stripRight = right;
+    }
+    void InvalidateAll() override {}
+    bool ReadWords(INT index, SHORT* words, UINT count) override
+    {
+        for (UINT i = 0; i < count; ++i) {
+            const long long at = index + static_cast<long long>(i);
+            const double t = double((at / 16) % 800);
+            const double r = 300 + 30 * double(at % 16);
+            words[i] = SHORT(1024 + std::lround(r * std::exp(-std::pow((t - 200) / 6, 2)) +
+                                                100 * std::exp(-std::pow((t - 430) / 40, 2))));
+        }
+        return true;
+    }
+    SweepSettings ReadSettings() override { return settings; }
+
+    SweepSettings settings;
+    LONG stripLeft = 0;
+    LONG stripRight = 0;
+};
+
+SweepPage MakePage()
+{
+    SweepPage page;
+    page.background = 0x9C4D00;
+    page.channelHeight = (2 * 19000 + kLeads) / (2 * kLeads);
+    for (int c = 0; c < kLeads; ++c)
+        page.channels.push_back(SweepPageChannel{c, 1.0f, COLORREF(0x00FFFF)});
+    return page;
+}
+
+void Draw(QImage& image, const SweepPage& page, CSweep& sweep)
+{
+    QPainter painter(&image);
+    zave::draw::PainterDevice device(painter, zave::draw::PainterDevice::ForImage(image));
+    CDC dc(device);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(20000, -19000);
+    dc.SetViewportExt(kWidth, kHeight);
+    RECT pixels = dc.GetMapping().LPtoDP(page.area);
+    painter.setClipRect(QRect(QPoint(pixels.left, 0), QPoint(pixels.right, kHeight)));
+    DrawSweepPage(&dc, page, sweep);
+}
+
+void BM_OneBlockAndItsStrip(benchmark::State& state)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    CSweep sweep;
+    BenchHost host;
+    UINT frame = 0;
+    for (; frame < 4000; frame += 50)
+        sweep.OnSamplesReady(frame, host);
+    SweepPage page = MakePage();
+    for (auto _ : state) {
+        sweep.OnSamplesReady(frame, host);
+        frame += 50;
+        page.area = RECT{host.stripLeft, 0, host.stripRight, -19000};
+        Draw(image, page, sweep);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["blocks_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OneBlockAndItsStrip)->Unit(benchmark::kMicrosecond);
+
+void BM_WholePage(benchmark::State& state)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    CSweep sweep;
+    BenchHost host;
+    for (UINT frame = 0; frame < 8000; frame += 50)
+        sweep.OnSamplesReady(frame, host);
+    SweepPage page = MakePage();
+    page.area = RECT{0, 0, 20000, -19000};
+    for (auto _ : state) {
+        Draw(image, page, sweep);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_WholePage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

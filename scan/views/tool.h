@@ -1,0 +1,48 @@
+#pragma once
+// CTool: a mouse tool of the signal views. One tool is current for both views (its number is
+// the tool command less 29999); every mouse message of a view goes to it with the view, the
+// key flags and the client point in pixels. The base tool only answers the arrow cursor:
+// the selection, zoom, drawing, caliper and measurement tools derive from it.
+
+#include "wintypes.h"
+
+#include <memory>
+
+class CItem;
+class CMervaneView;
+
+// Key flags of a mouse message.
+constexpr UINT MK_LBUTTON = 0x0001;
+constexpr UINT MK_RBUTTON = 0x0002;
+constexpr UINT MK_SHIFT = 0x0004;
+constexpr UINT MK_CONTROL = 0x0008;
+constexpr UINT MK_MBUTTON = 0x0010;
+
+class CTool {
+public:
+    static constexpr UINT kArrowCursor = 175;
+
+    CTool() = default;
+    virtual ~CTool() = default;
+    CTool(const CTool&) = delete;
+    CTool& operator=(const CTool&) = delete;
+
+    // The view keeps the mouse while a button is down (the toolkit's implicit grab), so the
+    // base needs no capture of its own.
+    virtual void OnLButtonDown(CMervaneView* /*view*/, UINT /*flags*/, POINT /*point*/) {}
+    virtual void OnMouseMove(CMervaneView* /*view*/, UINT /*flags*/, POINT /*point*/) {}
+    virtual void OnLButtonUp(CMervaneView* /*view*/, UINT /*flags*/, POINT /*point*/) {}
+    virtual BOOL OnLButtonDblClk(CMervaneView* /*view*/, UINT /*flags*/, POINT /*point*/) { return TRUE; }
+    virtual void OnRButtonDown(CMervaneView* /*view*/, UINT /*flags*/, POINT /*point*/) {}
+    virtual UINT GetCursorId() const { return kArrowCursor; }
+
+protected:
+    CItem* m_pItem = nullptr;  // the item being made or edited; the item list owns it
+    POINT m_Down{};
+    POINT m_Last{};
+};
+
+// The tools in the order of their numbers; each view owns one set.
+constexpr int kToolCount = 9;
+constexpr UINT kFirstToolCommand = 29999;
+std::unique_ptr<CTool> CreateTool(int number);
