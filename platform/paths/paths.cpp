@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -135,7 +136,10 @@ fs::path ProgramDir()
 
 void WriteFileAtomically(const fs::path& file, std::string_view bytes, fs::perms permissions)
 {
-    const fs::path temp = file.string() + ".tmp-" + std::to_string(getpid());
+    // The process id and a counter, so two threads replacing the same file never share a
+    // temporary file.
+    static std::atomic<unsigned> s_serial{0};
+    const fs::path temp = file.string() + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++s_serial);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                           static_cast<mode_t>(permissions));
     if (fd < 0)
@@ -155,8 +159,12 @@ void WriteFileAtomically(const fs::path& file, std::string_view bytes, fs::perms
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    if (!synced || ::close(fd) != 0) {
+        const int err = synced ? errno : syncError;
+        if (!synced)
+            ::close(fd);
         ::unlink(temp.c_str());
         throw std::system_error(err, std::generic_category(), "cannot flush " + temp.string());
     }
