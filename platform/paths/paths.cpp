@@ -3,6 +3,7 @@
 #include "zave/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,7 +69,9 @@ std::vector<std::string> Seed(const fs::path& root)
             continue;
         try {
             fs::create_directories(target.parent_path());
-            WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(file.data), file.size));
+            // Another process starting at the same moment may seed the same file and already
+            // have changed it: what exists by now is never replaced.
+            WriteFileIfAbsent(target, std::string_view(reinterpret_cast<const char*>(file.data), file.size));
         } catch (const std::exception& e) {
             problems.push_back("Cannot write the default file " + target.string() + ": " + e.what());
         }
@@ -134,7 +137,10 @@ fs::path ProgramDir()
     return ec ? fs::current_path() : exe.parent_path();
 }
 
-void WriteFileAtomically(const fs::path& file, std::string_view bytes, fs::perms permissions)
+namespace {
+
+// Writes the bytes to a new temporary file beside `file`, flushed to disk, and returns its path.
+fs::path WriteTemporary(const fs::path& file, std::string_view bytes, fs::perms permissions)
 {
     // The process id and a counter, so two threads replacing the same file never share a
     // temporary file.
@@ -168,11 +174,42 @@ void WriteFileAtomically(const fs::path& file, std::string_view bytes, fs::perms
         ::unlink(temp.c_str());
         throw std::system_error(err, std::generic_category(), "cannot flush " + temp.string());
     }
+    return temp;
+}
+
+}  // namespace
+
+void WriteFileAtomically(const fs::path& file, std::string_view bytes, fs::perms permissions)
+{
+    const fs::path temp = WriteTemporary(file, bytes, permissions);
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
         throw std::system_error(err, std::generic_category(), "cannot replace " + file.string());
     }
+}
+
+bool WriteFileIfAbsent(const fs::path& file, std::string_view bytes, fs::perms permissions)
+{
+    const fs::path temp = WriteTemporary(file, bytes, permissions);
+    // A hard link never replaces an existing name, so a file that another process created
+    // meanwhile is kept; the complete temporary only gets the name when nothing has it yet.
+    bool linked = ::link(temp.c_str(), file.c_str()) == 0;
+    int err = errno;
+    if (!linked && (err == EPERM || err == EOPNOTSUPP || err == EMLINK)) {
+        // A file system without hard links: the narrow window of a plain check remains.
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0) {
+            linked = ::rename(temp.c_str(), file.c_str()) == 0;
+            err = linked ? 0 : errno;
+        } else {
+            err = EEXIST;
+        }
+    }
+    ::unlink(temp.c_str());
+    if (!linked && err != EEXIST)
+        throw std::system_error(err, std::generic_category(), "cannot create " + file.string());
+    return linked;
 }
 
 }  // namespace zave::paths

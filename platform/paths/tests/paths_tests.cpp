@@ -112,3 +112,17 @@ TEST(WriteFileAtomically, ThreadsReplacingOneFileEachLeaveAWholeVersion)
     EXPECT_EQ(std::count(text.begin(), text.end(), text[0]), 4096);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+
+TEST(WriteFileIfAbsent, CreatesAMissingFileAndNeverReplacesOne)
+{
+    zave::testing::TempDir dir;
+    const fs::path file = dir.path() / "HKEY_CURRENT_USER.reg";
+    EXPECT_TRUE(zave::paths::WriteFileIfAbsent(file, "default"));
+    zave::paths::WriteFileAtomically(file, "changed by another process");
+    EXPECT_FALSE(zave::paths::WriteFileIfAbsent(file, "default"));
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    EXPECT_EQ(text.str(), "changed by another process");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_THROW(zave::paths::WriteFileIfAbsent(dir.path() / "missing" / "f", "x"), std::system_error);
+}
