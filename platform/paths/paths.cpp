@@ -3,9 +3,11 @@
 #include "zave/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
@@ -67,7 +69,9 @@ std::vector<std::string> Seed(const fs::path& root)
             continue;
         try {
             fs::create_directories(target.parent_path());
-            WriteFileAtomically(target, std::string_view(reinterpret_cast<const char*>(file.data), file.size));
+            // Another process starting at the same moment may seed the same file and already
+            // have changed it: what exists by now is never replaced.
+            WriteFileIfAbsent(target, std::string_view(reinterpret_cast<const char*>(file.data), file.size));
         } catch (const std::exception& e) {
             problems.push_back("Cannot write the default file " + target.string() + ": " + e.what());
         }
@@ -133,9 +137,15 @@ fs::path ProgramDir()
     return ec ? fs::current_path() : exe.parent_path();
 }
 
-void WriteFileAtomically(const fs::path& file, std::string_view bytes, fs::perms permissions)
+namespace {
+
+// Writes the bytes to a new temporary file beside `file`, flushed to disk, and returns its path.
+fs::path WriteTemporary(const fs::path& file, std::string_view bytes, fs::perms permissions)
 {
-    const fs::path temp = file.string() + ".tmp-" + std::to_string(getpid());
+    // The process id and a counter, so two threads replacing the same file never share a
+    // temporary file.
+    static std::atomic<unsigned> s_serial{0};
+    const fs::path temp = file.string() + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++s_serial);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                           static_cast<mode_t>(permissions));
     if (fd < 0)
@@ -155,16 +165,51 @@ void WriteFileAtomically(const fs::path& file, std::string_view bytes, fs::perms
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    if (!synced || ::close(fd) != 0) {
+        const int err = synced ? errno : syncError;
+        if (!synced)
+            ::close(fd);
         ::unlink(temp.c_str());
         throw std::system_error(err, std::generic_category(), "cannot flush " + temp.string());
     }
+    return temp;
+}
+
+}  // namespace
+
+void WriteFileAtomically(const fs::path& file, std::string_view bytes, fs::perms permissions)
+{
+    const fs::path temp = WriteTemporary(file, bytes, permissions);
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
         throw std::system_error(err, std::generic_category(), "cannot replace " + file.string());
     }
+}
+
+bool WriteFileIfAbsent(const fs::path& file, std::string_view bytes, fs::perms permissions)
+{
+    const fs::path temp = WriteTemporary(file, bytes, permissions);
+    // A hard link never replaces an existing name, so a file that another process created
+    // meanwhile is kept; the complete temporary only gets the name when nothing has it yet.
+    bool linked = ::link(temp.c_str(), file.c_str()) == 0;
+    int err = errno;
+    if (!linked && (err == EPERM || err == EOPNOTSUPP || err == EMLINK)) {
+        // A file system without hard links: the narrow window of a plain check remains.
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0) {
+            linked = ::rename(temp.c_str(), file.c_str()) == 0;
+            err = linked ? 0 : errno;
+        } else {
+            err = EEXIST;
+        }
+    }
+    ::unlink(temp.c_str());
+    if (!linked && err != EEXIST)
+        throw std::system_error(err, std::generic_category(), "cannot create " + file.string());
+    return linked;
 }
 
 }  // namespace zave::paths

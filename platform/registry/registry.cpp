@@ -129,8 +129,11 @@ void SetAsideDamaged(RootState& state, int root, const std::string& why, Deferre
     std::tm tm{};
     localtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    const fs::path aside = state.file.string() + ".damaged-" + stamp;
+    // A file damaged again within the same second keeps the earlier copy too.
+    fs::path aside = state.file.string() + ".damaged-" + stamp;
     std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n)
+        aside = state.file.string() + ".damaged-" + stamp + "-" + std::to_string(n);
     fs::rename(state.file, aside, ec);
     deferred.errors.push_back("The settings file " + state.file.string() + " is damaged (" + why + ")" +
                               (ec ? "; it could not be moved aside: " + ec.message()

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using zave::paths::DataRoot;
@@ -78,4 +82,47 @@ TEST(WriteFileAtomically, ReplacesWholeAndLeavesNoTemporary)
     EXPECT_EQ(text.str(), "second");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_THROW(zave::paths::WriteFileAtomically(dir.path() / "missing" / "f", "x"), std::system_error);
+}
+
+TEST(WriteFileAtomically, ThreadsReplacingOneFileEachLeaveAWholeVersion)
+{
+    zave::testing::TempDir dir;
+    const fs::path file = dir.path() / "settings.reg";
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&, t] {
+            const std::string text(4096, static_cast<char>('a' + t));
+            for (int i = 0; i < 50; ++i) {
+                try {
+                    zave::paths::WriteFileAtomically(file, text);
+                } catch (const std::system_error&) {
+                    ++failures;
+                }
+            }
+        });
+    for (auto& writer : writers)
+        writer.join();
+
+    EXPECT_EQ(failures, 0);
+    std::stringstream stream;
+    stream << std::ifstream(file).rdbuf();
+    const std::string text = stream.str();
+    ASSERT_EQ(text.size(), 4096u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), text[0]), 4096);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(WriteFileIfAbsent, CreatesAMissingFileAndNeverReplacesOne)
+{
+    zave::testing::TempDir dir;
+    const fs::path file = dir.path() / "HKEY_CURRENT_USER.reg";
+    EXPECT_TRUE(zave::paths::WriteFileIfAbsent(file, "default"));
+    zave::paths::WriteFileAtomically(file, "changed by another process");
+    EXPECT_FALSE(zave::paths::WriteFileIfAbsent(file, "default"));
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    EXPECT_EQ(text.str(), "changed by another process");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_THROW(zave::paths::WriteFileIfAbsent(dir.path() / "missing" / "f", "x"), std::system_error);
 }

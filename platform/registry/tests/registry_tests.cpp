@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -160,22 +162,27 @@ TEST_F(Registry, ConcurrentWritersInTwoProcessesLoseNothing)
 TEST_F(Registry, DamagedFileIsKeptAsideAndDefaultsComeBack)
 {
     const fs::path file = zave::paths::DataRoot() / "registry" / "HKEY_LOCAL_MACHINE.reg";
-    { std::ofstream(file, std::ios::trunc) << "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X]\ngarbage\n"; }
+    // Damaged twice in quick succession: each damaged copy is kept.
+    for (const char* garbage : {"garbage-1", "garbage-2"}) {
+        SCOPED_TRACE(garbage);
+        { std::ofstream(file, std::ios::trunc) << "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X]\n" << garbage << "\n"; }
 
-    CRegKey key;
-    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, "Software\\Quenvar\\ZAVE\\General", KEY_READ), ERROR_SUCCESS);
-    DWORD duration = 0;
-    EXPECT_EQ(key.QueryDWORDValue("Duration", duration), ERROR_SUCCESS);
-    EXPECT_EQ(duration, 1u);
-
-    int aside = 0;
-    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-        if (entry.path().filename().string().starts_with("HKEY_LOCAL_MACHINE.reg.damaged-")) {
-            ++aside;
-            EXPECT_NE(ReadFile(entry.path()).find("garbage"), std::string::npos);
-        }
+        CRegKey key;
+        ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, "Software\\Quenvar\\ZAVE\\General", KEY_READ), ERROR_SUCCESS);
+        DWORD duration = 0;
+        EXPECT_EQ(key.QueryDWORDValue("Duration", duration), ERROR_SUCCESS);
+        EXPECT_EQ(duration, 1u);
     }
-    EXPECT_EQ(aside, 1);
+
+    std::vector<std::string> aside;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with("HKEY_LOCAL_MACHINE.reg.damaged-"))
+            aside.push_back(ReadFile(entry.path()));
+    }
+    ASSERT_EQ(aside.size(), 2u);
+    std::sort(aside.begin(), aside.end());
+    EXPECT_NE(aside[0].find("garbage-1"), std::string::npos);
+    EXPECT_NE(aside[1].find("garbage-2"), std::string::npos);
     const std::string log = ReadFile(zave::paths::DataRoot() / "log" / "zave.log");
     EXPECT_NE(log.find("is damaged"), std::string::npos);
 }

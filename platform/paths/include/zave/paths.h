@@ -36,4 +36,12 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
                                                               std::filesystem::perms::group_read |
                                                               std::filesystem::perms::others_read);
 
+// Like WriteFileAtomically, but only when the file does not exist yet: an existing file,
+// even one created by another process a moment ago, is kept. True when this call created it.
+bool WriteFileIfAbsent(const std::filesystem::path& file, std::string_view bytes,
+                       std::filesystem::perms permissions = std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_write |
+                                                            std::filesystem::perms::group_read |
+                                                            std::filesystem::perms::others_read);
+
 }  // namespace zave::paths
