@@ -40,9 +40,14 @@ void CMervaneDoc::SetLineFilterDefault(int value)
     }
 }
 
-// The baseline filter commands come with the scan commands; until then the configuration
-// keeps its HighPass value as the settings gave it.
-void CMervaneDoc::ApplyHighPassFilter() {}
+void CMervaneDoc::ApplyHighPassFilter()
+{
+    switch (m_EcgConfig.HighPass) {
+    case 0: OnBaselineFilter005(); break;
+    case 2: OnBaselineFilter030(); break;
+    default: OnBaselineFilter015(); break;
+    }
+}
 
 void CMervaneDoc::SetAutoNextStage(BYTE value)
 {
