@@ -227,9 +227,11 @@ int CMervaneDoc::EditRampProtocol() { return CErgoProtocolRampaTread_Dlg(m_pMain
 
 void CMervaneDoc::EndScanForOpenStudy()
 {
-    DeleteContents();
-    // A sampler stays for the study to be opened.
-    if (!GetSampler()) {
+    OnScanStop();
+    // The study to be opened gets a sampler of its own; the study's lead protocols and items
+    // stay, which emptying the whole document would delete.
+    ReleaseSampler();
+    {
         zave::com::ComPtr<ISampler> sampler = CreateSampler();
         std::lock_guard lock(m_SamplerLock);
         m_Sampler = std::move(sampler);
@@ -254,6 +256,9 @@ void CMervaneDoc::SetCurrentPosition(DWORD position)
 {
     m_CurrentPosition = position;
     UpdateAllViews(nullptr, 5);
+    // After the recording has finished the elapsed-time pane follows the review.
+    if (m_RecordingFinished && m_pMainFrame)
+        m_pMainFrame->SetElapsedTimePane(LONG(position));
 }
 
 // Event, mark and tag navigation come with the review commands and the study marks.
