@@ -509,7 +509,6 @@ void CMervaneDoc::OnQrsBeep()
     SaveSettings();
 }
 
-// The alarm thread reads the preference as the process-wide alarm-sound flag.
 void CMervaneDoc::OnAlarmSound()
 {
     m_Preferences.alarmBeep = !m_Preferences.alarmBeep;
