@@ -44,8 +44,7 @@ CMervaneDoc::CMervaneDoc()
     AddCommand(kAttendantInformationCommand, [this] { OnAttendantInformation(); });
     AddCommand(kStudyInformationCommand, [this] { OnStudyInformation(); });
     AddCommand(kSuspendCommand, [] {});
-    for (UINT command : kScanCommands)
-        AddUpdateCommandUI(command, [this](CCmdUI* ui) { ui->Enable(HasSampler()); });
+    RegisterScanCommands();
     ConstructValues();
     OpenDatabase();
     m_OpenStudyCancelled = FALSE;
@@ -241,15 +240,6 @@ BOOL CMervaneDoc::OnOpenDocument(const char* pathName)
     return opened;
 }
 
-void CMervaneDoc::DeleteContents()
-{
-    if (m_Scanning.exchange(FALSE)) {
-        if (zave::com::ComPtr<ISampler> sampler = GetSampler())
-            sampler->EndSampling();
-    }
-    ReleaseSampler();
-}
-
 void CMervaneDoc::ReleaseSampler()
 {
     zave::com::ComPtr<ISampler> released;
@@ -293,16 +283,6 @@ BOOL CMervaneDoc::CanCloseFrame(CFrameWnd* frame)
         return FALSE;
     return CDocument::CanCloseFrame(frame);
 }
-
-BOOL CMervaneDoc::SaveModified()
-{
-    if (IsModified())
-        OnFileSave();
-    return TRUE;
-}
-
-// The scan commands' File Save decides what a study keeps; until they exist nothing is saved.
-void CMervaneDoc::OnFileSave() {}
 
 void CMervaneDoc::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
 
@@ -371,8 +351,3 @@ int CMervaneDoc::GetDisplayedSamples()
     return int(m_DisplayedSamples);
 }
 
-void CMervaneDoc::OnGainUp() {}
-void CMervaneDoc::OnGainDown() {}
-void CMervaneDoc::OnSpeedUp() {}
-void CMervaneDoc::OnSpeedDown() {}
-void CMervaneDoc::OnCapture() {}

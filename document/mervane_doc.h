@@ -15,6 +15,7 @@
 
 #include "global_protocol.h"
 #include "peltrix_caller.h"
+#include "scan_rules.h"
 #include "rt_detectors.h"
 #include "alert_threads.h"
 #include "store_zone.h"
@@ -50,6 +51,8 @@
 
 class CChannelDescriptor;
 class CMainFrame;
+class CScanView;
+class CStaticView;
 
 // What the print preview shows and its bar steps through.
 enum class PrintJobKind { None, Ecg, TestReport };
@@ -240,8 +243,140 @@ public:
     // Ends the sampling run: the sampler stops, the sweep view's sink is disconnected and the
     // alarm ends. Also called by the sink when the sampler ends its session.
     void EndScan();
-    // Starts the sampler again after a lost device; TRUE when it answered S_OK.
+    // Starts the sampler again after a lost device, on the same recording and with the filters
+    // the filter bar shows; TRUE when it answered S_OK.
     BOOL RestartScan();
+    // Command ids of the scan commands.
+    static constexpr UINT kScanStartCommand = 32771;
+    static constexpr UINT kScanPauseCommand = 32772;
+    static constexpr UINT kScanStopCommand = 32830;
+    static constexpr UINT kScanEndCommand = 33934;
+    static constexpr UINT kReviewBeginCommand = 32789;
+    static constexpr UINT kReviewBackCommand = 32790;
+    static constexpr UINT kReviewForwardCommand = 32791;
+    static constexpr UINT kReviewEndCommand = 32792;
+    static constexpr UINT kReviewPositionCommand = 32793;
+    static constexpr UINT kCaptureCommand = 32799;
+    static constexpr UINT kFirstSpeedCommand = 32773;   // to 32779
+    static constexpr UINT kFirstGainCommand = 32832;    // to 32837
+    static constexpr UINT kGain150Command = 1212;
+    static constexpr UINT kGain050Command = 1281;
+    static constexpr UINT kGain025Command = 1282;
+    static constexpr UINT kGainUpCommand = 1283;
+    static constexpr UINT kReviewGain150Command = 33922;
+    static constexpr UINT kReviewGain050Command = 33912;  // then 33913 to 33917 for gains 1 to 5
+    static constexpr UINT kFirstLeadListCommand = 42781;        // to 42806
+    static constexpr UINT kFirstReviewLeadListCommand = 33946;  // to 33971
+    static constexpr UINT kAutoSaveCommand = 32838;
+    static constexpr UINT kTriggerModeCommand = 32840;
+    static constexpr UINT kQrsBeepCommand = 32841;
+    static constexpr UINT kAlarmSoundCommand = 33941;
+    static constexpr UINT kPcSpeakerCommand = 33932;
+    static constexpr UINT kLineFilterCommand = 32884;
+    static constexpr UINT kMuscleFilterCommand = 32885;
+    static constexpr UINT kBaselineFilter005Command = 32888;
+    static constexpr UINT kBaselineFilter015Command = 32889;
+    static constexpr UINT kBaselineFilter030Command = 32890;
+    static constexpr UINT kStimulationCommand = 1038;
+    static constexpr UINT kStopQuestionText = 2152;  // "Are you sure you want\nto stop the scanning process?"
+    // The last R wave must lie beyond the first minute for Stop and Save to keep the study.
+    static constexpr DWORD kLeastSavedQrsFrame = 60000;
+    // The beat the measurement bridge closes with at Stop.
+    static constexpr LONG kClosingBeatFrame = 8000;
+    static constexpr WORD kVoltageCaliperTool = 7;
+
+    // Speed, gains, filters, review moves.
+    void OnSpeedCommand(UINT id);
+    void SetMonitoringSpeedIndex(int index);
+    void OnGainCommand(UINT id);
+    void SetReviewGains(float gain);
+    void OnLineFilter();
+    void OnMuscleFilter();
+    void OnBaselineFilter005();
+    void OnBaselineFilter015();
+    void OnBaselineFilter030();
+    void OnReviewBegin();
+    void OnReviewBack();
+    void OnReviewForward();
+    void OnReviewEnd();
+    void OnReviewPosition();
+    void OnAutoSave();
+    BOOL IsZoneRecording() const { return m_ZoneRecording; }
+    int GetRecordingZone() const { return m_RecordingZone; }
+    void OnTriggerMode();
+    void OnQrsBeep();
+    void OnAlarmSound();
+    void OnPcSpeaker();
+    BOOL IsQrsBeepOn() const { return m_Preferences.beepOn; }
+    BOOL IsAlarmSoundOn() const { return m_Preferences.alarmBeep; }
+    BOOL IsPcSpeakerOn() const { return !m_Preferences.systemBeep; }
+    // Command 1038: the stimulation dialog, then ApplyStimulation on OK.
+    void OnStimulation();
+    // Keeps the stimulation settings and puts the channel (or 16 for none) into byte 30 of a
+    // channel map built afresh from the monitoring protocol.
+    void ApplyStimulation(int enabled, int channel);
+    int GetStimulationOn() const { return m_StimulationOn; }
+    int GetStimulationValue() const { return m_StimulationValue; }
+    void ApplyChannelMap(const BYTE* /*map*/) {}
+    // The Stop command (32830): asks first; No leaves the scan running.
+    void OnScanStopCommand();
+    // File Save: TRUE when the study was saved or there was nothing worth saving; FALSE when
+    // the user cancelled or the save failed, which keeps the study (and its window) open.
+    BOOL SaveStudy();
+    BOOL IsPauseRequested();
+    BOOL IsScanStarted() const { return m_ScanStarted; }
+    BOOL IsStudyStopped() const { return m_StudyStopped; }
+    BOOL IsRecordingFinished() const { return m_RecordingFinished; }
+    DWORD GetLastQrsFrame();
+    // The rules' view of the document for the enabling of its commands.
+    zave::scan::ScanCommandState GetScanCommandState();
+    UINT GetRecordedFrames();
+    CScanView* GetScanView() const;
+    CStaticView* GetStaticView() const;
+    DWORD GetPrintStartSample() const { return m_CurrentPosition; }
+    // The largest METs and oxygen uptake of the test's events.
+    void ComputeMaxMets();
+    float GetMaxMets() const { return m_MaxMets; }
+    float GetMaxVo2() const { return m_MaxVo2; }
+    // Annotation items of the monitoring protocol.
+    void AddItem(std::shared_ptr<CItem> item);
+    void RemoveItem(CItem* item);
+    WORD GetCurrentTool() const { return m_CurrentTool; }
+    void SetCurrentTool(WORD tool);
+    // Services of the study's save, trends and printing that Stop and Save call.
+    virtual BOOL SaveStudyOnStop();
+    void ComputeTendencies();
+    void BuildStagePrintPages();
+    void ResetStagePrintWindows();
+    void ShowBeatMeasurementsClose(LONG position);
+
+protected:
+    // The windows the scan commands open and the notices they send; tests replace them.
+    virtual void NotifyMainFrame(UINT message, WPARAM wParam, LPARAM lParam);
+    // The save-preference dialog: IDOK (1) or anything else for Cancel.
+    virtual int RunSavePreferenceDialog();
+    // The position dialog; TRUE with the new position after OK.
+    virtual BOOL RunPositionDialog(DWORD& position);
+    // The stimulation dialog on the two values; TRUE after OK.
+    virtual BOOL RunStimulationDialog(int& enabled, int& channel);
+    // The channel of the voltage caliper; TRUE with its name after OK.
+    virtual BOOL RunCaliperChannelDialog(std::string& channel);
+    // 0 removes the item, 1 every annotation item, -1 nothing.
+    virtual int ChooseCaliperCut(CItem* item);
+    // The frame of the last R wave, under the scan lock.
+    void SetLastQrsFrame(DWORD frame);
+
+private:
+    void RegisterScanCommands();
+    void FilterChanged(LONG kind, LONG value, UINT command);
+    void RefillSweepUnlessTriggered();
+    void WriteScanCloseOK(DWORD value);
+    // Ends the heart-rate alarm's blinking when a scan ends.
+    void EndAlarm();
+    float m_MaxMets = 0.0f;
+    float m_MaxVo2 = 0.0f;
+
+public:
 
     // ---- real-time detection (runs on the sampler's worker thread) ----
     // The per-frame hook: the R-wave detector and the test-control bar's tick.

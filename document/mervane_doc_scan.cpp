@@ -1,9 +1,646 @@
-// The scan commands of the study document: start, pause, stop and the end of a scan.
+// The scan commands of the study document: start, pause and stop, the end of a scan, the
+// sweep speed and the gains, the filters, the review moves, AutoSave, the beeps, the
+// stimulation set-up and File Save.
+//
+// The commands run on the main thread. The scan lock guards what the sampler's worker thread
+// changes too (pause flags, scanning flag, frame counts, last QRS frame); it is taken for each
+// read-modify-write and never held while the sampler, a view or the main frame is called.
 
 #include "mervane_doc.h"
 
-void CMervaneDoc::OnScanStart() {}
-void CMervaneDoc::OnScanPause() {}
-void CMervaneDoc::OnScanStop() {}
-void CMervaneDoc::EndScan() {}
-BOOL CMervaneDoc::RestartScan() { return FALSE; }
+#include "mervane_view.h"
+#include "zave/core/helpers.h"
+#include "zave/docview/app.h"
+#include "zave/log.h"
+#include "zave/shell/main_frame.h"
+#include "zave/shell/position.h"
+#include "zave/shell/side_windows.h"
+#include "zave/shell/stim_dialog.h"
+#include "zave/shell/user_messages.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace {
+
+constexpr WPARAM kSpeedGainCode = 1004;
+constexpr WPARAM kTriggerChannelCode = 1020;
+constexpr const char* kTriggerModeText = "&Trigger Mode\tCtrl+T";
+constexpr const char* kFreeModeText = "&Free Mode\tCtrl+T";
+constexpr float kToolbarGains[3] = {1.5f, 0.5f, 0.25f};  // commands 1212, 1281, 1282
+
+// Filter kinds of the review protocol's filter changes.
+constexpr LONG kLineFilterKind = 1;
+constexpr LONG kMuscleFilterKind = 2;
+constexpr LONG kBaselineFilterKind = 3;
+
+// Shows the wait cursor while it lives.
+class WaitCursor {
+public:
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            shown_ = true;
+        }
+    }
+    ~WaitCursor()
+    {
+        if (shown_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool shown_ = false;
+};
+
+}  // namespace
+
+// ---- command table -----------------------------------------------------------------------
+
+void CMervaneDoc::RegisterScanCommands()
+{
+    using zave::scan::ScanCommandState;
+    auto enableBy = [this](bool (*rule)(const ScanCommandState&)) {
+        return [this, rule](CCmdUI* ui) { ui->Enable(rule(GetScanCommandState())); };
+    };
+    AddCommand(kScanStartCommand, [this] { OnScanStart(); });
+    AddUpdateCommandUI(kScanStartCommand, enableBy(zave::scan::CanStart));
+    AddCommand(kScanStopCommand, [this] { OnScanStopCommand(); });
+    AddUpdateCommandUI(kScanStopCommand, enableBy(zave::scan::CanStop));
+    AddCommand(kScanPauseCommand, [this] { OnScanPause(); });
+    AddUpdateCommandUI(kScanPauseCommand, [this](CCmdUI* ui) {
+        ui->Enable(zave::scan::CanPause(GetScanCommandState()));
+        ui->SetCheck(IsPaused() ? 1 : 0);
+    });
+    AddCommand(kScanEndCommand, [this] { OnScanStop(); });
+
+    AddCommand(kReviewBeginCommand, [this] { OnReviewBegin(); });
+    AddCommand(kReviewBackCommand, [this] { OnReviewBack(); });
+    AddCommand(kReviewForwardCommand, [this] { OnReviewForward(); });
+    AddCommand(kReviewEndCommand, [this] { OnReviewEnd(); });
+    AddCommand(kReviewPositionCommand, [this] { OnReviewPosition(); });
+    AddCommand(kCaptureCommand, [this] { OnCapture(); });
+
+    const UINT lastSpeed = kFirstSpeedCommand + UINT(m_Speeds.size()) - 1;
+    AddCommandRange(kFirstSpeedCommand, lastSpeed, [this](UINT id) { OnSpeedCommand(id); });
+    AddUpdateCommandUIRange(kFirstSpeedCommand, lastSpeed, [this](CCmdUI* ui) {
+        const SHORT speed = m_MonitoringProtocol ? m_MonitoringProtocol->GetSpeed() : m_MonitoringSpeed;
+        ui->SetRadio(m_Speeds[ui->m_nID - kFirstSpeedCommand] == speed);
+    });
+    AddCommandRange(kFirstGainCommand, kFirstGainCommand + UINT(m_Gains.size()) - 1,
+                    [this](UINT id) { OnGainCommand(id); });
+    for (UINT id : {kGain150Command, kGain050Command, kGain025Command})
+        AddCommand(id, [this, id] { OnGainCommand(id); });
+    AddCommand(kGainUpCommand, [this] { OnGainUp(); });
+    AddCommand(kReviewGain150Command, [this] { SetReviewGains(1.5f); });
+    AddCommandRange(kReviewGain050Command, kReviewGain050Command + UINT(m_Gains.size()) - 1, [this](UINT id) {
+        SetReviewGains(id == kReviewGain050Command ? 0.5f : float(m_Gains[id - kReviewGain050Command]));
+    });
+
+    AddCommandRange(kFirstLeadListCommand, kFirstLeadListCommand + 25,
+                    [this](UINT id) { ApplyChannelProtocol(int(id - kFirstLeadListCommand)); });
+    AddUpdateCommandUIRange(kFirstLeadListCommand, kFirstLeadListCommand + 25, [this](CCmdUI* ui) {
+        ui->SetRadio(int(ui->m_nID - kFirstLeadListCommand) == m_LeadProtocolIndex);
+    });
+    AddCommandRange(kFirstReviewLeadListCommand, kFirstReviewLeadListCommand + 25,
+                    [this](UINT id) { ApplyReviewChannelProtocol(int(id - kFirstReviewLeadListCommand)); });
+    AddUpdateCommandUIRange(kFirstReviewLeadListCommand, kFirstReviewLeadListCommand + 25, [this](CCmdUI* ui) {
+        ui->SetRadio(int(ui->m_nID - kFirstReviewLeadListCommand) == m_ReviewLeadListIndex);
+    });
+
+    AddCommand(kAutoSaveCommand, [this] { OnAutoSave(); });
+    AddUpdateCommandUI(kAutoSaveCommand, [this](CCmdUI* ui) { ui->SetCheck(m_ZoneRecording ? 1 : 0); });
+    AddCommand(kTriggerModeCommand, [this] { OnTriggerMode(); });
+    AddUpdateCommandUI(kTriggerModeCommand,
+                       [this](CCmdUI* ui) { ui->SetText(m_TriggerMode ? kFreeModeText : kTriggerModeText); });
+    AddCommand(kQrsBeepCommand, [this] { OnQrsBeep(); });
+    AddUpdateCommandUI(kQrsBeepCommand, [this](CCmdUI* ui) { ui->SetCheck(IsQrsBeepOn() ? 1 : 0); });
+    AddCommand(kAlarmSoundCommand, [this] { OnAlarmSound(); });
+    AddUpdateCommandUI(kAlarmSoundCommand, [this](CCmdUI* ui) { ui->SetCheck(IsAlarmSoundOn() ? 1 : 0); });
+    AddCommand(kPcSpeakerCommand, [this] { OnPcSpeaker(); });
+    AddUpdateCommandUI(kPcSpeakerCommand, [this](CCmdUI* ui) { ui->SetCheck(IsPcSpeakerOn() ? 1 : 0); });
+
+    AddCommand(kLineFilterCommand, [this] { OnLineFilter(); });
+    AddCommand(kMuscleFilterCommand, [this] { OnMuscleFilter(); });
+    AddCommand(kBaselineFilter005Command, [this] { OnBaselineFilter005(); });
+    AddCommand(kBaselineFilter015Command, [this] { OnBaselineFilter015(); });
+    AddCommand(kBaselineFilter030Command, [this] { OnBaselineFilter030(); });
+    AddCommand(kStimulationCommand, [this] { OnStimulation(); });
+
+    AddCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
+    AddUpdateCommandUI(ID_FILE_SAVE, enableBy(zave::scan::CanSave));
+    AddUpdateCommandUI(ID_FILE_SAVE_AS, enableBy(zave::scan::CanSaveAs));
+    AddUpdateCommandUI(ID_FILE_NEW, enableBy(zave::scan::CanStartNewStudy));
+    AddUpdateCommandUI(ID_FILE_PRINT, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    AddUpdateCommandUI(ID_FILE_PRINT_PREVIEW, [](CCmdUI* ui) { ui->Enable(TRUE); });
+}
+
+UINT CMervaneDoc::GetRecordedFrames()
+{
+    UINT frames = 0;
+    if (zave::com::ComPtr<ISampler> sampler = GetSampler())
+        if (FAILED(sampler->GetSize(&frames)))
+            frames = 0;
+    return frames;
+}
+
+zave::scan::ScanCommandState CMervaneDoc::GetScanCommandState()
+{
+    zave::scan::ScanCommandState state;
+    state.hasSampler = HasSampler() != FALSE;
+    state.recordedFrames = GetRecordedFrames();
+    state.scanning = IsScanning() != FALSE;
+    state.channelsFrameVisible = m_pMainFrame && m_pMainFrame->GetChannelsFrame() &&
+                                 m_pMainFrame->GetChannelsFrame()->isVisible();
+    state.testStarted = IsTestStarted() != FALSE;
+    state.changed = m_Changed != FALSE;
+    state.storedStudy = m_StoredStudy != FALSE;
+    return state;
+}
+
+CScanView* CMervaneDoc::GetScanView() const { return m_pMainFrame ? m_pMainFrame->GetScanView() : nullptr; }
+
+CStaticView* CMervaneDoc::GetStaticView() const { return m_pMainFrame ? m_pMainFrame->GetReviewView() : nullptr; }
+
+void CMervaneDoc::NotifyMainFrame(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_pMainFrame)
+        m_pMainFrame->SendUserMessage(message, wParam, lParam);
+}
+
+void CMervaneDoc::WriteScanCloseOK(DWORD value)
+{
+    CRegKey key;
+    OpenSettingsKey(key);
+    key.SetDWORDValue("ScanCloseOK", value);
+}
+
+// ---- start, pause, stop ------------------------------------------------------------------
+
+void CMervaneDoc::OnScanStart()
+{
+    ApplyHighPassFilter();
+    m_ScanStarted = TRUE;
+    if (CScanView* view = GetScanView())
+        view->ResetSweep();
+    m_Scanning = TRUE;
+    m_StimulationOn = 0;
+    m_StimulationValue = 0;
+    if (CScanView* view = GetScanView())
+        view->AdviseSampler();
+    zave::com::ComPtr<ISampler> sampler = GetSampler();
+    // A library that did not start shows itself through the sink's no-device notice and the
+    // empty sweep.
+    if (sampler)
+        sampler->BeginSampling();
+    {
+        std::lock_guard lock(m_ScanLock);
+        m_PauseFrames[0] = m_PauseFrames[1] = 0;
+    }
+    SendConfigurationToSampler();
+    if (m_SignalAnalizer)
+        m_SignalAnalizer->Start();
+    WriteScanCloseOK(0);
+}
+
+void CMervaneDoc::OnScanPause()
+{
+    std::lock_guard lock(m_ScanLock);
+    const zave::scan::PauseState next = zave::scan::PressPause({m_PauseRequest, m_Paused});
+    m_PauseRequest = next.requested;
+    m_Paused = next.paused;
+}
+
+BOOL CMervaneDoc::IsPauseRequested()
+{
+    std::lock_guard lock(m_ScanLock);
+    return m_PauseRequest;
+}
+
+DWORD CMervaneDoc::GetLastQrsFrame()
+{
+    std::lock_guard lock(m_ScanLock);
+    return m_LastQrsFrame;
+}
+
+void CMervaneDoc::SetLastQrsFrame(DWORD frame)
+{
+    std::lock_guard lock(m_ScanLock);
+    m_LastQrsFrame = frame;
+}
+
+void CMervaneDoc::OnScanStopCommand()
+{
+    m_StudyStopped = TRUE;
+    // No is the default: Enter alone never ends a running test.
+    if (AfxMessageBox(FormatResourceString(kStopQuestionText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    if (m_SignalAnalizer)
+        m_SignalAnalizer->Stop();
+    OnScanStop();
+    if (GetLastQrsFrame() <= kLeastSavedQrsFrame || !IsTestStarted())
+        return;
+    SaveStudyOnStop();
+    m_RecordingFinished = TRUE;
+    ComputeTendencies();
+    BuildStagePrintPages();
+    UpdateErgoEventsFromTables(m_StageTables);
+    ComputeMaxMets();
+    m_DeviceControl->ReleaseTreadmillDriver();
+    if (IsWindowsVista())
+        ShowBeatMeasurementsClose(kClosingBeatFrame);
+}
+
+void CMervaneDoc::OnScanStop()
+{
+    EndScan();
+    WriteScanCloseOK(1);
+    StopExerciseDevices();
+}
+
+void CMervaneDoc::EndScan()
+{
+    if (zave::com::ComPtr<ISampler> sampler = GetSampler())
+        sampler->EndSampling();
+    {
+        std::lock_guard lock(m_ScanLock);
+        m_Paused = 0;
+        m_Scanning = FALSE;
+    }
+    if (CScanView* view = GetScanView())
+        view->UnadviseSampler();
+    EndAlarm();
+}
+
+// The alarm's flag comes with the heart-rate alarms; until then no alarm can be running.
+void CMervaneDoc::EndAlarm() {}
+
+BOOL CMervaneDoc::RestartScan()
+{
+    zave::com::ComPtr<ISampler> sampler = GetSampler();
+    if (!sampler)
+        return FALSE;
+    // The recording made before the device was lost stays: the sampler goes on after it.
+    zave::com::ComPtr<ISamplerResume> resume;
+    const HRESULT hr = SUCCEEDED(sampler.As(resume)) && resume ? resume->ResumeSampling() : sampler->BeginSampling();
+    if (hr != S_OK)
+        return FALSE;
+    // The library starts with its own filters; the ones the filter bar shows go back to it.
+    SendConfigurationToSampler();
+    return TRUE;
+}
+
+void CMervaneDoc::DeleteContents()
+{
+    if (HasSampler()) {
+        WaitCursor wait;
+        if (m_Scanning.exchange(FALSE)) {
+            if (zave::com::ComPtr<ISampler> sampler = GetSampler())
+                sampler->EndSampling();
+        }
+        ReleaseSampler();
+    }
+    m_LeadProtocols.clear();
+    m_Items.clear();
+    CDocument::DeleteContents();
+}
+
+// ---- speed and gains ---------------------------------------------------------------------
+
+void CMervaneDoc::RefillSweepUnlessTriggered()
+{
+    if (IsScanning() && !IsPaused() && m_TriggerMode)
+        return;
+    if (CScanView* view = GetScanView())
+        view->RefillSweep(GetCurrentTime());
+}
+
+void CMervaneDoc::OnSpeedCommand(UINT id) { SetMonitoringSpeedIndex(int(id - kFirstSpeedCommand)); }
+
+void CMervaneDoc::SetMonitoringSpeedIndex(int index)
+{
+    if (index < 0 || index >= int(m_Speeds.size()))
+        return;
+    if (CScanView* view = GetScanView())
+        view->ResetSweepPosition();
+    const SHORT speed = m_Speeds[std::size_t(index)];
+    if (m_MonitoringProtocol)
+        m_MonitoringProtocol->SetSpeed(speed);
+    m_MonitoringSpeed = speed;
+    RefillSweepUnlessTriggered();
+    NotifyMainFrame(zave::shell::WM_SET_BAR_FIELD, kSpeedGainCode, zave::scan::SpeedGainValue(speed, m_GainTimes100));
+    UpdateAllViews(GetStaticView(), 0);
+}
+
+void CMervaneDoc::OnSpeedUp()
+{
+    SetMonitoringSpeedIndex(zave::scan::StepSpeedIndex(m_Speeds, m_MonitoringSpeed, +1));
+}
+
+void CMervaneDoc::OnSpeedDown()
+{
+    SetMonitoringSpeedIndex(zave::scan::StepSpeedIndex(m_Speeds, m_MonitoringSpeed, -1));
+}
+
+void CMervaneDoc::OnGainCommand(UINT id)
+{
+    if (id >= kFirstGainCommand && id < kFirstGainCommand + m_Gains.size()) {
+        SetAllGains(float(m_Gains[id - kFirstGainCommand]));
+        UpdateAllViews(nullptr, 0);
+        RefillSweepUnlessTriggered();
+        UpdateAllViews(GetStaticView(), 0);
+        return;
+    }
+    const int toolbar = id == kGain150Command ? 0 : id == kGain050Command ? 1 : id == kGain025Command ? 2 : -1;
+    if (toolbar < 0)
+        return;
+    SetAllGains(kToolbarGains[toolbar]);
+    UpdateAllViews(nullptr, 0);
+    RefillSweepUnlessTriggered();
+}
+
+void CMervaneDoc::OnGainUp()
+{
+    if (!m_MonitoringProtocol)
+        return;
+    for (int i = 0; i < m_MonitoringProtocol->GetChannelCount(); ++i) {
+        CChannelDescriptor* channel = m_MonitoringProtocol->GetChannelDescriptor(i);
+        if (channel->IsActive())
+            channel->SetGain(zave::scan::StepGain(channel->GetGain(), zave::scan::kGainStep));
+    }
+    UpdateAllViews(nullptr, 0);
+    RefillSweepUnlessTriggered();
+}
+
+void CMervaneDoc::OnGainDown()
+{
+    if (!m_MonitoringProtocol)
+        return;
+    for (int i = 0; i < m_MonitoringProtocol->GetChannelCount(); ++i) {
+        CChannelDescriptor* channel = m_MonitoringProtocol->GetChannelDescriptor(i);
+        if (channel->IsActive())
+            channel->SetGain(zave::scan::StepGain(channel->GetGain(), -zave::scan::kGainStep));
+    }
+    UpdateAllViews(nullptr, 0);
+    RefillSweepUnlessTriggered();
+}
+
+void CMervaneDoc::SetReviewGains(float gain)
+{
+    if (!m_ReviewProtocol)
+        return;
+    for (int i = 0; i < m_ReviewProtocol->GetChannelCount(); ++i) {
+        CChannelDescriptor* channel = m_ReviewProtocol->GetChannelDescriptor(i);
+        if (channel->IsActive())
+            channel->SetGain(gain);
+    }
+    UpdateAllViews(nullptr, 5);
+}
+
+// ---- filters -----------------------------------------------------------------------------
+
+void CMervaneDoc::FilterChanged(LONG kind, LONG value, UINT command)
+{
+    if (m_ReviewProtocol)
+        m_ReviewProtocol->AddFilterChange(kind, value);
+    SendConfigurationToSampler();
+    NotifyMainFrame(zave::shell::WM_SET_BAR_FIELD, command, value);
+    SaveSettings();
+}
+
+void CMervaneDoc::OnLineFilter()
+{
+    m_EcgConfig.LineFilter = zave::scan::ToggleLineFilter(m_EcgConfig.LineFilter, m_LineFilterDefault);
+    FilterChanged(kLineFilterKind, m_EcgConfig.LineFilter, kLineFilterCommand);
+}
+
+void CMervaneDoc::OnMuscleFilter()
+{
+    m_EcgConfig.Artifact = zave::scan::ToggleMuscleFilter(m_EcgConfig.Artifact);
+    FilterChanged(kMuscleFilterKind, m_EcgConfig.Artifact, kMuscleFilterCommand);
+}
+
+void CMervaneDoc::OnBaselineFilter005()
+{
+    m_EcgConfig.HighPass = 0;
+    FilterChanged(kBaselineFilterKind, 0, kBaselineFilter005Command);
+}
+
+void CMervaneDoc::OnBaselineFilter015()
+{
+    m_EcgConfig.HighPass = 1;
+    FilterChanged(kBaselineFilterKind, 1, kBaselineFilter015Command);
+}
+
+// The item "0.30" is the acquisition library's 0.5 Hz high-pass.
+void CMervaneDoc::OnBaselineFilter030()
+{
+    m_EcgConfig.HighPass = 2;
+    FilterChanged(kBaselineFilterKind, 2, kBaselineFilter030Command);
+}
+
+// ---- review position ---------------------------------------------------------------------
+
+void CMervaneDoc::OnReviewBegin() { SetCurrentPosition(0); }
+
+void CMervaneDoc::OnReviewBack() { SetCurrentPosition(zave::scan::ReviewBack(m_CurrentPosition)); }
+
+void CMervaneDoc::OnReviewForward() { SetCurrentPosition(zave::scan::ReviewForward(m_CurrentPosition)); }
+
+void CMervaneDoc::OnReviewEnd() { SetCurrentPosition(zave::scan::ReviewEnd(GetRecordedFrames())); }
+
+void CMervaneDoc::OnReviewPosition()
+{
+    DWORD position = m_CurrentPosition;
+    if (RunPositionDialog(position))
+        SetCurrentPosition(position);
+}
+
+BOOL CMervaneDoc::RunPositionDialog(DWORD& position)
+{
+    CPositionDialog dialog(LONG(position), m_pMainFrame);
+    if (dialog.exec() != QDialog::Accepted || dialog.GetPosition() < 0)
+        return FALSE;
+    position = DWORD(dialog.GetPosition());
+    return TRUE;
+}
+
+void CMervaneDoc::OnCapture() { SetCurrentPosition(GetCurrentTime()); }
+
+// ---- AutoSave ----------------------------------------------------------------------------
+
+void CMervaneDoc::OnAutoSave()
+{
+    m_ZoneRecording = !m_ZoneRecording;
+    const UINT n = GetRecordedFrames();
+    // While the zone is open the total lies below 0 by its start; closing it adds its end.
+    if (m_ZoneRecording)
+        m_StoredSamples -= n;
+    else
+        m_StoredSamples += n;
+    NotifyMainFrame(zave::shell::WM_AUTOSAVE_STATE, WPARAM(m_ZoneRecording),
+                    zave::scan::ShownStoredTime(m_StoredSamples));
+    if (m_ZoneRecording) {
+        m_StoreZones.push_back(new CStoreZone(n));
+        m_RecordingZone = int(m_StoreZones.size()) - 1;
+    } else {
+        if (m_RecordingZone >= 0 && m_RecordingZone < int(m_StoreZones.size()))
+            m_StoreZones[std::size_t(m_RecordingZone)]->SetEnd(n);
+        m_RecordingZone = -1;
+    }
+}
+
+// ---- trigger and sounds ------------------------------------------------------------------
+
+void CMervaneDoc::OnTriggerMode()
+{
+    m_TriggerMode = !m_TriggerMode;
+    if (m_TriggerDescriptor)
+        NotifyMainFrame(zave::shell::WM_SET_BAR_FIELD, kTriggerChannelCode, reinterpret_cast<LPARAM>(m_TriggerDescriptor));
+    UpdateAllViews(nullptr, 0);
+}
+
+void CMervaneDoc::OnQrsBeep()
+{
+    m_Preferences.beepOn = !m_Preferences.beepOn;
+    SaveSettings();
+}
+
+void CMervaneDoc::OnAlarmSound()
+{
+    m_Preferences.alarmBeep = !m_Preferences.alarmBeep;
+    SaveSettings();
+}
+
+void CMervaneDoc::OnPcSpeaker()
+{
+    m_Preferences.systemBeep = !m_Preferences.systemBeep;
+    SaveSettings();
+}
+
+// ---- stimulation -------------------------------------------------------------------------
+
+void CMervaneDoc::OnStimulation()
+{
+    int enabled = m_StimulationOn;
+    int channel = m_StimulationValue;
+    if (RunStimulationDialog(enabled, channel))
+        ApplyStimulation(enabled, channel);
+}
+
+BOOL CMervaneDoc::RunStimulationDialog(int& enabled, int& channel)
+{
+    CStimDialog dialog(m_pMainFrame);
+    dialog.m_Enabled = enabled;
+    dialog.m_Channel = channel;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    enabled = dialog.m_Enabled;
+    channel = dialog.m_Channel;
+    return TRUE;
+}
+
+void CMervaneDoc::ApplyStimulation(int enabled, int channel)
+{
+    m_StimulationOn = enabled;
+    m_StimulationValue = channel;
+    if (m_MonitoringProtocol)
+        m_MonitoringProtocol->FillChannelMap(m_ChannelMap.data());
+    const bool valid = channel >= 0 && channel < CGlobalProtocol::kChannels;
+    m_ChannelMap[CGlobalProtocol::kStimulationByte] = BYTE(enabled && valid ? channel : CGlobalProtocol::kChannels);
+    ApplyChannelMap(m_ChannelMap.data());
+}
+
+// ---- File Save ---------------------------------------------------------------------------
+
+void CMervaneDoc::OnFileSave() { SaveStudy(); }
+
+BOOL CMervaneDoc::SaveStudy()
+{
+    m_SavePreference.m_Restricted = m_StoredSignal;
+    if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
+        return TRUE;  // no beat beyond the first minute: nothing a study would keep
+    if (RunSavePreferenceDialog() != IDOK)
+        return FALSE;
+    m_SavePreference.SavePreferences();
+    ResetStagePrintWindows();
+    if (!SaveStudyOnStop())
+        return FALSE;
+    SetStudyChanged(FALSE);
+    return TRUE;
+}
+
+int CMervaneDoc::RunSavePreferenceDialog() { return m_SavePreference.DoModal(); }
+
+BOOL CMervaneDoc::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    // A Cancel, or a save that failed, keeps the study: the caller stops closing it.
+    return SaveStudy();
+}
+
+// ---- services of the study's save, trends and printing -----------------------------------
+// They come with the database's save, the trends and the stage pages; until then a study
+// cannot be written, which Save reports to its caller as not saved.
+
+BOOL CMervaneDoc::SaveStudyOnStop()
+{
+    zave::log::Error("the study cannot be saved: the database's study save is not available");
+    return FALSE;
+}
+
+void CMervaneDoc::ComputeTendencies() {}
+void CMervaneDoc::BuildStagePrintPages() {}
+void CMervaneDoc::ResetStagePrintWindows() {}
+void CMervaneDoc::ShowBeatMeasurementsClose(LONG) {}
+
+void CMervaneDoc::ComputeMaxMets()
+{
+    const zave::scan::MaxMets best = zave::scan::ComputeMaxMets(GetErgoEventArray());
+    m_MaxMets = best.mets;
+    m_MaxVo2 = best.vo2;
+}
+
+// ---- items and tools ---------------------------------------------------------------------
+
+void CMervaneDoc::AddItem(std::shared_ptr<CItem> item)
+{
+    if (!item || !m_MonitoringProtocol)
+        return;
+    m_MonitoringProtocol->GetItems().push_back(item);
+    UpdateAllViews(nullptr, 1, item.get());
+}
+
+void CMervaneDoc::RemoveItem(CItem* item)
+{
+    const int choice = ChooseCaliperCut(item);
+    if (choice < 0)
+        return;
+    if (choice == 1) {
+        DeleteAllItems();
+    } else if (m_MonitoringProtocol) {
+        m_MonitoringProtocol->GetItems().remove_if([item](const std::shared_ptr<CItem>& held) { return held.get() == item; });
+    }
+    // The items carry no bounds of their own yet, so the views repaint whole.
+    UpdateAllViews(nullptr, 0);
+}
+
+// Only calipers ask which to cut, and the items have no caliper kinds yet.
+int CMervaneDoc::ChooseCaliperCut(CItem*) { return 0; }
+
+void CMervaneDoc::SetCurrentTool(WORD tool)
+{
+    m_CurrentTool = tool;
+    if (tool != kVoltageCaliperTool)
+        return;
+    std::string channel;
+    if (RunCaliperChannelDialog(channel))
+        SetCaliperChannel(channel);
+}
+
+// The channel selection dialog comes with the channels grid; until then no channel is chosen.
+BOOL CMervaneDoc::RunCaliperChannelDialog(std::string&) { return FALSE; }

@@ -40,9 +40,14 @@ void CMervaneDoc::SetLineFilterDefault(int value)
     }
 }
 
-// The baseline filter commands come with the scan commands; until then the configuration
-// keeps its HighPass value as the settings gave it.
-void CMervaneDoc::ApplyHighPassFilter() {}
+void CMervaneDoc::ApplyHighPassFilter()
+{
+    switch (m_EcgConfig.HighPass) {
+    case 0: OnBaselineFilter005(); break;
+    case 2: OnBaselineFilter030(); break;
+    default: OnBaselineFilter015(); break;
+    }
+}
 
 void CMervaneDoc::SetAutoNextStage(BYTE value)
 {
@@ -222,9 +227,11 @@ int CMervaneDoc::EditRampProtocol() { return CErgoProtocolRampaTread_Dlg(m_pMain
 
 void CMervaneDoc::EndScanForOpenStudy()
 {
-    DeleteContents();
-    // A sampler stays for the study to be opened.
-    if (!GetSampler()) {
+    OnScanStop();
+    // The study to be opened gets a sampler of its own; the study's lead protocols and items
+    // stay, which emptying the whole document would delete.
+    ReleaseSampler();
+    {
         zave::com::ComPtr<ISampler> sampler = CreateSampler();
         std::lock_guard lock(m_SamplerLock);
         m_Sampler = std::move(sampler);
@@ -249,6 +256,9 @@ void CMervaneDoc::SetCurrentPosition(DWORD position)
 {
     m_CurrentPosition = position;
     UpdateAllViews(nullptr, 5);
+    // After the recording has finished the elapsed-time pane follows the review.
+    if (m_RecordingFinished && m_pMainFrame)
+        m_pMainFrame->SetElapsedTimePane(LONG(position));
 }
 
 // Event, mark and tag navigation come with the review commands and the study marks.

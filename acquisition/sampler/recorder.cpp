@@ -84,7 +84,39 @@ HRESULT Recorder::BeginSampling()
         ReportStoreFailure(settings_.duration, bytes);
         return E_OUTOFMEMORY;
     }
+    const bool started = StartRun();
+    OpenImageFile();
+    return started ? S_OK : S_FALSE;
+}
 
+HRESULT Recorder::ResumeSampling()
+{
+    bool empty = false;
+    {
+        std::lock_guard storeLock(storeMutex_);
+        empty = store_.FramesRecorded() == 0;
+    }
+    if (empty)
+        return BeginSampling();
+    std::lock_guard lock(startStopMutex_);
+    const bool started = StartRun();
+    std::optional<EcgConfig> config;
+    {
+        std::lock_guard configLock(configMutex_);
+        config = lastConfig_;
+    }
+    if (started && config)
+        library_.SetEcgConfiguration(&*config);
+    OpenImageFile();
+    return started ? S_OK : S_FALSE;
+}
+
+bool Recorder::StartRun()
+{
+    if (run_) {
+        run_->End();
+        run_.reset();
+    }
     library_.StopEcgAcq();
     const bool started = library_.StartEcgAcq() != 0;
     Trace("Start Returnd %s\n", TrueFalse(started));
@@ -92,12 +124,15 @@ HRESULT Recorder::BeginSampling()
     // A run whose library did not start has nothing to read: its worker would end at once.
     if (started)
         StartWorker(run_);
+    return started;
+}
 
+void Recorder::OpenImageFile()
+{
     if (!image_.IsOpen() && !settings_.image.empty()) {
         if (const int error = image_.Open(settings_.image, settings_.deleteImage != 0))
             WriteImageErrorFile(settings_.image, error);
     }
-    return started ? S_OK : S_FALSE;
 }
 
 HRESULT Recorder::EndSampling()

@@ -70,6 +70,9 @@ public:
     void Shutdown();
 
     HRESULT BeginSampling();
+    // A new run on the same recording: the library is started again and the last
+    // configuration sent again; BeginSampling when nothing is recorded.
+    HRESULT ResumeSampling();
     HRESULT EndSampling();
 
     UINT FramesRecorded();
@@ -88,6 +91,9 @@ public:
     void AppendBlock(const SamplingRun& run, SHORT* block);
 
 private:
+    // Ends the current run and starts the library with a new one; the start/stop lock is held.
+    bool StartRun();
+    void OpenImageFile();
     void StartWorker(const std::shared_ptr<SamplingRun>& run);
     void Work(const std::shared_ptr<SamplingRun>& run);
     void RestartLibrary(const SamplingRun& run);

@@ -132,6 +132,11 @@ HRESULT CSampler::BeginSampling()
     return recorder_->BeginSampling();
 }
 
+HRESULT CSampler::ResumeSampling()
+{
+    return recorder_->ResumeSampling();
+}
+
 HRESULT CSampler::EndSampling()
 {
     return recorder_->EndSampling();

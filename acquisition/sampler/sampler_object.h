@@ -11,7 +11,7 @@
 namespace zave::sampler {
 
 class CSampler final
-    : public zave::com::ComObject<CSampler, ISampler, IConnectionPointContainer, ISupportErrorInfo> {
+    : public zave::com::ComObject<CSampler, ISampler, IConnectionPointContainer, ISupportErrorInfo, ISamplerResume> {
 public:
     // The object the class factory makes: it records from libZanthe.so.
     CSampler();
@@ -35,6 +35,9 @@ public:
     HRESULT QRSDetected() override;
     HRESULT EcgConfiguration(EcgConfig* config) override;
     HRESULT LoadFromSavedData(SHORT* data, INT data_len) override;
+
+    // ISamplerResume
+    HRESULT ResumeSampling() override;
 
     // IConnectionPointContainer: one connection point, for IEvent.
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;

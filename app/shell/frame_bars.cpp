@@ -2,6 +2,7 @@
 
 #include "mervane_doc.h"
 #include "zave/docview/frame.h"
+#include "zave/shell/filter_bar_rules.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/own_controls.h"
@@ -185,23 +186,31 @@ void CRateBar::PlayBeatAnimation()
 void CFilterBar::BuildControls(QWidget* body)
 {
     const UINT t = GetTemplateId();
-    auto* row = new QHBoxLayout(body);
+    auto* outer = new QHBoxLayout(body);
+    outer->setContentsMargins(4, 0, 4, 0);
+    auto* group = new QGroupBox(body);
+    outer->addWidget(group);
+    auto* row = new QHBoxLayout(group);
     row->setContentsMargins(6, 2, 6, 2);
-    row->addWidget(Label(body, DlgText(t, "label_filters", "Filters:")));
-    line_ = new QCheckBox(DlgText(t, 32884, "Line"), body);
+    row->addWidget(Label(group, DlgText(t, "label_filters", "Filters:")));
+    line_ = new QCheckBox(DlgText(t, 32884, "Line"), group);
     SetControlId(line_, 32884);
-    muscle_ = new QCheckBox(DlgText(t, 32885, "Muscle"), body);
+    muscle_ = new QCheckBox(DlgText(t, 32885, "Muscle"), group);
     SetControlId(muscle_, 32885);
     row->addWidget(line_);
     row->addWidget(muscle_);
     row->addSpacing(12);
-    row->addWidget(Label(body, DlgText(t, "label_baseline", "Baseline:")));
+    row->addWidget(Label(group, DlgText(t, "label_baseline", "Baseline:")));
     const char* texts[3] = {"0.05", "0.15", "0.30"};
     for (int i = 0; i < 3; ++i) {
-        baseline_[i] = new QRadioButton(DlgText(t, 32888 + i, texts[i]), body);
+        baseline_[i] = new QRadioButton(DlgText(t, 32888 + i, texts[i]), group);
         SetControlId(baseline_[i], 32888 + i);
         row->addWidget(baseline_[i]);
     }
+    // Button 186 has its caption only in the language library's template.
+    QPushButton* extra = AddCommandButton(group, 186, DlgText(t, 186, ""));
+    extra->setVisible(!extra->text().isEmpty());
+    row->addWidget(extra);
     // The buttons are the document's filter commands; the bar only shows their state.
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{line_, muscle_, baseline_[0], baseline_[1],
                                                                            baseline_[2]}) {
@@ -210,16 +219,17 @@ void CFilterBar::BuildControls(QWidget* body)
     }
 }
 
-void CFilterBar::SetLineFilter(int value) { line_->setChecked(value != 0); }
-void CFilterBar::SetMuscleFilter(int value) { muscle_->setChecked(value == 1); }
+void CFilterBar::SetLineFilter(int value) { line_->setChecked(zave::shell::LineFilterTicked(value)); }
+void CFilterBar::SetMuscleFilter(int value) { muscle_->setChecked(zave::shell::MuscleFilterTicked(value)); }
 
 void CFilterBar::SetBaselineFilter(int value)
 {
-    if (value < 0 || value > 2)
+    const std::optional<int> button = zave::shell::BaselineButton(value);
+    if (!button)
         return;
     for (int i = 0; i < 3; ++i) {
         baseline_[i]->setAutoExclusive(false);
-        baseline_[i]->setChecked(i == value);
+        baseline_[i]->setChecked(i == *button);
         baseline_[i]->setAutoExclusive(true);
     }
 }
@@ -229,12 +239,11 @@ BOOL CFilterBar::IsMuscleFilterOn() const { return muscle_->isChecked(); }
 
 int CFilterBar::GetBaselineFilter() const
 {
-    for (int i = 0; i < 3; ++i)
-        if (baseline_[i]->isChecked())
-            return i;
-    return 0;
+    return zave::shell::BaselineFromButtons(
+        {baseline_[0]->isChecked(), baseline_[1]->isChecked(), baseline_[2]->isChecked()});
 }
 
+// A value missing from the settings shows as the document starts it, so bar and document agree.
 void CFilterBar::LoadSettings()
 {
     auto* document = GetFrame() ? dynamic_cast<CMervaneDoc*>(GetFrame()->GetActiveDocument()) : nullptr;
@@ -242,13 +251,13 @@ void CFilterBar::LoadSettings()
         return;
     CRegKey key;
     document->OpenSettingsKey(key);
-    DWORD value = 0;
-    if (key.QueryDWORDValue("FilterBaseLine", value) == ERROR_SUCCESS)
-        SetBaselineFilter(int(value));
-    if (key.QueryDWORDValue("FilterL", value) == ERROR_SUCCESS)
-        SetLineFilter(int(value));
-    if (key.QueryDWORDValue("FilterM", value) == ERROR_SUCCESS)
-        SetMuscleFilter(int(value));
+    auto read = [&key](const char* name, int missing) {
+        DWORD value = 0;
+        return key.QueryDWORDValue(name, value) == ERROR_SUCCESS ? int(value) : missing;
+    };
+    SetBaselineFilter(read("FilterBaseLine", zave::shell::kDefaultBaselineFilter));
+    SetLineFilter(read("FilterL", zave::shell::kDefaultLineFilter));
+    SetMuscleFilter(read("FilterM", zave::shell::kDefaultMuscleFilter));
 }
 
 // ---- Stress test -----------------------------------------------------------------------------

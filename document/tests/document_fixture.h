@@ -21,10 +21,12 @@ public:
     int DoMessageBox(const std::string& text, UINT type) override
     {
         messages.push_back(text);
-        (void)type;
-        return IDOK;
+        types.push_back(type);
+        return answer;
     }
     std::vector<std::string> messages;
+    std::vector<UINT> types;
+    int answer = IDOK;
 };
 
 // What EndProcess throws instead of ending the test's process.

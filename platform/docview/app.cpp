@@ -92,6 +92,10 @@ int CWinApp::DoMessageBox(const std::string& text, UINT type)
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    if ((type & MB_DEFBUTTON2) && (type & 0x0F) == MB_YESNO)
+        box.setDefaultButton(QMessageBox::No);
+    else if ((type & MB_DEFBUTTON2) && (type & 0x0F) == MB_OKCANCEL)
+        box.setDefaultButton(QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Cancel: return IDCANCEL;
     case QMessageBox::Yes: return IDYES;

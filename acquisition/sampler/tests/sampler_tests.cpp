@@ -362,3 +362,37 @@ TEST_F(SamplerTest, ReleasingASamplingSamplerEndsTheRunAndStopsTheLibrary)
     ASSERT_TRUE(WaitUntil([] { return LiveWorkers() == 0; }));
     EXPECT_EQ(fake_.Calls(), (std::vector<std::string>{"stop", "start", "stop"}));
 }
+
+// A device lost during a scan: the client starts sampling again on the same recording, with
+// the filters it had chosen. As the program's sink does, it resumes from inside an event.
+TEST_F(SamplerTest, ResumingSamplingKeepsTheRecordingAndItsConfiguration)
+{
+    ComPtr<ISampler> sampler = MakeSampler();
+    ComPtr<ISamplerResume> resume;
+    ASSERT_EQ(sampler.As(resume), S_OK);
+    auto sink = RecordingSink::Make();
+    std::atomic<bool> resumed{false};
+    sink->onFire = [&](UINT tick) {
+        if (tick == 50 && !resumed.exchange(true)) {
+            EXPECT_EQ(resume->ResumeSampling(), S_OK);
+        }
+    };
+    Advise(sampler, sink);
+
+    ASSERT_EQ(resume->ResumeSampling(), S_OK);  // nothing recorded yet: a plain start
+    EcgConfig config{1, 2, 1, 0};
+    ASSERT_EQ(sampler->EcgConfiguration(&config), S_OK);
+    fake_.Grant(3);
+    UINT size = 0;
+    ASSERT_TRUE(WaitUntil([&] { return sampler->GetSize(&size) == S_OK && size == 150; }));
+    EXPECT_EQ(sink->Ticks(), (std::vector<UINT>{0, 50, 100}));
+    SHORT value = 0;
+    EXPECT_EQ(sampler->GetSample(0, 0, &value), S_OK);
+    EXPECT_EQ(value, Stored(0, 0));
+    EXPECT_EQ(sampler->GetSample(149, 3, &value), S_OK);
+    EXPECT_EQ(value, Stored(149, 3));
+    EXPECT_EQ(LiveWorkers(), 1);
+    EXPECT_EQ(sampler->EndSampling(), S_OK);
+    EXPECT_EQ(fake_.Calls(), (std::vector<std::string>{"stop", "start", "config 2 1 0", "stop", "start",
+                                                       "config 2 1 0", "stop"}));
+}

@@ -63,6 +63,16 @@ struct IEvent : IDispatch {
     virtual HRESULT StateChange(INT state) = 0;
 };
 
+// A second interface of the same object, for clients that lose the device during a scan:
+// sampling starts again on the same recording instead of a new one.
+struct ISamplerResume : IUnknown {
+    static constexpr IID iid = zave::com::MakeGuid("5B0C2E61-7A3D-4F8E-9C41-2D6E8B1F0A73");
+    // Starts the acquisition library again and goes on appending after the frames already
+    // recorded; the last configuration is sent again. Answers as BeginSampling does. With
+    // nothing recorded yet (or no store) it is BeginSampling.
+    virtual HRESULT ResumeSampling() = 0;
+};
+
 inline constexpr IID IID_ISampler = ISampler::iid;
 inline constexpr IID IID_IEvent = IEvent::iid;
 

@@ -1,0 +1,480 @@
+// The scan commands: their rules on their own, then the document running them on a sampler
+// that only counts what it is asked.
+#include "document_fixture.h"
+#include "scan_fake_sampler.h"
+
+#include "channel_descriptor.h"
+#include "scan_rules.h"
+#include "zave/core/settings.h"
+#include "zave/shell/user_messages.h"
+
+#include <tuple>
+
+namespace document_test {
+namespace {
+
+using zave::scan::ScanCommandState;
+
+// ---- rules -------------------------------------------------------------------------------
+
+TEST(ScanRules, SpeedStepsStopAtTheEndsOfTheTable)
+{
+    const SHORT speeds[7] = {10, 25, 50, 100, 200, 400, 800};
+    const struct {
+        SHORT current;
+        int direction;
+        int index;
+    } cases[] = {{25, +1, 2},  {25, -1, 0},  {800, +1, -1}, {10, -1, -1}, {400, +1, 6},
+                 {30, +1, 2},  {30, -1, 1},  {900, +1, -1}, {900, -1, 6}, {5, -1, -1}, {5, +1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(zave::scan::StepSpeedIndex(speeds, c.current, c.direction), c.index)
+            << c.current << " " << c.direction;
+}
+
+TEST(ScanRules, PauseRunsThroughItsTwoStagesAndBack)
+{
+    zave::scan::PauseState state;
+    state = zave::scan::PressPause(state);
+    EXPECT_EQ(std::tie(state.requested, state.paused), std::tuple(1, 0));
+    state = zave::scan::PressPause(state);
+    EXPECT_EQ(std::tie(state.requested, state.paused), std::tuple(1, 1));
+    state = zave::scan::PressPause(state);
+    EXPECT_EQ(std::tie(state.requested, state.paused), std::tuple(0, 0));
+}
+
+TEST(ScanRules, EnablingOfTheScanAndFileCommands)
+{
+    ScanCommandState idle{.hasSampler = true};
+    EXPECT_TRUE(zave::scan::CanStart(idle));
+    EXPECT_FALSE(zave::scan::CanStop(idle));
+    EXPECT_FALSE(zave::scan::CanSave(idle));
+    EXPECT_FALSE(zave::scan::CanSaveAs(idle));
+    EXPECT_FALSE(zave::scan::CanStart(ScanCommandState{}));  // no sampler
+
+    ScanCommandState scanning{.hasSampler = true, .recordedFrames = 100, .scanning = true};
+    EXPECT_FALSE(zave::scan::CanStart(scanning));
+    EXPECT_TRUE(zave::scan::CanStop(scanning));
+    EXPECT_TRUE(zave::scan::CanPause(scanning));
+    EXPECT_FALSE(zave::scan::CanStartNewStudy(scanning));
+    EXPECT_FALSE(zave::scan::CanSaveAs(scanning));
+    scanning.channelsFrameVisible = true;
+    EXPECT_FALSE(zave::scan::CanStop(scanning));
+
+    ScanCommandState stopped{.hasSampler = true, .recordedFrames = 100};
+    EXPECT_FALSE(zave::scan::CanStart(stopped));
+    EXPECT_TRUE(zave::scan::CanSaveAs(stopped));
+    EXPECT_FALSE(zave::scan::CanSave(stopped));
+    stopped.testStarted = true;
+    EXPECT_TRUE(zave::scan::CanSave(stopped));
+    EXPECT_TRUE(zave::scan::CanSave(ScanCommandState{.changed = true}));
+    EXPECT_TRUE(zave::scan::CanSave(ScanCommandState{.storedStudy = true}));
+}
+
+TEST(ScanRules, GainsReviewMovesAndTheShownStoredTime)
+{
+    EXPECT_FLOAT_EQ(zave::scan::StepGain(15.9f, 0.25f), 16.0f);
+    EXPECT_FLOAT_EQ(zave::scan::StepGain(0.1f, -0.25f), 0.0f);
+    EXPECT_EQ(zave::scan::ReviewEnd(700), 0u);
+    EXPECT_EQ(zave::scan::ReviewEnd(5000), 4000u);
+    EXPECT_EQ(zave::scan::ReviewBack(100), 0u);
+    EXPECT_EQ(zave::scan::ReviewBack(1000), 750u);
+    EXPECT_EQ(zave::scan::ToggleLineFilter(0, 2), 2);
+    EXPECT_EQ(zave::scan::ToggleLineFilter(1, 2), 0);
+    EXPECT_EQ(zave::scan::ShownStoredTime(DWORD(-1000)), 0);
+    EXPECT_EQ(zave::scan::ShownStoredTime(3000), 3000);
+    EXPECT_EQ(zave::scan::SpeedGainValue(25, 150.0f), LPARAM(150 << 16 | 25));
+}
+
+TEST(ScanRules, MaxMetsLeavesOutTheFirstAndLastEvent)
+{
+    std::vector<TErgoEvent> events(4);
+    events[0].mets = 200;  // left out
+    events[1].mets = 45;
+    events[2].mets = 72;
+    events[3].mets = 300;  // left out
+    const zave::scan::MaxMets best = zave::scan::ComputeMaxMets(events);
+    EXPECT_FLOAT_EQ(best.mets, 7.2f);
+    EXPECT_FLOAT_EQ(best.vo2, 7.2f * 3.5f);
+    EXPECT_FLOAT_EQ(zave::scan::ComputeMaxMets({}).mets, 0.0f);
+}
+
+// ---- the document ------------------------------------------------------------------------
+
+struct Notice {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool operator==(const Notice&) const = default;
+};
+
+class ScanDocument : public TestDocument {
+public:
+    zave::com::ComPtr<ScanFakeSampler> fake = ScanFakeSampler::Make();
+    std::vector<Notice> notices;
+    int saveDialogAnswer = IDOK;
+    int saveDialogs = 0;
+    BOOL saveSucceeds = TRUE;
+    int saves = 0;
+    DWORD positionChosen = 0;
+    int stimulationEnabled = 0;
+    int stimulationChannel = 0;
+
+    using CMervaneDoc::SetLastQrsFrame;
+
+protected:
+    zave::com::ComPtr<ISampler> CreateSampler() override
+    {
+        ++samplersCreated;
+        zave::com::ComPtr<ISampler> sampler;
+        fake.As(sampler);
+        return sampler;
+    }
+    void NotifyMainFrame(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        notices.push_back({message, wParam, lParam});
+    }
+    int RunSavePreferenceDialog() override
+    {
+        ++saveDialogs;
+        return saveDialogAnswer;
+    }
+    BOOL SaveStudyOnStop() override
+    {
+        ++saves;
+        return saveSucceeds;
+    }
+    BOOL RunPositionDialog(DWORD& position) override
+    {
+        position = positionChosen;
+        return TRUE;
+    }
+    BOOL RunStimulationDialog(int& enabled, int& channel) override
+    {
+        enabled = stimulationEnabled;
+        channel = stimulationChannel;
+        return TRUE;
+    }
+};
+
+class ScanFixture : public DocumentFixture {
+protected:
+    ScanDocument& Doc()
+    {
+        if (!document) {
+            auto made = std::make_unique<ScanDocument>();
+            doc_ = made.get();
+            document = std::move(made);
+            NewStudy();
+        }
+        return *doc_;
+    }
+    ScanFakeSampler& Sampler() { return *Doc().fake.Get(); }
+    void Run(UINT id) { EXPECT_TRUE(Doc().OnCmdMsg(id, CommandPhase::Execute, nullptr)) << id; }
+    CCmdUI State(UINT id) { return zave::docview::QueryCommandState(Doc(), id); }
+    static DWORD Setting(const char* name)
+    {
+        CRegKey key;
+        key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_READ);
+        DWORD value = 0xDEAD;
+        key.QueryDWORDValue(name, value);
+        return value;
+    }
+    std::vector<float> MonitoringGains()
+    {
+        std::vector<float> gains;
+        CGlobalProtocol* protocol = Doc().GetMonitoringProtocol();
+        for (int i = 0; i < protocol->GetChannelCount(); ++i)
+            if (protocol->GetChannelDescriptor(i)->IsActive())
+                gains.push_back(protocol->GetChannelDescriptor(i)->GetGain());
+        return gains;
+    }
+
+private:
+    ScanDocument* doc_ = nullptr;
+};
+
+TEST_F(ScanFixture, StartRunsTheSamplerAndIsNotOfferedAgainAfterStop)
+{
+    ScanDocument& doc = Doc();
+    EXPECT_TRUE(State(CMervaneDoc::kScanStartCommand).IsEnabled());
+    EXPECT_FALSE(State(CMervaneDoc::kScanStopCommand).IsEnabled());
+    EXPECT_FALSE(State(CMervaneDoc::kScanPauseCommand).IsEnabled());
+
+    Run(CMervaneDoc::kScanStartCommand);
+    EXPECT_TRUE(doc.IsScanning());
+    EXPECT_TRUE(doc.IsScanStarted());
+    EXPECT_EQ(Sampler().begins, 1);
+    ASSERT_FALSE(Sampler().configs.empty());
+    EXPECT_EQ(Setting("ScanCloseOK"), 0u);
+    EXPECT_FALSE(State(CMervaneDoc::kScanStartCommand).IsEnabled());
+    EXPECT_TRUE(State(CMervaneDoc::kScanStopCommand).IsEnabled());
+    EXPECT_FALSE(State(ID_FILE_NEW).IsEnabled());
+
+    Sampler().frames = 5000;
+    app.answer = IDYES;
+    Run(CMervaneDoc::kScanStopCommand);
+    EXPECT_FALSE(doc.IsScanning());
+    EXPECT_EQ(Sampler().ends, 1);
+    EXPECT_EQ(Setting("ScanCloseOK"), 1u);
+    EXPECT_FALSE(State(CMervaneDoc::kScanStartCommand).IsEnabled());
+    EXPECT_TRUE(State(ID_FILE_SAVE_AS).IsEnabled());
+    // No R wave beyond the first minute: nothing was saved.
+    EXPECT_EQ(doc.saves, 0);
+    EXPECT_FALSE(doc.IsRecordingFinished());
+}
+
+TEST_F(ScanFixture, StopAnsweredNoKeepsScanningAndNoIsTheDefault)
+{
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kScanStartCommand);
+    app.answer = IDNO;
+    Run(CMervaneDoc::kScanStopCommand);
+    EXPECT_TRUE(doc.IsScanning());
+    EXPECT_TRUE(doc.IsStudyStopped());
+    EXPECT_EQ(Sampler().ends, 0);
+    ASSERT_FALSE(app.types.empty());
+    EXPECT_EQ(app.messages.back(), "Are you sure you want\nto stop the scanning process?");
+    EXPECT_EQ(app.types.back(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+}
+
+TEST_F(ScanFixture, StopAfterATestSavesTheStudy)
+{
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kScanStartCommand);
+    doc.SetTestStarted();
+    doc.SetLastQrsFrame(60001);
+    app.answer = IDYES;
+    Run(CMervaneDoc::kScanStopCommand);
+    EXPECT_EQ(doc.saves, 1);
+    EXPECT_TRUE(doc.IsRecordingFinished());
+}
+
+TEST_F(ScanFixture, PauseTakesEffectAtTheSweepEndAndAThirdPressRunsOn)
+{
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kScanStartCommand);
+    for (int i = 0; i < 3; ++i)
+        Run(CMervaneDoc::kScanPauseCommand);
+    EXPECT_FALSE(doc.IsPaused());
+    EXPECT_FALSE(doc.IsPauseRequested());
+
+    Run(CMervaneDoc::kScanPauseCommand);
+    EXPECT_TRUE(doc.IsPauseRequested());
+    EXPECT_FALSE(doc.IsPaused());
+    doc.OnSweepEnd(1000);
+    doc.OnScanPause();  // the sweep view at the end of its sweep
+    EXPECT_TRUE(doc.IsPaused());
+    EXPECT_EQ(State(CMervaneDoc::kScanPauseCommand).GetCheck(), 1);
+    doc.OnSweepEnd(500);  // frames of the pause
+    EXPECT_EQ(doc.GetCurrentTime(), 1500u);
+    EXPECT_EQ(doc.GetDisplayedSamples(), 1000);
+}
+
+TEST_F(ScanFixture, ReviewMovesStayWithinTheRecording)
+{
+    ScanDocument& doc = Doc();
+    Sampler().frames = 700;
+    Run(CMervaneDoc::kReviewEndCommand);
+    EXPECT_EQ(doc.GetCurrentPosition(), 0u);
+    Sampler().frames = 5000;
+    Run(CMervaneDoc::kReviewEndCommand);
+    EXPECT_EQ(doc.GetCurrentPosition(), 4000u);
+    Run(CMervaneDoc::kReviewForwardCommand);
+    EXPECT_EQ(doc.GetCurrentPosition(), 4250u);
+    Run(CMervaneDoc::kReviewBackCommand);
+    Run(CMervaneDoc::kReviewBackCommand);
+    EXPECT_EQ(doc.GetCurrentPosition(), 3750u);
+    Run(CMervaneDoc::kReviewBeginCommand);
+    EXPECT_EQ(doc.GetCurrentPosition(), 0u);
+    doc.positionChosen = 61000;
+    Run(CMervaneDoc::kReviewPositionCommand);
+    EXPECT_EQ(doc.GetCurrentPosition(), 61000u);
+}
+
+TEST_F(ScanFixture, FilterCommandsSendTheConfigurationAndRecordTheChange)
+{
+    SetSetting("LineFilterDefault", DWORD(2));
+    SetSetting("FilterL", DWORD(0));
+    ScanDocument& doc = Doc();
+    const auto lastChange = [&doc] {
+        return std::dynamic_pointer_cast<CFilterChange>(doc.GetReviewProtocol()->GetChanges().back());
+    };
+
+    Run(CMervaneDoc::kLineFilterCommand);
+    ASSERT_FALSE(Sampler().configs.empty());
+    EXPECT_EQ(Sampler().configs.back().LineFilter, 2);
+    ASSERT_TRUE(lastChange());
+    EXPECT_EQ(lastChange()->GetKind(), 1);
+    EXPECT_EQ(lastChange()->GetFilterValue(), 2);
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_SET_BAR_FIELD, 32884, 2}));
+    EXPECT_EQ(Setting("FilterL"), 2u);
+
+    Run(CMervaneDoc::kLineFilterCommand);
+    EXPECT_EQ(Sampler().configs.back().LineFilter, 0);
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_SET_BAR_FIELD, 32884, 0}));
+
+    Run(CMervaneDoc::kBaselineFilter030Command);
+    EXPECT_EQ(Sampler().configs.back().HighPass, 2);
+    EXPECT_EQ(lastChange()->GetKind(), 3);
+    EXPECT_EQ(lastChange()->GetFilterValue(), 2);
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_SET_BAR_FIELD, 32890, 2}));
+
+    Run(CMervaneDoc::kMuscleFilterCommand);
+    EXPECT_EQ(Sampler().configs.back().Artifact, 1);
+    EXPECT_EQ(lastChange()->GetKind(), 2);
+}
+
+TEST_F(ScanFixture, AutoSaveKeepsTheZoneBetweenItsTwoPresses)
+{
+    ScanDocument& doc = Doc();
+    Sampler().frames = 1000;
+    Run(CMervaneDoc::kAutoSaveCommand);
+    EXPECT_TRUE(doc.IsZoneRecording());
+    EXPECT_EQ(State(CMervaneDoc::kAutoSaveCommand).GetCheck(), 1);
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_AUTOSAVE_STATE, 1, 0}));
+    EXPECT_EQ(doc.GetRecordingZone(), 0);
+
+    Sampler().frames = 4000;
+    Run(CMervaneDoc::kAutoSaveCommand);
+    EXPECT_FALSE(doc.IsZoneRecording());
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_AUTOSAVE_STATE, 0, 3000}));
+    EXPECT_EQ(doc.GetStoredSamples(), 3000u);
+    EXPECT_EQ(doc.GetRecordingZone(), -1);
+    ASSERT_EQ(doc.GetStoreZones().size(), 1u);
+    EXPECT_EQ(doc.GetStoreZones()[0]->GetStart(), 1000u);
+    EXPECT_EQ(doc.GetStoreZones()[0]->GetEnd(), 4000u);
+}
+
+TEST_F(ScanFixture, GainCommandsSetAndStepTheMonitoringChannels)
+{
+    Doc();
+    Run(CMervaneDoc::kGain025Command);
+    for (float gain : MonitoringGains())
+        EXPECT_FLOAT_EQ(gain, 0.25f);
+    Run(CMervaneDoc::kFirstGainCommand + 5);  // x 16
+    Run(CMervaneDoc::kGainUpCommand);
+    for (float gain : MonitoringGains())
+        EXPECT_FLOAT_EQ(gain, 16.0f);
+    Run(CMervaneDoc::kFirstGainCommand);  // x 0
+    Doc().OnGainDown();
+    for (float gain : MonitoringGains())
+        EXPECT_FLOAT_EQ(gain, 0.0f);
+    Run(CMervaneDoc::kGainUpCommand);
+    for (float gain : MonitoringGains())
+        EXPECT_FLOAT_EQ(gain, 0.25f);
+}
+
+TEST_F(ScanFixture, SpeedCommandsAndTheirStepsAtTheTableEnds)
+{
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kGain150Command);
+    Run(CMervaneDoc::kFirstSpeedCommand + 6);
+    EXPECT_EQ(doc.GetMonitoringSpeed(), 800);
+    EXPECT_EQ(doc.GetMonitoringProtocol()->GetSpeed(), 800);
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_SET_BAR_FIELD, 1004, LPARAM(150 << 16 | 800)}));
+    EXPECT_EQ(State(CMervaneDoc::kFirstSpeedCommand + 6).GetCheck(), 1);
+    EXPECT_EQ(State(CMervaneDoc::kFirstSpeedCommand).GetCheck(), 0);
+    const std::size_t notices = doc.notices.size();
+    doc.OnSpeedUp();
+    EXPECT_EQ(doc.GetMonitoringSpeed(), 800);
+    EXPECT_EQ(doc.notices.size(), notices);  // nothing to change
+    doc.OnSpeedDown();
+    EXPECT_EQ(doc.GetMonitoringSpeed(), 400);
+    Run(CMervaneDoc::kFirstSpeedCommand);
+    doc.OnSpeedDown();
+    EXPECT_EQ(doc.GetMonitoringSpeed(), 10);
+    doc.OnSpeedUp();
+    EXPECT_EQ(doc.GetMonitoringSpeed(), 25);
+}
+
+TEST_F(ScanFixture, SaveKeepsTheChangedFlagUntilTheStudyIsSaved)
+{
+    ScanDocument& doc = Doc();
+    doc.SetLastQrsFrame(70000);
+    doc.SetStudyChanged(TRUE);
+
+    doc.saveDialogAnswer = IDCANCEL;
+    EXPECT_FALSE(doc.SaveModified());
+    EXPECT_FALSE(doc.CanCloseFrame(nullptr));
+    EXPECT_TRUE(doc.IsStudyChanged());
+    EXPECT_EQ(doc.saves, 0);
+
+    doc.saveDialogAnswer = IDOK;
+    doc.saveSucceeds = FALSE;
+    EXPECT_FALSE(doc.SaveModified());
+    EXPECT_TRUE(doc.IsStudyChanged());
+    EXPECT_EQ(doc.saves, 1);
+
+    doc.saveSucceeds = TRUE;
+    EXPECT_TRUE(doc.CanCloseFrame(nullptr));
+    EXPECT_FALSE(doc.IsStudyChanged());
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.saves, 2);
+}
+
+TEST_F(ScanFixture, ShortRecordingsAreNotOfferedForSaving)
+{
+    ScanDocument& doc = Doc();
+    doc.SetLastQrsFrame(60000);
+    doc.SetStudyChanged(TRUE);
+    Run(ID_FILE_SAVE);
+    EXPECT_EQ(doc.saveDialogs, 0);
+    EXPECT_EQ(doc.saves, 0);
+    EXPECT_TRUE(doc.SaveModified());
+}
+
+TEST_F(ScanFixture, ARestartGoesOnWithTheRecordingAndTheShownFilters)
+{
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kScanStartCommand);
+    Run(CMervaneDoc::kMuscleFilterCommand);
+    Run(CMervaneDoc::kBaselineFilter005Command);
+    Sampler().frames = 12000;
+    const std::size_t sent = Sampler().configs.size();
+
+    EXPECT_TRUE(doc.RestartScan());
+    EXPECT_EQ(Sampler().resumes, 1);
+    EXPECT_EQ(Sampler().begins, 1);  // only the Start
+    EXPECT_EQ(Sampler().frames, 12000u);
+    ASSERT_EQ(Sampler().configs.size(), sent + 1);
+    EXPECT_EQ(Sampler().configs.back().Artifact, 1);
+    EXPECT_EQ(Sampler().configs.back().HighPass, 0);
+    EXPECT_EQ(Sampler().configs.back().LineFilter, doc.GetEcgConfig().LineFilter);
+}
+
+TEST_F(ScanFixture, StimulationPutsItsChannelIntoTheChannelMap)
+{
+    ScanDocument& doc = Doc();
+    doc.stimulationEnabled = 1;
+    doc.stimulationChannel = 3;
+    Run(CMervaneDoc::kStimulationCommand);
+    EXPECT_EQ(doc.GetChannelMap()[30], 3);
+    EXPECT_EQ(doc.GetStimulationOn(), 1);
+    doc.stimulationEnabled = 0;
+    Run(CMervaneDoc::kStimulationCommand);
+    EXPECT_EQ(doc.GetChannelMap()[30], 16);
+    EXPECT_EQ(doc.GetStimulationValue(), 3);
+    // Start clears the settings.
+    Run(CMervaneDoc::kScanStartCommand);
+    EXPECT_EQ(doc.GetStimulationValue(), 0);
+}
+
+TEST_F(ScanFixture, TogglesOfTriggerModeAndSounds)
+{
+    ScanDocument& doc = Doc();
+    EXPECT_EQ(State(CMervaneDoc::kTriggerModeCommand).GetText(), "&Trigger Mode\tCtrl+T");
+    Run(CMervaneDoc::kTriggerModeCommand);
+    EXPECT_TRUE(doc.IsTriggerMode());
+    EXPECT_EQ(State(CMervaneDoc::kTriggerModeCommand).GetText(), "&Free Mode\tCtrl+T");
+
+    const BOOL beep = doc.IsQrsBeepOn();
+    Run(CMervaneDoc::kQrsBeepCommand);
+    EXPECT_NE(doc.IsQrsBeepOn(), beep);
+    EXPECT_EQ(Setting("beepOn"), beep ? 1u : 0u);  // stored inverted
+    Run(CMervaneDoc::kPcSpeakerCommand);
+    EXPECT_EQ(State(CMervaneDoc::kPcSpeakerCommand).GetCheck(), doc.IsPcSpeakerOn() ? 1 : 0);
+    EXPECT_EQ(Setting("MervaneScan_UsePCSpeaker"), doc.IsPcSpeakerOn() ? 1u : 0u);
+}
+
+}  // namespace
+}  // namespace document_test
