@@ -207,6 +207,7 @@ void CMervaneDoc::LoadSettings()
     m_EcgConfig.Artifact = int32_t(m_Preferences.filterM);
     m_DeviceControl->SetTreadmillType(m_Preferences.searchTreadmillOnStartup);
     m_DeviceControl->SetBicycleType(m_Preferences.searchBicycleOnStartup);
+    ApplySoundPreferences();
 }
 
 void CMervaneDoc::SaveSettings()

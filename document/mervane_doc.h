@@ -327,7 +327,6 @@ public:
     BOOL IsScanStarted() const { return m_ScanStarted; }
     BOOL IsStudyStopped() const { return m_StudyStopped; }
     BOOL IsRecordingFinished() const { return m_RecordingFinished; }
-    DWORD GetLastQrsFrame();
     // The rules' view of the document for the enabling of its commands.
     zave::scan::ScanCommandState GetScanCommandState();
     UINT GetRecordedFrames();
@@ -371,8 +370,6 @@ private:
     void FilterChanged(LONG kind, LONG value, UINT command);
     void RefillSweepUnlessTriggered();
     void WriteScanCloseOK(DWORD value);
-    // Ends the heart-rate alarm's blinking when a scan ends.
-    void EndAlarm();
     float m_MaxMets = 0.0f;
     float m_MaxVo2 = 0.0f;
 
@@ -535,8 +532,6 @@ public:
     // ---- items, events and the other study records ----
     // A bookmark of `kind` at frame `position`: where the sampler reported lost data.
     void AddBookMark(int kind, DWORD position);
-    // The first press of Pause is waiting for the end of the running sweep.
-    BOOL IsPauseRequested();
     ItemList& GetItems() { return m_Items; }
     void DeleteAllItems();
     BOOL HasItems() const;

@@ -184,6 +184,8 @@ void CMervaneDoc::OnScanStart()
 {
     ApplyHighPassFilter();
     m_ScanStarted = TRUE;
+    // The patient's age and the sound preferences are read here, on the main thread, once.
+    PrepareDetectionForScan();
     if (CScanView* view = GetScanView())
         view->ResetSweep();
     m_Scanning = TRUE;
@@ -218,12 +220,6 @@ BOOL CMervaneDoc::IsPauseRequested()
 {
     std::lock_guard lock(m_ScanLock);
     return m_PauseRequest;
-}
-
-DWORD CMervaneDoc::GetLastQrsFrame()
-{
-    std::lock_guard lock(m_ScanLock);
-    return m_LastQrsFrame;
 }
 
 void CMervaneDoc::SetLastQrsFrame(DWORD frame)
@@ -275,8 +271,6 @@ void CMervaneDoc::EndScan()
     EndAlarm();
 }
 
-// The alarm's flag comes with the heart-rate alarms; until then no alarm can be running.
-void CMervaneDoc::EndAlarm() {}
 
 BOOL CMervaneDoc::RestartScan()
 {
@@ -506,18 +500,21 @@ void CMervaneDoc::OnTriggerMode()
 void CMervaneDoc::OnQrsBeep()
 {
     m_Preferences.beepOn = !m_Preferences.beepOn;
+    ApplySoundPreferences();
     SaveSettings();
 }
 
 void CMervaneDoc::OnAlarmSound()
 {
     m_Preferences.alarmBeep = !m_Preferences.alarmBeep;
+    ApplySoundPreferences();
     SaveSettings();
 }
 
 void CMervaneDoc::OnPcSpeaker()
 {
     m_Preferences.systemBeep = !m_Preferences.systemBeep;
+    ApplySoundPreferences();
     SaveSettings();
 }
 

@@ -13,9 +13,3 @@ void CMervaneDoc::AddBookMark(int kind, DWORD position)
     zave::log::Warning("Acquisition data lost: bookmark of kind " + std::to_string(kind) + " at frame " +
                        std::to_string(position));
 }
-
-BOOL CMervaneDoc::IsPauseRequested()
-{
-    std::lock_guard lock(m_ScanLock);
-    return m_PauseRequest;
-}
