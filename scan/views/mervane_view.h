@@ -183,6 +183,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Waits, on the main thread, until no call of the sampler is inside the view's sink.
+    void WaitForSinkCalls();
     class Host;
     class XCScanNotifier;
     friend class Host;

@@ -140,28 +140,40 @@ public:
 
     HRESULT Fire(UINT uTick) override
     {
-        view_.OnSamplesReady(uTick);
+        if (!detached_)
+            view_.OnSamplesReady(uTick);
         return S_OK;
     }
     HRESULT EndOfSession() override
     {
-        view_.OnEndOfSession();
+        if (!detached_)
+            view_.OnEndOfSession();
         return S_OK;
     }
     HRESULT DataLost() override
     {
-        view_.OnDataLost();
+        if (!detached_)
+            view_.OnDataLost();
         return S_OK;
     }
     HRESULT StateChange(INT state) override
     {
-        view_.OnStateChange(state);
+        if (!detached_)
+            view_.OnStateChange(state);
         return S_OK;
     }
+
+    // The sampler calls its sinks through references taken before the call, so a call still
+    // running after Unadvise holds one: the view's own reference is the only one left once
+    // every call has returned.
+    bool Idle() const { return refs_.load() <= 1; }
+    // Calls that still arrive leave the view alone.
+    void Detach() { detached_ = true; }
 
 private:
     CScanView& view_;
     std::atomic<ULONG> refs_{1};
+    std::atomic<bool> detached_{false};
 };
 
 // ---- the view ------------------------------------------------------------------------------
@@ -175,8 +187,19 @@ CScanView::~CScanView()
 {
     // The sampler must not call a sink that is gone, nor the document take a lock that is.
     UnadviseSampler();
+    m_Sink->Detach();
+    WaitForSinkCalls();
     if (CMervaneDoc* document = GetDocument())
         document->SetSweepLock(nullptr);
+}
+
+void CScanView::WaitForSinkCalls()
+{
+    // A block that the sampler was handing out when the scan ended may still be drawn and
+    // analysed; once this returns, nothing of that run reaches the view or the document. The
+    // sampler's own thread never waits for itself (an end of session ends the scan from there).
+    if (zave::docview::IsMainThread())
+        zave::docview::WaitServingMainThreadRequests([this] { return m_Sink->Idle(); });
 }
 
 IEvent* CScanView::GetSink() { return m_Sink.get(); }
@@ -242,8 +265,10 @@ void CScanView::UnadviseSampler()
         point = std::exchange(m_ConnectionPoint, nullptr);
         cookie = std::exchange(m_Cookie, 0);
     }
-    if (point && cookie)
+    if (point && cookie) {
         point->Unadvise(cookie);
+        WaitForSinkCalls();
+    }
 }
 
 void CScanView::ResetSweep() { m_Sweep.RequestRestart(); }

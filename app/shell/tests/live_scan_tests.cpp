@@ -1,0 +1,88 @@
+// The program scanning for real: the document's sampler records the acquisition library's
+// frames, the sweep view draws them, and the heart rate reaches the rate bar.
+#include "shell_fixture.h"
+
+#include "mervane_view.h"
+#include "zave/docview/wnd.h"
+#include "zave/shell/frame_bars.h"
+#include "zave/shell/own_controls.h"
+#include "zave/sound.h"
+
+#include <QImage>
+
+using namespace shell_test;
+
+namespace {
+
+constexpr UINT kScanStart = 32771;
+constexpr UINT kScanPause = 32772;
+
+class LiveScan : public ShellFixture {
+protected:
+    LiveScan() { previous_ = zave::sound::SetPlayer(std::make_shared<zave::sound::RecordingPlayer>()); }
+    ~LiveScan() override
+    {
+        if (document && document->IsScanning())
+            document->OnScanStop();
+        Stop();
+        zave::sound::SetPlayer(previous_);
+    }
+    std::string RateText() const
+    {
+        auto* field = zave::docview::FindControl<CDisplayWnd>(frame->GetRateBar()->GetBody(), 2001);
+        return field ? field->text().toStdString() : std::string();
+    }
+
+private:
+    std::shared_ptr<zave::sound::Player> previous_;
+};
+
+// Pixels that are neither the paper nor its grid: the traces and the sweep head.
+int TracePixels(const QImage& image, QRgb paper)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            const QColor p = QColor::fromRgb(paper);
+            if (std::abs(c.red() - p.red()) + std::abs(c.green() - p.green()) + std::abs(c.blue() - p.blue()) > 120)
+                ++count;
+        }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(LiveScan, ScanStartSweepsTheEcgAndShowsTheHeartRate)
+{
+    Start();
+    ASSERT_TRUE(document->HasSampler());
+    CScanView* view = frame->GetScanView();
+    ASSERT_NE(view, nullptr);
+    const QImage before = view->grab().toImage();
+    const QRgb paper = before.pixel(before.width() / 2, 5);
+
+    ASSERT_TRUE(frame->SendCommand(kScanStart));
+    ASSERT_TRUE(document->IsScanning());
+
+    // Three seconds of frames, and the averaged rate of the first beats.
+    ASSERT_TRUE(WaitFor([&] { return document->GetRecordedFrames() >= 3000; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return document->GetHeartRate() > 0 && RateText() != "000"; }, 60000));
+    const int rate = std::stoi(RateText());
+    EXPECT_GT(rate, 30);
+    EXPECT_LT(rate, 250);
+
+    // Start is disabled once the sampler holds frames; Pause is offered while scanning.
+    CCmdUI start(kScanStart), pause(kScanPause);
+    frame->OnCmdMsg(kScanStart, CommandPhase::Update, &start);
+    frame->OnCmdMsg(kScanPause, CommandPhase::Update, &pause);
+    EXPECT_FALSE(start.IsEnabled());
+    EXPECT_TRUE(pause.IsEnabled());
+
+    const QImage during = view->grab().toImage();
+    EXPECT_GT(TracePixels(during, paper), TracePixels(before, paper) + 200);
+    Grab("live_scan");
+
+    document->OnScanStop();
+    EXPECT_FALSE(document->IsScanning());
+}
