@@ -44,6 +44,8 @@ CMervaneDoc::CMervaneDoc()
     AddCommand(kAttendantInformationCommand, [this] { OnAttendantInformation(); });
     AddCommand(kStudyInformationCommand, [this] { OnStudyInformation(); });
     AddCommand(kSuspendCommand, [] {});
+    AddCommandRange(kFirstFullDisclosureCommand, kLastFullDisclosureCommand,
+                    [this](UINT id) { OnFullDisclosureCommand(id); });
     for (UINT command : kScanCommands)
         AddUpdateCommandUI(command, [this](CCmdUI* ui) { ui->Enable(HasSampler()); });
     ConstructValues();
