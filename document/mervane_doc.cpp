@@ -45,6 +45,8 @@ CMervaneDoc::CMervaneDoc()
     AddCommand(kStudyInformationCommand, [this] { OnStudyInformation(); });
     AddCommand(kSuspendCommand, [] {});
     RegisterScanCommands();
+    AddCommandRange(kFirstFullDisclosureCommand, kLastFullDisclosureCommand,
+                    [this](UINT id) { OnFullDisclosureCommand(id); });
     ConstructValues();
     OpenDatabase();
     m_OpenStudyCancelled = FALSE;

@@ -554,6 +554,22 @@ public:
     void StopExerciseDevices();
 
     // Review position in frames; setting it updates every view.
+    // ---- review pane and full disclosure (mervane_doc_review.cpp) ----
+    // 100 x the gain last given to every channel (SetAllGains), as the review pane shows it.
+    float GetAllGainsTimes100() const { return m_GainTimes100; }
+    // Commands 33997 + k choose lead k (k 0 to 14) for the full-disclosure print and turn the
+    // mode on; 34012 does so with lead 0.
+    static constexpr UINT kFirstFullDisclosureCommand = 33997;
+    static constexpr UINT kLastFullDisclosureCommand = 34012;
+    // The command's effect on the preview state: nothing unless the study scans or shows a
+    // stored signal. TRUE when it applied.
+    static BOOL ApplyFullDisclosureCommand(TPrintPreviewState& state, UINT command, BOOL scanning, BOOL storedSignal);
+    void OnFullDisclosureCommand(UINT command);
+    BOOL IsFullDisclosure() const { return m_PrintPreview.fullDisclosure; }
+    int GetFullDisclosureLead() const { return m_PrintPreview.fullDisclosureLead; }
+    // The review pane's double click: while full disclosure is on it ends it and shows the
+    // start of the recording (TRUE); otherwise nothing changes.
+    BOOL LeaveFullDisclosure();
     DWORD GetCurrentPosition() const { return m_CurrentPosition; }
     void SetCurrentPosition(DWORD position);
     void GoToNextEvent();

@@ -57,6 +57,10 @@ CMainFrame::CMainFrame()
         RegisterBars();
         m_wndToolBarsDialog.DoModal();
     });
+    // The review pane's channel buttons and its channel list.
+    AddCommandRange(kFirstReviewChannelButton, kFirstReviewChannelButton + 15,
+                    [this](UINT id) { ApplyStaticViewProtocol(int(id - kFirstReviewChannelButton)); });
+    AddCommand(kReviewChannelsListCommand, [this] { OnReviewChannelsList(); });
     AddUpdateCommandUI(ids::ID_INDICATOR_PATIENT, [this](CCmdUI* ui) {
         if (CMervaneDoc* document = GetMervaneDoc())
             ui->SetText(document->GetPatientName());

@@ -73,7 +73,3 @@ int CCapturesFrameWnd::GetCount() const { return table_->rowCount(); }
 
 CChannelsFrameWnd::CChannelsFrameWnd(QWidget* owner) : CSideWindow(owner, ResString(2068)) { resize(300, 220); }
 
-CStaticChannelsFrameWnd::CStaticChannelsFrameWnd(QWidget* owner) : CSideWindow(owner, ResString(2276))
-{
-    resize(300, 220);
-}

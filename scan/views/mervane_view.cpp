@@ -19,8 +19,6 @@ namespace {
 // The dark blue paper the panes start with.
 constexpr COLORREF kDefaultBackground = 0x9C4D00;
 
-QColor FromColorRef(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
-
 UINT KeyFlags(const QMouseEvent* event)
 {
     UINT flags = 0;
@@ -398,47 +396,3 @@ LRESULT CMervaneView::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return CView::OnUserMessage(message, wParam, lParam);
 }
 
-// ---- review pane ---------------------------------------------------------------------------
-
-// The review pane shows its paper until it draws its own page.
-void CStaticView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const QColor paper = FromColorRef(GetBackgroundColor());
-    painter.fillRect(rect(), paper);
-    if (!GetShowGrid())
-        return;
-    // 5 mm squares with every fifth line stronger; the screen's width counts as 200 mm
-    // whatever the pane's, so both panes draw the same squares.
-    const QScreen* shown = screen();
-    const double unit = (shown ? shown->geometry().width() : width()) / 200.0;  // 1 mm
-    if (unit <= 0.5)
-        return;
-    const QColor minor = paper.lighter(125);
-    const QColor major = paper.lighter(160);
-    for (int i = 0;; ++i) {
-        const int x = int(i * 5 * unit);
-        if (x > width())
-            break;
-        painter.setPen(i % 5 == 0 ? major : minor);
-        painter.drawLine(x, 0, x, height());
-    }
-    for (int i = 0;; ++i) {
-        const int y = int(i * 5 * unit);
-        if (y > height())
-            break;
-        painter.setPen(i % 5 == 0 ? major : minor);
-        painter.drawLine(0, y, width(), y);
-    }
-}
-
-CStaticFrameWnd::CStaticFrameWnd(QWidget* parent) : CFrameWnd(parent) { setWindowFlags(Qt::Widget); }
-
-CStaticView* CStaticFrameWnd::GetReviewView() const { return dynamic_cast<CStaticView*>(centralWidget()); }
-
-BOOL CStaticFrameWnd::OnCmdMsg(UINT id, CommandPhase phase, CCmdUI* ui)
-{
-    if (CFrameWnd::OnCmdMsg(id, phase, ui))
-        return TRUE;
-    return m_MainFrame && m_MainFrame->OnCmdMsg(id, phase, ui);
-}

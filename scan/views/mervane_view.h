@@ -6,6 +6,7 @@
 // print entry points. CScanView is the live sweep pane, CStaticView the review pane, which
 // lives in CStaticFrameWnd, the frame in the right pane of the main frame's splitter.
 
+#include "review_page.h"
 #include "sweep_state.h"
 #include "tool.h"
 #include "wintypes.h"
@@ -209,10 +210,36 @@ private:
 
 class CStaticView : public CMervaneView {
 public:
-    explicit CStaticView(QWidget* parent = nullptr) : CMervaneView(parent) {}
+    // The id the frame creates the view with, and the pane id it then gives it.
+    static constexpr UINT kCreateId = 32866;
+    static constexpr UINT kFirstPaneId = 59648;
+    // Bar-field codes of the notices every paint sends the main frame.
+    static constexpr WPARAM kSpeedGainField = 1004;
+    static constexpr WPARAM kReviewTimeField = 1005;
+    static constexpr WPARAM kClearField = 1041;
+    static constexpr WPARAM kPositionField = 1600;
+
+    explicit CStaticView(QWidget* parent = nullptr);
+
+    // The review protocol.
+    CGlobalProtocol* GetGlobalProtocol() override;
+    // The frame at the right edge of the view: the position plus the view's width in ms.
+    DWORD GetWindowEndPosition() const;
+    // What a paint shows for the logical area `area` (left < right, top > bottom); the frames
+    // of the window are read from the document's sampler into `words`.
+    ReviewPage BuildPage(const RECT& area, std::vector<SHORT>& words);
+
+    void OnUpdate(CView* sender, LPARAM hint, void* hintObject) override;
+    void OnDraw(CDC* dc) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void NotifyMainFrame(UINT storeFrames);
+    QImage m_Surface;
 };
 
 class CStaticFrameWnd : public CFrameWnd {
@@ -221,7 +248,10 @@ public:
     void SetMainFrame(CFrameWnd* frame) { m_MainFrame = frame; }
     CFrameWnd* GetMainFrame() const { return m_MainFrame; }
     CStaticView* GetReviewView() const;
-    // Commands the review frame does not handle go on to the main frame.
+    // One review view, made the frame's active view.
+    BOOL OnCreateClient(CCreateContext* context) override;
+    // Commands the review frame does not handle (the review channel buttons among them) go
+    // on to the main frame.
     BOOL OnCmdMsg(UINT id, CommandPhase phase, CCmdUI* ui) override;
 
 private:

@@ -27,5 +27,15 @@ struct SweepPage {
 
 inline constexpr COLORREF kSweepGridColor = 0xB06114;
 
+// The grid of one channel strip whose bottom edge lies at y `base`: the baseline at half the
+// strip's height and lines every 0.1 mV above and below it while inside the strip, drawn from
+// `left` to `right`, and vertical lines over the strip's height at each x of `verticals`.
+// Nothing for a gain of 0. Both signal views draw their grid with it.
+void DrawStripGrid(CDC* dc, LONG base, LONG height, float gain, LONG left, LONG right,
+                   const std::vector<LONG>& verticals);
+// One channel's trace as a polyline; the points are in the strip's own y (0 at its bottom
+// edge) and are moved to the strip whose bottom edge lies at `base`.
+void DrawStripTrace(CDC* dc, std::vector<POINT>& points, LONG base, int lineWidth, COLORREF color);
+
 // Returns TRUE when the sweep reported a completed restart (the other views follow).
 bool DrawSweepPage(CDC* dc, const SweepPage& page, CSweep& sweep);

@@ -68,6 +68,14 @@ public:
     void OnStopDevices();
     void LoadScanColours();
     void SaveScanColours();
+    // The review pane's channel windows (review_channels.cpp): a press of review channel button
+    // `button` (commands 32843 to 32858), and the list of all review channels (32865).
+    static constexpr UINT kFirstReviewChannelButton = 32843;
+    static constexpr UINT kReviewChannelsListCommand = 32865;
+    void ApplyStaticViewProtocol(int button);
+    void OnReviewChannelsList();
+    CStaticChannelsFrameWnd* GetStaticChannelsFrame() const { return m_pStaticChannelsFrame; }
+    CStaticChannelsBar* GetStaticChannelsBar() const { return m_wndStaticChannelsBar; }
 
     // The bars and windows, for the application object and the tests.
     CMervaneDoc* GetMervaneDoc() const;

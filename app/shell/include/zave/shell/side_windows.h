@@ -4,9 +4,11 @@
 // when closed, and shown from their buttons and menu commands.
 
 #include "zave/docview/wnd.h"
+#include "zave/shell/review_channels.h"
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class CMervaneDoc;
@@ -47,7 +49,27 @@ private:
     CMervaneDoc* document_ = nullptr;
 };
 
+// The review pane's channel properties (review_channels.cpp).
 class CStaticChannelsFrameWnd : public CSideWindow {
 public:
+    static constexpr UINT kCaption = 2268;
     explicit CStaticChannelsFrameWnd(QWidget* owner);
+    // Gives the dialog the document and fills it for channel 0.
+    void SetDocument(CMervaneDoc* document);
+    void SelectChannel(int channel);
+    // Button `button` of the review bar was pressed: shows the frame with the button
+    // highlighted, or hides it when that button was already the one shown.
+    void ShowChannelProperties(class CChannelsBar* bar, int button);
+    class CStaticChannelsProperties* GetDialog() const { return dialog_; }
+    std::optional<int> GetRememberedButton() const { return memory_.Remembered(); }
+
+protected:
+    void closeEvent(class QCloseEvent* event) override;
+
+private:
+    void Highlight(int button, bool on);
+
+    class CStaticChannelsProperties* dialog_ = nullptr;
+    ChannelButtonMemory memory_;
+    class CChannelsBar* bar_ = nullptr;
 };

@@ -1,0 +1,34 @@
+// The review pane's operations of the document: the full-disclosure mode and its lead.
+
+#include "mervane_doc.h"
+
+BOOL CMervaneDoc::ApplyFullDisclosureCommand(TPrintPreviewState& state, UINT command, BOOL scanning,
+                                             BOOL storedSignal)
+{
+    if (command < kFirstFullDisclosureCommand || command > kLastFullDisclosureCommand)
+        return FALSE;
+    // Only a recording being made or one opened from a study has leads to print.
+    if (!scanning && !storedSignal)
+        return FALSE;
+    const UINT lead = command - kFirstFullDisclosureCommand;
+    state.fullDisclosure = TRUE;
+    // The last command has no lead of its own: the print starts with the first.
+    state.fullDisclosureLead = command == kLastFullDisclosureCommand ? 0 : int(lead);
+    return TRUE;
+}
+
+void CMervaneDoc::OnFullDisclosureCommand(UINT command)
+{
+    if (ApplyFullDisclosureCommand(m_PrintPreview, command, IsScanning(), m_StoredSignal))
+        UpdateAllViews(nullptr, 0);
+}
+
+BOOL CMervaneDoc::LeaveFullDisclosure()
+{
+    if (!m_PrintPreview.fullDisclosure)
+        return FALSE;
+    m_PrintPreview.fullDisclosure = FALSE;
+    SetCurrentPosition(0);
+    UpdateAllViews(nullptr, 0);
+    return TRUE;
+}
