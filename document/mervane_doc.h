@@ -158,6 +158,9 @@ public:
     BOOL CanCloseFrame(CFrameWnd* frame) override;
     // Runs File Save for a modified study; never stops the caller.
     BOOL SaveModified() override;
+    // Asks whether to close the study (string 464). Yes saves a modified study, empties the
+    // document as a plain new document and answers TRUE; No answers FALSE.
+    BOOL AskCloseStudy();
     virtual void SetCaliperChannel(const std::string& channel) { m_CaliperChannel = channel; }
     virtual std::string GetCaliperChannel() const { return m_CaliperChannel; }
 

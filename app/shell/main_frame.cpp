@@ -13,9 +13,13 @@
 #include "zave/shell/ui_text.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+
+#include <functional>
 
 using zave::shell::MenuItemText;
 using zave::shell::ResPrompt;
@@ -57,10 +61,15 @@ CMainFrame::CMainFrame()
         RegisterBars();
         m_wndToolBarsDialog.DoModal();
     });
+<<<<<<< HEAD
     // The review pane's channel buttons and its channel list.
     AddCommandRange(kFirstReviewChannelButton, kFirstReviewChannelButton + 15,
                     [this](UINT id) { ApplyStaticViewProtocol(int(id - kFirstReviewChannelButton)); });
     AddCommand(kReviewChannelsListCommand, [this] { OnReviewChannelsList(); });
+=======
+    RegisterFrameCommands();
+    LoadProtocols();
+>>>>>>> mainframe
     AddUpdateCommandUI(ids::ID_INDICATOR_PATIENT, [this](CCmdUI* ui) {
         if (CMervaneDoc* document = GetMervaneDoc())
             ui->SetText(document->GetPatientName());
@@ -127,6 +136,11 @@ int CMainFrame::OnCreate(CCreateContext* context)
     if (!CreateDialogBars())
         return -1;
     CreateSideWindows();
+    // The lead lists chosen on the control panel become the active lead list.
+    if (auto* combo = qobject_cast<QComboBox*>(FindBarControl(ids::IDC_PROTOCOL_COMBO)))
+        QObject::connect(combo, &QComboBox::activated, this, [this] { OnLeadListChosen(); });
+    if (auto* list = qobject_cast<QListWidget*>(FindBarControl(ids::IDC_PANEL_LIST)))
+        QObject::connect(list, &QListWidget::itemSelectionChanged, this, [this] { OnLeadListChosen(); });
 
     m_wndChannelsBar = new CChannelsBar();
     if (!m_wndChannelsBar->Create(this, 16))
@@ -151,28 +165,35 @@ int CMainFrame::OnCreate(CCreateContext* context)
 void CMainFrame::CreateMenu()
 {
     const UINT menuId = ids::IDR_MAINFRAME;
-    auto popup = [&](const char* name, const char* fallback, std::initializer_list<UINT> items) {
-        QMenu* menu = menuBar()->addMenu(zave::shell::DlgText(menuId, name, fallback));
-        for (UINT id : items) {
-            if (id == 0) {
-                menu->addSeparator();
-                continue;
-            }
-            const auto text = zave::resources::MenuText(menuId, id);
-            QAction* action = GetAction(id);
-            const QString shown = QString::fromStdString(text.value_or(std::to_string(id)));
+    // Items take their texts from the language library; the accelerator an item names after
+    // its tab works from anywhere in the frame.
+    std::function<void(QMenu*, const zave::shell::MenuEntry&)> add = [&](QMenu* menu,
+                                                                         const zave::shell::MenuEntry& entry) {
+        if (entry.IsSeparator()) {
+            menu->addSeparator();
+        } else if (entry.IsPopup()) {
+            QMenu* popup = menu->addMenu(zave::shell::DlgText(menuId, entry.popup, entry.fallback));
+            popup->setObjectName(QString::fromLatin1(entry.popup));
+            for (const zave::shell::MenuEntry& item : entry.items)
+                add(popup, item);
+            WatchMenu(popup);
+        } else {
+            const auto text = zave::resources::MenuText(menuId, entry.id);
+            QAction* action = GetAction(entry.id);
+            const QString shown = QString::fromStdString(text.value_or(std::to_string(entry.id)));
             action->setText(shown);
-            // The accelerator the item names after its tab works from anywhere in the frame.
             if (const QString keys = shown.section(u'\t', 1); !keys.isEmpty())
                 action->setShortcut(QKeySequence::fromString(keys));
             menu->addAction(action);
         }
-        WatchMenu(menu);
     };
-    popup("popup_file", "&File",
-          {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_PRINT_SETUP, 0, ID_APP_EXIT});
-    popup("popup_view", "&View", {ids::ID_VIEW_TOOLBARS});
-    popup("popup_help", "&Help", {ID_APP_ABOUT});
+    for (const zave::shell::MenuEntry& top : zave::shell::MainMenuLayout()) {
+        QMenu* menu = menuBar()->addMenu(zave::shell::DlgText(menuId, top.popup, top.fallback));
+        menu->setObjectName(QString::fromLatin1(top.popup));
+        for (const zave::shell::MenuEntry& item : top.items)
+            add(menu, item);
+        WatchMenu(menu);
+    }
 }
 
 void CMainFrame::CreateToolBars()

@@ -20,7 +20,7 @@ int TestApp::DoMessageBox(const std::string& text, UINT type)
 {
     messages.push_back(text);
     messageTypes.push_back(type);
-    return IDOK;
+    return (type & 0xF) == MB_YESNO ? yesNoAnswer : IDOK;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
@@ -82,6 +82,8 @@ void ShellFixture::Stop()
         return;
     if (CSplashWnd* splash = CSplashWnd::GetInstance())
         splash->OnTimer(1);
+    // The study may be closed.
+    app->yesNoAnswer = IDYES;
     if (CFrameWnd* main = app->GetMainWnd())
         main->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -28,6 +28,7 @@ public:
     std::vector<UINT> messageTypes;
     std::vector<UINT> commands;  // channel-button commands that ran
     std::uint64_t freeBytes = ~0ull;
+    int yesNoAnswer = IDOK;  // what Yes/No questions get
 };
 
 // Processes events until the condition holds; false after the time-out.

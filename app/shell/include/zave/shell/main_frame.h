@@ -9,8 +9,10 @@
 #include "zave/docview/main_thread.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/key_sequence.h"
+#include "zave/shell/main_menu.h"
 #include "zave/shell/message_rules.h"
 #include "zave/shell/small_dialogs.h"
+#include "zave/exercise/protocols_file.h"
 
 #include <QPointer>
 
@@ -46,6 +48,26 @@ public:
     LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     // Entering or leaving the print preview.
     void OnSetPreviewMode(BOOL preview);
+    // Fills the lead-list, paper-speed and line-width menus and ticks the filter menus.
+    void OnInitMenuPopup(QMenu* menu) override;
+    // Refused while the document scans or prints; otherwise saves the colours and settings and
+    // closes only when the study may be closed.
+    void OnClose() override;
+
+    // The exercise protocols, read from their file when the frame is made.
+    zave::exercise::ErgoProtocolArray& GetErgoProtocols() { return m_ErgoProtocols; }
+    // Reads the protocols file and completes every protocol with its pre-effort and recovery
+    // stages; a file that cannot be read is told and ends the program.
+    void LoadProtocols();
+    // Writes the array back; throws zave::exercise::ProtocolsFileError when it cannot.
+    void SaveProtocols();
+    DWORD GetRecoveryNumber();
+    void SetRecoveryNumber(DWORD number);
+    // Set while the framework prints (closing is refused meanwhile).
+    void SetPrinting(BOOL printing) { m_Printing = printing; }
+    BOOL IsPrinting() const { return m_Printing; }
+    // The line widths the line-width menu offers.
+    std::vector<zave::shell::LineWidthEntry> GetLineWidths() const;
 
     // Operations the rest of the program calls.
     QWidget* GetPane(int column) const;
@@ -108,6 +130,13 @@ protected:
 
 private:
     void CreateMenu();
+    void RegisterFrameCommands();
+    void ToggleWindow(QWidget* window);
+    void ToggleViewGrid(class CMervaneView* view);
+    void RunProtocolEditor();
+    void RunOperatingSystem();
+    void RunComment();
+    void OnLeadListChosen();
     void CreateToolBars();
     void CreateStatusBar();
     bool CreateDialogBars();
@@ -162,4 +191,6 @@ private:
     bool m_ChannelsBarWasVisible = false;
     double m_LeftShare = 0.6;
     zave::docview::WorkerThread m_MarkThread;
+    zave::exercise::ErgoProtocolArray m_ErgoProtocols;
+    BOOL m_Printing = FALSE;
 };

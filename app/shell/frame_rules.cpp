@@ -1,0 +1,25 @@
+#include "zave/shell/frame_rules.h"
+
+namespace zave::shell {
+
+bool RunCloseSteps(const CloseSteps& steps)
+{
+    if (steps.isScanning() || steps.isPrinting())
+        return false;
+    steps.saveColours();
+    steps.saveSettings();
+    return steps.askCloseStudy();
+}
+
+zave::exercise::ErgoProtocolArray LoadFrameProtocols(const std::filesystem::path& file)
+{
+    zave::exercise::ErgoProtocolArray protocols = zave::exercise::ReadErgoProtocols(file);
+    // Pre-effort stages first for all, then the recovery stages, as the test expects them.
+    for (const auto& protocol : protocols)
+        protocol->AddPreEffortStage();
+    for (const auto& protocol : protocols)
+        protocol->AddRecoveryStage();
+    return protocols;
+}
+
+}  // namespace zave::shell

@@ -1,0 +1,275 @@
+// The main frame's own commands, the menus it fills as they open, and closing.
+
+#include "zave/shell/main_frame.h"
+
+#include "comment_dlg.h"
+#include "mervane_doc.h"
+#include "mervane_view.h"
+#include "zave/core/helpers.h"
+#include "zave/docview/app.h"
+#include "zave/shell/frame_rules.h"
+#include "zave/shell/own_controls.h"
+#include "zave/shell/resource_ids.h"
+#include "zave/shell/side_windows.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+
+namespace ids = zave::shell::ids;
+
+namespace {
+
+// Commands of the frame's message map.
+constexpr UINT ID_TAG_LIST = 30008;
+constexpr UINT ID_COLORS = 32824;
+constexpr UINT ID_CHANNEL_PROPERTIES = 32828;
+constexpr UINT ID_MONITORING_CHANNEL_BAR = 32859;
+constexpr UINT ID_REVIEW_CHANNEL_BAR = 32860;
+constexpr UINT ID_SCAN_GRID = 32862;
+constexpr UINT ID_REVIEW_GRID = 32863;
+constexpr UINT ID_BLACK_BACKGROUND = 32876;
+constexpr UINT ID_SAVE_LEAD_LISTS = 32861;
+constexpr UINT ID_NO_EFFECT = 32892;
+constexpr UINT ID_OPERATING_SYSTEM = 33995;
+constexpr UINT ID_ERGO_PROTOCOL_SETUP = 33921;
+constexpr UINT ID_NO_EFFECT_2 = 33926;
+constexpr UINT ID_COMMENT = 1186;
+constexpr UINT ID_STOP_DEVICES = 1262;
+constexpr UINT kPrintBarArrows[] = {1575, 1576, 1581, 1582};
+
+// Replaces the menu's items by the filled ones, each through its command's action.
+void FillMenu(CFrameWnd& frame, QMenu* menu, const std::vector<zave::shell::FilledItem>& items)
+{
+    menu->clear();  // the actions belong to the frame and stay
+    for (const zave::shell::FilledItem& item : items) {
+        QAction* action = frame.GetAction(item.id);
+        action->setText(QString::fromStdString(item.text));
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+        menu->addAction(action);
+    }
+}
+
+void Tick(CFrameWnd& frame, UINT id, bool on)
+{
+    QAction* action = frame.GetAction(id);
+    action->setCheckable(true);
+    action->setChecked(on);
+}
+
+}  // namespace
+
+void CMainFrame::RegisterFrameCommands()
+{
+    // A window's item is ticked while the window shows.
+    auto checkVisible = [](std::function<QWidget*()> window) {
+        return [window = std::move(window)](CCmdUI* ui) {
+            QWidget* shown = window();
+            ui->SetCheck(shown && shown->isVisible() ? 1 : 0);
+        };
+    };
+    AddCommand(ID_TAG_LIST, [this] { ToggleWindow(m_pCapturesFrame); });
+    AddUpdateCommandUI(ID_TAG_LIST, checkVisible([this]() -> QWidget* { return m_pCapturesFrame; }));
+    AddCommand(ID_COLORS, [this] { ToggleWindow(m_pColorsFrame); });
+    AddUpdateCommandUI(ID_COLORS, checkVisible([this]() -> QWidget* { return m_pColorsFrame; }));
+    AddCommand(ID_CHANNEL_PROPERTIES, [this] {
+        if (!m_pChannelsFrame)
+            return;
+        m_pChannelsFrame->SetDocument(GetMervaneDoc());
+        ToggleWindow(m_pChannelsFrame);
+    });
+    AddUpdateCommandUI(ID_CHANNEL_PROPERTIES, checkVisible([this]() -> QWidget* { return m_pChannelsFrame; }));
+
+    AddCommand(ids::ID_CONTROL_PANEL_BAR, [this] { ToggleWindow(m_wndControlPanel); });
+    AddUpdateCommandUI(ids::ID_CONTROL_PANEL_BAR, checkVisible([this]() -> QWidget* { return m_wndControlPanel; }));
+    AddCommand(ID_MONITORING_CHANNEL_BAR, [this] { ToggleWindow(m_wndChannelsBar); });
+    AddUpdateCommandUI(ID_MONITORING_CHANNEL_BAR,
+                       checkVisible([this]() -> QWidget* { return m_wndChannelsBar; }));
+    AddCommand(ID_REVIEW_CHANNEL_BAR, [this] { ToggleWindow(m_wndStaticChannelsBar); });
+    AddUpdateCommandUI(ID_REVIEW_CHANNEL_BAR,
+                       checkVisible([this]() -> QWidget* { return m_wndStaticChannelsBar; }));
+
+    AddCommand(ID_SCAN_GRID, [this] { ToggleViewGrid(GetScanView()); });
+    AddUpdateCommandUI(ID_SCAN_GRID, [this](CCmdUI* ui) {
+        ui->SetCheck(GetScanView() && GetScanView()->GetShowGrid() ? 1 : 0);
+    });
+    AddCommand(ID_REVIEW_GRID, [this] { ToggleViewGrid(GetReviewView()); });
+    AddUpdateCommandUI(ID_REVIEW_GRID, [this](CCmdUI* ui) {
+        ui->SetCheck(GetReviewView() && GetReviewView()->GetShowGrid() ? 1 : 0);
+    });
+
+    const UINT lastWidth = zave::shell::kLineWidthMenuFirst + UINT(m_LineWidths.size()) - 1;
+    AddCommandRange(zave::shell::kLineWidthMenuFirst, lastWidth, [this](UINT id) {
+        CMervaneDoc* document = GetMervaneDoc();
+        if (!document)
+            return;
+        document->SetLineWidth(m_LineWidths[id - zave::shell::kLineWidthMenuFirst].width);
+        document->UpdateAllViews(nullptr);
+    });
+    AddUpdateCommandUIRange(zave::shell::kLineWidthMenuFirst, lastWidth, [this](CCmdUI* ui) {
+        CMervaneDoc* document = GetMervaneDoc();
+        ui->SetRadio(document &&
+                     m_LineWidths[ui->m_nID - zave::shell::kLineWidthMenuFirst].width == document->GetLineWidth());
+    });
+
+    AddCommand(ID_BLACK_BACKGROUND, [this] {
+        m_ScanBackground = zave::shell::ToggleBlackBackground(m_ScanBackground);
+        setProperty(kScanBackgroundProperty, QVariant::fromValue(uint(m_ScanBackground)));
+        if (CMervaneDoc* document = GetMervaneDoc())
+            document->UpdateAllViews(nullptr);
+    });
+    AddUpdateCommandUI(ID_BLACK_BACKGROUND, [this](CCmdUI* ui) { ui->SetCheck(m_ScanBackground == 0 ? 1 : 0); });
+
+    AddCommand(ID_SAVE_LEAD_LISTS, [this] {
+        if (CMervaneDoc* document = GetMervaneDoc())
+            document->SaveChannelProtocols();
+    });
+    // Commands that were kept with their menu entries and do nothing.
+    AddCommand(ID_NO_EFFECT, [] {});
+    AddUpdateCommandUI(ID_NO_EFFECT, [](CCmdUI*) {});
+    AddCommand(ID_NO_EFFECT_2, [] {});
+    for (UINT id : kPrintBarArrows)
+        AddCommand(id, [] {});
+
+    AddCommand(ID_OPERATING_SYSTEM, [this] { RunOperatingSystem(); });
+    AddCommand(ID_ERGO_PROTOCOL_SETUP, [this] { RunProtocolEditor(); });
+    AddCommand(ID_COMMENT, [this] { RunComment(); });
+    AddUpdateCommandUI(ID_COMMENT, [this](CCmdUI* ui) {
+        CMervaneDoc* document = GetMervaneDoc();
+        ui->Enable(m_wndErgoBar && m_wndErgoBar->IsTestRunning() && document && document->IsScanning());
+    });
+    AddCommand(ID_STOP_DEVICES, [this] { OnStopDevices(); });
+}
+
+void CMainFrame::ToggleWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setVisible(!window->isVisible());
+    update();
+}
+
+void CMainFrame::ToggleViewGrid(CMervaneView* view)
+{
+    if (!view)
+        return;
+    view->SetShowGrid(!view->GetShowGrid());
+    view->update();
+}
+
+void CMainFrame::RunOperatingSystem()
+{
+    COperativeSystem dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document)
+        return;
+    if (dialog.m_Choice == 2)
+        document->SetWindowsVista(1);
+    else if (dialog.m_Choice == 1)
+        document->SetWindowsVista(0);
+}
+
+void CMainFrame::RunComment()
+{
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document)
+        return;
+    const int time = int(document->GetCurrentTime());
+    CCommentDlg dialog(this);
+    dialog.SetTime(time);
+    if (dialog.DoModal() == IDOK)
+        document->AddComment(dialog.GetComment(), time);
+}
+
+void CMainFrame::OnLeadListChosen()
+{
+    auto* combo = qobject_cast<QComboBox*>(FindBarControl(ids::IDC_PROTOCOL_COMBO));
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!combo || !document || combo->currentIndex() < 0)
+        return;
+    const int selected = combo->currentIndex();
+    const std::string name = combo->itemText(selected).toStdString();
+    combo->setCurrentIndex(selected);
+    document->SelectChannelProtocol(name);
+}
+
+std::vector<zave::shell::LineWidthEntry> CMainFrame::GetLineWidths() const
+{
+    std::vector<zave::shell::LineWidthEntry> table;
+    for (const LineWidth& entry : m_LineWidths)
+        table.push_back({entry.name, entry.width});
+    return table;
+}
+
+void CMainFrame::OnInitMenuPopup(QMenu* menu)
+{
+    CFrameWnd::OnInitMenuPopup(menu);
+    const QList<QAction*> actions = menu->actions();
+    if (actions.isEmpty())
+        return;
+    const UINT first = UINT(zave::docview::GetControlId(actions.front()));
+    CMervaneDoc* document = GetMervaneDoc();
+    auto comboNames = [this](int* selection) {
+        std::vector<std::string> names;
+        auto* combo = qobject_cast<QComboBox*>(FindBarControl(ids::IDC_PROTOCOL_COMBO));
+        if (combo) {
+            for (int i = 0; i < combo->count(); ++i)
+                names.push_back(combo->itemText(i).toStdString());
+            *selection = combo->currentIndex();
+        }
+        return names;
+    };
+    auto indexOf = [document](const std::string& name) {
+        return document ? document->FindChannelProtocolIndex(name) : -1;
+    };
+    int selection = -1;
+    switch (first) {
+    case zave::shell::kActiveLeadListMenuFirst: {
+        const std::vector<std::string> names = comboNames(&selection);
+        FillMenu(*this, menu, zave::shell::ActiveLeadListItems(names, indexOf, selection));
+        break;
+    }
+    case zave::shell::kReviewLeadListMenuFirst: {
+        const std::vector<std::string> names = comboNames(&selection);
+        FillMenu(*this, menu,
+                 zave::shell::ReviewLeadListItems(names, indexOf, document ? document->GetReviewLeadListIndex() : -1));
+        break;
+    }
+    case zave::shell::kBaselineMenuFirst:
+        for (UINT i = 0; i < 3; ++i)
+            Tick(*this, zave::shell::kBaselineMenuFirst + i, m_wndFilterBar->GetBaselineFilter() == int(i));
+        break;
+    case zave::shell::kPaperSpeedMenuFirst:
+        FillMenu(*this, menu, zave::shell::PaperSpeedItems(document ? document->GetMonitoringSpeed() : 0));
+        break;
+    case zave::shell::kLineWidthMenuFirst:
+        FillMenu(*this, menu, zave::shell::LineWidthItems(GetLineWidths(), document ? document->GetLineWidth() : -1));
+        break;
+    case zave::shell::kFiltersMenuFirst:
+        Tick(*this, zave::shell::kFiltersMenuFirst, m_wndFilterBar->IsLineFilterOn() != FALSE);
+        Tick(*this, zave::shell::kFiltersMenuFirst + 1, m_wndFilterBar->IsMuscleFilterOn() != FALSE);
+        break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnClose()
+{
+    CMervaneDoc* document = GetMervaneDoc();
+    const zave::shell::CloseSteps steps{
+        [document] { return document && document->IsScanning(); },
+        [this] { return m_Printing != FALSE; },
+        [this] { SaveScanColours(); },
+        [document] {
+            if (document)
+                document->SaveSettings();
+        },
+        [document] { return !document || document->AskCloseStudy(); },
+    };
+    if (zave::shell::RunCloseSteps(steps))
+        CFrameWnd::OnClose();
+}
+
