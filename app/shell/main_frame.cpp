@@ -61,15 +61,12 @@ CMainFrame::CMainFrame()
         RegisterBars();
         m_wndToolBarsDialog.DoModal();
     });
-<<<<<<< HEAD
     // The review pane's channel buttons and its channel list.
     AddCommandRange(kFirstReviewChannelButton, kFirstReviewChannelButton + 15,
                     [this](UINT id) { ApplyStaticViewProtocol(int(id - kFirstReviewChannelButton)); });
     AddCommand(kReviewChannelsListCommand, [this] { OnReviewChannelsList(); });
-=======
     RegisterFrameCommands();
     LoadProtocols();
->>>>>>> mainframe
     AddUpdateCommandUI(ids::ID_INDICATOR_PATIENT, [this](CCmdUI* ui) {
         if (CMervaneDoc* document = GetMervaneDoc())
             ui->SetText(document->GetPatientName());
