@@ -12,6 +12,8 @@
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -116,7 +118,7 @@ QDialog* CItemFontDialog::CreateDialogWindow()
     SetControlId(face, kFaceCombo);
     face->setFontFilters(QFontComboBox::ScalableFonts);
     if (start.lfFaceName[0])
-        face->setCurrentFont(QFont(QString::fromLatin1(start.lfFaceName)));
+        face->setCurrentFont(QFont(QString::fromStdString(zave::draw::MapFaceName(start.lfFaceName))));
     form->addRow(QObject::tr("Font:"), face);
     auto* size = new QSpinBox(dialog);
     SetControlId(size, kSizeSpin);
@@ -141,7 +143,9 @@ QDialog* CItemFontDialog::CreateDialogWindow()
     colour->setAutoDefault(false);
     auto chosen = std::make_shared<COLORREF>(m_Color);
     const auto paint = [colour, chosen] {
-        colour->setStyleSheet(QString("QPushButton { border-left: 14px solid %1; }").arg(ToQColor(*chosen).name()));
+        QPixmap swatch(14, 14);
+        swatch.fill(ToQColor(*chosen));
+        colour->setIcon(QIcon(swatch));
     };
     paint();
     QObject::connect(colour, &QPushButton::clicked, dialog, [dialog, chosen, paint] {
@@ -154,10 +158,14 @@ QDialog* CItemFontDialog::CreateDialogWindow()
     layout->addWidget(colour);
     AddOkCancel(dialog, layout, 0, "Cancel");
 
+    const QString shownFace = face->currentFont().family();
     QObject::connect(dialog, &QDialog::accepted, dialog, [=, this] {
-        const QByteArray name = face->currentFont().family().toLatin1();
-        std::memset(m_LogFont.lfFaceName, 0, sizeof m_LogFont.lfFaceName);
-        std::strncpy(m_LogFont.lfFaceName, name.constData(), LF_FACESIZE - 1);
+        // An untouched face keeps its stored name ("Arial" is shown as the face drawn for it).
+        if (face->currentFont().family() != shownFace) {
+            const QByteArray name = face->currentFont().family().toLatin1();
+            std::memset(m_LogFont.lfFaceName, 0, sizeof m_LogFont.lfFaceName);
+            std::strncpy(m_LogFont.lfFaceName, name.constData(), LF_FACESIZE - 1);
+        }
         m_LogFont.lfHeight = size->value();
         m_LogFont.lfWeight = bold->isChecked() ? FW_BOLD : FW_NORMAL;
         m_LogFont.lfItalic = italic->isChecked() ? 1 : 0;

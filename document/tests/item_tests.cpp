@@ -356,6 +356,11 @@ TEST(TextItem, OkAt12PointsGivesAPositiveHeightAndCancelKeepsEverything)
     std::unique_ptr<QDialog> window(dialog.CreateDialogWindow());
     zave::docview::FindControl<QPlainTextEdit>(window.get(), CTextDialog::kTextEdit)->setPlainText("Changed");
     window->accept();
+    // The font chooser left alone keeps the stored face, not the face drawn for it.
+    CItemFontDialog chooser(dialog.m_LogFont, dialog.m_Color);
+    std::unique_ptr<QDialog> fontWindow(chooser.CreateDialogWindow());
+    fontWindow->accept();
+    EXPECT_EQ(chooser.m_LogFont, dialog.m_LogFont);
     item.ApplyTextDialog(dialog);
     EXPECT_EQ(item.GetText(), "Changed");
     EXPECT_EQ(item.GetPointSize(), 12);
