@@ -95,10 +95,13 @@ void CGlobalProtocol::Serialize(zave::CArchive& ar)
             throw zave::ArchiveError(zave::ArchiveError::Cause::badClass, "empty entry in the change list",
                                      ar.Offset());
     ItemList items;
+    RegisterItemClasses();
     zave::SerializeList(ar, items);
-    for (const auto& item : items)
+    for (const auto& item : items) {
         if (!item)
             throw zave::ArchiveError(zave::ArchiveError::Cause::badClass, "empty annotation item", ar.Offset());
+        item->SetDocument(m_pDocument);
+    }
     {
         std::unique_lock lock = LockSweep();
         m_Channels = std::move(channels);

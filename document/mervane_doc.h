@@ -422,6 +422,12 @@ private:
 
 public:
 
+    // ---- annotation items ----
+    // The first item of the monitoring protocol whose normalised bounds hold the point, or
+    // that is a horizontal line through the point's height spanning its x; null for none.
+    CItem* HitTestItem(POINT logical);
+public:
+
     // ---- study information ----
     std::string GetPatientName() const { return m_PatientName; }
     int GetPatientId() const { return m_PatientId; }

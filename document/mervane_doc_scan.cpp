@@ -8,6 +8,8 @@
 
 #include "mervane_doc.h"
 
+#include "caliper_items.h"
+#include "item_dialogs.h"
 #include "mervane_view.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
@@ -614,20 +616,52 @@ void CMervaneDoc::AddItem(std::shared_ptr<CItem> item)
 
 void CMervaneDoc::RemoveItem(CItem* item)
 {
+    if (!item)
+        return;
     const int choice = ChooseCaliperCut(item);
     if (choice < 0)
         return;
+    // The rectangle outlives the item, which either choice may free.
+    RECT bounds = item->GetBounds();
     if (choice == 1) {
+        CMervaneView::ClearSelection();
         DeleteAllItems();
     } else if (m_MonitoringProtocol) {
         m_MonitoringProtocol->GetItems().remove_if([item](const std::shared_ptr<CItem>& held) { return held.get() == item; });
     }
-    // The items carry no bounds of their own yet, so the views repaint whole.
-    UpdateAllViews(nullptr, 0);
+    UpdateAllViews(nullptr, 2, &bounds);
 }
 
-// Only calipers ask which to cut, and the items have no caliper kinds yet.
-int CMervaneDoc::ChooseCaliperCut(CItem*) { return 0; }
+CItem* CMervaneDoc::HitTestItem(POINT p)
+{
+    if (!m_MonitoringProtocol)
+        return nullptr;
+    for (const auto& held : m_MonitoringProtocol->GetItems()) {
+        if (!held)
+            continue;
+        RECT r = held->GetBounds();
+        if (r.left > r.right)
+            std::swap(r.left, r.right);
+        if (r.top > r.bottom)
+            std::swap(r.top, r.bottom);
+        const bool inside = r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+        const bool onLine = r.top == r.bottom && p.y == r.top && r.left <= p.x && p.x <= r.right;
+        if (inside || onLine)
+            return held.get();
+    }
+    return nullptr;
+}
+
+// Removing a caliper asks whether it goes alone or with every item; other items just go.
+int CMervaneDoc::ChooseCaliperCut(CItem* item)
+{
+    if (!IsCaliper(item))
+        return 0;
+    CCalipersSelectionDialog dialog(m_pMainFrame);
+    if (dialog.DoModal() != IDOK)
+        return -1;
+    return dialog.m_Choice;
+}
 
 void CMervaneDoc::SetCurrentTool(WORD tool)
 {

@@ -28,6 +28,7 @@ std::shared_ptr<CItem> ReadItemBytes(std::string_view bytes, std::string* error)
         return nullptr;
     };
     try {
+        RegisterItemClasses();
         CArchive ar(bytes);
         std::shared_ptr<CObject> object = ar.ReadObject(&RuntimeClass<CItem>());
         auto item = std::dynamic_pointer_cast<CItem>(object);

@@ -325,11 +325,11 @@ void CMervaneView::AddItem(std::shared_ptr<CItem> item)
     document->UpdateAllViews(nullptr, 1, item.get());
 }
 
+// The document asks about calipers before it takes one out.
 void CMervaneView::RemoveItem(CItem* item)
 {
-    CMervaneDoc* document = GetDocument();
-    if (CGlobalProtocol* protocol = document ? document->GetMonitoringProtocol() : nullptr)
-        TakeItemOut(protocol->GetItems(), item);
+    if (CMervaneDoc* document = GetDocument())
+        document->RemoveItem(item);
 }
 
 std::shared_ptr<CItem> CMervaneView::FindOwner(CItem* item) const

@@ -3,7 +3,9 @@
 
 #include "mervane_view.h"
 
+#include "caliper_items.h"
 #include "channel_descriptor.h"
+#include "item_dialogs.h"
 #include "lead_protocol.h"
 #include "mervane_doc.h"
 #include "sweep_painter.h"
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -368,11 +371,34 @@ void CScanView::AddItem(std::shared_ptr<CItem> item)
     document->UpdateAllViews(nullptr, 1, item.get());
 }
 
-// Two or more calipers of a kind ask which to cut; the caliper items bring that question.
+// With two or more calipers of the item's kind the user chooses between this caliper and
+// every caliper of the sweep; other items just go.
 void CScanView::RemoveItem(CItem* item)
 {
-    if (CMervaneDoc* document = GetDocument())
-        TakeItemOut(document->GetItems(), item);
+    CMervaneDoc* document = GetDocument();
+    if (!document || !item)
+        return;
+    ItemList& items = document->GetItems();
+    int choice = 0;
+    if (CountCalipersLike(items, item) >= 2) {
+        CCalipersSelectionDialog dialog(this);
+        if (dialog.DoModal() != IDOK)
+            return;
+        choice = dialog.m_Choice;
+    }
+    if (choice == 0) {
+        TakeItemOut(items, item);
+        return;
+    }
+    std::vector<CItem*> calipers;
+    for (const auto& held : items)
+        if (IsCaliper(held.get()))
+            calipers.push_back(held.get());
+    for (CItem* caliper : calipers) {
+        if (caliper == GetSelectedItem())
+            ClearSelection();
+        TakeItemOut(items, caliper);
+    }
 }
 
 // ---- document updates and messages ---------------------------------------------------------

@@ -4,7 +4,9 @@
 #include "channel_descriptor.h"
 #include "document_fixture.h"
 #include "fake_sampler.h"
+#include "caliper_items.h"
 #include "item_clipboard.h"
+#include "items.h"
 #include "lead_protocol.h"
 #include "mervane_view.h"
 
@@ -12,10 +14,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +204,47 @@ TEST_F(ScanViewFixture, CutAndPasteMoveAnItemThroughTheClipboardFormat)
     view.OnCommand(ID_EDIT_PASTE);
     EXPECT_EQ(doc.GetItems().size(), 1u);
     CMervaneView::ClearSelection();
+}
+
+// The sweep asks only when two calipers of a kind are on it; "all" takes every caliper.
+TEST_F(ScanViewFixture, RemovingASweepCaliperAsksOnlyWhenThereAreTwoOfItsKind)
+{
+    SweepDocument& doc = Study();
+    CScanView view;
+    doc.AddView(&view);
+    int asked = 0;
+    int answer = IDOK;
+    int choice = 1;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++asked;
+            zave::docview::FindControl<QRadioButton>(shown, choice ? 1042 : 1028)->click();
+            zave::docview::FindControl<QPushButton>(shown, answer)->click();
+        }
+    });
+    closer.start(5);
+
+    auto rect = std::make_shared<CRectItem>(0, 0, 10, 10);
+    auto first = std::make_shared<CCaliperItem>(100, 200, nullptr);
+    view.AddItem(rect);
+    view.AddItem(first);
+    view.RemoveItem(first.get());
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(doc.GetItems().size(), 1u);
+
+    view.AddItem(std::make_shared<CCaliperVoltageItem>(0, 0, nullptr, "D1"));
+    view.AddItem(first);
+    view.AddItem(std::make_shared<CCaliperItem>(300, 400, nullptr));
+    answer = IDCANCEL;
+    view.RemoveItem(first.get());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(doc.GetItems().size(), 4u);
+    answer = IDOK;
+    view.RemoveItem(first.get());
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(doc.GetItems().size(), 1u);
+    EXPECT_EQ(doc.GetItems().front(), rect);
 }
 
 TEST_F(ScanViewFixture, BlocksFromTheSamplerDrawColouredTracesOnDarkPaper)
