@@ -112,6 +112,22 @@ void CGlobalProtocol::Serialize(zave::CArchive& ar)
     m_Items.splice(m_Items.end(), items);
 }
 
+void CGlobalProtocol::TakeArchivedFields(CGlobalProtocol& read)
+{
+    {
+        std::unique_lock lock = LockSweep();
+        m_Channels = std::move(read.m_Channels);
+        m_VisibleChannels = std::move(read.m_VisibleChannels);
+    }
+    m_Speed = read.m_Speed;
+    m_Changes = std::move(read.m_Changes);
+    m_Items = std::move(read.m_Items);
+    read.m_Channels.clear();
+    read.m_VisibleChannels.clear();
+    read.m_Changes.clear();
+    read.m_Items.clear();
+}
+
 // ---- lead table --------------------------------------------------------------------------
 
 std::string CGlobalProtocol::GetLeadName(int index) const

@@ -68,6 +68,9 @@ public:
     // the protocol name and id and the document are not archived. Loading checks that every
     // descriptor and change is an object and every visible index names a descriptor.
     void Serialize(zave::CArchive& ar) override;
+    // Takes over the archived fields (speed, descriptors, visible list, changes, items) of a
+    // protocol that was read, leaving it empty.
+    void TakeArchivedFields(CGlobalProtocol& read);
 
     // The lead table.
     void InitLeadTable();

@@ -235,7 +235,8 @@ BOOL CMervaneDoc::OnSaveDocument(const char* pathName) { return CDocument::OnSav
 
 BOOL CMervaneDoc::OnOpenDocument(const char* pathName)
 {
-    const BOOL opened = CDocument::OnOpenDocument(pathName);
+    // The file is read and checked whole before the open study is emptied.
+    const BOOL opened = OpenStudyFile(pathName ? pathName : "");
     // Emptying the document released the sampler; a study is never left without one, so the
     // views and the scan commands always have a recording to read.
     if (!GetSampler())

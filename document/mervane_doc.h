@@ -19,6 +19,8 @@
 #include "rt_detectors.h"
 #include "alert_threads.h"
 #include "store_zone.h"
+#include "capture.h"
+#include "study_file.h"
 #include "study_records.h"
 
 #include "beat_analysis_document.h"
@@ -53,6 +55,7 @@ class CChannelDescriptor;
 class CMainFrame;
 class CScanView;
 class CStaticView;
+class CProgressDlg;
 
 // What the print preview shows and its bar steps through.
 enum class PrintJobKind { None, Ecg, TestReport };
@@ -426,6 +429,48 @@ public:
     // The first item of the monitoring protocol whose normalised bounds hold the point, or
     // that is a horizontal line through the point's height spanning its x; null for none.
     CItem* HitTestItem(POINT logical);
+
+    // ---- study file, store zones, tags and bookmarks ----
+    // The study file's archive: storing writes the study with an embedded-item count of 0;
+    // loading reads and checks the whole archive, then takes the study over.
+    void Serialize(zave::CArchive& ar);
+    // Storing writes magic, version and body; loading reads the body (after the caller read
+    // magic and version) into the document. Always 1.
+    int SerializeStudyBody(zave::CArchive& ar, CProgressDlg* progress);
+    // TRUE when a store zone holds the position (both ends count).
+    BOOL IsCaptureInStoreZone(DWORD position) const;
+    // Store zones stay disjoint: adding merges what it touches, removing trims, splits or
+    // drops; both keep the stored-sample total and report it (0x509).
+    void AddStoreZone(DWORD a, DWORD b);
+    void RemoveStoreZone(DWORD a, DWORD b);
+    // Tags, in the order of the tag list's rows.
+    const std::vector<std::shared_ptr<CCapture>>& GetCaptures() const { return m_Captures; }
+    void DeleteCapture(int index);
+    void GoToCapture(int index);
+    // Bookmarks are appended on the sampler's worker thread: readers get a copy.
+    void AddBookMark(std::shared_ptr<CBookMark> bookmark);
+    std::vector<std::shared_ptr<CBookMark>> GetBookMarks() const;
+
+protected:
+    // The study file on disk; a failure throws with its reason and leaves the old file.
+    void WriteDocumentFile(const std::string& pathName) override;
+    // Reads and checks the whole file before the document changes; FALSE (reported) when it
+    // cannot be used.
+    BOOL OpenStudyFile(const std::string& pathName);
+    // The frames of [first, first + count) from the sampler, for the study file.
+    BOOL CopyRecordedFrames(DWORD first, DWORD count, SHORT* words);
+
+private:
+    zave::study_file::StudyWriteSource BuildStudyWriteSource();
+    void TakeStudyContents(zave::study_file::StudyContents& contents);
+    // The tag list shows the document's tags again.
+    void RefillCaptureList();
+    void DropStoreZone(std::size_t index);
+
+    std::vector<std::shared_ptr<CCapture>> m_Captures;
+    mutable std::mutex m_BookMarksLock;  // held only while the array is copied or appended to
+    std::vector<std::shared_ptr<CBookMark>> m_BookMarks;
+
 public:
 
     // ---- study information ----

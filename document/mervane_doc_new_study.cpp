@@ -261,6 +261,8 @@ BOOL CMervaneDoc::OnNewDocument()
     for (CStoreZone* zone : m_StoreZones)
         delete zone;
     m_StoreZones.clear();
+    m_Captures.clear();
+    RefillCaptureList();
     if (auto* mainFrame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
         mainFrame->ResetTestBars();
     m_Rebuild = FALSE;

@@ -267,7 +267,6 @@ void CMervaneDoc::GoToPreviousEvent() {}
 void CMervaneDoc::GoToNextMark() {}
 void CMervaneDoc::GoToPreviousMark() {}
 void CMervaneDoc::AddMark() {}
-void CMervaneDoc::AddCapture(const std::string&, DWORD) {}
 
 void CMervaneDoc::SetStoreZone(int index, DWORD a, DWORD b)
 {

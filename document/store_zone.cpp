@@ -27,3 +27,17 @@ void CStoreZone::SetRange(DWORD a, DWORD b)
     m_Start = std::min(a, b);
     m_End = std::max(a, b);
 }
+
+BOOL CStoreZone::Overlaps(DWORD a, DWORD b) const
+{
+    return (a <= m_Start && m_End <= b) || Contains(a) || Contains(b);
+}
+
+void CStoreZone::Serialize(zave::CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_Start << m_End;
+    } else {
+        ar >> m_Start >> m_End;
+    }
+}

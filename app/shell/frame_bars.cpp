@@ -505,3 +505,67 @@ QPushButton* CChannelsBar::GetChannelButton(int i) const
 {
     return i >= 0 && i < int(buttons_.size()) ? buttons_[std::size_t(i)] : nullptr;
 }
+
+// ---- store bar ---------------------------------------------------------------------------
+
+void CStoreBar::BuildControls(QWidget* body)
+{
+    const UINT t = GetTemplateId();
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(AddCommandButton(body, kStorageButton, ResString(kStartStorageText)));
+    row->addWidget(AddCommandButton(body, kErasureButton, ResString(kStartErasureText)));
+    row->addWidget(AddCommandButton(body, kResetButton, DlgText(t, kResetButton, "Reset")));
+}
+
+void CStoreBar::SetButtonText(int id, UINT text)
+{
+    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(id)))
+        button->setText(ResString(text));
+}
+
+void CStoreBar::SetEndPosition(DWORD position)
+{
+    if (position < start_) {
+        end_ = start_;
+        start_ = position;
+    } else {
+        end_ = position;
+    }
+}
+
+void CStoreBar::StartStorage(DWORD position)
+{
+    storing_ = 1;
+    start_ = position;
+    SetButtonText(kStorageButton, kEndStorageText);
+}
+
+void CStoreBar::EndStorage(DWORD position)
+{
+    storing_ = 0;
+    SetEndPosition(position);
+    SetButtonText(kStorageButton, kStartStorageText);
+}
+
+void CStoreBar::StartErasure(DWORD position)
+{
+    erasing_ = 1;
+    start_ = position;
+    SetButtonText(kErasureButton, kEndErasureText);
+}
+
+void CStoreBar::EndErasure(DWORD position)
+{
+    erasing_ = 0;
+    SetEndPosition(position);
+    SetButtonText(kErasureButton, kStartErasureText);
+}
+
+void CStoreBar::Reset()
+{
+    storing_ = erasing_ = 0;
+    start_ = end_ = 0;
+    SetButtonText(kStorageButton, kStartStorageText);
+    SetButtonText(kErasureButton, kStartErasureText);
+}

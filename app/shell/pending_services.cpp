@@ -7,7 +7,6 @@ constexpr int kOk = 1;
 constexpr int kCancel = 2;
 }  // namespace
 
-int CNewCaptureDialog::DoModal() { return kCancel; }
 int CInterpretDlg::DoModal() { return kCancel; }
 CNewPatientDlg::CNewPatientDlg(const std::string&, QWidget* parent) : parent_(parent) {}
 int CNewPatientDlg::EditPatient(int) { return kCancel; }

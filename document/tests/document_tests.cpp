@@ -269,11 +269,10 @@ TEST_F(DocumentFixture, OpeningAFileLeavesTheStudyWithANewEmptySampler)
     RegisterSampler();
     TestDocument& doc = Document();
     NewStudy();
-    // The study file format is not readable yet, so the open fails after emptying the study.
     zave::testing::TempDir dir;
     const auto file = dir.path() / "study.vrx";
-    zave::paths::WriteFileAtomically(file, "not a study");
-    doc.OnOpenDocument(file.c_str());
+    ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    ASSERT_TRUE(doc.OnOpenDocument(file.c_str()));
     EXPECT_TRUE(doc.GetSampler());
     EXPECT_EQ(doc.samplersCreated, 2);
     UINT size = 1;

@@ -175,18 +175,37 @@ protected:
     void BuildControls(QWidget* body) override;
 };
 
-// The storing state of the store buttons.
-class CStoreBar {
+// The store bar: Start/End Storage (1049), Start/End Erasure (1037) and Reset (1033). It keeps
+// the stretch being stored or erased; the frame's handlers pass it to the document. The state
+// works whether or not the bar's buttons were built.
+class CStoreBar : public CDialogBar {
 public:
+    static constexpr int kStorageButton = 1049;
+    static constexpr int kErasureButton = 1037;
+    static constexpr int kResetButton = 1033;
+    static constexpr UINT kEndStorageText = 2278;
+    static constexpr UINT kStartStorageText = 2279;
+    static constexpr UINT kStartErasureText = 2280;
+    static constexpr UINT kEndErasureText = 2281;
+
     int IsStoring() const { return storing_; }
     int IsErasing() const { return erasing_; }
-    void Reset()
-    {
-        storing_ = erasing_ = 0;
-        start_ = end_ = 0;
-    }
+    DWORD GetStart() const { return start_; }
+    DWORD GetEnd() const { return end_; }
+    void StartStorage(DWORD position);
+    // A position before the start becomes the start and the old start the end.
+    void EndStorage(DWORD position);
+    void StartErasure(DWORD position);
+    void EndErasure(DWORD position);
+    void Reset();
+
+protected:
+    void BuildControls(QWidget* body) override;
 
 private:
+    void SetEndPosition(DWORD position);
+    void SetButtonText(int id, UINT text);
+
     DWORD end_ = 0;
     DWORD start_ = 0;
     int erasing_ = 0;

@@ -5,20 +5,28 @@
 
 #include "wintypes.h"
 
+#include <functional>
 #include <string>
 
 class CMervaneDoc;
+class QDialog;
 class QWidget;
 
-// The new-tag dialog: a description for a tag at a position.
+// The New Tag dialog (template 181): the description of a new tag, "" at first. IDOK or
+// IDCANCEL.
 class CNewCaptureDialog {
 public:
+    static constexpr UINT kTemplate = 181;
+    static constexpr int kDescriptionEdit = 1018;
     explicit CNewCaptureDialog(QWidget* parent = nullptr) : parent_(parent) {}
     int DoModal();
     std::string m_Description;
+    // Tests: called with the dialog once it is shown.
+    void SetOnShown(std::function<void(QDialog&)> onShown) { onShown_ = std::move(onShown); }
 
 private:
     QWidget* parent_;
+    std::function<void(QDialog&)> onShown_;
 };
 
 // Text editors of the study: interpretation, medication, additional information.

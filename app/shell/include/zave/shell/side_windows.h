@@ -28,16 +28,37 @@ public:
     explicit CColorsFrameWnd(QWidget* owner);
 };
 
+// The tag list: the tags' descriptions and times, with Add, Remove and Go To, whose commands go
+// on to the main frame.
 class CCapturesFrameWnd : public CSideWindow {
 public:
+    static constexpr UINT kAddCommand = 32825;
+    static constexpr UINT kRemoveCommand = 32826;
+    static constexpr UINT kGoToCommand = 32827;
+    static constexpr int kListId = 108;
+    static constexpr int kBarId = 110;
+
     explicit CCapturesFrameWnd(QWidget* owner);
     void AddCapture(const std::string& description, DWORD position);
+    // -1 when no row is selected.
     int GetSelectedIndex() const;
     void DeleteSelected();
+    void RemoveAll();
     int GetCount() const;
+    QTableWidget* GetList() const { return table_; }
+    BOOL OnCommand(UINT id) override;
+    // A double click on the caption: rolled up to the caption, then 80 x 130, alternately.
+    void ToggleRolledUp();
+    BOOL IsRolledUp() const { return rolledUp_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QWidget* bar_ = nullptr;
     QTableWidget* table_ = nullptr;
+    BOOL rolledUp_ = FALSE;
 };
 
 class CChannelsFrameWnd : public CSideWindow {
