@@ -200,6 +200,33 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     EXPECT_EQ(LastFileName(), base + 4);
 }
 
+TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesWaitsWithItsStagesInThePendingFile)
+{
+    UseDataDir();
+    FakeSampler sampler(5000);
+    TStudyData s = NewStudy();
+    s.m_strPrintConfig = QString(51, u'c');  // longer than the column
+    CEstudios writer(&db_);
+    writer.SetNewStudy(TRUE);
+    DWORD lastR = 2500;
+    const std::vector<TErgoEvent> events = {Event(0, 0, "Basal"), Event(1000, 1, "Stage 1")};
+    ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE));
+    EXPECT_EQ(s.m_nStudyId, -1);
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
+    const std::vector<std::string> pending = db_.PendingFile().ReadAll();
+    ASSERT_EQ(pending.size(), 11u);
+    EXPECT_EQ(DecodePendingRecord(pending[0])->statement, QStringLiteral("InsertStudyRow"));
+    EXPECT_EQ(pending[1], kNoStudyStart);
+    for (int stage = 0; stage < 2; ++stage) {
+        EXPECT_EQ(DecodePendingRecord(pending[2 + 4 * stage])->statement, QStringLiteral("InsertStageRow"));
+        EXPECT_EQ(pending[3 + 4 * stage], kNoEtapaStart);
+        EXPECT_EQ(DecodePendingRecord(pending[4 + 4 * stage])->statement, QStringLiteral("RecordSignalFile"));
+        EXPECT_EQ(pending[5 + 4 * stage], kNoEtapaEnd);
+    }
+    EXPECT_EQ(pending[10], kNoStudyEnd);
+    EXPECT_EQ(FileBytes(s.m_nBaseFileNumber + 1).size(), 4u + 1500u * 16u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StudySaveTest,
                          ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
 
