@@ -48,15 +48,18 @@ public:
             file.aside = file.path;
             file.aside += ".previous";
             std::error_code ec;
-            // A copy left aside by a save that never finished is the stored signal.
-            if (fs::exists(file.aside, ec) && !fs::exists(file.path, ec))
+            // A copy left aside by a save that never finished is the stored signal: that
+            // save's transaction never committed.
+            if (fs::exists(file.aside, ec))
                 fs::rename(file.aside, file.path, ec);
             if (fs::exists(file.path, ec)) {
                 fs::rename(file.path, file.aside, ec);
-                if (ec)
+                if (ec) {
+                    PutBack();  // the destructor of an object never made does not run
                     throw SaveFailure{QStringLiteral("The signal file %1 cannot be replaced: %2")
                                           .arg(QString::fromStdString(file.path.string()),
                                                QString::fromStdString(ec.message()))};
+                }
                 file.movedAside = true;
             }
             m_files.push_back(std::move(file));
