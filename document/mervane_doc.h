@@ -161,9 +161,6 @@ public:
     BOOL CanCloseFrame(CFrameWnd* frame) override;
     // Runs File Save for a modified study; never stops the caller.
     BOOL SaveModified() override;
-    // Asks whether to close the study (string 464). Yes saves a modified study, empties the
-    // document as a plain new document and answers TRUE; No answers FALSE.
-    BOOL AskCloseStudy();
     virtual void SetCaliperChannel(const std::string& channel) { m_CaliperChannel = channel; }
     virtual std::string GetCaliperChannel() const { return m_CaliperChannel; }
 
@@ -470,6 +467,56 @@ private:
     std::vector<std::shared_ptr<CCapture>> m_Captures;
     mutable std::mutex m_BookMarksLock;  // held only while the array is copied or appended to
     std::vector<std::shared_ptr<CBookMark>> m_BookMarks;
+
+public:
+    // ---- saving the study and its marks ----
+    // The study, its stage rows and signal files into the database, then its beat measurements
+    // and marks; says "Data saved correctly" and clears the changed flag. FALSE, with a message
+    // saying so, when the save could not be kept: the study stays in memory and what was stored
+    // before is unchanged.
+    BOOL SaveStudyToDatabase();
+    // Asks whether to close the study; on Yes saves a modified study and empties the document.
+    // FALSE on No, and when a modified study was not saved, so that nothing is lost.
+    BOOL AskCloseStudy();
+    static constexpr UINT kCloseStudyQuestionText = 464;  // "Do you want to close the current study?"
+    static constexpr UINT kDataSavedText = 2164;          // "Data saved correctly"
+    static constexpr const char* kStudyNotSavedText =
+        "The study could not be saved: %s\n\nThe recording is still in memory and nothing stored "
+        "before has changed. Save it again before closing the study.";
+    // The save's values of a new study: nothing saved yet.
+    void ResetStudySave();
+    int GetSaveCounter() const { return m_SaveCounter; }
+    int GetFirstSaveId() const { return m_FirstSaveId; }
+    WORD GetLastSavedFileNumber() const { return m_LastSavedFileNumber; }
+    // The first frame of each loaded stage file of a stored study (Open Study sets them).
+    void SetFirstFrames(std::vector<int> frames) { m_FirstFrames = std::move(frames); }
+    void SetMeasurementsLoaded(BYTE loaded) { m_MeasurementsLoaded = loaded; }
+
+    // Marks: the marks file of a study id, in the folder of the setting `Marcas`.
+    std::filesystem::path GetMarksFilePath(int studyId);
+    // Writes the marks; "Unable to open signal file" when the file cannot be written.
+    void SaveMarks(int studyId);
+    // Reads the marks; a missing or damaged file leaves the marks as they are.
+    void LoadMarks(int studyId);
+    // The marks, oldest first.
+    std::vector<UINT> GetMarks();
+    static constexpr const char* kMarksFileFailedText = "Unable to open signal file";
+
+protected:
+    // The confirmation of a mark, shown on the main thread: IDOK for "Si".
+    virtual int RunMarkConfirmDialog();
+
+private:
+    // The recording's length at the moment of the press.
+    DWORD CaptureMarkPosition();
+    // The type of the exercise protocol of the test, empty when none was chosen.
+    std::string GetAttachedProtocolType() const;
+    int m_SaveCounter = 0;          // saves since the study was created or opened
+    int m_FirstSaveId = -1;         // the study id the first save got
+    WORD m_LastSavedFileNumber = 0;
+    std::vector<int> m_FirstFrames;
+    BYTE m_MeasurementsLoaded = FALSE;
+    std::atomic<bool> m_MarkTaking{false};
 
 public:
 

@@ -291,6 +291,7 @@ BOOL CMervaneDoc::OnNewDocument()
         key.SetDWORDValue("DataFileName", m_LastFileNumber + 1);
     }
     m_StoredStudy = FALSE;
+    ResetStudySave();
 
     // 25. and 26. The report id and its findings file.
     if (const std::optional<int> reportId = ReadNextReportId()) {

@@ -583,14 +583,10 @@ BOOL CMervaneDoc::SaveModified()
 }
 
 // ---- services of the study's save, trends and printing -----------------------------------
-// They come with the database's save, the trends and the stage pages; until then a study
-// cannot be written, which Save reports to its caller as not saved.
+// The study's save is in mervane_doc_save.cpp; the trends and the stage pages come with
+// their own parts.
 
-BOOL CMervaneDoc::SaveStudyOnStop()
-{
-    zave::log::Error("the study cannot be saved: the database's study save is not available");
-    return FALSE;
-}
+BOOL CMervaneDoc::SaveStudyOnStop() { return SaveStudyToDatabase(); }
 
 void CMervaneDoc::ComputeTendencies() {}
 void CMervaneDoc::BuildStagePrintPages() {}

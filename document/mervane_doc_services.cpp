@@ -261,12 +261,6 @@ void CMervaneDoc::SetCurrentPosition(DWORD position)
         m_pMainFrame->SetElapsedTimePane(LONG(position));
 }
 
-// Event, mark and tag navigation come with the review commands and the study marks.
-void CMervaneDoc::GoToNextEvent() {}
-void CMervaneDoc::GoToPreviousEvent() {}
-void CMervaneDoc::GoToNextMark() {}
-void CMervaneDoc::GoToPreviousMark() {}
-void CMervaneDoc::AddMark() {}
 
 void CMervaneDoc::SetStoreZone(int index, DWORD a, DWORD b)
 {

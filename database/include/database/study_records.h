@@ -12,6 +12,7 @@
 #include <vector>
 
 class ISamplerBlocks;
+struct TErgoEvent;
 
 // One study row and what goes with it.
 struct TStudyData {
@@ -205,10 +206,40 @@ public:
     // pendingMode 0: the study row exists; 1: the study row is pending.
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
                       ISamplerBlocks* sampler);
+    // Saves a study: its row, then per exercise event its stage row and its signal file
+    // numbered base + event index, then `Last_FileName` (a new study only). The rows go in one
+    // transaction that commits only after every file is complete on disk; statements the
+    // database refuses wait in the pending file as usual. FALSE when the save could not be
+    // kept (m_strSaveError says why): the transaction is rolled back and the files this save
+    // replaced are put back, so what was stored before is as it was.
+    // lastRFrame: the frame of the last R wave; it becomes lastAnalysedFrame when it lies
+    // before the last event.
+    BOOL SaveStudy(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
+                   WORD lastSavedFileNumber, DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning);
 
     CZaveDatabase* m_pDatabase;
     BOOL m_bNewStudy = FALSE;
+    QString m_strSaveError;
 };
+
+// The stretch of signal one exercise event keeps: frames first to end (end not included).
+struct TStageStretch {
+    int first = 0;
+    int end = 0;
+    bool operator==(const TStageStretch&) const = default;
+};
+
+// The stretch of every event of a save. firstFrames: the first frame of each event in the
+// recording (a stored study's joined files), used as it is for a stored study saved with a
+// format other than 0; otherwise every event starts at its time and the first at 0. Stage rows
+// end where the next stage row (comments skipped) starts; the last ends at the last R wave
+// (or at the last analysed frame when the R wave lies before it, which lastRFrame then
+// takes), or at its own start while scanning. Formats 1 and 2 keep the last secondsKept
+// seconds of each stage. Comments keep nothing.
+std::vector<TStageStretch> PlanStageStretches(const std::vector<TErgoEvent>& events,
+                                              const std::vector<int>& firstFrames, bool storedStudy,
+                                              int saveFormat, int secondsKept, DWORD& lastRFrame,
+                                              DWORD lastAnalysedFrame, BOOL scanning);
 
 // The text of a weight or height as the study row stores it: the number the text begins
 // with, 0 when it begins with none.

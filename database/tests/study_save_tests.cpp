@@ -1,0 +1,233 @@
+// Saving a whole study: the stretch each event keeps, the rows and files of a save, and a
+// save that cannot be kept.
+#include "db_test_support.h"
+
+#include "database/database_settings.h"
+#include "database/pending_sql.h"
+#include "database/signal_files.h"
+#include "database/study_records.h"
+
+#include "zave/exercise/ergo_event_table.h"
+
+#include <zave/registry.h>
+
+#include <fstream>
+#include <iterator>
+
+using dbtest::DatabaseTest;
+using dbtest::FakeSampler;
+using dbtest::WordOf;
+
+namespace {
+
+TErgoEvent Event(int time, int stage, const char* name = "Etapa")
+{
+    TErgoEvent e;
+    e.time = time;
+    e.stage = stage;
+    e.name = name;
+    e.systolic = stage < 0 ? 0 : 120 + stage;
+    e.diastolic = stage < 0 ? 0 : 80;
+    e.heartRate = 90 + stage;
+    e.mets = stage < 0 ? -1 : 35 + stage;
+    e.loadText = stage > 0 ? "2.7 km/h" : "";
+    return e;
+}
+
+std::vector<TErgoEvent> TestEvents()
+{
+    return {Event(0, 0, "Basal"), Event(180000, 1, "Stage 1"), Event(200000, -1, "Dolor"),
+            Event(360000, 2, "Stage 2"), Event(400000, 3, "Recovery")};
+}
+
+TEST(StudySave, StretchesOfEachSaveFormat)
+{
+    const struct {
+        int format;
+        int seconds;
+        DWORD lastR;
+        std::vector<TStageStretch> stretches;
+        DWORD lastRAfter;
+    } cases[] = {
+        // Whole stages; the comment is skipped when the end of stage 1 is sought.
+        {0, 0, 410000, {{0, 180000}, {180000, 360000}, {0, 0}, {360000, 400000}, {400000, 410000}}, 410000},
+        // The last 10 s of each stage.
+        {1, 10, 410000, {{170000, 180000}, {350000, 360000}, {0, 0}, {390000, 400000}, {400000, 410000}}, 410000},
+        // 60 s: a stage shorter than that keeps all of it.
+        {2, 60, 410000, {{120000, 180000}, {300000, 360000}, {0, 0}, {360000, 400000}, {400000, 410000}}, 410000},
+        // The last R wave lies before the last event: the last analysed frame ends it.
+        {0, 0, 395000, {{0, 180000}, {180000, 360000}, {0, 0}, {360000, 400000}, {400000, 405000}}, 405000},
+    };
+    for (const auto& c : cases) {
+        DWORD lastR = c.lastR;
+        EXPECT_EQ(PlanStageStretches(TestEvents(), {}, false, c.format, c.seconds, lastR, 405000, FALSE), c.stretches)
+            << c.format << " " << c.lastR;
+        EXPECT_EQ(lastR, c.lastRAfter);
+    }
+    // While scanning the last stage keeps nothing; a stored study's own first frames are used.
+    DWORD lastR = 410000;
+    EXPECT_EQ(PlanStageStretches(TestEvents(), {}, false, 0, 0, lastR, 0, TRUE).back(), (TStageStretch{400000, 400000}));
+    const std::vector<int> joined = {0, 10000, 20000, 20000, 30000};
+    EXPECT_EQ(PlanStageStretches(TestEvents(), joined, true, 1, 10, lastR, 0, FALSE)[1], (TStageStretch{10000, 20000}));
+}
+
+class StudySaveTest : public DatabaseTest {
+protected:
+    TStudyData NewStudy()
+    {
+        TStudyData s;
+        s.m_nStudyId = -1;
+        s.m_Date = QDateTime(QDate(2024, 5, 2), QTime(9, 0, 0));
+        s.m_nPatientId = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7"));
+        s.m_strProtocolName = QStringLiteral("Bruce");
+        s.m_nStudyType = 1;
+        s.m_nBaseFileNumber = ReadBaseFileNumber();
+        return s;
+    }
+    // Three stages of 1000, 2000 and 1500 frames with a comment between the first two.
+    static std::vector<TErgoEvent> Events()
+    {
+        return {Event(0, 0, "Basal"), Event(500, -1, ""), Event(1000, 1, "Stage 1"), Event(3000, 2, "Stage 2")};
+    }
+    std::string FileBytes(int number)
+    {
+        std::ifstream in(SignalFilePath(ReadDataDirSetting(), SignalFileName(number)), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    int LastFileName()
+    {
+        CRegKey key;
+        key.Open(HKEY_LOCAL_MACHINE, "Software\\Quenvar\\ZAVE\\General", KEY_READ);
+        DWORD value = 0;
+        key.QueryDWORDValue("Last_FileName", value);
+        return int(value);
+    }
+};
+
+TEST_P(StudySaveTest, ASavedStudyHasItsRowsAndSignalFilesAndASecondSaveUpdatesThem)
+{
+    UseDataDir();
+    FakeSampler sampler(5000);
+    TStudyData s = NewStudy();
+    const int base = s.m_nBaseFileNumber;
+    CEstudios writer(&db_);
+    writer.SetNewStudy(TRUE);
+    DWORD lastR = 4500;
+    ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4600, FALSE)) << writer.m_strSaveError.toStdString();
+    EXPECT_GT(s.m_nStudyId, 0);
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 1);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {s.m_nStudyId}), 4);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("EstudioID = ?"), {s.m_nStudyId}), 4);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("tipo_entrada = 2")), 1);  // the empty comment
+    EXPECT_EQ(LastFileName(), base + 4);
+    EXPECT_EQ(s.m_FirstFrames, (std::vector<int>{0, 500, 1000, 3000}));
+
+    // Stage 1 keeps frames 1000 to 3000: the length word, then 16 bytes a frame, the first
+    // frame's words 0 and 1 leading.
+    const std::string stage1 = FileBytes(base + 2);
+    ASSERT_EQ(stage1.size(), 4u + 2000u * 16u);
+    EXPECT_EQ(stage1.substr(0, 4), std::string("\x00\xFA\x00\x00", 4));  // 2000 * 32 = 64000
+    const auto word = [&](std::size_t at) {
+        return std::int16_t(std::uint8_t(stage1[at]) | std::uint8_t(stage1[at + 1]) << 8);
+    };
+    EXPECT_EQ(word(4), WordOf(1000, 0));
+    EXPECT_EQ(word(6), WordOf(1000, 1));
+    EXPECT_EQ(word(4 + 1999 * 16 + 14), WordOf(2999, 14));
+    EXPECT_EQ(FileBytes(base + 1), std::string(4, '\0'));  // a comment keeps no signal
+
+    // Read back: the joined stretches land in the recording store.
+    TStudyData loaded;
+    ASSERT_TRUE(CDB_DataEstudios(&db_).ReadStageFiles(s.m_nStudyId, loaded, &sampler));
+    EXPECT_EQ(loaded.m_FramesPerFile, (std::vector<int>{1000, 0, 2000, 1500}));
+    EXPECT_EQ(sampler.loaded[std::size_t(1000) * 16 + 8], WordOf(1000, 8));
+
+    // The same study again, one event longer: existing rows updated, the new one inserted.
+    std::vector<TErgoEvent> more = Events();
+    more.back().heartRate = 140;
+    more.push_back(Event(4200, 3, "Recovery"));
+    DWORD lastR2 = 4800;
+    ASSERT_TRUE(writer.SaveStudy(s, more, &sampler, WORD(base + 3), lastR2, 4800, FALSE));
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 1);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 5);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 5);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("pulsaciones = 140")), 1);
+    EXPECT_EQ(FileBytes(base + 3).size(), 4u + 1200u * 16u);
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
+{
+    UseDataDir();
+    FakeSampler sampler(5000);
+    TStudyData s = NewStudy();
+    const int base = s.m_nBaseFileNumber;
+    CEstudios writer(&db_);
+
+    // A first save whose last stretch lies beyond the recording writes nothing at all.
+    writer.SetNewStudy(TRUE);
+    DWORD beyond = 9000;
+    EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, beyond, 9000, FALSE));
+    EXPECT_FALSE(writer.m_strSaveError.isEmpty());
+    EXPECT_EQ(s.m_nStudyId, -1);
+    EXPECT_TRUE(writer.m_bNewStudy);
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
+    EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base))));
+    EXPECT_EQ(LastFileName(), 0);
+
+    DWORD lastR = 4500;
+    ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE));
+    const std::string basalBefore = FileBytes(base);
+    const std::string lastBefore = FileBytes(base + 3);
+
+    // A second save, over other signal, rewrites the first files, then fails on its last stretch.
+    for (std::int16_t& w : sampler.store)
+        w = std::int16_t(w ^ 0x55);
+    std::vector<TErgoEvent> changed = Events();
+    changed.front().heartRate = 150;
+    changed.push_back(Event(4200, 3, "Recovery"));
+    DWORD lastR2 = 7000;
+    EXPECT_FALSE(writer.SaveStudy(s, changed, &sampler, WORD(base + 3), lastR2, 7000, FALSE));
+    EXPECT_TRUE(writer.m_strSaveError.contains(SignalFileName(base + 4))) << writer.m_strSaveError.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 4);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("pulsaciones = 150")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 4);
+    EXPECT_EQ(FileBytes(base), basalBefore);
+    EXPECT_EQ(FileBytes(base + 3), lastBefore);
+    EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + 4))));
+    EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base) + ".previous")));
+    EXPECT_EQ(LastFileName(), base + 4);
+}
+
+TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesWaitsWithItsStagesInThePendingFile)
+{
+    UseDataDir();
+    FakeSampler sampler(5000);
+    TStudyData s = NewStudy();
+    s.m_strPrintConfig = QString(51, u'c');  // longer than the column
+    CEstudios writer(&db_);
+    writer.SetNewStudy(TRUE);
+    DWORD lastR = 2500;
+    const std::vector<TErgoEvent> events = {Event(0, 0, "Basal"), Event(1000, 1, "Stage 1")};
+    ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE));
+    EXPECT_EQ(s.m_nStudyId, -1);
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
+    const std::vector<std::string> pending = db_.PendingFile().ReadAll();
+    ASSERT_EQ(pending.size(), 11u);
+    EXPECT_EQ(DecodePendingRecord(pending[0])->statement, QStringLiteral("InsertStudyRow"));
+    EXPECT_EQ(pending[1], kNoStudyStart);
+    for (int stage = 0; stage < 2; ++stage) {
+        EXPECT_EQ(DecodePendingRecord(pending[2 + 4 * stage])->statement, QStringLiteral("InsertStageRow"));
+        EXPECT_EQ(pending[3 + 4 * stage], kNoEtapaStart);
+        EXPECT_EQ(DecodePendingRecord(pending[4 + 4 * stage])->statement, QStringLiteral("RecordSignalFile"));
+        EXPECT_EQ(pending[5 + 4 * stage], kNoEtapaEnd);
+    }
+    EXPECT_EQ(pending[10], kNoStudyEnd);
+    EXPECT_EQ(FileBytes(s.m_nBaseFileNumber + 1).size(), 4u + 1500u * 16u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StudySaveTest,
+                         ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+
+}  // namespace

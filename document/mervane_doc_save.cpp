@@ -1,0 +1,132 @@
+// Saving the study into the database, and closing it.
+
+#include "mervane_doc.h"
+
+#include "database/signal_files.h"
+#include "database/study_records.h"
+#include "zave/core/helpers.h"
+#include "zave/docview/app.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The recording store as the signal files read it.
+class SamplerBlocks final : public ISamplerBlocks {
+public:
+    explicit SamplerBlocks(zave::com::ComPtr<ISampler> sampler) : m_Sampler(std::move(sampler)) {}
+    HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
+    {
+        if (!m_Sampler)
+            return E_FAIL;
+        if (wordIndex == kLoadSavedFrames)
+            return m_Sampler->GetRTBlock(-1, destination, count);
+        if (wordIndex > UINT(INT_MAX))
+            return E_FAIL;
+        return m_Sampler->GetRTBlock(INT(wordIndex), destination, count);
+    }
+
+private:
+    zave::com::ComPtr<ISampler> m_Sampler;
+};
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void CMervaneDoc::ResetStudySave()
+{
+    m_SaveCounter = 0;
+    m_FirstSaveId = -1;
+    m_LastSavedFileNumber = 0;
+    m_FirstFrames.clear();
+    m_MeasurementsLoaded = FALSE;
+}
+
+std::string CMervaneDoc::GetAttachedProtocolType() const
+{
+    // The chosen protocol sets the device type: "Treadmill", "Treadmill_Rampa" or "Bicycle".
+    return m_ErgoProtocolName.empty() ? std::string() : m_DeviceType;
+}
+
+BOOL CMervaneDoc::SaveStudyToDatabase()
+{
+    CEstudios writer(&m_Database);
+    TStudyData s;
+    s.m_nStudyId = m_StudyId;
+    s.m_nPatientId = m_PatientId;
+    s.m_strHeight = Text(m_Height);
+    s.m_strWeight = Text(*FormatWeight());
+    s.m_nAttendantId = m_AttendantId;
+    s.m_strAttendantName = Text(m_AttendantName);
+    s.m_strReferring = Text(m_ReferringPhysician);
+    s.m_strOperator = Text(m_Operator);
+    s.m_nInstitutionId = 0;
+    s.m_Date = m_StudyDateTime;
+    s.m_strInterpretation = Text(m_Interpretation);
+    s.m_strAdditionalInfo = Text(m_AditionalInfo);
+    s.m_strMedication = Text(m_Medication);
+    s.m_nStudyType = 1;
+    s.m_strProtocolDescription = Text(m_Description);
+    s.m_strProtocolName = Text(m_ErgoProtocolName);
+    s.m_strProtocolType = Text(GetAttachedProtocolType());
+    s.m_strObservations = Text(m_Observations);
+    if (m_SaveCounter == 0) {
+        writer.SetNewStudy(TRUE);
+    } else {
+        writer.SetNewStudy(FALSE);
+        s.m_nStudyId = m_FirstSaveId;
+    }
+    s.m_bStoredStudy = m_StoredStudy;
+    s.m_nSaveFormat = m_SavePreference.m_Mode;
+    s.m_nTimeSaved = m_SavePreference.m_Mode == CSavePreference_Dlg::kComplete   ? 0
+                     : m_SavePreference.m_Mode == CSavePreference_Dlg::kStandard ? 10
+                                                                                   : m_SavePreference.m_Seconds;
+    // A file numbered 0 would be taken for one an earlier save wrote.
+    s.m_nBaseFileNumber = m_StoredStudy ? int(m_LastFileNumber) : std::max(1, int(m_LastFileNumber));
+    s.m_FirstFrames = m_FirstFrames;
+    ResetStagePrintWindows();
+    s.m_strPrintConfig = Text(m_LastUsedConfigPrint);
+
+    const std::vector<TErgoEvent> events = GetErgoEventArray();
+    const DWORD lastQrs = GetLastQrsFrame();
+    DWORD lastR = lastQrs;
+    SamplerBlocks sampler(GetSampler());
+    if (!writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning())) {
+        AfxMessageBox(FormatCLocale(kStudyNotSavedText, writer.m_strSaveError.toStdString().c_str()),
+                      MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    if (lastR != lastQrs)
+        SetLastQrsFrame(lastR);
+    const int studyId = s.m_nStudyId;
+    if (studyId > 0 && (!m_StoredStudy || m_MeasurementsLoaded)) {
+        if (m_SignalAnalizer)
+            m_SignalAnalizer->SaveMeasurements(studyId);
+        SaveMarks(studyId);
+    }
+    SetStudyChanged(FALSE);
+    AfxMessageBox(FormatResourceString(kDataSavedText), MB_OK);
+
+    m_LastSavedFileNumber = WORD(s.m_nBaseFileNumber + int(events.size()) - 1);
+    if (!m_StoredStudy)
+        m_LastFileNumber = DWORD(s.m_nBaseFileNumber);
+    if (m_SaveCounter == 0)
+        m_FirstSaveId = studyId;
+    ++m_SaveCounter;
+    if (studyId > 0)
+        m_StudyId = studyId;
+    return TRUE;
+}
+
+BOOL CMervaneDoc::AskCloseStudy()
+{
+    if (AfxMessageBox(FormatResourceString(kCloseStudyQuestionText), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return FALSE;
+    // A study that was not saved keeps the program open with it.
+    if (!SaveModified())
+        return FALSE;
+    CDocument::OnNewDocument();
+    return TRUE;
+}

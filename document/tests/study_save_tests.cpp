@@ -1,0 +1,268 @@
+// The study's marks (rules, file, the space bar's mark, navigation) and the study's save into
+// the database as Stop, File Save and closing run it.
+#include "document_fixture.h"
+#include "scan_fake_sampler.h"
+
+#include "study_marks.h"
+
+#include "database/database_settings.h"
+#include "database/signal_files.h"
+#include "zave/core/settings.h"
+#include "zave/paths.h"
+
+#include <QSqlQuery>
+
+#include <fstream>
+#include <iterator>
+
+namespace document_test {
+namespace {
+
+using zave::marks::DecodeMarks;
+using zave::marks::EncodeMarks;
+
+// ---- rules -------------------------------------------------------------------------------
+
+TEST(MarkRules, StepsBetweenMarksAndTheGapAMarkNeeds)
+{
+    const std::vector<DWORD> marks = {20000, 40000};
+    const struct {
+        DWORD from;
+        std::optional<DWORD> next;
+        std::optional<DWORD> previous;
+    } cases[] = {{10000, 20000, std::nullopt}, {20000, 40000, std::nullopt}, {30000, 40000, 20000},
+                 {40000, 40000, 20000},        {50000, std::nullopt, 40000}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(zave::marks::NextStop(marks, c.from), c.next) << c.from;
+        EXPECT_EQ(zave::marks::PreviousStop(marks, c.from), c.previous) << c.from;
+    }
+    EXPECT_EQ(zave::marks::NextStop({}, 0), std::nullopt);
+    EXPECT_EQ(zave::marks::PreviousStop({}, 5), std::nullopt);
+    EXPECT_FALSE(zave::marks::IsFarEnough(20000, 30000));
+    EXPECT_TRUE(zave::marks::IsFarEnough(20000, 30001));
+}
+
+TEST(MarkRules, MarksFileBytesRoundTripAndDamagedFilesAreRefused)
+{
+    const std::string fixture("\x03\x00\x00\x00"
+                              "\x20\x4E\x00\x00"   // 20000
+                              "\x40\x9C\x00\x00"   // 40000
+                              "\x71\x11\x01\x00",  // 70001
+                              16);
+    const std::vector<UINT> marks = {20000, 40000, 70001};
+    EXPECT_EQ(EncodeMarks(marks), fixture);
+    EXPECT_EQ(DecodeMarks(fixture), marks);
+    EXPECT_EQ(DecodeMarks(fixture + "left from a longer file"), marks);
+    EXPECT_EQ(DecodeMarks(std::string(4, '\0')), std::vector<UINT>{});
+
+    const std::string damaged[] = {std::string(), std::string("\x01\x00\x00", 3), std::string("\xFF\xFF\xFF\xFF", 4),
+                                   fixture.substr(0, 15), std::string("\xFF\xFF\xFF\x7F\x01\x00\x00\x00", 8)};
+    for (const std::string& bytes : damaged) {
+        std::string error;
+        EXPECT_FALSE(DecodeMarks(bytes, &error)) << bytes.size();
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(zave::marks::MarksFilePath("c:\\zave\\marcas\\", 1234).filename(), "00001234");
+}
+
+// ---- the document ------------------------------------------------------------------------
+
+TErgoEvent Row(int time, int stage, const char* name, int heartRate = 0)
+{
+    TErgoEvent e;
+    e.time = time;
+    e.stage = stage;
+    e.name = name;
+    e.heartRate = heartRate;
+    e.mets = stage < 0 ? -1 : 0;
+    return e;
+}
+
+class SaveDocument : public TestDocument {
+public:
+    zave::com::ComPtr<ScanFakeSampler> fake = ScanFakeSampler::Make();
+    std::vector<int> confirmAnswers;  // answers of the mark questions, in order
+    int confirmations = 0;
+
+    using CMervaneDoc::SetLastQrsFrame;
+
+protected:
+    zave::com::ComPtr<ISampler> CreateSampler() override
+    {
+        zave::com::ComPtr<ISampler> sampler;
+        fake.As(sampler);
+        return sampler;
+    }
+    void NotifyMainFrame(UINT, WPARAM, LPARAM) override {}
+    int RunSavePreferenceDialog() override { return IDOK; }
+    int RunMarkConfirmDialog() override
+    {
+        const int answer = confirmations < int(confirmAnswers.size()) ? confirmAnswers[std::size_t(confirmations)] : IDCANCEL;
+        ++confirmations;
+        return answer;
+    }
+};
+
+class StudySaveFixture : public DocumentFixture {
+protected:
+    SaveDocument& Doc()
+    {
+        if (!document) {
+            SetSetting("DataDir", (root.path() / "signal").string().append("/").c_str());
+            auto made = std::make_unique<SaveDocument>();
+            doc_ = made.get();
+            document = std::move(made);
+            NewStudy();
+        }
+        return *doc_;
+    }
+    // A test of 70 s: basal, a comment, stage 1 and the end.
+    void RecordATest()
+    {
+        SaveDocument& doc = Doc();
+        doc.fake->frames = 70000;
+        doc.SetTestStarted();
+        std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
+        events.push_back(Row(0, 0, "Basal", 70));
+        events.push_back(Row(20000, -1, "Dolor"));
+        events.push_back(Row(30000, 1, "Stage 1", 120));
+        events.push_back(Row(65000, 2, "Test completed"));
+        doc.SetLastQrsFrame(69000);
+        doc.SetStudyChanged(TRUE);
+    }
+    int Rows(const char* table)
+    {
+        QSqlQuery query(Doc().GetDatabase().Handle());
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))));
+        return query.next() ? query.value(0).toInt() : -1;
+    }
+    std::string FileBytes(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    SaveDocument* doc_ = nullptr;
+};
+
+TEST_F(StudySaveFixture, StopAfterATestStoresTheStudyWithItsSignalAndMarks)
+{
+    SaveDocument& doc = Doc();
+    const int base = ReadBaseFileNumber();
+    EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+    RecordATest();
+    doc.confirmAnswers = {IDOK};
+    doc.fake->frames = 30000;
+    doc.AddMark();
+    doc.fake->frames = 70000;
+    app.answer = IDYES;
+    ASSERT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+
+    EXPECT_EQ(app.messages.back(), "Data saved correctly");
+    EXPECT_EQ(Rows("Estudios"), 1);
+    EXPECT_EQ(Rows("Etapa_Estudio"), 4);
+    EXPECT_EQ(Rows("SenalEtapa"), 4);
+    EXPECT_GT(doc.GetStudyId(), 0);
+    EXPECT_EQ(doc.GetFirstSaveId(), doc.GetStudyId());
+    EXPECT_EQ(doc.GetSaveCounter(), 1);
+    EXPECT_FALSE(doc.IsModified());
+    // Stage 1 keeps frames 30000 to 65000; every stored word is the sampler's offset.
+    const std::string stage1 = FileBytes(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + 2)));
+    ASSERT_EQ(stage1.size(), 4u + 35000u * 16u);
+    EXPECT_EQ(stage1.substr(0, 4), std::string("\x00\x17\x11\x00", 4));  // 35000 * 32
+    EXPECT_EQ(stage1.substr(4, 4), std::string("\x00\x04\x00\x04", 4));
+    EXPECT_EQ(FileBytes(doc.GetMarksFilePath(doc.GetStudyId())), EncodeMarks({30000}));
+
+    // Saved again (File Save): the same study row is updated.
+    doc.GetErgoEventArray()[2].heartRate = 125;
+    doc.SetStudyChanged(TRUE);
+    EXPECT_TRUE(doc.SaveStudy());
+    EXPECT_EQ(Rows("Estudios"), 1);
+    EXPECT_EQ(Rows("Etapa_Estudio"), 4);
+    EXPECT_EQ(doc.GetSaveCounter(), 2);
+}
+
+TEST_F(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)
+{
+    SaveDocument& doc = Doc();
+    RecordATest();
+    // The signal folder cannot be made: a file stands where it should be.
+    const std::filesystem::path blocked = root.path() / "blocked";
+    std::ofstream(blocked) << "x";
+    SetSetting("DataDir", (blocked / "signal").string().append("/").c_str());
+
+    EXPECT_FALSE(doc.SaveStudy());
+    EXPECT_EQ(app.messages.back().rfind("The study could not be saved: ", 0), 0u) << app.messages.back();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetSaveCounter(), 0);
+    EXPECT_EQ(doc.GetStudyId(), -1);
+    EXPECT_EQ(Rows("Estudios"), 0);
+    EXPECT_EQ(Rows("Etapa_Estudio"), 0);
+    EXPECT_EQ(Rows("SenalEtapa"), 0);
+    // Closing is refused while the study is not saved.
+    app.answer = IDYES;
+    EXPECT_FALSE(doc.AskCloseStudy());
+    EXPECT_TRUE(doc.HasSampler());
+
+    SetSetting("DataDir", (root.path() / "signal").string().append("/").c_str());
+    EXPECT_TRUE(doc.AskCloseStudy());
+    EXPECT_EQ(Rows("Estudios"), 1);
+    EXPECT_EQ(Rows("SenalEtapa"), 4);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.HasSampler());  // the document was emptied
+
+    app.answer = IDNO;
+    EXPECT_FALSE(doc.AskCloseStudy());
+}
+
+TEST_F(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)
+{
+    SaveDocument& doc = Doc();
+    doc.fake->frames = 5000;
+    doc.confirmAnswers = {IDCANCEL, IDOK, IDOK, IDOK};
+    doc.AddMark();  // the first press asks; "No" adds nothing
+    EXPECT_TRUE(doc.GetMarks().empty());
+    doc.AddMark();
+    EXPECT_EQ(doc.GetMarks(), std::vector<UINT>{5000});
+    doc.fake->frames = 15000;  // 10000 after: no question, no mark
+    EXPECT_EQ(MarkThreadProc(&doc), 0u);
+    EXPECT_EQ(doc.confirmations, 2);
+    doc.fake->frames = 15001;
+    doc.AddMark();
+    doc.fake->frames = 40000;
+    doc.AddMark();
+    EXPECT_EQ(doc.GetMarks(), (std::vector<UINT>{5000, 15001, 40000}));
+
+    // Right and Left step between them; Ctrl steps between the test's events.
+    doc.SetCurrentPosition(20000);
+    doc.GoToNextMark();
+    EXPECT_EQ(doc.GetCurrentPosition(), 40000u);
+    doc.GoToNextMark();
+    EXPECT_EQ(doc.GetCurrentPosition(), 40000u);
+    doc.GoToPreviousMark();
+    EXPECT_EQ(doc.GetCurrentPosition(), 15001u);
+    doc.GetErgoEventArray().push_back(Row(0, 0, "Basal"));
+    doc.GetErgoEventArray().push_back(Row(30000, 1, "Stage 1"));
+    doc.GoToNextEvent();
+    EXPECT_EQ(doc.GetCurrentPosition(), 30000u);
+    doc.GoToPreviousEvent();
+    EXPECT_EQ(doc.GetCurrentPosition(), 0u);
+    doc.GoToPreviousEvent();
+    EXPECT_EQ(doc.GetCurrentPosition(), 0u);
+
+    // The marks file of a study: written, read back, and a damaged one changes nothing.
+    doc.SaveMarks(1234);
+    EXPECT_EQ(doc.GetMarksFilePath(1234).filename(), "00001234");
+    NewStudy();
+    EXPECT_TRUE(doc.GetMarks().empty());
+    doc.LoadMarks(1234);
+    EXPECT_EQ(doc.GetMarks(), (std::vector<UINT>{5000, 15001, 40000}));
+    std::ofstream(doc.GetMarksFilePath(77), std::ios::binary) << std::string("\x09\x00\x00\x00\x01\x00", 6);
+    doc.LoadMarks(77);
+    doc.LoadMarks(78);  // no file
+    EXPECT_EQ(doc.GetMarks(), (std::vector<UINT>{5000, 15001, 40000}));
+}
+
+}  // namespace
+}  // namespace document_test
