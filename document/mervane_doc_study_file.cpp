@@ -14,7 +14,7 @@
 namespace sf = zave::study_file;
 
 namespace {
-constexpr UINT kDataSavedText = 2146;  // "Data saved"
+constexpr UINT kStudyFileSavedText = 2146;  // "Data saved"
 
 int ProgressRange(std::uint64_t frames) { return int(std::min<std::uint64_t>(frames, INT_MAX)); }
 }  // namespace
@@ -114,7 +114,7 @@ void CMervaneDoc::WriteDocumentFile(const std::string& pathName)
         throw;
     }
     progress.DestroyWindow();
-    AfxMessageBox(FormatResourceString(kDataSavedText), MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(FormatResourceString(kStudyFileSavedText), MB_OK | MB_ICONINFORMATION);
 }
 
 BOOL CMervaneDoc::OpenStudyFile(const std::string& pathName)
