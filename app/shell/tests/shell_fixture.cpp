@@ -4,6 +4,7 @@
 #include "zave/shell/status_splash_progress.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPixmap>
 
@@ -61,6 +62,12 @@ ShellFixture::~ShellFixture()
 void ShellFixture::Start(const char* library)
 {
     SetSetting("ResourceLibrary", library);
+    answerDialogs = std::make_unique<QTimer>();
+    QObject::connect(answerDialogs.get(), &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    answerDialogs->start(50);
     app = std::make_unique<TestApp>();
     ASSERT_TRUE(app->InitInstance()) << (app->messages.empty() ? "" : app->messages.back());
     frame = dynamic_cast<CMainFrame*>(app->GetMainWnd());
@@ -88,6 +95,7 @@ void ShellFixture::Stop()
     QCoreApplication::processEvents();
     app->ExitInstance();
     app.reset();
+    answerDialogs.reset();
     frame = nullptr;
     document = nullptr;
 }
