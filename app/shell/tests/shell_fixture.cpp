@@ -50,11 +50,21 @@ void SetSetting(const char* name, const char* text) { OpenGeneral().SetStringVal
 void SetSetting(const char* name, DWORD value) { OpenGeneral().SetDWORDValue(name, value); }
 void DeleteSetting(const char* name) { OpenGeneral().DeleteValue(name); }
 
-ShellFixture::ShellFixture() { SetSetting("IsSetOS", DWORD(1)); }
+ShellFixture::ShellFixture()
+{
+    SetSetting("IsSetOS", DWORD(1));
+    answerDialogs = std::make_unique<QTimer>();
+    QObject::connect(answerDialogs.get(), &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    answerDialogs->start(50);
+}
 
 ShellFixture::~ShellFixture()
 {
     Stop();
+    answerDialogs.reset();
     std::error_code ec;
     std::filesystem::current_path(startFolder, ec);
 }
@@ -62,12 +72,6 @@ ShellFixture::~ShellFixture()
 void ShellFixture::Start(const char* library)
 {
     SetSetting("ResourceLibrary", library);
-    answerDialogs = std::make_unique<QTimer>();
-    QObject::connect(answerDialogs.get(), &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->accept();
-    });
-    answerDialogs->start(50);
     app = std::make_unique<TestApp>();
     ASSERT_TRUE(app->InitInstance()) << (app->messages.empty() ? "" : app->messages.back());
     frame = dynamic_cast<CMainFrame*>(app->GetMainWnd());
@@ -95,7 +99,6 @@ void ShellFixture::Stop()
     QCoreApplication::processEvents();
     app->ExitInstance();
     app.reset();
-    answerDialogs.reset();
     frame = nullptr;
     document = nullptr;
 }

@@ -56,8 +56,8 @@ protected:
     std::filesystem::path startFolder = std::filesystem::current_path();
     zave::testing::TempDataRoot dataRoot;
     std::unique_ptr<TestApp> app;
-    // While the program runs, every modal dialog it opens (the basal blood pressures at the end
-    // of start-up among them) is accepted as it appears, as the program's unattended run does.
+    // While the fixture lives, every modal dialog the program opens (the basal blood pressures at
+    // the end of start-up among them) is accepted as it appears, as the unattended run does.
     std::unique_ptr<QTimer> answerDialogs;
     CMainFrame* frame = nullptr;
     CMervaneDoc* document = nullptr;
