@@ -519,6 +519,15 @@ private:
     std::atomic<bool> m_MarkTaking{false};
 
 public:
+    // ---- test-control bar ----
+    // The six basal pressures (lying, seated and standing systolic and diastolic) that the
+    // test-control bar's basal dialog last stored; a new study sets them to 0.
+    const std::array<int, 6>& GetBasalPressures() const { return m_BasalPressures; }
+    void SetBasalPressures(const std::array<int, 6>& values);
+    // The basal-pressure flag: a scan has started in this study, so the basal dialog opens with
+    // the values above.
+    BYTE HasBasalPressures() const;
+public:
 
     // ---- study information ----
     std::string GetPatientName() const { return m_PatientName; }

@@ -1,12 +1,17 @@
 #include "zave/shell/frame_bars.h"
 
 #include "mervane_doc.h"
+#include "zave/docview/app.h"
 #include "zave/docview/frame.h"
+#include "zave/exercise/ergo_protocol.h"
+#include "zave/exercise/ui/blood_pressure_dlg.h"
 #include "zave/shell/filter_bar_rules.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/ui_text.h"
+#include "zave/shell/user_messages.h"
+#include "zave/sound.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -284,11 +289,148 @@ void CErgoBar::BuildControls(QWidget* body)
     outer->addWidget(group);
 }
 
-void CErgoBar::NextStage(int) {}
-void CErgoBar::AutoNextStage() {}
-void CErgoBar::EditBasalPressure() {}
-void CErgoBar::UpdateTimes(LONG) {}
-void CErgoBar::Reset() { running_ = FALSE; }
+CErgoBar::CErgoBar() : rules_(*this, *this) {}
+
+CErgoBar::~CErgoBar() = default;
+
+CMervaneDoc* CErgoBar::GetDocument() const
+{
+    return GetFrame() ? dynamic_cast<CMervaneDoc*>(GetFrame()->GetActiveDocument()) : nullptr;
+}
+
+void CErgoBar::SetProtocol(CErgoProtocol* protocol)
+{
+    if (protocol) {
+        if (CMervaneDoc* document = GetDocument())
+            protocol->SetHost(document);
+    }
+    rules_.SetProtocol(protocol);
+}
+
+void CErgoBar::SetControlText(int id, const std::string& text)
+{
+    if (auto* label = FindControl<QLabel>(GetBody(), id))
+        label->setText(QString::fromStdString(text));
+    else if (auto* button = FindControl<QPushButton>(GetBody(), id))
+        button->setText(QString::fromStdString(text));
+}
+
+void CErgoBar::EnableControl(int id, bool enable)
+{
+    if (QWidget* control = FindControl(GetBody(), id))
+        control->setEnabled(enable);
+}
+
+UINT CErgoBar::GetCurrentTime()
+{
+    CMervaneDoc* document = GetDocument();
+    return document ? UINT(document->GetCurrentTime()) : 0;
+}
+
+std::optional<zave::exercise::ui::BasalValues> CErgoBar::AskBasalPressures(const std::string& title)
+{
+    zave::exercise::ui::BasalDocumentValues values;
+    if (CMervaneDoc* document = GetDocument()) {
+        values.hasBasalPressures = document->HasBasalPressures();
+        values.values = document->GetBasalPressures();
+        values.positions = GetBasalPositions();
+    }
+    auto dialog = std::make_unique<CBloodPresureBasal>(values, GetFrame());
+    dialog->SetTitle(title);
+    if (dialog->DoModal() != IDOK)
+        return std::nullopt;
+    return dialog->GetValues();
+}
+
+std::optional<std::pair<int, int>> CErgoBar::AskBloodPressure(const std::string& stageName)
+{
+    auto dialog = std::make_unique<CBloodPressure>(GetFrame());
+    dialog->SetStageName(stageName);
+    if (dialog->DoModal() != IDOK)
+        return std::nullopt;
+    return std::pair{dialog->GetSystolic(), dialog->GetDiastolic()};
+}
+
+zave::exercise::ui::BasalPositions CErgoBar::GetBasalPositions()
+{
+    CMervaneDoc* document = GetDocument();
+    if (!document)
+        return {};
+    return {document->GetBasalAcostado() != 0, document->GetBasalSentado() != 0, document->GetBasalParado() != 0};
+}
+
+void CErgoBar::SetBasalPressures(const zave::exercise::ui::BasalValues& values)
+{
+    if (CMervaneDoc* document = GetDocument())
+        document->SetBasalPressures(values);
+}
+
+void CErgoBar::AddPAEventAt(const zave::exercise::ui::PressureReading& r)
+{
+    if (CMervaneDoc* document = GetDocument())
+        document->AddPAEventAt(r.systolic, r.diastolic, r.stage, r.name, r.time, r.loadText, r.mets);
+}
+
+void CErgoBar::AddStageChangeAt(const std::string& name, int time)
+{
+    if (CMervaneDoc* document = GetDocument())
+        document->AddStageChangeAt(name, time);
+}
+
+float CErgoBar::GetWeight()
+{
+    CMervaneDoc* document = GetDocument();
+    return document ? document->GetWeight() : 0.0f;
+}
+
+bool CErgoBar::GetAutoPrintNextStage()
+{
+    CMervaneDoc* document = GetDocument();
+    return document && document->GetAutoPrintNextStage();
+}
+
+void CErgoBar::SendPrintCommand()
+{
+    if (GetFrame())
+        GetFrame()->OnCommand(zave::exercise::ergo_bar::kPrintCommand);
+}
+
+void CErgoBar::StopExerciseDevices()
+{
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->OnStopDevices();
+}
+
+void CErgoBar::ResendBicycleLoad()
+{
+    if (CMervaneDoc* document = GetDocument())
+        document->GetExerciseDevice()->ResendBicycleLoad(TRUE);
+}
+
+void CErgoBar::SetTestEndTime()
+{
+    if (CMervaneDoc* document = GetDocument())
+        document->SetTestEndTime();
+}
+
+// The frame keeps no recovery counter or protocol list of its own yet: the counter is the
+// setting itself, and the attached protocol is the one whose recovery stage is re-read.
+int CErgoBar::GetRecoveryNumber() { return zave::exercise::ergo_bar::ReadRecoveryNumber(); }
+void CErgoBar::SetRecoveryNumber(int number) { zave::exercise::ergo_bar::WriteRecoveryNumber(number); }
+
+void CErgoBar::AddRecoveryStages()
+{
+    if (CErgoProtocol* protocol = GetProtocol())
+        protocol->AddRecoveryStage();
+}
+
+// The sampler's worker thread: queued for the frame, so the tick never waits on the dialogs
+// the frame opens for it.
+void CErgoBar::SendTimingMessage(WPARAM code)
+{
+    if (CFrameWnd* frame = GetFrame())
+        frame->PostUserMessage(zave::shell::WM_SET_BAR_FIELD, code, 0);
+}
 
 // ---- Plot and trends -------------------------------------------------------------------------
 
@@ -342,6 +484,10 @@ void CErgoPlotTendencies::SetCurrentTime(LONG) {}
 
 // ---- Blood pressure --------------------------------------------------------------------------
 
+CPressBar::CPressBar() : rules_(*this) {}
+
+CPressBar::~CPressBar() = default;
+
 void CPressBar::BuildControls(QWidget* body)
 {
     const UINT t = GetTemplateId();
@@ -351,45 +497,67 @@ void CPressBar::BuildControls(QWidget* body)
     SetControlId(group, 1418);
     auto* grid = new QGridLayout(group);
     auto value = [&](int id, const char* text, Qt::Alignment align) {
-        CDisplayWnd* field = Display(group, id, DlgText(t, id, text), 0x00FFFF);
+        CDisplayWnd* field = Display(group, id, DlgText(t, id, text), zave::exercise::ui::PressureBarRules::kNormalColour);
         field->setAlignment(align | Qt::AlignVCenter);
         field->setMinimumWidth(48);
         return field;
     };
+    fields_[0] = value(1385, "XXX", Qt::AlignRight);
+    fields_[1] = value(1386, "XXX", Qt::AlignLeft);
+    fields_[2] = value(1388, "  + XX", Qt::AlignRight);
+    fields_[3] = value(1389, "+ XX", Qt::AlignLeft);
     grid->addWidget(Label(group, DlgText(t, "label_pressure", "PA:")), 0, 0);
-    grid->addWidget(value(1385, "XXX", Qt::AlignRight), 0, 1);
+    grid->addWidget(fields_[0], 0, 1);
     grid->addWidget(Label(group, QStringLiteral("/")), 0, 2);
-    grid->addWidget(value(1386, "XXX", Qt::AlignLeft), 0, 3);
+    grid->addWidget(fields_[1], 0, 3);
     grid->addWidget(Label(group, QStringLiteral("mmHg")), 0, 4);
     grid->addWidget(Label(group, DlgText(t, "label_change", "Inc. o Dec.:")), 1, 0);
-    grid->addWidget(value(1388, "  + XX", Qt::AlignRight), 1, 1);
+    grid->addWidget(fields_[2], 1, 1);
     grid->addWidget(Label(group, QStringLiteral("/")), 1, 2);
-    grid->addWidget(value(1389, "+ XX", Qt::AlignLeft), 1, 3);
+    grid->addWidget(fields_[3], 1, 3);
     grid->addWidget(Label(group, QStringLiteral("mmHg.")), 1, 4);
-    auto* blink = new QCheckBox(DlgText(t, "label_alarm", "Alarm"), group);
-    SetControlId(blink, 1421);
-    auto* beep = new QCheckBox(DlgText(t, 1422, "Silens"), group);
-    SetControlId(beep, 1422);
-    grid->addWidget(blink, 2, 0, 1, 2);
-    grid->addWidget(beep, 2, 3, 1, 2);
+    blinking_ = new QCheckBox(DlgText(t, "label_alarm", "Alarm"), group);
+    SetControlId(blinking_, 1421);
+    beeping_ = new QCheckBox(DlgText(t, 1422, "Silens"), group);
+    SetControlId(beeping_, 1422);
+    grid->addWidget(blinking_, 2, 0, 1, 2);
+    grid->addWidget(beeping_, 2, 3, 1, 2);
     outer->addWidget(group);
+    QObject::connect(blinking_, &QCheckBox::clicked, this, [this] { rules_.OnToggleBlinking(); });
+    QObject::connect(beeping_, &QCheckBox::clicked, this, [this] { rules_.OnToggleBeeping(); });
+    rules_.OnCreate();
+    SetCheckBoxes(rules_.IsBlinking(), rules_.IsBeeping());
 }
 
-void CPressBar::Reset()
+void CPressBar::OnTimer(UINT_PTR id)
 {
-    for (int id : {1385, 1386, 1388, 1389}) {
-        if (auto* field = FindControl<QLabel>(GetBody(), id))
-            field->setText(QStringLiteral("..."));
-    }
+    rules_.OnTimer(UINT(id));
+    // The colours follow the alarms even where a field's text stays as it was.
+    for (int i = 0; i < 4; ++i)
+        if (fields_[i])
+            fields_[i]->SetTextColor(rules_.GetFieldColour(i));
 }
 
-void CPressBar::SetPressure(int systolic, int diastolic, int)
+void CPressBar::SetTimer(UINT id, UINT elapseMs) { CWnd::SetTimer(id, elapseMs); }
+void CPressBar::KillTimer(UINT id) { CWnd::KillTimer(id); }
+
+void CPressBar::SetFieldText(int entry, const std::string& text)
 {
-    if (auto* field = FindControl<QLabel>(GetBody(), 1385))
-        field->setText(QString::number(systolic));
-    if (auto* field = FindControl<QLabel>(GetBody(), 1386))
-        field->setText(QString::number(diastolic));
+    if (entry < 0 || entry > 3 || !fields_[entry])
+        return;
+    fields_[entry]->setText(QString::fromStdString(text));
+    fields_[entry]->SetTextColor(rules_.GetFieldColour(entry));
 }
+
+void CPressBar::SetCheckBoxes(bool blinking, bool beeping)
+{
+    if (blinking_)
+        blinking_->setChecked(blinking);
+    if (beeping_)
+        beeping_->setChecked(beeping);
+}
+
+void CPressBar::PlayAlarmSound() { zave::sound::PlayWave(zave::sound::kAlarmWave); }
 
 // ---- Print bars ------------------------------------------------------------------------------
 

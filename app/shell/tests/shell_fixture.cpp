@@ -4,6 +4,7 @@
 #include "zave/shell/status_splash_progress.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPixmap>
 
@@ -49,11 +50,21 @@ void SetSetting(const char* name, const char* text) { OpenGeneral().SetStringVal
 void SetSetting(const char* name, DWORD value) { OpenGeneral().SetDWORDValue(name, value); }
 void DeleteSetting(const char* name) { OpenGeneral().DeleteValue(name); }
 
-ShellFixture::ShellFixture() { SetSetting("IsSetOS", DWORD(1)); }
+ShellFixture::ShellFixture()
+{
+    SetSetting("IsSetOS", DWORD(1));
+    answerDialogs = std::make_unique<QTimer>();
+    QObject::connect(answerDialogs.get(), &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    answerDialogs->start(50);
+}
 
 ShellFixture::~ShellFixture()
 {
     Stop();
+    answerDialogs.reset();
     std::error_code ec;
     std::filesystem::current_path(startFolder, ec);
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,6 +57,9 @@ protected:
     std::filesystem::path startFolder = std::filesystem::current_path();
     zave::testing::TempDataRoot dataRoot;
     std::unique_ptr<TestApp> app;
+    // While the fixture lives, every modal dialog the program opens (the basal blood pressures at
+    // the end of start-up among them) is accepted as it appears, as the unattended run does.
+    std::unique_ptr<QTimer> answerDialogs;
     CMainFrame* frame = nullptr;
     CMervaneDoc* document = nullptr;
 };

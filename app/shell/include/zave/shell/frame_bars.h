@@ -5,6 +5,8 @@
 // the operations the frame calls are here with the work of their own parts still to come.
 
 #include "data_analizer.h"
+#include "zave/exercise/ergo_bar_rules.h"
+#include "zave/exercise/ui/pressure_bar_rules.h"
 #include "zave/shell/dialog_bar.h"
 
 #include <QToolBar>
@@ -91,23 +93,75 @@ private:
     QRadioButton* baseline_[3] = {};
 };
 
-// The test-control bar, which the document also feeds frame by frame as an analyser.
-class CErgoBar : public CDialogBar, public CDataAnalizer {
+// The test-control bar, which the document also feeds frame by frame as an analyser. Its rules
+// are zave::exercise::ErgoBarRules; the bar shows their texts, opens the blood-pressure dialogs
+// and reaches the document and the frame for them. OnSample runs on the sampler's worker thread
+// and only posts the stage-timing messages to the frame; everything else runs on the main thread.
+class CErgoBar : public CDialogBar,
+                 public CDataAnalizer,
+                 private zave::exercise::ErgoBarView,
+                 private zave::exercise::ErgoBarHost {
 public:
-    void EnableTiming(BYTE enable) { timing_ = enable; }
-    BOOL IsTestRunning() const { return running_; }
-    void NextStage(int fromWarning);
-    void AutoNextStage();
-    void EditBasalPressure();
-    void UpdateTimes(LONG timeMs);
-    void Reset() override;
+    CErgoBar();
+    ~CErgoBar() override;
+
+    // The analyser's slots: each new frame, and a new study.
+    void OnSample(UINT frame) override { ProcessTick(frame); }
+    void ProcessTick(UINT frame) { rules_.ProcessTick(frame); }
+    void Reset() override { rules_.Reset(); }
+
+    // The protocol of the test (not owned); the study document becomes its host.
+    void SetProtocol(CErgoProtocol* protocol);
+    CErgoProtocol* GetProtocol() const { return rules_.GetProtocol(); }
+    void SetTestRunning(BOOL running) { rules_.SetTestRunning(running); }
+    BOOL IsTestRunning() const { return rules_.IsTestRunning(); }
+    void SetTestStartTime(int ms) { rules_.SetTestStartTime(ms); }
+    int GetTestStartTime() const { return rules_.GetTestStartTime(); }
+    void SetStageStartTime(int ms) { rules_.SetStageStartTime(ms); }
+    void UpdateTimes(LONG timeMs) { rules_.UpdateTimes(int(timeMs)); }
+    void ShowEndTestButton() { rules_.ShowEndTestButton(); }
+    BYTE IsInLastStage() const { return rules_.IsInLastStage(); }
+    BYTE IsTestEnded() const { return rules_.IsTestEnded(); }
+    BYTE WasTestStarted() const { return rules_.WasTestStarted(); }
+    void EnableTiming(BYTE enable) { rules_.EnableTiming(enable); }
+    void StartTest() { rules_.StartTest(); }
+    void NextStage(int advise) { rules_.NextStage(advise); }
+    void AutoNextStage() { rules_.AutoNextStage(); }
+    BYTE GoToRecovery(int fromTimer) { return rules_.GoToRecovery(fromTimer); }
+    void EndTest() { rules_.EndTest(); }
+    void EditBasalPressure() { rules_.EditBasalPressure(); }
+    // When the frame enables Start Test, Next and Comment.
+    const zave::exercise::ErgoBarRules& GetRules() const { return rules_; }
 
 protected:
     void BuildControls(QWidget* body) override;
 
 private:
-    BYTE timing_ = 0;
-    BOOL running_ = FALSE;
+    CMervaneDoc* GetDocument() const;
+
+    // ErgoBarView
+    void SetControlText(int id, const std::string& text) override;
+    void EnableControl(int id, bool enable) override;
+    // ErgoBarHost
+    UINT GetCurrentTime() override;
+    std::optional<zave::exercise::ui::BasalValues> AskBasalPressures(const std::string& title) override;
+    std::optional<std::pair<int, int>> AskBloodPressure(const std::string& stageName) override;
+    zave::exercise::ui::BasalPositions GetBasalPositions() override;
+    void SetBasalPressures(const zave::exercise::ui::BasalValues& values) override;
+    void AddPAEventAt(const zave::exercise::ui::PressureReading& reading) override;
+    void AddStageChangeAt(const std::string& name, int time) override;
+    float GetWeight() override;
+    bool GetAutoPrintNextStage() override;
+    void SendPrintCommand() override;
+    void StopExerciseDevices() override;
+    void ResendBicycleLoad() override;
+    void SetTestEndTime() override;
+    int GetRecoveryNumber() override;
+    void SetRecoveryNumber(int number) override;
+    void AddRecoveryStages() override;
+    void SendTimingMessage(WPARAM code) override;
+
+    zave::exercise::ErgoBarRules rules_;
 };
 
 class CErgoPlot : public CDialogBar {
@@ -144,13 +198,33 @@ private:
     CDisplayWnd* time_ = nullptr;
 };
 
-class CPressBar : public CDialogBar {
+// The blood-pressure bar: the latest reading and its change, blinking red and sounding while
+// out of the alarm limits. Its rules are zave::exercise::ui::PressureBarRules; the bar forwards
+// its timers and check boxes to them and shows what they say.
+class CPressBar : public CDialogBar, private zave::exercise::ui::PressureBarWindow {
 public:
-    void Reset();
-    void SetPressure(int systolic, int diastolic, int flag);
+    CPressBar();
+    ~CPressBar() override;
+    void Reset() { rules_.Reset(); }
+    void SetPressure(int systolic, int diastolic, int restartCount) { rules_.SetPressure(systolic, diastolic, BYTE(restartCount != 0)); }
+    void OnTimer(UINT_PTR id) override;
+    const zave::exercise::ui::PressureBarRules& GetRules() const { return rules_; }
 
 protected:
     void BuildControls(QWidget* body) override;
+
+private:
+    // PressureBarWindow
+    void SetTimer(UINT id, UINT elapseMs) override;
+    void KillTimer(UINT id) override;
+    void SetFieldText(int entry, const std::string& text) override;
+    void SetCheckBoxes(bool blinking, bool beeping) override;
+    void PlayAlarmSound() override;
+
+    zave::exercise::ui::PressureBarRules rules_;
+    CDisplayWnd* fields_[4] = {};
+    QCheckBox* blinking_ = nullptr;
+    QCheckBox* beeping_ = nullptr;
 };
 
 // The print-preview button bar.

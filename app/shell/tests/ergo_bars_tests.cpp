@@ -1,0 +1,146 @@
+// The test-control bar and the blood-pressure bar in the running program: a stage timed on the
+// sampler's thread reaching the frame and the study, and the pressure alarms on the bar.
+#include "shell_fixture.h"
+
+#include "zave/docview/wnd.h"
+#include "zave/exercise/ergo_protocol.h"
+#include "zave/shell/frame_bars.h"
+#include "zave/shell/own_controls.h"
+#include "zave/sound.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <thread>
+
+using namespace shell_test;
+using zave::docview::FindControl;
+
+namespace {
+
+class ErgoBars : public ShellFixture {
+protected:
+    ErgoBars() { previous_ = zave::sound::SetPlayer(player); }
+    ~ErgoBars() override
+    {
+        Stop();
+        zave::sound::SetPlayer(previous_);
+    }
+    QString Text(QWidget* bar, int id) const { return FindControl<QLabel>(bar, id)->text(); }
+    CDisplayWnd* Field(int id) const { return FindControl<CDisplayWnd>(frame->GetPressBar()->GetBody(), id); }
+    void SaveBar(QWidget* bar, const char* name) const
+    {
+        bar->grab().save(QString::fromStdString(std::string(ZAVE_TEST_OUTPUT_DIR) + "/" + name + ".png"));
+    }
+
+    std::shared_ptr<zave::sound::RecordingPlayer> player = std::make_shared<zave::sound::RecordingPlayer>();
+
+private:
+    std::shared_ptr<zave::sound::Player> previous_;
+};
+
+}  // namespace
+
+TEST_F(ErgoBars, AStageTimedOnTheSamplersThreadMovesTheTestAndRecordsItsPressure)
+{
+    SetSetting("PreEffortTreadmillExpectedDuration", DWORD(40));
+    SetSetting("PreEffortTreadmillDescription", "Warm up");
+    Start();
+    CErgoBar* bar = frame->GetStressTestBar();
+    CErgoProtocol protocol("Walk", "", "Treadmill");
+    protocol.AddStage(std::make_shared<CErgoProtocolStageTreadmill>(300, 500, "Stage 1", 120, 40));
+    protocol.AddPreEffortStage();
+    protocol.AddRecoveryStage();
+
+    // The frame's Start Test, then the basal dialog (answered at once).
+    bar->Reset();
+    bar->SetTestStartTime(0);
+    bar->SetStageStartTime(0);
+    bar->SetTestRunning(TRUE);
+    bar->SetProtocol(&protocol);
+    bar->StartTest();
+    EXPECT_EQ(Text(bar->GetBody(), 1171), QStringLiteral("Walk"));
+    EXPECT_EQ(Text(bar->GetBody(), 1179), QStringLiteral("Warm up"));
+    EXPECT_EQ(FindControl<QPushButton>(bar->GetBody(), 60100)->text(), QStringLiteral("Recovery"));
+    const std::size_t basalRows = document->GetErgoEventArray().size();
+    ASSERT_GE(basalRows, 2u);
+
+    // The notice and the end of the 40-s stage arrive from the sampler's thread; the notice is
+    // still open when the stage ends, and the end closes it and moves on.
+    std::thread sampler([bar] {
+        for (UINT t = 1; t <= 45000; ++t)
+            bar->OnSample(t);
+    });
+    sampler.join();
+    ASSERT_TRUE(WaitFor([&] { return document->GetErgoEventArray().size() > basalRows; }));
+    EXPECT_EQ(protocol.GetCurrentStageIndex(), 1);
+    EXPECT_EQ(document->GetErgoEventArray().back().name, "Stage 1");
+    EXPECT_EQ(Text(bar->GetBody(), 1179), QStringLiteral("Stage 1"));
+    // The next frame starts the new stage's clock.
+    bar->OnSample(45001);
+    bar->UpdateTimes(50000);
+    EXPECT_EQ(Text(bar->GetBody(), 1177), QStringLiteral("00:04"));
+    SaveBar(bar, "ergo_bar");
+
+    bar->EndTest();
+    bar->SetTestRunning(FALSE);
+    EXPECT_EQ(Text(bar->GetBody(), 1173), QStringLiteral("Test completed"));
+    EXPECT_EQ(document->GetErgoEventArray().back().mets, -1);
+    EXPECT_TRUE(bar->IsTestEnded());
+}
+
+TEST_F(ErgoBars, ThePressureBarShowsReadingsAndBlinksAndSoundsTheAlarms)
+{
+    SetSetting("AlarmSist", DWORD(180));
+    SetSetting("AlarmDiast", DWORD(60));
+    SetSetting("AlarmSistIncre", DWORD(20));
+    SetSetting("AlarmBlinking", DWORD(1));
+    SetSetting("AlarmBeeping", DWORD(1));
+    Start();
+    CPressBar* bar = frame->GetPressBar();
+    for (int id : {1385, 1386, 1388, 1389})
+        EXPECT_EQ(Field(id)->text(), QStringLiteral("...")) << id;
+    EXPECT_TRUE(FindControl<QCheckBox>(bar->GetBody(), 1421)->isChecked());
+
+    // A reading of 190/80: only the systolic field in alarm, red and blinking, with the sound.
+    bar->SetPressure(190, 80, 0);
+    bar->OnTimer(1456);
+    EXPECT_EQ(Field(1385)->text(), QString());
+    EXPECT_EQ(Field(1385)->GetTextColor(), RGB(255, 0, 0));
+    EXPECT_EQ(Field(1386)->text(), QStringLiteral("80"));
+    EXPECT_EQ(Field(1386)->GetTextColor(), RGB(0, 255, 0));
+    EXPECT_EQ(Field(1388)->text(), QStringLiteral("..."));
+    bar->OnTimer(1456);
+    EXPECT_EQ(Field(1385)->text(), QStringLiteral("190"));
+    EXPECT_EQ(player->Count(), 2u);
+    // Three seconds after the reading the sound stops; the field still blinks.
+    bar->OnTimer(1457);
+    bar->OnTimer(1456);
+    EXPECT_EQ(player->Count(), 2u);
+    EXPECT_EQ(Field(1385)->text(), QString());
+    SaveBar(bar, "pressure_bar");
+
+    // The third reading shows its change; a rise over 20 is in alarm.
+    bar->SetPressure(120, 80, 0);
+    bar->SetPressure(145, 82, 0);
+    bar->OnTimer(1456);
+    EXPECT_EQ(Field(1388)->GetTextColor(), RGB(255, 0, 0));
+    bar->OnTimer(1456);
+    EXPECT_EQ(Field(1388)->text(), QStringLiteral("+ 25"));
+    EXPECT_EQ(Field(1389)->text(), QStringLiteral("+ 2"));
+
+    // Unticking Alarm stops the blinking and the red at the next timer and is kept.
+    FindControl<QCheckBox>(bar->GetBody(), 1421)->click();
+    bar->OnTimer(1456);
+    EXPECT_EQ(Field(1388)->text(), QStringLiteral("+ 25"));
+    EXPECT_EQ(Field(1388)->GetTextColor(), RGB(0, 255, 0));
+    CRegKey key;
+    document->OpenSettingsKey(key);
+    DWORD blinking = 1;
+    key.QueryDWORDValue("AlarmBlinking", blinking);
+    EXPECT_EQ(blinking, 0u);
+
+    bar->Reset();
+    EXPECT_EQ(Field(1385)->text(), QStringLiteral("..."));
+}

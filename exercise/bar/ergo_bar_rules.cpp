@@ -1,0 +1,375 @@
+#include "zave/exercise/ergo_bar_rules.h"
+
+#include "zave/core/helpers.h"
+#include "zave/core/settings.h"
+#include "zave/exercise/ergo_protocol.h"
+#include "zave/registry.h"
+
+#include <algorithm>
+
+namespace zave::exercise {
+
+using namespace ergo_bar;
+
+namespace {
+
+std::string Clock(long long elapsedMs)
+{
+    return FormatMinutesSeconds(std::uint32_t(std::clamp<long long>(elapsedMs, 0, 0xFFFFFFFFLL)));
+}
+
+}  // namespace
+
+int ergo_bar::ReadRecoveryNumber()
+{
+    CRegKey key;
+    DWORD number = 0;
+    if (key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_READ) == ERROR_SUCCESS)
+        key.QueryDWORDValue("RecoveryNumber", number);
+    return int(number);
+}
+
+void ergo_bar::WriteRecoveryNumber(int number)
+{
+    CRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS) == ERROR_SUCCESS)
+        key.SetDWORDValue("RecoveryNumber", DWORD(number));
+}
+
+// ---- the sampler's thread ----
+
+void ErgoBarRules::ProcessTick(UINT t)
+{
+    WPARAM send = 0;
+    {
+        const std::lock_guard lock(timingLock_);
+        Timing& s = timing_;
+        if (s.stageChanged) {
+            s.stageStart = t;
+            s.stageChanged = false;
+        }
+        if (!s.running)
+            return;
+        // The effort starts where the pre-effort stage ends, whether or not stages are timed.
+        if (s.inPreEffort)
+            s.effortStart = t;
+        if (!s.enabled || s.durationMs < 0)
+            return;
+        const long long elapsed = static_cast<long long>(t) - s.stageStart;
+        if (s.warning == kNothingSent && elapsed > s.durationMs - 30000) {
+            s.warning = kWarningSent;
+            send = kStageWarningCode;
+        } else if (s.warning == kWarningSent && elapsed > s.durationMs) {
+            s.warning = kEndSent;
+            send = kStageEndCode;
+        }
+    }
+    if (send)
+        host_.SendTimingMessage(send);
+}
+
+// ---- state ----
+
+void ErgoBarRules::Reset()
+{
+    testStarted_ = FALSE;
+    running_ = FALSE;
+    inLastStage_ = FALSE;
+    testEnded_ = FALSE;
+    stageIndex_ = 0;
+    testStartTime_ = -1;
+    {
+        const std::lock_guard lock(timingLock_);
+        timing_.running = false;
+        timing_.stageChanged = false;
+        timing_.inPreEffort = true;
+        timing_.stageStart = 0;
+        timing_.warning = kNothingSent;
+    }
+    view_.SetControlText(kStartButton, FormatResourceString(kStartTestText));
+    view_.SetControlText(kTestClock, "00:00");
+    view_.SetControlText(kStageClock, "00:00");
+    view_.SetControlText(kDescriptionText, {});
+    view_.SetControlText(kStageText, FormatResourceString(kStageLabelText));
+    view_.SetControlText(kProtocolText, FormatResourceString(kProtocolLabelText));
+}
+
+void ErgoBarRules::SetProtocol(CErgoProtocol* protocol)
+{
+    protocol_ = protocol;
+    stageIndex_ = 0;
+    stageCount_ = 0;
+    if (!protocol)
+        return;
+    protocol->Rewind();
+    protocolName_ = protocol->GetName();
+    view_.SetControlText(kProtocolText, protocolName_);
+    stageCount_ = protocol->GetStageCount();
+    ShowStage(protocol->GetCurrentStageIndex());
+    const std::lock_guard lock(timingLock_);
+    timing_.inPreEffort = true;
+    timing_.warning = kNothingSent;
+    timing_.durationMs = CurrentStageDurationMs();
+}
+
+void ErgoBarRules::SetTestRunning(BOOL running)
+{
+    running_ = running ? TRUE : FALSE;
+    if (running)
+        testStarted_ = TRUE;
+    {
+        const std::lock_guard lock(timingLock_);
+        timing_.running = running_ && !testEnded_;
+    }
+    view_.SetControlText(kStartButton, FormatResourceString(running ? kRecoveryText : kStartTestText));
+}
+
+void ErgoBarRules::SetTestStartTime(int ms)
+{
+    testStartTime_ = ms;
+    // Until the pre-effort stage has been timed, the effort is counted from the test's start.
+    const std::lock_guard lock(timingLock_);
+    timing_.effortStart = std::max(ms, 0);
+}
+
+void ErgoBarRules::SetStageStartTime(int ms)
+{
+    const std::lock_guard lock(timingLock_);
+    timing_.stageStart = ms;
+}
+
+int ErgoBarRules::GetStageStartTime() const
+{
+    const std::lock_guard lock(timingLock_);
+    return int(timing_.stageStart);
+}
+
+int ErgoBarRules::GetEffortStartTime() const
+{
+    const std::lock_guard lock(timingLock_);
+    return int(timing_.effortStart);
+}
+
+int ErgoBarRules::GetWarningState() const
+{
+    const std::lock_guard lock(timingLock_);
+    return timing_.warning;
+}
+
+void ErgoBarRules::EnableTiming(BYTE enable)
+{
+    const std::lock_guard lock(timingLock_);
+    timing_.enabled = enable != 0;
+}
+
+BYTE ErgoBarRules::IsTimingEnabled() const
+{
+    const std::lock_guard lock(timingLock_);
+    return timing_.enabled;
+}
+
+void ErgoBarRules::UpdateTimes(int t)
+{
+    if (!running_ || testEnded_)
+        return;
+    long long stageStart = 0;
+    long long effortStart = 0;
+    {
+        const std::lock_guard lock(timingLock_);
+        stageStart = timing_.stageStart;
+        effortStart = timing_.effortStart;
+    }
+    const long long stage = t - stageStart;
+    view_.SetControlText(kTestClock, Clock(stageIndex_ == 0 ? stage : t - effortStart));
+    view_.SetControlText(kStageClock, Clock(stage));
+}
+
+void ErgoBarRules::ShowEndTestButton()
+{
+    view_.SetControlText(kStartButton, FormatResourceString(kEndTestText));
+    view_.EnableControl(kNextButton, false);
+}
+
+// ---- helpers ----
+
+void ErgoBarRules::MarkStageChanged()
+{
+    const std::lock_guard lock(timingLock_);
+    timing_.stageChanged = true;
+    timing_.warning = kNothingSent;
+    timing_.inPreEffort = stageIndex_ == 0;
+    timing_.durationMs = CurrentStageDurationMs();
+}
+
+int ErgoBarRules::CurrentStageDurationMs() const
+{
+    const CErgoProtocolStage* stage = protocol_ ? protocol_->GetCurrentStage() : nullptr;
+    return stage ? stage->GetDuration() * 1000 : -1;
+}
+
+void ErgoBarRules::ShowStage(int index)
+{
+    const CErgoProtocolStage* stage = protocol_ ? protocol_->GetStage(index) : nullptr;
+    view_.SetControlText(kDescriptionText, stage ? stage->GetDescription() : std::string());
+    view_.SetControlText(kStageText, stage ? stage->GetLoadText() : std::string());
+}
+
+int ErgoBarRules::StageMets(int index) const
+{
+    const CErgoProtocolStage* stage = protocol_ ? protocol_->GetStage(index) : nullptr;
+    return stage ? zave::exercise::StageMets(protocol_->GetType(), *stage, host_.GetWeight()) : 0;
+}
+
+void ErgoBarRules::AskStagePressure(int i, int t)
+{
+    const CErgoProtocolStage* stage = protocol_ ? protocol_->GetStage(i) : nullptr;
+    const std::string name = stage ? stage->GetDescription() : std::string();
+    if (const auto pressure = host_.AskBloodPressure(name)) {
+        host_.AddPAEventAt({pressure->first, pressure->second, i, name, t,
+                            stage ? stage->GetLoadShortText() : std::string(), StageMets(i)});
+    }
+}
+
+void ErgoBarRules::PrintRequest()
+{
+    if (host_.GetAutoPrintNextStage())
+        host_.SendPrintCommand();
+}
+
+// ---- the test ----
+
+void ErgoBarRules::StartTest()
+{
+    const int t = int(host_.GetCurrentTime());
+    const int basalTime = t > 10000 ? t - 10000 : 0;
+    const std::string basal = FormatResourceString(kBasalText);
+    if (const auto values = host_.AskBasalPressures(basal)) {
+        const CErgoProtocolStage* stage = protocol_ ? protocol_->GetCurrentStage() : nullptr;
+        for (const ui::PressureReading& reading :
+             ui::BasalStartReadings(*values, host_.GetBasalPositions(), stage ? stage->GetDescription() : "",
+                                    stage ? stage->GetLoadShortText() : "", t, basalTime))
+            host_.AddPAEventAt(reading);
+    }
+    PrintRequest();
+    host_.AddStageChangeAt(basal, basalTime);
+    host_.AddStageChangeAt(kPreEffortEvent, t);
+}
+
+void ErgoBarRules::NextStage(int advise)
+{
+    if (!protocol_ || testEnded_)
+        return;
+    // A ramp protocol moves by itself once its pre-effort stage is over.
+    if (protocol_->GetType() == CErgoProtocol::kTreadmillRamp && stageIndex_ != 0)
+        return;
+    if (stageIndex_ == stageCount_ - 1) {
+        inLastStage_ = TRUE;
+        ShowEndTestButton();
+    }
+    if (!running_ || stageIndex_ >= stageCount_ - 1)
+        return;
+    if (!protocol_->NextStage(advise) || advise != 0)
+        return;
+    const int i = protocol_->GetCurrentStageIndex();
+    ShowStage(i);
+    if (stageIndex_ < stageCount_ - 1)
+        ++stageIndex_;
+    MarkStageChanged();
+    const int t = int(host_.GetCurrentTime());
+    AskStagePressure(i, t);
+    PrintRequest();
+}
+
+void ErgoBarRules::AutoNextStage()
+{
+    if (!protocol_ || !running_ || testEnded_)
+        return;
+    {
+        // Sent for a stage that is over already: the user moved on before it arrived.
+        const std::lock_guard lock(timingLock_);
+        if (timing_.warning != kEndSent)
+            return;
+    }
+    protocol_->AutoNextStage();
+    if (stageIndex_ == stageCount_ - 2) {
+        host_.SetRecoveryNumber(0);
+        stageIndex_ = stageCount_ - 1;
+    }
+    if (stageIndex_ == stageCount_ - 1) {
+        // Each period of recovery lasts the duration of its own number.
+        host_.SetRecoveryNumber(host_.GetRecoveryNumber() + 1);
+        host_.AddRecoveryStages();
+        inLastStage_ = TRUE;
+        ShowEndTestButton();
+    }
+    const int i = protocol_->GetCurrentStageIndex();
+    ShowStage(i);
+    if (stageIndex_ < stageCount_ - 1)
+        ++stageIndex_;
+    MarkStageChanged();
+    const int t = int(host_.GetCurrentTime());
+    if (inLastStage_)
+        host_.ResendBicycleLoad();
+    AskStagePressure(i, t);
+    PrintRequest();
+}
+
+BYTE ErgoBarRules::GoToRecovery(int fromTimer)
+{
+    if (!protocol_ || !running_ || testEnded_ || stageIndex_ >= stageCount_)
+        return FALSE;
+    if (!protocol_->GoToRecovery(fromTimer))
+        return FALSE;
+    stageIndex_ = stageCount_ - 1;
+    if (fromTimer)
+        return TRUE;
+    const int i = std::max(protocol_->GetCurrentStageIndex(), 0);
+    MarkStageChanged();
+    ShowStage(i);
+    view_.EnableControl(kNextButton, false);
+    const int t = int(host_.GetCurrentTime());
+    if (protocol_->GetType() == CErgoProtocol::kBicycle)
+        ShowEndTestButton();
+    AskStagePressure(i, t);
+    PrintRequest();
+    inLastStage_ = TRUE;
+    return TRUE;
+}
+
+void ErgoBarRules::EndTest()
+{
+    if (!running_ || testEnded_)
+        return;
+    stageIndex_ = stageCount_ - 1;
+    testEnded_ = TRUE;
+    {
+        // From here the tick sends nothing more for this test.
+        const std::lock_guard lock(timingLock_);
+        timing_.warning = kNothingSent;
+        timing_.running = false;
+    }
+    const int t = int(host_.GetCurrentTime());
+    for (int id : {kStartButton, kCommentButton, kNextButton})
+        view_.EnableControl(id, false);
+    inLastStage_ = FALSE;
+    view_.SetControlText(kDescriptionText, {});
+    const std::string completed = FormatResourceString(kTestCompletedText);
+    view_.SetControlText(kStageText, completed);
+    const int i = protocol_ ? protocol_->GetCurrentStageIndex() : stageIndex_;
+    host_.StopExerciseDevices();
+    if (protocol_)
+        protocol_->EndTest();
+    if (const auto pressure = host_.AskBloodPressure(completed))
+        host_.AddPAEventAt(ui::EndTestReading(pressure->first, pressure->second, i, t));
+    PrintRequest();
+    host_.SetTestEndTime();
+}
+
+void ErgoBarRules::EditBasalPressure()
+{
+    if (const auto values = host_.AskBasalPressures(FormatResourceString(kBasalText)))
+        host_.SetBasalPressures(*values);
+    PrintRequest();
+}
+
+}  // namespace zave::exercise
