@@ -1,6 +1,10 @@
 // The study document: construction, destruction, the settings and the framework's steps.
 #include "mervane_doc.h"
 
+#include "zave/exercise/ui/next_stage_dlg.h"
+
+#include <QApplication>
+
 #include "database/pending_sql.h"
 #include "zave/com/runtime.h"
 #include "zave/core/helpers.h"
@@ -319,11 +323,9 @@ void CMervaneDoc::WaitFor(const std::function<bool()>& done)
         DeviceControlHost::WaitFor(done);
 }
 
-std::unique_ptr<zave::exercise::NextStageDialog> CMervaneDoc::CreateNextStageDlg(UINT)
+std::unique_ptr<zave::exercise::NextStageDialog> CMervaneDoc::CreateNextStageDlg(UINT templateId)
 {
-    // The next-stage question comes with the test-control bar; without it a stage change is
-    // answered No.
-    return nullptr;
+    return zave::exercise::ui::CreateNextStageDialog(templateId, QApplication::activeWindow());
 }
 
 void CMervaneDoc::SetSweepLock(std::mutex* lock)

@@ -66,6 +66,7 @@ CMainFrame::CMainFrame()
                     [this](UINT id) { ApplyStaticViewProtocol(int(id - kFirstReviewChannelButton)); });
     AddCommand(kReviewChannelsListCommand, [this] { OnReviewChannelsList(); });
     RegisterFrameCommands();
+    RegisterTestCommands();
     LoadProtocols();
     AddUpdateCommandUI(ids::ID_INDICATOR_PATIENT, [this](CCmdUI* ui) {
         if (CMervaneDoc* document = GetMervaneDoc())

@@ -131,6 +131,10 @@ protected:
 private:
     void CreateMenu();
     void RegisterFrameCommands();
+    // Start Test / Recovery / End Test (60100) and Next (1184) of the stress test bar.
+    void RegisterTestCommands();
+    void OnStartTest();
+    void OnNextStageCommand();
     void ToggleWindow(QWidget* window);
     void ToggleViewGrid(class CMervaneView* view);
     void RunProtocolEditor();
