@@ -1,5 +1,6 @@
 // The new study: the document's OnNewDocument.
 #include "mervane_doc.h"
+#include "wait_cursor.h"
 
 #include "database/recordset.h"
 #include "zave/codepage.h"
@@ -28,27 +29,6 @@ bool PastStartup(bool firstStudyDone)
     return firstStudyDone;
 }
 
-// Shows the wait cursor while it lives.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            shown_ = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (shown_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool shown_ = false;
-};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 // read-modify-write and never held while the sampler, a view or the main frame is called.
 
 #include "mervane_doc.h"
+#include "wait_cursor.h"
 
 #include "caliper_items.h"
 #include "item_dialogs.h"
@@ -36,27 +37,6 @@ constexpr LONG kLineFilterKind = 1;
 constexpr LONG kMuscleFilterKind = 2;
 constexpr LONG kBaselineFilterKind = 3;
 
-// Shows the wait cursor while it lives.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            shown_ = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (shown_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool shown_ = false;
-};
 
 }  // namespace
 

@@ -114,3 +114,10 @@ static_assert(sizeof(RECT) == 16);
 static_assert(sizeof(LOGPEN) == 16);
 static_assert(sizeof(LOGBRUSH) == 12);
 static_assert(sizeof(LOGFONTA) == 60);
+
+// Mouse-message flags: which keys and buttons were down.
+constexpr UINT MK_LBUTTON = 0x0001;
+constexpr UINT MK_RBUTTON = 0x0002;
+constexpr UINT MK_SHIFT = 0x0004;
+constexpr UINT MK_CONTROL = 0x0008;
+constexpr UINT MK_MBUTTON = 0x0010;

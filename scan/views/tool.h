@@ -11,13 +11,6 @@
 class CItem;
 class CMervaneView;
 
-// Key flags of a mouse message.
-constexpr UINT MK_LBUTTON = 0x0001;
-constexpr UINT MK_RBUTTON = 0x0002;
-constexpr UINT MK_SHIFT = 0x0004;
-constexpr UINT MK_CONTROL = 0x0008;
-constexpr UINT MK_MBUTTON = 0x0010;
-
 class CTool {
 public:
     static constexpr UINT kArrowCursor = 175;

@@ -28,11 +28,6 @@ constexpr UINT VK_UP = 0x26;
 constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DOWN = 0x28;
 
-// Mouse-message flags: which keys and buttons were down.
-constexpr UINT MK_LBUTTON = 0x0001;
-constexpr UINT MK_SHIFT = 0x0004;
-constexpr UINT MK_CONTROL = 0x0008;
-
 // Scroll bars and scroll codes (the horizontal names share the vertical numbers).
 constexpr int SB_HORZ = 0;
 constexpr int SB_VERT = 1;
