@@ -45,6 +45,7 @@ CMervaneDoc::CMervaneDoc()
     AddCommand(kStudyInformationCommand, [this] { OnStudyInformation(); });
     AddCommand(kSuspendCommand, [] {});
     RegisterScanCommands();
+    RegisterOpenStudyCommand();
     ConstructValues();
     OpenDatabase();
     m_OpenStudyCancelled = FALSE;

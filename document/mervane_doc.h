@@ -53,6 +53,7 @@ class CChannelDescriptor;
 class CMainFrame;
 class CScanView;
 class CStaticView;
+struct TStudyData;
 
 // What the print preview shows and its bar steps through.
 enum class PrintJobKind { None, Ecg, TestReport };
@@ -416,6 +417,47 @@ private:
     std::atomic<bool> m_ScanTimeLimitHit{false};
     DWORD m_LastAnalysedFrame = 0;  // guarded by the scan lock
     DWORD m_PtvBeatCount = 0;       // guarded by the scan lock
+
+public:
+
+    // ---- opening a stored study ----
+public:
+    // Command 33908: the study search, then the chosen study is loaded for review; a cancelled
+    // search begins a new study.
+    void OnOpenStudy();
+    // The stage rows of the study into the event array and the review protocol's events. 0,
+    // or the driver's error code when they could not be read (the rows read so far stay).
+    int LoadStageRows(const TStudyData& study);
+    // The study's marks file; nothing is read until the marks are kept with the study.
+    void LoadMarks(int studyId);
+    SHORT GetSaveFormat() const { return m_SaveFormat; }
+    SHORT GetSecondsKept() const { return m_SecondsKept; }
+    // The first frame of each loaded stage file in the joined recording (entry 0 is 0).
+    const std::array<DWORD, 50>& GetFirstFrames() const { return m_FirstFrames; }
+    int GetBaseFileNumber() const { return m_BaseFileNumber; }
+    int GetFirstSaveId() const { return m_FirstSaveId; }
+    BOOL AreMeasurementsLoaded() const { return m_MeasurementsLoaded; }
+    BOOL IsOpenStudyCancelled() const { return m_OpenStudyCancelled; }
+    std::string GetPrintProtocolName() const { return m_PrintProtocolName; }
+    std::string GetPrintConfigName() const { return m_PrintConfigName; }
+    // Frames of the recording loaded from the database.
+    DWORD GetRecordingLength() const { return m_RecordingLength; }
+
+protected:
+    // The study search: IDOK with the chosen study's id, anything else when it was closed.
+    virtual int RunStudySearch(int& studyId);
+
+private:
+    void RegisterOpenStudyCommand();
+    SHORT m_SaveFormat = 0;
+    SHORT m_SecondsKept = 0;
+    std::array<DWORD, 50> m_FirstFrames{};
+    int m_BaseFileNumber = 0;
+    int m_FirstSaveId = -1;
+    BOOL m_MeasurementsLoaded = FALSE;
+    std::string m_PrintProtocolName;
+    std::string m_PrintConfigName;
+    DWORD m_RecordingLength = 0;
 
 public:
 
