@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include "database/ui/study_dialogs.h"
 #include "zave/core/settings.h"
 #include "zave/shell/status_splash_progress.h"
 
@@ -49,7 +50,15 @@ void SetSetting(const char* name, const char* text) { OpenGeneral().SetStringVal
 void SetSetting(const char* name, DWORD value) { OpenGeneral().SetDWORDValue(name, value); }
 void DeleteSetting(const char* name) { OpenGeneral().DeleteValue(name); }
 
-ShellFixture::ShellFixture() { SetSetting("IsSetOS", DWORD(1)); }
+ShellFixture::ShellFixture() : newStudyAnswer(std::make_unique<QTimer>())
+{
+    SetSetting("IsSetOS", DWORD(1));
+    QObject::connect(newStudyAnswer.get(), &QTimer::timeout, [] {
+        if (auto* dialog = dynamic_cast<CActorsDialog*>(QApplication::activeModalWidget()))
+            dialog->done(QDialog::Accepted);
+    });
+    newStudyAnswer->start(50);
+}
 
 ShellFixture::~ShellFixture()
 {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,6 +58,8 @@ protected:
     std::unique_ptr<TestApp> app;
     CMainFrame* frame = nullptr;
     CMervaneDoc* document = nullptr;
+    // Answers each New Study dialog with OK and empty choices, as a user in a hurry would.
+    std::unique_ptr<QTimer> newStudyAnswer;
 };
 
 }  // namespace shell_test
