@@ -23,8 +23,13 @@ int main(int argc, char** argv)
     QTimer answerDialogs;
     if (std::getenv("ZAVE_SELFTEST_CLOSE_MS")) {
         QObject::connect(&answerDialogs, &QTimer::timeout, [] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 dialog->accept();
+                // A dialog whose OK waits for a choice (New Study without patients) is
+                // closed as accepted all the same.
+                if (dialog->isVisible())
+                    dialog->done(QDialog::Accepted);
+            }
         });
         answerDialogs.start(200);
     }

@@ -51,6 +51,7 @@ CMervaneDoc::CMervaneDoc()
     RegisterScanCommands();
     AddCommandRange(kFirstFullDisclosureCommand, kLastFullDisclosureCommand,
                     [this](UINT id) { OnFullDisclosureCommand(id); });
+    RegisterOpenStudyCommand();
     ConstructValues();
     OpenDatabase();
     m_OpenStudyCancelled = FALSE;

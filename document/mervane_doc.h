@@ -56,6 +56,7 @@ class CMainFrame;
 class CScanView;
 class CStaticView;
 class CProgressDlg;
+struct TStudyData;
 
 // What the print preview shows and its bar steps through.
 enum class PrintJobKind { None, Ecg, TestReport };
@@ -527,6 +528,40 @@ public:
     // The basal-pressure flag: a scan has started in this study, so the basal dialog opens with
     // the values above.
     BYTE HasBasalPressures() const;
+public:
+    // ---- opening a stored study ----
+public:
+    // Command 33908: the study search, then the chosen study is loaded for review; a cancelled
+    // search begins a new study.
+    void OnOpenStudy();
+    // The stage rows of the study into the event array and the review protocol's events. 0,
+    // or the driver's error code when they could not be read (the rows read so far stay).
+    int LoadStageRows(const TStudyData& study);
+    SHORT GetSaveFormat() const { return m_SaveFormat; }
+    SHORT GetSecondsKept() const { return m_SecondsKept; }
+    int GetBaseFileNumber() const { return m_BaseFileNumber; }
+    BOOL AreMeasurementsLoaded() const { return m_MeasurementsLoaded; }
+    // The first frame of each loaded stage file in the joined recording (entry 0 is 0).
+    const std::vector<int>& GetFirstFrames() const { return m_FirstFrames; }
+    BOOL IsOpenStudyCancelled() const { return m_OpenStudyCancelled; }
+    std::string GetPrintProtocolName() const { return m_PrintProtocolName; }
+    std::string GetPrintConfigName() const { return m_PrintConfigName; }
+    // Frames of the recording loaded from the database.
+    DWORD GetRecordingLength() const { return m_RecordingLength; }
+
+protected:
+    // The study search: IDOK with the chosen study's id, anything else when it was closed.
+    virtual int RunStudySearch(int& studyId);
+
+private:
+    void RegisterOpenStudyCommand();
+    SHORT m_SaveFormat = 0;
+    SHORT m_SecondsKept = 0;
+    int m_BaseFileNumber = 0;
+    std::string m_PrintProtocolName;
+    std::string m_PrintConfigName;
+    DWORD m_RecordingLength = 0;
+
 public:
 
     // ---- study information ----

@@ -55,18 +55,6 @@ std::string CMervaneDoc::DecimalCommaToPoint(const std::string& text)
     return converted;
 }
 
-int CMervaneDoc::RunNewStudyDialog(TStudyActors& actors)
-{
-    CActorsDialog dialog;
-    dialog.SetDocument(this);
-    const int result = dialog.DoModal();
-    if (result == IDOK)
-        dialog.GetStudyActors(actors.attendantName, actors.patientName, actors.attendantId, actors.patientId,
-                              &actors.operatorName, &actors.referringPhysician, &actors.medication,
-                              &actors.additionalInfo, &actors.height, &actors.weight);
-    return result;
-}
-
 int CMervaneDoc::RunOperatingSystemDialog()
 {
     COperativeSystem dialog(m_pMainFrame);

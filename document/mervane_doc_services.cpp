@@ -11,6 +11,7 @@
 #include "zave/paths.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/pending_services.h"
+#include "database/ui/person_dialogs.h"
 #include "zave/shell/user_messages.h"
 
 namespace {
@@ -131,15 +132,15 @@ std::unique_ptr<std::string> CMervaneDoc::FormatWeight() const
 
 void CMervaneDoc::OnPatientInformation()
 {
-    CNewPatientDlg dialog(m_PatientName, m_pMainFrame);
-    dialog.SetDocument(this);
+    CNewPatientDlg dialog(m_pMainFrame, QString::fromStdString(m_PatientName));
+    dialog.SetDatabase(&m_Database);
     dialog.EditPatient(m_PatientId);
 }
 
 void CMervaneDoc::OnAttendantInformation()
 {
     CNewOperatorDlg dialog(m_pMainFrame);
-    dialog.SetDocument(this);
+    dialog.SetDatabase(&m_Database);
     dialog.EditOperator(m_AttendantId);
 }
 

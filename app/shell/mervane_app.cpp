@@ -13,6 +13,7 @@
 #include "zave/resources.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/pending_services.h"
+#include "database/ui/person_dialogs.h"
 #include "zave/shell/print_preview_commands.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/startup_rules.h"
@@ -167,8 +168,8 @@ CMervaneApp::CMervaneApp()
         CMervaneDoc* document = GetActiveDocument();
         if (!document)
             return;
-        CNewPatientDlg dialog(document->GetPatientName(), GetMainFrame());
-        dialog.SetDocument(document);
+        CNewPatientDlg dialog(GetMainFrame(), QString::fromStdString(document->GetPatientName()));
+        dialog.SetDatabase(&document->GetDatabase());
         dialog.EditPatient(document->GetPatientId());
         document->UpdateAllViews(nullptr);
     });

@@ -44,6 +44,9 @@ public:
     int dialogsShown = 0;
     int samplersCreated = 0;
     int delayedOpenStudies = 0;
+    // The study search: its answer and the study it hands back.
+    int searchResult = IDCANCEL;
+    int searchedStudy = -1;
 
     using CMervaneDoc::CreateSampler;
 
@@ -68,6 +71,11 @@ protected:
         return CMervaneDoc::CreateSampler();
     }
     void StartDelayedOpenStudy() override { ++delayedOpenStudies; }
+    int RunStudySearch(int& studyId) override
+    {
+        studyId = searchedStudy;
+        return searchResult;
+    }
 };
 
 class DocumentFixture : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include "database/ui/study_dialogs.h"
 #include "zave/core/settings.h"
 #include "zave/shell/status_splash_progress.h"
 
@@ -53,9 +54,14 @@ void DeleteSetting(const char* name) { OpenGeneral().DeleteValue(name); }
 ShellFixture::ShellFixture()
 {
     SetSetting("IsSetOS", DWORD(1));
+    // Every modal dialog is answered with OK; the New Study dialog's OK wants a chosen patient,
+    // so it is ended as accepted directly.
     answerDialogs = std::make_unique<QTimer>();
     QObject::connect(answerDialogs.get(), &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* actors = dynamic_cast<CActorsDialog*>(modal))
+            actors->done(QDialog::Accepted);
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->accept();
     });
     answerDialogs->start(50);

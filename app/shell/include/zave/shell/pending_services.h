@@ -50,30 +50,6 @@ public:
     using CInterpretDlg::CInterpretDlg;
 };
 
-// The patient editor, opened on the study's patient.
-class CNewPatientDlg {
-public:
-    CNewPatientDlg(const std::string& patientName, QWidget* parent = nullptr);
-    void SetDocument(CMervaneDoc* document) { document_ = document; }
-    int EditPatient(int patientId);
-
-private:
-    CMervaneDoc* document_ = nullptr;
-    QWidget* parent_;
-};
-
-// The attendant editor, opened on the study's attendant.
-class CNewOperatorDlg {
-public:
-    explicit CNewOperatorDlg(QWidget* parent = nullptr) : parent_(parent) {}
-    void SetDocument(CMervaneDoc* document) { document_ = document; }
-    int EditOperator(int attendantId);
-
-private:
-    CMervaneDoc* document_ = nullptr;
-    QWidget* parent_;
-};
-
 // The study information: height (control 1630), weight (1631) and referring physician (1632).
 class CInformationDlg {
 public:
@@ -105,36 +81,6 @@ public:
 
 private:
     QWidget* parent_;
-};
-
-// The New Study dialog: the patient, attendant and study data of a new study. Its Open Study
-// button sets the document's open-study request and also ends the dialog with OK; any other
-// result is its Exit button. Until its own part builds it, it ends at once with OK and empty
-// choices.
-class CActorsDialog {
-public:
-    CActorsDialog() = default;
-    void SetDocument(CMervaneDoc* document) { document_ = document; }
-    int DoModal();
-    // The choices, in this order; the optional texts only when their destination is given.
-    void GetStudyActors(std::string& attendantName, std::string& patientName, int& attendantId, int& patientId,
-                        std::string* operatorName = nullptr, std::string* referringPhysician = nullptr,
-                        std::string* medication = nullptr, std::string* additionalInfo = nullptr,
-                        std::string* height = nullptr, std::string* weight = nullptr) const;
-
-    std::string m_AttendantName;
-    std::string m_PatientName;
-    int m_AttendantId = 0;
-    int m_PatientId = 0;
-    std::string m_Operator;
-    std::string m_ReferringPhysician;
-    std::string m_Medication;
-    std::string m_AdditionalInfo;
-    std::string m_Height;
-    std::string m_Weight;
-
-private:
-    CMervaneDoc* document_ = nullptr;
 };
 
 // The ramp-protocol dialog the document shows.

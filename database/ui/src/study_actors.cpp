@@ -1,0 +1,239 @@
+// The New Study dialog's rules.
+
+#include "database/ui/study_actors.h"
+
+#include "database/database_settings.h"
+#include "database/ui/texts.h"
+
+#include <zave/registry.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kPrefixChars = 14;  // the 15-byte buffer of the value, its terminating zero included
+
+std::vector<ActorEntry> Entries(const std::vector<PersonRow>& rows, bool firstNameFirst)
+{
+    std::vector<ActorEntry> entries;
+    entries.reserve(rows.size());
+    for (const PersonRow& row : rows)
+        entries.push_back({ActorListText(row.name, firstNameFirst), row.id, row.dni});
+    return entries;
+}
+
+}  // namespace
+
+ActorsSettings ReadActorsSettings()
+{
+    ActorsSettings settings;
+    CRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_READ) != ERROR_SUCCESS)
+        return settings;
+    DWORD value = 0;
+    if (key.QueryDWORDValue("AutoGenerateID", value) == ERROR_SUCCESS)
+        settings.autoId = value != 0;
+    value = 0;
+    if (key.QueryDWORDValue("NombreApellido", value) == ERROR_SUCCESS)
+        settings.firstNameFirst = value != 0;
+    std::string text;
+    if (key.QueryStringValue("PatientID_Prefix", text) == ERROR_SUCCESS)
+        settings.patientPrefix = QString::fromStdString(text).left(kPrefixChars);
+    text.clear();
+    if (key.QueryStringValue("OperatorID_Prefix", text) == ERROR_SUCCESS)
+        settings.operatorPrefix = QString::fromStdString(text).left(kPrefixChars);
+    return settings;
+}
+
+QString ActorListText(const QString& storedName, bool firstNameFirst)
+{
+    if (!firstNameFirst)
+        return storedName;
+    // Without a comma the whole text counts as the part after it.
+    const qsizetype comma = storedName.indexOf(u',');
+    const QString before = comma < 0 ? QString() : storedName.left(comma);
+    const QString after = storedName.mid(comma + 1);
+    return QStringLiteral("%1, %2").arg(after, before);
+}
+
+std::vector<ActorEntry> ReadPatientEntries(CZaveDatabase* database, bool firstNameFirst)
+{
+    return Entries(ListPatients(database), firstNameFirst);
+}
+
+std::vector<ActorEntry> ReadAttendantEntries(CZaveDatabase* database, bool firstNameFirst)
+{
+    return Entries(ListOperators(database), firstNameFirst);
+}
+
+int FindEntryByPrefix(const std::vector<ActorEntry>& entries, const QString& text)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].text.startsWith(text, Qt::CaseInsensitive))
+            return int(i);
+    return -1;
+}
+
+int FindEntryByDni(const std::vector<ActorEntry>& entries, const QString& dni)
+{
+    int found = -1;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].dni == dni)
+            found = int(i);
+    return found;
+}
+
+// ---- CStudyActors ---------------------------------------------------------------------------
+
+void CStudyActors::SetPatients(std::vector<ActorEntry> entries)
+{
+    m_Patients = std::move(entries);
+    m_PatientIndex = -1;
+    UpdateOk();
+}
+
+void CStudyActors::SetAttendants(std::vector<ActorEntry> entries, int lastAttendantPos)
+{
+    m_Attendants = std::move(entries);
+    m_AttendantIndex = -1;
+    AttendantSelected(lastAttendantPos);
+}
+
+void CStudyActors::SelectPatient(int index)
+{
+    m_PatientIndex = index >= 0 && index < int(m_Patients.size()) ? index : -1;
+    if (m_PatientIndex >= 0)
+        m_PatientText = m_Patients[std::size_t(m_PatientIndex)].text;
+}
+
+void CStudyActors::SelectAttendant(int index)
+{
+    m_AttendantIndex = index >= 0 && index < int(m_Attendants.size()) ? index : -1;
+    if (m_AttendantIndex >= 0)
+        m_AttendantText = m_Attendants[std::size_t(m_AttendantIndex)].text;
+}
+
+void CStudyActors::UpdateOk()
+{
+    m_Buttons.ok = m_PatientIndex >= 0 && m_AttendantIndex >= 0;
+}
+
+void CStudyActors::PatientSelected(int index)
+{
+    SelectPatient(index);
+    m_Buttons.newPatient = m_PatientIndex < 0;
+    m_Buttons.editPatient = m_PatientIndex >= 0;
+    UpdateOk();
+}
+
+void CStudyActors::PatientTyped()
+{
+    m_PatientIndex = -1;
+    m_Buttons.newPatient = true;
+    m_Buttons.editPatient = false;
+    UpdateOk();
+}
+
+void CStudyActors::AttendantSelected(int index)
+{
+    SelectAttendant(index);
+    m_Buttons.newAttendant = m_AttendantIndex < 0;
+    m_Buttons.editAttendant = m_AttendantIndex >= 0;
+    UpdateOk();
+}
+
+void CStudyActors::AttendantTyped()
+{
+    m_AttendantIndex = -1;
+    m_Buttons.newAttendant = true;
+    m_Buttons.editAttendant = false;
+    UpdateOk();
+}
+
+void CStudyActors::PatientCreated(std::vector<ActorEntry> entries, const QString& editorName)
+{
+    m_Patients = std::move(entries);
+    SelectPatient(FindEntryByPrefix(m_Patients, editorName));
+    m_Buttons.newPatient = false;
+    m_Buttons.editPatient = m_PatientIndex >= 0;
+    UpdateOk();
+}
+
+void CStudyActors::PatientEdited(std::vector<ActorEntry> entries, const QString& idText)
+{
+    m_Patients = std::move(entries);
+    SelectPatient(FindEntryByDni(m_Patients, idText));
+    m_Buttons.newPatient = false;
+    m_Buttons.editPatient = m_PatientIndex >= 0;
+    UpdateOk();
+}
+
+void CStudyActors::PatientFound(const QString& name, const QString& idText)
+{
+    m_PatientText = name;
+    SelectPatient(FindEntryByDni(m_Patients, idText));
+    m_Buttons.newPatient = false;
+    m_Buttons.editPatient = m_PatientIndex >= 0;
+    UpdateOk();
+}
+
+void CStudyActors::AttendantCreated(std::vector<ActorEntry> entries, const QString& editorName)
+{
+    m_Attendants = std::move(entries);
+    SelectAttendant(FindEntryByPrefix(m_Attendants, editorName));
+    m_Buttons.newAttendant = false;
+    m_Buttons.editAttendant = m_AttendantIndex >= 0;
+    UpdateOk();
+}
+
+void CStudyActors::AttendantEdited(std::vector<ActorEntry> entries, const QString& idText)
+{
+    m_Attendants = std::move(entries);
+    SelectAttendant(FindEntryByDni(m_Attendants, idText));
+    m_Buttons.editAttendant = m_AttendantIndex >= 0;
+    UpdateOk();
+}
+
+void CStudyActors::AttendantFound(const QString& name, const QString& idText)
+{
+    m_AttendantText = name;
+    SelectAttendant(FindEntryByDni(m_Attendants, idText));
+    m_Buttons.newAttendant = false;
+    m_Buttons.editAttendant = m_AttendantIndex >= 0;
+    UpdateOk();
+}
+
+int CStudyActors::SelectedPatientId() const
+{
+    return m_PatientIndex >= 0 ? m_Patients[std::size_t(m_PatientIndex)].id : 0;
+}
+
+int CStudyActors::SelectedAttendantId() const
+{
+    return m_AttendantIndex >= 0 ? m_Attendants[std::size_t(m_AttendantIndex)].id : 0;
+}
+
+std::optional<EditorRefusal> CStudyActors::CheckLimits() const
+{
+    const std::pair<int, const QString*> texts[] = {
+        {kAttendantList, &m_AttendantText}, {kPatientList, &m_PatientText},
+        {kOperatorList, &m_OperatorText},   {kReferring, &m_Referring}};
+    for (const auto& [control, text] : texts)
+        if (text->size() > kTextLimit)
+            return EditorRefusal{control, zave::dbui::TooManyCharactersText(kTextLimit)};
+    return std::nullopt;
+}
+
+std::optional<EditorRefusal> CStudyActors::Accept()
+{
+    if (std::optional<EditorRefusal> refusal = CheckLimits())
+        return refusal;
+    // OK is disabled until both are chosen; Enter on the default button still comes here.
+    if (m_PatientIndex < 0)
+        return EditorRefusal{kPatientList, QString()};
+    if (m_AttendantIndex < 0)
+        return EditorRefusal{kAttendantList, QString()};
+    m_PatientId = SelectedPatientId();
+    m_AttendantId = SelectedAttendantId();
+    return std::nullopt;
+}

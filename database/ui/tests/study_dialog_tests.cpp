@@ -1,0 +1,231 @@
+// The New Study dialog and the study search, offscreen on a SQLite database.
+
+#include "dialog_fixture.h"
+
+#include "database/ui/person_dialogs.h"
+#include "database/ui/study_dialogs.h"
+
+#include "zave/docview/wnd.h"
+#include "zave/grid/grid_ctrl.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using uitest::DialogTest;
+using zave::docview::FindControl;
+
+class StudyDialogTest : public DialogTest {};
+
+class FakeHost : public CStudyActorsHost {
+public:
+    explicit FakeHost(CZaveDatabase* db) : db_(db) {}
+    CZaveDatabase* GetDatabase() override { return db_; }
+    int GetLastAttendantPos() override { return lastPos; }
+    void SetLastAttendantPos(int position) override { lastPos = position; }
+    void RequestOpenStudy() override { ++openRequests; }
+    int lastPos = -1;
+    int openRequests = 0;
+
+private:
+    CZaveDatabase* db_;
+};
+
+bool Enabled(QWidget* dialog, int id)
+{
+    auto* button = FindControl<QPushButton>(dialog, id);
+    return button && button->isEnabled();
+}
+
+void Choose(QWidget* dialog, int list, int index)
+{
+    auto* combo = FindControl<QComboBox>(dialog, list);
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+TEST_P(StudyDialogTest, NewStudyIsAcceptedOnlyWithAPatientAndAnAttendant)
+{
+    AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("IE-7"));
+    const int jose = AddPatient(QStringLiteral("José"), QStringLiteral("Muñoz"), QStringLiteral("ES-1"));
+    AddOperator(QStringLiteral("Eva"), QStringLiteral("Paz"), QStringLiteral("OP-1"));
+    const int luis = AddOperator(QStringLiteral("Luis"), QStringLiteral("Gil"), QStringLiteral("OP-2"));
+    FakeHost host(&db_);
+    host.lastPos = 1;
+    CActorsDialog dialog;
+    dialog.SetDocument(&host);
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("New Study"));
+    auto* patients = FindControl<QComboBox>(&dialog, CStudyActors::kPatientList);
+    ASSERT_EQ(patients->count(), 2);
+    EXPECT_EQ(patients->itemText(0), QStringLiteral("Muñoz, José"));
+    EXPECT_EQ(FindControl<QComboBox>(&dialog, CStudyActors::kOperatorList)->count(), 2);
+    // The attendant chosen last is selected; OK waits for the patient.
+    EXPECT_EQ(FindControl<QComboBox>(&dialog, CStudyActors::kAttendantList)->currentText(), QStringLiteral("Paz, Eva"));
+    EXPECT_FALSE(Enabled(&dialog, CStudyActors::kNewAttendant));
+    EXPECT_FALSE(Enabled(&dialog, 1));
+    EXPECT_EQ(FindControl<QLineEdit>(&dialog, CStudyActors::kWeight)->text(), QStringLiteral("70"));
+    Grab(&dialog, "new_study");
+
+    Choose(&dialog, CStudyActors::kPatientList, 0);
+    EXPECT_TRUE(Enabled(&dialog, 1));
+    EXPECT_TRUE(Enabled(&dialog, CStudyActors::kEditPatient));
+    EXPECT_FALSE(Enabled(&dialog, CStudyActors::kNewPatient));
+    // Typing into the list withdraws the choice until an entry is chosen again.
+    emit patients->lineEdit()->textEdited(QStringLiteral("Mu"));
+    EXPECT_FALSE(Enabled(&dialog, 1));
+    EXPECT_FALSE(Enabled(&dialog, CStudyActors::kEditPatient));
+    Choose(&dialog, CStudyActors::kPatientList, 0);
+    Choose(&dialog, CStudyActors::kAttendantList, 0);
+
+    FindControl<QLineEdit>(&dialog, CStudyActors::kHeight)->setText(QStringLiteral("1,75"));
+    FindControl<QComboBox>(&dialog, CStudyActors::kOperatorList)->setEditText(QStringLiteral("Técnico"));
+    FindControl<QPushButton>(&dialog, 1)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(host.lastPos, 0);
+    EXPECT_EQ(host.openRequests, 0);
+    std::string attendant, patient, operatorText, height, weight;
+    int attendantId = 0, patientId = 0;
+    dialog.GetStudyActors(attendant, patient, attendantId, patientId, &operatorText, nullptr, nullptr, nullptr,
+                          &height, &weight);
+    EXPECT_EQ(patient, "Muñoz, José");
+    EXPECT_EQ(patientId, jose);
+    EXPECT_EQ(attendant, "Gil, Luis");
+    EXPECT_EQ(attendantId, luis);
+    EXPECT_EQ(operatorText, "Técnico");
+    EXPECT_EQ(height, "1,75");
+    EXPECT_EQ(weight, "70");
+}
+
+TEST_P(StudyDialogTest, NewPatientIsCreatedAndChosenAndOpenStudyEndsTheDialog)
+{
+    AddOperator(QStringLiteral("Eva"), QStringLiteral("Paz"), QStringLiteral("OP-1"));
+    FakeHost host(&db_);
+    host.lastPos = 0;
+    CActorsDialog dialog;
+    dialog.SetDocument(&host);
+    dialog.OnInitDialog();
+    dialog.show();
+    FindControl<QComboBox>(&dialog, CStudyActors::kPatientList)->setEditText(QStringLiteral("Lima"));
+    WhenModalOpens(&dialog, [this](QWidget* modal) {
+        auto* editor = dynamic_cast<CNewPatientDlg*>(modal);
+        ASSERT_NE(editor, nullptr);
+        Grab(modal, "new_study_patient_editor");
+        EXPECT_EQ(FindControl<QLineEdit>(modal, 1072)->text(), QStringLiteral("Lima"));
+        FindControl<QLineEdit>(modal, 1086)->setText(QStringLiteral("BR-9"));
+        FindControl<QLineEdit>(modal, 1071)->setText(QStringLiteral("Ana"));
+        FindControl<QPushButton>(modal, 1)->click();
+    });
+    FindControl<QPushButton>(&dialog, CStudyActors::kNewPatient)->click();
+    EXPECT_EQ(FindControl<QComboBox>(&dialog, CStudyActors::kPatientList)->currentText(), QStringLiteral("Lima, Ana"));
+    EXPECT_FALSE(Enabled(&dialog, CStudyActors::kNewPatient));
+    EXPECT_TRUE(Enabled(&dialog, 1));
+
+    FindControl<QPushButton>(&dialog, CStudyActors::kOpenStudy)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(host.openRequests, 1);
+}
+
+class StudySearchDialogTest : public DialogTest {
+protected:
+    int AddStudy(int patient, const QDateTime& date, const QString& referring, int type)
+    {
+        QSqlQuery q = Sql(QStringLiteral("INSERT INTO Estudios (fecha, paciente_id, solicitante, tipo_estudio) "
+                                         "VALUES (?, ?, ?, ?) RETURNING ID"),
+                          {date.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), patient, referring, type});
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+TEST_P(StudySearchDialogTest, StudiesAreListedFilteredChosenAndDeleted)
+{
+    const int sean = AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("IE-7"));
+    const int jose = AddPatient(QStringLiteral("José"), QStringLiteral("Muñoz"), QStringLiteral("ES-1"));
+    const QDateTime today(QDate::currentDate(), QTime(10, 0));
+    const int a = AddStudy(sean, today, QStringLiteral("Dr. Paz"), 0);
+    const int b = AddStudy(jose, today.addDays(-3), QStringLiteral("Dra. Gil"), 1);
+    AddStudy(jose, today.addYears(-3), QStringLiteral("Dra. Gil"), 1);
+
+    CSearchTest dialog;
+    dialog.SetDatabase(&db_);
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Open Study "));
+    CGridCtrl* grid = dialog.GetGrid();
+    ASSERT_EQ(grid->GetRowCount(), 4);
+    EXPECT_EQ(grid->GetItemText(0, 4), "Referral");
+    EXPECT_EQ(grid->GetItemImage(1, 0), 0);
+    EXPECT_EQ(grid->GetItemImage(2, 0), 1);
+    EXPECT_EQ(grid->GetItemText(2, 3), "Muñoz, José");
+    const QDate day = QDate::currentDate();
+    EXPECT_EQ(dialog.GetDateTexts()[2], QString::number(day.year() - 1));
+    EXPECT_EQ(dialog.GetDateTexts()[4], QString::number(day.day()));
+    Grab(&dialog, "study_search");
+
+    // Today's dates leave out the study of three years ago.
+    FindControl<QPushButton>(&dialog, 1125)->click();
+    ASSERT_EQ(grid->GetRowCount(), 3);
+    FindControl<QLineEdit>(&dialog, 1142)->setText(QStringLiteral("muñoz"));
+    FindControl<QPushButton>(&dialog, 1125)->click();
+    ASSERT_EQ(grid->GetRowCount(), 2);
+
+    // On 29 April the To day's up arrow stops (30 is still typed); day 0 is below the range.
+    dialog.SetDateTexts({QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("2023"), QStringLiteral("4"),
+                         QStringLiteral("29"), QStringLiteral("2023")});
+    EXPECT_FALSE(dialog.OnDateStep(SearchDateBox::ToDay, 1));
+    EXPECT_FALSE(dialog.OnDateStep(SearchDateBox::FromDay, -1));
+    EXPECT_TRUE(dialog.OnDateStep(SearchDateBox::FromMonth, 1));
+    EXPECT_EQ(dialog.GetDateTexts()[0], QStringLiteral("5"));
+
+    // A date that does not exist leaves the list and says why.
+    dialog.SetDateTexts({QStringLiteral("2"), QStringLiteral("30"), QStringLiteral("2023"), QString(), QString(),
+                         QString()});
+    FindControl<QPushButton>(&dialog, 1125)->click();
+    EXPECT_EQ(grid->GetRowCount(), 2);
+    ASSERT_EQ(app_->messages.size(), 1u);
+
+    // Delete Study Data asks first; No keeps the study.
+    dialog.SetDateTexts({});
+    FindControl<QLineEdit>(&dialog, 1142)->clear();
+    FindControl<QPushButton>(&dialog, 1125)->click();
+    ASSERT_EQ(grid->GetRowCount(), 4);
+    ClickCell(grid, 2, 2);
+    app_->answers = {IDNO, IDYES};
+    FindControl<QPushButton>(&dialog, 3)->click();
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 3);
+    EXPECT_EQ(app_->messages.back(), "Are you sure you want\nto delete the selected study?");
+    ClickCell(grid, 2, 2);
+    FindControl<QPushButton>(&dialog, 3)->click();
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 2);
+    EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("ID = ?"), {b}), 0);
+    ASSERT_EQ(grid->GetRowCount(), 3);
+
+    ClickCell(grid, 1, 3);
+    FindControl<QPushButton>(&dialog, 1)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetSelectedStudyId(), a);
+}
+
+TEST_P(StudySearchDialogTest, ViewDetailsWithoutAChoiceClosesTheSearch)
+{
+    const int sean = AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("IE-7"));
+    for (int i = 0; i < 12; ++i)
+        AddStudy(sean, QDateTime(QDate(2020, 1, 1 + i), QTime(9, 0)), QStringLiteral("Dr. Paz"), i % 2);
+    CSearchTest dialog;
+    dialog.SetDatabase(&db_);
+    dialog.OnInitDialog();
+    ASSERT_EQ(dialog.GetGrid()->GetRowCount(), 13);
+    Grab(&dialog, "study_search_full");
+    dialog.setResult(-1);
+    FindControl<QPushButton>(&dialog, 1)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.GetSelectedStudyId(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, StudyDialogTest, ::testing::Values(DatabaseEngine::SQLite), dbtest::EngineLabel);
+INSTANTIATE_TEST_SUITE_P(SQLite, StudySearchDialogTest, ::testing::Values(DatabaseEngine::SQLite),
+                         dbtest::EngineLabel);
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The New Study dialog's rules, the study search's filters and dates, and a stored study read
+// back with its signal, on every engine.
+
+#include "ui_test_support.h"
+
+#include "database/ui/study_actors.h"
+#include "database/ui/study_search.h"
+#include "database/ui/texts.h"
+
+namespace {
+
+using dbtest::FakeSampler;
+using dbtest::WordOf;
+using uitest::UiDatabaseTest;
+
+std::vector<ActorEntry> People(std::initializer_list<const char*> names)
+{
+    std::vector<ActorEntry> entries;
+    int id = 10;
+    for (const char* name : names)
+        entries.push_back({QString::fromUtf8(name), id++, QStringLiteral("D%1").arg(id)});
+    return entries;
+}
+
+TEST(StudyActorsRules, ListTextPutsTheFirstNameFirstWhenAsked)
+{
+    EXPECT_EQ(ActorListText(QStringLiteral("Muñoz, José"), false), QStringLiteral("Muñoz, José"));
+    EXPECT_EQ(ActorListText(QStringLiteral("Muñoz, José"), true), QStringLiteral(" José, Muñoz"));
+    EXPECT_EQ(ActorListText(QStringLiteral("Madonna"), true), QStringLiteral("Madonna, "));
+    EXPECT_EQ(ActorListText(QStringLiteral("Gil, Ana, Sr."), true), QStringLiteral(" Ana, Sr., Gil"));
+}
+
+TEST(StudyActorsRules, ButtonsFollowTheChoicesAndTypingWithdrawsThem)
+{
+    CStudyActors rules;
+    rules.SetPatients(People({"Gil, Ana", "Ruiz, Luis"}));
+    rules.SetAttendants(People({"Paz, Eva"}), 5);  // the last position is no longer in the list
+    EXPECT_EQ(rules.AttendantIndex(), -1);
+    EXPECT_TRUE(rules.GetButtons().newAttendant);
+    EXPECT_FALSE(rules.GetButtons().ok);
+
+    rules.PatientSelected(1);
+    EXPECT_EQ(rules.m_PatientText, QStringLiteral("Ruiz, Luis"));
+    EXPECT_FALSE(rules.GetButtons().newPatient);
+    EXPECT_TRUE(rules.GetButtons().editPatient);
+    EXPECT_FALSE(rules.GetButtons().ok);  // no attendant yet
+    rules.AttendantSelected(0);
+    EXPECT_TRUE(rules.GetButtons().ok);
+    EXPECT_TRUE(rules.GetButtons().editAttendant);
+
+    // Typing, even a name of the list, withdraws the choice at once.
+    rules.PatientTyped();
+    EXPECT_TRUE(rules.GetButtons().newPatient);
+    EXPECT_FALSE(rules.GetButtons().editPatient);
+    EXPECT_FALSE(rules.GetButtons().ok);
+    EXPECT_TRUE(rules.Accept().has_value());
+
+    rules.PatientSelected(0);
+    ASSERT_FALSE(rules.Accept().has_value());
+    EXPECT_EQ(rules.m_PatientId, 10);
+    EXPECT_EQ(rules.m_AttendantId, 10);
+}
+
+TEST(StudyActorsRules, NewPersonIsChosenOnlyWhenTheListShowsItsName)
+{
+    CStudyActors rules;
+    rules.SetAttendants(People({"Paz, Eva"}), 0);
+    rules.PatientCreated(People({"Gil, Ana", "Ruiz, Luis", "Ruiz, Luisa"}), QStringLiteral("ruiz, luis"));
+    EXPECT_EQ(rules.PatientIndex(), 1);
+    EXPECT_FALSE(rules.GetButtons().newPatient);
+    EXPECT_TRUE(rules.GetButtons().ok);
+
+    // With the first names first the new "family, first" text matches nothing: OK waits.
+    rules.PatientCreated(People({" Ana, Gil", " Luis, Ruiz"}), QStringLiteral("Ruiz, Luis"));
+    EXPECT_EQ(rules.PatientIndex(), -1);
+    EXPECT_FALSE(rules.GetButtons().newPatient);
+    EXPECT_FALSE(rules.GetButtons().ok);
+
+    // An edited or searched person is found by the last entry with its ID text.
+    std::vector<ActorEntry> twins = People({"Gil, Ana", "Gil, Ana", "Paz, Eva"});
+    twins[1].dni = twins[0].dni;
+    rules.PatientEdited(twins, twins[0].dni);
+    EXPECT_EQ(rules.PatientIndex(), 1);
+    rules.PatientFound(QStringLiteral("Nobody"), QStringLiteral("d11"));  // the ID text must match exactly
+    EXPECT_EQ(rules.PatientIndex(), -1);
+    EXPECT_EQ(rules.m_PatientText, QStringLiteral("Nobody"));
+}
+
+TEST(StudyActorsRules, TextsOverTheirLimitAreRefusedAttendantFirst)
+{
+    CStudyActors rules;
+    rules.SetPatients(People({"Abcdefghijklmnopqrstuvwxyz, Long"}));
+    rules.SetAttendants(People({"Paz, Eva"}), 0);
+    rules.PatientSelected(0);
+    rules.m_Referring = QString(26, u'r');
+    std::optional<EditorRefusal> refusal = rules.Accept();
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->controlId, CStudyActors::kPatientList);
+    EXPECT_EQ(refusal->message, zave::dbui::TooManyCharactersText(25));
+    rules.m_AttendantText = QString(26, u'a');
+    EXPECT_EQ(rules.CheckLimits()->controlId, CStudyActors::kAttendantList);
+    EXPECT_EQ(rules.m_PatientId, 0);
+}
+
+TEST(StudySearchDates, LastDayIsSearchedUpToTheNextDaysStart)
+{
+    struct Case {
+        const char *day, *month, *year;
+        QDate bound;  // invalid: no date
+    };
+    const Case cases[] = {
+        {"30", "4", "2023", QDate(2023, 5, 1)},   {"31", "12", "2023", QDate(2024, 1, 1)},
+        {"28", "2", "2023", QDate(2023, 3, 1)},   {"28", "2", "2024", QDate(2024, 2, 29)},
+        {"29", "2", "2024", QDate(2024, 3, 1)},   {"28", "2", "2100", QDate(2100, 3, 1)},
+        {"31", "4", "2023", QDate()},             {"1", "13", "2023", QDate()},
+        {"x", "4", "2023", QDate()},
+    };
+    for (const Case& c : cases) {
+        const StudySearchRange range = MakeStudySearchRange(QString(), QString(), QString(), QString::fromLatin1(c.day),
+                                                            QString::fromLatin1(c.month), QString::fromLatin1(c.year));
+        EXPECT_FALSE(range.first.has_value());
+        if (c.bound.isValid()) {
+            ASSERT_TRUE(range.valid && range.last) << c.month << "/" << c.day << "/" << c.year;
+            EXPECT_EQ(*range.last, QDateTime(c.bound, QTime(0, 0))) << c.month << "/" << c.day << "/" << c.year;
+        } else {
+            EXPECT_FALSE(range.valid) << c.month << "/" << c.day << "/" << c.year;
+        }
+    }
+    // A From date with an empty field has no lower bound.
+    const StudySearchRange open = MakeStudySearchRange(QString(), QStringLiteral("4"), QStringLiteral("2023"),
+                                                       QString(), QString(), QString());
+    EXPECT_TRUE(open.valid);
+    EXPECT_FALSE(open.first || open.last);
+}
+
+TEST(StudySearchDates, ArrowsStopWhereTheDateWouldNotExist)
+{
+    using B = SearchDateBox;
+    // From 30 April 2023 to 29 April 2024.
+    const SearchDateTexts texts = {QStringLiteral("4"), QStringLiteral("30"), QStringLiteral("2023"),
+                                   QStringLiteral("4"), QStringLiteral("29"), QStringLiteral("2024")};
+    EXPECT_FALSE(SearchDateStepAllowed(texts, B::FromDay, 1));   // 31 April
+    EXPECT_TRUE(SearchDateStepAllowed(texts, B::FromDay, -1));
+    EXPECT_TRUE(SearchDateStepAllowed(texts, B::FromMonth, 1));  // 30 May
+    EXPECT_FALSE(SearchDateStepAllowed(texts, B::ToDay, 1));     // tested as 31 April
+    EXPECT_TRUE(SearchDateStepAllowed(texts, B::ToDay, -1));
+    const SearchDateTexts leap = {QStringLiteral("2"), QStringLiteral("29"), QStringLiteral("2024"),
+                                  QStringLiteral("1"), QStringLiteral("31"), QStringLiteral("2024")};
+    EXPECT_FALSE(SearchDateStepAllowed(leap, B::FromYear, 1));   // 29 February 2025
+    EXPECT_FALSE(SearchDateStepAllowed(leap, B::ToMonth, 1));    // 31 February
+}
+
+class StudySearchTest : public UiDatabaseTest {
+protected:
+    // A study of the patient on that date, with two stages and a comment between them, each
+    // stage with its own stretch of the recording.
+    int SaveStudy(int patient, const QDateTime& date, const QString& referring, FakeSampler& sampler,
+                  int saveFormat = 0)
+    {
+        CEstudios writer(&db_);
+        TStudyData s;
+        s.m_nStudyId = -1;
+        s.m_Date = date;
+        s.m_nPatientId = patient;
+        s.m_strReferring = referring;
+        s.m_strWeight = QStringLiteral("81");
+        s.m_strHeight = QStringLiteral("1.75");
+        s.m_strProtocolName = QStringLiteral("Bruce");
+        s.m_strProtocolType = QStringLiteral("Treadmill");
+        s.m_nStudyType = 1;
+        s.m_nSaveFormat = std::int16_t(saveFormat);
+        writer.SetNewStudy(TRUE);
+        EXPECT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));
+        const int base = ReadBaseFileNumber() + 100 * s.m_nStudyId;
+        const struct {
+            int kind, first, end;
+            const char* text;
+        } rows[] = {{0, 0, 1000, "Basal"}, {1, 1000, 1400, "Dolor"}, {0, 1400, 3000, "Etapa 1"}};
+        int file = 0;
+        for (const auto& row : rows) {
+            TStageData d;
+            d.m_nStudyId = s.m_nStudyId;
+            d.m_nEntryKind = row.kind;
+            d.m_nStageNumber = row.kind == 0 ? file : -1;
+            d.m_nSystolic = 120 + file;
+            d.m_nDiastolic = 80;
+            d.m_nStartTime = row.first + 5;
+            d.m_strDescription = QString::fromLatin1(row.text);
+            d.m_strComment = QString::fromLatin1(row.text);
+            d.m_nFirstFrame = row.first;
+            d.m_nEndFrame = row.end;
+            d.m_nFrames = row.end - row.first;
+            d.m_nLength = d.m_nFrames * kFrameBytes;
+            EXPECT_TRUE(writer.SaveStageRow(d, 0, base + file, 0, &sampler));
+            ++file;
+        }
+        return s.m_nStudyId;
+    }
+
+    std::vector<int> Found(const QStringList& filters, const QStringList& dates)
+    {
+        CDB_StudiesShort studies(&db_);
+        if (!studies.GetStudiesFiltered(filters[0], filters[1], filters[2], filters[3], dates[0], dates[1], dates[2],
+                                        dates[3], dates[4], dates[5]))
+            return {-1};
+        std::vector<int> ids;
+        for (const StudyListRow& row : ReadStudyRows(studies))
+            ids.push_back(row.id);
+        return ids;
+    }
+};
+
+TEST_P(StudySearchTest, FiltersAndDatesNarrowTheList)
+{
+    UseDataDir();
+    FakeSampler sampler(3000);
+    const int sean = AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("IE-7"));
+    const int jose = AddPatient(QStringLiteral("José"), QStringLiteral("Muñoz"), QStringLiteral("ES-1"));
+    const int a = SaveStudy(sean, QDateTime(QDate(2023, 4, 30), QTime(23, 59, 30)), QStringLiteral("Dr. Paz"), sampler);
+    const int b = SaveStudy(jose, QDateTime(QDate(2023, 5, 1), QTime(8, 0)), QStringLiteral("Dra. Gil"), sampler);
+    const int c = SaveStudy(sean, QDateTime(QDate(2023, 4, 1), QTime(0, 0)), QStringLiteral("Dra. Gil"), sampler);
+
+    CDB_StudiesShort all(&db_);
+    all.GetStudiesShort();
+    const std::vector<StudyListRow> rows = ReadStudyRows(all);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].patient, QStringLiteral("O'Neill, Sean"));
+    EXPECT_EQ(rows[0].dni, QStringLiteral("IE-7"));
+    EXPECT_EQ(rows[1].referring, QStringLiteral("Dra. Gil"));
+    EXPECT_EQ(rows[1].type, 1);
+
+    const QStringList none{QString(), QString(), QString(), QString()};
+    const QStringList undated{QString(), QString(), QString(), QString(), QString(), QString()};
+    EXPECT_EQ(Found({QString(), QString(), QStringLiteral("o'neill"), QString()}, undated),
+              (std::vector<int>{a, c}));  // the family name filter, a quote inside
+    EXPECT_EQ(Found({QString(), QStringLiteral("jose"), QString(), QString()}, undated), (std::vector<int>{b}));
+    EXPECT_EQ(Found({QStringLiteral("IE"), QString(), QString(), QStringLiteral("gil")}, undated),
+              (std::vector<int>{c}));
+    // Both days whole: 1 to 30 April takes the study at 23:59 of the 30th, not the one of 1 May.
+    EXPECT_EQ(Found(none, {QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2023"), QStringLiteral("30"),
+                           QStringLiteral("4"), QStringLiteral("2023")}),
+              (std::vector<int>{a, c}));
+    EXPECT_EQ(Found(none, {QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("2023"), QString(), QString(),
+                           QString()}),
+              (std::vector<int>{a, b}));
+    EXPECT_EQ(Found(none, {QString(), QString(), QString(), QStringLiteral("1"), QStringLiteral("4"),
+                           QStringLiteral("2023")}),
+              (std::vector<int>{c}));
+    // A date that is not one is refused before the database is asked.
+    EXPECT_EQ(Found(none, {QStringLiteral("31"), QStringLiteral("4"), QStringLiteral("2023"), QString(), QString(),
+                           QString()}),
+              (std::vector<int>{-1}));
+}
+
+TEST_P(StudySearchTest, StoredStudyIsReadBackWithItsSignalAndDeleted)
+{
+    UseDataDir();
+    FakeSampler recorded(3000);
+    const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7"));
+    const int id = SaveStudy(patient, QDateTime(QDate(2024, 2, 29), QTime(9, 30)), QStringLiteral("Dr. Paz"), recorded);
+
+    FakeSampler store;
+    TStudyData s;
+    ASSERT_TRUE(LoadStoredStudy(&db_, id, s, &store));
+    EXPECT_EQ(s.m_nStudyId, id);
+    EXPECT_EQ(s.m_strPatientName, QStringLiteral("Lima, Ana"));
+    EXPECT_EQ(s.m_strHeight.toDouble(), 1.75);
+    EXPECT_EQ(s.m_FirstFrames, (std::vector<int>{0, 1000, 1400, 3000}));
+    EXPECT_EQ(s.m_nSignalBlockSize, 3000 * kFrameBytes);
+    // The store got the whole recording once, through its load path; the compact files keep
+    // the measured leads of every frame.
+    ASSERT_EQ(store.loads, 1);
+    ASSERT_EQ(store.loaded.size(), std::size_t(3000 * kWordsPerFrame));
+    for (int frame : {0, 999, 1000, 2999})
+        for (int word : signal_file::kCompactWords)
+            EXPECT_EQ(store.loaded[std::size_t(frame * kWordsPerFrame + word)], WordOf(frame, word))
+                << frame << "/" << word;
+
+    // A study without a row reads nothing into the store.
+    FakeSampler untouched;
+    TStudyData missing;
+    EXPECT_FALSE(LoadStoredStudy(&db_, id + 50, missing, &untouched));
+    EXPECT_EQ(untouched.loads, 0);
+
+    DeleteStoredStudy(&db_, id);
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
+    TStudyData gone;
+    EXPECT_FALSE(LoadStoredStudy(&db_, id, gone, &untouched));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StudySearchTest,
+                         ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Opening a stored study: the study search, the study's row and stage rows, and its signal
+// read back into the sampler's recording store for review. Also the New Study dialog's view
+// of the document.
+
+#include "mervane_doc.h"
+
+#include "database/signal_files.h"
+#include "database/study_records.h"
+#include "database/ui/study_dialogs.h"
+#include "zave/docview/app.h"
+#include "zave/shell/main_frame.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The document's sampler as the signal readers see it. Only the load of saved frames uses the
+// sampler's negative index; any other word index must fit its signed argument.
+class SamplerBlocks : public ISamplerBlocks {
+public:
+    explicit SamplerBlocks(ISampler* sampler) : sampler_(sampler) {}
+    HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
+    {
+        if (!sampler_)
+            return E_FAIL;
+        if (wordIndex == kLoadSavedFrames)
+            return sampler_->GetRTBlock(-1, destination, count);
+        if (wordIndex > UINT(INT_MAX))
+            return E_FAIL;
+        return sampler_->GetRTBlock(INT(wordIndex), destination, count);
+    }
+
+private:
+    ISampler* sampler_;
+};
+
+}  // namespace
+
+// The document's side of the New Study dialog.
+class NewStudyHost : public CStudyActorsHost {
+public:
+    explicit NewStudyHost(CMervaneDoc& document) : document_(document) {}
+    CZaveDatabase* GetDatabase() override { return &document_.GetDatabase(); }
+    int GetLastAttendantPos() override { return document_.GetLastAttendantPos(); }
+    void SetLastAttendantPos(int position) override { document_.SetLastAttendantPos(position); }
+    void RequestOpenStudy() override { document_.RequestOpenStudy(); }
+
+private:
+    CMervaneDoc& document_;
+};
+
+int CMervaneDoc::RunNewStudyDialog(TStudyActors& actors)
+{
+    NewStudyHost host(*this);
+    CActorsDialog dialog(nullptr);
+    dialog.SetDocument(&host);
+    const int result = dialog.DoModal();
+    if (result == IDOK)
+        dialog.GetStudyActors(actors.attendantName, actors.patientName, actors.attendantId, actors.patientId,
+                              &actors.operatorName, &actors.referringPhysician, &actors.medication,
+                              &actors.additionalInfo, &actors.height, &actors.weight);
+    return result;
+}
+
+void CMervaneDoc::RegisterOpenStudyCommand()
+{
+    AddCommand(kOpenStudyCommand, [this] { OnOpenStudy(); });
+}
+
+int CMervaneDoc::RunStudySearch(int& studyId)
+{
+    CSearchTest dialog(m_pMainFrame);
+    dialog.SetDatabase(&m_Database);
+    const int result = dialog.DoModal();
+    studyId = dialog.GetSelectedStudyId();
+    return result;
+}
+
+void CMervaneDoc::OnOpenStudy()
+{
+    // 1. and 2.
+    if (IsScanning())
+        return;
+    m_OpenStudyCancelled = FALSE;
+    int studyId = -1;
+    // 3. Closed: the study shown stays or a new one begins.
+    if (RunStudySearch(studyId) != IDOK || studyId < 0) {
+        m_OpenStudyCancelled = TRUE;
+        OnNewDocument();
+        return;
+    }
+
+    // 4. The chosen study into a fresh recording store.
+    SetLastQrsFrame(0);
+    EndScanForOpenStudy();
+    TStudyData s;
+    {
+        zave::com::ComPtr<ISampler> sampler = GetSampler();
+        SamplerBlocks blocks(sampler.Get());
+        LoadStoredStudy(&m_Database, studyId, s, &blocks);
+    }
+    const DWORD frames = DWORD(s.m_nSignalBlockSize / kFrameBytes);
+
+    // 5. The study's values.
+    m_PatientName = s.m_strPatientName.toStdString();
+    m_PatientId = s.m_nPatientId;
+    m_AttendantId = s.m_nAttendantId;
+    m_AttendantName = s.m_strAttendantName.toStdString();
+    m_ReferringPhysician = s.m_strReferring.toStdString();
+    m_Operator = s.m_strOperator.toStdString();
+    m_Height = DecimalCommaToPoint(s.m_strHeight.toStdString());
+    m_Weight = float(ParseTypedNumber(s.m_strWeight.toStdString()));
+    if (m_Weight < 0.0f)
+        m_Weight = kDefaultWeight;
+    m_Interpretation = s.m_strInterpretation.toStdString();
+    m_Medication = s.m_strMedication.toStdString();
+    m_AditionalInfo = s.m_strAdditionalInfo.toStdString();
+    m_Observations = s.m_strObservations.toStdString();
+    m_StudyDateTime = s.m_Date;
+    m_ErgoProtocolName = s.m_strProtocolName.toStdString();
+    SetLastUsedProtocol(m_ErgoProtocolName);
+    m_Description = s.m_strProtocolDescription.toStdString();
+    m_DeviceType = s.m_strProtocolType.toStdString();
+    m_SaveFormat = s.m_nSaveFormat;
+    m_SavePreference.m_Mode = s.m_nSaveFormat;
+    if (s.m_nSaveFormat == CSavePreference_Dlg::kSummary)
+        m_SavePreference.m_Seconds = s.m_nTimeSaved;
+    m_SecondsKept = s.m_nTimeSaved;
+    m_PrintProtocolName = m_ErgoProtocolName;
+    m_PrintConfigName = s.m_strPrintConfig.toStdString();
+    SetLastUsedConfigPrint(m_PrintConfigName);
+    SetLastUsedProtocol(m_ErgoProtocolName);
+    m_StudyId = s.m_nStudyId;
+    m_BaseFileNumber = s.m_nBaseFileNumber;
+    m_FirstSaveId = s.m_nStudyId;
+    m_RecordingLength = frames;
+    SetLastQrsFrame(frames);
+
+    // 6. and 7. The events, and where each stage file begins.
+    RemoveAllErgoEvents();
+    m_ReviewProtocol->DeleteChanges();
+    m_FirstFrames.assign(s.m_FirstFrames.begin(), s.m_FirstFrames.end());
+    LoadStageRows(s);
+    m_StoredSignal = TRUE;
+
+    // 8. to 12. Measurements, marks, views, print pages, the filter and the trends.
+    m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurements(m_StudyId);
+    if (m_SaveFormat == 0)
+        LoadMarks(m_StudyId);
+    else {
+        std::lock_guard lock(m_MarksLock);
+        m_Marks.clear();
+        m_MarkCount = 0;
+    }
+    UpdateAllViews(nullptr);
+    ComputeMaxMets();
+    BuildStagePrintPages();
+    ResetStagePrintWindows();
+    ApplyHighPassFilter();
+    if (m_MeasurementsLoaded)
+        ComputeTendencies();
+    else if (m_pMainFrame)
+        m_pMainFrame->ShowReviewPane(FALSE);
+
+    // 13. to 16.
+    m_StoredStudy = TRUE;
+    m_ReportId = m_StudyId;
+    SetModifiedFlag(TRUE);
+    SetLastQrsFrame(frames);
+    SetLastAnalysedFrame(frames);
+    LoadSettings();
+    if (IsWindowsVista())
+        ShowBeatMeasurementsClose(kClosingBeatFrame);
+    if (s.m_nStudyType == 2)
+        m_PtvRecording = TRUE;
+    else if (s.m_nStudyType == 0)
+        m_PtvRecording = FALSE;
+}
+
+int CMervaneDoc::LoadStageRows(const TStudyData& study)
+{
+    CDB_EtapasEstudio rows(&m_Database);
+    std::size_t file = 0;  // the signal file of the next stage row
+    const auto firstFrameOf = [&study](std::size_t k) {
+        return k < study.m_FirstFrames.size() ? study.m_FirstFrames[k] : 0;
+    };
+    try {
+        rows.GetErgoEvents(study);
+        for (; !rows.IsEOF(); rows.MoveNext()) {
+            TErgoEvent event;
+            event.time = rows.GetTickInicio();
+            event.diastolic = rows.GetDiastolica();
+            event.systolic = rows.GetSistolica();
+            event.stage = rows.GetEtapaNum();
+            event.mets = rows.GetO2cons();
+            event.name = (rows.GetTipoentrada() == 1 ? rows.GetComentario() : rows.GetDescripcion()).toStdString();
+            event.heartRate = rows.GetPulsaciones();
+            event.loadText = rows.GetCarga().toStdString();
+            event.printPercentage = rows.GetPorcentPrint();
+            event.interpretation = rows.GetInterpretacionEcg().toStdString();
+            event.printTime = rows.GetTickPrint();
+            event.measurementLead = rows.GetLeadDlg();
+            event.comparisonLead = rows.GetLeadCompear();
+            switch (rows.GetTipoentrada()) {
+            case 0: {
+                // The stage's place in the loaded recording: the start of its file (the whole
+                // recording keeps 10 s before the first file's start).
+                // A first stage shorter than that starts at the recording's start.
+                int at = file > 0 ? firstFrameOf(file) : (study.m_nSaveFormat == 0 ? firstFrameOf(1) - 10000 : 0);
+                at = std::max(at, 0);
+                m_ReviewProtocol->AddStageChangeAt(event.name, at);
+                m_ReviewProtocol->AddPAEventAt(event.systolic, event.diastolic, event.stage, at);
+                ++file;
+                break;
+            }
+            case 1:
+                if (study.m_nSaveFormat == 0)
+                    m_ReviewProtocol->AddErgoCommentAt(event.name, event.time);
+                ++file;
+                break;
+            default:
+                break;
+            }
+            GetErgoEventArray().push_back(event);
+        }
+    } catch (const CDBException& e) {
+        ReportDatabaseError(e.m_strError, e.m_strStatement);
+        return e.m_nRetCode != 0 ? e.m_nRetCode : -1;
+    }
+    return 0;
+}

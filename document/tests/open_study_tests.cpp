@@ -1,0 +1,164 @@
+// Opening a stored study: its rows and its signal come back into the document and the
+// sampler's recording store.
+
+#include "document_fixture.h"
+
+#include "database/signal_files.h"
+#include "database/study_records.h"
+#include "zave/exercise/ergo_events.h"
+
+#include <QSqlQuery>
+
+namespace document_test {
+namespace {
+
+// The recording a study was saved from: every word of frame f differs.
+class RecordedFrames : public ISamplerBlocks {
+public:
+    explicit RecordedFrames(int frames) : words(std::size_t(frames) * kWordsPerFrame)
+    {
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i] = std::int16_t(int(i % 3001) - 1500);
+    }
+    HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
+    {
+        for (UINT i = 0; i < count; ++i)
+            destination[i] = wordIndex + i < words.size() ? words[wordIndex + i] : 0;
+        return 0;
+    }
+    std::vector<std::int16_t> words;
+};
+
+class OpenStudyTest : public DocumentFixture {
+protected:
+    // A study of one patient saved with the study-save statements: a basal stage, a comment
+    // and a first stage, one compact signal file each.
+    int SaveStudy(int saveFormat)
+    {
+        CZaveDatabase& db = Document().GetDatabase();
+        QSqlQuery patient(db.Handle());
+        EXPECT_TRUE(patient.exec(QStringLiteral(
+            "INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-9') RETURNING ID")));
+        EXPECT_TRUE(patient.next());
+        TStudyData s;
+        s.m_nStudyId = -1;
+        s.m_Date = QDateTime(QDate(2024, 2, 29), QTime(9, 30));
+        s.m_nPatientId = patient.value(0).toInt();
+        s.m_strWeight = QStringLiteral("81.5");
+        s.m_strHeight = QStringLiteral("1.75");
+        s.m_strProtocolName = QStringLiteral("Bruce");
+        s.m_strProtocolType = QStringLiteral("Treadmill");
+        s.m_strPrintConfig = QStringLiteral("Config A");
+        s.m_nStudyType = 1;
+        s.m_nSaveFormat = std::int16_t(saveFormat);
+        s.m_nTimeSaved = 10;
+        CEstudios writer(&db);
+        writer.SetNewStudy(TRUE);
+        EXPECT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));
+        const struct {
+            int kind, first, end;
+            const char* text;
+        } rows[] = {{0, 0, 1000, "Basal"}, {1, 1000, 1400, "Dolor"}, {0, 1400, 3000, "Etapa 1"}};
+        int file = 0;
+        for (const auto& row : rows) {
+            TStageData d;
+            d.m_nStudyId = s.m_nStudyId;
+            d.m_nEntryKind = row.kind;
+            d.m_nStageNumber = row.kind == 0 ? file : -1;
+            d.m_nSystolic = 120 + file;
+            d.m_nDiastolic = 80;
+            d.m_nStartTime = row.first + 5;
+            d.m_strDescription = QString::fromLatin1(row.text);
+            d.m_strComment = QString::fromLatin1(row.text);
+            d.m_nFirstFrame = row.first;
+            d.m_nEndFrame = row.end;
+            d.m_nFrames = row.end - row.first;
+            d.m_nLength = d.m_nFrames * kFrameBytes;
+            EXPECT_TRUE(writer.SaveStageRow(d, 0, 500 + file, 0, &recorded));
+            ++file;
+        }
+        return s.m_nStudyId;
+    }
+
+    RecordedFrames recorded{3000};
+};
+
+TEST_F(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    const int id = SaveStudy(1);
+    doc.searchResult = IDOK;
+    doc.searchedStudy = id;
+    doc.OnOpenStudy();
+
+    EXPECT_EQ(doc.GetStudyId(), id);
+    EXPECT_EQ(doc.GetReportId(), id);
+    EXPECT_TRUE(doc.IsStoredStudy());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetPatientName(), "Lima, Ana");
+    EXPECT_FLOAT_EQ(doc.GetWeight(), 81.5f);
+    EXPECT_EQ(doc.GetErgoProtocolName(), "Bruce");
+    EXPECT_EQ(doc.GetLastUsedConfigPrint(), "Config A");
+    EXPECT_EQ(doc.GetRecordingLength(), 3000u);
+    EXPECT_EQ(doc.GetLastQrsFrame(), 3000u);
+    ASSERT_GT(doc.GetFirstFrames().size(), 2u);
+    EXPECT_EQ(doc.GetFirstFrames()[2], 1400);
+    EXPECT_EQ(doc.GetBaseFileNumber(), 500);
+
+    // Every row is an event; in the standard format the comment has no mark in the review and
+    // the stages start where their files start.
+    ASSERT_EQ(doc.GetErgoEventArray().size(), 3u);
+    EXPECT_EQ(doc.GetErgoEventArray()[1].name, "Dolor");
+    EXPECT_EQ(doc.GetErgoEventArray()[1].time, 1005);
+    std::vector<DWORD> stageTimes;
+    int comments = 0;
+    for (const auto& change : doc.GetReviewProtocol()->GetChanges()) {
+        if (dynamic_cast<CStageChange*>(change.get()))
+            stageTimes.push_back(change->GetTime());
+        comments += dynamic_cast<CErgoComment*>(change.get()) != nullptr;
+    }
+    EXPECT_EQ(stageTimes, (std::vector<DWORD>{0, 1400}));
+    EXPECT_EQ(comments, 0);
+
+    // The recording store holds the saved leads of every frame.
+    zave::com::ComPtr<ISampler> sampler = doc.GetSampler();
+    ASSERT_TRUE(sampler);
+    std::vector<SHORT> frame(kWordsPerFrame);
+    for (int f : {0, 1500, 2999}) {
+        ASSERT_EQ(sampler->GetRTBlock(f * kWordsPerFrame, frame.data(), kWordsPerFrame), 0);
+        for (int word : signal_file::kCompactWords)
+            EXPECT_EQ(frame[std::size_t(word)], recorded.words[std::size_t(f * kWordsPerFrame + word)]) << f;
+    }
+}
+
+TEST_F(OpenStudyTest, WholeRecordingKeepsItsCommentsAndAClosedSearchBeginsANewStudy)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    const int id = SaveStudy(0);
+    doc.searchResult = IDOK;
+    doc.searchedStudy = id;
+    doc.OnOpenStudy();
+    int comments = 0;
+    for (const auto& change : doc.GetReviewProtocol()->GetChanges())
+        if (dynamic_cast<CErgoComment*>(change.get())) {
+            ++comments;
+            EXPECT_EQ(change->GetTime(), 1005u);
+        }
+    EXPECT_EQ(comments, 1);
+    // The first stage starts 10 s before its file's end, never before the recording.
+    EXPECT_EQ(doc.GetReviewProtocol()->GetChanges().front()->GetTime(), 0u);
+
+    const int dialogs = doc.dialogsShown;
+    doc.searchResult = IDCANCEL;
+    doc.OnOpenStudy();
+    EXPECT_EQ(doc.dialogsShown, dialogs + 1);
+    EXPECT_FALSE(doc.IsStoredStudy());
+    EXPECT_EQ(doc.GetStudyId(), -1);
+}
+
+}  // namespace
+}  // namespace document_test
