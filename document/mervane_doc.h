@@ -94,7 +94,8 @@ struct TStudyActors {
 };
 
 // One institution as the institutions table holds it.
-struct TInstitutionData {
+// (Named apart from the institution dialogs' record, whose fields are the table's own.)
+struct TInstitutionHeader {
     int id = 0;
     std::string name;
     std::string telephone;
@@ -594,7 +595,7 @@ public:
     std::string GetInstitutionName() const { return m_InstitutionName; }
     // Name, address, telephone and e-mail of the first institution of the database; id and fax
     // keep the record's defaults. An empty record when the table cannot be read (reported).
-    TInstitutionData GetInstitution();
+    TInstitutionHeader GetInstitution();
     void SetInstitutionName(const std::string& name) { m_InstitutionName = name; }
     std::string GetErgoProtocolName() const { return m_ErgoProtocolName; }
     std::string GetErgoProtocol() const { return m_ErgoProtocolName; }

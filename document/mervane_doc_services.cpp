@@ -162,9 +162,9 @@ void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::str
     m_Height = height;
 }
 
-TInstitutionData CMervaneDoc::GetInstitution()
+TInstitutionHeader CMervaneDoc::GetInstitution()
 {
-    TInstitutionData institution;
+    TInstitutionHeader institution;
     try {
         CRecordset institutions(&m_Database);
         institutions.Open(QStringLiteral("{call GetInstitutionsData}"));

@@ -371,7 +371,7 @@ TEST_F(DocumentFixture, InstitutionIsTheFirstRowOfTheTable)
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Instituciones (ID, nombre, telefono, fax, email, direccion) "
                                            "VALUES (4, 'Clínica Norte', '555-1', '555-2', 'a@b.c', 'Calle 1')")));
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Instituciones (ID, nombre) VALUES (9, 'Second')")));
-    const TInstitutionData institution = doc.GetInstitution();
+    const TInstitutionHeader institution = doc.GetInstitution();
     EXPECT_EQ(institution.name, "Clínica Norte");
     EXPECT_EQ(institution.telephone, "555-1");
     EXPECT_EQ(institution.email, "a@b.c");
