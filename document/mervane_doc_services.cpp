@@ -2,6 +2,8 @@
 // protocols it keeps, and the operations the shell reaches.
 #include "mervane_doc.h"
 
+#include "database/ui/study_text_dialogs.h"
+
 #include "database/recordset.h"
 #include "default_lead_protocols.h"
 #include "lead_protocols_file.h"
@@ -147,11 +149,10 @@ void CMervaneDoc::OnAttendantInformation()
 void CMervaneDoc::OnStudyInformation()
 {
     CInformationDlg dialog(m_pMainFrame);
-    dialog.m_Height = m_Height;
-    dialog.m_Weight = *FormatWeight();
-    dialog.m_Referring = m_ReferringPhysician;
+    dialog.SetStudyValues(QString::fromStdString(m_ReferringPhysician), m_Weight, QString::fromStdString(m_Height));
     if (dialog.DoModal() == IDOK)
-        TakeStudyInformation(dialog.m_Height, dialog.m_Weight, dialog.m_Referring);
+        TakeStudyInformation(dialog.GetHeight().toStdString(), dialog.GetWeight().toStdString(),
+                             dialog.GetReferringPhysician().toStdString());
 }
 
 void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::string& weight,

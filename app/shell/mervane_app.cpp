@@ -1,5 +1,7 @@
 #include "zave/shell/mervane_app.h"
 
+#include "database/ui/study_text_dialogs.h"
+
 #include "mervane_doc.h"
 #include "mervane_view.h"
 #include "zave/com/runtime.h"
@@ -392,9 +394,11 @@ void CMervaneApp::OnPreviewInterpretation()
         return;
     TPrintPreviewState& state = document->GetPrintPreviewState();
     if (state.job != PrintJobKind::TestReport) {
-        CInterpretDlg dialog(document->GetInterpretation(), GetMainFrame());
+        CInterpretDlg dialog(GetMainFrame());
+        dialog.SetDatabase(&document->GetDatabase());
+        dialog.SetText(QString::fromStdString(document->GetInterpretation()));
         if (dialog.DoModal() == IDOK) {
-            document->SetInterpretation(dialog.m_Text);
+            document->SetInterpretation(dialog.GetText().toStdString());
             document->UpdateAllViews(nullptr);
         }
         return;
@@ -402,9 +406,11 @@ void CMervaneApp::OnPreviewInterpretation()
     TStageTables& tables = document->GetStageTables();
     const int row = zave::shell::InterpretationStageRow(state, tables);
     if (row >= 0) {
-        CInterpretDlg dialog(tables.At(4, row, 8).text, GetMainFrame());
+        CInterpretDlg dialog(GetMainFrame());
+        dialog.SetDatabase(&document->GetDatabase());
+        dialog.SetText(QString::fromStdString(tables.At(4, row, 8).text));
         if (dialog.DoModal() == IDOK) {
-            tables.At(4, row, 8).text = dialog.m_Text;
+            tables.At(4, row, 8).text = dialog.GetText().toStdString();
             document->UpdateAllViews(nullptr);
         }
     }
@@ -427,15 +433,19 @@ void CMervaneApp::OnPreviewTextEdit(UINT id)
     if (!document)
         return;
     if (id == ids::ID_MEDICATION) {
-        CMedicationDlg dialog(document->GetMedication(), GetMainFrame());
+        CMedicationDlg dialog(GetMainFrame());
+        dialog.SetDatabase(&document->GetDatabase());
+        dialog.SetText(QString::fromStdString(document->GetMedication()));
         if (dialog.DoModal() == IDOK) {
-            document->SetMedication(dialog.m_Text);
+            document->SetMedication(dialog.GetText().toStdString());
             document->UpdateAllViews(nullptr);
         }
     } else {
-        CAditionalInfo dialog(document->GetAdditionalInfo(), GetMainFrame());
+        CAditionalInfo dialog(GetMainFrame());
+        dialog.SetDatabase(&document->GetDatabase());
+        dialog.SetText(QString::fromStdString(document->GetAdditionalInfo()));
         if (dialog.DoModal() == IDOK) {
-            document->SetAditionalInfo(dialog.m_Text);
+            document->SetAditionalInfo(dialog.GetText().toStdString());
             document->UpdateAllViews(nullptr);
         }
     }

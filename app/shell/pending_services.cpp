@@ -5,8 +5,6 @@ namespace {
 constexpr int kCancel = 2;
 }  // namespace
 
-int CInterpretDlg::DoModal() { return kCancel; }
-int CInformationDlg::DoModal() { return kCancel; }
 int CErgoResultsDlg::DoModal() { return kCancel; }
 int CFormatOptionsDlg::DoModal() { return kCancel; }
 int CErgoProtocolRampaTread_Dlg::DoModal() { return kCancel; }

@@ -29,40 +29,6 @@ private:
     std::function<void(QDialog&)> onShown_;
 };
 
-// Text editors of the study: interpretation, medication, additional information.
-class CInterpretDlg {
-public:
-    explicit CInterpretDlg(const std::string& text, QWidget* parent = nullptr) : m_Text(text), parent_(parent) {}
-    int DoModal();
-    std::string m_Text;
-
-private:
-    QWidget* parent_;
-};
-
-class CMedicationDlg : public CInterpretDlg {
-public:
-    using CInterpretDlg::CInterpretDlg;
-};
-
-class CAditionalInfo : public CInterpretDlg {
-public:
-    using CInterpretDlg::CInterpretDlg;
-};
-
-// The study information: height (control 1630), weight (1631) and referring physician (1632).
-class CInformationDlg {
-public:
-    explicit CInformationDlg(QWidget* parent = nullptr) : parent_(parent) {}
-    int DoModal();
-    std::string m_Height;
-    std::string m_Weight;
-    std::string m_Referring;
-
-private:
-    QWidget* parent_;
-};
-
 // The per-stage results of a test.
 class CErgoResultsDlg {
 public:
