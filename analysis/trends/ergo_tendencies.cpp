@@ -1,5 +1,6 @@
 #include "zave/analysis/ergo_tendencies.h"
 
+#include <algorithm>
 #include <cstdint>
 
 using quenvar::beatPoints::CBeatPoints;
@@ -123,10 +124,20 @@ std::vector<float> SmoothParameter(const std::vector<float>& raw)
     constexpr std::size_t kLeads = CErgoTendencies::kLeadCount;
     const std::size_t rows = raw.size() / kLeads;
     std::vector<float> out(rows * kLeads, 0.0f);
-    // Row by row, so the 29 rows a value reads stay in the cache for all twelve leads.
-    for (std::size_t n = 0; n < rows; ++n)
-        for (std::size_t lead = 0; lead < kLeads; ++lead)
-            out[n * kLeads + lead] = n < 29 ? raw[n * kLeads + lead] : Tap(kH29, raw, n, kLeads, lead);
+    // Row by row, the twelve leads of a row side by side: each value still sums its taps in
+    // order, and the twelve sums no longer wait for one another.
+    for (std::size_t n = 0; n < rows; ++n) {
+        float* y = out.data() + n * kLeads;
+        if (n < 29) {
+            std::copy_n(raw.data() + n * kLeads, kLeads, y);
+            continue;
+        }
+        for (std::size_t j = 0; j < 29; ++j) {
+            const float* x = raw.data() + (n - j) * kLeads;
+            for (std::size_t lead = 0; lead < kLeads; ++lead)
+                y[lead] = static_cast<float>(y[lead] + kH29[j] * static_cast<double>(x[lead]));
+        }
+    }
     return out;
 }
 
