@@ -74,7 +74,11 @@ CLaudoLibrary::Result CLaudoLibrary::Open(ILaudoLibraryHost& host, const QString
 
     std::error_code ec;
     const fs::path before = fs::current_path(ec);
-    const bool moved = !ec && (fs::current_path(workFolder, ec), !ec);
+    bool moved = false;
+    if (!ec) {
+        fs::current_path(workFolder, ec);
+        moved = !ec;
+    }
     if (!moved)
         zave::log::Warning("the report editor runs without " + workFolder.string() + " as its folder: " + ec.message());
 

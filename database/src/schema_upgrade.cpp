@@ -174,8 +174,20 @@ const std::vector<Step>& Steps()
     return steps;
 }
 
+// Two workstations that start together on one server take the steps one after the other: the
+// second then finds the first one's additions when it looks.
+void WaitForOtherUpgrades(CZaveDatabase& db)
+{
+    if (db.GetEngine() == DatabaseEngine::PostgreSQL)
+        Run(db, QStringLiteral("SELECT pg_advisory_xact_lock(72110601)"));
+}
+
+// Records the step; a version another workstation has recorded meanwhile is never lowered.
 void WriteVersion(CZaveDatabase& db, int version)
 {
+    QSqlQuery recorded = Run(db, QStringLiteral("SELECT MAX(version) FROM SchemaVersion"));
+    if (recorded.next() && !recorded.value(0).isNull() && recorded.value(0).toInt() >= version)
+        return;
     Run(db, QStringLiteral("DELETE FROM SchemaVersion"));
     Run(db, QStringLiteral("INSERT INTO SchemaVersion (version) VALUES (?)"), {version});
 }
@@ -249,6 +261,7 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
         const QString what = QStringLiteral("Upgrade step %1 (%2)").arg(step.version).arg(QLatin1String(step.name));
         try {
             CZaveDatabase::Transaction transaction(db);
+            WaitForOtherUpgrades(db);
             // Asked inside the transaction, so that what is added is what was missing.
             const QStringList missing = step.missing(catalogue);
             if (!missing.isEmpty()) {
@@ -270,6 +283,7 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
     // Views are read through the catalogue's statements and made again whenever one is gone.
     try {
         CZaveDatabase::Transaction transaction(db);
+        WaitForOtherUpgrades(db);
         const QStringList present = catalogue.Views();
         bool made = false;
         for (const schema::ViewDdl& view : schema::Views()) {
