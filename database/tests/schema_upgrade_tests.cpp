@@ -157,6 +157,22 @@ TEST_P(SchemaUpgradeTest, OldDatabaseIsBroughtToTheCurrentSchemaWithItsRowsFille
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 2);
 }
 
+TEST_P(SchemaUpgradeTest, AnEmptyDatabaseGetsTheWholeSchema)
+{
+    for (const schema::ViewDdl& view : schema::Views())
+        Sql(QStringLiteral("DROP VIEW %1").arg(view.name));
+    const std::vector<schema::TableDdl> tables = schema::Tables(GetParam());
+    for (auto table = tables.rbegin(); table != tables.rend(); ++table)
+        Sql(QStringLiteral("DROP TABLE %1").arg(table->name));
+    HostRecorder host;
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_, &host);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("tables"), QStringLiteral("views")}));
+    EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
+    EXPECT_TRUE(db_.HasSchema());
+    EXPECT_EQ(host.begun, 1);
+}
+
 TEST_P(SchemaUpgradeTest, DatabaseOfTheCurrentSchemaOnlyRecordsItsVersion)
 {
     // A database made before the schema had versions: every step finds what it adds.
