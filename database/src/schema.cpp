@@ -88,6 +88,8 @@ const std::vector<Table>& TableSpecs()
         // never run twice even when the program stops between running it and rewriting the file.
         {"PendingReplayed", {{"entry_id", Type::Text, 40}, {"new_key", Type::Long}},
          "PRIMARY KEY (entry_id)"},
+        // The last upgrade step the database has been through (no row: none).
+        {"SchemaVersion", {{"version", Type::Long}}},
     };
     return tables;
 }
@@ -145,6 +147,19 @@ std::vector<TableDdl> Tables(DatabaseEngine engine)
                            .arg(QString::fromLatin1(table.name), columns.join(QStringLiteral(", ")))});
     }
     return ddl;
+}
+
+QString ColumnDefinition(const QString& table, const QString& column, DatabaseEngine engine)
+{
+    for (const Table& spec : TableSpecs()) {
+        if (table.compare(QString::fromLatin1(spec.name), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const Column& c : spec.columns) {
+            if (column.compare(QString::fromLatin1(c.name), Qt::CaseInsensitive) == 0)
+                return ColumnDdl(c, engine);
+        }
+    }
+    return {};
 }
 
 std::vector<ViewDdl> Views()
