@@ -42,6 +42,9 @@ public:
     // Beats by R; GetBeatAt answers the beat whose R lies within 400 frames of the frame asked.
     std::vector<quenvar::beatPoints::CBeatPoints> beats;
     mutable std::vector<unsigned int> beatsAskedAt;
+    // What the document adds to a frame to find its beat in recording time (a study stored per
+    // stage).
+    long long beatTimeOffset = 0;
 
     std::map<int, PrintChannel> channels;
     bool fullDisclosure = false;
@@ -125,7 +128,7 @@ public:
     {
         beatsAskedAt.push_back(frame);
         for (const auto& beat : beats)
-            if (std::llabs(static_cast<long long>(beat.GetR()) - frame) <= 400)
+            if (std::llabs(static_cast<long long>(beat.GetR()) - (frame + beatTimeOffset)) <= 400)
                 return &beat;
         return nullptr;
     }
