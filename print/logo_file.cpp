@@ -30,6 +30,7 @@ LogoFile LoadLogoFile(const std::filesystem::path& file)
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (error) {
         logo.problem = "the file cannot be read (" + error.message() + ")";
+        logo.missing = !std::filesystem::exists(file);
         return logo;
     }
     if (size > kMaxLogoFileBytes) {
@@ -54,6 +55,29 @@ LogoFile LoadLogoFile(const std::filesystem::path& file)
     if (pixelOffset < kFileHeader + kSmallestInfoHeader || pixelOffset >= static_cast<std::uint32_t>(bytes.size())) {
         logo.problem = "the bitmap's pixel offset lies outside the file";
         return logo;
+    }
+    // An uncompressed bitmap must hold all its rows; the reader would fill what is missing.
+    const std::uint32_t infoSize = ReadLe32(bytes, 14);
+    if (infoSize >= 40 && bytes.size() >= kFileHeader + 40) {
+        const auto width = static_cast<std::int32_t>(ReadLe32(bytes, 18));
+        const auto height = static_cast<std::int32_t>(ReadLe32(bytes, 22));
+        const int bitCount = static_cast<unsigned char>(bytes[28]) | (static_cast<unsigned char>(bytes[29]) << 8);
+        const std::uint32_t compression = ReadLe32(bytes, 30);
+        if (width <= 0 || width > kMaxLogoSide || height == 0 || height < -kMaxLogoSide || height > kMaxLogoSide) {
+            logo.problem = "the picture's size cannot be printed (" + std::to_string(width) + " x " +
+                           std::to_string(height) + ")";
+            return logo;
+        }
+        constexpr std::uint32_t kRgb = 0;
+        constexpr std::uint32_t kBitFields = 3;
+        if (compression == kRgb || compression == kBitFields) {
+            const long long rowBytes = (static_cast<long long>(width) * bitCount + 31) / 32 * 4;
+            const long long rows = height < 0 ? -static_cast<long long>(height) : height;
+            if (pixelOffset + rowBytes * rows > static_cast<long long>(bytes.size())) {
+                logo.problem = "the bitmap's pixels end before the picture does";
+                return logo;
+            }
+        }
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

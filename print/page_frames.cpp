@@ -23,8 +23,15 @@ std::shared_ptr<const LogoFile> ReadLogoForJob(PrintStudy& study)
     auto logo = std::make_shared<LogoFile>(LoadLogoFile(name.empty() ? std::filesystem::path()
                                                                      : zave::paths::MapWindowsPath(name)));
     if (!logo->problem.empty()) {
-        zave::log::Warning("The logo " + name + " is left out of the printed pages: " + logo->problem);
-        study.ShowPrintMessage(FormatResourceString(kLogoMessage, name.c_str()));
+        const std::string note = "The logo " + name + " is left out of the printed pages: " + logo->problem;
+        if (logo->missing)
+            zave::log::Info(note);
+        else
+            zave::log::Warning(note);
+        // A logo that is not there is simply not printed; one that is there but cannot be is
+        // worth telling.
+        if (!logo->missing)
+            study.ShowPrintMessage(FormatResourceString(kLogoMessage, name.c_str()));
     }
     return logo;
 }

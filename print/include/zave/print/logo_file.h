@@ -14,6 +14,7 @@ namespace zave::print {
 struct LogoFile {
     std::optional<QImage> image;  // nothing when there is no logo to print
     std::string problem;          // why a named logo is not printed; empty when it is, or none is named
+    bool missing = false;         // the named file is not there (the first run names one it lacks)
 };
 
 // Files beyond this size, or pictures beyond this many pixels a side, are not read.
