@@ -138,9 +138,12 @@ void CPrintMenuView::DrawStagePageHeader(CDC* dc, const RECT& header, int pageIn
 {
     std::string text;
     if (kind >= 1 && kind <= 4) {
+        // The interpretation of the stage is kept (and edited) with its 12-lead row.
         const StagePageKind list = kind == 4 ? StagePageKind::Ecg : static_cast<StagePageKind>(kind);
-        if (const TStageRow* row = m_Study.GetPrintJobState().stageTables.PageEventRow(list, pageIndex))
-            text = row->Interpretation;
+        const TStageTables& tables = m_Study.GetPrintJobState().stageTables;
+        if (const TStageRow* entry = tables.PageEntry(list, pageIndex))
+            if (const TStageRow* row = tables.EventRow(StagePageKind::Ecg, entry->EventIndex))
+                text = row->Interpretation;
     }
     DrawHeaderForm(dc, header, HeaderForm::Stage, text);
 }

@@ -113,16 +113,30 @@ StoredStretches StretchesOf(const PrintStudy& study)
     return s;
 }
 
-// Where the stage of event e ends: the next event's time; for the last event, the test's end.
-int StageEndOf(const PrintStudy& study, int e)
+}  // namespace
+
+int StageEndTime(const PrintStudy& study, int e)
 {
     const auto& events = study.GetErgoEventArray();
-    if (e + 1 >= 0 && static_cast<size_t>(e) + 1 < events.size())
+    if (e >= 0 && static_cast<size_t>(e) + 1 < events.size())
         return events[static_cast<size_t>(e) + 1].time;
     return static_cast<int>(std::min<unsigned>(study.GetTestTime(), INT_MAX));
 }
 
-}  // namespace
+std::optional<int> DefaultWindowStart(const PrintStudy& study, int e)
+{
+    const StoredStretches stretches = StretchesOf(study);
+    const auto& events = study.GetErgoEventArray();
+    switch (stretches.mode) {
+    case 0:
+        if (e >= 0 && static_cast<size_t>(e) < events.size())
+            return events[static_cast<size_t>(e)].time;
+        return std::nullopt;
+    case 1:
+    case 2: return StageEndTime(study, e) - stretches.Length(e);
+    default: return std::nullopt;
+    }
+}
 
 void ResetStagePrintWindows(PrintStudy& study)
 {
@@ -134,12 +148,10 @@ void ResetStagePrintWindows(PrintStudy& study)
         if (e < 0 || static_cast<size_t>(e) >= rows.size())
             continue;
         TStageRow& target = rows[static_cast<size_t>(e)];
-        switch (stretches.mode) {
-        case 0: target.WindowStart = target.StageTime; break;
-        case 1:
-        case 2: target.WindowStart = StageEndOf(study, e) - stretches.Length(e); break;
-        default: break;
-        }
+        if (stretches.mode == 0)
+            target.WindowStart = target.StageTime;
+        else if (const std::optional<int> start = DefaultWindowStart(study, e))
+            target.WindowStart = *start;
     }
     study.UpdateErgoEventsFromTables(state.stageTables);
 }
@@ -311,7 +323,7 @@ bool CPrintMenuView::StoredPerStage() const
     return m_Study.IsStoredStudy() && (mode == 1 || mode == 2);
 }
 
-int CPrintMenuView::StageEnd(int eventIndex) const { return StageEndOf(m_Study, eventIndex); }
+int CPrintMenuView::StageEnd(int eventIndex) const { return StageEndTime(m_Study, eventIndex); }
 
 int CPrintMenuView::MapToStoredPosition(int eventIndex, int position, int) const
 {

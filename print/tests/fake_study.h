@@ -134,6 +134,7 @@ public:
     }
     bool IsFullDisclosureReview() const override { return fullDisclosure; }
     int GetFullDisclosureLead() const override { return fullDisclosureLead; }
+    void SetFullDisclosureLead(int lead) override { fullDisclosureLead = lead; }
     int GetFullDisclosureSpeed() const override { return fullDisclosureSpeed; }
     int GetFullDisclosureGain() const override { return fullDisclosureGain; }
     int GetLineWidth() const override { return lineWidth; }
@@ -169,6 +170,8 @@ public:
     std::optional<PrintInstitution> GetInstitutionRow() const override { return institution; }
     QImage GetMeasurementPicture() const override { return picture; }
     void ShowPrintMessage(const std::string& text) override { messages.push_back(text); }
+    void SetModifiedFlag() override { modified = true; }
+    bool modified = false;
 };
 
 // An exercise event as the test-control bar records it: its window starts at its time and its

@@ -5,6 +5,7 @@
 
 #include "zave/print/print_study.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ unsigned int GetPrintStartPosition(const PrintStudy& study);
 // compared exactly.
 bool IsRecoveryEventName(const std::string& name);
 bool IsCompletionEventName(const std::string& name);
+
+// Where the stage of event e ends: the next event's time; for the last event, the test's end.
+int StageEndTime(const PrintStudy& study, int eventIndex);
+// The default start of a stage's printed window by the save mode: the stage's start (mode 0),
+// or the last 10 s (mode 1) or the last N s (mode 2, the first stage 10 s) before its end.
+// Nothing for another mode.
+std::optional<int> DefaultWindowStart(const PrintStudy& study, int eventIndex);
 
 // The effort events S, the leading events until the first recovery or completion event.
 int CountEffortEvents(const std::vector<TErgoEvent>& events);

@@ -123,6 +123,7 @@ public:
     // mm/s and gain in tenths (10 = 1.0 mV/cm), and the signal line thickness.
     virtual bool IsFullDisclosureReview() const = 0;
     virtual int GetFullDisclosureLead() const = 0;
+    virtual void SetFullDisclosureLead(int lead) = 0;
     virtual int GetFullDisclosureSpeed() const = 0;
     virtual int GetFullDisclosureGain() const = 0;
     virtual int GetLineWidth() const = 0;
@@ -161,6 +162,8 @@ public:
 
     // A message about the print job for the user (a damaged logo, say); printing goes on.
     virtual void ShowPrintMessage(const std::string& text) = 0;
+    // The document's own changed flag (the print menu left with changes).
+    virtual void SetModifiedFlag() = 0;
 };
 
 }  // namespace zave::print
