@@ -114,13 +114,14 @@ void CPrintMenuView::DrawCompressedStrips(CDC* dc, const RECT& strips, int p)
         if (from >= read)
             break;
         const unsigned int to = std::min(read, from + static_cast<unsigned int>(m));
+        // The strip's baseline is the middle of its band.
         const OriginScope origin(*dc, POINT{strips.left + 1000, strips.top - s * i - s / 2});
         points.clear();
         for (unsigned int f = from; f < to; ++f) {
             const int value = words[static_cast<size_t>(f) * kFrameWords + static_cast<size_t>(lead)] - 1024;
             const int scaled = static_cast<int>(value * gain * 2000 / 1000);
             points.push_back({static_cast<LONG>(static_cast<long long>(f - from) * speed / 10),
-                              static_cast<LONG>(MulDiv(scaled, s, 4096) + s / 2)});
+                              static_cast<LONG>(MulDiv(scaled, s, 4096))});
         }
         if (points.size() >= 2)
             dc->Polyline(points.data(), static_cast<int>(points.size()));

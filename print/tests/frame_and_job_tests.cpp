@@ -237,15 +237,15 @@ TEST_F(Frames, TheCompressedEcgRunsItsStripsAndTimesFromOneFiguresOfFrames)
     EXPECT_EQ(strips[0].points.size(), 17730u);
     EXPECT_EQ(strips[3].points.size(), 60000u - 3 * 17730);
     EXPECT_EQ(strips[0].pen, CPen(PS_SOLID, 7, 0xFA0000));
-    // Strip i starts 10 mm into the strip area, its band 826 units tall; 1 mV at gain 1.0 is
-    // 2000 of 4096 of a band.
+    // Strip i starts 10 mm into the strip area on the middle of its band, 826 units tall; 1 mV
+    // at gain 1.0 is 2000 of 4096 of a band.
     const size_t first = [&] {
         for (size_t i = 0; i < recorder.Primitives().size(); ++i)
             if (recorder.Primitives()[i].kind == PrimitiveKind::Polyline)
                 return i;
         return size_t(0);
     }();
-    EXPECT_EQ(OnPage(recorder, first, strips[0].points[0]), (POINT{2200, -4300 - 413 + 403 + 413}));
+    EXPECT_EQ(OnPage(recorder, first, strips[0].points[0]), (POINT{2200, -4300 - 413 + 403}));
     EXPECT_EQ(OnPage(recorder, first, strips[0].points[1]).x, 2201);
 
     const auto texts = Texts(recorder);
