@@ -145,6 +145,17 @@ std::optional<CPrintMenuView::PageWindow> CPrintMenuView::EcgPageWindow(bool sta
     return window;
 }
 
+std::optional<unsigned int> CPrintMenuView::PrintedBeatFrame(bool stage, int k) const
+{
+    const std::optional<PageWindow> window = EcgPageWindow(stage, k);
+    if (!window)
+        return std::nullopt;
+    const long long query = std::max(0LL, window->start) + static_cast<long long>(window->beatStep) * kBeatStepFrames;
+    if (query > UINT_MAX)
+        return std::nullopt;
+    return static_cast<unsigned int>(query);
+}
+
 std::optional<CPrintMenuView::PageBeat> CPrintMenuView::FindPageBeat(const PageWindow& window) const
 {
     const long long query = std::max(0LL, window.start) + static_cast<long long>(window.beatStep) * kBeatStepFrames;

@@ -77,7 +77,7 @@ int CPrintMenuView::DrawPlainInstitutionHeader(CDC* dc, CPrintInfo* info, BOOL f
     return info->m_rectDraw.top - (firstPage ? 1600 : 600);
 }
 
-int CPrintMenuView::DrawHeaderBand(CDC* dc, CPrintInfo* info, BOOL firstPage, bool configured)
+void CPrintMenuView::DrawHeaderBand(CDC* dc, CPrintInfo* info, BOOL firstPage, bool configured)
 {
     const DrawStateScope state(*dc);
     const RECT& r = info->m_rectDraw;
@@ -129,7 +129,6 @@ int CPrintMenuView::DrawHeaderBand(CDC* dc, CPrintInfo* info, BOOL firstPage, bo
             contact += "    e-mail: " + row.email;
     }
     dc->TextOut(r.left + w / 2, depth(1050), contact);
-    return 0;
 }
 
 int CPrintMenuView::DrawStudyFooter(CDC* dc, CPrintInfo* info, BOOL pageNumber)

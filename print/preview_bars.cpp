@@ -130,6 +130,13 @@ TStageRow* InterpretationRowOfPage(PrintStudy& study, const PageSlot& page)
     return entry ? tables.EventRow(StagePageKind::Ecg, entry->EventIndex) : nullptr;
 }
 
+std::optional<unsigned int> PrintedBeatFrame(PrintStudy& study, const PageSlot& page)
+{
+    if (page.routine != PageRoutine::StageEcgPage && page.routine != PageRoutine::CurrentEcgPage)
+        return std::nullopt;
+    return CPrintMenuView(study).PrintedBeatFrame(page.routine == PageRoutine::StageEcgPage, page.index);
+}
+
 bool PrintWindowSlider::OnHScroll(PrintStudy& study, const PageSlot& page, Scroll code, int thumb)
 {
     switch (code) {

@@ -125,6 +125,17 @@ TEST(PreviewBars, BeatAndLeadStepsChangeThePageOnDisplayWithinTheirRanges)
     EXPECT_TRUE(StepPrintedLead(study, compressed, -1));
     EXPECT_EQ(study.fullDisclosureLead, 13);
 
+    // The adjustment of measurements opens the beat the page prints.
+    row.BeatStep = 2;
+    EXPECT_EQ(PrintedBeatFrame(study, ecg), 180000u + 2 * 800);
+    EXPECT_EQ(PrintedBeatFrame(study, beat), std::nullopt);
+    study.saveMode = 1;
+    study.stored = true;
+    row.WindowStart = 355000;  // 5 s before the stage's end: 15 s into the stored data
+    EXPECT_EQ(PrintedBeatFrame(study, ecg), 15000u + 2 * 800) << "in the stored stretch of the stage";
+    study.stored = false;
+    study.saveMode = 0;
+
     row.Interpretation = "Normal";
     ASSERT_NE(InterpretationRowOfPage(study, ecg), nullptr);
     EXPECT_EQ(InterpretationRowOfPage(study, ecg)->Interpretation, "Normal");

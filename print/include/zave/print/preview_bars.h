@@ -68,6 +68,10 @@ bool StepPrintedLead(PrintStudy& study, const PageSlot& page, int step);
 // the other pages, which print the study's.
 TStageRow* InterpretationRowOfPage(PrintStudy& study, const PageSlot& page);
 
+// The frame of the loaded recording where the 12-lead page on display looks for its selected
+// beat (the adjustment of measurements opens that beat); nothing on other pages.
+std::optional<unsigned int> PrintedBeatFrame(PrintStudy& study, const PageSlot& page);
+
 // The slider of the printed window: 0 starts the window where the study's save mode starts it,
 // 100 at the stage's end. Page steps move it by 20; the thumb moves it anywhere; the arrow keys
 // move the thumb but not the window.

@@ -167,6 +167,11 @@ public:
     // stage, else of the recording.
     int GetStageIndexAt(int position) const;
 
+    // The frame of the loaded recording where a 12-lead page looks for its selected beat: the
+    // current-ECG page's (k 0) or that of the k-th stage of the 12-lead list; nothing for a stage
+    // the list does not hold.
+    std::optional<unsigned int> PrintedBeatFrame(bool stage, int k) const;
+
     // ---- ECG pages (ecg_pages.cpp, compressed_pages.cpp, ecg_page_parts.cpp) ----
     // 12-lead pages: of the current position (or the last seconds) and of the k-th stage of the
     // 12-lead list; the measured variants keep room for the measurement boxes.
@@ -246,9 +251,6 @@ public:
     void DrawCurrentBeatPage(CDC* dc, CPrintInfo* info, int index);
     void DrawCurrentTablePage(CDC* dc, CPrintInfo* info, int index);
 
-    std::tm Now() const { return m_Clock(); }
-    zave::print::PrintStudy& Study() const { return m_Study; }
-
 private:
     void DrawEcgPage(CDC* dc, CPrintInfo* info, const CPrintFormat& format, bool measured, bool stage, int k);
     void DrawEcgCell(CDC* dc, const zave::print::PrintChannel& channel, const RECT& cell, const CPrintFormat& format,
@@ -278,7 +280,7 @@ private:
     // events draws only the fields that need none, `outlineOnly` only the frame.
     void DrawStageLineTexts(CDC* dc, const RECT& box, int eventIndex, int eventCount, long long position,
                             bool outlineOnly);
-    int DrawHeaderBand(CDC* dc, CPrintInfo* info, BOOL firstPage, bool configured);
+    void DrawHeaderBand(CDC* dc, CPrintInfo* info, BOOL firstPage, bool configured);
     int FramesPerStrip(const RECT& strips) const;
 
     zave::print::PrintStudy& m_Study;
