@@ -13,14 +13,16 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace zave::print;
 
 namespace {
 
-// Dots per inch of the page picture at each zoom.
-constexpr int kZoomDpi[] = {0, 96, 150, 200};
+// The page is drawn at the resolution that fits it in the view, times the zoom; never below
+// this, so that a small window still shows a readable page.
+constexpr int kSmallestDpi = 30;
 
 QString Text(int id, const char* fallback)
 {
@@ -47,7 +49,7 @@ private:
     CPrintPreviewWnd& window_;
 };
 
-// The page's picture: fitted to the window at the first zoom, at its own size (scrolled) above.
+// The page's picture, drawn as it was rendered, in the middle of the view.
 class CPrintPreviewWnd::PageView : public QWidget {
 public:
     explicit PageView(QWidget* parent) : QWidget(parent)
@@ -55,16 +57,10 @@ public:
         setBackgroundRole(QPalette::Dark);
         setAutoFillBackground(true);
     }
-    void SetImage(const QImage& image, bool fit)
+    void SetImage(const QImage& image)
     {
         image_ = image;
-        fit_ = fit;
-        if (fit) {
-            setMinimumSize(0, 0);
-            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        } else {
-            setFixedSize(image.size() + QSize(20, 20));
-        }
+        setMinimumSize(image.size() + QSize(2 * kMargin, 2 * kMargin));
         update();
     }
 
@@ -74,17 +70,12 @@ protected:
         if (image_.isNull())
             return;
         QPainter painter(this);
-        QSize size = image_.size();
-        if (fit_)
-            size.scale(this->size() - QSize(20, 20), Qt::KeepAspectRatio);
-        const QRect target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image_);
+        painter.drawImage(QPoint((width() - image_.width()) / 2, (height() - image_.height()) / 2), image_);
     }
 
 private:
+    static constexpr int kMargin = 10;
     QImage image_;
-    bool fit_ = true;
 };
 
 CPrintPreviewWnd::CPrintPreviewWnd(PrintStudy& study, PrintHost& host, QWidget* parent)
@@ -154,6 +145,7 @@ CPrintPreviewWnd::~CPrintPreviewWnd()
 void CPrintPreviewWnd::Open(const QPageSize& pageSize)
 {
     pageSize_ = pageSize;
+    layout()->activate();  // the view's size, which the page is fitted to
     host_.SetPrinting(true);
     run_.Begin(UprightPageRect(pageSize_));
     open_ = true;
@@ -186,13 +178,26 @@ void CPrintPreviewWnd::ZoomOut()
     Render();
 }
 
+int CPrintPreviewWnd::FitDpi(bool portrait) const
+{
+    QSizeF inches = pageSize_.size(QPageSize::Inch);
+    if (portrait != (inches.height() >= inches.width()))
+        inches.transpose();
+    const QSize room = scroll_->viewport()->size() - QSize(20, 20);
+    if (inches.isEmpty() || room.isEmpty())
+        return kSmallestDpi;
+    const double dpi = std::min(room.width() / inches.width(), room.height() / inches.height());
+    return std::max(kSmallestDpi, static_cast<int>(dpi));
+}
+
 void CPrintPreviewWnd::Render()
 {
     slot_ = DisplayedPage(study_, page_);
-    image_ = RenderPage(pageSize_, run_.IsPortrait(page_), kZoomDpi[zoom_], page_, GetPageTotal(),
+    const bool portrait = run_.IsPortrait(page_);
+    renderedDpi_ = FitDpi(portrait) * zoom_;
+    image_ = RenderPage(pageSize_, portrait, renderedDpi_, page_, GetPageTotal(),
                         [this](CDC& dc, CPrintInfo& info) { run_.PrintPage(dc, info, follower_.get()); });
-    scroll_->setWidgetResizable(zoom_ == 1);
-    view_->SetImage(image_, zoom_ == 1);
+    view_->SetImage(image_);
     pageLabel_->setText(QString::fromStdString(FormatResourceString(2175, page_, GetPageTotal())));
     UpdateButtons();
     if (onPageRendered)
@@ -240,6 +245,20 @@ void CPrintPreviewWnd::PrintJob()
     hide();
     PrintJobToPrinter(study_, host_);
     close();
+}
+
+// A page fitted to the view is drawn again for the view's new size.
+void CPrintPreviewWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (open_ && !ended_ && !resizePending_) {
+        resizePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            resizePending_ = false;
+            if (open_ && !ended_ && renderedDpi_ != FitDpi(run_.IsPortrait(page_)) * zoom_)
+                Render();
+        });
+    }
 }
 
 void CPrintPreviewWnd::closeEvent(QCloseEvent* event)

@@ -64,11 +64,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class BarFollower;
     class PageView;
     void Render();
+    int FitDpi(bool portrait) const;
     void UpdateButtons();
     void OnSliderScrolled(zave::print::PrintWindowSlider::Scroll code, int thumb);
 
@@ -82,6 +84,8 @@ private:
     int zoom_ = 1;
     bool open_ = false;
     bool ended_ = false;
+    bool resizePending_ = false;
+    int renderedDpi_ = 0;
     zave::print::PageSlot slot_;
     QImage image_;
 
