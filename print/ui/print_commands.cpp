@@ -46,11 +46,20 @@ void PrintCommands::Carry(const PrintCommandAction& action)
     case PrintCommandAction::EndPrintMenu:
         if (action.setDocumentModified)
             study_.SetModifiedFlag();
-        host_.EndPrintMenu(action.menuResult);
+        // From the print menu, its end carries the job out; from the main menu or a toolbar
+        // (Full Preview), no menu is open and the job is carried out at once.
+        if (menuRunning_)
+            host_.EndPrintMenu(action.menuResult);
+        else
+            Carry(AfterPrintMenu(study_.GetPrintJobState().flags, action.menuResult));
         return;
-    case PrintCommandAction::RunPrintMenu:
-        Carry(AfterPrintMenu(study_.GetPrintJobState().flags, host_.RunPrintMenu()));
+    case PrintCommandAction::RunPrintMenu: {
+        menuRunning_ = true;
+        const int result = host_.RunPrintMenu();
+        menuRunning_ = false;
+        Carry(AfterPrintMenu(study_.GetPrintJobState().flags, result));
         return;
+    }
     }
 }
 

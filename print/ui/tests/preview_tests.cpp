@@ -195,6 +195,17 @@ TEST_F(Preview, AFullJobFromTheMenuShowsEachPageWithItsBarsAndReopensTheMenu)
     EXPECT_TRUE(WaitFor([&] { return !host.commands.empty() && host.commands.back() == 33977; }));
 }
 
+// Full Preview from the main menu, with no print menu open, previews the full job at once.
+TEST_F(Preview, FullPreviewFromTheMainMenuOpensThePreview)
+{
+    WriteTemporary(CPrintMenuControl::GetDefaultConfig());
+    ASSERT_TRUE(commands.OnCommand(57609));
+    ASSERT_NE(commands.GetPreview(), nullptr);
+    EXPECT_TRUE(host.menuEnds.empty());
+    EXPECT_EQ(commands.GetPreview()->GetPageTotal(), 3) << "the stages 0 to 2 on 12-lead pages";
+    EXPECT_TRUE(study.job.flags.PrintFullJob);
+}
+
 // The ECG print preview outside the menu: the current ECG, or the compressed ECG while the
 // full-disclosure review is on, each with its bars; closing leaves the menu closed.
 TEST_F(Preview, TheEcgPreviewFollowsTheReviewAndLeavesTheMenuClosed)

@@ -43,6 +43,7 @@ private:
     PrintHost& host_;
     QPointer<CPrintPreviewWnd> preview_;
     std::optional<QPageSize> pageSize_;
+    bool menuRunning_ = false;
 };
 
 }  // namespace zave::print
