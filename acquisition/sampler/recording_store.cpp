@@ -17,6 +17,8 @@ namespace {
 // Longer copies go to the library, which is faster there.
 constexpr std::size_t kShortCopy = 8192;
 
+constexpr std::uint64_t kHugePage = 2u << 20;
+
 void CopyBytes(std::byte* to, const std::byte* from, std::size_t bytes)
 {
     if (bytes > kShortCopy) {
@@ -63,6 +65,19 @@ MappedBlock::MappedBlock(std::uint64_t bytes)
         return;
     base_ = static_cast<std::byte*>(block);
     size_ = bytes;
+    if (bytes >= kHugePage)
+        madvise(block, static_cast<std::size_t>(bytes), MADV_HUGEPAGE);  // a hint; refused is fine
+}
+
+void MappedBlock::Commit(std::uint64_t bytes)
+{
+    // Kernels before 5.14 do not know the advice; the pages then come as they are written.
+#ifdef MADV_POPULATE_WRITE
+    if (base_ && bytes > 0)
+        madvise(base_, static_cast<std::size_t>(std::min(bytes, size_)), MADV_POPULATE_WRITE);
+#else
+    (void)bytes;
+#endif
 }
 
 MappedBlock::~MappedBlock()

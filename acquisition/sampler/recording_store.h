@@ -12,7 +12,9 @@ namespace zave::sampler {
 
 // Anonymous memory: zero until written and committed only as it is written, so an hour-long
 // block costs nothing until the recording reaches it. A size the system cannot give leaves the
-// block empty instead of ending the process.
+// block empty instead of ending the process. Large blocks ask for huge pages: a block of
+// small pages pays a fault and a translation miss every 4 KB, which on some virtual machines
+// costs more than the copy itself.
 class MappedBlock {
 public:
     MappedBlock() = default;
@@ -22,6 +24,9 @@ public:
     MappedBlock& operator=(MappedBlock&& other) noexcept;
     MappedBlock(const MappedBlock&) = delete;
     MappedBlock& operator=(const MappedBlock&) = delete;
+
+    // Commits the first `bytes` now, in one call, for a caller about to write them all.
+    void Commit(std::uint64_t bytes);
 
     std::byte* Base() const { return base_; }
     std::uint64_t Size() const { return size_; }
