@@ -139,9 +139,9 @@ BOOL CDB_DataEstudios::HandOver(TStudyData& study, StudySignalLoad& load, ISampl
     const std::uint64_t bytes = load.TotalBytes();
     // Straight into the sampler's own block when it offers one, else into the study record's.
     short* block = sampler && bytes > 0 ? sampler->SavedFramesBlock(static_cast<UINT>(bytes)) : nullptr;
-    const bool samplers = block != nullptr;
+    const bool samplersOwn = block != nullptr;
     try {
-        if (!samplers) {
+        if (!samplersOwn) {
             study.m_SignalBlock.resize(static_cast<std::size_t>((bytes + 1) / 2));
             if (bytes % 2 != 0)
                 study.m_SignalBlock.back() = 0;
@@ -149,14 +149,14 @@ BOOL CDB_DataEstudios::HandOver(TStudyData& study, StudySignalLoad& load, ISampl
         }
         load.ReadInto(reinterpret_cast<unsigned char*>(block));
     } catch (...) {
-        if (samplers)
+        if (samplersOwn)
             sampler->SavedFramesBlock(0);
         study.m_SignalBlock.clear();
         throw;
     }
     study.m_nSignalBlockSize = static_cast<int>(bytes);
     if (sampler && sampler->GetRTBlock(kLoadSavedFrames, block, static_cast<UINT>(bytes)) < 0) {
-        if (samplers)
+        if (samplersOwn)
             sampler->SavedFramesBlock(0);
         zave::log::Error("the recording store refused the study's frames");
         return FALSE;
