@@ -7,6 +7,8 @@
 //
 // Opening is timed both ways the program can hand the frames over: through GetRTBlock alone
 // (the sampler copies them into its store) and into a block the sampler prepared (no copy).
+// The first open after the save is shown apart: it takes its memory where the system has to
+// find it afresh, which on some virtual machines costs more than all the rest of the open.
 //
 //   study_io_bench [--runs N] [--minutes M] [--drop-caches] [--verbose]
 // Each figure is the median of N runs (default 5).
@@ -275,7 +277,7 @@ int main(int argc, char** argv)
     std::printf("A study of %d minutes: %zu frames, %.1f MB in the sampler's store, %zu stage files\n", minutes,
                 frames, frames * 32 / 1e6, events.size());
 
-    std::vector<double> save, write, openCopy, openPrepared, read, coldCopy, coldPrepared, coldRead;
+    std::vector<double> first, save, write, openCopy, openPrepared, read, coldCopy, coldPrepared, coldRead;
     int studyId = -1;
     std::vector<fs::path> files;
     bool ok = true;
@@ -309,6 +311,13 @@ int main(int argc, char** argv)
         std::vector<char> buffer(Bytes(files));
         ReadReference(files, buffer);  // warms the cache
         read.push_back(ReadReference(files, buffer));
+        // The first open after other work takes its store in memory the system has to find
+        // afresh; the ones after it reuse what the one before let go.
+        const OpenResult fresh = Open(db, studyId, true, recording, frames);
+        first.push_back(fresh.seconds);
+        ok = ok && fresh.ok;
+        if (verbose)
+            std::printf("run %d, first open after the save: %.3f s\n", run, fresh.seconds);
         for (const bool prepared : {false, true}) {
             const OpenResult warm = Open(db, studyId, prepared, recording, frames);
             (prepared ? openPrepared : openCopy).push_back(warm.seconds);
@@ -327,6 +336,8 @@ int main(int argc, char** argv)
     std::printf("signal files: %.1f MB on disk; medians of %d runs\n", bytes / 1e6, runs);
     std::printf("save:                          %.3f s; write+fsync of the same bytes %.3f s; ratio %.2f\n",
                 Median(save), Median(write), Median(save) / Median(write));
+    std::printf("first open after the save:     %.3f s (sampler's block, warm, its memory found afresh)\n",
+                Median(first));
     std::printf("open warm, sampler's block:    %.3f s; read of the same bytes %.3f s; ratio %.2f\n",
                 Median(openPrepared), Median(read), Median(openPrepared) / Median(read));
     std::printf("open warm, through GetRTBlock: %.3f s\n", Median(openCopy));
