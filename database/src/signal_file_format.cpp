@@ -2,6 +2,8 @@
 
 #include "database/signal_files.h"
 
+#include <cstring>
+
 namespace signal_file {
 
 namespace {
@@ -25,7 +27,9 @@ void AppendCompactFrame(std::string& out, const Frame& frame)
         AppendWord(out, frame[static_cast<std::size_t>(word)]);
 }
 
-Frame RebuildCompactFrame(const unsigned char* bytes)
+namespace {
+// The rebuilding itself, where both callers below can inline it.
+Frame Rebuild(const unsigned char* bytes)
 {
     Frame f{};
     for (std::size_t i = 0; i < kCompactWords.size(); ++i)
@@ -42,6 +46,20 @@ Frame RebuildCompactFrame(const unsigned char* bytes)
     f[11] = static_cast<std::int16_t>(w10 - w14 + 100);
     f[15] = 0;
     return f;
+}
+}  // namespace
+
+Frame RebuildCompactFrame(const unsigned char* bytes)
+{
+    return Rebuild(bytes);
+}
+
+void RebuildCompactFrames(const unsigned char* compact, std::int16_t* full, std::size_t frames)
+{
+    for (std::size_t f = 0; f < frames; ++f) {
+        const Frame frame = Rebuild(compact + f * kCompactFrameBytes);
+        std::memcpy(full + f * kWordsPerFrame, frame.data(), sizeof frame);
+    }
 }
 
 void AppendLengthWord(std::string& out, std::uint32_t length)

@@ -166,6 +166,8 @@ HRESULT FakeSampler::GetRTBlock(UINT wordIndex, short* destination, UINT count)
 {
     if (wordIndex == kLoadSavedFrames) {
         ++loads;
+        if (!block.empty() && destination == block.data())
+            ++blockLoads;
         loaded.assign(destination, destination + count / 2);
         return 0;
     }
@@ -174,6 +176,21 @@ HRESULT FakeSampler::GetRTBlock(UINT wordIndex, short* destination, UINT count)
     std::copy_n(store.begin() + wordIndex, count, destination);
     chunkFrames.push_back(count / kWordsPerFrame);
     return 0;
+}
+
+short* FakeSampler::SavedFramesBlock(UINT bytes)
+{
+    if (!offersBlock)
+        return nullptr;
+    if (bytes == 0) {
+        ++blocksGivenBack;
+        block.clear();
+        return nullptr;
+    }
+    block.assign((bytes + 1) / 2, std::int16_t(0x5A5A));
+    if (onBlock)
+        onBlock();
+    return block.data();
 }
 
 }  // namespace dbtest

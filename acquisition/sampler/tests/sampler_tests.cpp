@@ -150,6 +150,73 @@ TEST_F(SamplerTest, ANegativeIndexLoadsSavedDataCutToTheStore)
     EXPECT_EQ(sink->FireCount(), 0u);
 }
 
+// A study opened from its files: read straight into the sampler's block, handed over in either
+// call form, cut to the store as any load.
+TEST_F(SamplerTest, APreparedBlockBecomesTheRecordingWithoutACopy)
+{
+    struct Case {
+        const char* name;
+        bool throughGetRTBlock;
+        UINT bytes;
+        UINT frames;
+    };
+    for (const Case c : {Case{"LoadFromSavedData", false, 3200, 100}, Case{"negative index", true, 3200, 100},
+                         Case{"cut to the store", false, 6400, 125}}) {
+        SCOPED_TRACE(c.name);
+        ComPtr<ISampler> sampler = MakeSampler(4000);  // 125 frames an hour
+        ComPtr<ISamplerLoad> load;
+        ASSERT_EQ(sampler.As(load), S_OK);
+        auto sink = RecordingSink::Make();
+        Advise(sampler, sink);
+
+        SHORT* block = nullptr;
+        ASSERT_EQ(load->PrepareSavedData(c.bytes, &block), S_OK);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block[c.bytes / 2 - 1], 0);
+        std::iota(block, block + c.bytes / 2, SHORT{1});
+        ASSERT_EQ(c.throughGetRTBlock ? sampler->GetRTBlock(-1, block, c.bytes)
+                                      : sampler->LoadFromSavedData(block, static_cast<INT>(c.bytes)),
+                  S_OK);
+        EXPECT_EQ(sink->Ticks(), std::vector<UINT>{c.frames});
+        UINT size = 0;
+        EXPECT_EQ(sampler->GetSize(&size), S_OK);
+        EXPECT_EQ(size, c.frames);
+        SHORT value = 0;
+        EXPECT_EQ(sampler->GetSample(c.frames - 1, 15, &value), S_OK);
+        EXPECT_EQ(value, static_cast<SHORT>(c.frames * 16));
+        EXPECT_EQ(sampler->GetSample(c.frames, 0, &value), S_OK);
+        EXPECT_EQ(value, 0);
+        // The block is the store now: nothing was copied.
+        block[0] = 777;
+        EXPECT_EQ(sampler->GetSample(0, 0, &value), S_OK);
+        EXPECT_EQ(value, 777);
+
+        // A new recording replaces it; so does the next block, and 0 bytes gives one back.
+        ASSERT_EQ(sampler->BeginSampling(), S_OK);
+        EXPECT_EQ(sampler->GetSample(0, 0, &value), S_OK);
+        EXPECT_EQ(value, 0);
+        EXPECT_EQ(sampler->EndSampling(), S_OK);
+        ASSERT_EQ(load->PrepareSavedData(64, &block), S_OK);
+        ASSERT_EQ(load->PrepareSavedData(0, &block), S_OK);
+        EXPECT_EQ(block, nullptr);
+        EXPECT_EQ(load->PrepareSavedData(64, nullptr), E_POINTER);
+    }
+}
+
+// With no sink to read a block first, it is counted as it is stored.
+TEST_F(SamplerTest, BlocksWithoutSinksAreCountedAtOnce)
+{
+    ComPtr<ISampler> sampler = MakeSampler();
+    ASSERT_EQ(sampler->BeginSampling(), S_OK);
+    fake_.Grant(2);
+    UINT size = 0;
+    ASSERT_TRUE(WaitUntil([&] { return sampler->GetSize(&size) == S_OK && size == 100; }));
+    SHORT value = 0;
+    EXPECT_EQ(sampler->GetSample(99, 4, &value), S_OK);
+    EXPECT_EQ(value, Stored(99, 4));
+    EXPECT_EQ(sampler->EndSampling(), S_OK);
+}
+
 TEST_F(SamplerTest, AFullStoreSendsEndOfSessionAndDropsTheBlock)
 {
     ComPtr<ISampler> sampler = MakeSampler(4000);  // room for two blocks of 1600 bytes
@@ -344,6 +411,11 @@ TEST_F(SamplerTest, AStoreThatCannotBeAllocatedFailsBeginSamplingAndLeavesTheSam
 
     EXPECT_EQ(sampler->BeginSampling(), E_OUTOFMEMORY);
     EXPECT_EQ(fake_.Count("start"), 0);
+    ComPtr<ISamplerLoad> load;
+    ASSERT_EQ(sampler.As(load), S_OK);
+    SHORT* block = words.data();
+    EXPECT_EQ(load->PrepareSavedData(3200, &block), E_OUTOFMEMORY);
+    EXPECT_EQ(block, nullptr);
     EXPECT_EQ(LiveWorkers(), 0);
 
     SetSetting("Duration", 1);
