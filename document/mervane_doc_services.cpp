@@ -3,6 +3,7 @@
 #include "mervane_doc.h"
 
 #include "database/ui/study_text_dialogs.h"
+#include "zave/exercise/ui/ramp_editor_dlg.h"
 
 #include "database/recordset.h"
 #include "default_lead_protocols.h"
@@ -225,7 +226,11 @@ void CMervaneDoc::UpdateErgoEventsFromTables(TStageTables tables)
     }
 }
 
-int CMervaneDoc::EditRampProtocol() { return CErgoProtocolRampaTread_Dlg(m_pMainFrame).DoModal(); }
+int CMervaneDoc::EditRampProtocol()
+{
+    CErgoProtocolRampaTread_Dlg dialog(m_pMainFrame);
+    return dialog.DoModal();
+}
 
 void CMervaneDoc::EndScanForOpenStudy()
 {

@@ -7,6 +7,5 @@ constexpr int kCancel = 2;
 
 int CErgoResultsDlg::DoModal() { return kCancel; }
 int CFormatOptionsDlg::DoModal() { return kCancel; }
-int CErgoProtocolRampaTread_Dlg::DoModal() { return kCancel; }
 void WriteLaudoFile(BYTE) {}
 void OpenLaudoLibrary() {}

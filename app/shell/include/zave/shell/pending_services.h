@@ -49,16 +49,6 @@ private:
     QWidget* parent_;
 };
 
-// The ramp-protocol dialog the document shows.
-class CErgoProtocolRampaTread_Dlg {
-public:
-    explicit CErgoProtocolRampaTread_Dlg(QWidget* parent = nullptr) : parent_(parent) {}
-    int DoModal();
-
-private:
-    QWidget* parent_;
-};
-
 // The exchange files of the report editor and the editor itself.
 void WriteLaudoFile(BYTE storedOrStarted);
 void OpenLaudoLibrary();
