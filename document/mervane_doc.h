@@ -440,7 +440,7 @@ public:
     // TRUE when a store zone holds the position (both ends count).
     BOOL IsCaptureInStoreZone(DWORD position) const;
     // Store zones stay disjoint: adding merges what it touches, removing trims, splits or
-    // drops; both keep the stored-sample total and report it (0x509).
+    // drops; both keep the stored-sample total and report it (WM_STORED_TIME).
     void AddStoreZone(DWORD a, DWORD b);
     void RemoveStoreZone(DWORD a, DWORD b);
     // Tags, in the order of the tag list's rows.

@@ -277,7 +277,8 @@ void CErgoBar::BuildControls(QWidget* body)
     SetControlId(group, 224);
     auto* grid = new QGridLayout(group);
     namespace bar = zave::exercise::ergo_bar;
-    grid->addWidget(Label(group, DlgText(t, bar::kProtocolText, "Protocol: Not Selected"), bar::kProtocolText), 0, 0, 1, 2);
+    grid->addWidget(Label(group, DlgText(t, bar::kProtocolText, "Protocol: Not Selected"), bar::kProtocolText), 0, 0,
+                    1, 2);
     grid->addWidget(Label(group, DlgText(t, bar::kStageText, "Stage: Not Started"), bar::kStageText), 1, 0, 1, 2);
     grid->addWidget(Label(group, QString(), bar::kDescriptionText), 2, 0, 1, 2);
     grid->addWidget(Label(group, DlgText(t, "label_test", "Test")), 3, 0);
@@ -287,8 +288,8 @@ void CErgoBar::BuildControls(QWidget* body)
     grid->addWidget(AddCommandButton(group, bar::kStartButton, DlgText(t, bar::kStartButton, "Start Test")), 5, 0);
     grid->addWidget(AddCommandButton(group, bar::kNextButton, DlgText(t, bar::kNextButton, "Next")), 5, 1);
     grid->addWidget(AddCommandButton(group, bar::kCommentButton, DlgText(t, bar::kCommentButton, "Comment")), 6, 0);
-    grid->addWidget(AddCommandButton(group, bar::kSubjectiveButton, DlgText(t, bar::kSubjectiveButton, "Subjective Capacity")),
-                    6, 1);
+    const QString subjective = DlgText(t, bar::kSubjectiveButton, "Subjective Capacity");
+    grid->addWidget(AddCommandButton(group, bar::kSubjectiveButton, subjective), 6, 1);
     outer->addWidget(group);
 }
 
@@ -474,7 +475,8 @@ void CErgoPlotTendencies::BuildControls(QWidget* body)
     auto* row = new QHBoxLayout;
     row->addWidget(AddCommandButton(body, 1377, DlgText(t, 1377, "Zoom In")));
     row->addWidget(AddCommandButton(body, 1379, DlgText(t, 1379, "Zoom Out")));
-    time_ = Display(body, zave::frame::kReviewTimeField, DlgText(t, zave::frame::kReviewTimeField, "00:00  "), 0x00FFFF);
+    const int reviewTime = zave::frame::kReviewTimeField;
+    time_ = Display(body, reviewTime, DlgText(t, reviewTime, "00:00  "), 0x00FFFF);
     time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(time_);
     layout->addLayout(row);

@@ -13,7 +13,7 @@ public:
     explicit CPositionToolBar(QWidget* parent = nullptr);
 
     // Puts the 645-pixel slider (id 107) at the start of the bar; its movements go to the
-    // frame as user message 0x503.
+    // frame as user message WM_SET_POSITION.
     void CreatePositionSlider(CFrameWnd* frame);
     CMacSliderCtrl* GetSlider() const { return m_Slider; }
 
