@@ -47,7 +47,7 @@ public:
     {
         shownCaptures = captures.size();
     }
-    CDataAnalizer* GetTestBarAnalizer() override { return nullptr; }
+    CDataAnalizer* GetTestBarAnalizer() override { return testBar; }
     void OpenReportEditor(BYTE) override { calls.push_back("OpenReportEditor"); }
     LiveSweepView* GetLiveSweepView() override { return nullptr; }
     CView* GetReviewPane() override { return nullptr; }
@@ -57,6 +57,7 @@ public:
     std::vector<std::string> calls;
     std::vector<std::pair<BOOL, std::string>> triggerShown;
     std::size_t shownCaptures = 0;
+    CDataAnalizer* testBar = nullptr;  // what GetTestBarAnalizer answers
 };
 
 }  // namespace document_test

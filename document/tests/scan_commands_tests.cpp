@@ -217,6 +217,26 @@ TEST_F(ScanFixture, StartRunsTheSamplerAndIsNotOfferedAgainAfterStop)
     EXPECT_FALSE(doc.IsRecordingFinished());
 }
 
+// The per-frame hook feeds the frame's test-control bar while a scan runs, from the first study
+// of the run on.
+TEST_F(ScanFixture, FramesReachTheTestControlBarWhileScanning)
+{
+    struct CountingBar : CDataAnalizer {
+        std::vector<UINT> frames;
+        void OnSample(UINT frame) override { frames.push_back(frame); }
+    } bar;
+    ScanDocument& doc = Doc();
+    doc.host.testBar = &bar;
+    doc.OnSamplePending(10);
+    Run(CMervaneDoc::kScanStartCommand);
+    doc.OnSamplePending(11);
+    doc.OnSamplePending(12);
+    Run(CMervaneDoc::kScanEndCommand);
+    doc.OnSamplePending(13);
+    EXPECT_EQ(bar.frames, (std::vector<UINT>{11, 12}));
+    doc.host.testBar = nullptr;
+}
+
 TEST_F(ScanFixture, StopAnsweredNoKeepsScanningAndNoIsTheDefault)
 {
     ScanDocument& doc = Doc();
