@@ -14,8 +14,6 @@
 #include "zave/docview/view.h"
 #include "zave/exercise/ergo_protocol_stage.h"
 #include "zave/log.h"
-#include "zave/shell/main_frame.h"
-#include "zave/shell/user_messages.h"
 
 #include <cstdlib>
 
@@ -88,9 +86,6 @@ void CMervaneDoc::ConstructValues()
     std::copy(std::begin(kGains), std::end(kGains), m_Gains.begin());
     CreateDetectors();
     m_TargetHrFraction = 0.85f;
-    CFrameWnd* mainWindow = AfxGetMainWnd();
-    auto* mainFrame = dynamic_cast<CMainFrame*>(mainWindow);
-    m_pErgoBar = mainFrame ? mainFrame->GetErgoBar() : nullptr;
     m_EcgConfig.Connection = 1;
     m_LineFilterDefault = 2;
     m_PrintStart = FALSE;
@@ -100,8 +95,6 @@ void CMervaneDoc::ConstructValues()
     m_NormalPrintFormat = NewPrintFormat();
     m_FlashPrintFormat = NewPrintFormat();
     ReadConstructionSettings();
-    // At start-up the template has made no frame yet; the new study takes it from the first view.
-    m_pMainFrame = mainFrame;
 }
 
 void CMervaneDoc::CreateDetectors()
@@ -295,17 +288,34 @@ BOOL CMervaneDoc::CanCloseFrame(CFrameWnd* frame)
 
 void CMervaneDoc::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
 
-CMainFrame* CMervaneDoc::MainFrameOfFirstView() const
+void CMervaneDoc::SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (GetViews().empty())
-        return nullptr;
-    return dynamic_cast<CMainFrame*>(GetViews().front()->GetTopLevelFrame());
+    if (DocumentHost* host = m_Host.load())
+        host->SendFrameMessage(message, wParam, lParam);
 }
 
-void CMervaneDoc::SendToMainFrame(WPARAM code, LPARAM value)
+void CMervaneDoc::SetBarField(zave::frame::BarField field, LPARAM value)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->SendUserMessage(zave::shell::WM_SET_BAR_FIELD, code, value);
+    if (DocumentHost* host = m_Host.load())
+        host->SetBarField(field, value);
+}
+
+QWidget* CMervaneDoc::DialogParent() const
+{
+    DocumentHost* host = m_Host.load();
+    return host ? host->GetDialogParent() : nullptr;
+}
+
+LiveSweepView* CMervaneDoc::GetLiveSweepView() const
+{
+    DocumentHost* host = m_Host.load();
+    return host ? host->GetLiveSweepView() : nullptr;
+}
+
+CView* CMervaneDoc::GetReviewPane() const
+{
+    DocumentHost* host = m_Host.load();
+    return host ? host->GetReviewPane() : nullptr;
 }
 
 void CMervaneDoc::SendConfigurationToSampler()

@@ -1,12 +1,13 @@
 // The scan commands: their rules on their own, then the document running them on a sampler
 // that only counts what it is asked.
 #include "document_fixture.h"
+#include "recording_host.h"
 #include "scan_fake_sampler.h"
 
 #include "channel_descriptor.h"
 #include "scan_rules.h"
+#include "zave/core/frame_messages.h"
 #include "zave/core/settings.h"
-#include "zave/shell/user_messages.h"
 
 #include <tuple>
 
@@ -100,17 +101,14 @@ TEST(ScanRules, MaxMetsLeavesOutTheFirstAndLastEvent)
 
 // ---- the document ------------------------------------------------------------------------
 
-struct Notice {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    bool operator==(const Notice&) const = default;
-};
-
 class ScanDocument : public TestDocument {
 public:
+    ScanDocument() { SetHost(&host); }
+    ~ScanDocument() override { SetHost(nullptr); }
+
     zave::com::ComPtr<ScanFakeSampler> fake = ScanFakeSampler::Make();
-    std::vector<Notice> notices;
+    RecordingHost host;
+    std::vector<Notice>& notices = host.notices;
     int saveDialogAnswer = IDOK;
     int saveDialogs = 0;
     BOOL saveSucceeds = TRUE;
@@ -128,10 +126,6 @@ protected:
         zave::com::ComPtr<ISampler> sampler;
         fake.As(sampler);
         return sampler;
-    }
-    void NotifyMainFrame(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        notices.push_back({message, wParam, lParam});
     }
     int RunSavePreferenceDialog() override
     {
@@ -223,6 +217,26 @@ TEST_F(ScanFixture, StartRunsTheSamplerAndIsNotOfferedAgainAfterStop)
     EXPECT_FALSE(doc.IsRecordingFinished());
 }
 
+// The per-frame hook feeds the frame's test-control bar while a scan runs, from the first study
+// of the run on.
+TEST_F(ScanFixture, FramesReachTheTestControlBarWhileScanning)
+{
+    struct CountingBar : CDataAnalizer {
+        std::vector<UINT> frames;
+        void OnSample(UINT frame) override { frames.push_back(frame); }
+    } bar;
+    ScanDocument& doc = Doc();
+    doc.host.testBar = &bar;
+    doc.OnSamplePending(10);
+    Run(CMervaneDoc::kScanStartCommand);
+    doc.OnSamplePending(11);
+    doc.OnSamplePending(12);
+    Run(CMervaneDoc::kScanEndCommand);
+    doc.OnSamplePending(13);
+    EXPECT_EQ(bar.frames, (std::vector<UINT>{11, 12}));
+    doc.host.testBar = nullptr;
+}
+
 TEST_F(ScanFixture, StopAnsweredNoKeepsScanningAndNoIsTheDefault)
 {
     ScanDocument& doc = Doc();
@@ -306,18 +320,18 @@ TEST_F(ScanFixture, FilterCommandsSendTheConfigurationAndRecordTheChange)
     ASSERT_TRUE(lastChange());
     EXPECT_EQ(lastChange()->GetKind(), 1);
     EXPECT_EQ(lastChange()->GetFilterValue(), 2);
-    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_SET_BAR_FIELD, 32884, 2}));
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::frame::WM_SET_BAR_FIELD, 32884, 2}));
     EXPECT_EQ(Setting("FilterL"), 2u);
 
     Run(CMervaneDoc::kLineFilterCommand);
     EXPECT_EQ(Sampler().configs.back().LineFilter, 0);
-    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_SET_BAR_FIELD, 32884, 0}));
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::frame::WM_SET_BAR_FIELD, 32884, 0}));
 
     Run(CMervaneDoc::kBaselineFilter030Command);
     EXPECT_EQ(Sampler().configs.back().HighPass, 2);
     EXPECT_EQ(lastChange()->GetKind(), 3);
     EXPECT_EQ(lastChange()->GetFilterValue(), 2);
-    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_SET_BAR_FIELD, 32890, 2}));
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::frame::WM_SET_BAR_FIELD, 32890, 2}));
 
     Run(CMervaneDoc::kMuscleFilterCommand);
     EXPECT_EQ(Sampler().configs.back().Artifact, 1);
@@ -331,13 +345,13 @@ TEST_F(ScanFixture, AutoSaveKeepsTheZoneBetweenItsTwoPresses)
     Run(CMervaneDoc::kAutoSaveCommand);
     EXPECT_TRUE(doc.IsZoneRecording());
     EXPECT_EQ(State(CMervaneDoc::kAutoSaveCommand).GetCheck(), 1);
-    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_AUTOSAVE_STATE, 1, 0}));
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::frame::WM_AUTOSAVE_STATE, 1, 0}));
     EXPECT_EQ(doc.GetRecordingZone(), 0);
 
     Sampler().frames = 4000;
     Run(CMervaneDoc::kAutoSaveCommand);
     EXPECT_FALSE(doc.IsZoneRecording());
-    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_AUTOSAVE_STATE, 0, 3000}));
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::frame::WM_AUTOSAVE_STATE, 0, 3000}));
     EXPECT_EQ(doc.GetStoredSamples(), 3000u);
     EXPECT_EQ(doc.GetRecordingZone(), -1);
     ASSERT_EQ(doc.GetStoreZones().size(), 1u);
@@ -371,7 +385,7 @@ TEST_F(ScanFixture, SpeedCommandsAndTheirStepsAtTheTableEnds)
     Run(CMervaneDoc::kFirstSpeedCommand + 6);
     EXPECT_EQ(doc.GetMonitoringSpeed(), 800);
     EXPECT_EQ(doc.GetMonitoringProtocol()->GetSpeed(), 800);
-    EXPECT_EQ(doc.notices.back(), (Notice{zave::shell::WM_SET_BAR_FIELD, 1004, LPARAM(150 << 16 | 800)}));
+    EXPECT_EQ(doc.notices.back(), (Notice{zave::frame::WM_SET_BAR_FIELD, 1004, LPARAM(150 << 16 | 800)}));
     EXPECT_EQ(State(CMervaneDoc::kFirstSpeedCommand + 6).GetCheck(), 1);
     EXPECT_EQ(State(CMervaneDoc::kFirstSpeedCommand).GetCheck(), 0);
     const std::size_t notices = doc.notices.size();
@@ -466,6 +480,11 @@ TEST_F(ScanFixture, TogglesOfTriggerModeAndSounds)
     Run(CMervaneDoc::kTriggerModeCommand);
     EXPECT_TRUE(doc.IsTriggerMode());
     EXPECT_EQ(State(CMervaneDoc::kTriggerModeCommand).GetText(), "&Free Mode\tCtrl+T");
+    // With a trigger channel the frame's trigger field is told the mode and the channel's input.
+    CChannelDescriptor* channel = doc.GetMonitoringProtocol()->GetChannelDescriptor(0);
+    doc.SetTriggerDescriptor(channel);
+    Run(CMervaneDoc::kTriggerModeCommand);
+    EXPECT_EQ(doc.host.triggerShown, (std::vector<std::pair<BOOL, std::string>>{{FALSE, channel->GetInput()}}));
 
     const BOOL beep = doc.IsQrsBeepOn();
     Run(CMervaneDoc::kQrsBeepCommand);

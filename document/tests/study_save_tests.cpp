@@ -93,7 +93,6 @@ protected:
         fake.As(sampler);
         return sampler;
     }
-    void NotifyMainFrame(UINT, WPARAM, LPARAM) override {}
     int RunSavePreferenceDialog() override { return IDOK; }
     int RunMarkConfirmDialog() override
     {

@@ -197,9 +197,9 @@ TEST_F(SweepTest, TriggersFurtherThan100FramesApartBeepAndTellTheirDistance)
     std::vector<LPARAM> distances;
     int fired = 0;
     for (const auto& [code, value] : host.notices) {
-        if (code == CSweep::kTriggerDistanceCode)
+        if (code == zave::frame::kTriggerNoticeField)
             distances.push_back(value);
-        if (code == CSweep::kTriggerFiredCode)
+        if (code == zave::frame::kTriggerCaptureField)
             ++fired;
     }
     // The first trigger is measured from frame 0; 1080 is too close to 1000; 1680 is 600 on.

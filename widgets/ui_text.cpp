@@ -1,9 +1,9 @@
-#include "zave/shell/ui_text.h"
+#include "zave/widgets/ui_text.h"
 
 #include "zave/core/helpers.h"
 #include "zave/resources.h"
 
-namespace zave::shell {
+namespace zave::widgets {
 
 QString ResString(UINT id) { return QString::fromStdString(FormatResourceString(id)); }
 
@@ -38,6 +38,4 @@ QColor ToQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(colo
 
 COLORREF ToColorRef(const QColor& color) { return RGB(color.red(), color.green(), color.blue()); }
 
-QIcon ShellIcon(const char* name) { return QIcon(QStringLiteral(":/shell/%1.svg").arg(QLatin1String(name))); }
-
-}  // namespace zave::shell
+}  // namespace zave::widgets

@@ -1,20 +1,16 @@
 #pragma once
-// Three small windows of the shell: the main frame's status bar with its blinking AutoSave
-// indicator, the splash window shown over the frame at start-up, and the progress dialog of a
-// long save.
+// Two small windows of the shell: the main frame's status bar with its blinking AutoSave
+// indicator and the splash window shown over the frame at start-up.
 
 #include "zave/docview/wnd.h"
 
-#include <QDialog>
 #include <QPixmap>
-#include <QPointer>
 #include <QStatusBar>
 
 #include <map>
 
 class QEvent;
 class QLabel;
-class QProgressBar;
 
 class CMervaneStatusBar : public QStatusBar, public CWnd {
 public:
@@ -65,32 +61,4 @@ private:
     void HideSplashScreen();
 
     QPixmap bitmap_;
-};
-
-class CProgressDlg : public QDialog {
-public:
-    // 0 gives the caption string 112 ("Saving Data").
-    explicit CProgressDlg(UINT captionId = 0);
-    ~CProgressDlg() override;
-
-    // Disables the parent while the dialog is shown; FALSE when it could not be made.
-    BOOL Create(QWidget* parent = nullptr);
-    void SetRange(int lower, int upper);
-    // Serves pending events first, then moves the bar; returns the previous position.
-    int SetPos(int position);
-    BOOL IsCancelled() const { return cancelled_; }
-    QString GetPercentText() const;
-    void DestroyWindow();
-
-private:
-
-    QProgressBar* progress_ = nullptr;
-    QLabel* percent_ = nullptr;
-    UINT captionId_ = 112;
-    int lower_ = 0;
-    int upper_ = 100;
-    int step_ = 10;
-    BOOL cancelled_ = FALSE;
-    BOOL parentDisabled_ = FALSE;
-    QPointer<QWidget> parent_;
 };

@@ -1,7 +1,7 @@
-#include "zave/shell/stim_dialog.h"
+#include "zave/widgets/stim_dialog.h"
 
 #include "zave/docview/wnd.h"
-#include "zave/shell/ui_text.h"
+#include "zave/widgets/ui_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 using zave::docview::SetControlId;
-using zave::shell::DlgText;
+using zave::widgets::DlgText;
 
 QString CStimDialog::ChannelText(int channel) { return QStringLiteral("i%1").arg(channel + 1); }
 

@@ -1,16 +1,13 @@
 #pragma once
-// Texts and colours for the shell's widgets: strings and template texts from the language
-// library, Windows colour references as Qt colours, and the ids controls carry.
+// Texts and colours for the program's widgets: strings and template texts from the language
+// library, and Windows colour references as Qt colours.
 
 #include "wintypes.h"
 
 #include <QColor>
-#include <QIcon>
 #include <QString>
 
-class QObject;
-
-namespace zave::shell {
+namespace zave::widgets {
 
 // String `id` of the language library (empty when it has none).
 QString ResString(UINT id);
@@ -26,7 +23,4 @@ QString MenuItemText(UINT menuId, UINT commandId, const char* fallback);
 QColor ToQColor(COLORREF color);
 COLORREF ToColorRef(const QColor& color);
 
-// The shell's pictures, kept as SVG resources.
-QIcon ShellIcon(const char* name);
-
-}  // namespace zave::shell
+}  // namespace zave::widgets

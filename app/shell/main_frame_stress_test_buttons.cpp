@@ -6,15 +6,15 @@
 #include "mervane_doc.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
+#include "zave/exercise/ergo_bar_rules.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/exercise/ergo_protocol_stage.h"
 #include "zave/exercise/ui/protocol_choice.h"
 #include "zave/shell/frame_bars.h"
-#include "zave/shell/resource_ids.h"
 
 namespace {
 
-constexpr UINT ID_NEXT_STAGE = 1184;
+namespace ergo_bar = zave::exercise::ergo_bar;
 constexpr UINT kTooShortText = 2410;          // "Hay menos de 15 segundos de Adquisición"
 constexpr int kLeastFramesBeforeTest = 15000;  // with the beat shown first, 15 s of signal
 constexpr LONG kClosingBeatFrame = 8000;
@@ -38,13 +38,13 @@ void StartDevice(CMervaneDoc& document, CErgoProtocol& protocol)
 
 void CMainFrame::RegisterTestCommands()
 {
-    AddCommand(zave::shell::ids::ID_START_TEST, [this] { OnStartTest(); });
-    AddUpdateCommandUI(zave::shell::ids::ID_START_TEST, [this](CCmdUI* ui) {
+    AddCommand(ergo_bar::kStartButton, [this] { OnStartTest(); });
+    AddUpdateCommandUI(ergo_bar::kStartButton, [this](CCmdUI* ui) {
         CMervaneDoc* document = GetMervaneDoc();
         ui->Enable(m_wndErgoBar && document && m_wndErgoBar->GetRules().IsStartEnabled(document->IsScanning()));
     });
-    AddCommand(ID_NEXT_STAGE, [this] { OnNextStageCommand(); });
-    AddUpdateCommandUI(ID_NEXT_STAGE, [this](CCmdUI* ui) {
+    AddCommand(ergo_bar::kNextButton, [this] { OnNextStageCommand(); });
+    AddUpdateCommandUI(ergo_bar::kNextButton, [this](CCmdUI* ui) {
         CMervaneDoc* document = GetMervaneDoc();
         ui->Enable(m_wndErgoBar && document && m_wndErgoBar->GetRules().IsNextEnabled(document->IsScanning()));
     });
