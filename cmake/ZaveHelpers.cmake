@@ -22,14 +22,19 @@ function(zave_add_test name)
 endfunction()
 
 # zave_add_benchmark(<name> SOURCES ... LIBS ...)
-# Benchmarks print figures; they are built but never run by CTest.
+# Benchmarks print figures; CTest never runs them, so a plain build leaves them out:
+# `cmake --build build --target benchmarks` builds them all.
 function(zave_add_benchmark name)
   if(NOT ZAVE_BENCHMARKS)
     return()
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks ${name})
 endfunction()
 
 # zave_embed_files(<target> <c++ namespace> <base dir> <files...>)
