@@ -12,6 +12,11 @@ function(zave_add_test name)
     set(main zave_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} zave_testing ${main} GTest::gtest GTest::gmock)
+  # The test's own sources build quickly: light optimisation and line tables only (enough for
+  # backtraces and the sanitizers' reports). The libraries under test keep the build's flags.
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -Og -g1)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
