@@ -182,11 +182,13 @@ void CMervaneView::OnInitialUpdate()
     ReadScreenSize();
     OnMappingChanged();
     if (QScreen* shown = screen()) {
-        // A display change gives the new resolution.
+        // A display change gives the new resolution. The initial update may come again (a new
+        // study): the connection of an earlier one is replaced, never doubled.
+        QObject::disconnect(shown, &QScreen::geometryChanged, this, nullptr);
         QObject::connect(shown, &QScreen::geometryChanged, this, [this](const QRect& geometry) {
             SetScreenSize(SIZE{geometry.width(), geometry.height()});
             update();
-        }, Qt::UniqueConnection);
+        });
     }
     SetSelectedItem(nullptr);
 }

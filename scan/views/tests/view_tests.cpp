@@ -21,11 +21,13 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,27 @@ TEST(SignalView, TheFullScreenWidthIs20000UnitsAndTheClientHeight19000)
     view.resize(5, 333);
     QApplication::processEvents();
     EXPECT_EQ(view.GetLogicalWidth(), 0);
+}
+
+TEST(SignalView, ADisplayChangeGivesTheNewScreenSizeWithoutAWarning)
+{
+    static std::vector<QString> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings.push_back(text); });
+    CMervaneView view;
+    view.resize(960, 333);
+    view.show();
+    view.OnInitialUpdate();
+    view.OnInitialUpdate();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.empty()) << warnings.front().toStdString();
+
+    QScreen* shown = view.screen();
+    ASSERT_TRUE(shown);
+    emit shown->geometryChanged(QRect(0, 0, 2560, 1440));
+    EXPECT_EQ(view.GetScreenSize().cx, 2560);
+    EXPECT_EQ(view.GetScreenSize().cy, 1440);
 }
 
 TEST(SignalView, Message0x500RecoloursOnlyTheSelectedItem)
