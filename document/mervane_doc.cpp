@@ -1,6 +1,8 @@
 // The study document: construction, destruction, the settings and the framework's steps.
 #include "mervane_doc.h"
 
+#include "document_print_study.h"
+
 #include "zave/exercise/ui/next_stage_dlg.h"
 
 #include <QApplication>

@@ -123,7 +123,7 @@ BOOL CMervaneDoc::OnNewDocument()
     if (pastStartup) {
         ReleaseDetectors();
         ResetForNewStudy();
-        if (m_PrintPreview.fullDisclosure)
+        if (m_FullDisclosure.mode)
             AfxMessageBox(FormatResourceString(kFullDisclosureExitText), MB_OK);
     }
     // 2. and 3.
@@ -268,7 +268,9 @@ BOOL CMervaneDoc::OnNewDocument()
     }
     if (host)
         host->ResetPressureBar();
-    m_PrintPreview = TPrintPreviewState{};
+    m_FullDisclosure = TFullDisclosureState{};
+    m_StageReviewScale = TStageReviewScale{};
+    m_PrintJob = zave::print::TPrintJobState{};
 
     // 30. Open Study later, or the report editor now.
     if (m_OpenStudyRequest) {

@@ -58,7 +58,7 @@ void CMainFrame::SetElapsedTimePane(LONG timeMs)
 {
     LONG shown = timeMs;
     if (CMervaneDoc* document = GetMervaneDoc()) {
-        const TPrintPreviewState& state = document->GetPrintPreviewState();
+        const TStageReviewScale& state = document->GetStageReviewScale();
         std::vector<int> events;
         for (const TErgoEvent& event : document->GetErgoEventArray())
             events.push_back(event.time);

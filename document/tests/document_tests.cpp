@@ -338,28 +338,33 @@ TEST_F(DocumentFixture, LeadProtocolsRoundTripThroughTheFileAndSelectSetsTheConn
     EXPECT_EQ(doc.GetChannelProtocolCount(), 2);
 }
 
-TEST_F(DocumentFixture, StageTablesFillTheFirst25ExerciseEvents)
+// The print settings of the stage tables go to every event they have a row for, however many
+// events the study holds; an event without a row keeps its own.
+TEST_F(DocumentFixture, StageTablesReachEveryExerciseEventTheyHaveARowFor)
 {
     TestDocument& doc = Document();
     std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
     events.resize(30);
     TStageTables tables;
-    for (int row = 0; row < TStageTables::kRows; ++row) {
-        tables.At(4, row, 3).value = 1000 + row;
-        tables.At(4, row, 10).value = 50;
-        tables.At(4, row, 8).text = "ST " + std::to_string(row);
-        tables.At(5, row, 11).value = 7;
-        tables.At(7, row, 11).value = 9;
+    tables.EcgRows.resize(28);
+    tables.BeatRows.resize(28);
+    tables.CompareRows.resize(28);
+    for (int row = 0; row < 28; ++row) {
+        tables.EcgRows[row].WindowStart = 1000 + row;
+        tables.EcgRows[row].BeatStep = 5;
+        tables.EcgRows[row].Interpretation = "ST " + std::to_string(row);
+        tables.BeatRows[row].Lead = 7;
+        tables.CompareRows[row].Lead = 9;
     }
     doc.UpdateErgoEventsFromTables(tables);
     EXPECT_EQ(events[0].printTime, 1000);
-    EXPECT_EQ(events[24].printTime, 1024);
-    EXPECT_EQ(events[24].interpretation, "ST 24");
-    EXPECT_EQ(events[24].printPercentage, 50);
-    EXPECT_EQ(events[24].measurementLead, 7);
-    EXPECT_EQ(events[24].comparisonLead, 9);
-    EXPECT_EQ(events[24].spare, 0);
-    for (std::size_t i = 25; i < 30; ++i)
+    EXPECT_EQ(events[27].printTime, 1027);
+    EXPECT_EQ(events[27].interpretation, "ST 27");
+    EXPECT_EQ(events[27].printPercentage, 5);
+    EXPECT_EQ(events[27].measurementLead, 7);
+    EXPECT_EQ(events[27].comparisonLead, 9);
+    EXPECT_EQ(events[27].spare, 0);
+    for (std::size_t i = 28; i < 30; ++i)
         EXPECT_EQ(events[i], TErgoEvent{}) << i;
 }
 

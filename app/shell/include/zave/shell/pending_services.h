@@ -18,16 +18,6 @@ private:
     QWidget* parent_;
 };
 
-// The print-format options; the dialog stores its own result.
-class PendingFormatOptionsDlg {
-public:
-    explicit PendingFormatOptionsDlg(QWidget* parent = nullptr) : parent_(parent) {}
-    int DoModal();
-
-private:
-    QWidget* parent_;
-};
-
 // The exchange files of the report editor and the editor itself.
 void PendingWriteLaudoFile(BYTE storedOrStarted);
 void PendingOpenLaudoLibrary();
