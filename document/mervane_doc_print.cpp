@@ -47,7 +47,11 @@ void CMervaneDoc::SetFlashPrintFormat(const CPrintFormat& format)
     m_FlashPrintFormat->Save(zave::settings::kFlashPrintFormatKey);
 }
 
-void CMervaneDoc::BuildStagePrintPages() { CPrintMenuView(GetPrintStudy()).BuildStagePageLists(0); }
+// With the configuration last used; a study that never chose one plans with the working one.
+void CMervaneDoc::BuildStagePrintPages()
+{
+    CPrintMenuView(GetPrintStudy()).BuildStagePageLists(GetLastUsedConfigPrint().empty() ? 1 : 0);
+}
 
 void CMervaneDoc::ResetStagePrintWindows() { zave::print::ResetStagePrintWindows(GetPrintStudy()); }
 

@@ -175,6 +175,10 @@ CMervaneApp::CMervaneApp()
             frame->OpenReportEditor(document->IsStoredStudy() || document->IsTestStarted());
         document->UpdateAllViews(nullptr);
     });
+    // The results dialog and the report editor are still stand-ins that do nothing: their
+    // buttons wait, disabled, for them.
+    AddUpdateCommandUI(ids::ID_ERGO_RESULTS, [](CCmdUI* ui) { ui->Enable(FALSE); });
+    AddUpdateCommandUI(ids::ID_REPORT_GENERATOR, [](CCmdUI* ui) { ui->Enable(FALSE); });
     AddCommand(ids::ID_MEDICATION, [this] { OnPreviewTextEdit(ids::ID_MEDICATION); });
     AddCommand(ids::ID_OBSERVATIONS, [this] { OnPreviewTextEdit(ids::ID_OBSERVATIONS); });
 }

@@ -285,3 +285,22 @@ TEST_F(Preview, PrintingWritesTheJobThroughThePrintDialogAndNamesTheFile)
     EXPECT_TRUE(QFileInfo::exists(host.pdf));
     EXPECT_EQ(host.printing, (std::vector<bool>{true, false, true, false})) << "one end for the job";
 }
+
+// Which print commands are offered: print again once a job was chosen, the print menu when
+// there is one and no scan runs, the standard report not before its pages are drawn.
+TEST_F(Preview, PrintCommandsAreOfferedWhenTheyCanPrint)
+{
+    EXPECT_FALSE(commands.IsEnabled(57607)) << "no job yet";
+    for (UINT id : {33942u, 1062u, 30009u, 57609u})
+        EXPECT_TRUE(commands.IsEnabled(id)) << id;
+    EXPECT_FALSE(commands.IsEnabled(33939));
+    EXPECT_FALSE(commands.IsEnabled(1161)) << "not a print command";
+    EXPECT_TRUE(commands.IsEnabled(33977));
+    study.scanning = true;
+    EXPECT_FALSE(commands.IsEnabled(33977)) << "the print menu waits for the scan";
+    study.scanning = false;
+
+    ASSERT_TRUE(commands.OnCommand(33942));
+    commands.GetPreview()->close();
+    EXPECT_TRUE(commands.IsEnabled(57607)) << "the ECG preview's job prints again";
+}
