@@ -6,8 +6,8 @@
 #include <iterator>
 
 using dbtest::DatabaseTest;
-using dbtest::FakeSampler;
-using dbtest::WordOf;
+using zave::testing::FakeSamplerBlocks;
+using zave::testing::WordOf;
 
 namespace {
 
@@ -86,7 +86,7 @@ protected:
 TEST_P(SignalFilesTest, StageFileIsWrittenInChunksAndReadBackFrameForFrame)
 {
     const int study = AddStudy();
-    FakeSampler sampler(100000);
+    FakeSamplerBlocks sampler(100000);
     CDB_DataEstudios files(&db_);
     ASSERT_TRUE(files.WriteStageFile(-1, Stretch(study, 1000, 26000), 0, 5, &sampler));
     EXPECT_EQ(sampler.chunkFrames, (std::vector<UINT>{10000, 10000, 5000}));
@@ -123,7 +123,7 @@ TEST_P(SignalFilesTest, StageFileIsWrittenInChunksAndReadBackFrameForFrame)
 TEST_P(SignalFilesTest, ThreeStageFilesGiveTheirStartFrames)
 {
     const int study = AddStudy();
-    FakeSampler sampler(90000);
+    FakeSamplerBlocks sampler(90000);
     CDB_DataEstudios files(&db_);
     files.WriteStageFile(-1, Stretch(study, 0, 30000), 0, 41, &sampler);
     files.WriteStageFile(-1, Stretch(study, 30000, 70000), 0, 42, &sampler);
@@ -152,7 +152,7 @@ TEST_P(SignalFilesTest, FullFrameFilesAreJoinedAsTheyAre)
     Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID) VALUES (?, '0001-0002', 2)"), {study});
     Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID) VALUES (?, '0001-0003', 3)"), {study});
 
-    FakeSampler sampler;
+    FakeSamplerBlocks sampler;
     TStudyData data;
     data.m_nSaveFormat = 1;
     data.m_nTimeSaved = 30000;
@@ -164,7 +164,7 @@ TEST_P(SignalFilesTest, FullFrameFilesAreJoinedAsTheyAre)
 
     // One file of full frames: only the first row's file is read.
     TStudyData single;
-    FakeSampler one;
+    FakeSamplerBlocks one;
     ASSERT_TRUE(CDB_DataEstudios(&db_).ReadSignalFile(study, single, &one));
     EXPECT_EQ(single.m_nSignalBlockSize, 32);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(one.loaded.data()), 32), first.substr(4));
@@ -173,7 +173,7 @@ TEST_P(SignalFilesTest, FullFrameFilesAreJoinedAsTheyAre)
 TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
 {
     const int study = AddStudy();
-    FakeSampler sampler(300);
+    FakeSamplerBlocks sampler(300);
     CDB_DataEstudios files(&db_);
     for (int i = 0; i < 3; ++i)
         files.WriteStageFile(-1, Stretch(study, i * 100, (i + 1) * 100), 0, 61 + i, &sampler);
@@ -215,7 +215,7 @@ TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
 TEST_P(SignalFilesTest, StudyWithoutRowsLoadsNothingAndDeletingGoneFilesIsQuiet)
 {
     const int study = AddStudy();
-    FakeSampler sampler(10);
+    FakeSamplerBlocks sampler(10);
     TStudyData data;
     EXPECT_FALSE(CDB_DataEstudios(&db_).ReadStageFiles(study, data, &sampler));
     EXPECT_FALSE(CDB_DataEstudios(&db_).ReadSignalFile(study, data, &sampler));
@@ -230,7 +230,7 @@ TEST_P(SignalFilesTest, FileThatCannotBeCreatedRecordsNoRow)
 {
     const int study = AddStudy();
     std::filesystem::create_directories(Signal("00000009") / "inside");  // a folder in the file's place
-    FakeSampler sampler(10);
+    FakeSamplerBlocks sampler(10);
     EXPECT_FALSE(CDB_DataEstudios(&db_).WriteStageFile(-1, Stretch(study, 0, 10), 0, 9, &sampler));
     EXPECT_EQ(messages_.messages, std::vector<QString>{QStringLiteral("Unable to open signal file")});
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
