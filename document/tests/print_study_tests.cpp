@@ -3,13 +3,14 @@
 // new study starts afresh.
 #include "document_fixture.h"
 #include "recording_host.h"
-#include "scan_fake_sampler.h"
 
 #include "zave/core/settings.h"
+#include "zave/testing/fake_sampler.h"
 
 #include <QSqlQuery>
 
 using namespace document_test;
+using zave::testing::FakeSampler;
 
 namespace {
 
@@ -18,7 +19,7 @@ public:
     PrintDocument() { SetHost(&host); }
     ~PrintDocument() override { SetHost(nullptr); }
 
-    zave::com::ComPtr<ScanFakeSampler> fake = ScanFakeSampler::Make();
+    zave::com::ComPtr<FakeSampler> fake = FakeSampler::Make();
     RecordingHost host;
 
 protected:
@@ -71,7 +72,7 @@ TEST_F(PrintStudyFixture, PrintFormatsAreTakenAndStoredAtOnce)
 // The pages read the recording as far as it reaches, never past its end.
 TEST_F(PrintStudyFixture, ThePagesReadTheRecordingUpToItsEnd)
 {
-    Doc().fake->frames = 100;
+    Doc().fake->SetSize(100);
     std::vector<SHORT> words(20 * 16, 0);
     const struct {
         unsigned first, count, read;
