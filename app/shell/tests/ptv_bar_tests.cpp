@@ -116,6 +116,10 @@ TEST_F(PtvBar, ButtonsRecordTheLiveSignalAndCountItsBeats)
     Button(33993)->click();
     EXPECT_EQ(app->messages.back(), "Debe esperar que finalice el estudio");
     document->OnScanStop();
+    // After the end, a recording of five minutes or less is refused.
+    Button(33993)->click();
+    EXPECT_EQ(app->messages.back(),
+              "The recording is too short for the late-potential analysis: it must be longer than 5 minutes.");
 
     // ELECTRODE names a program that is not there, and starts one that is.
     const fs::path missing = dataRoot.path() / "Electrode.exe";
