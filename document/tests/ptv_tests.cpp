@@ -2,10 +2,10 @@
 // export during the scan, the folder it goes with at the save, and the hand-over after the save
 // to the analysis program, which finds the same files.
 #include "document_fixture.h"
-#include "scan_fake_sampler.h"
 
 #include "zave/core/helpers.h"
 #include "zave/paths.h"
+#include "zave/testing/fake_sampler.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,7 +23,7 @@ using zave::analysis::PtvRecording;
 
 class PtvDocument : public TestDocument {
 public:
-    zave::com::ComPtr<ScanFakeSampler> fake = ScanFakeSampler::Make();
+    zave::com::ComPtr<zave::testing::FakeSampler> fake = zave::testing::FakeSampler::Make();
     using CMervaneDoc::SetLastQrsFrame;
 
 protected:
