@@ -105,6 +105,7 @@ TEST_F(PtvDocumentTest, ARecordingStoppedBeforeTheFirstSaveIsFoundByProcessingAf
 
     // Six minutes on, STOP PTV during the scan: the study has no id yet.
     doc.OnSweepEnd(360000);
+    doc.fake->SetSize(360000);
     ASSERT_TRUE(doc.WritePtvSignalFile());
     EXPECT_EQ(doc.GetStudyId(), -1);
     const fs::path pending = Base() / "new-1";
