@@ -6,5 +6,3 @@ constexpr int kCancel = 2;
 
 int PendingErgoResultsDlg::DoModal() { return kCancel; }
 int PendingFormatOptionsDlg::DoModal() { return kCancel; }
-void PendingWriteLaudoFile(BYTE) {}
-void PendingOpenLaudoLibrary() {}
