@@ -219,6 +219,8 @@ TEST(Program, StartsAndClosesCleanly)
     zave::testing::TempDataRoot root;
     const ProgramRun run = RunProgram(1500);
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    // The first study opened the report editor on its exchange file.
+    EXPECT_TRUE(std::filesystem::exists(zave::paths::MapWindowsPath("c:\\laudo\\comunica.dat")));
 }
 
 TEST(Program, ADatabaseThatCannotBeBroughtUpToDateEndsTheProgramSayingWhatFailed)
