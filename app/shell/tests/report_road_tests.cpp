@@ -4,8 +4,6 @@
 
 #include "shell_fixture.h"
 
-#include "database/signal_files.h"
-#include "database/study_records.h"
 #include "database/ui/findings_dialogs.h"
 #include "database/ui/institution_dialogs.h"
 #include "database/ui/study_dialogs.h"
@@ -14,6 +12,7 @@
 #include "zave/grid/grid_ctrl.h"
 #include "zave/paths.h"
 #include "zave/shell/resource_ids.h"
+#include "zave/testing/stored_study.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -42,17 +41,6 @@ void SavePicture(QWidget* window, const char* name)
 {
     EXPECT_TRUE(window->grab().save(QStringLiteral(ZAVE_TEST_OUTPUT_DIR "/") + QLatin1String(name)));
 }
-
-// The recording a study was saved from.
-class RecordedFrames : public ISamplerBlocks {
-public:
-    HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
-    {
-        for (UINT i = 0; i < count; ++i)
-            destination[i] = short((wordIndex + i) % 2001) - 1000;
-        return 0;
-    }
-};
 
 class ReportRoadTest : public ShellFixture {
 protected:
@@ -86,8 +74,7 @@ protected:
         answerDialogs->start(50);
     }
 
-    // A stored study of patient "Lima, Ana" (BR-9, born 20 June 1983): a basal stage at
-    // 120/80 and a first stage at 150/85, each with its signal file.
+    // The shared stored study, of patient "Lima, Ana" (BR-9, born 20 June 1983).
     int StoreStudy()
     {
         CZaveDatabase& db = document->GetDatabase();
@@ -95,42 +82,10 @@ protected:
         EXPECT_TRUE(patient.exec(QStringLiteral("INSERT INTO Pacientes (nombre, apellido, dni, sexo, nacimiento) "
                                                 "VALUES ('Ana', 'Lima', 'BR-9', 'Female', '1983-06-20') RETURNING ID")));
         EXPECT_TRUE(patient.next());
-        TStudyData s;
-        s.m_nStudyId = -1;
-        s.m_Date = QDateTime(QDate(2024, 2, 29), QTime(9, 30));
-        s.m_nPatientId = patient.value(0).toInt();
-        s.m_strWeight = QStringLiteral("81.5");
-        s.m_strHeight = QStringLiteral("1.75");
-        s.m_strProtocolName = QStringLiteral("Bruce");
-        s.m_strProtocolType = QStringLiteral("Treadmill");
-        s.m_nStudyType = 1;
-        s.m_nSaveFormat = 1;
-        s.m_nTimeSaved = 10;
-        CEstudios writer(&db);
-        writer.SetNewStudy(TRUE);
-        EXPECT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));
-        RecordedFrames recorded;
-        const struct {
-            int first, end, systolic, diastolic;
-            const char* name;
-        } stages[] = {{0, 2000, 120, 80, "Basal"}, {2000, 4000, 150, 85, "Etapa 1"}};
-        int file = 0;
-        for (const auto& stage : stages) {
-            TStageData d;
-            d.m_nStudyId = s.m_nStudyId;
-            d.m_nStageNumber = file;
-            d.m_nSystolic = stage.systolic;
-            d.m_nDiastolic = stage.diastolic;
-            d.m_nStartTime = stage.first;
-            d.m_strDescription = QString::fromLatin1(stage.name);
-            d.m_nFirstFrame = stage.first;
-            d.m_nEndFrame = stage.end;
-            d.m_nFrames = stage.end - stage.first;
-            d.m_nLength = d.m_nFrames * kFrameBytes;
-            EXPECT_TRUE(writer.SaveStageRow(d, 0, 700 + file, 0, &recorded));
-            ++file;
-        }
-        return s.m_nStudyId;
+        zave::testing::StoredStudy study;
+        study.patientId = patient.value(0).toInt();
+        study.firstFile = 700;
+        return zave::testing::SaveStoredStudy(db, study, recorded_);
     }
 
     // Opens the study as the user does: Open Study, the study chosen in the search.
@@ -155,6 +110,7 @@ protected:
 private:
     QTimer answers_;
     QPointer<QWidget> handled_;
+    zave::testing::FakeSamplerBlocks recorded_{3000};
 };
 
 TEST_F(ReportRoadTest, TheEditorOpensOnAStoredStudyAndKeepsTheFindingsUnderTheStudysId)
@@ -194,7 +150,7 @@ TEST_F(ReportRoadTest, TheEditorOpensOnAStoredStudyAndKeepsTheFindingsUnderTheSt
     EXPECT_EQ(shown, 1);
     const std::string exchanged = ReadBytes(exchange);
     for (const std::string& line : {"id=" + std::to_string(id), std::string("nombrePaciente=Lima, Ana"),
-                                   std::string("PatID=BR-9"), std::string("PAPoints=2"), std::string("PASist1=150")})
+                                   std::string("PatID=BR-9"), std::string("PAPoints=3"), std::string("PASist2=122")})
         EXPECT_NE(exchanged.find("\r\n" + line + "\r\n"), std::string::npos) << line;
     const std::string findings = ReadBytes(CMervaneDoc::FindingsFilePath(id));
     EXPECT_EQ(findings.substr(0, 19), "[Laudo]\r\nSave=Yes\r\n");
