@@ -121,6 +121,8 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     // move failed; the findings stay under their own name meanwhile).
     if (m_StudyId > 0 && m_FindingsFiles.StudySaved(m_StudyId))
         m_ReportId = m_StudyId;
+    // A late-potential recording exported before the study had its id goes with it.
+    m_Ptv.OnStudySaved();
     return TRUE;
 }
 
