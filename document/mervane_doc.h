@@ -25,6 +25,8 @@
 #include "study_records.h"
 
 #include "beat_analysis_document.h"
+#include "database/schema_upgrade.h"
+#include "database/study_findings_file.h"
 #include "database/zave_database.h"
 #include "zave/analysis/ptv_recording.h"
 #include "lead_protocol.h"
@@ -58,6 +60,8 @@
 class CChannelDescriptor;
 class CProgressDlg;
 class DocumentPrintStudy;
+class QDialog;
+struct TPatientData;
 struct TStudyData;
 
 // The full-disclosure review: on or off, the lead its compressed print starts with (0 to 14),
@@ -112,6 +116,9 @@ public:
     static constexpr UINT kProtocolsFileMissingText = 2157;  // "Unable to open protocols file. ..."
     static constexpr const char* kDatabaseOpenFailedText = "No se puede abrir la base de datos";
     static constexpr const char* kDatabaseUpgradeFailedText = "No se pudo actualizar la base de datos";
+    // The window shown while the database check at start changes the database.
+    static constexpr UINT kUpgradeCaptionText = 3050;  // "Updating the database"
+    static constexpr UINT kUpgradeMessageText = 3051;  // "The database is being updated ..."
     static constexpr const char* kSamplerMissingText =
         "The acquisition sampler could not be created: the scan commands stay disabled.";
     static constexpr const char* kDefaultLeadProtocolsText =
@@ -745,15 +752,29 @@ public:
     // ---- the new study's steps that tests follow ----
     // The findings file of a report id: "c:/laudo/DB/<id>.txt" on this machine.
     static std::filesystem::path FindingsFilePath(int reportId);
-    // The report id of a new study: the largest study id + 1; nothing when the database could
-    // not be read.
-    std::optional<int> ReadNextReportId();
-    // Writes "[Laudo]" and "Save=No" (Windows line ends) into the findings file of the report
-    // id, creating or truncating it. Only an id that ReadNextReportId gave is passed, so the
-    // file never belongs to a stored study. False when nothing was written.
-    BOOL WriteFindingsStub(int reportId);
     // Takes what the New Study dialog chose.
     void TakeStudyActors(const TStudyActors& actors);
+
+    // ---- the report editor (mervane_doc_laudo.cpp) ----
+    // Writes the editor's exchange file and heart-rate file from the study as it stands, stored
+    // or live; `storedOrStarted` is what the caller knows of the study (stored, or its test
+    // started). A file that cannot be written is logged; the editor then says what it lacks.
+    void WriteLaudoFile(BYTE storedOrStarted);
+    // Runs the report editor (libLodamir.so from the program's Lib folder) on the files just
+    // written and returns once its form has closed; a library that cannot be loaded is said in
+    // a message box.
+    void OpenLaudoLibrary();
+    // The study's patient row; FALSE when there is none.
+    BOOL GetPatientData(TPatientData* patient);
+    void SetAttendantName(const std::string& name) { m_AttendantName = name; }
+    // The text commands of the Study menu: the ECG interpretation (33927), the ZAVE
+    // interpretation (33940), the medication (33943) and the additional information (33944),
+    // each in its dialog; OK marks the study modified.
+    static constexpr UINT kEcgInterpretationCommand = 33927;
+    static constexpr UINT kZaveInterpretationCommand = 33940;
+    static constexpr UINT kMedicationCommand = 33943;
+    static constexpr UINT kAdditionalInformationCommand = 33944;
+    void OnStudyText(UINT command);
 
 protected:
     // The New Study dialog, the operating-system question and the end of the process, which
@@ -767,9 +788,26 @@ protected:
     virtual void StartDelayedOpenStudy();
 
 private:
+    // The window of the database check at start: shown while the check changes the database,
+    // without waiting for the user, and gone when the check ends.
+    class SchemaUpgradeWindow final : public ISchemaUpgradeHost {
+    public:
+        SchemaUpgradeWindow() = default;
+        ~SchemaUpgradeWindow();
+        SchemaUpgradeWindow(const SchemaUpgradeWindow&) = delete;
+        SchemaUpgradeWindow& operator=(const SchemaUpgradeWindow&) = delete;
+        void BeginUpgrade() override;
+        void EndUpgrade() override;
+
+    private:
+        std::unique_ptr<QDialog> m_Window;
+    };
+
     void ConstructValues();
     void CreateDetectors();
     void DeleteDetectors();
+    // Opens the database and brings it to the current structure; ends the program, saying why,
+    // when either cannot be done.
     void OpenDatabase();
     void ReadConstructionSettings();
     void ReleaseSampler();
@@ -836,6 +874,8 @@ private:
     BYTE m_OpenStudyRequest = FALSE;
     DWORD m_MarkPosition = 0;
     int m_ReportId = 0;
+    // The findings file of a new study, under a name of its own until its first save.
+    CStudyFindingsFiles m_FindingsFiles;
     BYTE m_StoredStudy = FALSE;
     int m_LanguageIndex = 0;
     BYTE m_RecordingFinished = FALSE;

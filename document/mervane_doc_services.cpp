@@ -145,6 +145,31 @@ void CMervaneDoc::OnStudyInformation()
                              dialog.GetReferringPhysician().toStdString());
 }
 
+void CMervaneDoc::OnStudyText(UINT command)
+{
+    struct Entry {
+        UINT command;
+        StudyText text;
+        std::string CMervaneDoc::*member;
+    };
+    static const Entry kEntries[] = {
+        {kEcgInterpretationCommand, StudyText::EcgInterpretation, &CMervaneDoc::m_Interpretation},
+        {kZaveInterpretationCommand, StudyText::ZaveInterpretation, &CMervaneDoc::m_Observations},
+        {kMedicationCommand, StudyText::Medication, &CMervaneDoc::m_Medication},
+        {kAdditionalInformationCommand, StudyText::AdditionalInformation, &CMervaneDoc::m_AditionalInfo},
+    };
+    for (const Entry& entry : kEntries) {
+        if (entry.command != command)
+            continue;
+        QString text = QString::fromStdString(this->*entry.member);
+        if (EditStudyText(entry.text, &m_Database, text, DialogParent())) {
+            SetModifiedFlag(TRUE);
+            this->*entry.member = text.toStdString();
+        }
+        return;
+    }
+}
+
 void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::string& weight,
                                        const std::string& referring)
 {

@@ -5,5 +5,3 @@ constexpr int kCancel = 2;
 }  // namespace
 
 int PendingErgoResultsDlg::DoModal() { return kCancel; }
-void PendingWriteLaudoFile(BYTE) {}
-void PendingOpenLaudoLibrary() {}

@@ -78,12 +78,22 @@ CMervaneView::CMervaneView(QWidget* parent) : CView(parent)
     AddUpdateCommandUI(ID_EDIT_COPY, [](CCmdUI* ui) { ui->Enable(GetSelectedItem() != nullptr); });
     AddUpdateCommandUI(ID_EDIT_CUT, [](CCmdUI* ui) { ui->Enable(GetSelectedItem() != nullptr); });
     AddUpdateCommandUI(ID_EDIT_PASTE, [](CCmdUI* ui) { ui->Enable(zave::scan::ClipboardOffersItem()); });
+    AddCommand(kReportEditorCommand, [this] { OnReportEditor(); });
     RegisterPtvCommands();
 }
 
 CMervaneView::~CMervaneView() = default;
 
 CMervaneDoc* CMervaneView::GetDocument() const { return dynamic_cast<CMervaneDoc*>(CView::GetDocument()); }
+
+void CMervaneView::OnReportEditor()
+{
+    CMervaneDoc* document = GetDocument();
+    if (!document)
+        return;
+    document->WriteLaudoFile(document->IsStoredStudy() || document->IsTestStarted());
+    document->OpenLaudoLibrary();
+}
 
 void CMervaneView::SetShowGrid(BOOL show)
 {

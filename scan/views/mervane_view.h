@@ -88,6 +88,11 @@ public:
     CGlobalProtocol* GetGlobalProtocol() override;
     bool IsLivePane() const override { return false; }
 
+    // The Print menu's Advanced Report Generator: the report editor on the study, with its
+    // exchange files written first.
+    static constexpr UINT kReportEditorCommand = 30050;
+    void OnReportEditor();
+
     // Clipboard commands.
     void OnEditCopy();
     void OnEditCut();

@@ -172,6 +172,9 @@ private:
     void RunProtocolEditor();
     void RunOperatingSystem();
     void RunComment();
+    // The Study menu's findings options of the study (33945) and the institutions (33924).
+    void RunFindings();
+    void RunInstitutionInformation();
     void OnLeadListChosen();
     void CreateToolBars();
     void CreateStatusBar();
