@@ -7,8 +7,8 @@
 // frame is a method here, so a later part adds a method rather than a way round.
 //
 // Threads: SendFrameMessage may be called from any thread (from a worker thread it waits until
-// the main thread has handled the message), GetTestBarAnalizer from the sampler's worker
-// thread; every other method runs on the main thread.
+// the main thread has handled the message), GetTestBarAnalizer and GetTendenciesBars from the
+// sampler's worker thread; every other method runs on the main thread.
 
 #include "zave/core/frame_messages.h"
 
@@ -23,6 +23,10 @@ class CDataAnalizer;
 class CGlobalProtocol;
 class CView;
 class QWidget;
+
+namespace zave::analysis {
+class TendenciesHost;
+}
 
 // What the document asks of the live sweep view (CScanView).
 class LiveSweepView {
@@ -90,6 +94,15 @@ public:
     virtual CDataAnalizer* GetTestBarAnalizer() = 0;
     // The report editor on the study, with its exchange files written first.
     virtual void OpenReportEditor(BYTE storedOrStarted) = 0;
+
+    // ---- analysis ----
+    // The bars that show the per-second trends. Reached on the main thread, or on the sampler's
+    // worker when the recording reaches its maximum length: its calls reach the bars on the main
+    // thread (queued from any other), and the object lives as long as the host.
+    virtual zave::analysis::TendenciesHost& GetTendenciesBars() = 0;
+    // The measurement dialog asked to print: the print preview shows the document's measurement
+    // picture.
+    virtual void PreviewMeasurementPicture() = 0;
 
     // ---- the signal panes ----
     // The live sweep view, and the review view as the sender of updates meant for the others;

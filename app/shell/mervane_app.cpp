@@ -5,6 +5,7 @@
 #include "database/ui/person_dialogs.h"
 #include "mervane_doc.h"
 #include "mervane_view.h"
+#include "zave/analysis/ergo_results_dlg.h"
 #include "zave/com/runtime.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"
@@ -14,6 +15,8 @@
 #include "zave/registry.h"
 #include "zave/resources.h"
 #include "zave/sampler.h"
+#include "zave/shell/analysis_links.h"
+#include "zave/shell/frame_bars.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/pending_services.h"
 #include "zave/shell/print_preview_commands.h"
@@ -177,9 +180,13 @@ CMervaneApp::CMervaneApp()
         document->UpdateAllViews(nullptr);
     });
     AddCommand(ids::ID_ERGO_RESULTS, [this] {
-        PendingErgoResultsDlg(GetMainFrame()).DoModal();
-        if (CMervaneDoc* document = GetActiveDocument())
-            document->UpdateAllViews(nullptr);
+        CMervaneDoc* document = GetActiveDocument();
+        if (!document)
+            return;
+        CMainFrame* frame = GetMainFrame();
+        ResultsDocumentLink link(*document, frame ? frame->GetStressTestBar() : nullptr);
+        CErgoResultsDlg(link, frame).DoModal();
+        document->UpdateAllViews(nullptr);
     });
     AddCommand(ids::ID_REPORT_GENERATOR, [this] {
         CMervaneDoc* document = GetActiveDocument();

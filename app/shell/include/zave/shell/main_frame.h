@@ -20,6 +20,7 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ class CCapturesFrameWnd;
 class CChannelsFrameWnd;
 class CColorsFrameWnd;
 class CControlPanelBar;
+class CErgoPlotTendencies;
+class FrameTendenciesBars;
+class PlotBarDocumentLink;
+class PlotLeadProtocolLink;
+class TrendsBarDocumentLink;
 class CMervaneDoc;
 class CMervaneStatusBar;
 class CPositionToolBar;
@@ -35,6 +41,10 @@ class CStaticChannelsFrameWnd;
 class CStaticFrameWnd;
 class CStaticView;
 class QSplitter;
+
+namespace zave::analysis {
+class MainThreadTendenciesHost;
+}
 
 class CMainFrame : public CFrameWnd, public DocumentHost {
 public:
@@ -80,6 +90,9 @@ public:
     void SetPulseRateLead(int lead);
     void AddStValue(double value);
     void ShowTendenciesLayout();
+    // Command 33935: the results table; after Apply the pressure bar shows the last readings.
+    static constexpr UINT kErgoResultsCommand = 33935;
+    void OnErgoResults();
 
     // The study document's host (main_frame_host.cpp).
     void SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -101,6 +114,8 @@ public:
     // The stress test bar as the analyser the document's per-frame hook feeds.
     CDataAnalizer* GetTestBarAnalizer() override;
     void OpenReportEditor(BYTE storedOrStarted) override;
+    zave::analysis::TendenciesHost& GetTendenciesBars() override;
+    void PreviewMeasurementPicture() override;
     LiveSweepView* GetLiveSweepView() override;
     CView* GetReviewPane() override;
     void OnStopDevices();
@@ -122,7 +137,10 @@ public:
     CRateBar* GetRateBar() const { return m_wndRateBar; }
     CFilterBar* GetFilterBar() const { return m_wndFilterBar; }
     CErgoBar* GetStressTestBar() const { return m_wndErgoBar; }
-    CErgoPlot* GetErgoPlot() const { return m_wndErgoPlot; }
+    CErgoPlot* GetErgoPlot() const;
+    CErgoPlotBar* GetErgoPlotBar() const { return m_wndErgoPlot; }
+    CErgoPlotTendencies* GetTrendsBar() const;
+    CErgoPlotTendenciesBar* GetTrendsDialogBar() const { return m_wndTrendsBar; }
     CPressBar* GetPressBar() const { return m_wndPressBar; }
     CPositionToolBar* GetPositionToolBar() const { return m_wndPositionBar; }
     CChannelsBar* GetChannelsBar() const { return m_wndChannelsBar; }
@@ -184,9 +202,9 @@ private:
     std::array<LineWidth, 2> m_LineWidths{};
     CFilterBar* m_wndFilterBar = nullptr;
     CSignalAnalysis* m_wndSignalsData = nullptr;
-    CErgoPlotTendencies* m_wndTrendsBar = nullptr;
+    CErgoPlotTendenciesBar* m_wndTrendsBar = nullptr;
     CErgoBar* m_wndErgoBar = nullptr;
-    CErgoPlot* m_wndErgoPlot = nullptr;
+    CErgoPlotBar* m_wndErgoPlot = nullptr;
     std::string m_DeviceType;
     QToolBar* m_wndScanBar = nullptr;
     CPrintSetupDlg* m_wndPrintSetupBar = nullptr;
@@ -213,4 +231,10 @@ private:
     zave::docview::WorkerThread m_MarkThread;
     zave::exercise::ErgoProtocolArray m_ErgoProtocols;
     BOOL m_Printing = FALSE;
+    // The analysis bars' links to the study, made before the bars and dropped after them.
+    std::unique_ptr<PlotBarDocumentLink> m_PlotLink;
+    std::unique_ptr<PlotLeadProtocolLink> m_PlotLeads;
+    std::unique_ptr<TrendsBarDocumentLink> m_TrendsLink;
+    std::unique_ptr<FrameTendenciesBars> m_TendenciesBars;
+    std::unique_ptr<zave::analysis::MainThreadTendenciesHost> m_QueuedTendencies;
 };

@@ -8,16 +8,6 @@
 
 class QWidget;
 
-// The per-stage results of a test.
-class PendingErgoResultsDlg {
-public:
-    explicit PendingErgoResultsDlg(QWidget* parent = nullptr) : parent_(parent) {}
-    int DoModal();
-
-private:
-    QWidget* parent_;
-};
-
 // The print-format options; the dialog stores its own result.
 class PendingFormatOptionsDlg {
 public:
