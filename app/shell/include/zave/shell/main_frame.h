@@ -36,6 +36,7 @@ class TrendsBarDocumentLink;
 class CMervaneDoc;
 class CMervaneStatusBar;
 class CPositionToolBar;
+class CPtvCtrlBar;
 class CScanView;
 class CStaticChannelsFrameWnd;
 class CStaticFrameWnd;
@@ -143,6 +144,7 @@ public:
     CErgoPlotTendenciesBar* GetTrendsDialogBar() const { return m_wndTrendsBar; }
     CPressBar* GetPressBar() const { return m_wndPressBar; }
     CPositionToolBar* GetPositionToolBar() const { return m_wndPositionBar; }
+    CPtvCtrlBar* GetPtvCtrlBar() const { return m_wndPtvCtrlBar; }
     CChannelsBar* GetChannelsBar() const { return m_wndChannelsBar; }
     CPrintMenuBarra* GetPrintPreviewBar() const { return m_wndPrintPreviewBar; }
     CPrintMenuBarraDesp* GetPrintWindowBar() const { return m_wndPrintWindowBar; }
@@ -216,6 +218,7 @@ private:
     CStoreBar m_wndStoreBar;
     CControlPanelBar* m_wndControlPanel = nullptr;
     CRateBar* m_wndRateBar = nullptr;
+    CPtvCtrlBar* m_wndPtvCtrlBar = nullptr;
     QSplitter* m_wndSplitter = nullptr;
     CColorsFrameWnd* m_pColorsFrame = nullptr;
     CCapturesFrameWnd* m_pCapturesFrame = nullptr;
