@@ -7,8 +7,8 @@
 // frame is a method here, so a later part adds a method rather than a way round.
 //
 // Threads: SendFrameMessage may be called from any thread (from a worker thread it waits until
-// the main thread has handled the message), GetTestBarAnalizer from the sampler's worker
-// thread; every other method runs on the main thread.
+// the main thread has handled the message), GetTestBarAnalizer and GetTendenciesBars from the
+// sampler's worker thread; every other method runs on the main thread.
 
 #include "zave/core/frame_messages.h"
 
@@ -24,6 +24,10 @@ class CDataAnalizer;
 class CGlobalProtocol;
 class CView;
 class QWidget;
+
+namespace zave::analysis {
+class TendenciesHost;
+}
 
 // What the document asks of the live sweep view (CScanView).
 class LiveSweepView {
@@ -96,7 +100,14 @@ public:
     // The stage count of the exercise protocol of that name in the main window's list, pre-effort
     // and recovery included; nothing when the list has none of that name.
     virtual std::optional<int> GetErgoProtocolStageCount(const std::string& name) = 0;
-    // The measurement dialog's picture, which the document keeps, in the print preview.
+
+    // ---- analysis ----
+    // The bars that show the per-second trends. Reached on the main thread, or on the sampler's
+    // worker when the recording reaches its maximum length: its calls reach the bars on the main
+    // thread (queued from any other), and the object lives as long as the host.
+    virtual zave::analysis::TendenciesHost& GetTendenciesBars() = 0;
+    // The measurement dialog asked to print: the print preview shows the document's measurement
+    // picture.
     virtual void PreviewMeasurementPicture() = 0;
 
     // ---- the signal panes ----

@@ -15,9 +15,9 @@
 
 #include "alert_threads.h"
 #include "capture.h"
+#include "document_analysis.h"
 #include "document_host.h"
 #include "global_protocol.h"
-#include "peltrix_caller.h"
 #include "rt_detectors.h"
 #include "scan_rules.h"
 #include "store_zone.h"
@@ -357,10 +357,42 @@ public:
     void SetCurrentTool(WORD tool);
     // Services of the study's save, trends and printing that Stop and Save call.
     virtual BOOL SaveStudyOnStop();
-    void ComputeTendencies();
     void BuildStagePrintPages();
     void ResetStagePrintWindows();
-    void ShowBeatMeasurementsClose(LONG position);
+
+    // ---- the measurement dialog and the trends (mervane_doc_analysis.cpp) ----
+    // Positions are frames of the recording as the views show them; in a stored study kept as
+    // stage segments they are mapped to the beat list through the stage files. Main thread.
+    // Opens the measurement dialog on the beat at the position; the points the user moves go
+    // back into the beat. TRUE when a beat was there.
+    BOOL ShowBeatMeasurements(LONG position, LONG printAllowed);
+    // Measures the beat at a beat-list position without showing the dialog; FALSE when there
+    // is no beat.
+    BOOL ShowBeatMeasurementsClose(LONG position);
+    // The dialog renders a screen of the beat at the position into the measurement picture;
+    // TRUE when a picture was made.
+    BOOL PrintBeatMeasurements(LONG position, int screen, int lead);
+    // The beat at the position becomes the basal beat the dialog compares with.
+    BOOL SetBasalBeat(LONG position);
+    // The measured beat at the position, or null; it stays the beat analyser's.
+    quenvar::beatPoints::CBeatPoints* GetBeatAt(DWORD position);
+    // 1 once the measurement dialog has been opened, 2 before.
+    int GetMeasurementDialogState() const { return m_PeltrixCaller.GetState(); }
+    void SetMeasurementPicture(const DMPrintInfo& picture) { m_MeasurementPicture = picture; }
+    // The per-second trends of the measured beats, shown in the tendencies bar. On the main
+    // thread, or on the sampler's worker when the recording reaches its maximum length: the
+    // bars then get the trends on the main thread.
+    void ComputeTendencies();
+    // The parameter of the tendencies bar's lead charts, which the printed trend pages print;
+    // -1 for none.
+    int GetSelectedTrendParameter() const { return m_SelectedTrendParameter.load(); }
+    void SetSelectedTrendParameter(int index) { m_SelectedTrendParameter.store(index); }
+    // A study opened from the database, and one whose stages were saved as segments (its
+    // recording is the join of one file per exercise-event row).
+    BOOL IsOpenedStudy() const { return m_StoredSignal; }
+    BOOL IsSegmentedStudy() const { return m_StoredSignal && m_SaveFormat != 0; }
+    // The patient's birth date from the database; nothing when the patient has none.
+    std::optional<QDate> GetPatientBirthDate();
 
 protected:
     // The windows the scan commands open; tests replace them.
@@ -437,6 +469,9 @@ public:
     CItem* HitTestItem(POINT logical);
 
     // ---- study file, store zones, tags and bookmarks ----
+    // The frames of [first, first + count) from the sampler, 16 words each, for the study file
+    // and the analysis; FALSE when they are not all recorded.
+    BOOL CopyRecordedFrames(DWORD first, DWORD count, SHORT* words);
     // The study file's archive: storing writes the study with an embedded-item count of 0;
     // loading reads and checks the whole archive, then takes the study over.
     void Serialize(zave::CArchive& ar);
@@ -463,8 +498,6 @@ protected:
     // Reads and checks the whole file before the document changes; FALSE (reported) when it
     // cannot be used.
     BOOL OpenStudyFile(const std::string& pathName);
-    // The frames of [first, first + count) from the sampler, for the study file.
-    BOOL CopyRecordedFrames(DWORD first, DWORD count, SHORT* words);
 
 private:
     zave::study_file::StudyWriteSource BuildStudyWriteSource();
@@ -556,6 +589,7 @@ public:
     std::string GetPrintConfigName() const { return m_PrintConfigName; }
     // Frames of the recording loaded from the database.
     DWORD GetRecordingLength() const { return m_RecordingLength; }
+    void SetRecordingLength(DWORD frames) { m_RecordingLength = frames; }
 
 protected:
     // The study search: IDOK with the chosen study's id, anything else when it was closed.
@@ -701,7 +735,6 @@ public:
     TStageTables& GetStageTables() { return m_PrintJob.stageTables; }
     TLaudoText& GetLaudoText() { return m_LaudoText; }
     TStageReviewScale& GetStageReviewScale() { return m_StageReviewScale; }
-    void ShowBeatMeasurements(LONG position, LONG flag);
     int EditRampProtocol();
     void EndScanForOpenStudy();
     void SyncFullDisclosureLead();
@@ -826,7 +859,7 @@ private:
     DWORD m_PauseFrames[2] = {0, 0};
     std::string m_PatientName;
     int m_PatientId = 0;
-    DWORD m_CurrentPosition = 0;
+    std::atomic<DWORD> m_CurrentPosition{0};  // the trends read it on the sampler's worker too
     std::atomic<BOOL> m_Scanning{FALSE};
     CSavePreference_Dlg m_SavePreference;
     BYTE m_StoredSignal = FALSE;
@@ -864,7 +897,10 @@ private:
     std::unique_ptr<CPrintFormat> m_NormalPrintFormat;
     std::array<int, 6> m_BasalPressures{};
     BYTE m_OperatingSystemAsked = FALSE;
-    quenvar::CPeltrixCaller m_PeltrixCaller;
+    DocumentMeasurementProvider m_MeasurementProvider{*this};
+    quenvar::CPeltrixCaller m_PeltrixCaller{m_MeasurementProvider};
+    DocumentTendenciesSource m_TendenciesSource{*this};
+    std::atomic<int> m_SelectedTrendParameter{-1};
     BYTE m_StudyStopped = FALSE;
     TLaudoText m_LaudoText;
     BYTE m_OpenStudyCancelled = FALSE;

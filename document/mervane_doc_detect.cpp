@@ -6,6 +6,7 @@
 
 #include "database/recordset.h"
 #include "zave/core/frame_messages.h"
+#include "zave/analysis/ergo_plot_rules.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
@@ -93,8 +94,12 @@ void CMervaneDoc::OnSamplePending(UINT frame)
         return;
     OnScanStop();
     AfxMessageBox(FormatResourceString(kMaxScanTimeText), MB_OK);
-    std::lock_guard lock(m_ScanLock);
-    m_RecordingFinished = TRUE;
+    {
+        std::lock_guard lock(m_ScanLock);
+        m_RecordingFinished = TRUE;
+    }
+    // Still on the sampler's worker: the bars get the trends on the main thread.
+    ComputeTendencies();
 }
 
 void CMervaneDoc::OnQrsDetected(DWORD frame)
@@ -209,21 +214,31 @@ void CMervaneDoc::ApplySoundPreferences()
     m_HeartRateAlarm.SetSound(m_Preferences.alarmBeep);
 }
 
-// Age is this year less the year of birth. A patient without a record or with the stored zero
-// date (no birth date given) has no known age.
+// The age the rate bar's percentage is counted from: whole years as a calendar counts them. A
+// patient without a record or with the stored zero date (no birth date given) has no known age.
 void CMervaneDoc::LoadPatientAge()
 {
     int age = 0;
+    if (const std::optional<QDate> birth = GetPatientBirthDate()) {
+        const QDate today = QDate::currentDate();
+        if (*birth <= today)
+            age = zave::analysis::CalendarAge(*birth, today);
+    }
+    m_PatientAge.store(age);
+}
+
+std::optional<QDate> CMervaneDoc::GetPatientBirthDate()
+{
     try {
         CPatientBirthDate record(&m_Database);
         if (record.OpenWithViewFallback(QStringLiteral("{call GetPatientData2(?)}"), {m_PatientId}) &&
             !record.IsEOF()) {
             const QDate birth = record.birth.date();
             if (birth.isValid() && birth.year() > 1899)
-                age = QDate::currentDate().year() - birth.year();
+                return birth;
         }
     } catch (const std::exception& error) {
-        zave::log::Error(std::string("the patient's age cannot be read: ") + error.what());
+        zave::log::Error(std::string("the patient's birth date cannot be read: ") + error.what());
     }
-    m_PatientAge.store(age);
+    return std::nullopt;
 }

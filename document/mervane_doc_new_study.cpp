@@ -193,7 +193,7 @@ BOOL CMervaneDoc::OnNewDocument()
     m_RWave->Reset();
     LoadSettings();
     m_DeviceControl->ReleaseErgometerDriver();
-    m_PeltrixCaller.SetBasalBeat(0, 0, 0, 0);
+    m_PeltrixCaller.ClearBasalBeat();
     m_TestStarted = 0;
     m_StoredSignal = FALSE;
 

@@ -545,14 +545,12 @@ BOOL CMervaneDoc::SaveModified()
     return SaveStudy();
 }
 
-// ---- services of the study's save, trends and printing -----------------------------------
-// The study's save is in mervane_doc_save.cpp; the trends and the stage pages come with
-// their own parts.
+// ---- services of the study's save and printing -------------------------------------------
+// The study's save is in mervane_doc_save.cpp, the trends in mervane_doc_analysis.cpp; the
+// stage pages come with their own part.
 
 BOOL CMervaneDoc::SaveStudyOnStop() { return SaveStudyToDatabase(); }
 
-void CMervaneDoc::ComputeTendencies() {}
-void CMervaneDoc::ShowBeatMeasurementsClose(LONG) {}
 
 void CMervaneDoc::ComputeMaxMets()
 {

@@ -253,9 +253,6 @@ void CMervaneDoc::SyncFullDisclosureLead()
 
 void CMervaneDoc::StopExerciseDevices() { m_DeviceControl->StopExerciseDevices(); }
 
-// The measurement dialog's bridge opens a beat with the analysis; nothing to show until then.
-void CMervaneDoc::ShowBeatMeasurements(LONG, LONG) {}
-
 // ---- the test-control bar's values ------------------------------------------------------
 
 void CMervaneDoc::SetBasalPressures(const std::array<int, 6>& values) { m_BasalPressures = values; }

@@ -99,8 +99,13 @@ void TendencyChart::PaintBackground(CDC& dc) const
     if (!m_Readout.empty()) {
         dc.SetTextColor(kPlotColour);
         dc.SetTextAlign(TA_CENTER | TA_BASELINE);
-        for (const Text& text : m_Readout)
+        for (const Text& text : m_Readout) {
+            // Runs of blanks only wiped the previous read-out off a kept picture; the background
+            // is drawn afresh at every paint, and their black would cut the plot's frame.
+            if (text.text.find_first_not_of(' ') == std::string::npos)
+                continue;
             dc.TextOut(text.x, text.y, text.text);
+        }
     }
 }
 

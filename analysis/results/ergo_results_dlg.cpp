@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using zave::analysis::ErgoResultsTable;
 
 namespace {
@@ -21,6 +23,8 @@ QString TemplateText(int control, const char* fallback)
 
 constexpr UINT kHeaderFormat = DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS;
 constexpr UINT kCellFormat = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
+// Room beside a cell's text for the cell's margins and lines.
+constexpr int kTextPadding = 12;
 
 }  // namespace
 
@@ -94,6 +98,19 @@ BOOL CErgoResultsDlg::OnInitDialog()
         }
     }
     grid.SetRowHeight(0, grid.GetRowHeight(0) * 3 / 2);
+    // The columns keep their widths unless a text of the chosen language and font needs more
+    // (a header is measured line by line).
+    const QFontMetrics metrics(grid.font());
+    int width = 0;
+    for (int c = 0; c < ErgoResultsTable::kColumns; ++c) {
+        int needed = 0;
+        for (int row = 0; row < grid.GetRowCount(); ++row)
+            for (const QString& line : QString::fromStdString(grid.GetItemText(row, c)).split(u'\n'))
+                needed = std::max(needed, metrics.horizontalAdvance(line) + kTextPadding);
+        grid.SetColumnWidth(c, std::max(needed, ErgoResultsTable::kColumnWidths[c]));
+        width += int(grid.GetColumnWidth(c));
+    }
+    grid.setMinimumWidth(width + 24);
     grid.viewport()->update();
     return TRUE;
 }

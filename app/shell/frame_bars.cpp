@@ -4,6 +4,8 @@
 #include "zave/core/frame_messages.h"
 #include "zave/docview/app.h"
 #include "zave/docview/frame.h"
+#include "zave/analysis/ergo_plot.h"
+#include "zave/analysis/ergo_plot_tendencies.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/exercise/ui/blood_pressure_dlg.h"
 #include "zave/shell/filter_bar_rules.h"
@@ -49,32 +51,6 @@ CDisplayWnd* Display(QWidget* parent, int id, const QString& text, COLORREF colo
     field->SetTextColor(color);
     return field;
 }
-
-// A dark plot area with a grid, where a bar's chart is drawn.
-class PlotArea : public QWidget {
-public:
-    PlotArea(QWidget* parent, const QString& caption) : QWidget(parent), caption_(caption)
-    {
-        setMinimumSize(236, 150);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0));
-        painter.setPen(QColor(0, 70, 0));
-        for (int x = 0; x < width(); x += 20)
-            painter.drawLine(x, 0, x, height());
-        for (int y = 0; y < height(); y += 20)
-            painter.drawLine(0, y, width(), y);
-        painter.setPen(QColor(0, 255, 0));
-        painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, caption_);
-    }
-
-private:
-    QString caption_;
-};
 
 }  // namespace
 
@@ -438,54 +414,21 @@ void CErgoBar::SendTimingMessage(WPARAM code)
 
 // ---- Plot and trends -------------------------------------------------------------------------
 
-void CErgoPlot::BuildControls(QWidget* body)
+void CErgoPlotBar::BuildControls(QWidget* body)
 {
-    const UINT t = GetTemplateId();
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(new PlotArea(body, ResString(3008)));
-    auto* row = new QHBoxLayout;
-    row->addWidget(AddCommandButton(body, 1271, DlgText(t, 1271, "Toggle View")));
-    row->addWidget(Label(body, DlgText(t, "label_lead", "Lead:")));
-    auto* lead = new QComboBox(body);
-    SetControlId(lead, 2000);
-    row->addWidget(lead, 1);
-    layout->addLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    plot_ = new CErgoPlot(host_, body);
+    layout->addWidget(plot_);
 }
 
-void CErgoPlot::AddHeartRate(int rate) { rates_.push_back(rate); }
-void CErgoPlot::AddST(double level) { st_.push_back(level); }
-void CErgoPlot::SetBeat(LONG position) { beat_ = position; }
-void CErgoPlot::AddPressure(int, int, LONG) {}
-void CErgoPlot::FillLeadCombo(CGlobalProtocol*, int) {}
-
-void CErgoPlot::ResetAll()
+void CErgoPlotTendenciesBar::BuildControls(QWidget* body)
 {
-    rates_.clear();
-    st_.clear();
-    beat_ = -1;
-}
-
-void CErgoPlotTendencies::BuildControls(QWidget* body)
-{
-    const UINT t = GetTemplateId();
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(new PlotArea(body, ResString(3000)));
-    auto* row = new QHBoxLayout;
-    row->addWidget(AddCommandButton(body, 1377, DlgText(t, 1377, "Zoom In")));
-    row->addWidget(AddCommandButton(body, 1379, DlgText(t, 1379, "Zoom Out")));
-    const int reviewTime = zave::frame::kReviewTimeField;
-    time_ = Display(body, reviewTime, DlgText(t, reviewTime, "00:00  "), 0x00FFFF);
-    time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(time_);
-    layout->addLayout(row);
-    auto* parameter = new QComboBox(body);
-    SetControlId(parameter, 1378);
-    layout->addWidget(parameter);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tendencies_ = new CErgoPlotTendencies(host_, body);
+    layout->addWidget(tendencies_);
 }
-
-void CErgoPlotTendencies::SetCurrentTime(LONG) {}
 
 // ---- Blood pressure --------------------------------------------------------------------------
 

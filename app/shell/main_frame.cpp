@@ -3,9 +3,12 @@
 #include "frame_print_host.h"
 #include "mervane_doc.h"
 #include "mervane_view.h"
+#include "zave/analysis/ergo_plot.h"
+#include "zave/analysis/ergo_plot_tendencies.h"
 #include "zave/core/helpers.h"
 #include "zave/print/ui/print_commands.h"
 #include "zave/resources.h"
+#include "zave/shell/analysis_links.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/position_bar.h"
@@ -55,6 +58,11 @@ void CopyName(char (&field)[20], const std::string& text)
 }  // namespace
 
 CMainFrame::CMainFrame()
+    : m_PlotLink(std::make_unique<PlotBarDocumentLink>(*this)),
+      m_PlotLeads(std::make_unique<PlotLeadProtocolLink>()),
+      m_TrendsLink(std::make_unique<TrendsBarDocumentLink>(*this)),
+      m_TendenciesBars(std::make_unique<FrameTendenciesBars>(*this)),
+      m_QueuedTendencies(std::make_unique<zave::analysis::MainThreadTendenciesHost>(*m_TendenciesBars, this))
 {
     m_LineWidths[0].width = 0;
     m_LineWidths[1].width = 40;
@@ -91,6 +99,11 @@ CMainFrame::~CMainFrame()
     if (CScanView* view = GetScanView())
         if (CMervaneDoc* document = view->GetDocument(); document && document->GetHost() == this)
             document->SetHost(nullptr);
+    // The analysis bars go before the links they read the study through.
+    delete m_wndErgoPlot;
+    m_wndErgoPlot = nullptr;
+    delete m_wndTrendsBar;
+    m_wndTrendsBar = nullptr;
     // The side windows are top-level windows of their own; they go with the frame.
     delete m_pStaticChannelsFrame;
     delete m_pChannelsFrame;
@@ -99,6 +112,13 @@ CMainFrame::~CMainFrame()
 }
 
 CMervaneDoc* CMainFrame::GetMervaneDoc() const { return dynamic_cast<CMervaneDoc*>(GetActiveDocument()); }
+
+CErgoPlot* CMainFrame::GetErgoPlot() const { return m_wndErgoPlot ? m_wndErgoPlot->GetPlot() : nullptr; }
+
+CErgoPlotTendencies* CMainFrame::GetTrendsBar() const
+{
+    return m_wndTrendsBar ? m_wndTrendsBar->GetTendencies() : nullptr;
+}
 
 BOOL CMainFrame::OnCreateClient(CCreateContext* context)
 {
@@ -324,9 +344,9 @@ bool CMainFrame::CreateDialogBars()
     m_wndPressBar = new CPressBar();
     place(m_wndPressBar, ids::IDD_PRESSURE_BAR, ids::ID_PRESSURE_BAR, 2016, leftRight, Qt::LeftToolBarArea);
     m_wndPressBar->Reset();
-    m_wndErgoPlot = new CErgoPlot();
+    m_wndErgoPlot = new CErgoPlotBar(*m_PlotLink);
     place(m_wndErgoPlot, ids::IDD_PLOT_BAR, ids::ID_PLOT_BAR, 2013, leftRightBottom, Qt::LeftToolBarArea);
-    m_wndTrendsBar = new CErgoPlotTendencies();
+    m_wndTrendsBar = new CErgoPlotTendenciesBar(*m_TrendsLink);
     place(m_wndTrendsBar, ids::IDD_TRENDS_BAR, ids::IDD_TRENDS_BAR, 2015, leftRightBottom, Qt::LeftToolBarArea);
     m_wndSignalsData = new CSignalAnalysis();
     place(m_wndSignalsData, ids::IDD_SIGNALS_DATA, ids::IDD_SIGNALS_DATA, 57613, leftRight, Qt::LeftToolBarArea);

@@ -7,8 +7,11 @@
 #include "database/ui/institution_dialogs.h"
 #include "mervane_doc.h"
 #include "mervane_view.h"
+#include "zave/analysis/ergo_results_dlg.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
+#include "zave/shell/analysis_links.h"
+#include "zave/shell/frame_bars.h"
 #include "zave/shell/frame_rules.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/resource_ids.h"
@@ -146,6 +149,28 @@ void CMainFrame::RegisterFrameCommands()
     AddCommand(ID_STOP_DEVICES, [this] { OnStopDevices(); });
     AddCommand(ID_FINDINGS, [this] { RunFindings(); });
     AddCommand(ID_INSTITUTION_INFORMATION, [this] { RunInstitutionInformation(); });
+    AddCommand(kErgoResultsCommand, [this] { OnErgoResults(); });
+}
+
+void CMainFrame::OnErgoResults()
+{
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document)
+        return;
+    ResultsDocumentLink link(*document, m_wndErgoBar);
+    CErgoResultsDlg dialog(link, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    // The pressure bar shows the corrected readings again: with two rows the second as a first
+    // reading, with more the last two.
+    const std::vector<TErgoEvent>& events = document->GetErgoEventArray();
+    if (events.size() == 2) {
+        m_wndPressBar->SetPressure(events[1].systolic, events[1].diastolic, 1);
+    } else if (events.size() > 2) {
+        const TErgoEvent& before = events[events.size() - 2];
+        m_wndPressBar->SetPressure(before.systolic, before.diastolic, 0);
+        m_wndPressBar->SetPressure(events.back().systolic, events.back().diastolic, 0);
+    }
 }
 
 void CMainFrame::ToggleWindow(QWidget* window)

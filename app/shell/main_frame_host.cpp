@@ -5,7 +5,11 @@
 #include "capture.h"
 #include "mervane_doc.h"
 #include "mervane_view.h"
+#include "zave/analysis/ergo_plot.h"
+#include "zave/analysis/ergo_plot_tendencies.h"
+#include "zave/analysis/tendencies_hand_over.h"
 #include "zave/core/helpers.h"
+#include "zave/shell/analysis_links.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/mervane_app.h"
 #include "zave/shell/message_rules.h"
@@ -33,13 +37,14 @@ bool CMainFrame::IsPastStartup()
 void CMainFrame::ResetTestBars()
 {
     m_wndErgoBar->Reset();
-    m_wndErgoPlot->ResetAll();
+    GetErgoPlot()->ResetAll();
 }
 
 void CMainFrame::FillLeadCombos(CGlobalProtocol* protocol, int lead)
 {
     m_wndRateBar->FillLeadCombo(protocol, lead);
-    m_wndErgoPlot->FillLeadCombo(protocol, lead);
+    m_PlotLeads->SetProtocol(protocol);
+    GetErgoPlot()->FillLeadCombo(protocol ? m_PlotLeads.get() : nullptr, lead);
 }
 
 // No full-disclosure lead selector is kept by the frame; there is nothing to show.
@@ -47,7 +52,7 @@ void CMainFrame::SelectFullDisclosureLead(CGlobalProtocol*, int) {}
 
 void CMainFrame::ShowPressure(int systolic, int diastolic, LONG time)
 {
-    m_wndErgoPlot->AddPressure(systolic, diastolic, time);
+    GetErgoPlot()->AddPressure(systolic, diastolic, time);
     m_wndPressBar->SetPressure(systolic, diastolic, 0);
 }
 
@@ -66,7 +71,7 @@ void CMainFrame::SetElapsedTimePane(LONG timeMs)
     }
     m_wndStatusBar->SetPaneText(ids::ID_INDICATOR_TIME,
                                 QString::fromStdString(FormatElapsedTime(std::uint32_t(std::max<LONG>(0, shown)))));
-    m_wndTrendsBar->SetCurrentTime(timeMs);
+    GetTrendsBar()->SetCurrentTime(DWORD(std::max<LONG>(0, timeMs)));
 }
 
 void CMainFrame::EditBasalPressure() { m_wndErgoBar->EditBasalPressure(); }
@@ -98,6 +103,8 @@ void CMainFrame::OpenReportEditor(BYTE storedOrStarted)
     document->WriteLaudoFile(storedOrStarted);
     document->OpenLaudoLibrary();
 }
+
+zave::analysis::TendenciesHost& CMainFrame::GetTendenciesBars() { return *m_QueuedTendencies; }
 
 LiveSweepView* CMainFrame::GetLiveSweepView() { return GetScanView(); }
 

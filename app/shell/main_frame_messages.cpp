@@ -5,6 +5,7 @@
 #include "channel_descriptor.h"
 #include "global_protocol.h"
 #include "mervane_doc.h"
+#include "zave/analysis/ergo_plot.h"
 #include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/exercise/ergo_bar_rules.h"
@@ -164,13 +165,13 @@ void CMainFrame::SetBarField(WPARAM code, LPARAM value)
     auto* protocolCombo = qobject_cast<QComboBox*>(FindBarControl(ids::IDC_PROTOCOL_COMBO));
     switch (code) {
     case kPlotHeartRateField: {
-        m_wndErgoPlot->AddHeartRate(int(value));
+        GetErgoPlot()->AddHeartRate(int(value));
         double mean = 0;
         if (m_StList.TakeMean(mean))
-            m_wndErgoPlot->AddST(mean);
+            GetErgoPlot()->AddST(mean);
         break;
     }
-    case kPlotBeatField: m_wndErgoPlot->SetBeat(LONG(value)); break;
+    case kPlotBeatField: GetErgoPlot()->SetBeat(DWORD(value)); break;
     case kProtocolComboField:
         if (protocolCombo) {
             protocolCombo->setCurrentIndex(int(value));

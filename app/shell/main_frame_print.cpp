@@ -71,9 +71,6 @@ void CMainFrame::RegisterPrintCommands(CMervaneDoc& document)
     }
     AddCommand(ids::ID_INTERPRETATION, [this] { OnPreviewInterpretation(); });
     AddCommand(ids::ID_ADJUST_MEASUREMENTS, [this] { OnPreviewAdjustMeasurements(); });
-    // The document's measurement-dialog bridge does not open a beat yet (ShowBeatMeasurements):
-    // the button waits, disabled, for it.
-    AddUpdateCommandUI(ids::ID_ADJUST_MEASUREMENTS, [](CCmdUI* ui) { ui->Enable(FALSE); });
 }
 
 // The interpretation of the stage whose page is on display, or the study's.

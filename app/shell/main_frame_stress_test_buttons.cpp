@@ -4,6 +4,7 @@
 #include "zave/shell/main_frame.h"
 
 #include "mervane_doc.h"
+#include "zave/analysis/ergo_plot.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/exercise/ergo_bar_rules.h"
@@ -95,6 +96,8 @@ void CMainFrame::OnStartTest()
         if (!chosen)
             return;
         document->SetTargetHrFraction(choice.GetTargetHrFraction());
+        if (CErgoPlot* plot = GetErgoPlot())
+            plot->ResetTrends();
         bar->SetTestStartTime(displayed);
         bar->SetStageStartTime(displayed);
         document->StampStudyDateTime();

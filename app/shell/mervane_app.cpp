@@ -5,6 +5,7 @@
 #include "database/ui/person_dialogs.h"
 #include "mervane_doc.h"
 #include "mervane_view.h"
+#include "zave/analysis/ergo_results_dlg.h"
 #include "zave/com/runtime.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"
@@ -14,8 +15,9 @@
 #include "zave/registry.h"
 #include "zave/resources.h"
 #include "zave/sampler.h"
+#include "zave/shell/analysis_links.h"
+#include "zave/shell/frame_bars.h"
 #include "zave/shell/main_frame.h"
-#include "zave/shell/pending_services.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/shell_icons.h"
 #include "zave/shell/startup_rules.h"
@@ -163,9 +165,13 @@ CMervaneApp::CMervaneApp()
         document->UpdateAllViews(nullptr);
     });
     AddCommand(ids::ID_ERGO_RESULTS, [this] {
-        PendingErgoResultsDlg(GetMainFrame()).DoModal();
-        if (CMervaneDoc* document = GetActiveDocument())
-            document->UpdateAllViews(nullptr);
+        CMervaneDoc* document = GetActiveDocument();
+        if (!document)
+            return;
+        CMainFrame* frame = GetMainFrame();
+        ResultsDocumentLink link(*document, frame ? frame->GetStressTestBar() : nullptr);
+        CErgoResultsDlg(link, frame).DoModal();
+        document->UpdateAllViews(nullptr);
     });
     AddCommand(ids::ID_REPORT_GENERATOR, [this] {
         CMervaneDoc* document = GetActiveDocument();
@@ -175,10 +181,6 @@ CMervaneApp::CMervaneApp()
             frame->OpenReportEditor(document->IsStoredStudy() || document->IsTestStarted());
         document->UpdateAllViews(nullptr);
     });
-    // The results dialog and the report editor are still stand-ins that do nothing: their
-    // buttons wait, disabled, for them.
-    AddUpdateCommandUI(ids::ID_ERGO_RESULTS, [](CCmdUI* ui) { ui->Enable(FALSE); });
-    AddUpdateCommandUI(ids::ID_REPORT_GENERATOR, [](CCmdUI* ui) { ui->Enable(FALSE); });
     AddCommand(ids::ID_MEDICATION, [this] { OnPreviewTextEdit(ids::ID_MEDICATION); });
     AddCommand(ids::ID_OBSERVATIONS, [this] { OnPreviewTextEdit(ids::ID_OBSERVATIONS); });
 }

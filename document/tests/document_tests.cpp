@@ -136,7 +136,7 @@ TEST_F(DocumentFixture, ANewStudyBuildsItsProtocolsSamplerAndPerStudyValues)
 
     EXPECT_TRUE(doc.GetSampler());
     EXPECT_EQ(doc.samplersCreated, 1);
-    EXPECT_EQ(doc.GetPeltrixCaller().GetBasalBeat(), 0u);
+    EXPECT_FALSE(doc.GetPeltrixCaller().HasBasalBeat());
 
     // The data-file number and the report id move on.
     CRegKey key;

@@ -3,7 +3,11 @@
 
 #include "document_fixture.h"
 
+#include "recording_host.h"
+
 #include "database/signal_files.h"
+#include "measurements_file.h"
+#include "zave/core/settings.h"
 #include "zave/exercise/ergo_events.h"
 #include "zave/testing/stored_study.h"
 
@@ -26,6 +30,21 @@ protected:
         study.patientId = patient.value(0).toInt();
         study.saveFormat = saveFormat;
         return zave::testing::SaveStoredStudy(db, study, recorded);
+    }
+
+    // The study's measured beats, as Stop saved them: R every 600 frames from 400 to 2800.
+    void SaveMeasurements(int studyId)
+    {
+        quenvar::beatPoints::CBeatPointsList beats;
+        for (DWORD r = 400; r <= 2800; r += 600)
+            beats.push_back(std::make_unique<quenvar::beatPoints::CBeatPoints>(r, r - 600, r + 600));
+        CRegKey key;
+        key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_READ);
+        std::string folder;
+        key.QueryStringValue("Measurements", folder);
+        ASSERT_EQ(zave::scan::WriteMeasurementsFile(zave::scan::MeasurementsFilePath(folder, studyId),
+                                                    zave::scan::EncodeMeasurements(beats)),
+                  zave::scan::MeasurementsWrite::written);
     }
 
     zave::testing::FakeSamplerBlocks recorded{3000};
@@ -106,6 +125,46 @@ TEST_F(OpenStudyTest, WholeRecordingKeepsItsCommentsAndAClosedSearchBeginsANewSt
     EXPECT_EQ(doc.dialogsShown, dialogs + 1);
     EXPECT_FALSE(doc.IsStoredStudy());
     EXPECT_EQ(doc.GetStudyId(), -1);
+}
+
+TEST_F(OpenStudyTest, AStudyOpenedWithItsMeasurementsShowsItsTrendsAndFindsItsBeatsThroughTheStageFiles)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    RecordingHost host;
+    doc.SetHost(&host);
+    NewStudy();
+    const int id = SaveStudy(1);
+    SaveMeasurements(id);
+    doc.searchResult = IDOK;
+    doc.searchedStudy = id;
+    doc.OnOpenStudy();
+    ASSERT_TRUE(doc.AreMeasurementsLoaded());
+
+    // The trends of the five beats, handed over with the review position; the study's length
+    // becomes the previous R of its last beat.
+    RecordingTendenciesBars& bars = host.tendenciesBars;
+    EXPECT_EQ(bars.calls, (std::vector<std::string>{"ShowTendenciesLayout", "SetTendencies", "SetElapsedTimePane"}));
+    ASSERT_TRUE(bars.tendencies);
+    EXPECT_EQ(bars.tendencies->m_Seconds, 2);
+    EXPECT_EQ(bars.tendencies->m_HeartRateList, (std::vector<int>{100, 100}));
+    EXPECT_EQ(doc.GetRecordingLength(), 2200u);
+
+    // The study was kept as stage segments: a position in the second file is a time of the test
+    // 5 ms later (the third row's time is 5 ms after its file's first frame), here past the
+    // middle between the beats at 1000 and 1600. The first second has no beat, nor has the last
+    // file, which no row closes.
+    ASSERT_TRUE(doc.IsSegmentedStudy());
+    ASSERT_NE(doc.GetBeatAt(1297), nullptr);
+    EXPECT_EQ(doc.GetBeatAt(1297)->GetR(), 1600u);
+    EXPECT_EQ(doc.GetBeatAt(1000), nullptr);
+    EXPECT_EQ(doc.GetBeatAt(1500), nullptr);
+    // Run closed, the measurement dialog takes a beat-list position as it stands.
+    EXPECT_EQ(doc.GetMeasurementDialogState(), 2);
+    EXPECT_TRUE(doc.ShowBeatMeasurementsClose(1297));
+    EXPECT_EQ(doc.GetMeasurementDialogState(), 1);
+    EXPECT_FALSE(doc.ShowBeatMeasurementsClose(2900));
+    doc.SetHost(nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // and answers as a frame without windows does.
 
 #include "document_host.h"
+#include "zave/analysis/tendencies_hand_over.h"
+#include "zave/docview/main_thread.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +20,38 @@ struct Notice {
     WPARAM wParam;
     LPARAM lParam;
     bool operator==(const Notice&) const = default;
+};
+
+// The trends bars: the hand-overs in order, with whether each came on the main thread.
+class RecordingTendenciesBars : public zave::analysis::TendenciesHost {
+public:
+    void ShowTendenciesLayout() override { Record("ShowTendenciesLayout"); }
+    void SetTendencies(std::shared_ptr<const CErgoTendencies> shown) override
+    {
+        Record("SetTendencies");
+        std::lock_guard lock(mutex);
+        tendencies = std::move(shown);
+    }
+    void SetElapsedTimePane(DWORD position) override
+    {
+        Record("SetElapsedTimePane");
+        std::lock_guard lock(mutex);
+        elapsed = position;
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    bool allOnMainThread = true;
+    std::shared_ptr<const CErgoTendencies> tendencies;
+    DWORD elapsed = 0;
+
+private:
+    void Record(const char* call)
+    {
+        std::lock_guard lock(mutex);
+        calls.push_back(call);
+        allOnMainThread = allOnMainThread && zave::docview::IsMainThread();
+    }
 };
 
 class RecordingHost : public DocumentHost {
@@ -54,6 +90,7 @@ public:
         calls.push_back("GetErgoProtocolStageCount " + name);
         return protocolStages;
     }
+    zave::analysis::TendenciesHost& GetTendenciesBars() override { return tendenciesBars; }
     void PreviewMeasurementPicture() override { calls.push_back("PreviewMeasurementPicture"); }
     LiveSweepView* GetLiveSweepView() override { return nullptr; }
     CView* GetReviewPane() override { return nullptr; }
@@ -65,6 +102,7 @@ public:
     std::size_t shownCaptures = 0;
     CDataAnalizer* testBar = nullptr;  // what GetTestBarAnalizer answers
     std::optional<int> protocolStages;  // what GetErgoProtocolStageCount answers
+    RecordingTendenciesBars tendenciesBars;
 };
 
 }  // namespace document_test

@@ -208,13 +208,14 @@ TEST_F(ChartsTest, TheHeartRateReadOutShowsThePressuresOfTheRowThatClosesTheCurs
     bar.SetCurrentTime(200000);  // between the third and the fourth row
     EXPECT_EQ(bar.GetTimeText(), "03:20  ");
     const std::vector<std::string> texts = Painted(bar.Chart(0));
-    const std::vector<std::string> readOut(texts.end() - 5, texts.end());
-    EXPECT_EQ(readOut, (std::vector<std::string>{" 120 ", " 170 ", " 90 ", std::string(48, ' '), "Stage 2"}));
+    const std::vector<std::string> readOut(texts.end() - 4, texts.end());
+    EXPECT_EQ(readOut, (std::vector<std::string>{" 120 ", " 170 ", " 90 ", "Stage 2"}));
 
-    bar.SetCurrentTime(400000);  // after the last row: blanks
+    // After the last row the pressures and the name are blank: only the rate is painted, and
+    // the plot's frame stays whole.
+    bar.SetCurrentTime(400000);
     const std::vector<std::string> after = Painted(bar.Chart(0));
-    EXPECT_EQ(after.back(), std::string(48, ' '));
-    EXPECT_EQ(after[after.size() - 2], std::string(7, ' '));
+    EXPECT_EQ(after.back(), " 120 ");
 }
 
 TEST_F(ChartsTest, APressNearTheCursorDragsAndOnlyAMoveMovesTheReview)

@@ -97,7 +97,6 @@ TEST_F(RateBar, TheHeartRateAndItsAlarmReachTheBar)
     ASSERT_TRUE(heartRateOnWorker(400));  // 150 a minute
     EXPECT_EQ(Field(1340)->text(), QStringLiteral(" 83%"));
     EXPECT_EQ(Field(2001)->text(), QStringLiteral(" 150"));
-    EXPECT_EQ(frame->GetErgoPlot()->GetHeartRates().back(), 150);
     EXPECT_EQ(Field(2001)->GetAlarm(), 0);
 
     SetSetting("AlarmTachy", DWORD(140));

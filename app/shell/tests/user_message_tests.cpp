@@ -2,6 +2,7 @@
 
 #include "shell_fixture.h"
 
+#include "zave/analysis/ergo_plot.h"
 #include "zave/core/frame_messages.h"
 #include "zave/docview/main_thread.h"
 #include "zave/shell/mac_slider.h"
@@ -52,18 +53,34 @@ TEST_F(ShellFixture, BarFieldsShowTheirTexts)
     EXPECT_EQ(FieldText(frame, 2001), QStringLiteral(" 200"));
 }
 
-TEST_F(ShellFixture, HeartRateNoticeAveragesThreeStLevels)
+TEST_F(ShellFixture, HeartRateNoticesPlotTheRateWithTheMeanOfThreeOrMoreStLevels)
 {
+    using zave::analysis::ErgoPlotRules;
     Start();
+    CErgoPlot* plot = frame->GetErgoPlot();
+    ASSERT_NE(plot, nullptr);
+    plot->grab();  // the first trend paint reads the age; values are gathered from then on
+    const ErgoPlotRules& rules = plot->GetRules();
+
+    // Two levels are kept for the next notice; three or more go to the plot as their mean.
     frame->AddStValue(1.0);
     frame->AddStValue(2.0);
     frame->SendUserMessage(WM_SET_BAR_FIELD, 237, 80);
-    EXPECT_EQ(frame->GetErgoPlot()->GetHeartRates(), std::vector<int>{80});
-    EXPECT_TRUE(frame->GetErgoPlot()->GetStLevels().empty());
-    frame->AddStValue(6.0);
+    EXPECT_EQ(frame->GetStCount(), 2u);
+    frame->AddStValue(-3.0);
     frame->SendUserMessage(WM_SET_BAR_FIELD, 237, 90);
-    EXPECT_EQ(frame->GetErgoPlot()->GetStLevels(), std::vector<double>{3.0});
     EXPECT_EQ(frame->GetStCount(), 0u);
+    for (int notice = 0; notice < 4; ++notice) {
+        for (int i = 0; i < 3; ++i)
+            frame->AddStValue(1.0);
+        frame->SendUserMessage(WM_SET_BAR_FIELD, 237, 100);
+    }
+    // Every five values make one point: the rate's of the first five notices, the ST of the five
+    // means (0, 1, 1, 1, 1).
+    ASSERT_EQ(rules.GetHeartRatePoints().size(), 1u);
+    EXPECT_EQ(rules.GetHeartRatePoints()[0].y, ErgoPlotRules::HeartRateY((80 + 90 + 100 + 100 + 100) / 5));
+    ASSERT_EQ(rules.GetStPoints().size(), 1u);
+    EXPECT_EQ(rules.GetStPoints()[0].y, ErgoPlotRules::StY(0.8));
 }
 
 TEST_F(ShellFixture, AlarmAndTriggerFields)

@@ -15,12 +15,19 @@
 #include <vector>
 
 class CDisplayWnd;
+class CErgoPlot;
+class CErgoPlotTendencies;
 class CGlobalProtocol;
 class CMacSliderCtrl;
 class CMervaneDoc;
 class QPushButton;
 class QCheckBox;
 class QRadioButton;
+
+namespace zave::analysis {
+class ErgoPlotHost;
+class TendenciesBarHost;
+}  // namespace zave::analysis
 
 // The beating heart of the heart-rate bar (animation 268): a short run of frames played once
 // per R wave, resting on its first frame.
@@ -164,38 +171,34 @@ private:
     zave::exercise::ErgoBarRules rules_;
 };
 
-class CErgoPlot : public CDialogBar {
+// The plot bar ("ZAVE Plot Bar", template 237): the running test's heart rate, pressures and ST,
+// or the last beats of a lead, drawn by the CErgoPlot it holds.
+class CErgoPlotBar : public CDialogBar {
 public:
-    void AddHeartRate(int rate);
-    void AddST(double level);
-    void SetBeat(LONG position);
-    void AddPressure(int systolic, int diastolic, LONG time);
-    void FillLeadCombo(CGlobalProtocol* protocol, int lead);
-    void ResetAll();
-    const std::vector<int>& GetHeartRates() const { return rates_; }
-    const std::vector<double>& GetStLevels() const { return st_; }
-    LONG GetBeat() const { return beat_; }
+    explicit CErgoPlotBar(zave::analysis::ErgoPlotHost& host) : host_(host) {}
+    CErgoPlot* GetPlot() const { return plot_; }
 
 protected:
     void BuildControls(QWidget* body) override;
 
 private:
-    std::vector<int> rates_;
-    std::vector<double> st_;
-    LONG beat_ = -1;
+    zave::analysis::ErgoPlotHost& host_;
+    CErgoPlot* plot_ = nullptr;
 };
 
-class CErgoPlotTendencies : public CDialogBar {
+// The tendencies bar (template 282): the per-second trends of a finished test or a stored study,
+// drawn by the CErgoPlotTendencies it holds.
+class CErgoPlotTendenciesBar : public CDialogBar {
 public:
-    void SetDocument(CMervaneDoc* document) { document_ = document; }
-    void SetCurrentTime(LONG timeMs);
+    explicit CErgoPlotTendenciesBar(zave::analysis::TendenciesBarHost& host) : host_(host) {}
+    CErgoPlotTendencies* GetTendencies() const { return tendencies_; }
 
 protected:
     void BuildControls(QWidget* body) override;
 
 private:
-    CMervaneDoc* document_ = nullptr;
-    CDisplayWnd* time_ = nullptr;
+    zave::analysis::TendenciesBarHost& host_;
+    CErgoPlotTendencies* tendencies_ = nullptr;
 };
 
 // The blood-pressure bar: the latest reading and its change, blinking red and sounding while

@@ -29,6 +29,11 @@ class CCapturesFrameWnd;
 class CChannelsFrameWnd;
 class CColorsFrameWnd;
 class CControlPanelBar;
+class CErgoPlotTendencies;
+class FrameTendenciesBars;
+class PlotBarDocumentLink;
+class PlotLeadProtocolLink;
+class TrendsBarDocumentLink;
 class CMervaneDoc;
 class CMervaneStatusBar;
 class CPositionToolBar;
@@ -42,6 +47,10 @@ class QSplitter;
 
 namespace zave::print {
 class PrintCommands;
+}
+
+namespace zave::analysis {
+class MainThreadTendenciesHost;
 }
 
 class CMainFrame : public CFrameWnd, public DocumentHost {
@@ -86,6 +95,9 @@ public:
     void SetPulseRateLead(int lead);
     void AddStValue(double value);
     void ShowTendenciesLayout();
+    // Command 33935: the results table; after Apply the pressure bar shows the last readings.
+    static constexpr UINT kErgoResultsCommand = 33935;
+    void OnErgoResults();
 
     // The study document's host (main_frame_host.cpp).
     void SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -107,10 +119,11 @@ public:
     // The stress test bar as the analyser the document's per-frame hook feeds.
     CDataAnalizer* GetTestBarAnalizer() override;
     void OpenReportEditor(BYTE storedOrStarted) override;
+    zave::analysis::TendenciesHost& GetTendenciesBars() override;
+    void PreviewMeasurementPicture() override;
     LiveSweepView* GetLiveSweepView() override;
     CView* GetReviewPane() override;
     std::optional<int> GetErgoProtocolStageCount(const std::string& name) override;
-    void PreviewMeasurementPicture() override;
 
     // Printing (main_frame_print.cpp): the print commands of the menus, the toolbar and the
     // print preview, carried out on the study's print job; null without a document.
@@ -134,7 +147,10 @@ public:
     CRateBar* GetRateBar() const { return m_wndRateBar; }
     CFilterBar* GetFilterBar() const { return m_wndFilterBar; }
     CErgoBar* GetStressTestBar() const { return m_wndErgoBar; }
-    CErgoPlot* GetErgoPlot() const { return m_wndErgoPlot; }
+    CErgoPlot* GetErgoPlot() const;
+    CErgoPlotBar* GetErgoPlotBar() const { return m_wndErgoPlot; }
+    CErgoPlotTendencies* GetTrendsBar() const;
+    CErgoPlotTendenciesBar* GetTrendsDialogBar() const { return m_wndTrendsBar; }
     CPressBar* GetPressBar() const { return m_wndPressBar; }
     CPositionToolBar* GetPositionToolBar() const { return m_wndPositionBar; }
     CPtvCtrlBar* GetPtvCtrlBar() const { return m_wndPtvCtrlBar; }
@@ -201,9 +217,9 @@ private:
     std::array<LineWidth, 2> m_LineWidths{};
     CFilterBar* m_wndFilterBar = nullptr;
     CSignalAnalysis* m_wndSignalsData = nullptr;
-    CErgoPlotTendencies* m_wndTrendsBar = nullptr;
+    CErgoPlotTendenciesBar* m_wndTrendsBar = nullptr;
     CErgoBar* m_wndErgoBar = nullptr;
-    CErgoPlot* m_wndErgoPlot = nullptr;
+    CErgoPlotBar* m_wndErgoPlot = nullptr;
     std::string m_DeviceType;
     QToolBar* m_wndScanBar = nullptr;
     CPrintSetupDlg* m_wndPrintSetupBar = nullptr;
@@ -232,4 +248,10 @@ private:
     BOOL m_Printing = FALSE;
     std::unique_ptr<FramePrintHost> m_PrintHost;
     std::unique_ptr<zave::print::PrintCommands> m_PrintCommands;
+    // The analysis bars' links to the study, made before the bars and dropped after them.
+    std::unique_ptr<PlotBarDocumentLink> m_PlotLink;
+    std::unique_ptr<PlotLeadProtocolLink> m_PlotLeads;
+    std::unique_ptr<TrendsBarDocumentLink> m_TrendsLink;
+    std::unique_ptr<FrameTendenciesBars> m_TendenciesBars;
+    std::unique_ptr<zave::analysis::MainThreadTendenciesHost> m_QueuedTendencies;
 };

@@ -1,0 +1,88 @@
+// The study document's side of the analysis: the measurement dialog on a beat of the study,
+// and the per-second trends of its measured beats handed to the tendencies bar.
+
+#include "mervane_doc.h"
+
+#include <algorithm>
+
+namespace {
+
+DWORD ViewPosition(LONG position) { return DWORD(std::max<LONG>(position, 0)); }
+
+}  // namespace
+
+// ---- the measurement dialog ----------------------------------------------------------------
+
+BOOL CMervaneDoc::ShowBeatMeasurements(LONG position, LONG printAllowed)
+{
+    // 0: no beat there, or its stretch of the recording could not be read; nothing opened.
+    return m_PeltrixCaller.ShowBeatMeasurements(ViewPosition(position), printAllowed != 0) != 0;
+}
+
+BOOL CMervaneDoc::ShowBeatMeasurementsClose(LONG position)
+{
+    return m_PeltrixCaller.ShowBeatMeasurementsClose(ViewPosition(position));
+}
+
+BOOL CMervaneDoc::PrintBeatMeasurements(LONG position, int screen, int lead)
+{
+    return m_PeltrixCaller.PrintBeatMeasurements(ViewPosition(position), screen, lead);
+}
+
+BOOL CMervaneDoc::SetBasalBeat(LONG position) { return m_PeltrixCaller.SetBasalBeatAt(ViewPosition(position)); }
+
+quenvar::beatPoints::CBeatPoints* CMervaneDoc::GetBeatAt(DWORD position) { return m_PeltrixCaller.GetBeatAt(position); }
+
+DWORD DocumentMeasurementProvider::GetRecordedFrames() { return m_Document.GetRecordedFrames(); }
+
+bool DocumentMeasurementProvider::ReadFrames(DWORD first, DWORD count, SHORT* words)
+{
+    return m_Document.CopyRecordedFrames(first, count, words) != FALSE;
+}
+
+quenvar::beatPoints::CBeatPoints* DocumentMeasurementProvider::FindBeatPoints(DWORD position)
+{
+    CSignalAnalizer* analizer = m_Document.GetSignalAnalizer();
+    return analizer ? analizer->FindBeatPoints(position) : nullptr;
+}
+
+bool DocumentMeasurementProvider::IsSegmentedStudy() { return m_Document.IsSegmentedStudy() != FALSE; }
+
+std::vector<int> DocumentMeasurementProvider::GetFirstFrames() { return m_Document.GetFirstFrames(); }
+
+std::vector<int> DocumentMeasurementProvider::GetEventTimes()
+{
+    std::vector<int> times;
+    for (const TErgoEvent& event : m_Document.GetErgoEventArray())
+        times.push_back(event.time);
+    return times;
+}
+
+void DocumentMeasurementProvider::PreviewMeasurementPicture(const DMPrintInfo& picture)
+{
+    m_Document.PreviewMeasurementPicture(picture);
+}
+
+void DocumentMeasurementProvider::SetMeasurementPicture(const DMPrintInfo& picture)
+{
+    m_Document.SetMeasurementPicture(picture);
+}
+
+void DocumentMeasurementProvider::ShowMessage(const std::string& text) { m_Document.ShowMessage(text); }
+
+// ---- the trends ----------------------------------------------------------------------------
+
+void CMervaneDoc::ComputeTendencies()
+{
+    DocumentHost* host = GetHost();
+    if (!host || !m_SignalAnalizer)
+        return;
+    zave::analysis::ComputeTendencies(m_SignalAnalizer->GetBeatPointsList(), m_SignalAnalizer->GetLock(),
+                                      m_TendenciesSource, host->GetTendenciesBars());
+}
+
+bool DocumentTendenciesSource::IsStoredStudy() { return m_Document.IsOpenedStudy() != FALSE; }
+
+void DocumentTendenciesSource::SetRecordingLength(DWORD frames) { m_Document.SetRecordingLength(frames); }
+
+DWORD DocumentTendenciesSource::GetCurrentPosition() { return m_Document.GetCurrentPosition(); }
