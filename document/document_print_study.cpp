@@ -91,7 +91,7 @@ std::optional<zave::print::PrintChannel> DocumentPrintStudy::GetMonitoringChanne
 
 const quenvar::beatPoints::CBeatPoints* DocumentPrintStudy::GetBeatAt(unsigned int frame) const
 {
-    return m_Document.GetBeatAt(frame);
+    return m_Document.GetPrintedBeatAt(frame);
 }
 
 bool DocumentPrintStudy::IsFullDisclosureReview() const { return m_Document.IsFullDisclosure() != FALSE; }

@@ -972,7 +972,7 @@ public:
     void SetFlashPrintFormat(const CPrintFormat& format);
     // The measured beat at a frame of the loaded recording: for a study stored stage by stage
     // the frame is first mapped into the recording's time. Null when there is none.
-    const quenvar::beatPoints::CBeatPoints* GetBeatAt(DWORD frame);
+    const quenvar::beatPoints::CBeatPoints* GetPrintedBeatAt(DWORD frame);
     // Copies frames [first, first + count) of the recording, cut at its end; the frames copied.
     UINT ReadRecordedFrames(DWORD first, DWORD count, SHORT* words);
     // The stage count of the study's exercise protocol: the protocol of that name in the main

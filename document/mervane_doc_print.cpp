@@ -73,7 +73,7 @@ void CMervaneDoc::UpdateErgoEventsFromTables(const TStageTables& tables)
     }
 }
 
-const quenvar::beatPoints::CBeatPoints* CMervaneDoc::GetBeatAt(DWORD frame)
+const quenvar::beatPoints::CBeatPoints* CMervaneDoc::GetPrintedBeatAt(DWORD frame)
 {
     if (!m_SignalAnalizer)
         return nullptr;

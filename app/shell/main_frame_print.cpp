@@ -107,7 +107,11 @@ void CMainFrame::OnPreviewAdjustMeasurements()
     const CPrintPreviewWnd* preview = m_PrintCommands->GetPreview();
     const std::optional<unsigned int> beat =
         preview ? zave::print::PrintedBeatFrame(document->GetPrintStudy(), preview->GetPageSlot()) : std::nullopt;
-    document->ShowBeatMeasurements(LONG(beat.value_or(document->GetCurrentPosition())), 0);
+    // Without a 12-lead page on display the beat lies the current page's beat step (x 800 ms)
+    // after the review position.
+    const LONG fallback =
+        LONG(document->GetCurrentPosition()) + 800 * document->GetPrintJobState().currentEcgBeatStep;
+    document->ShowBeatMeasurements(beat ? LONG(*beat) : fallback, 0);
     document->UpdateAllViews(nullptr);
 }
 
