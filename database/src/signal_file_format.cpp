@@ -2,6 +2,8 @@
 
 #include "database/signal_files.h"
 
+#include <array>
+
 namespace signal_file {
 
 namespace {
@@ -48,6 +50,25 @@ void AppendLengthWord(std::string& out, std::uint32_t length)
 {
     for (int shift = 0; shift < 32; shift += 8)
         out.push_back(static_cast<char>((length >> shift) & 0xFF));
+}
+
+std::uint32_t Crc32(const void* data, std::size_t size, std::uint32_t crc)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
 }
 
 std::uint32_t ReadLengthWord(const unsigned char* bytes)
