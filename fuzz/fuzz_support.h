@@ -39,14 +39,17 @@ inline void Feature(std::string_view kind, std::uint64_t value = 0)
         ++slot;
 }
 
-// An error's text as a feature, its digits left out so that offsets and counts in it do not
-// make every input new.
+// An error's text as a feature: its digits and whatever it quotes from the input are left out,
+// so that offsets, counts and names read do not make every input new.
 inline void ErrorFeature(std::string_view kind, std::string_view text)
 {
     std::string shape;
-    for (char c : text)
+    for (char c : text) {
+        if (c == '\'' || c == '"')
+            break;
         if (c < '0' || c > '9')
             shape.push_back(c);
+    }
     Feature(kind, Hash(shape));
 }
 
