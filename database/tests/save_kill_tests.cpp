@@ -166,10 +166,11 @@ TEST_P(SaveKillTest, ASaveEndedAtAnyStepLeavesTheStoredStudyOrTheWholeNewSave)
     EXPECT_LT(kept, ended + 1);
 }
 
-TEST_P(SaveKillTest, ASaveIntoADatabaseFileRemovedMeanwhileFailsAndTheNextStartSaysSo)
+// The embedded database's file: a server database has none to lose.
+class DatabaseFileTest : public SaveKillTest {};
+
+TEST_P(DatabaseFileTest, ASaveIntoADatabaseFileRemovedMeanwhileFailsAndTheNextStartSaysSo)
 {
-    if (GetParam() != DatabaseEngine::SQLite)
-        GTEST_SKIP() << "a server database has no file to lose";
     const int study = SaveFirst();
     EXPECT_TRUE(db_.IsSameDatabaseFile());
     fs::remove(settings_.sqliteFile);
@@ -207,10 +208,8 @@ TEST_P(SaveKillTest, ASaveIntoADatabaseFileRemovedMeanwhileFailsAndTheNextStartS
     EXPECT_THROW(transaction.Commit(), CDBException);
 }
 
-TEST_P(SaveKillTest, ADatabaseFileNeverOpenedHereIsMadeAtStart)
+TEST_P(DatabaseFileTest, ADatabaseFileNeverOpenedHereIsMadeAtStart)
 {
-    if (GetParam() != DatabaseEngine::SQLite)
-        GTEST_SKIP() << "a server database has no file to lose";
     db_.Close();
     DatabaseSettings elsewhere = settings_;
     elsewhere.sqliteFile = dir_->path() / "new" / "first.db";
@@ -275,5 +274,6 @@ TEST_P(SaveKillTest, FilesNoRowNamesAreSetAsideOnlyWhenOldEnoughAndNeverDeleted)
 
 INSTANTIATE_TEST_SUITE_P(Engines, SaveKillTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
                          dbtest::EngineLabel);
+INSTANTIATE_TEST_SUITE_P(Embedded, DatabaseFileTest, ::testing::Values(DatabaseEngine::SQLite), dbtest::EngineLabel);
 
 }  // namespace
