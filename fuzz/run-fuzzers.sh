@@ -9,6 +9,8 @@ seconds=${1:-600}
 build=${2:-build}
 filter=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# Leaks of the system's libraries that the readers cannot free are not findings.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 run() {
   local name=$1 program=$2 seeds=$3 max_len=$4

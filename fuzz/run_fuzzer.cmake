@@ -5,6 +5,8 @@
 if(NOT MAX_LEN)
   set(MAX_LEN 4096)
 endif()
+# Leaks of the system's libraries that the readers cannot free are not findings (lsan.supp).
+set(ENV{LSAN_OPTIONS} "suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/corpus)
 execute_process(
