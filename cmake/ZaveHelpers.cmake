@@ -12,6 +12,11 @@ function(zave_add_test name)
     set(main zave_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} zave_testing ${main} GTest::gtest GTest::gmock)
+  # The test's own sources build quickly: light optimisation and line tables only (enough for
+  # backtraces and the sanitizers' reports). The libraries under test keep the build's flags.
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -Og -g1)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
@@ -22,14 +27,19 @@ function(zave_add_test name)
 endfunction()
 
 # zave_add_benchmark(<name> SOURCES ... LIBS ...)
-# Benchmarks print figures; they are built but never run by CTest.
+# Benchmarks print figures; CTest never runs them, so a plain build leaves them out:
+# `cmake --build build --target benchmarks` builds them all.
 function(zave_add_benchmark name)
   if(NOT ZAVE_BENCHMARKS)
     return()
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks ${name})
 endfunction()
 
 # zave_embed_files(<target> <c++ namespace> <base dir> <files...>)

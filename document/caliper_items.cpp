@@ -3,7 +3,6 @@
 #include "channel_descriptor.h"
 #include "global_protocol.h"
 #include "mervane_doc.h"
-#include "mervane_view.h"
 
 #include "zave/core/helpers.h"
 
@@ -52,7 +51,7 @@ private:
     int oldMode_;
 };
 
-CMervaneDoc* DocumentOf(CMervaneDoc* own, CMervaneView* view)
+CMervaneDoc* DocumentOf(CMervaneDoc* own, const SignalPane* view)
 {
     if (own)
         return own;
@@ -65,7 +64,7 @@ CMervaneDoc* DocumentOf(CMervaneDoc* own, CMervaneView* view)
 
 CCaliperItem::CCaliperItem() : m_Font(MakeLabelFont()) {}
 
-CCaliperItem::CCaliperItem(LONG left, LONG right, CMervaneView* view) : m_pView(view), m_Font(MakeLabelFont())
+CCaliperItem::CCaliperItem(LONG left, LONG right, SignalPane* view) : m_pView(view), m_Font(MakeLabelFont())
 {
     m_Rect = RECT{left, 0, right, kSignalBottom};
 }
@@ -138,8 +137,7 @@ SHORT CCaliperItem::GetMeasuringSpeed() const
     CMervaneDoc* document = DocumentOf(m_pDocument, m_pView);
     if (!document)
         return 0;
-    CMervaneView* scanView = document->GetScanView();
-    if (m_pView && m_pView == scanView)
+    if (m_pView && m_pView->IsLivePane())
         return document->GetMonitoringSpeed();
     const CGlobalProtocol* review = document->GetReviewProtocol();
     return review ? review->GetSpeed() : 0;
@@ -186,7 +184,7 @@ void CCaliperItem::Draw(CDC* dc)
 
 CCaliperVoltageItem::CCaliperVoltageItem() : m_Font(MakeLabelFont()) {}
 
-CCaliperVoltageItem::CCaliperVoltageItem(LONG x1, LONG x2, CMervaneView* view, const std::string& channel)
+CCaliperVoltageItem::CCaliperVoltageItem(LONG x1, LONG x2, SignalPane* view, const std::string& channel)
     : m_Channel(channel), m_pView(view), m_Font(MakeLabelFont())
 {
     m_Rect = RECT{x1, 0, x2, CCaliperItem::kSignalBottom};

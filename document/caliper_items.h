@@ -11,7 +11,6 @@
 #include <string>
 
 class CGlobalProtocol;
-class CMervaneView;
 
 class CCaliperItem : public zave::Serial<CCaliperItem, CItem> {
 public:
@@ -20,7 +19,7 @@ public:
     static constexpr LONG kSignalBottom = -19000;
 
     CCaliperItem();
-    CCaliperItem(LONG left, LONG right, CMervaneView* view);
+    CCaliperItem(LONG left, LONG right, SignalPane* view);
 
     // The CItem part, then the bar's y.
     void Serialize(zave::CArchive& ar) override;
@@ -41,13 +40,13 @@ public:
     // The speed the label is measured at: the live speed in the live view, else the review's.
     SHORT GetMeasuringSpeed() const;
 
-    CMervaneView* GetView() const { return m_pView; }
+    SignalPane* GetView() const { return m_pView; }
     LONG GetBarY() const { return m_BarY; }
     LONG GetLabelWidth() const { return m_LabelWidth; }
     BOOL IsInMilliseconds() const { return m_InMilliseconds; }
 
 private:
-    CMervaneView* m_pView = nullptr;
+    SignalPane* m_pView = nullptr;
     LONG m_LabelWidth = 0;
     LONG m_BarY = -500;
     BOOL m_InMilliseconds = TRUE;
@@ -60,7 +59,7 @@ public:
     static constexpr WORD kSchema = 1;
 
     CCaliperVoltageItem();
-    CCaliperVoltageItem(LONG x1, LONG x2, CMervaneView* view, const std::string& channel);
+    CCaliperVoltageItem(LONG x1, LONG x2, SignalPane* view, const std::string& channel);
 
     // The CItem part, then the bar's offset.
     void Serialize(zave::CArchive& ar) override;
@@ -85,14 +84,14 @@ public:
     // voltage-caliper channel.
     std::string GetMeasuringChannel() const;
 
-    CMervaneView* GetView() const { return m_pView; }
+    SignalPane* GetView() const { return m_pView; }
     LONG GetBarOffset() const { return m_BarOffset; }
     LONG GetLabelWidth() const { return m_LabelWidth; }
     BOOL IsInMillimetres() const { return m_InMillimetres; }
 
 private:
     std::string m_Channel;
-    CMervaneView* m_pView = nullptr;
+    SignalPane* m_pView = nullptr;
     LONG m_LabelWidth = 0;
     LONG m_BarOffset = 500;
     BOOL m_InMillimetres = FALSE;

@@ -2,7 +2,7 @@
 
 #include "zave/docview/app.h"
 #include "zave/docview/wnd.h"
-#include "zave/shell/ui_text.h"
+#include "zave/widgets/ui_text.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 using zave::docview::SetControlId;
-using zave::shell::DlgText;
+using zave::widgets::DlgText;
 
 QDialog* CConfirmMarca::CreateDialogWindow()
 {

@@ -26,7 +26,13 @@ void SerializeItemPart(zave::CArchive& ar, RECT& rect, LOGPEN& pen, LOGBRUSH& br
         ar >> rect >> pen >> brush;
 }
 
+CItem* g_SelectedItem = nullptr;
+
 }  // namespace
+
+CItem* GetSelectedItem() { return g_SelectedItem; }
+
+void SetSelectedItem(CItem* item) { g_SelectedItem = item; }
 
 // ---- CItem ---------------------------------------------------------------------------------
 

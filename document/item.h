@@ -11,7 +11,18 @@
 
 #include <string_view>
 
+class CGlobalProtocol;
 class CMervaneDoc;
+
+// The signal view an item was made in, as the item needs it: the study it shows, the channel
+// protocol it draws and whether it is the live pane. The views implement it.
+class SignalPane {
+public:
+    virtual ~SignalPane() = default;
+    virtual CMervaneDoc* GetDocument() const = 0;
+    virtual CGlobalProtocol* GetGlobalProtocol() = 0;
+    virtual bool IsLivePane() const = 0;
+};
 
 // The system cursors an item shows over its handles.
 constexpr UINT IDC_SIZENWSE = 32642;
@@ -103,3 +114,8 @@ protected:
 // Registers every annotation item class, so archives find them by name however the program
 // was linked.
 void RegisterItemClasses();
+
+// The one selected annotation item of the program, shared by both signal views; null for none.
+// The document forgets it when it deletes its items. Main thread only.
+CItem* GetSelectedItem();
+void SetSelectedItem(CItem* item);

@@ -3,7 +3,7 @@
 #include "zave/docview/app.h"
 #include "zave/docview/wnd.h"
 #include "zave/draw/gdi.h"
-#include "zave/shell/ui_text.h"
+#include "zave/widgets/ui_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,9 +24,9 @@
 #include <memory>
 
 using zave::docview::SetControlId;
-using zave::shell::DlgText;
-using zave::shell::ToColorRef;
-using zave::shell::ToQColor;
+using zave::widgets::DlgText;
+using zave::widgets::ToColorRef;
+using zave::widgets::ToQColor;
 
 namespace {
 

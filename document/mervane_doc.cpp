@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "database/pending_sql.h"
+#include "database/schema_upgrade.h"
 #include "zave/com/runtime.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
@@ -14,8 +15,6 @@
 #include "zave/docview/view.h"
 #include "zave/exercise/ergo_protocol_stage.h"
 #include "zave/log.h"
-#include "zave/shell/main_frame.h"
-#include "zave/shell/user_messages.h"
 
 #include <cstdlib>
 
@@ -88,9 +87,6 @@ void CMervaneDoc::ConstructValues()
     std::copy(std::begin(kGains), std::end(kGains), m_Gains.begin());
     CreateDetectors();
     m_TargetHrFraction = 0.85f;
-    CFrameWnd* mainWindow = AfxGetMainWnd();
-    auto* mainFrame = dynamic_cast<CMainFrame*>(mainWindow);
-    m_pErgoBar = mainFrame ? mainFrame->GetErgoBar() : nullptr;
     m_EcgConfig.Connection = 1;
     m_LineFilterDefault = 2;
     m_PrintStart = FALSE;
@@ -100,8 +96,6 @@ void CMervaneDoc::ConstructValues()
     m_NormalPrintFormat = NewPrintFormat();
     m_FlashPrintFormat = NewPrintFormat();
     ReadConstructionSettings();
-    // At start-up the template has made no frame yet; the new study takes it from the first view.
-    m_pMainFrame = mainFrame;
 }
 
 void CMervaneDoc::CreateDetectors()
@@ -150,13 +144,15 @@ void CMervaneDoc::OpenDatabase()
         AfxMessageBox(kDatabaseOpenFailedText, MB_OK | MB_ICONSTOP);
         EndProcess(kDatabaseFailureExitCode);
     }
-    if (!m_Database.HasSchema() && !m_Database.CreateSchema()) {
-        zave::log::Error("the database schema cannot be made: " + m_Database.LastError().toStdString());
-        AfxMessageBox(kDatabaseUpgradeFailedText, MB_OK | MB_ICONSTOP);
+    // The schema brought up to date, then what an earlier run could not write, before anything
+    // else uses the database.
+    const SchemaUpgradeOutcome checked = TestAndUpdate(m_Database);
+    if (!checked.ok) {
+        AfxMessageBox(std::string(kDatabaseUpgradeFailedText) + "\n" + checked.failure.toStdString(),
+                      MB_OK | MB_ICONSTOP);
         EndProcess(kDatabaseFailureExitCode);
     }
-    // What an earlier run could not write goes in before anything else uses the database.
-    const ReplayOutcome replayed = ReplayPendingSql(m_Database);
+    const ReplayOutcome& replayed = checked.replay;
     if (replayed.executed + replayed.kept + replayed.rejected > 0)
         zave::log::Info("pending statements: " + std::to_string(replayed.executed) + " ran, " +
                         std::to_string(replayed.kept) + " kept, " + std::to_string(replayed.rejected) + " dropped");
@@ -295,17 +291,34 @@ BOOL CMervaneDoc::CanCloseFrame(CFrameWnd* frame)
 
 void CMervaneDoc::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
 
-CMainFrame* CMervaneDoc::MainFrameOfFirstView() const
+void CMervaneDoc::SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (GetViews().empty())
-        return nullptr;
-    return dynamic_cast<CMainFrame*>(GetViews().front()->GetTopLevelFrame());
+    if (DocumentHost* host = m_Host.load())
+        host->SendFrameMessage(message, wParam, lParam);
 }
 
-void CMervaneDoc::SendToMainFrame(WPARAM code, LPARAM value)
+void CMervaneDoc::SetBarField(zave::frame::BarField field, LPARAM value)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->SendUserMessage(zave::shell::WM_SET_BAR_FIELD, code, value);
+    if (DocumentHost* host = m_Host.load())
+        host->SetBarField(field, value);
+}
+
+QWidget* CMervaneDoc::DialogParent() const
+{
+    DocumentHost* host = m_Host.load();
+    return host ? host->GetDialogParent() : nullptr;
+}
+
+LiveSweepView* CMervaneDoc::GetLiveSweepView() const
+{
+    DocumentHost* host = m_Host.load();
+    return host ? host->GetLiveSweepView() : nullptr;
+}
+
+CView* CMervaneDoc::GetReviewPane() const
+{
+    DocumentHost* host = m_Host.load();
+    return host ? host->GetReviewPane() : nullptr;
 }
 
 void CMervaneDoc::SendConfigurationToSampler()

@@ -13,13 +13,14 @@
 // sampler pointer out. The scan lock and a view's sweep lock are never held together, and no
 // lock of the document is held while it calls out.
 
+#include "alert_threads.h"
+#include "capture.h"
+#include "document_host.h"
 #include "global_protocol.h"
 #include "peltrix_caller.h"
-#include "scan_rules.h"
 #include "rt_detectors.h"
-#include "alert_threads.h"
+#include "scan_rules.h"
 #include "store_zone.h"
-#include "capture.h"
 #include "study_file.h"
 #include "study_records.h"
 
@@ -37,7 +38,7 @@
 #include "zave/exercise/protocol_host.h"
 #include "zave/registry.h"
 #include "zave/sampler.h"
-#include "zave/shell/small_dialogs.h"
+#include "zave/widgets/small_dialogs.h"
 
 #include <QDateTime>
 
@@ -52,9 +53,6 @@
 #include <vector>
 
 class CChannelDescriptor;
-class CMainFrame;
-class CScanView;
-class CStaticView;
 class CProgressDlg;
 struct TStudyData;
 
@@ -192,7 +190,10 @@ public:
     CSignalAnalizer* GetSignalAnalizer() const { return m_SignalAnalizer.get(); }
     quenvar::CPeltrixCaller& GetPeltrixCaller() { return m_PeltrixCaller; }
     zave::exercise::DocumentDeviceControl& GetDocumentDeviceControl() { return *m_DeviceControl; }
-    CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+    // The window side: the main frame gives itself when it is made, and takes itself back when
+    // it goes. Null while there is none (a document on its own).
+    void SetHost(DocumentHost* host) { m_Host.store(host); }
+    DocumentHost* GetHost() const { return m_Host.load(); }
     const EcgConfig& GetEcgConfig() const { return m_EcgConfig; }
     const std::array<BYTE, 32>& GetChannelMap() const { return m_ChannelMap; }
     const std::array<std::string, 16>& GetChannelInputNames() const { return m_ChannelInputNames; }
@@ -335,8 +336,9 @@ public:
     // The rules' view of the document for the enabling of its commands.
     zave::scan::ScanCommandState GetScanCommandState();
     UINT GetRecordedFrames();
-    CScanView* GetScanView() const;
-    CStaticView* GetStaticView() const;
+    // The two signal panes, through the host; null without one.
+    LiveSweepView* GetLiveSweepView() const;
+    CView* GetReviewPane() const;
     DWORD GetPrintStartSample() const { return m_CurrentPosition; }
     // The largest METs and oxygen uptake of the test's events.
     void ComputeMaxMets();
@@ -355,8 +357,7 @@ public:
     void ShowBeatMeasurementsClose(LONG position);
 
 protected:
-    // The windows the scan commands open and the notices they send; tests replace them.
-    virtual void NotifyMainFrame(UINT message, WPARAM wParam, LPARAM lParam);
+    // The windows the scan commands open; tests replace them.
     // The save-preference dialog: IDOK (1) or anything else for Cancel.
     virtual int RunSavePreferenceDialog();
     // The position dialog; TRUE with the new position after OK.
@@ -372,7 +373,7 @@ protected:
 
 private:
     void RegisterScanCommands();
-    void FilterChanged(LONG kind, LONG value, UINT command);
+    void FilterChanged(LONG kind, LONG value, zave::frame::BarField field);
     void RefillSweepUnlessTriggered();
     void WriteScanCloseOK(DWORD value);
     float m_MaxMets = 0.0f;
@@ -439,7 +440,7 @@ public:
     // TRUE when a store zone holds the position (both ends count).
     BOOL IsCaptureInStoreZone(DWORD position) const;
     // Store zones stay disjoint: adding merges what it touches, removing trims, splits or
-    // drops; both keep the stored-sample total and report it (0x509).
+    // drops; both keep the stored-sample total and report it (WM_STORED_TIME).
     void AddStoreZone(DWORD a, DWORD b);
     void RemoveStoreZone(DWORD a, DWORD b);
     // Tags, in the order of the tag list's rows.
@@ -771,8 +772,11 @@ private:
     void OpenDatabase();
     void ReadConstructionSettings();
     void ReleaseSampler();
-    CMainFrame* MainFrameOfFirstView() const;
-    void SendToMainFrame(WPARAM code, LPARAM value);
+    // A user message or a bar field to the main frame, through the host.
+    void SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void SetBarField(zave::frame::BarField field, LPARAM value);
+    // The parent of the document's dialogs.
+    QWidget* DialogParent() const;
     void SendConfigurationToSampler();
 
     // Members, in the order the study document has always kept them.
@@ -862,13 +866,12 @@ private:
     CChannelDescriptor* m_TriggerDescriptor = nullptr;  // not owned
     SHORT m_MonitoringSpeed = 25;
     int m_PauseRequest = 0;
-    CDataAnalizer* m_pErgoBar = nullptr;  // the main frame's test-control bar; not owned
     LeadProtocolArray m_LeadProtocols;
     std::unique_ptr<CGlobalProtocol> m_MonitoringProtocol;
     std::string m_DeviceType;
     QDateTime m_TestEndTime;
     QDateTime m_StudyDateTime;
-    CMainFrame* m_pMainFrame = nullptr;  // not owned
+    std::atomic<DocumentHost*> m_Host{nullptr};  // the main frame; not owned
     std::unique_ptr<zave::exercise::DocumentDeviceControl> m_DeviceControl;
     std::string m_Interpretation;
     std::string m_Observations;

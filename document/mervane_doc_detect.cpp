@@ -5,11 +5,10 @@
 #include "mervane_doc.h"
 
 #include "database/recordset.h"
+#include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
-#include "zave/shell/main_frame.h"
-#include "zave/shell/user_messages.h"
 #include "zave/sound.h"
 
 #include <QDate>
@@ -17,15 +16,6 @@
 #include <array>
 
 namespace {
-
-// Main-frame codes of the 0x501 message.
-constexpr WPARAM kRrIntervalCode = 1046;
-constexpr WPARAM kRateCode = 2001;
-constexpr WPARAM kPercentCode = 1340;
-constexpr WPARAM kHeartRateCode = 237;
-constexpr WPARAM kBeatAnimationCode = 1247;
-constexpr WPARAM kBlinkCode = 1248;
-constexpr WPARAM kBeatPositionCode = 280;
 
 // The beat analyser measures beats only after the first two seconds.
 constexpr DWORD kFirstAnalysedBeat = 2000;
@@ -92,8 +82,9 @@ void CMervaneDoc::OnSamplePending(UINT frame)
         m_ScanTimeLimitHit.store(false, std::memory_order_relaxed);
         if (m_RWave)
             m_RWave->OnSample(frame);
-        if (m_pErgoBar)
-            m_pErgoBar->OnSample(frame);
+        if (DocumentHost* host = m_Host.load())
+            if (CDataAnalizer* bar = host->GetTestBarAnalizer())
+                bar->OnSample(frame);
         return;
     }
     // Later frames of the same block find the scan stopped; the flag keeps the message to one
@@ -115,10 +106,10 @@ void CMervaneDoc::OnQrsDetected(DWORD frame)
             ++m_PtvBeatCount;
     }
     SignalQrs();
-    SendToMainFrame(kBeatAnimationCode, 0);
+    SetBarField(zave::frame::kBeatAnimationField, 0);
     if (m_PulseRate)
         m_PulseRate->OnBeat(frame);
-    SendToMainFrame(kBeatPositionCode, frame > 400 ? LPARAM(frame - 400) : 0);
+    SetBarField(zave::frame::kPlotBeatField, frame > 400 ? LPARAM(frame - 400) : 0);
     if (m_SignalAnalizer) {
         if (m_MonitoringProtocol)
             m_SignalAnalizer->SetChannel(m_MonitoringProtocol->GetLeadInput("D2"));
@@ -162,20 +153,20 @@ void CMervaneDoc::OnHeartRate(int rr)
     case zave::detect::AlarmChange::Start: {
         // The blinks go to the window of this study, not to the document, which may be gone by
         // the time the alarm thread ends.
-        CMainFrame* frame = m_pMainFrame;
-        m_HeartRateAlarm.Start([frame](int state) {
-            if (frame)
-                frame->SendUserMessage(zave::shell::WM_SET_BAR_FIELD, kBlinkCode, state);
+        DocumentHost* host = m_Host.load();
+        m_HeartRateAlarm.Start([host](int state) {
+            if (host)
+                host->SetBarField(zave::frame::kRateAlarmField, state);
         });
         break;
     }
     case zave::detect::AlarmChange::End: m_HeartRateAlarm.End(); break;
     case zave::detect::AlarmChange::None: break;
     }
-    SendToMainFrame(kRrIntervalCode, rr);
-    SendToMainFrame(kRateCode, rr);
-    SendToMainFrame(kPercentCode, zave::detect::PercentOfPredictedMaximum(rate, m_PatientAge.load()));
-    SendToMainFrame(kHeartRateCode, rate);
+    SetBarField(zave::frame::kRrIntervalField, rr);
+    SetBarField(zave::frame::kRateField, rr);
+    SetBarField(zave::frame::kRatePercentField, zave::detect::PercentOfPredictedMaximum(rate, m_PatientAge.load()));
+    SetBarField(zave::frame::kPlotHeartRateField, rate);
 }
 
 void CMervaneDoc::SetLastAnalysedFrame(DWORD frame)

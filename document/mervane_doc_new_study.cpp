@@ -8,29 +8,11 @@
 #include "zave/docview/app.h"
 #include "zave/log.h"
 #include "zave/paths.h"
-#include "zave/shell/main_frame.h"
-#include "zave/shell/mervane_app.h"
-#include "zave/shell/pending_services.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
 #include <charconv>
-
-namespace {
-
-// The application past its start-up (File New or Open Study), as opposed to the first study
-// of the run. Without an application object (a document on its own) every study after the
-// first counts as later.
-bool PastStartup(bool firstStudyDone)
-{
-    if (CMervaneApp* app = GetMervaneApp())
-        return !app->IsStartingUp();
-    return firstStudyDone;
-}
-
-
-}  // namespace
 
 double CMervaneDoc::ParseTypedNumber(const std::string& text)
 {
@@ -57,7 +39,7 @@ std::string CMervaneDoc::DecimalCommaToPoint(const std::string& text)
 
 int CMervaneDoc::RunOperatingSystemDialog()
 {
-    COperativeSystem dialog(m_pMainFrame);
+    COperativeSystem dialog(DialogParent());
     dialog.DoModal();
     return dialog.m_Choice;
 }
@@ -125,13 +107,17 @@ BOOL CMervaneDoc::WriteFindingsStub(int reportId)
 void CMervaneDoc::StartDelayedOpenStudy()
 {
     // Lets the main frame finish this new study (and the start-up) before Open Study runs.
-    if (m_pMainFrame)
-        m_pMainFrame->PostCommand(kOpenStudyCommand, kOpenStudyDelayMs);
+    if (DocumentHost* host = GetHost())
+        host->PostFrameCommand(kOpenStudyCommand, kOpenStudyDelayMs);
 }
 
 BOOL CMervaneDoc::OnNewDocument()
 {
-    const bool pastStartup = PastStartup(m_FirstStudyDone);
+    // Past the program's start-up (File New or Open Study), as opposed to the first study of
+    // the run. Without a host (a document on its own) every study after the first counts as
+    // later.
+    DocumentHost* host = GetHost();
+    const bool pastStartup = m_FirstStudyDone || (host && host->IsPastStartup());
 
     // 1. A study replaces another: new detectors and the constructor's values again.
     if (pastStartup) {
@@ -191,10 +177,8 @@ BOOL CMervaneDoc::OnNewDocument()
     m_ZoneRecording = 0;
     m_Scanning = FALSE;
 
-    // 8. The lead protocols, and the frame around the first view.
+    // 8. The lead protocols.
     LoadChannelProtocols();
-    if (CMainFrame* frame = MainFrameOfFirstView())
-        m_pMainFrame = frame;
 
     // 9. to 12. New channel protocols from lead protocol 0, all gains 1.
     if (m_Rebuild) {
@@ -224,15 +208,15 @@ BOOL CMervaneDoc::OnNewDocument()
     }
 
     // 14. to 17. The bars.
-    if (!pastStartup && m_Rebuild && m_pMainFrame)
-        m_pMainFrame->FillLeadCombos(m_MonitoringProtocol.get(), m_Preferences.leadFrecuency);
+    if (!pastStartup && m_Rebuild && host)
+        host->FillLeadCombos(m_MonitoringProtocol.get(), m_Preferences.leadFrecuency);
     for (CStoreZone* zone : m_StoreZones)
         delete zone;
     m_StoreZones.clear();
     m_Captures.clear();
     RefillCaptureList();
-    if (auto* mainFrame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-        mainFrame->ResetTestBars();
+    if (host)
+        host->ResetTestBars();
     m_Rebuild = FALSE;
     m_Interpretation.clear();
 
@@ -247,8 +231,8 @@ BOOL CMervaneDoc::OnNewDocument()
     m_StoredSignal = FALSE;
 
     // 22. to 24.
-    if (m_pMainFrame)
-        m_pMainFrame->ShowReviewPane(1);
+    if (host)
+        host->ShowReviewPane(true);
     m_RecordingFinished = FALSE;
     {
         CRegKey key;
@@ -282,17 +266,16 @@ BOOL CMervaneDoc::OnNewDocument()
         std::lock_guard lock(m_ScanLock);
         m_LastQrsFrame = 0;
     }
-    if (m_pMainFrame)
-        if (CPressBar* pressBar = m_pMainFrame->GetPressBar())
-            pressBar->Reset();
+    if (host)
+        host->ResetPressureBar();
     m_PrintPreview = TPrintPreviewState{};
 
     // 30. Open Study later, or the report editor now.
     if (m_OpenStudyRequest) {
         StartDelayedOpenStudy();
     } else {
-        WriteLaudoFile(BYTE(m_StoredStudy || m_TestStarted));
-        OpenLaudoLibrary();
+        if (host)
+            host->OpenReportEditor(BYTE(m_StoredStudy || m_TestStarted));
     }
 
     // 31. Values of the other parts.
@@ -301,8 +284,8 @@ BOOL CMervaneDoc::OnNewDocument()
     m_BasalPressures.fill(0);
 
     // 32. and 33.
-    if (pastStartup && m_pMainFrame)
-        m_pMainFrame->EditBasalPressure();
+    if (pastStartup && host)
+        host->EditBasalPressure();
     m_FirstStudyDone = true;
     return TRUE;
 }

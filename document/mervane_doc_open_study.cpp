@@ -8,7 +8,6 @@
 #include "database/study_records.h"
 #include "database/ui/study_dialogs.h"
 #include "zave/docview/app.h"
-#include "zave/shell/main_frame.h"
 
 #include <algorithm>
 #include <climits>
@@ -70,7 +69,7 @@ void CMervaneDoc::RegisterOpenStudyCommand()
 
 int CMervaneDoc::RunStudySearch(int& studyId)
 {
-    CSearchTest dialog(m_pMainFrame);
+    CSearchTest dialog(DialogParent());
     dialog.SetDatabase(&m_Database);
     const int result = dialog.DoModal();
     studyId = dialog.GetSelectedStudyId();
@@ -160,8 +159,8 @@ void CMervaneDoc::OnOpenStudy()
     ApplyHighPassFilter();
     if (m_MeasurementsLoaded)
         ComputeTendencies();
-    else if (m_pMainFrame)
-        m_pMainFrame->ShowReviewPane(FALSE);
+    else if (DocumentHost* host = GetHost())
+        host->ShowReviewPane(false);
 
     // 13. to 16.
     m_StoredStudy = TRUE;

@@ -11,23 +11,18 @@
 
 #include "caliper_items.h"
 #include "item_dialogs.h"
-#include "mervane_view.h"
+#include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
-#include "zave/shell/main_frame.h"
-#include "zave/shell/position.h"
-#include "zave/shell/side_windows.h"
-#include "zave/shell/stim_dialog.h"
-#include "zave/shell/user_messages.h"
+#include "zave/widgets/position_dialog.h"
+#include "zave/widgets/stim_dialog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace {
 
-constexpr WPARAM kSpeedGainCode = 1004;
-constexpr WPARAM kTriggerChannelCode = 1020;
 constexpr const char* kTriggerModeText = "&Trigger Mode\tCtrl+T";
 constexpr const char* kFreeModeText = "&Free Mode\tCtrl+T";
 constexpr float kToolbarGains[3] = {1.5f, 0.5f, 0.25f};  // commands 1212, 1281, 1282
@@ -135,22 +130,12 @@ zave::scan::ScanCommandState CMervaneDoc::GetScanCommandState()
     state.hasSampler = HasSampler() != FALSE;
     state.recordedFrames = GetRecordedFrames();
     state.scanning = IsScanning() != FALSE;
-    state.channelsFrameVisible = m_pMainFrame && m_pMainFrame->GetChannelsFrame() &&
-                                 m_pMainFrame->GetChannelsFrame()->isVisible();
+    DocumentHost* host = GetHost();
+    state.channelsFrameVisible = host && host->IsChannelsWindowVisible();
     state.testStarted = IsTestStarted() != FALSE;
     state.changed = m_Changed != FALSE;
     state.storedStudy = m_StoredStudy != FALSE;
     return state;
-}
-
-CScanView* CMervaneDoc::GetScanView() const { return m_pMainFrame ? m_pMainFrame->GetScanView() : nullptr; }
-
-CStaticView* CMervaneDoc::GetStaticView() const { return m_pMainFrame ? m_pMainFrame->GetReviewView() : nullptr; }
-
-void CMervaneDoc::NotifyMainFrame(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (m_pMainFrame)
-        m_pMainFrame->SendUserMessage(message, wParam, lParam);
 }
 
 void CMervaneDoc::WriteScanCloseOK(DWORD value)
@@ -168,12 +153,12 @@ void CMervaneDoc::OnScanStart()
     m_ScanStarted = TRUE;
     // The patient's age and the sound preferences are read here, on the main thread, once.
     PrepareDetectionForScan();
-    if (CScanView* view = GetScanView())
+    if (LiveSweepView* view = GetLiveSweepView())
         view->ResetSweep();
     m_Scanning = TRUE;
     m_StimulationOn = 0;
     m_StimulationValue = 0;
-    if (CScanView* view = GetScanView())
+    if (LiveSweepView* view = GetLiveSweepView())
         view->AdviseSampler();
     zave::com::ComPtr<ISampler> sampler = GetSampler();
     // A library that did not start shows itself through the sink's no-device notice and the
@@ -248,7 +233,7 @@ void CMervaneDoc::EndScan()
         m_Paused = 0;
         m_Scanning = FALSE;
     }
-    if (CScanView* view = GetScanView())
+    if (LiveSweepView* view = GetLiveSweepView())
         view->UnadviseSampler();
     EndAlarm();
 }
@@ -290,7 +275,7 @@ void CMervaneDoc::RefillSweepUnlessTriggered()
 {
     if (IsScanning() && !IsPaused() && m_TriggerMode)
         return;
-    if (CScanView* view = GetScanView())
+    if (LiveSweepView* view = GetLiveSweepView())
         view->RefillSweep(GetCurrentTime());
 }
 
@@ -300,15 +285,15 @@ void CMervaneDoc::SetMonitoringSpeedIndex(int index)
 {
     if (index < 0 || index >= int(m_Speeds.size()))
         return;
-    if (CScanView* view = GetScanView())
+    if (LiveSweepView* view = GetLiveSweepView())
         view->ResetSweepPosition();
     const SHORT speed = m_Speeds[std::size_t(index)];
     if (m_MonitoringProtocol)
         m_MonitoringProtocol->SetSpeed(speed);
     m_MonitoringSpeed = speed;
     RefillSweepUnlessTriggered();
-    NotifyMainFrame(zave::shell::WM_SET_BAR_FIELD, kSpeedGainCode, zave::scan::SpeedGainValue(speed, m_GainTimes100));
-    UpdateAllViews(GetStaticView(), 0);
+    SetBarField(zave::frame::kSpeedField, zave::scan::SpeedGainValue(speed, m_GainTimes100));
+    UpdateAllViews(GetReviewPane(), 0);
 }
 
 void CMervaneDoc::OnSpeedUp()
@@ -327,7 +312,7 @@ void CMervaneDoc::OnGainCommand(UINT id)
         SetAllGains(float(m_Gains[id - kFirstGainCommand]));
         UpdateAllViews(nullptr, 0);
         RefillSweepUnlessTriggered();
-        UpdateAllViews(GetStaticView(), 0);
+        UpdateAllViews(GetReviewPane(), 0);
         return;
     }
     const int toolbar = id == kGain150Command ? 0 : id == kGain050Command ? 1 : id == kGain025Command ? 2 : -1;
@@ -378,44 +363,44 @@ void CMervaneDoc::SetReviewGains(float gain)
 
 // ---- filters -----------------------------------------------------------------------------
 
-void CMervaneDoc::FilterChanged(LONG kind, LONG value, UINT command)
+void CMervaneDoc::FilterChanged(LONG kind, LONG value, zave::frame::BarField field)
 {
     if (m_ReviewProtocol)
         m_ReviewProtocol->AddFilterChange(kind, value);
     SendConfigurationToSampler();
-    NotifyMainFrame(zave::shell::WM_SET_BAR_FIELD, command, value);
+    SetBarField(field, value);
     SaveSettings();
 }
 
 void CMervaneDoc::OnLineFilter()
 {
     m_EcgConfig.LineFilter = zave::scan::ToggleLineFilter(m_EcgConfig.LineFilter, m_LineFilterDefault);
-    FilterChanged(kLineFilterKind, m_EcgConfig.LineFilter, kLineFilterCommand);
+    FilterChanged(kLineFilterKind, m_EcgConfig.LineFilter, zave::frame::kLineFilterField);
 }
 
 void CMervaneDoc::OnMuscleFilter()
 {
     m_EcgConfig.Artifact = zave::scan::ToggleMuscleFilter(m_EcgConfig.Artifact);
-    FilterChanged(kMuscleFilterKind, m_EcgConfig.Artifact, kMuscleFilterCommand);
+    FilterChanged(kMuscleFilterKind, m_EcgConfig.Artifact, zave::frame::kMuscleFilterField);
 }
 
 void CMervaneDoc::OnBaselineFilter005()
 {
     m_EcgConfig.HighPass = 0;
-    FilterChanged(kBaselineFilterKind, 0, kBaselineFilter005Command);
+    FilterChanged(kBaselineFilterKind, 0, zave::frame::kBaselineFilter005Field);
 }
 
 void CMervaneDoc::OnBaselineFilter015()
 {
     m_EcgConfig.HighPass = 1;
-    FilterChanged(kBaselineFilterKind, 1, kBaselineFilter015Command);
+    FilterChanged(kBaselineFilterKind, 1, zave::frame::kBaselineFilter015Field);
 }
 
 // The item "0.30" is the acquisition library's 0.5 Hz high-pass.
 void CMervaneDoc::OnBaselineFilter030()
 {
     m_EcgConfig.HighPass = 2;
-    FilterChanged(kBaselineFilterKind, 2, kBaselineFilter030Command);
+    FilterChanged(kBaselineFilterKind, 2, zave::frame::kBaselineFilter030Field);
 }
 
 // ---- review position ---------------------------------------------------------------------
@@ -437,7 +422,7 @@ void CMervaneDoc::OnReviewPosition()
 
 BOOL CMervaneDoc::RunPositionDialog(DWORD& position)
 {
-    CPositionDialog dialog(LONG(position), m_pMainFrame);
+    CPositionDialog dialog(LONG(position), DialogParent());
     if (dialog.exec() != QDialog::Accepted || dialog.GetPosition() < 0)
         return FALSE;
     position = DWORD(dialog.GetPosition());
@@ -457,7 +442,7 @@ void CMervaneDoc::OnAutoSave()
         m_StoredSamples -= n;
     else
         m_StoredSamples += n;
-    NotifyMainFrame(zave::shell::WM_AUTOSAVE_STATE, WPARAM(m_ZoneRecording),
+    SendFrameMessage(zave::frame::WM_AUTOSAVE_STATE, WPARAM(m_ZoneRecording),
                     zave::scan::ShownStoredTime(m_StoredSamples));
     if (m_ZoneRecording) {
         m_StoreZones.push_back(new CStoreZone(n));
@@ -474,8 +459,8 @@ void CMervaneDoc::OnAutoSave()
 void CMervaneDoc::OnTriggerMode()
 {
     m_TriggerMode = !m_TriggerMode;
-    if (m_TriggerDescriptor)
-        NotifyMainFrame(zave::shell::WM_SET_BAR_FIELD, kTriggerChannelCode, reinterpret_cast<LPARAM>(m_TriggerDescriptor));
+    if (DocumentHost* host = GetHost(); host && m_TriggerDescriptor)
+        host->ShowTriggerMode(m_TriggerMode, m_TriggerDescriptor->GetInput());
     UpdateAllViews(nullptr, 0);
 }
 
@@ -512,7 +497,7 @@ void CMervaneDoc::OnStimulation()
 
 BOOL CMervaneDoc::RunStimulationDialog(int& enabled, int& channel)
 {
-    CStimDialog dialog(m_pMainFrame);
+    CStimDialog dialog(DialogParent());
     dialog.m_Enabled = enabled;
     dialog.m_Channel = channel;
     if (dialog.DoModal() != IDOK)
@@ -600,7 +585,7 @@ void CMervaneDoc::RemoveItem(CItem* item)
     // The rectangle outlives the item, which either choice may free.
     RECT bounds = item->GetBounds();
     if (choice == 1) {
-        CMervaneView::ClearSelection();
+        SetSelectedItem(nullptr);
         DeleteAllItems();
     } else if (m_MonitoringProtocol) {
         m_MonitoringProtocol->GetItems().remove_if([item](const std::shared_ptr<CItem>& held) { return held.get() == item; });
@@ -633,7 +618,7 @@ int CMervaneDoc::ChooseCaliperCut(CItem* item)
 {
     if (!IsCaliper(item))
         return 0;
-    CCalipersSelectionDialog dialog(m_pMainFrame);
+    CCalipersSelectionDialog dialog(DialogParent());
     if (dialog.DoModal() != IDOK)
         return -1;
     return dialog.m_Choice;

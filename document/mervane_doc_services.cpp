@@ -3,27 +3,17 @@
 #include "mervane_doc.h"
 
 #include "database/ui/study_text_dialogs.h"
+#include "zave/exercise/ui/ramp_editor_dlg.h"
 
 #include "database/recordset.h"
+#include "database/ui/person_dialogs.h"
 #include "default_lead_protocols.h"
 #include "lead_protocols_file.h"
+#include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
 #include "zave/paths.h"
-#include "zave/shell/main_frame.h"
-#include "zave/shell/pending_services.h"
-#include "database/ui/person_dialogs.h"
-#include "zave/shell/user_messages.h"
-
-namespace {
-
-// Main-frame codes of the 0x501 message.
-constexpr WPARAM kProtocolComboCode = 1003;
-constexpr WPARAM kProtocolListCode = 1041;
-constexpr WPARAM kLineFilterCode = 32884;
-
-}  // namespace
 
 // ---- preferences -------------------------------------------------------------------------
 
@@ -39,7 +29,7 @@ void CMervaneDoc::SetLineFilterDefault(int value)
     if (m_EcgConfig.LineFilter != 0) {
         m_EcgConfig.LineFilter = value;
         SendConfigurationToSampler();
-        SendToMainFrame(kLineFilterCode, value);
+        SetBarField(zave::frame::kLineFilterField, value);
     }
 }
 
@@ -55,8 +45,8 @@ void CMervaneDoc::ApplyHighPassFilter()
 void CMervaneDoc::SetAutoNextStage(BYTE value)
 {
     m_Preferences.autoNextStage = value;
-    if (m_pMainFrame)
-        m_pMainFrame->SetAutoNextStage(value);
+    if (DocumentHost* host = GetHost())
+        host->SetAutoNextStage(value);
 }
 
 void CMervaneDoc::SetLeadFrecuency(int lead)
@@ -134,21 +124,21 @@ std::unique_ptr<std::string> CMervaneDoc::FormatWeight() const
 
 void CMervaneDoc::OnPatientInformation()
 {
-    CNewPatientDlg dialog(m_pMainFrame, QString::fromStdString(m_PatientName));
+    CNewPatientDlg dialog(DialogParent(), QString::fromStdString(m_PatientName));
     dialog.SetDatabase(&m_Database);
     dialog.EditPatient(m_PatientId);
 }
 
 void CMervaneDoc::OnAttendantInformation()
 {
-    CNewOperatorDlg dialog(m_pMainFrame);
+    CNewOperatorDlg dialog(DialogParent());
     dialog.SetDatabase(&m_Database);
     dialog.EditOperator(m_AttendantId);
 }
 
 void CMervaneDoc::OnStudyInformation()
 {
-    CInformationDlg dialog(m_pMainFrame);
+    CInformationDlg dialog(DialogParent());
     dialog.SetStudyValues(QString::fromStdString(m_ReferringPhysician), m_Weight, QString::fromStdString(m_Height));
     if (dialog.DoModal() == IDOK)
         TakeStudyInformation(dialog.GetHeight().toStdString(), dialog.GetWeight().toStdString(),
@@ -206,8 +196,8 @@ void CMervaneDoc::AddPAEventAt(int systolic, int diastolic, int stage, const std
 
 void CMervaneDoc::ShowPressure(int systolic, int diastolic, int time)
 {
-    if (m_pMainFrame)
-        m_pMainFrame->ShowPressure(systolic, diastolic, time);
+    if (DocumentHost* host = GetHost())
+        host->ShowPressure(systolic, diastolic, time);
 }
 
 void CMervaneDoc::UpdateErgoEventsFromTables(TStageTables tables)
@@ -225,7 +215,11 @@ void CMervaneDoc::UpdateErgoEventsFromTables(TStageTables tables)
     }
 }
 
-int CMervaneDoc::EditRampProtocol() { return CErgoProtocolRampaTread_Dlg(m_pMainFrame).DoModal(); }
+int CMervaneDoc::EditRampProtocol()
+{
+    CErgoProtocolRampaTread_Dlg dialog(DialogParent());
+    return dialog.DoModal();
+}
 
 void CMervaneDoc::EndScanForOpenStudy()
 {
@@ -243,14 +237,22 @@ void CMervaneDoc::EndScanForOpenStudy()
 
 void CMervaneDoc::SyncFullDisclosureLead()
 {
-    if (m_pMainFrame)
-        m_pMainFrame->SelectFullDisclosureLead(m_MonitoringProtocol.get(), m_PrintPreview.fullDisclosureLead);
+    if (DocumentHost* host = GetHost())
+        host->SelectFullDisclosureLead(m_MonitoringProtocol.get(), m_PrintPreview.fullDisclosureLead);
 }
 
 void CMervaneDoc::StopExerciseDevices() { m_DeviceControl->StopExerciseDevices(); }
 
 // The measurement dialog's bridge opens a beat with the analysis; nothing to show until then.
 void CMervaneDoc::ShowBeatMeasurements(LONG, LONG) {}
+
+// ---- the test-control bar's values ------------------------------------------------------
+
+void CMervaneDoc::SetBasalPressures(const std::array<int, 6>& values) { m_BasalPressures = values; }
+
+// A scan start sets the flag and a new study clears it with the basal values, as it does the
+// scan-started flag.
+BYTE CMervaneDoc::HasBasalPressures() const { return m_ScanStarted; }
 
 // ---- review position, marks, store zones, tags ------------------------------------------
 
@@ -259,8 +261,8 @@ void CMervaneDoc::SetCurrentPosition(DWORD position)
     m_CurrentPosition = position;
     UpdateAllViews(nullptr, 5);
     // After the recording has finished the elapsed-time pane follows the review.
-    if (m_RecordingFinished && m_pMainFrame)
-        m_pMainFrame->SetElapsedTimePane(LONG(position));
+    if (DocumentHost* host = GetHost(); m_RecordingFinished && host)
+        host->SetElapsedTimePane(LONG(position));
 }
 
 
@@ -275,8 +277,7 @@ void CMervaneDoc::SetStoreZone(int index, DWORD a, DWORD b)
 void CMervaneDoc::AddStoredSamples(int n)
 {
     m_StoredSamples += DWORD(n);
-    if (CFrameWnd* frame = AfxGetMainWnd())
-        frame->SendUserMessage(zave::shell::WM_STORED_TIME, 0, LPARAM(m_StoredSamples));
+    SendFrameMessage(zave::frame::WM_STORED_TIME, 0, LPARAM(m_StoredSamples));
 }
 
 // ---- lead protocols ----------------------------------------------------------------------
@@ -360,7 +361,7 @@ void CMervaneDoc::AddChannelProtocol(std::shared_ptr<CProtocol> protocol)
     if (!protocol)
         return;
     m_LeadProtocols.push_back(std::move(protocol));
-    SendToMainFrame(kProtocolListCode, 0);
+    SetBarField(zave::frame::kPanelListField, 0);
 }
 
 void CMervaneDoc::DeleteChannelProtocol(const std::string& name)
@@ -369,7 +370,7 @@ void CMervaneDoc::DeleteChannelProtocol(const std::string& name)
     if (index < 0)
         return;
     m_LeadProtocols.erase(m_LeadProtocols.begin() + index);
-    SendToMainFrame(kProtocolListCode, 0);
+    SetBarField(zave::frame::kPanelListField, 0);
 }
 
 void CMervaneDoc::SelectChannelProtocol(const std::string& name)
@@ -395,7 +396,7 @@ void CMervaneDoc::ApplyChannelProtocol(int index)
     m_MonitoringSpeed = protocol->GetSpeed();
     UpdateChannelMap(index);
     // The sweep starts again at the left edge with the live view.
-    SendToMainFrame(kProtocolComboCode, index);
+    SetBarField(zave::frame::kProtocolComboField, index);
     UpdateAllViews(nullptr);
 }
 

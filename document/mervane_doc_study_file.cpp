@@ -2,11 +2,10 @@
 
 #include "mervane_doc.h"
 
+#include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
-#include "zave/shell/main_frame.h"
-#include "zave/shell/status_splash_progress.h"
-#include "zave/shell/user_messages.h"
+#include "zave/widgets/progress_dialog.h"
 
 #include <algorithm>
 #include <climits>
@@ -104,7 +103,7 @@ void CMervaneDoc::WriteDocumentFile(const std::string& pathName)
         throw sf::StudyFileError("There is no study to save.");
     sf::StudyWriteSource source = BuildStudyWriteSource();
     CProgressDlg progress;
-    progress.Create(m_pMainFrame);
+    progress.Create(DialogParent());
     progress.SetRange(0, ProgressRange(sf::TotalFrames(source.zones)));
     source.progress = [&progress](std::uint64_t frames) { progress.SetPos(ProgressRange(frames)); };
     try {
@@ -165,7 +164,7 @@ void CMervaneDoc::TakeStudyContents(sf::StudyContents& contents)
         m_ZoneRecording = 0;
         // The total follows the zones read, so the status bar shows what the file keeps.
         m_StoredSamples = DWORD(sf::TotalFrames(contents.zones));
-        NotifyMainFrame(zave::shell::WM_STORED_TIME, 0, LPARAM(m_StoredSamples));
+        SendFrameMessage(zave::frame::WM_STORED_TIME, 0, LPARAM(m_StoredSamples));
     }
     RefillCaptureList();
     UpdateAllViews(nullptr);

@@ -2,10 +2,8 @@
 
 #include "mervane_doc.h"
 
+#include "zave/core/frame_messages.h"
 #include "zave/docview/app.h"
-#include "zave/shell/main_frame.h"
-#include "zave/shell/side_windows.h"
-#include "zave/shell/user_messages.h"
 
 #include <utility>
 
@@ -53,7 +51,7 @@ void CMervaneDoc::AddStoreZone(DWORD a, DWORD b)
     if (tookRecordingZone)
         m_RecordingZone = int(m_StoreZones.size()) - 1;
     m_StoredSamples = total;
-    NotifyMainFrame(zave::shell::WM_STORED_TIME, 0, LPARAM(total));
+    SendFrameMessage(zave::frame::WM_STORED_TIME, 0, LPARAM(total));
 }
 
 void CMervaneDoc::RemoveStoreZone(DWORD a, DWORD b)
@@ -92,7 +90,7 @@ void CMervaneDoc::RemoveStoreZone(DWORD a, DWORD b)
         }
     }
     m_StoredSamples = total;
-    NotifyMainFrame(zave::shell::WM_STORED_TIME, 0, LPARAM(total));
+    SendFrameMessage(zave::frame::WM_STORED_TIME, 0, LPARAM(total));
 }
 
 BOOL CMervaneDoc::IsCaptureInStoreZone(DWORD position) const
@@ -124,17 +122,18 @@ void CMervaneDoc::GoToCapture(int index)
 
 void CMervaneDoc::RefillCaptureList()
 {
-    CMainFrame* frame = m_pMainFrame ? m_pMainFrame : dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    CCapturesFrameWnd* list = frame ? frame->GetCapturesFrame() : nullptr;
-    if (!list)
-        return;
     // The rows follow the array, so a row's index is the tag's.
-    list->RemoveAll();
-    for (const auto& capture : m_Captures)
-        list->AddCapture(capture->GetDescription(), capture->GetPosition());
+    if (DocumentHost* host = GetHost())
+        host->ShowCaptures(m_Captures);
 }
 
 // ---- bookmarks ---------------------------------------------------------------------------
+
+// The sweep view's sink, where the sampler reported lost data.
+void CMervaneDoc::AddBookMark(int kind, DWORD position)
+{
+    AddBookMark(std::make_shared<CBookMark>(position, BYTE(kind)));
+}
 
 void CMervaneDoc::AddBookMark(std::shared_ptr<CBookMark> bookmark)
 {

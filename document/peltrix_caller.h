@@ -1,10 +1,11 @@
 #pragma once
-// The document's bridge to the wave-measurement dialog and the print record of a measurement
-// picture. The bridge hands a 12-lead beat to the dialog and takes its points back; that work
-// comes with the analysis, and until then the bridge holds no dialog and only keeps the basal
-// beat it is given.
+// The document's bridge to the wave-measurement dialog. The bridge hands a 12-lead beat to the
+// dialog and takes its points back; that work comes with the analysis, and until then the
+// bridge holds no dialog and only keeps the basal beat it is given. A picture of the dialog is
+// the measurement library's own record, DMPrintInfo.
 
 #include "wintypes.h"
+#include "zave/peltrix.h"
 
 namespace quenvar {
 
@@ -28,11 +29,3 @@ private:
 };
 
 }  // namespace quenvar
-
-// The print record of a picture of the measurement dialog: where on the page it goes.
-struct DMPrintInfo {
-    RECT rect{};
-    DWORD screen = 0;
-    DWORD flags = 0;
-};
-static_assert(sizeof(DMPrintInfo) == 24);

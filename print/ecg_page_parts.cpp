@@ -1,53 +1,14 @@
-// The parts of the 12-lead pages: the page frame with its cells and rhythm strip, the grid of a
-// cell and the footer line.
+// The parts every ECG page shares: the grid of a cell or strip and the footer line.
 
 #include "zave/core/helpers.h"
 #include "zave/print/print_menu_view.h"
+
+#include "print_texts.h"
 
 #include <ctime>
 
 using namespace zave::print;
 
-namespace {
-
-// "Mar/05/2024 14:30": the month's short name, then the day, year and time.
-std::string FormatPrintDate(const std::tm& t)
-{
-    char rest[64] = {};
-    std::strftime(rest, sizeof rest, "%d/%Y %H:%M", &t);
-    return FormatCLocale("%s/%s", GetMonthName(static_cast<unsigned>(t.tm_mon + 1)).c_str(), rest);
-}
-
-}  // namespace
-
-void CPrintMenuView::DrawCurrentEcgPage(CDC* dc, CPrintInfo* info, int) { DrawEcgPage(dc, info, JobFormat(), false); }
-
-void CPrintMenuView::DrawCurrentEcgPageMeasured(CDC* dc, CPrintInfo* info, int)
-{
-    DrawEcgPage(dc, info, JobFormat(), true);
-}
-
-void CPrintMenuView::DrawStageEcgPage(CDC* dc, CPrintInfo* info, int)
-{
-    DrawEcgPage(dc, info, m_Study.GetNormalPrintFormat(), false);
-}
-
-void CPrintMenuView::DrawStageEcgPageMeasured(CDC* dc, CPrintInfo* info, int)
-{
-    DrawEcgPage(dc, info, m_Study.GetNormalPrintFormat(), true);
-}
-
-void CPrintMenuView::DrawEcgPage(CDC* dc, CPrintInfo* info, const CPrintFormat& format, bool measured)
-{
-    ShiftForBinding(info->m_rectDraw);
-    const EcgPageLayout layout = EffectiveLayout(format);
-    const EcgPageGeometry page(info->m_rectDraw, layout, measured);
-    for (const RECT& cell : page.cells)
-        DrawCellGrid(dc, cell, format.GetBkFormat());
-    if (page.rhythmStrip)
-        DrawCellGrid(dc, *page.rhythmStrip, format.GetBkFormat());
-    DrawEcgFooter(dc, page.frame.FooterBox(), info, format, 4);
-}
 
 void CPrintMenuView::DrawCellGrid(CDC* dc, const RECT& box, int flags)
 {
@@ -146,6 +107,9 @@ void CPrintMenuView::DrawEcgFooter(CDC* dc, const RECT& footer, CPrintInfo* info
     const std::tm studyDate = m_Study.GetStudyDateTime().value_or(now);
     dc->TextOut(w / 2, 0, FormatResourceString(2295, FormatPrintDate(studyDate).c_str()));
 
+    // The main view's own pages carry no page number.
+    if (!info)
+        return;
     dc->SelectObject(PrintFont(250));
     dc->SetTextAlign(TA_RIGHT | TA_TOP);
     dc->TextOut(w, 0, FormatResourceString(2175, static_cast<int>(info->m_nCurPage), static_cast<int>(info->GetMaxPage())));

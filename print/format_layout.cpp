@@ -1,4 +1,5 @@
 #include "zave/print/format_layout.h"
+#include "zave/print/page_geometry.h"
 
 #include <algorithm>
 
@@ -55,12 +56,24 @@ FormatPage FormatJobPage(int page, bool screen1Mark)
     }
 }
 
-int CountCompressedPages(unsigned int frames, int speed)
+RECT CompressedStripArea(const RECT& page, const CPrintFormat& normal)
+{
+    const EcgPageGeometry geometry(page, EffectiveLayout(normal), false);
+    return {page.left + 200, geometry.cellArea.top - 200, page.right - 100, page.bottom + 600};
+}
+
+int CompressedFramesPerStrip(const RECT& strips, int speed)
 {
     if (speed <= 0)
         speed = 10;
-    const unsigned int framesPerStrip = std::max(1, 180000 / speed);  // a strip is 180 mm of paper
-    return static_cast<int>((frames / framesPerStrip + 1) / 31 + 1);
+    const long long width = std::max(0L, static_cast<long>(strips.right - strips.left));
+    return std::max(1, static_cast<int>(0.9 * static_cast<double>(width * 10 / speed)));
+}
+
+int CountCompressedPages(unsigned int frames, int framesPerStrip)
+{
+    const long long page = static_cast<long long>(std::max(1, framesPerStrip)) * kCompressedStrips;
+    return std::max(1, static_cast<int>((frames + page - 1) / page));
 }
 
 }  // namespace zave::print

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zave::print {
@@ -24,8 +25,9 @@ void DrawOne(zave::draw::DrawDevice& device, int page, int lastPage, const PageD
 }  // namespace
 
 bool PrintPages(QPrinter& printer, int firstPage, int lastPage, const PageOrientation& portrait,
-                const PageDrawer& draw, std::string* error)
+                const PageDrawer& draw, std::string* error, int pageTotal)
 {
+    const int total = std::max(pageTotal, lastPage);
     const auto orient = [&](int page) {
         if (portrait)
             printer.setPageOrientation(portrait(page) ? QPageLayout::Portrait : QPageLayout::Landscape);
@@ -54,7 +56,7 @@ bool PrintPages(QPrinter& printer, int firstPage, int lastPage, const PageOrient
         }
         zave::draw::PainterDevice device(painter, zave::draw::PainterDevice::ForPrinter(printer));
         CPrintInfo info;
-        DrawOne(device, page, lastPage, draw, info);
+        DrawOne(device, page, total, draw, info);
         if (!info.m_bContinuePrinting)
             break;
     }

@@ -113,4 +113,41 @@ bool OnMenuTimer(PrintJobFlags& f)
 
 bool FullJobPageIsPortrait(int page, int portraitPages) { return page <= portraitPages; }
 
+bool JobPageIsPortrait(const PrintJobFlags& f, int page, int portraitPages)
+{
+    // As the print preparation orders them, a later rule overriding an earlier one.
+    if (f.PrintPictureJob || f.PrintCurrentEcgJob || f.PrintLastSecondsJob)
+        return false;
+    if (f.PrintReportJob || f.PrintCompressedJob || f.PrintResultsJob)
+        return true;
+    if (f.PrintStagePagesJob)
+        return false;
+    if (f.PrintReportPagesJob)
+        return true;
+    if (f.PrintFullJob || f.PrintMenuDirect)
+        return FullJobPageIsPortrait(page, portraitPages);
+    return true;
+}
+
+int TPrintJobState::StagePageCount(StagePageKind kind) const
+{
+    switch (kind) {
+    case StagePageKind::Beat: return beatStagePages;
+    case StagePageKind::Table: return tableStagePages;
+    case StagePageKind::Compare: return compareStagePages;
+    case StagePageKind::Ecg: break;
+    }
+    return ecgStagePages;
+}
+
+void TPrintJobState::SetStagePageCount(StagePageKind kind, int count)
+{
+    switch (kind) {
+    case StagePageKind::Beat: beatStagePages = count; return;
+    case StagePageKind::Table: tableStagePages = count; return;
+    case StagePageKind::Compare: compareStagePages = count; return;
+    case StagePageKind::Ecg: ecgStagePages = count; return;
+    }
+}
+
 }  // namespace zave::print

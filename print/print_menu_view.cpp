@@ -4,11 +4,13 @@
 
 namespace zave::print {
 
+int EffectiveResultsPages(const TPrintJobState& s, bool testComplete) { return testComplete ? std::max(0, s.resultsPages) : 0; }
+
 namespace {
 
 // Ranges of the full job in page order; a job that shows only some of them numbers its pages
 // from 1 over those it shows.
-PageSlot ResolveFullJobRanges(const TPrintJobState& s, int page, bool reportAndResults, bool stages)
+PageSlot ResolveFullJobRanges(const TPrintJobState& s, bool testComplete, int page, bool reportAndResults, bool stages)
 {
     struct Range {
         int count;
@@ -19,7 +21,7 @@ PageSlot ResolveFullJobRanges(const TPrintJobState& s, int page, bool reportAndR
     std::vector<Range> ranges;
     if (reportAndResults) {
         ranges.push_back({s.reportPages, PageRoutine::ReportPage, PreviewBarSetting::ReportPage, -1});
-        ranges.push_back({s.resultsPages, PageRoutine::ResultsPage, PreviewBarSetting::ResultPage, -1});
+        ranges.push_back({EffectiveResultsPages(s, testComplete), PageRoutine::ResultsPage, PreviewBarSetting::ResultPage, -1});
     }
     if (stages) {
         ranges.push_back({s.ecgStagePages, PageRoutine::StageEcgPage, PreviewBarSetting::EcgPage, 0});
@@ -40,17 +42,17 @@ PageSlot ResolveFullJobRanges(const TPrintJobState& s, int page, bool reportAndR
 
 }  // namespace
 
-PageSlot ResolvePage(const TPrintJobState& s, bool storedOrStarted, bool scanning, int page)
+PageSlot ResolvePage(const TPrintJobState& s, bool storedOrStarted, bool scanning, bool testComplete, int page)
 {
     const PrintJobFlags& f = s.flags;
     if (page < 1)
         return {};
     if (f.PrintFullJob && storedOrStarted)
-        return ResolveFullJobRanges(s, page, true, true);
+        return ResolveFullJobRanges(s, testComplete, page, true, true);
     if (f.PrintReportPagesJob && storedOrStarted)
-        return ResolveFullJobRanges(s, page, true, false);
+        return ResolveFullJobRanges(s, testComplete, page, true, false);
     if (f.PrintStagePagesJob && storedOrStarted)
-        return ResolveFullJobRanges(s, page, false, true);
+        return ResolveFullJobRanges(s, testComplete, page, false, true);
     if (f.PrintCompressedJob) {
         if (page <= s.compressedPages)
             return {PageRoutine::CompressedPage, page - 1, PreviewBarSetting::CompressedEcg, -1};
@@ -71,7 +73,7 @@ PageSlot ResolvePage(const TPrintJobState& s, bool storedOrStarted, bool scannin
     return {};
 }
 
-void PrintComposedPage(PrintStudy& study, CDC& dc, CPrintInfo& info, PreviewBarControl* bar,
+void PrintComposedPage(PrintStudy& study, const TPrintPlan& plan, CDC& dc, CPrintInfo& info, PreviewBarControl* bar,
                        std::function<std::tm()> clock)
 {
     dc.SetBkMode(TRANSPARENT);
@@ -81,7 +83,7 @@ void PrintComposedPage(PrintStudy& study, CDC& dc, CPrintInfo& info, PreviewBarC
     const bool fullJob = f.PrintFullJob || f.PrintReportPagesJob || f.PrintStagePagesJob;
     if (!(storedOrStarted && (composed || fullJob)) && !(study.IsScanning() && composed))
         return;
-    CPrintMenuView composer(study, bar);
+    CPrintMenuView composer(study, plan, bar);
     if (clock)
         composer.SetClock(std::move(clock));
     composer.DrawPage(&dc, &info);
@@ -91,15 +93,24 @@ void PrintComposedPage(PrintStudy& study, CDC& dc, CPrintInfo& info, PreviewBarC
 
 using namespace zave::print;
 
-CPrintMenuView::CPrintMenuView(PrintStudy& study, PreviewBarControl* bar)
-    : m_Study(study),
-      m_Bar(bar),
-      m_Clock([] {
-          const std::time_t now = std::time(nullptr);
-          std::tm local{};
-          localtime_r(&now, &local);
-          return local;
-      })
+namespace {
+
+std::tm LocalNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+}  // namespace
+
+CPrintMenuView::CPrintMenuView(PrintStudy& study, PreviewBarControl* bar) : m_Study(study), m_Bar(bar), m_Clock(LocalNow)
+{
+}
+
+CPrintMenuView::CPrintMenuView(PrintStudy& study, const TPrintPlan& plan, PreviewBarControl* bar)
+    : m_Study(study), m_Bar(bar), m_Plan(plan), m_Clock(LocalNow)
 {
 }
 
@@ -133,8 +144,8 @@ void CPrintMenuView::DrawPage(CDC* dc, CPrintInfo* info)
 {
     TPrintJobState& state = m_Study.GetPrintJobState();
     const int page = static_cast<int>(info->m_nCurPage);
-    const PageSlot slot =
-        ResolvePage(state, m_Study.IsStoredStudy() || m_Study.IsTestStarted(), m_Study.IsScanning(), page);
+    const PageSlot slot = ResolvePage(state, m_Study.IsStoredStudy() || m_Study.IsTestStarted(), m_Study.IsScanning(),
+                                      m_Study.IsTestComplete(), page);
     if (slot.pageKind >= 0) {
         state.pageIndex = page - 1;
         state.indexInRange = slot.index;
@@ -143,20 +154,44 @@ void CPrintMenuView::DrawPage(CDC* dc, CPrintInfo* info)
     if (m_Bar && slot.bar != PreviewBarSetting::None)
         m_Bar->ShowBarFor(slot.bar);
 
+    const CPrintFormat& normal = m_Study.GetNormalPrintFormat();
     switch (slot.routine) {
+    case PageRoutine::Empty: break;
+    case PageRoutine::ReportPage: DrawReportPage(dc, info); break;
+    case PageRoutine::ResultsPage: {
+        const auto& items = m_Plan.resultItems;
+        const int item = slot.index < static_cast<int>(items.size()) ? items[static_cast<size_t>(slot.index)] : 0;
+        state.resultsItem = item;
+        DrawResultsPage(dc, info, item);
+        break;
+    }
+    case PageRoutine::StageEcgPage:
+        if (normal.GetMeasurementsEcg())
+            DrawStageEcgPageMeasured(dc, info, slot.index);
+        else
+            DrawStageEcgPage(dc, info, slot.index);
+        break;
+    case PageRoutine::StageBeatPage: DrawBeatMeasurementPage(dc, info, slot.index); break;
+    case PageRoutine::StageTablePage: DrawMeasurementTablePage(dc, info, slot.index); break;
+    case PageRoutine::StageComparePage: DrawBeatComparisonPage(dc, info, slot.index); break;
+    case PageRoutine::CompressedPage: DrawCompressedPage(dc, info, slot.index); break;
     case PageRoutine::CurrentEcgPage:
         if (JobFormat().GetMeasurementsEcg())
             DrawCurrentEcgPageMeasured(dc, info, slot.index);
         else
             DrawCurrentEcgPage(dc, info, slot.index);
         break;
-    case PageRoutine::StageEcgPage:
-        if (m_Study.GetNormalPrintFormat().GetMeasurementsEcg())
-            DrawStageEcgPageMeasured(dc, info, slot.index);
-        else
-            DrawStageEcgPage(dc, info, slot.index);
-        break;
-    default:
-        break;
+    case PageRoutine::CurrentBeatPage: DrawCurrentBeatPage(dc, info, slot.index); break;
+    case PageRoutine::CurrentTablePage: DrawCurrentTablePage(dc, info, slot.index); break;
     }
 }
+
+// The findings report, the results and the measurement pictures are printed by the pages that
+// follow the ECG pages; until then their pages stay empty.
+void CPrintMenuView::DrawReportPage(CDC*, CPrintInfo*) {}
+void CPrintMenuView::DrawResultsPage(CDC*, CPrintInfo*, int) {}
+void CPrintMenuView::DrawBeatMeasurementPage(CDC*, CPrintInfo*, int) {}
+void CPrintMenuView::DrawMeasurementTablePage(CDC*, CPrintInfo*, int) {}
+void CPrintMenuView::DrawBeatComparisonPage(CDC*, CPrintInfo*, int) {}
+void CPrintMenuView::DrawCurrentBeatPage(CDC*, CPrintInfo*, int) {}
+void CPrintMenuView::DrawCurrentTablePage(CDC*, CPrintInfo*, int) {}

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the workstation and starts it with its embedded defaults.
+# Installs what is missing, builds the workstation and what it loads (no tests) and starts it
+# with its embedded defaults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
-scripts/build.sh -DZAVE_BENCHMARKS=OFF
+scripts/build.sh --target program
 program=build/bin/Tremlo
 if [ ! -x "$program" ]; then
   echo "The workstation program is not built yet." >&2

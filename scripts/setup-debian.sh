@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config git
-  # Qt 6: widgets, print support, SQL with the SQLite and PostgreSQL drivers, SVG icons, sound
+  # Qt 6: widgets, print support, SQL with the SQLite and PostgreSQL drivers, SVG icons, sound;
+  # OpenGL and the keyboard maps, which Qt's own CMake files look for
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins
-  qt6-svg-dev qt6-multimedia-dev libgl-dev
+  qt6-svg-dev qt6-multimedia-dev libgl-dev libxkbcommon-dev
   # compound files and XML
   libgsf-1-dev libpugixml-dev
   # tests and benchmarks

@@ -59,8 +59,10 @@ void Recorder::Shutdown()
         }
         image_.Close();
     }
+    MappedBlock savedData;
     std::lock_guard lock(storeMutex_);
     store_.Free();
+    savedData = std::move(savedData_);
 }
 
 HRESULT Recorder::BeginSampling()
@@ -176,15 +178,52 @@ HRESULT Recorder::LoadSavedData(const SHORT* data, INT bytes)
     if (bytes > 0 && !data)
         return E_POINTER;
     std::uint64_t taken = 0;
+    MappedBlock gone;  // freed after the lock is let go
     {
         std::lock_guard lock(storeMutex_);
-        taken = store_.Load(data, static_cast<std::uint64_t>(bytes));
+        const auto* bytesAt = reinterpret_cast<const std::byte*>(data);
+        if (savedData_ && bytes > 0 && bytesAt == savedData_.Base() &&
+            static_cast<std::uint64_t>(bytes) <= savedData_.Size()) {
+            gone = std::move(savedData_);
+            taken = store_.Adopt(gone, savedDataCapacity_, static_cast<std::uint64_t>(bytes));
+        } else {
+            taken = store_.Load(data, static_cast<std::uint64_t>(bytes));
+        }
     }
+    gone = MappedBlock();
     const UINT frames =
         static_cast<UINT>((taken + RecordingStore::kFrameBytes / 2) / RecordingStore::kFrameBytes);
     for (const auto& sink : Sinks())
         sink->Fire(frames);
     return S_OK;
+}
+
+SHORT* Recorder::PrepareSavedData(std::uint64_t bytes)
+{
+    std::uint64_t capacity = 0;
+    {
+        std::lock_guard lock(startStopMutex_);
+        capacity = RecordingStore::CapacityFor(settings_.duration, bytesPerHour_);
+    }
+    MappedBlock earlier;
+    {
+        std::lock_guard lock(storeMutex_);
+        earlier = std::move(savedData_);
+    }
+    earlier = MappedBlock();
+    if (bytes == 0)
+        return nullptr;
+    // As large as the store would be, so the recording keeps its capacity once the block is
+    // taken; pages the saved frames do not reach cost nothing.
+    MappedBlock block(std::max(bytes, capacity));
+    if (!block)
+        return nullptr;
+    block.Commit(bytes);
+    auto* words = reinterpret_cast<SHORT*>(block.Base());
+    std::lock_guard lock(storeMutex_);
+    savedData_ = std::move(block);
+    savedDataCapacity_ = capacity;
+    return words;
 }
 
 void Recorder::SendQrs()
@@ -267,10 +306,9 @@ void Recorder::Work(const std::shared_ptr<SamplingRun>& run)
     }
 }
 
-void Recorder::AppendBlock(const SamplingRun& run, SHORT* block)
+void Recorder::AppendBlock(const SamplingRun& run, const SHORT* block)
 {
-    for (int i = 0; i < kBlockWords; ++i)
-        block[i] = static_cast<SHORT>(block[i] + kSampleOffset);
+    const std::vector<zave::com::ComPtr<IEvent>> sinks = Sinks();
     RecordingStore::Staged staged;
     UINT firstFrame = 0;
     bool fits = false;
@@ -280,15 +318,20 @@ void Recorder::AppendBlock(const SamplingRun& run, SHORT* block)
         if (!run.IsOn())
             return;
         firstFrame = store_.FramesRecorded();
-        fits = store_.StageBlock(block, kBlockBytes, staged);
+        fits = store_.StageBlock(block, kBlockBytes, kSampleOffset, staged);
+        // With no sink to read it first, the block counts at once.
+        if (fits && sinks.empty())
+            store_.CommitBlock(staged, kBlockBytes);
     }
     if (!fits) {
-        for (const auto& sink : Sinks())
+        for (const auto& sink : sinks)
             sink->EndOfSession();
         return;
     }
+    if (sinks.empty())
+        return;
     // The sinks read the new frames during Fire, while GetSize still answers without them.
-    for (const auto& sink : Sinks())
+    for (const auto& sink : sinks)
         sink->Fire(firstFrame);
     std::lock_guard lock(storeMutex_);
     store_.CommitBlock(staged, kBlockBytes);

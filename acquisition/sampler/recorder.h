@@ -17,9 +17,10 @@
 //   uses is freed under it; workers queue for the library (ReaderTurns), so a late one never
 //   reads beside its successor.
 // Locks: the start/stop lock serialises StopEcgAcq and StartEcgAcq and with them the beginning
-// and end of runs; the store lock guards the store; the configuration lock the last
-// configuration; the events lock the pointer to the owner's connection point. Nested only in
-// this order: start/stop before store or configuration, events before the connection point's.
+// and end of runs; the store lock guards the store and the block prepared for saved data; the
+// configuration lock the last configuration; the events lock the pointer to the owner's
+// connection point. Nested only in this order: start/stop before store or configuration,
+// events before the connection point's.
 // None of them is held while a sink runs, and none is held by a worker for longer than a copy
 // or a restart of the library, so a client thread never waits on a sink through them.
 
@@ -80,15 +81,20 @@ public:
     // Words from a word index, zeros outside the store; with `onlyWhenRecorded`, all zeros
     // while nothing has been recorded.
     void CopyWords(std::uint64_t index, SHORT* destination, UINT count, bool onlyWhenRecorded);
-    // E_INVALIDARG for a negative byte count.
+    // E_INVALIDARG for a negative byte count. Data in the block PrepareSavedData gave becomes
+    // the recording without being copied.
     HRESULT LoadSavedData(const SHORT* data, INT bytes);
+    // A block of `bytes` apart from the recording, zero until written, for the caller to read
+    // saved frames into and hand over with LoadSavedData; it replaces the one prepared before
+    // (0 bytes only frees that). Null when the memory cannot be had.
+    SHORT* PrepareSavedData(std::uint64_t bytes);
 
     void SendQrs();
     void Configure(const EcgConfig& config);
 
-    // The worker's append of one block of the library's words: adds the offset, stores the
-    // block unless `run` has ended, fires it and counts it; EndOfSession when it does not fit.
-    void AppendBlock(const SamplingRun& run, SHORT* block);
+    // The worker's append of one block of the library's words: stores it with the offset added
+    // unless `run` has ended, fires it and counts it; EndOfSession when it does not fit.
+    void AppendBlock(const SamplingRun& run, const SHORT* block);
 
 private:
     // Ends the current run and starts the library with a new one; the start/stop lock is held.
@@ -109,6 +115,9 @@ private:
 
     std::mutex storeMutex_;
     RecordingStore store_;
+    // The block PrepareSavedData gave out, and the capacity the recording will have in it.
+    MappedBlock savedData_;
+    std::uint64_t savedDataCapacity_ = 0;
 
     std::mutex configMutex_;
     std::optional<EcgConfig> lastConfig_;

@@ -196,6 +196,14 @@ HRESULT CSampler::LoadFromSavedData(SHORT* data, INT data_len)
     return recorder_->LoadSavedData(data, data_len);
 }
 
+HRESULT CSampler::PrepareSavedData(UINT bytes, SHORT** block)
+{
+    if (!block)
+        return E_POINTER;
+    *block = recorder_->PrepareSavedData(bytes);
+    return *block || bytes == 0 ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT CSampler::EnumConnectionPoints(IEnumConnectionPoints** points)
 {
     if (points)

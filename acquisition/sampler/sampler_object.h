@@ -11,7 +11,8 @@
 namespace zave::sampler {
 
 class CSampler final
-    : public zave::com::ComObject<CSampler, ISampler, IConnectionPointContainer, ISupportErrorInfo, ISamplerResume> {
+    : public zave::com::ComObject<CSampler, ISampler, IConnectionPointContainer, ISupportErrorInfo, ISamplerResume,
+                                  ISamplerLoad> {
 public:
     // The object the class factory makes: it records from libZanthe.so.
     CSampler();
@@ -38,6 +39,9 @@ public:
 
     // ISamplerResume
     HRESULT ResumeSampling() override;
+
+    // ISamplerLoad
+    HRESULT PrepareSavedData(UINT bytes, SHORT** block) override;
 
     // IConnectionPointContainer: one connection point, for IEvent.
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;

@@ -1,5 +1,6 @@
 #include "zave/analysis/ergo_tendencies.h"
 
+#include <algorithm>
 #include <cstdint>
 
 using quenvar::beatPoints::CBeatPoints;
@@ -123,13 +124,62 @@ std::vector<float> SmoothParameter(const std::vector<float>& raw)
     constexpr std::size_t kLeads = CErgoTendencies::kLeadCount;
     const std::size_t rows = raw.size() / kLeads;
     std::vector<float> out(rows * kLeads, 0.0f);
-    for (std::size_t lead = 0; lead < kLeads; ++lead)
-        for (std::size_t n = 0; n < rows; ++n)
-            out[n * kLeads + lead] = n < 29 ? raw[n * kLeads + lead] : Tap(kH29, raw, n, kLeads, lead);
+    // Row by row, the twelve leads of a row side by side: each value still sums its taps in
+    // order, and the twelve sums no longer wait for one another.
+    for (std::size_t n = 0; n < rows; ++n) {
+        float* y = out.data() + n * kLeads;
+        if (n < 29) {
+            std::copy_n(raw.data() + n * kLeads, kLeads, y);
+            continue;
+        }
+        for (std::size_t j = 0; j < 29; ++j) {
+            const float* x = raw.data() + (n - j) * kLeads;
+            for (std::size_t lead = 0; lead < kLeads; ++lead)
+                y[lead] = static_cast<float>(y[lead] + kH29[j] * static_cast<double>(x[lead]));
+        }
+    }
     return out;
 }
 
 }  // namespace zave::analysis
+
+namespace {
+
+// The fourteen parameters of the twelve leads of one beat of the list.
+class BeatValues {
+public:
+    struct Entry {
+        bool measured = false;
+        float value = 0.0f;
+    };
+
+    const Entry& At(int lead, int parameter) const { return entries_[lead * CErgoTendencies::kParameterCount + parameter]; }
+
+    // Holds the values of beat `index`, taken from `other` when it holds them already.
+    void MoveTo(const CBeatPointsList& list, std::size_t index, const BeatValues& other)
+    {
+        if (index_ == index)
+            return;
+        if (other.index_ == index) {
+            *this = other;
+            return;
+        }
+        index_ = index;
+        const CBeatPoints& beat = *list[index];
+        for (int lead = 0; lead < CErgoTendencies::kLeadCount; ++lead)
+            for (int k = 0; k < CErgoTendencies::kParameterCount; ++k) {
+                Entry& entry = entries_[lead * CErgoTendencies::kParameterCount + k];
+                entry.measured = zave::analysis::IsParameterMeasured(beat, lead, k);
+                entry.value = entry.measured ? zave::analysis::GetParameterValue(beat, lead, k) : 0.0f;
+            }
+    }
+
+private:
+    std::size_t index_ = static_cast<std::size_t>(-1);
+    std::array<Entry, CErgoTendencies::kLeadCount * CErgoTendencies::kParameterCount> entries_{};
+};
+
+}  // namespace
 
 void CErgoTendencies::Compute(const CBeatPointsList& list)
 {
@@ -147,8 +197,16 @@ void CErgoTendencies::Compute(const CBeatPointsList& list)
     if (list.size() < 2)
         return;
 
+    // One value a second (and twelve for each parameter) from the start of the recording.
+    m_HeartRateList.reserve(std::size_t(m_Seconds) + 1);
+    for (auto& parameterList : m_ParameterLists)
+        parameterList.reserve((std::size_t(m_Seconds) + 1) * kLeadCount);
+
     std::size_t current = 0;
     std::size_t next = 1;  // == list.size() once the last beat is the current one
+    // Each beat serves as the current beat and as the next one: its values are taken once.
+    BeatValues currentValues;
+    BeatValues nextValues;
     const std::uint32_t first = list.front()->GetR() / 1000;
     const std::uint32_t last = static_cast<std::uint32_t>(m_Seconds);
     for (std::uint64_t s = std::uint64_t{first} + 1; s <= last; ++s) {
@@ -160,7 +218,10 @@ void CErgoTendencies::Compute(const CBeatPointsList& list)
             ++next;
         }
         const CBeatPoints& beat = *list[current];
-        const CBeatPoints* following = next < list.size() ? list[next].get() : nullptr;
+        const bool hasFollowing = next < list.size();
+        currentValues.MoveTo(list, current, nextValues);
+        if (hasFollowing)
+            nextValues.MoveTo(list, next, currentValues);
 
         // 60000 over the mean of the RR intervals before and after the beat.
         const std::uint32_t span = beat.GetNextR() - beat.GetPrevR();
@@ -168,14 +229,15 @@ void CErgoTendencies::Compute(const CBeatPointsList& list)
 
         for (int lead = 0; lead < kLeadCount; ++lead)
             for (int k = 0; k < kParameterCount; ++k) {
+                const BeatValues::Entry& a = currentValues.At(lead, k);
                 int value = 0;
-                if (following) {
-                    if (IsParameterMeasured(beat, lead, k) && IsParameterMeasured(*following, lead, k))
-                        value = static_cast<int>(
-                            (static_cast<double>(GetParameterValue(beat, lead, k)) + GetParameterValue(*following, lead, k)) / 2.0);
-                } else if (IsParameterMeasured(beat, lead, k)) {
+                if (hasFollowing) {
+                    const BeatValues::Entry& b = nextValues.At(lead, k);
+                    if (a.measured && b.measured)
+                        value = static_cast<int>((static_cast<double>(a.value) + b.value) / 2.0);
+                } else if (a.measured) {
                     // The last beat has no partner: it stands alone.
-                    value = static_cast<int>(GetParameterValue(beat, lead, k));
+                    value = static_cast<int>(a.value);
                 }
                 m_ParameterLists[k].push_back(value);
             }

@@ -1,6 +1,7 @@
 #include "zave/shell/frame_bars.h"
 
 #include "mervane_doc.h"
+#include "zave/core/frame_messages.h"
 #include "zave/docview/app.h"
 #include "zave/docview/frame.h"
 #include "zave/exercise/ergo_protocol.h"
@@ -9,9 +10,9 @@
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/own_controls.h"
-#include "zave/shell/ui_text.h"
-#include "zave/shell/user_messages.h"
+#include "zave/shell/shell_icons.h"
 #include "zave/sound.h"
+#include "zave/widgets/ui_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,8 +28,8 @@
 
 using zave::docview::FindControl;
 using zave::docview::SetControlId;
-using zave::shell::DlgText;
-using zave::shell::ResString;
+using zave::widgets::DlgText;
+using zave::widgets::ResString;
 
 namespace {
 
@@ -126,11 +127,11 @@ void CRateBar::BuildControls(QWidget* body)
     heart->SetBorder(0);
     heart->setFixedSize(49, 49);
     heart->setFocusPolicy(Qt::NoFocus);
-    CDisplayWnd* rate = Display(body, 2001, QStringLiteral("000"), 0x00FF00);
+    CDisplayWnd* rate = Display(body, zave::frame::kRateField, QStringLiteral("000"), 0x00FF00);
     QFont big(QStringLiteral("Liberation Sans"), 45);
     rate->setFont(big);
     rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    CDisplayWnd* percent = Display(body, 1340, QStringLiteral("0%"), 0x009B00);
+    CDisplayWnd* percent = Display(body, zave::frame::kRatePercentField, QStringLiteral("0%"), 0x009B00);
     QFont small(QStringLiteral("Liberation Sans"), 15);
     percent->setFont(small);
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -275,17 +276,20 @@ void CErgoBar::BuildControls(QWidget* body)
     auto* group = new QGroupBox(body);
     SetControlId(group, 224);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(Label(group, DlgText(t, 1171, "Protocol: Not Selected"), 1171), 0, 0, 1, 2);
-    grid->addWidget(Label(group, DlgText(t, 1173, "Stage: Not Started"), 1173), 1, 0, 1, 2);
-    grid->addWidget(Label(group, QString(), 1179), 2, 0, 1, 2);
+    namespace bar = zave::exercise::ergo_bar;
+    grid->addWidget(Label(group, DlgText(t, bar::kProtocolText, "Protocol: Not Selected"), bar::kProtocolText), 0, 0,
+                    1, 2);
+    grid->addWidget(Label(group, DlgText(t, bar::kStageText, "Stage: Not Started"), bar::kStageText), 1, 0, 1, 2);
+    grid->addWidget(Label(group, QString(), bar::kDescriptionText), 2, 0, 1, 2);
     grid->addWidget(Label(group, DlgText(t, "label_test", "Test")), 3, 0);
-    grid->addWidget(Display(group, 1175, DlgText(t, 1175, "00:00"), 0x00FFFF), 3, 1);
+    grid->addWidget(Display(group, bar::kTestClock, DlgText(t, bar::kTestClock, "00:00"), 0x00FFFF), 3, 1);
     grid->addWidget(Label(group, DlgText(t, "label_stage", "Stage")), 4, 0);
-    grid->addWidget(Display(group, 1177, DlgText(t, 1177, "00:00"), 0x00FFFF), 4, 1);
-    grid->addWidget(AddCommandButton(group, 60100, DlgText(t, 60100, "Start Test")), 5, 0);
-    grid->addWidget(AddCommandButton(group, 1184, DlgText(t, 1184, "Next")), 5, 1);
-    grid->addWidget(AddCommandButton(group, 1186, DlgText(t, 1186, "Comment")), 6, 0);
-    grid->addWidget(AddCommandButton(group, 1182, DlgText(t, 1182, "Subjective Capacity")), 6, 1);
+    grid->addWidget(Display(group, bar::kStageClock, DlgText(t, bar::kStageClock, "00:00"), 0x00FFFF), 4, 1);
+    grid->addWidget(AddCommandButton(group, bar::kStartButton, DlgText(t, bar::kStartButton, "Start Test")), 5, 0);
+    grid->addWidget(AddCommandButton(group, bar::kNextButton, DlgText(t, bar::kNextButton, "Next")), 5, 1);
+    grid->addWidget(AddCommandButton(group, bar::kCommentButton, DlgText(t, bar::kCommentButton, "Comment")), 6, 0);
+    const QString subjective = DlgText(t, bar::kSubjectiveButton, "Subjective Capacity");
+    grid->addWidget(AddCommandButton(group, bar::kSubjectiveButton, subjective), 6, 1);
     outer->addWidget(group);
 }
 
@@ -429,7 +433,7 @@ void CErgoBar::AddRecoveryStages()
 void CErgoBar::SendTimingMessage(WPARAM code)
 {
     if (CFrameWnd* frame = GetFrame())
-        frame->PostUserMessage(zave::shell::WM_SET_BAR_FIELD, code, 0);
+        frame->PostUserMessage(zave::frame::WM_SET_BAR_FIELD, code, 0);
 }
 
 // ---- Plot and trends -------------------------------------------------------------------------
@@ -471,7 +475,8 @@ void CErgoPlotTendencies::BuildControls(QWidget* body)
     auto* row = new QHBoxLayout;
     row->addWidget(AddCommandButton(body, 1377, DlgText(t, 1377, "Zoom In")));
     row->addWidget(AddCommandButton(body, 1379, DlgText(t, 1379, "Zoom Out")));
-    time_ = Display(body, 1600, DlgText(t, 1600, "00:00  "), 0x00FFFF);
+    const int reviewTime = zave::frame::kReviewTimeField;
+    time_ = Display(body, reviewTime, DlgText(t, reviewTime, "00:00  "), 0x00FFFF);
     time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(time_);
     layout->addLayout(row);
@@ -636,7 +641,7 @@ BOOL CChannelsBar::Create(CFrameWnd* parent, int count)
         button->setMinimumHeight(20);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(zave::shell::ResTip(id));
+        button->setToolTip(zave::widgets::ResTip(id));
         QFont font(QStringLiteral("Liberation Sans"), 7, QFont::Bold);
         button->setFont(font);
         // Until the channels are labelled, each button shows its channel's letter.

@@ -3,14 +3,14 @@
 #include "mervane_doc.h"
 #include "zave/docview/app.h"
 #include "zave/docview/frame.h"
-#include "zave/shell/ui_text.h"
+#include "zave/widgets/ui_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-using zave::shell::ToColorRef;
-using zave::shell::ToQColor;
+using zave::widgets::ToColorRef;
+using zave::widgets::ToQColor;
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include "zave/resources.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
-#include "zave/shell/position.h"
+#include "zave/shell/position_bar.h"
 #include "zave/shell/resource_ids.h"
+#include "zave/shell/shell_icons.h"
 #include "zave/shell/side_windows.h"
-#include "zave/shell/status_splash_progress.h"
-#include "zave/shell/ui_text.h"
+#include "zave/shell/status_splash.h"
+#include "zave/widgets/ui_text.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,10 +22,10 @@
 
 #include <functional>
 
-using zave::shell::MenuItemText;
-using zave::shell::ResPrompt;
-using zave::shell::ResString;
-using zave::shell::ResTip;
+using zave::widgets::MenuItemText;
+using zave::widgets::ResPrompt;
+using zave::widgets::ResString;
+using zave::widgets::ResTip;
 using zave::shell::ShellIcon;
 namespace ids = zave::shell::ids;
 
@@ -80,6 +81,11 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // A document still shown by this frame's views stops calling it; a document already gone has
+    // left its views.
+    if (CScanView* view = GetScanView())
+        if (CMervaneDoc* document = view->GetDocument(); document && document->GetHost() == this)
+            document->SetHost(nullptr);
     // The side windows are top-level windows of their own; they go with the frame.
     delete m_pStaticChannelsFrame;
     delete m_pChannelsFrame;
@@ -137,7 +143,7 @@ int CMainFrame::OnCreate(CCreateContext* context)
     // The lead lists chosen on the control panel become the active lead list.
     if (auto* combo = qobject_cast<QComboBox*>(FindBarControl(ids::IDC_PROTOCOL_COMBO)))
         QObject::connect(combo, &QComboBox::activated, this, [this] { OnLeadListChosen(); });
-    if (auto* list = qobject_cast<QListWidget*>(FindBarControl(ids::IDC_PANEL_LIST)))
+    if (auto* list = qobject_cast<QListWidget*>(FindBarControl(zave::frame::kPanelListField)))
         QObject::connect(list, &QListWidget::itemSelectionChanged, this, [this] { OnLeadListChosen(); });
 
     m_wndChannelsBar = new CChannelsBar();
@@ -157,6 +163,9 @@ int CMainFrame::OnCreate(CCreateContext* context)
     LoadScanColours();
 
     CSplashWnd::ShowSplashScreen(this);
+    // The frame is whole: from here on the study document reaches the window side through it.
+    if (auto* document = dynamic_cast<CMervaneDoc*>(context ? context->m_pCurrentDoc : nullptr))
+        document->SetHost(this);
     return 0;
 }
 
@@ -170,7 +179,7 @@ void CMainFrame::CreateMenu()
         if (entry.IsSeparator()) {
             menu->addSeparator();
         } else if (entry.IsPopup()) {
-            QMenu* popup = menu->addMenu(zave::shell::DlgText(menuId, entry.popup, entry.fallback));
+            QMenu* popup = menu->addMenu(zave::widgets::DlgText(menuId, entry.popup, entry.fallback));
             popup->setObjectName(QString::fromLatin1(entry.popup));
             for (const zave::shell::MenuEntry& item : entry.items)
                 add(popup, item);
@@ -186,7 +195,7 @@ void CMainFrame::CreateMenu()
         }
     };
     for (const zave::shell::MenuEntry& top : zave::shell::MainMenuLayout()) {
-        QMenu* menu = menuBar()->addMenu(zave::shell::DlgText(menuId, top.popup, top.fallback));
+        QMenu* menu = menuBar()->addMenu(zave::widgets::DlgText(menuId, top.popup, top.fallback));
         menu->setObjectName(QString::fromLatin1(top.popup));
         for (const zave::shell::MenuEntry& item : top.items)
             add(menu, item);
@@ -397,7 +406,7 @@ void CMainFrame::showEvent(QShowEvent* event)
     ApplySplitter();
 }
 
-void CMainFrame::ShowReviewPane(BYTE show)
+void CMainFrame::ShowReviewPane(bool show)
 {
     RegisterBars();
     m_wndToolBarsDialog.ShowStandardBars();
@@ -477,54 +486,13 @@ void CMainFrame::OnSetPreviewMode(BOOL preview)
         review->SetClientSize(kept);
 }
 
-void CMainFrame::ResetTestBars()
-{
-    m_wndErgoBar->Reset();
-    m_wndErgoPlot->ResetAll();
-}
-
-void CMainFrame::FillLeadCombos(CGlobalProtocol* protocol, int lead)
-{
-    m_wndRateBar->FillLeadCombo(protocol, lead);
-    m_wndErgoPlot->FillLeadCombo(protocol, lead);
-}
-
-// No full-disclosure lead selector is kept by the frame; there is nothing to show.
-void CMainFrame::SelectFullDisclosureLead(CGlobalProtocol*, int) {}
-
 void CMainFrame::SetPulseRateLead(int lead)
 {
     if (CMervaneDoc* document = GetMervaneDoc())
         document->SetRateLead(lead);
 }
 
-void CMainFrame::ShowPressure(int systolic, int diastolic, LONG time)
-{
-    m_wndErgoPlot->AddPressure(systolic, diastolic, time);
-    m_wndPressBar->SetPressure(systolic, diastolic, 0);
-}
-
-void CMainFrame::SetAutoNextStage(BYTE enable) { m_wndErgoBar->EnableTiming(enable); }
-
 void CMainFrame::AddStValue(double value) { m_StList.Add(value); }
-
-void CMainFrame::SetElapsedTimePane(LONG timeMs)
-{
-    LONG shown = timeMs;
-    if (CMervaneDoc* document = GetMervaneDoc()) {
-        const TPrintPreviewState& state = document->GetPrintPreviewState();
-        std::vector<int> events;
-        for (const TErgoEvent& event : document->GetErgoEventArray())
-            events.push_back(event.time);
-        shown = zave::shell::ReviewScaleTime(timeMs, state.stageReview, state.printWindowMode, state.stageSegmentEnds,
-                                             events);
-    }
-    m_wndStatusBar->SetPaneText(ids::ID_INDICATOR_TIME,
-                                QString::fromStdString(FormatElapsedTime(std::uint32_t(std::max<LONG>(0, shown)))));
-    m_wndTrendsBar->SetCurrentTime(timeMs);
-}
-
-void CMainFrame::EditBasalPressure() { m_wndErgoBar->EditBasalPressure(); }
 
 void CMainFrame::OnStopDevices()
 {

@@ -5,15 +5,15 @@
 #include "channel_descriptor.h"
 #include "global_protocol.h"
 #include "mervane_doc.h"
+#include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
+#include "zave/exercise/ergo_bar_rules.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
-#include "zave/shell/pending_services.h"
-#include "zave/shell/position.h"
+#include "zave/shell/position_bar.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/side_windows.h"
-#include "zave/shell/status_splash_progress.h"
-#include "zave/shell/user_messages.h"
+#include "zave/shell/status_splash.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -22,6 +22,7 @@
 
 namespace ids = zave::shell::ids;
 namespace keys = zave::shell::keys;
+using namespace zave::frame;
 using namespace zave::shell;
 
 namespace {
@@ -162,15 +163,15 @@ void CMainFrame::SetBarField(WPARAM code, LPARAM value)
     CMervaneDoc* document = GetMervaneDoc();
     auto* protocolCombo = qobject_cast<QComboBox*>(FindBarControl(ids::IDC_PROTOCOL_COMBO));
     switch (code) {
-    case 237: {
+    case kPlotHeartRateField: {
         m_wndErgoPlot->AddHeartRate(int(value));
         double mean = 0;
         if (m_StList.TakeMean(mean))
             m_wndErgoPlot->AddST(mean);
         break;
     }
-    case 280: m_wndErgoPlot->SetBeat(LONG(value)); break;
-    case 1003:
+    case kPlotBeatField: m_wndErgoPlot->SetBeat(LONG(value)); break;
+    case kProtocolComboField:
         if (protocolCombo) {
             protocolCombo->setCurrentIndex(int(value));
             if (document && document->GetMonitoringProtocol()) {
@@ -180,16 +181,9 @@ void CMainFrame::SetBarField(WPARAM code, LPARAM value)
             }
         }
         break;
-    case 1004: SetText(FindBarControl(1004), SpeedGainText(value)); break;
-    case 1005: SetText(FindBarControl(1005), ReviewTimeText(value)); break;
-    case 1020: {
-        QWidget* control = FindBarControl(1020);
-        const auto* channel = reinterpret_cast<const CChannelDescriptor*>(value);
-        if (control && channel && document)
-            SetText(control, TriggerModeText(document->IsTriggerMode(), channel->GetInput()));
-        break;
-    }
-    case 1041:
+    case kSpeedField: SetText(FindBarControl(kSpeedField), SpeedGainText(value)); break;
+    case kTimeField: SetText(FindBarControl(kTimeField), ReviewTimeText(value)); break;
+    case kPanelListField:
         if (protocolCombo && document) {
             const int selected = protocolCombo->currentIndex();
             protocolCombo->clear();
@@ -198,9 +192,9 @@ void CMainFrame::SetBarField(WPARAM code, LPARAM value)
             protocolCombo->setCurrentIndex(selected >= 0 && selected < protocolCombo->count() ? selected : 0);
         }
         break;
-    case 1224:
+    case kTriggerNoticeField:
         if (document && document->IsTriggerMode()) {
-            auto* field = dynamic_cast<CDisplayWnd*>(FindBarControl(1020));
+            auto* field = dynamic_cast<CDisplayWnd*>(FindBarControl(ids::IDC_TRIGGER_FIELD));
             const CChannelDescriptor* channel = document->GetTriggerDescriptor();
             if (field) {
                 field->setText(QString::fromStdString(TriggerNoticeText(channel ? channel->GetInput() : std::string())));
@@ -209,32 +203,37 @@ void CMainFrame::SetBarField(WPARAM code, LPARAM value)
             }
         }
         break;
-    case 1225:
+    case kTriggerCaptureField:
         if (document)
             document->OnCapture();
         break;
-    case 1226:
+    case kStageWarningField:
         if (m_wndErgoBar->IsTestRunning())
             m_wndErgoBar->NextStage(1);
         else
-            OnCommand(ids::ID_START_TEST);
+            OnCommand(zave::exercise::ergo_bar::kStartButton);
         break;
-    case 1247: m_wndRateBar->PlayBeatAnimation(); break;
-    case 1248:
-        if (auto* field = dynamic_cast<CDisplayWnd*>(FindBarControl(ids::IDC_RATE)))
+    case kBeatAnimationField: m_wndRateBar->PlayBeatAnimation(); break;
+    case kRateAlarmField:
+        if (auto* field = dynamic_cast<CDisplayWnd*>(FindBarControl(kRateField)))
             field->SetAlarm(int(value));
         break;
-    case 1252: m_wndErgoBar->AutoNextStage(); break;
-    case 1340: SetText(FindBarControl(1340), PercentOfMaximumText(value)); break;
-    case 1600: SetText(FindBarControl(1600), ReviewTimeText(value)); break;
-    case 2001: SetText(FindBarControl(2001), HeartRateText(value)); break;
-    case 32884: m_wndFilterBar->SetLineFilter(value != 0); break;
-    case 32885: m_wndFilterBar->SetMuscleFilter(int(value)); break;
-    case 32888:
-    case 32889:
-    case 32890: m_wndFilterBar->SetBaselineFilter(int(value)); break;
-    default: break;  // 1046 and any other code
+    case kStageEndField: m_wndErgoBar->AutoNextStage(); break;
+    case kRatePercentField: SetText(FindBarControl(kRatePercentField), PercentOfMaximumText(value)); break;
+    case kReviewTimeField: SetText(FindBarControl(kReviewTimeField), ReviewTimeText(value)); break;
+    case kRateField: SetText(FindBarControl(kRateField), HeartRateText(value)); break;
+    case kLineFilterField: m_wndFilterBar->SetLineFilter(value != 0); break;
+    case kMuscleFilterField: m_wndFilterBar->SetMuscleFilter(int(value)); break;
+    case kBaselineFilter005Field:
+    case kBaselineFilter015Field:
+    case kBaselineFilter030Field: m_wndFilterBar->SetBaselineFilter(int(value)); break;
+    default: break;  // kRrIntervalField and any other code
     }
+}
+
+void CMainFrame::ShowTriggerMode(BOOL triggerMode, const std::string& channelInput)
+{
+    SetText(FindBarControl(ids::IDC_TRIGGER_FIELD), TriggerModeText(triggerMode != FALSE, channelInput));
 }
 
 void CMainFrame::RelabelChannelButtons(WPARAM reason)

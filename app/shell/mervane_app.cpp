@@ -2,6 +2,7 @@
 
 #include "database/ui/study_text_dialogs.h"
 
+#include "database/ui/person_dialogs.h"
 #include "mervane_doc.h"
 #include "mervane_view.h"
 #include "zave/com/runtime.h"
@@ -10,17 +11,17 @@
 #include "zave/docview/doc_template.h"
 #include "zave/log.h"
 #include "zave/paths.h"
-#include "zave/sampler.h"
 #include "zave/registry.h"
 #include "zave/resources.h"
+#include "zave/sampler.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/pending_services.h"
-#include "database/ui/person_dialogs.h"
 #include "zave/shell/print_preview_commands.h"
 #include "zave/shell/resource_ids.h"
+#include "zave/shell/shell_icons.h"
 #include "zave/shell/startup_rules.h"
-#include "zave/shell/status_splash_progress.h"
-#include "zave/shell/ui_text.h"
+#include "zave/shell/status_splash.h"
+#include "zave/widgets/ui_text.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -107,7 +108,7 @@ void EnterWorkingFolder()
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     const UINT t = ids::IDD_ABOUTBOX;
-    setWindowTitle(zave::shell::DlgText(t, "caption", "About ZAVE"));
+    setWindowTitle(zave::widgets::DlgText(t, "caption", "About ZAVE"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(this);
@@ -129,7 +130,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     SetControlId(text, ids::IDC_VERSION);
     row->addWidget(text, 1);
     layout->addLayout(row);
-    auto* ok = new QPushButton(zave::shell::DlgText(t, 1, "OK"), this);
+    auto* ok = new QPushButton(zave::widgets::DlgText(t, 1, "OK"), this);
     SetControlId(ok, 1);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
@@ -153,7 +154,7 @@ CMervaneApp::CMervaneApp()
         if (CFrameWnd* frame = AfxGetMainWnd())
             frame->close();
     });
-    AddCommand(ids::ID_PREVIEW_SETUP, [this] { CFormatOptionsDlg(GetMainFrame()).DoModal(); });
+    AddCommand(ids::ID_PREVIEW_SETUP, [this] { PendingFormatOptionsDlg(GetMainFrame()).DoModal(); });
     auto withDocument = [this](void (*command)(CMervaneDoc&)) {
         return [this, command] {
             if (CMervaneDoc* document = GetActiveDocument())
@@ -176,7 +177,7 @@ CMervaneApp::CMervaneApp()
         document->UpdateAllViews(nullptr);
     });
     AddCommand(ids::ID_ERGO_RESULTS, [this] {
-        CErgoResultsDlg(GetMainFrame()).DoModal();
+        PendingErgoResultsDlg(GetMainFrame()).DoModal();
         if (CMervaneDoc* document = GetActiveDocument())
             document->UpdateAllViews(nullptr);
     });
@@ -184,8 +185,8 @@ CMervaneApp::CMervaneApp()
         CMervaneDoc* document = GetActiveDocument();
         if (!document)
             return;
-        WriteLaudoFile(document->IsStoredStudy() || document->IsTestStarted());
-        OpenLaudoLibrary();
+        if (CMainFrame* frame = GetMainFrame())
+            frame->OpenReportEditor(document->IsStoredStudy() || document->IsTestStarted());
         document->UpdateAllViews(nullptr);
     });
     AddCommand(ids::ID_MEDICATION, [this] { OnPreviewTextEdit(ids::ID_MEDICATION); });

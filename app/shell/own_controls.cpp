@@ -1,8 +1,10 @@
 #include "zave/shell/own_controls.h"
 
+#include "zave/core/frame_messages.h"
 #include "zave/docview/wnd.h"
 #include "zave/shell/resource_ids.h"
-#include "zave/shell/ui_text.h"
+#include "zave/shell/shell_icons.h"
+#include "zave/widgets/ui_text.h"
 
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -14,7 +16,7 @@
 #include <QVBoxLayout>
 
 using zave::docview::SetControlId;
-using zave::shell::ToQColor;
+using zave::widgets::ToQColor;
 
 namespace {
 
@@ -272,10 +274,10 @@ BOOL CControlPanelBar::Create(CFrameWnd* parent, UINT templateId, UINT style, UI
     if (!CDialogBar::Create(parent, templateId, style, barId))
         return FALSE;
     // Bind what the template holds; a control it lacks stays unbound.
-    m_Speed = zave::docview::FindControl<CDisplayWnd>(GetBody(), zave::shell::ids::IDC_SPEED_FIELD);
-    m_Time = zave::docview::FindControl<CDisplayWnd>(GetBody(), zave::shell::ids::IDC_TIME_FIELD);
+    m_Speed = zave::docview::FindControl<CDisplayWnd>(GetBody(), zave::frame::kSpeedField);
+    m_Time = zave::docview::FindControl<CDisplayWnd>(GetBody(), zave::frame::kTimeField);
     m_Combo = zave::docview::FindControl<QComboBox>(GetBody(), zave::shell::ids::IDC_PANEL_COMBO);
-    m_List = zave::docview::FindControl<CListBoxEx>(GetBody(), zave::shell::ids::IDC_PANEL_LIST);
+    m_List = zave::docview::FindControl<CListBoxEx>(GetBody(), zave::frame::kPanelListField);
     if (m_Speed)
         m_Speed->SetTextColor(0x00FFFF);
     if (m_Time)
@@ -286,6 +288,7 @@ BOOL CControlPanelBar::Create(CFrameWnd* parent, UINT templateId, UINT style, UI
 void CControlPanelBar::BuildControls(QWidget* body)
 {
     using namespace zave::shell;
+    using zave::widgets::DlgText;
     const UINT t = ids::IDD_CONTROL_PANEL;
     auto* form = new QFormLayout(body);
     form->setContentsMargins(6, 4, 6, 4);
@@ -297,9 +300,9 @@ void CControlPanelBar::BuildControls(QWidget* body)
         field->setMinimumWidth(170);
         return field;
     };
-    form->addRow(DlgText(t, "label_speed", "Speed:"), display(ids::IDC_SPEED_FIELD, "25 mm/s "));
-    form->addRow(DlgText(t, "label_time", "Time:"), display(ids::IDC_TIME_FIELD, "00:00:00:000 "));
-    CDisplayWnd* review = display(ids::IDC_REVIEW_TIME_FIELD, "00:00 ");
+    form->addRow(DlgText(t, "label_speed", "Speed:"), display(zave::frame::kSpeedField, "25 mm/s "));
+    form->addRow(DlgText(t, "label_time", "Time:"), display(zave::frame::kTimeField, "00:00:00:000 "));
+    CDisplayWnd* review = display(zave::frame::kReviewTimeField, "00:00 ");
     review->SetTextColor(0x00FF00);
     form->addRow(DlgText(t, "label_review", "Review:"), review);
     CDisplayWnd* trigger = display(ids::IDC_TRIGGER_FIELD, " FREE [ ]");
@@ -309,7 +312,7 @@ void CControlPanelBar::BuildControls(QWidget* body)
     SetControlId(combo, ids::IDC_PROTOCOL_COMBO);
     form->addRow(DlgText(t, "label_leads", "Lead list:"), combo);
     auto* list = new CListBoxEx(body);
-    SetControlId(list, ids::IDC_PANEL_LIST);
+    SetControlId(list, zave::frame::kPanelListField);
     list->setMaximumHeight(60);
     form->addRow(list);
 }

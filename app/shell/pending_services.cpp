@@ -1,12 +1,10 @@
 #include "zave/shell/pending_services.h"
 
-
 namespace {
 constexpr int kCancel = 2;
 }  // namespace
 
-int CErgoResultsDlg::DoModal() { return kCancel; }
-int CFormatOptionsDlg::DoModal() { return kCancel; }
-int CErgoProtocolRampaTread_Dlg::DoModal() { return kCancel; }
-void WriteLaudoFile(BYTE) {}
-void OpenLaudoLibrary() {}
+int PendingErgoResultsDlg::DoModal() { return kCancel; }
+int PendingFormatOptionsDlg::DoModal() { return kCancel; }
+void PendingWriteLaudoFile(BYTE) {}
+void PendingOpenLaudoLibrary() {}

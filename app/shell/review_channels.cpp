@@ -12,7 +12,7 @@
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/side_windows.h"
-#include "zave/shell/ui_text.h"
+#include "zave/widgets/ui_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,7 +29,7 @@
 #include <algorithm>
 #include <cmath>
 
-using zave::shell::ResString;
+using zave::widgets::ResString;
 
 namespace {
 
@@ -189,7 +189,7 @@ CStaticChannelsProperties::CStaticChannelsProperties(QWidget* parent) : QDialog(
     color_ = new QComboBox(this);
     for (int i = 0; i < kDefaultColours; ++i) {
         QPixmap swatch(24, 12);
-        swatch.fill(zave::shell::ToQColor(CProtocol::ColorFromIndex(SHORT(i))));
+        swatch.fill(zave::widgets::ToQColor(CProtocol::ColorFromIndex(SHORT(i))));
         color_->addItem(QIcon(swatch), QString());
     }
     gain_ = new QSlider(Qt::Horizontal, this);
@@ -301,7 +301,7 @@ void CStaticChannelsFrameWnd::Highlight(int button, bool on)
     QPushButton* widget = bar_ ? bar_->GetChannelButton(button) : nullptr;
     if (!widget)
         return;
-    widget->setStyleSheet(on ? QStringLiteral("background-color: %1;").arg(zave::shell::ToQColor(kHighlightColor).name())
+    widget->setStyleSheet(on ? QStringLiteral("background-color: %1;").arg(zave::widgets::ToQColor(kHighlightColor).name())
                              : QString());
 }
 
@@ -391,7 +391,7 @@ void CStaticChannelsGridDialog::SetGlobalProtocol(CGlobalProtocol* protocol)
         }
         auto* colour = new QTableWidgetItem();
         colour->setFlags(colour->flags() & ~Qt::ItemIsEditable);
-        colour->setBackground(zave::shell::ToQColor(row.color));
+        colour->setBackground(zave::widgets::ToQColor(row.color));
         colour->setData(Qt::UserRole, uint(row.color));
         table_->setItem(r, 7, colour);
     }

@@ -1,10 +1,9 @@
 #include "zave/shell/side_windows.h"
 
 #include "zave/core/helpers.h"
-#include "zave/shell/ui_text.h"
+#include "zave/widgets/ui_text.h"
 
 #include "zave/docview/app.h"
-#include "zave/shell/pending_services.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -22,7 +21,7 @@
 #include <algorithm>
 
 using zave::docview::SetControlId;
-using zave::shell::ResString;
+using zave::widgets::ResString;
 
 namespace {
 // The list lies below the button bar and leaves a strip free at the bottom.
@@ -54,7 +53,7 @@ CColorsFrameWnd::CColorsFrameWnd(QWidget* owner) : CSideWindow(owner, ResString(
         auto* swatch = new QPushButton(this);
         swatch->setFixedSize(22, 22);
         swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #555;")
-                                  .arg(zave::shell::ToQColor(kPalette[i]).name()));
+                                  .arg(zave::widgets::ToQColor(kPalette[i]).name()));
         grid->addWidget(swatch, i / 8, i % 8);
     }
 }
@@ -70,10 +69,10 @@ CCapturesFrameWnd::CCapturesFrameWnd(QWidget* owner) : CSideWindow(owner, ResStr
         const char* text;
     } commands[] = {{kAddCommand, "&Add"}, {kRemoveCommand, "&Remove"}, {kGoToCommand, "&Go To"}};
     for (const auto& c : commands) {
-        auto* button = new QPushButton(zave::shell::DlgText(109, int(c.id), c.text), bar_);
+        auto* button = new QPushButton(zave::widgets::DlgText(109, int(c.id), c.text), bar_);
         SetControlId(button, int(c.id));
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(zave::shell::ResTip(c.id));
+        button->setToolTip(zave::widgets::ResTip(c.id));
         connect(button, &QPushButton::clicked, this, [this, id = c.id] { OnCommand(id); });
         buttons->addWidget(button);
     }
@@ -156,15 +155,15 @@ int CCapturesFrameWnd::GetCount() const { return table_->rowCount(); }
 int CNewCaptureDialog::DoModal()
 {
     QDialog dialog(parent_);
-    dialog.setWindowTitle(zave::shell::DlgText(kTemplate, "caption", "New Tag"));
+    dialog.setWindowTitle(zave::widgets::DlgText(kTemplate, "caption", "New Tag"));
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(zave::shell::DlgText(kTemplate, "label_description", "Description"), &dialog));
+    layout->addWidget(new QLabel(zave::widgets::DlgText(kTemplate, "label_description", "Description"), &dialog));
     auto* edit = new QLineEdit(QString::fromStdString(m_Description), &dialog);
     SetControlId(edit, kDescriptionEdit);
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox(&dialog);
-    SetControlId(buttons->addButton(zave::shell::DlgText(kTemplate, IDOK, "OK"), QDialogButtonBox::AcceptRole), IDOK);
-    SetControlId(buttons->addButton(zave::shell::DlgText(kTemplate, IDCANCEL, "Cancel"), QDialogButtonBox::RejectRole),
+    SetControlId(buttons->addButton(zave::widgets::DlgText(kTemplate, IDOK, "OK"), QDialogButtonBox::AcceptRole), IDOK);
+    SetControlId(buttons->addButton(zave::widgets::DlgText(kTemplate, IDCANCEL, "Cancel"), QDialogButtonBox::RejectRole),
                  IDCANCEL);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -278,6 +278,12 @@ std::vector<CatalogueStatement> Build()
     read("GetAllSignalFileNames", {}, "DataPath", "SELECT DataPath FROM SenalEtapa");
     read("GetStudyStageKeys", {P::Int}, "ID", "SELECT ID FROM Etapa_Estudio WHERE estudio_id = :1 ORDER BY ID");
 
+    // The signal blocks an old database keeps in DatosEstudio, moved into files one by one.
+    read("GetMovableSignalBlocks", {}, "ID, EstudioID, EtapaID",
+         "SELECT ID, EstudioID, EtapaID FROM DatosEstudio WHERE EstudioID > 0 AND EtapaID > 0 ORDER BY ID");
+    read("GetSignalBlock", {P::Int}, "Data", "SELECT Data FROM DatosEstudio WHERE ID = :1");
+    write("DeleteSignalBlock", {P::Int}, "DELETE FROM DatosEstudio WHERE ID = :1");
+
     // The journal of replayed pending entries.
     read("PendingReplayedFind", {P::Text}, "new_key",
          "SELECT new_key FROM PendingReplayed WHERE entry_id = :1");

@@ -61,10 +61,13 @@ const std::vector<Table>& TableSpecs()
           {"descripcion", Type::Text, 255}, {"nombre_etapa", Type::Text, 50},
           {"PorcentPrint", Type::Long}, {"interpretacion_ecg", Type::Text, 150},
           {"tick_print", Type::Long}, {"lead_dlg", Type::Long}, {"lead_compear", Type::Long}}},
-        // One row per file: a study saved again keeps the row of each file it rewrites.
+        // One row per file; a study saved again points each of its rows at the file written
+        // in its place.
         {"SenalEtapa",
          {{"id", Type::Counter}, {"EstudioID", Type::Long, 0, "Estudios(ID)"},
-          {"DataPath", Type::Text, 50}, {"EtapaID", Type::Long}},
+          {"DataPath", Type::Text, 50}, {"EtapaID", Type::Long},
+          // The file's length and CRC-32 as written; NULL in rows of older versions.
+          {"DataLength", Type::Long}, {"DataCrc", Type::Long}},
          "UNIQUE (EstudioID, DataPath)"},
         {"DatosEstudio",
          {{"ID", Type::Counter}, {"EstudioID", Type::Long}, {"Data", Type::Binary},
@@ -88,6 +91,8 @@ const std::vector<Table>& TableSpecs()
         // never run twice even when the program stops between running it and rewriting the file.
         {"PendingReplayed", {{"entry_id", Type::Text, 40}, {"new_key", Type::Long}},
          "PRIMARY KEY (entry_id)"},
+        // The last upgrade step the database has been through (no row: none).
+        {"SchemaVersion", {{"version", Type::Long}}},
     };
     return tables;
 }
@@ -145,6 +150,19 @@ std::vector<TableDdl> Tables(DatabaseEngine engine)
                            .arg(QString::fromLatin1(table.name), columns.join(QStringLiteral(", ")))});
     }
     return ddl;
+}
+
+QString ColumnDefinition(const QString& table, const QString& column, DatabaseEngine engine)
+{
+    for (const Table& spec : TableSpecs()) {
+        if (table.compare(QString::fromLatin1(spec.name), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const Column& c : spec.columns) {
+            if (column.compare(QString::fromLatin1(c.name), Qt::CaseInsensitive) == 0)
+                return ColumnDdl(c, engine);
+        }
+    }
+    return {};
 }
 
 std::vector<ViewDdl> Views()

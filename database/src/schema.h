@@ -17,6 +17,9 @@ struct TableDdl {
 
 // CREATE TABLE statements of every table, in an order that satisfies the references.
 std::vector<TableDdl> Tables(DatabaseEngine engine);
+// The definition of one column ("SaveFormat INTEGER") as ALTER TABLE ... ADD COLUMN takes
+// it; empty when the table has no such column. Names compare without regard to case.
+QString ColumnDefinition(const QString& table, const QString& column, DatabaseEngine engine);
 
 struct ViewDdl {
     QString name;

@@ -3,6 +3,7 @@
 #include "database/signal_files.h"
 
 #include <array>
+#include <cstring>
 
 namespace signal_file {
 
@@ -27,7 +28,9 @@ void AppendCompactFrame(std::string& out, const Frame& frame)
         AppendWord(out, frame[static_cast<std::size_t>(word)]);
 }
 
-Frame RebuildCompactFrame(const unsigned char* bytes)
+namespace {
+// The rebuilding itself, where both callers below can inline it.
+Frame Rebuild(const unsigned char* bytes)
 {
     Frame f{};
     for (std::size_t i = 0; i < kCompactWords.size(); ++i)
@@ -45,6 +48,20 @@ Frame RebuildCompactFrame(const unsigned char* bytes)
     f[15] = 0;
     return f;
 }
+}  // namespace
+
+Frame RebuildCompactFrame(const unsigned char* bytes)
+{
+    return Rebuild(bytes);
+}
+
+void RebuildCompactFrames(const unsigned char* compact, std::int16_t* full, std::size_t frames)
+{
+    for (std::size_t f = 0; f < frames; ++f) {
+        const Frame frame = Rebuild(compact + f * kCompactFrameBytes);
+        std::memcpy(full + f * kWordsPerFrame, frame.data(), sizeof frame);
+    }
+}
 
 void AppendLengthWord(std::string& out, std::uint32_t length)
 {
@@ -54,20 +71,33 @@ void AppendLengthWord(std::string& out, std::uint32_t length)
 
 std::uint32_t Crc32(const void* data, std::size_t size, std::uint32_t crc)
 {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
+    // Eight bytes a step through eight tables (a study's hour of signal is checked on every
+    // open, so the plain byte loop would cost more than reading it from a warm cache).
+    using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
+    static const Tables tables = [] {
+        Tables t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (std::size_t k = 1; k < 8; ++k)
+            for (std::size_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     const auto* bytes = static_cast<const unsigned char*>(data);
     crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    for (; size >= 8; size -= 8, bytes += 8) {
+        const std::uint32_t lo = crc ^ (std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+                                        std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
+        crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^
+              tables[4][lo >> 24] ^ tables[3][bytes[4]] ^ tables[2][bytes[5]] ^ tables[1][bytes[6]] ^
+              tables[0][bytes[7]];
+    }
+    for (; size > 0; --size, ++bytes)
+        crc = tables[0][(crc ^ *bytes) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

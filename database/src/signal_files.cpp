@@ -6,6 +6,8 @@
 #include "database/pending_sql.h"
 #include "database/save_steps.h"
 
+#include "signal_file_loader.h"
+
 #include <zave/log.h>
 
 #include <fcntl.h>
@@ -22,6 +24,8 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+using signal_file::ReadError;
+using signal_file::StudySignalLoad;
 
 namespace {
 
@@ -35,63 +39,6 @@ bool IsSignalFileName(const QString& name)
     static const QRegularExpression pattern(QStringLiteral(R"(^(\d{8,10}|\d{4,10}-\d{4,10})$)"));
     return pattern.match(name).hasMatch();
 }
-
-struct ReadError {
-    QString text;
-};
-
-// Reads a whole file that a row names, checked against what its length word says and, when
-// the row recorded them, against the file's length and checksum.
-class SignalFileReader {
-public:
-    explicit SignalFileReader(const fs::path& path) : m_in(path, std::ios::binary)
-    {
-        std::error_code ec;
-        m_size = fs::file_size(path, ec);
-        if (ec)
-            m_size = 0;
-    }
-    bool IsOpen() const { return m_in.is_open(); }
-
-    std::uint32_t ReadLength(const QString& name)
-    {
-        unsigned char bytes[4];
-        Read(bytes, 4, name, QStringLiteral("The signal file %1 has no length word"));
-        return signal_file::ReadLengthWord(bytes);
-    }
-    void Need(std::uint64_t bytes, const QString& name) const
-    {
-        if (m_size < 4 || m_size - 4 < bytes)
-            throw ReadError{QStringLiteral("The signal file %1 is shorter than its length word says").arg(name)};
-    }
-    void Read(void* into, std::uint64_t bytes, const QString& name)
-    {
-        Read(into, bytes, name, QStringLiteral("The signal file %1 could not be read"));
-    }
-    // The file must be the one its row was written with: all of it read, and as long and with
-    // the checksum the row recorded. Rows without a record are not checked.
-    void Verify(const std::optional<signal_file::Check>& recorded, const QString& name) const
-    {
-        if (!recorded)
-            return;
-        if (std::uint64_t(recorded->length) != m_size || m_read.length != recorded->length ||
-            m_read.crc != recorded->crc)
-            throw ReadError{QStringLiteral("The signal file %1 is not the file its record names").arg(name)};
-    }
-
-private:
-    void Read(void* into, std::uint64_t bytes, const QString& name, const QString& failure)
-    {
-        if (!m_in.read(static_cast<char*>(into), static_cast<std::streamsize>(bytes)))
-            throw ReadError{failure.arg(name)};
-        m_read.crc = signal_file::Crc32(into, bytes, m_read.crc);
-        m_read.length += static_cast<std::int64_t>(bytes);
-    }
-
-    std::ifstream m_in;
-    std::uintmax_t m_size = 0;
-    signal_file::Check m_read;
-};
 
 // The length and checksum each file of a study was recorded with, by name.
 std::map<QString, signal_file::Check> RecordedChecks(CZaveDatabase& db, int studyId)
@@ -341,13 +288,30 @@ BOOL CDB_DataEstudios::WriteStageFile(int stageKey, const TStageData& stage, int
     return RecordSignalRow(stageKey, stage.m_nStudyId, name, check, mode);
 }
 
-BOOL CDB_DataEstudios::HandOver(TStudyData& study, std::vector<std::int16_t>&& block, std::uint64_t bytes,
-                                ISamplerBlocks* sampler)
+BOOL CDB_DataEstudios::HandOver(TStudyData& study, StudySignalLoad& load, ISamplerBlocks* sampler)
 {
-    study.m_SignalBlock = std::move(block);
+    const std::uint64_t bytes = load.TotalBytes();
+    // Straight into the sampler's own block when it offers one, else into the study record's.
+    short* block = sampler && bytes > 0 ? sampler->SavedFramesBlock(static_cast<UINT>(bytes)) : nullptr;
+    const bool samplersOwn = block != nullptr;
+    try {
+        if (!samplersOwn) {
+            study.m_SignalBlock.resize(static_cast<std::size_t>((bytes + 1) / 2));
+            if (bytes % 2 != 0)
+                study.m_SignalBlock.back() = 0;
+            block = study.m_SignalBlock.data();
+        }
+        load.ReadInto(reinterpret_cast<unsigned char*>(block));
+    } catch (...) {
+        if (samplersOwn)
+            sampler->SavedFramesBlock(0);
+        study.m_SignalBlock.clear();
+        throw;
+    }
     study.m_nSignalBlockSize = static_cast<int>(bytes);
-    if (sampler &&
-        sampler->GetRTBlock(kLoadSavedFrames, study.m_SignalBlock.data(), static_cast<UINT>(bytes)) < 0) {
+    if (sampler && sampler->GetRTBlock(kLoadSavedFrames, block, static_cast<UINT>(bytes)) < 0) {
+        if (samplersOwn)
+            sampler->SavedFramesBlock(0);
         zave::log::Error("the recording store refused the study's frames");
         return FALSE;
     }
@@ -364,18 +328,15 @@ BOOL CDB_DataEstudios::ReadSignalFile(int studyId, TStudyData& study, ISamplerBl
             return FALSE;
         }
         const fs::path path = SignalFilePath(ReadDataDirSetting(), m_DataPath);
-        SignalFileReader in(path);
-        if (!IsSignalFileName(m_DataPath) || !in.IsOpen()) {
+        StudySignalLoad load(false);
+        const std::map<QString, signal_file::Check> checks = RecordedChecks(*m_pDatabase, studyId);
+        if (!IsSignalFileName(m_DataPath) || !load.AddFile(path, m_DataPath, CheckOf(checks, m_DataPath))) {
             ReportDatabaseError(kUnableToOpen, QString::fromStdString(path.string()));
             Close();
             return FALSE;
         }
-        m_nLength = in.ReadLength(m_DataPath);
-        in.Need(m_nLength, m_DataPath);
-        std::vector<std::int16_t> block((static_cast<std::size_t>(m_nLength) + 1) / 2, 0);
-        in.Read(block.data(), m_nLength, m_DataPath);
-        in.Verify(CheckOf(RecordedChecks(*m_pDatabase, studyId), m_DataPath), m_DataPath);
-        const BOOL handed = HandOver(study, std::move(block), m_nLength, sampler);
+        m_nLength = load.LastLength();
+        const BOOL handed = HandOver(study, load, sampler);
         Close();
         return handed;
     } catch (const CDBException& e) {
@@ -417,46 +378,23 @@ BOOL CDB_DataEstudios::ReadStageFilesOf(int studyId, TStudyData& study, ISampler
         study.m_nBaseFileNumber = LeadingNumber(m_DataPath);
         const QString dataDir = ReadDataDirSetting();
         const std::map<QString, signal_file::Check> checks = RecordedChecks(*m_pDatabase, studyId);
-        std::vector<std::int16_t> block;
-        std::uint64_t total = 0;  // bytes of full frames in the block
+        // Every file is opened and checked first; then all are read into one block.
+        StudySignalLoad load(compact);
         for (; !IsEOF(); MoveNext()) {
             const fs::path path = SignalFilePath(dataDir, m_DataPath);
-            SignalFileReader in(path);
-            if (!IsSignalFileName(m_DataPath) || !in.IsOpen()) {
+            if (!IsSignalFileName(m_DataPath) || !load.AddFile(path, m_DataPath, CheckOf(checks, m_DataPath))) {
                 ReportDatabaseError(kUnableToOpen, QString::fromStdString(path.string()));
                 Close();
                 return FALSE;
             }
-            m_nLength = in.ReadLength(m_DataPath);
+            m_nLength = load.LastLength();
             const std::uint32_t frames = m_nLength / kFrameBytes;
-            const std::uint64_t added = compact ? std::uint64_t(frames) * kFrameBytes : m_nLength;
-            const std::uint64_t stored = compact ? std::uint64_t(frames) * signal_file::kCompactFrameBytes : m_nLength;
-            in.Need(stored, m_DataPath);
-            if (total + added > 0xFFFFFFF0u || study.m_FirstFrames.back() + std::int64_t(frames) > INT32_MAX)
+            if (study.m_FirstFrames.back() + std::int64_t(frames) > INT32_MAX)
                 throw ReadError{QStringLiteral("The study's signal is too long to load")};
-            if (compact) {
-                std::vector<unsigned char> bytes(stored);
-                in.Read(bytes.data(), stored, m_DataPath);
-                block.resize(static_cast<std::size_t>((total + added) / 2));
-                std::int16_t* out = block.data() + total / 2;
-                for (std::uint32_t f = 0; f < frames; ++f) {
-                    const signal_file::Frame frame =
-                        signal_file::RebuildCompactFrame(bytes.data() + std::size_t(f) * signal_file::kCompactFrameBytes);
-                    std::memcpy(out + std::size_t(f) * kWordsPerFrame, frame.data(), sizeof(frame));
-                }
-            } else {
-                // Each file's bytes follow those of the file before, whatever their length.
-                std::vector<unsigned char> bytes(m_nLength);
-                in.Read(bytes.data(), m_nLength, m_DataPath);
-                block.resize(static_cast<std::size_t>((total + added + 1) / 2), 0);
-                std::memcpy(reinterpret_cast<unsigned char*>(block.data()) + total, bytes.data(), m_nLength);
-            }
-            in.Verify(CheckOf(checks, m_DataPath), m_DataPath);
-            total += added;
             study.m_FramesPerFile.push_back(static_cast<int>(frames));
             study.m_FirstFrames.push_back(study.m_FirstFrames.back() + static_cast<int>(frames));
         }
-        const BOOL handed = HandOver(study, std::move(block), total, sampler);
+        const BOOL handed = HandOver(study, load, sampler);
         Close();
         return handed;
     } catch (const CDBException& e) {

@@ -2,7 +2,6 @@
 
 #include "database/pending_sql.h"
 #include "schema.h"
-#include "schema_signal_checks.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -366,7 +365,7 @@ bool CZaveDatabase::HasSchema()
         if (!views.contains(view.name.toLower()))
             return false;
     }
-    return schema::HasSignalFileChecks(db);
+    return true;
 }
 
 bool CZaveDatabase::CreateSchema()
@@ -391,8 +390,6 @@ bool CZaveDatabase::CreateSchema()
             if (!views.contains(view.name.toLower()))
                 RunDirect(view.create);
         }
-        for (const QString& step : schema::SignalFileCheckSteps(db))
-            RunDirect(step);
     } catch (const CDBException& e) {
         db.rollback();
         m_lastError = e.m_strError;

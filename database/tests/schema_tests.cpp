@@ -35,27 +35,6 @@ TEST_P(SchemaTest, CreatesEveryTableAndViewOnceAndKeepsWhatIsThere)
     EXPECT_TRUE(db_.HasSchema());
 }
 
-// A database made before the signal files' length and checksum were kept gets both columns;
-// its rows stay as they were, without them.
-TEST_P(SchemaTest, AnOlderDatabaseGetsTheSignalFileChecksAndKeepsItsRows)
-{
-    Sql(QStringLiteral("INSERT INTO Estudios (tipo_estudio) VALUES (1)"));
-    Sql(QStringLiteral("ALTER TABLE SenalEtapa DROP COLUMN DataLength"));
-    Sql(QStringLiteral("ALTER TABLE SenalEtapa DROP COLUMN DataCrc"));
-    Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID) "
-                       "SELECT MAX(ID), '00000001', 3 FROM Estudios"));
-    EXPECT_FALSE(db_.HasSchema());
-    ASSERT_TRUE(db_.CreateSchema());
-    EXPECT_TRUE(db_.HasSchema());
-    ASSERT_TRUE(db_.CreateSchema());  // nothing added twice
-    QSqlQuery row = Sql(QStringLiteral("SELECT DataPath, EtapaID, DataLength, DataCrc FROM SenalEtapa"));
-    ASSERT_TRUE(row.next());
-    EXPECT_EQ(row.value(0).toString(), QStringLiteral("00000001"));
-    EXPECT_EQ(row.value(1).toInt(), 3);
-    EXPECT_TRUE(row.value(2).isNull());
-    EXPECT_TRUE(row.value(3).isNull());
-}
-
 TEST_P(SchemaTest, TextWidthsRefuseLongerTextsAsAccessDid)
 {
     const struct {

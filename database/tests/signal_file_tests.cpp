@@ -6,8 +6,8 @@
 #include <iterator>
 
 using dbtest::DatabaseTest;
-using dbtest::FakeSampler;
-using dbtest::WordOf;
+using zave::testing::FakeSamplerBlocks;
+using zave::testing::WordOf;
 
 namespace {
 
@@ -86,7 +86,7 @@ protected:
 TEST_P(SignalFilesTest, StageFileIsWrittenInChunksAndReadBackFrameForFrame)
 {
     const int study = AddStudy();
-    FakeSampler sampler(100000);
+    FakeSamplerBlocks sampler(100000);
     CDB_DataEstudios files(&db_);
     ASSERT_TRUE(files.WriteStageFile(-1, Stretch(study, 1000, 26000), 0, 5, &sampler));
     EXPECT_EQ(sampler.chunkFrames, (std::vector<UINT>{10000, 10000, 5000}));
@@ -99,22 +99,30 @@ TEST_P(SignalFilesTest, StageFileIsWrittenInChunksAndReadBackFrameForFrame)
     EXPECT_EQ(sampler.chunkFrames, (std::vector<UINT>{10000, 10000}));  // the last chunk is empty
     EXPECT_EQ(ReadFile(Signal("00000006")).size(), 4u + 320000u);
 
-    TStudyData data;
-    ASSERT_TRUE(files.ReadStageFiles(study, data, &sampler));
-    EXPECT_EQ(data.m_FramesPerFile, (std::vector<int>{25000, 20000}));
-    EXPECT_EQ(data.m_FirstFrames, (std::vector<int>{0, 25000, 45000}));
-    EXPECT_EQ(data.m_nBaseFileNumber, 5);
-    EXPECT_EQ(data.m_nSignalBlockSize, 45000 * kFrameBytes);
-    ASSERT_EQ(sampler.loads, 1);
-    ASSERT_EQ(sampler.loaded.size(), std::size_t(45000 * 16));
-    for (int f : {0, 24999, 25000, 44999}) {
-        const int source = f < 25000 ? 1000 + f : 30000 + (f - 25000);
-        const std::int16_t* frame = &sampler.loaded[static_cast<std::size_t>(f) * 16];
-        for (int w : signal_file::kCompactWords)
-            EXPECT_EQ(frame[w], WordOf(source, w)) << "frame " << f << " word " << w;
-        EXPECT_EQ(frame[2], static_cast<std::int16_t>(frame[1] - frame[0] + 1000));
-        EXPECT_EQ(frame[11], static_cast<std::int16_t>(frame[10] - frame[14] + 100));
-        EXPECT_EQ(frame[15], 0);
+    // Into a block of the study record's, and widened in place in one the sampler gives.
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "the sampler's block" : "the study's block");
+        FakeSamplerBlocks store;
+        store.offersBlock = offered;
+        TStudyData data;
+        ASSERT_TRUE(files.ReadStageFiles(study, data, &store));
+        EXPECT_EQ(data.m_FramesPerFile, (std::vector<int>{25000, 20000}));
+        EXPECT_EQ(data.m_FirstFrames, (std::vector<int>{0, 25000, 45000}));
+        EXPECT_EQ(data.m_nBaseFileNumber, 5);
+        EXPECT_EQ(data.m_nSignalBlockSize, 45000 * kFrameBytes);
+        EXPECT_EQ(data.m_SignalBlock.empty(), offered);
+        ASSERT_EQ(store.loads, 1);
+        EXPECT_EQ(store.blockLoads, offered ? 1 : 0);
+        ASSERT_EQ(store.loaded.size(), std::size_t(45000 * 16));
+        for (int f = 0; f < 45000; ++f) {
+            const int source = f < 25000 ? 1000 + f : 30000 + (f - 25000);
+            const std::int16_t* frame = &store.loaded[static_cast<std::size_t>(f) * 16];
+            for (int w : signal_file::kCompactWords)
+                ASSERT_EQ(frame[w], WordOf(source, w)) << "frame " << f << " word " << w;
+            ASSERT_EQ(frame[2], static_cast<std::int16_t>(frame[1] - frame[0] + 1000)) << f;
+            ASSERT_EQ(frame[11], static_cast<std::int16_t>(frame[10] - frame[14] + 100)) << f;
+            ASSERT_EQ(frame[15], 0) << f;
+        }
     }
     EXPECT_EQ(CDB_DataEstudios(&db_).FindStageOfFile(6, study), -1);
     EXPECT_EQ(CDB_DataEstudios(&db_).FindStageOfFile(7, study), -1);
@@ -123,7 +131,7 @@ TEST_P(SignalFilesTest, StageFileIsWrittenInChunksAndReadBackFrameForFrame)
 TEST_P(SignalFilesTest, ThreeStageFilesGiveTheirStartFrames)
 {
     const int study = AddStudy();
-    FakeSampler sampler(90000);
+    FakeSamplerBlocks sampler(90000);
     CDB_DataEstudios files(&db_);
     files.WriteStageFile(-1, Stretch(study, 0, 30000), 0, 41, &sampler);
     files.WriteStageFile(-1, Stretch(study, 30000, 70000), 0, 42, &sampler);
@@ -152,28 +160,50 @@ TEST_P(SignalFilesTest, FullFrameFilesAreJoinedAsTheyAre)
     Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID) VALUES (?, '0001-0002', 2)"), {study});
     Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID) VALUES (?, '0001-0003', 3)"), {study});
 
-    FakeSampler sampler;
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "the sampler's block" : "the study's block");
+        FakeSamplerBlocks sampler;
+        sampler.offersBlock = offered;
+        TStudyData data;
+        data.m_nSaveFormat = 1;
+        data.m_nTimeSaved = 30000;
+        ASSERT_TRUE(CDB_DataEstudios(&db_).ReadStageFiles(study, data, &sampler));
+        const std::string joined = first.substr(4) + second.substr(4);
+        ASSERT_EQ(data.m_nSignalBlockSize, 96);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(sampler.loaded.data()), 96), joined);
+        EXPECT_EQ(data.m_FirstFrames, (std::vector<int>{0, 1, 3}));
+        EXPECT_EQ(sampler.blockLoads, offered ? 1 : 0);
+
+        // One file of full frames: only the first row's file is read.
+        TStudyData single;
+        FakeSamplerBlocks one;
+        one.offersBlock = offered;
+        ASSERT_TRUE(CDB_DataEstudios(&db_).ReadSignalFile(study, single, &one));
+        EXPECT_EQ(single.m_nSignalBlockSize, 32);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(one.loaded.data()), 32), first.substr(4));
+        EXPECT_EQ(one.blockLoads, offered ? 1 : 0);
+    }
+
+    // Full-frame files of odd lengths follow each other byte for byte.
+    std::string odd;
+    signal_file::AppendLengthWord(odd, 3);
+    odd += "xyz";
+    WriteFile(Signal("0001-0004"), odd);
+    Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID) VALUES (?, '0001-0004', 4)"), {study});
+    FakeSamplerBlocks sampler;
     TStudyData data;
     data.m_nSaveFormat = 1;
     data.m_nTimeSaved = 30000;
     ASSERT_TRUE(CDB_DataEstudios(&db_).ReadStageFiles(study, data, &sampler));
-    const std::string joined = first.substr(4) + second.substr(4);
-    ASSERT_EQ(data.m_nSignalBlockSize, 96);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sampler.loaded.data()), 96), joined);
-    EXPECT_EQ(data.m_FirstFrames, (std::vector<int>{0, 1, 3}));
-
-    // One file of full frames: only the first row's file is read.
-    TStudyData single;
-    FakeSampler one;
-    ASSERT_TRUE(CDB_DataEstudios(&db_).ReadSignalFile(study, single, &one));
-    EXPECT_EQ(single.m_nSignalBlockSize, 32);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(one.loaded.data()), 32), first.substr(4));
+    ASSERT_EQ(data.m_nSignalBlockSize, 99);
+    ASSERT_EQ(data.m_SignalBlock.size(), 50u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.m_SignalBlock.data()) + 96, 4), std::string("xyz\0", 4));
 }
 
 TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
 {
     const int study = AddStudy();
-    FakeSampler sampler(300);
+    FakeSamplerBlocks sampler(300);
     CDB_DataEstudios files(&db_);
     for (int i = 0; i < 3; ++i)
         files.WriteStageFile(-1, Stretch(study, i * 100, (i + 1) * 100), 0, 61 + i, &sampler);
@@ -229,7 +259,7 @@ TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
 TEST_P(SignalFilesTest, RowsWithoutARecordedLengthAndChecksumAreReadAsBefore)
 {
     const int study = AddStudy();
-    FakeSampler sampler(300);
+    FakeSamplerBlocks sampler(300);
     CDB_DataEstudios files(&db_);
     for (int i = 0; i < 2; ++i)
         files.WriteStageFile(-1, Stretch(study, i * 100, (i + 1) * 100), 0, 71 + i, &sampler);
@@ -249,10 +279,30 @@ TEST_P(SignalFilesTest, RowsWithoutARecordedLengthAndChecksumAreReadAsBefore)
     EXPECT_EQ(signal_file::Crc32("123456789", 9), 0xCBF43926u);
 }
 
+// A file that changes between its check and its read: the sampler gets its block back and
+// loads nothing.
+TEST_P(SignalFilesTest, AFileCutShortWhileReadingLoadsNothingAndGivesTheBlockBack)
+{
+    const int study = AddStudy();
+    FakeSamplerBlocks sampler(300);
+    CDB_DataEstudios files(&db_);
+    for (int i = 0; i < 3; ++i)
+        files.WriteStageFile(-1, Stretch(study, i * 100, (i + 1) * 100), 0, 61 + i, &sampler);
+    FakeSamplerBlocks store;
+    store.offersBlock = true;
+    store.onBlock = [&] { std::filesystem::resize_file(Signal("00000063"), 20); };
+    TStudyData data;
+    EXPECT_FALSE(CDB_DataEstudios(&db_).ReadStageFiles(study, data, &store));
+    EXPECT_EQ(store.loads, 0);
+    EXPECT_EQ(store.blocksGivenBack, 1);
+    EXPECT_EQ(data.m_nSignalBlockSize, 0);
+    EXPECT_EQ(messages_.messages, std::vector<QString>{QStringLiteral("The signal file 00000063 could not be read")});
+}
+
 TEST_P(SignalFilesTest, StudyWithoutRowsLoadsNothingAndDeletingGoneFilesIsQuiet)
 {
     const int study = AddStudy();
-    FakeSampler sampler(10);
+    FakeSamplerBlocks sampler(10);
     TStudyData data;
     EXPECT_FALSE(CDB_DataEstudios(&db_).ReadStageFiles(study, data, &sampler));
     EXPECT_FALSE(CDB_DataEstudios(&db_).ReadSignalFile(study, data, &sampler));
@@ -267,7 +317,7 @@ TEST_P(SignalFilesTest, FileThatCannotBeCreatedRecordsNoRow)
 {
     const int study = AddStudy();
     std::filesystem::create_directories(Signal("00000009") / "inside");  // a folder in the file's place
-    FakeSampler sampler(10);
+    FakeSamplerBlocks sampler(10);
     EXPECT_FALSE(CDB_DataEstudios(&db_).WriteStageFile(-1, Stretch(study, 0, 10), 0, 9, &sampler));
     EXPECT_EQ(messages_.messages, std::vector<QString>{QStringLiteral("Unable to open signal file")});
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);

@@ -1,5 +1,6 @@
 #include "zave/exercise/ergo_bar_rules.h"
 
+#include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"
 #include "zave/exercise/ergo_protocol.h"
@@ -58,10 +59,10 @@ void ErgoBarRules::ProcessTick(UINT t)
         const long long elapsed = static_cast<long long>(t) - s.stageStart;
         if (s.warning == kNothingSent && elapsed > s.durationMs - 30000) {
             s.warning = kWarningSent;
-            send = kStageWarningCode;
+            send = zave::frame::kStageWarningField;
         } else if (s.warning == kWarningSent && elapsed > s.durationMs) {
             s.warning = kEndSent;
-            send = kStageEndCode;
+            send = zave::frame::kStageEndField;
         }
     }
     if (send)

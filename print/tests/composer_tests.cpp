@@ -1,61 +1,25 @@
 #include "zave/print/page_output.h"
 #include "zave/print/print_menu_view.h"
+#include "zave/print/print_run.h"
 
-#include "fake_study.h"
-#include "zave/draw/recorder.h"
-#include "zave/resources.h"
+#include "page_test_support.h"
 
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace zave::print;
+using namespace zave::print::testing;
 using zave::draw::PrimitiveKind;
 using zave::draw::Recorder;
-using zave::print::testing::FakeStudy;
-using zave::print::testing::MakeTime;
 
 namespace {
-
-// A4 lying, printable to the edges, at 254 dots per inch: one dot is 0.1 mm, ten units.
-zave::draw::DeviceInfo LandscapeA4()
-{
-    zave::draw::DeviceInfo info;
-    info.width = info.horzRes = info.physicalWidth = 2970;
-    info.height = info.vertRes = info.physicalHeight = 2100;
-    info.dpiX = info.dpiY = 254;
-    info.printing = true;
-    return info;
-}
 
 struct RecordingBar : PreviewBarControl {
     std::vector<PreviewBarSetting> settings;
     void ShowBarFor(PreviewBarSetting setting) override { settings.push_back(setting); }
 };
-
-// A point of a primitive on the page: the routines move the window origin to their boxes.
-POINT OnPage(const Recorder& recorder, size_t i, POINT p)
-{
-    const POINT origin = recorder.MappingOf(i).GetWindowOrg();
-    return {p.x - origin.x, p.y - origin.y};
-}
-
-struct PageLine {
-    POINT from, to;
-    bool operator==(const PageLine&) const = default;
-};
-
-std::vector<PageLine> Lines(const Recorder& recorder)
-{
-    std::vector<PageLine> lines;
-    for (size_t i = 0; i < recorder.Primitives().size(); ++i) {
-        const auto& p = recorder.Primitives()[i];
-        if (p.kind == PrimitiveKind::Line)
-            lines.push_back({OnPage(recorder, i, p.points[0]), OnPage(recorder, i, p.points[1])});
-    }
-    return lines;
-}
 
 QString RunTool(const QString& program, const QStringList& arguments)
 {
@@ -66,19 +30,13 @@ QString RunTool(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-class Composer : public ::testing::Test {
+class Composer : public PageTest {
 protected:
     void SetUp() override
     {
-        auto result = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
-        ASSERT_NE(result.library, nullptr) << result.error;
-        zave::resources::SetResourceLibrary(result.library);
-        study.started = true;
-        study.printStart = 12345;
-        study.studyDate = MakeTime(2024, 1, 2, 9, 15);
+        PageTest::SetUp();
         study.job.flags.PrintCurrentEcgJob = study.job.flags.PrintByComposer = true;
     }
-    void TearDown() override { zave::resources::SetResourceLibrary(nullptr); }
 
     // Draws page 1 of 1 of the job on a recorder; returns the page rectangle as the page left it.
     RECT DrawOnRecorder()
@@ -88,24 +46,21 @@ protected:
         info.SetMaxPage(1);
         PreparePrintingDC(dc, info);
         EXPECT_EQ(info.m_rectDraw, (RECT{0, 0, 29700, -21000}));
-        PrintComposedPage(study, dc, info, &bar, clock);
+        PrintComposedPage(study, plan, dc, info, &bar, clock);
         EXPECT_EQ(dc.GetWindowOrg(), (POINT{0, 0})) << "every routine puts the origin back";
         return info.m_rectDraw;
     }
 
-    FakeStudy study;
     RecordingBar bar;
-    Recorder recorder{LandscapeA4()};
-    std::function<std::tm()> clock = [] { return MakeTime(2024, 3, 5, 14, 30); };
 };
 
-// The frame of a box (its own origin at the top-left corner) as four lines on the page.
-std::vector<PageLine> Frame(const RECT& r)
+// The lines a 12-lead page draws before its cells: the header's frame and the stage line's.
+std::vector<PageLine> HeaderAndStageLine()
 {
-    return {{{r.left, r.top}, {r.right, r.top}},
-            {{r.right, r.top}, {r.right, r.bottom}},
-            {{r.right, r.bottom}, {r.left, r.bottom}},
-            {{r.left, r.bottom}, {r.left, r.top}}};
+    std::vector<PageLine> lines = Frame({200, -1200, 29600, -4500});
+    const auto stage = Frame({200, -4550, 29600, -5100});
+    lines.insert(lines.end(), stage.begin(), stage.end());
+    return lines;
 }
 
 }  // namespace
@@ -117,7 +72,7 @@ TEST_F(Composer, ATwelveLeadPageLaysItsCellsStripAndFooterOutInHundredthsOfAMill
     EXPECT_EQ(DrawOnRecorder(), (RECT{0, 1000, 29700, -21000})) << "a lying page keeps a 10 mm top margin";
 
     // Cells 7200 wide and 3966 tall, 2 mm apart, column by column, then the rhythm strip.
-    std::vector<PageLine> expected;
+    std::vector<PageLine> expected = HeaderAndStageLine();
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j) {
             const auto frame = Frame({200 + 7400 * i, -5300 - 3966 * j, 7400 + 7400 * i, -9066 - 3966 * j});
@@ -128,7 +83,7 @@ TEST_F(Composer, ATwelveLeadPageLaysItsCellsStripAndFooterOutInHundredthsOfAMill
     EXPECT_EQ(Lines(recorder), expected);
 
     const auto texts = recorder.OfKind(PrimitiveKind::TextOut);
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_GE(texts.size(), 4u);
     const struct {
         const char* text;
         POINT at;
@@ -140,10 +95,12 @@ TEST_F(Composer, ATwelveLeadPageLaysItsCellsStripAndFooterOutInHundredthsOfAMill
         {"Study Date: Jan/02/2024 09:15", {14900, -20500}, TA_CENTER, 300, FW_BOLD},
         {"Page 1 of 1", {29600, -20500}, TA_RIGHT, 250, FW_NORMAL},
     };
+    // The footer is the page's last line of texts.
     size_t k = 0;
+    size_t textsSeen = 0;
     for (size_t i = 0; i < recorder.Primitives().size(); ++i) {
         const auto& p = recorder.Primitives()[i];
-        if (p.kind != PrimitiveKind::TextOut)
+        if (p.kind != PrimitiveKind::TextOut || ++textsSeen <= texts.size() - 4)
             continue;
         EXPECT_EQ(p.text, footer[k].text);
         const POINT at = OnPage(recorder, i, p.points[0]);
@@ -167,11 +124,13 @@ TEST_F(Composer, TheFormatOfTheJobDecidesTheLayout)
     study.studyDate.reset();
     DrawOnRecorder();
     const std::vector<PageLine> lines = Lines(recorder);
-    ASSERT_EQ(lines.size(), 13u * 4);
-    EXPECT_EQ(lines[4], (PageLine{{200, -5100 - 3300 - 200}, {7400, -5100 - 3300 - 200}})) << "cells 3300 tall";
-    EXPECT_EQ(lines[48].from, (POINT{200, -15200})) << "the strip sits 18 mm above the boxes";
-    const std::vector<std::string> texts = recorder.Texts();
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(lines.size(), 2u * 4 + 13 * 4 + 4) << "header, stage line, cells, strip and the boxes' frame";
+    EXPECT_EQ(lines[8 + 4], (PageLine{{200, -5100 - 3300 - 200}, {7400, -5100 - 3300 - 200}})) << "cells 3300 tall";
+    EXPECT_EQ(lines[8 + 48].from, (POINT{200, -15200})) << "the strip sits 18 mm above the boxes";
+    EXPECT_EQ(lines[8 + 52].from, (POINT{200, -18700})) << "the boxes under the strip";
+    const std::vector<std::string> all = recorder.Texts();
+    ASSERT_GE(all.size(), 4u);
+    const std::vector<std::string> texts(all.end() - 4, all.end());
     EXPECT_EQ(texts[0], "25mm/sec    20mm/mV    Filters: B-0.15Hz L:60 M:Off");
     EXPECT_EQ(texts[2], "Study Date: Mar/05/2024 14:30") << "no valid study date: the time of printing";
 
@@ -180,8 +139,8 @@ TEST_F(Composer, TheFormatOfTheJobDecidesTheLayout)
     study.flash = CPrintFormat(3, 4, 1, 25, 1, 256, 0x100, 100, 0, 1, 0, 0);
     DrawOnRecorder();
     const std::vector<PageLine> three = Lines(recorder);
-    ASSERT_EQ(three.size(), 3u * 4);
-    EXPECT_EQ(three[0], (PageLine{{200, -5300}, {29600, -5300}}));
+    ASSERT_EQ(three.size(), 2u * 4 + 3 * 4);
+    EXPECT_EQ(three[8], (PageLine{{200, -5300}, {29600, -5300}}));
 }
 
 TEST_F(Composer, AStudyWithNothingToPrintGetsAnEmptyPage)
@@ -238,13 +197,27 @@ TEST_F(Composer, TheMeasurementPictureKeepsItsAspectInA135MillimetreBoxCentredOn
     EXPECT_EQ(MeasurementPictureBox(RECT{1000, 0, 21000, -29700}, 100, 100), (RECT{4250, -5100, 17750, -18600}));
 }
 
-// The same pages through the printer: a PDF whose second page turns, read back as text.
-TEST_F(Composer, PagesPrintToPdfWithTheirOrientationAndTexts)
+// A full job through the printer: the results page upright, the stage pages lying, each with
+// the texts it prints, read back from the PDF.
+TEST_F(Composer, AMixedJobPrintsToPdfWithEachPagesOrientationAndTexts)
 {
+    study.testComplete = true;
+    study.patient = Patient("Ana", "Souza");
+    study.events = {Event("Basal", 0), Event("Etapa 1", 180000, 46), Event("Etapa 2", 360000, 70)};
+    study.testTime = 400000;
+    {
+        TConfigPrint config = CPrintMenuControl::GetDefaultConfig();  // stages 0 to 2 on 12-lead pages
+        config.AmplitudeR = 1;                                        // one results page
+        CPrintMenuControl control;
+        control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
+        control.WriteConfig(config);
+    }
     study.job.flags = {.PrintFullJob = true, .PrintByComposer = true};
-    study.job.reportPages = 1;
-    study.job.ecgStagePages = 1;
-    study.job.portraitPages = 1;
+    PrintRun run(study);
+    run.SetClock(clock);
+    ASSERT_EQ(run.Begin(RECT{0, 0, 21000, -29700}), 4);
+    EXPECT_EQ(study.job.portraitPages, 1);
+
     const QString file = QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/composer_full_job.pdf");
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -253,31 +226,35 @@ TEST_F(Composer, PagesPrintToPdfWithTheirOrientationAndTexts)
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
     std::string error;
     ASSERT_TRUE(PrintPages(
-        printer, 1, 2, [&](int page) { return FullJobPageIsPortrait(page, study.job.portraitPages); },
-        [&](CDC& dc, CPrintInfo& info) { PrintComposedPage(study, dc, info, &bar, clock); }, &error))
+        printer, 1, run.GetPageTotal(), [&](int page) { return run.IsPortrait(page); },
+        [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info, &bar); }, &error))
         << error;
-    EXPECT_EQ(bar.settings, (std::vector<PreviewBarSetting>{PreviewBarSetting::ReportPage, PreviewBarSetting::EcgPage}));
+    EXPECT_EQ(bar.settings, (std::vector<PreviewBarSetting>{PreviewBarSetting::ResultPage, PreviewBarSetting::EcgPage,
+                                                            PreviewBarSetting::EcgPage, PreviewBarSetting::EcgPage}));
     EXPECT_EQ(study.job.pageKind, 0);
-    EXPECT_EQ(study.job.pageIndex, 1);
+    EXPECT_EQ(study.job.pageIndex, 3);
+    EXPECT_EQ(study.job.indexInRange, 2);
 
     const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                                             QStringLiteral("-l"), QStringLiteral("2"), file});
+                                                             QStringLiteral("-l"), QStringLiteral("4"), file});
     ASSERT_FALSE(info.isEmpty()) << "pdfinfo (poppler-utils) could not read the file";
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
         << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))))
-        << info.toStdString();
+    for (const char* page : {"2", "4"})
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +%1 size: +84[12](\\.\\d+)? x 595(\\.\\d+)? pts")
+                                                         .arg(QString::fromLatin1(page)))))
+            << info.toStdString();
     const QString text =
-        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                              QStringLiteral("2"), file, QStringLiteral("-")})
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"),
+                                              QStringLiteral("3"), file, QStringLiteral("-")})
             .simplified();
-    EXPECT_TRUE(text.contains(QStringLiteral("Page 2 of 2"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Print Date: Mar/05/2024 14:30"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("25mm/sec 10mm/mV Filters: B-0.15Hz L:60 M:Off"))) << text.toStdString();
+    for (const char* expected : {"Page 3 of 4", "Print Date: Mar/05/2024 14:30", "Souza, Ana", "Etapa 1", "SP: 0",
+                                 "25mm/sec 10mm/mV Filters: B-0.15Hz L:60 M:Off", "D1", "aVF", "V6"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in: " << text.toStdString();
 
-    // ... and the preview's picture of the same page.
-    const QImage page = RenderPage(QPageSize(QPageSize::A4), false, 100, 2, 2,
-                                   [&](CDC& dc, CPrintInfo& info) { PrintComposedPage(study, dc, info, &bar, clock); });
+    // ... and the preview's picture of the same page, lying.
+    const QImage page = RenderPage(QPageSize(QPageSize::A4), run.IsPortrait(3), 100, 3, run.GetPageTotal(),
+                                   [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info, &bar); });
     page.save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/composer_preview.png"));
     ASSERT_EQ(page.size(), QPageSize(QPageSize::A4).sizePixels(100).transposed());
     // The footer's texts stand 2 to 5 mm above the bottom edge.

@@ -1,7 +1,16 @@
 #pragma once
-// A study for the print tests: every answer is a field the test sets.
+// A hand-made study for the print tests: every answer is a field the test sets, the recording is
+// a vector of frames and the beats a list the test fills. Reads and beat look-ups are recorded.
 
 #include "zave/print/print_study.h"
+
+#include "beat_points.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <utility>
 
 namespace zave::print::testing {
 
@@ -10,6 +19,7 @@ public:
     bool stored = false;
     bool started = false;
     bool scanning = false;
+    bool testComplete = false;
     CPrintFormat normal;
     CPrintFormat flash;
     TPrintJobState job;
@@ -19,10 +29,65 @@ public:
     unsigned int printStart = 0;
     std::optional<std::tm> studyDate;
     mutable unsigned int captionAskedAt = ~0u;
+    unsigned int currentPosition = 0;
+    unsigned int displayedSamples = 0;
+    unsigned int testTime = 0;
+    int saveMode = 0;
+    int storedSeconds = 10;
+    unsigned int openedFrames = 0;
+
+    // The recording: 16 stored words a frame.
+    std::vector<SHORT> words;
+    mutable std::vector<std::pair<unsigned int, unsigned int>> reads;  // (first, count) asked
+    // Beats by R; GetBeatAt answers the beat whose R lies within 400 frames of the frame asked.
+    std::vector<quenvar::beatPoints::CBeatPoints> beats;
+    mutable std::vector<unsigned int> beatsAskedAt;
+    // What the document adds to a frame to find its beat in recording time (a study stored per
+    // stage).
+    long long beatTimeOffset = 0;
+
+    std::map<int, PrintChannel> channels;
+    bool fullDisclosure = false;
+    int fullDisclosureLead = 1;
+    int fullDisclosureSpeed = 10;
+    int fullDisclosureGain = 10;
+    int lineWidth = 0;
+
+    std::vector<TErgoEvent> events;
+    int tablesHandedToEvents = 0;
+    std::string protocolName = "Bruce";
+    std::optional<int> protocolStages = 7;
+    bool preferedMET = true;
+
+    std::optional<PrintPatient> patient;
+    std::string weight = "0.0";
+    std::string height = "0";
+    std::string operatorName, attendant, referring, interpretation, medication, additionalInfo;
+    std::string institutionName = "Clinica Central";
+    std::optional<PrintInstitution> institution;
+    QImage picture;
+    std::vector<std::string> messages;
+
+    FakeStudy()
+    {
+        // The standard order of the twelve leads, then X, Y, Z and a spare input.
+        const char* names[16] = {"D1", "D2", "D3", "aVR", "aVL", "aVF", "V1", "V2",
+                                 "V3", "V4", "V5", "V6", "X",   "Y",   "Z",   "-"};
+        for (int n = 0; n < 16; ++n)
+            channels[n] = PrintChannel{names[n], n};
+    }
+
+    // A recording of `frames` frames whose every lead holds `value` microvolts.
+    void Record(unsigned int frames, int value = 0)
+    {
+        words.assign(static_cast<size_t>(frames) * 16, static_cast<SHORT>(1024 + value));
+    }
+    void AddBeat(DWORD r, DWORD previousR) { beats.emplace_back(r, previousR, r + (r - previousR)); }
 
     bool IsStoredStudy() const override { return stored; }
     bool IsTestStarted() const override { return started; }
     bool IsScanning() const override { return scanning; }
+    bool IsTestComplete() const override { return testComplete; }
     const CPrintFormat& GetNormalPrintFormat() const override { return normal; }
     const CPrintFormat& GetFlashPrintFormat() const override { return flash; }
     TPrintJobState& GetPrintJobState() override { return job; }
@@ -37,7 +102,100 @@ public:
     }
     unsigned int GetPrintStartSample() const override { return printStart; }
     std::optional<std::tm> GetStudyDateTime() const override { return studyDate; }
+    unsigned int GetCurrentPosition() const override { return currentPosition; }
+    unsigned int GetDisplayedSamples() const override { return displayedSamples; }
+    unsigned int GetTestTime() const override { return testTime; }
+    int GetSaveMode() const override { return saveMode; }
+    int GetStoredSeconds() const override { return storedSeconds; }
+    unsigned int GetFrameCount() const override { return static_cast<unsigned int>(words.size() / 16); }
+    unsigned int GetOpenedFrameCount() const override { return openedFrames; }
+    unsigned int ReadFrames(unsigned int first, unsigned int count, SHORT* out) const override
+    {
+        reads.emplace_back(first, count);
+        const unsigned int frames = GetFrameCount();
+        if (first >= frames)
+            return 0;
+        const unsigned int n = std::min(count, frames - first);
+        std::memcpy(out, words.data() + static_cast<size_t>(first) * 16, static_cast<size_t>(n) * 16 * sizeof(SHORT));
+        return n;
+    }
+    std::optional<PrintChannel> GetMonitoringChannel(int n) const override
+    {
+        const auto it = channels.find(n);
+        return it == channels.end() ? std::nullopt : std::optional<PrintChannel>(it->second);
+    }
+    const quenvar::beatPoints::CBeatPoints* GetBeatAt(unsigned int frame) const override
+    {
+        beatsAskedAt.push_back(frame);
+        for (const auto& beat : beats)
+            if (std::llabs(static_cast<long long>(beat.GetR()) - (frame + beatTimeOffset)) <= 400)
+                return &beat;
+        return nullptr;
+    }
+    bool IsFullDisclosureReview() const override { return fullDisclosure; }
+    int GetFullDisclosureLead() const override { return fullDisclosureLead; }
+    void SetFullDisclosureLead(int lead) override { fullDisclosureLead = lead; }
+    int GetFullDisclosureSpeed() const override { return fullDisclosureSpeed; }
+    int GetFullDisclosureGain() const override { return fullDisclosureGain; }
+    int GetLineWidth() const override { return lineWidth; }
+    const std::vector<TErgoEvent>& GetErgoEventArray() const override { return events; }
+    void UpdateErgoEventsFromTables(const TStageTables& tables) override
+    {
+        ++tablesHandedToEvents;
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (i < tables.EcgRows.size()) {
+                events[i].printTime = tables.EcgRows[i].WindowStart;
+                events[i].printPercentage = tables.EcgRows[i].BeatStep;
+                events[i].interpretation = tables.EcgRows[i].Interpretation;
+            }
+            if (i < tables.BeatRows.size())
+                events[i].measurementLead = tables.BeatRows[i].Lead;
+            if (i < tables.CompareRows.size())
+                events[i].comparisonLead = tables.CompareRows[i].Lead;
+        }
+    }
+    std::string GetErgoProtocolName() const override { return protocolName; }
+    std::optional<int> GetProtocolStageCount() const override { return protocolStages; }
+    bool GetPreferedMET() const override { return preferedMET; }
+    std::optional<PrintPatient> GetPatientData() const override { return patient; }
+    std::string FormatWeight() const override { return weight; }
+    std::string GetHeight() const override { return height; }
+    std::string GetOperator() const override { return operatorName; }
+    std::string GetAttendantName() const override { return attendant; }
+    std::string GetReferringPhysician() const override { return referring; }
+    std::string GetInterpretation() const override { return interpretation; }
+    std::string GetMedication() const override { return medication; }
+    std::string GetAditionalInfo() const override { return additionalInfo; }
+    std::string GetInstitutionName() const override { return institutionName; }
+    std::optional<PrintInstitution> GetInstitutionRow() const override { return institution; }
+    QImage GetMeasurementPicture() const override { return picture; }
+    void ShowPrintMessage(const std::string& text) override { messages.push_back(text); }
+    void SetModifiedFlag() override { modified = true; }
+    bool modified = false;
 };
+
+// An exercise event as the test-control bar records it: its window starts at its time and its
+// beat step is 10.
+inline TErgoEvent Event(const std::string& name, int time, int mets = 0, int systolic = 0, int diastolic = 0)
+{
+    TErgoEvent event;
+    event.name = name;
+    event.time = time;
+    event.mets = mets;
+    event.systolic = systolic;
+    event.diastolic = diastolic;
+    event.printTime = time;
+    event.printPercentage = 10;
+    return event;
+}
+
+inline PrintPatient Patient(const std::string& firstName, const std::string& familyName)
+{
+    PrintPatient patient;
+    patient.firstName = firstName;
+    patient.familyName = familyName;
+    return patient;
+}
 
 // A date as the footers print it.
 inline std::tm MakeTime(int year, int month, int day, int hour, int minute)

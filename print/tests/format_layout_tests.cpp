@@ -87,14 +87,28 @@ TEST(FormatLayout, MeasurementPagesFollowTheTwelveLeadPage)
     EXPECT_EQ(FormatJobPage(4, true), FormatPage::None);
 }
 
-TEST(FormatLayout, CompressedPagesCountThirtyOneStripsOf180Millimetres)
+// One figure of frames a strip, from the strips' width, gives both the page count and the
+// time labels: 30 strips a page of 0.9 of the width.
+TEST(FormatLayout, CompressedPagesCountThirtyStripsOfTheirOwnWidth)
 {
-    EXPECT_EQ(CountCompressedPages(0, 10), 1);
-    EXPECT_EQ(CountCompressedPages(18000 * 29, 10), 1);   // 29 strips + 1 = 30 < 31
-    EXPECT_EQ(CountCompressedPages(18000 * 30, 10), 2);
-    EXPECT_EQ(CountCompressedPages(600000, 25), 3);  // 83 strips: (83 + 1) / 31 + 1
-    EXPECT_EQ(CountCompressedPages(600000, 0), CountCompressedPages(600000, 10));
-    EXPECT_EQ(CountCompressedPages(600000, 1000000), 600000 / 31 + 1) << "a huge speed must not divide by zero";
+    // An upright A4 page after its 10 mm binding margin: strips from 12 mm to 209 mm.
+    const RECT page{1000, 0, 21000, -29700};
+    const RECT strips = CompressedStripArea(page, CPrintFormat());
+    EXPECT_EQ(strips.left, 1200);
+    EXPECT_EQ(strips.right, 20900);
+    EXPECT_EQ(strips.top, -4300);
+    EXPECT_EQ(strips.bottom, -29100);
+    EXPECT_EQ(CompressedFramesPerStrip(strips, 10), 17730);  // 197 mm at 10 mm/s, 0.9 of it
+    EXPECT_EQ(CompressedFramesPerStrip(strips, 25), 7092);
+    EXPECT_EQ(CompressedFramesPerStrip(strips, 0), 17730) << "no speed: 10 mm/s";
+    EXPECT_EQ(CompressedFramesPerStrip(strips, 1000000), 1) << "a huge speed still holds a frame";
+
+    const int m = 17730;
+    EXPECT_EQ(CountCompressedPages(0, m), 1);
+    EXPECT_EQ(CountCompressedPages(30 * m, m), 1);
+    EXPECT_EQ(CountCompressedPages(30 * m + 1, m), 2);
+    EXPECT_EQ(CountCompressedPages(3600000, m), 7);
+    EXPECT_EQ(CountCompressedPages(3600000, 0), 120000) << "a strip holds a frame at least";
 }
 
 // The registry keeps the twelve values in an order of its own; a format read back is the

@@ -12,7 +12,7 @@ std::vector<PageSlot> Pages(const TPrintJobState& s, bool storedOrStarted, bool 
 {
     std::vector<PageSlot> pages;
     for (int p = 1; p <= count; ++p)
-        pages.push_back(ResolvePage(s, storedOrStarted, scanning, p));
+        pages.push_back(ResolvePage(s, storedOrStarted, scanning, true, p));
     return pages;
 }
 
@@ -42,17 +42,17 @@ TEST(PageDispatch, TheFullJobRunsReportResultsAndTheFourStageRangesInOrder)
 
     s.beatStagePages = 1;
     s.compareStagePages = 1;
-    EXPECT_EQ(ResolvePage(s, true, false, 7), (PageSlot{R::StageBeatPage, 0, B::BeatPage, 1}));
-    EXPECT_EQ(ResolvePage(s, true, false, 10), (PageSlot{R::StageComparePage, 0, B::BeatPage, 3}));
+    EXPECT_EQ(ResolvePage(s, true, false, true, 7), (PageSlot{R::StageBeatPage, 0, B::BeatPage, 1}));
+    EXPECT_EQ(ResolvePage(s, true, false, true, 10), (PageSlot{R::StageComparePage, 0, B::BeatPage, 3}));
 
     // The print menu's previews show their part of the full job from page 1.
     s.flags = {};
     s.flags.PrintStagePagesJob = true;
-    EXPECT_EQ(ResolvePage(s, true, false, 1), (PageSlot{R::StageEcgPage, 0, B::EcgPage, 0}));
+    EXPECT_EQ(ResolvePage(s, true, false, true, 1), (PageSlot{R::StageEcgPage, 0, B::EcgPage, 0}));
     s.flags = {};
     s.flags.PrintReportPagesJob = true;
-    EXPECT_EQ(ResolvePage(s, true, false, 3), (PageSlot{R::ResultsPage, 0, B::ResultPage, -1}));
-    EXPECT_EQ(ResolvePage(s, true, false, 4), PageSlot{});
+    EXPECT_EQ(ResolvePage(s, true, false, true, 3), (PageSlot{R::ResultsPage, 0, B::ResultPage, -1}));
+    EXPECT_EQ(ResolvePage(s, true, false, true, 4), PageSlot{});
 }
 
 TEST(PageDispatch, FormatJobsCompressedAndReportJobs)
@@ -66,8 +66,8 @@ TEST(PageDispatch, FormatJobsCompressedAndReportJobs)
                                                                {R::CurrentTablePage, 0, B::TablePage, 2},
                                                                {}}));
     s.screen1Mark = true;
-    EXPECT_EQ(ResolvePage(s, false, false, 2), (PageSlot{R::CurrentBeatPage, 0, B::BeatPage, 1}));
-    EXPECT_EQ(ResolvePage(s, false, false, 3), (PageSlot{R::CurrentTablePage, 0, B::TablePage, 2}));
+    EXPECT_EQ(ResolvePage(s, false, false, true, 2), (PageSlot{R::CurrentBeatPage, 0, B::BeatPage, 1}));
+    EXPECT_EQ(ResolvePage(s, false, false, true, 3), (PageSlot{R::CurrentTablePage, 0, B::TablePage, 2}));
 
     s = {};
     s.flags.PrintCompressedJob = true;
@@ -79,8 +79,8 @@ TEST(PageDispatch, FormatJobsCompressedAndReportJobs)
 
     s = {};
     s.flags.PrintReportJob = true;
-    EXPECT_EQ(ResolvePage(s, false, true, 2), (PageSlot{R::ReportPage, 1, B::ReportPage, -1}));
-    EXPECT_EQ(ResolvePage(s, false, false, 1), PageSlot{}) << "a new study has no report";
+    EXPECT_EQ(ResolvePage(s, false, true, true, 2), (PageSlot{R::ReportPage, 1, B::ReportPage, -1}));
+    EXPECT_EQ(ResolvePage(s, false, false, true, 1), PageSlot{}) << "a new study has no report";
 }
 
 TEST(PrintCommands, EachCommandLeavesItsFlagsAndAction)
@@ -146,6 +146,31 @@ TEST(PrintCommands, TheEndOfAJobFromTheMenuReopensIt)
 
     EXPECT_TRUE(FullJobPageIsPortrait(3, 3));
     EXPECT_FALSE(FullJobPageIsPortrait(4, 3));
+}
+
+TEST(PrintCommands, EachJobPrintsItsPagesUprightOrLying)
+{
+    const struct {
+        PrintJobFlags flags;
+        std::vector<bool> portrait;  // pages 1 to 4, two of them upright in the full job
+    } cases[] = {
+        {{.PrintFullJob = true}, {true, true, false, false}},
+        {{.PrintFullJob = true, .PrintMenuDirect = true}, {true, true, false, false}},
+        {{.PrintReportPagesJob = true}, {true, true, true, true}},
+        {{.PrintStagePagesJob = true}, {false, false, false, false}},
+        {{.PrintCurrentEcgJob = true}, {false, false, false, false}},
+        {{.PrintLastSecondsJob = true}, {false, false, false, false}},
+        {{.PrintPictureJob = true}, {false, false, false, false}},
+        {{.PrintCompressedJob = true}, {true, true, true, true}},
+        {{.PrintReportJob = true}, {true, true, true, true}},
+        {{.PrintResultsJob = true}, {true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        std::vector<bool> portrait;
+        for (int page = 1; page <= 4; ++page)
+            portrait.push_back(JobPageIsPortrait(c.flags, page, 2));
+        EXPECT_EQ(portrait, c.portrait);
+    }
 }
 
 TEST(PageBreaks, TheFirstBlockPastTheLimitStartsTheNextPage)

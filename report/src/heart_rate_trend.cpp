@@ -38,16 +38,14 @@ void TComunicaMeas::ReadMeasurements(const std::filesystem::path& file)
         throw ReportError(QStringLiteral("I/O error %1").arg(errno != 0 ? errno : EIO));
     const int count = StrToInt(NextLine(in));
     count_ = count;
-    if (count > 2) {
-        // Grown line by line: the count is not trusted to size anything before the lines exist.
-        for (int i = 0; i < count - 1; ++i)
-            values_.push_back(StrToInt(NextLine(in)));
-    }
+    // Grown line by line: the count is not trusted to size anything before the lines exist.
+    for (int i = 0; i < count; ++i)
+        values_.push_back(StrToInt(NextLine(in)));
 }
 
 void TComunicaMeas::GetRR(std::vector<int>& destination) const
 {
-    if (count_ < 2)
+    if (count_ < 1)
         return;
     if (destination.size() < values_.size())
         destination.resize(values_.size());
@@ -57,7 +55,7 @@ void TComunicaMeas::GetRR(std::vector<int>& destination) const
 std::vector<QPointF> TrendPoints(const TComunicaMeas& trend)
 {
     std::vector<QPointF> points;
-    if (trend.GetNumberMeasurements() < 3)
+    if (trend.GetNumberMeasurements() < 2)
         return points;
     std::vector<int> values;
     trend.GetRR(values);

@@ -1,7 +1,8 @@
 #pragma once
 // The heart-rate trend file "c:\laudo\comunicaMeasurements.txt": a count N on the first line,
-// then one heart rate in beats per minute per second of the test. The editor reads lines 2 to
-// N and draws them against time in minutes.
+// then N heart rates in beats per minute, one per second of the test. The editor reads all N
+// (lines 2 to N + 1), so no second the program wrote is lost, and draws them against time in
+// minutes.
 
 #include <QPointF>
 
@@ -17,9 +18,9 @@ public:
     // number or is missing.
     void ReadMeasurements(const std::filesystem::path& file);
 
-    // N as read, not N - 1.
+    // N as read.
     int GetNumberMeasurements() const { return count_; }
-    // Values 0 to N - 2 into positions 0 to N - 2 of the destination; nothing when N < 2.
+    // Values 0 to N - 1 into positions 0 to N - 1 of the destination; nothing when N < 1.
     void GetRR(std::vector<int>& destination) const;
 
 private:
@@ -27,7 +28,8 @@ private:
     std::vector<int> values_;
 };
 
-// The points of the chart: values 1 to N - 2 at x = i / 60 minutes; none when N < 3.
+// The points of the chart: values 1 to N - 1 at x = i / 60 minutes (the chart has never shown
+// the point at x = 0); none when N < 2.
 std::vector<QPointF> TrendPoints(const TComunicaMeas& trend);
 
 }  // namespace zave::report

@@ -593,7 +593,7 @@ bool StressReport::SaveOnClose(QString* error)
             WriteFindings(*findings_, memos_, Sentences());
             findings_->UpdateFile();
         }
-        if (config_) {
+        if (config_ && openedCompletely_) {
             WritePrintFlags(*config_, flags_);
             config_->UpdateFile();
         }

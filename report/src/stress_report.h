@@ -79,15 +79,19 @@ public:
     void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
 
     // The opening sequence. It stops at the first step that fails, after showing why; the
-    // form then stays open with what was filled before. Returns whether it ran to its end.
+    // form then stays open with what was filled before, and closing it writes nothing.
+    // Returns whether it ran to its end.
     bool FormShow();
     bool OpenedCompletely() const { return openedCompletely_; }
 
-    // First part of the closing: writes the findings file and the print-flag file. False with
-    // the message when a file could not be written; the form may then stay open.
+    // First part of the closing: writes the findings file and the print-flag file, and only
+    // after an opening that ran to its end: an opening stopped by a missing or damaged file
+    // writes nothing, so it never puts an empty form's findings or default print flags over
+    // the stored ones. False with the message when a file could not be written; the form may
+    // then stay open.
     bool SaveOnClose(QString* error);
-    // Whether closing will write the findings file: only once the opening has read it whole.
-    bool WillSaveFindings() const { return findings_ && findingsReadOk_; }
+    // Whether closing will write the findings file.
+    bool WillSaveFindings() const { return openedCompletely_ && findings_ && findingsReadOk_; }
     // Last part of the closing: the database is disconnected.
     void FinishClose();
 

@@ -53,10 +53,10 @@ inline std::string ExchangeFile(const std::string& load = "si", int language = 0
            "PASist2=180\r\nPADias2=90\r\n";
 }
 
-// N = 5: four values follow, the editor reads three of them.
+// N = 4 and the four values, as the program writes it.
 inline std::string TrendFile()
 {
-    return "5\r\n80\r\n82\r\n90\r\n95\r\n";
+    return "4\r\n80\r\n82\r\n90\r\n95\r\n";
 }
 
 // A trend of a whole test: rest, a rise to 170 bpm over nine minutes and a recovery.

@@ -1,4 +1,4 @@
-// The heart-rate trend file: lines 2 to N, and the chart's points.
+// The heart-rate trend file: the count and every value after it, and the chart's points.
 
 #include "heart_rate_trend.h"
 #include "number_text.h"
@@ -32,29 +32,32 @@ QString ErrorOf(const zave::testing::TempDir& dir, const std::string& bytes)
 
 }  // namespace
 
-TEST(HeartRateTrend, ReadsLinesTwoToNAndDrawsFromTheSecondValue)
+TEST(HeartRateTrend, ReadsEveryValueTheProgramWroteAndDrawsFromTheSecond)
 {
     zave::testing::TempDir dir;
     EXPECT_TRUE(TrendPoints(Read(dir, "-1\r\n")).empty());
-    EXPECT_TRUE(TrendPoints(Read(dir, "2\r\n80\r\n")).empty());
+    EXPECT_TRUE(TrendPoints(Read(dir, "0\r\n")).empty());
+    EXPECT_TRUE(TrendPoints(Read(dir, "1\r\n80\r\n")).empty());
 
     const TComunicaMeas three = Read(dir, "3\r\n80\r\n82\r\n99\r\nextra lines are ignored\r\n");
     EXPECT_EQ(three.GetNumberMeasurements(), 3);
     std::vector<int> values;
     three.GetRR(values);
-    EXPECT_EQ(values, (std::vector<int>{80, 82}));
+    EXPECT_EQ(values, (std::vector<int>{80, 82, 99}));
     const auto points = TrendPoints(three);
-    ASSERT_EQ(points.size(), 1u);
+    ASSERT_EQ(points.size(), 2u);
     EXPECT_DOUBLE_EQ(points[0].x(), 1.0 / 60.0);
     EXPECT_DOUBLE_EQ(points[0].y(), 82);
+    EXPECT_DOUBLE_EQ(points[1].y(), 99);
 
+    // A minute and a second as the program writes them: the last second is drawn too.
     std::string sixtyOne = "61\n";
     for (int i = 0; i < 61; ++i)
         sixtyOne += std::to_string(70 + i) + "\n";
     const auto minute = TrendPoints(Read(dir, sixtyOne));
-    ASSERT_EQ(minute.size(), 59u);
-    EXPECT_DOUBLE_EQ(minute.back().x(), 59.0 / 60.0);
-    EXPECT_DOUBLE_EQ(minute.back().y(), 129);
+    ASSERT_EQ(minute.size(), 60u);
+    EXPECT_DOUBLE_EQ(minute.back().x(), 1.0);
+    EXPECT_DOUBLE_EQ(minute.back().y(), 130);
 }
 
 TEST(HeartRateTrend, DamagedFilesGiveTheirMessage)
@@ -63,6 +66,8 @@ TEST(HeartRateTrend, DamagedFilesGiveTheirMessage)
     EXPECT_EQ(ErrorOf(dir, ""), QStringLiteral("'' is not a valid integer value"));
     EXPECT_EQ(ErrorOf(dir, "abc\r\n"), QStringLiteral("'abc' is not a valid integer value"));
     EXPECT_EQ(ErrorOf(dir, "5\r\n80\r\n81\r\n"), QStringLiteral("'' is not a valid integer value"));
+    // The count names every value: one missing at the end is missing.
+    EXPECT_EQ(ErrorOf(dir, "3\r\n80\r\n81\r\n"), QStringLiteral("'' is not a valid integer value"));
     EXPECT_EQ(ErrorOf(dir, "4\r\n80\r\n8x\r\n82\r\n"), QStringLiteral("'8x' is not a valid integer value"));
     // A huge count with few lines fails on the first missing line, without sizing anything by it.
     EXPECT_EQ(ErrorOf(dir, "2147483647\r\n80\r\n"), QStringLiteral("'' is not a valid integer value"));

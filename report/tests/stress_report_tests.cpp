@@ -258,8 +258,10 @@ TEST(StressReport, AnyOtherLoadValueFillsNothingAndStopsAtTheAge)
     EXPECT_EQ(o.Text("lb_NomePacienteErgo"), QStringLiteral("Nombre"));
     EXPECT_EQ(o.Text("ts_ECG"), QStringLiteral("ECG"));
     EXPECT_EQ(o.report->FindingsFile(), o.folder.paths.findingsFolder / ".txt");
+    // An opening that stopped writes nothing at closing: no findings file of an empty id.
     ASSERT_TRUE(o.Close());
-    EXPECT_TRUE(std::filesystem::exists(o.folder.paths.findingsFolder / ".txt"));
+    EXPECT_FALSE(std::filesystem::exists(o.folder.paths.findingsFolder / ".txt"));
+    EXPECT_FALSE(std::filesystem::exists(o.folder.paths.configFile));
 }
 
 TEST(StressReport, DamagedExchangeFilesSayWhatIsWrongAndNeverOverwriteTheFindings)
@@ -299,17 +301,21 @@ TEST(StressReport, DamagedExchangeFilesSayWhatIsWrongAndNeverOverwriteTheFinding
     cut.report->FinishClose();
 }
 
-TEST(StressReport, ADamagedFindingsFileIsReportedAndKept)
+TEST(StressReport, ADamagedFindingsFileIsReportedAndKeptWithThePrintFlags)
 {
     Opened o(ExchangeFile());
     const std::string damaged = "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=kept\r\nn_Medicamentos=x\r\n";
     WriteBytes(o.folder.Findings("17"), damaged);
+    // The opening stops before it reads the print flags: closing must not put defaults over them.
+    const std::string flags = "[Config]\r\nPrintPA=1\r\nPrintFC=1\r\nPrintCapacidadFisica=1\r\nPrintST=1\r\nPrint_T=1\r\n";
+    WriteBytes(o.folder.paths.configFile, flags);
     EXPECT_FALSE(o.Open());
     ASSERT_EQ(o.messages.size(), 1);
     EXPECT_TRUE(o.messages[0].startsWith(QStringLiteral("'x' is not a valid integer value\nFindings file ")));
     EXPECT_EQ(o.report->Memo(0), QStringList{QStringLiteral("kept")});
     EXPECT_TRUE(o.Close());
     EXPECT_EQ(ReadBytes(o.folder.Findings("17")), damaged);
+    EXPECT_EQ(ReadBytes(o.folder.paths.configFile), flags);
 }
 
 TEST(StressReport, AStudyIdNamesAFileInsideTheFindingsFolderOnly)

@@ -74,8 +74,8 @@ CMervaneView::CMervaneView(QWidget* parent) : CView(parent)
     AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
     AddCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
     AddCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
-    AddUpdateCommandUI(ID_EDIT_COPY, [](CCmdUI* ui) { ui->Enable(s_SelectedItem != nullptr); });
-    AddUpdateCommandUI(ID_EDIT_CUT, [](CCmdUI* ui) { ui->Enable(s_SelectedItem != nullptr); });
+    AddUpdateCommandUI(ID_EDIT_COPY, [](CCmdUI* ui) { ui->Enable(GetSelectedItem() != nullptr); });
+    AddUpdateCommandUI(ID_EDIT_CUT, [](CCmdUI* ui) { ui->Enable(GetSelectedItem() != nullptr); });
     AddUpdateCommandUI(ID_EDIT_PASTE, [](CCmdUI* ui) { ui->Enable(zave::scan::ClipboardOffersItem()); });
 }
 
@@ -182,13 +182,15 @@ void CMervaneView::OnInitialUpdate()
     ReadScreenSize();
     OnMappingChanged();
     if (QScreen* shown = screen()) {
-        // A display change gives the new resolution.
+        // A display change gives the new resolution. The initial update may come again (a new
+        // study): the connection of an earlier one is replaced, never doubled.
+        QObject::disconnect(shown, &QScreen::geometryChanged, this, nullptr);
         QObject::connect(shown, &QScreen::geometryChanged, this, [this](const QRect& geometry) {
             SetScreenSize(SIZE{geometry.width(), geometry.height()});
             update();
-        }, Qt::UniqueConnection);
+        });
     }
-    s_SelectedItem = nullptr;
+    SetSelectedItem(nullptr);
 }
 
 void CMervaneView::OnUpdate(CView* sender, LPARAM, void*)
@@ -256,17 +258,17 @@ void CMervaneView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CMervaneView::SelectItem(CItem* item)
 {
-    if (item == s_SelectedItem)
+    if (item == GetSelectedItem())
         return;
     if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this)
         return;
     CMervaneDoc* document = GetDocument();
-    if (CItem* old = s_SelectedItem) {
+    if (CItem* old = GetSelectedItem()) {
         old->Select(FALSE);
         if (document)
             document->UpdateAllViews(nullptr, 1, old);
     }
-    s_SelectedItem = item;
+    SetSelectedItem(item);
     if (item) {
         item->Select(TRUE);
         if (document)
@@ -353,20 +355,20 @@ std::shared_ptr<CItem> CMervaneView::FindOwner(CItem* item) const
 
 void CMervaneView::OnEditCopy()
 {
-    if (s_SelectedItem)
-        zave::scan::CopyItemToClipboard(*s_SelectedItem);
+    if (GetSelectedItem())
+        zave::scan::CopyItemToClipboard(*GetSelectedItem());
 }
 
 void CMervaneView::OnEditCut()
 {
-    CItem* item = s_SelectedItem;
+    CItem* item = GetSelectedItem();
     if (!item)
         return;
     OnEditCopy();
     const std::shared_ptr<CItem> keep = FindOwner(item);  // the selection must not outlive it
     RemoveItem(item);
     SelectItem(nullptr);
-    if (s_SelectedItem == item)
+    if (GetSelectedItem() == item)
         ClearSelection();
 }
 
@@ -385,7 +387,7 @@ void CMervaneView::OnEditPaste()
 LRESULT CMervaneView::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_ITEM_COLOR) {
-        if (CItem* item = s_SelectedItem) {
+        if (CItem* item = GetSelectedItem()) {
             if (wParam)
                 item->SetLineColor(COLORREF(lParam));
             else

@@ -6,6 +6,8 @@
 // print entry points. CScanView is the live sweep pane, CStaticView the review pane, which
 // lives in CStaticFrameWnd, the frame in the right pane of the main frame's splitter.
 
+#include "document_host.h"
+#include "item.h"
 #include "review_page.h"
 #include "sweep_state.h"
 #include "tool.h"
@@ -28,7 +30,7 @@ class CGlobalProtocol;
 class CItem;
 class CMervaneDoc;
 
-class CMervaneView : public CView {
+class CMervaneView : public CView, public SignalPane {
 public:
     // Logical units across the whole screen and down the client area.
     static constexpr LONG kScreenWidthUnits = 20000;
@@ -41,7 +43,7 @@ public:
     explicit CMervaneView(QWidget* parent = nullptr);
     ~CMervaneView() override;
 
-    CMervaneDoc* GetDocument() const;
+    CMervaneDoc* GetDocument() const override;
     BOOL GetShowGrid() const { return m_ShowGrid; }
     void SetShowGrid(BOOL show);
     // The client size kept by the view; a print preview restores it.
@@ -62,13 +64,14 @@ public:
     POINT DocToClient(POINT logical) const;
     void DocToClientRect(RECT* rect) const;
 
-    // The one selected annotation item of the program, shared by both views.
-    static CItem* GetSelectedItem() { return s_SelectedItem; }
+    // The one selected annotation item of the program, shared by both views (kept with the
+    // items, so the document can forget it).
+    static CItem* GetSelectedItem() { return ::GetSelectedItem(); }
     // Selects `item` (or nothing) when this is its frame's active view; the old and new items
     // are redrawn (hint 1).
     void SelectItem(CItem* item);
     // Forgets the selection without telling anyone (the document is deleting its items).
-    static void ClearSelection() { s_SelectedItem = nullptr; }
+    static void ClearSelection() { SetSelectedItem(nullptr); }
 
     // The current mouse tool, one for both views.
     static WORD GetCurrentTool() { return s_CurrentTool; }
@@ -80,7 +83,8 @@ public:
     virtual void RemoveItem(CItem* item);
     virtual CItem* HitTestItem(POINT logical);
     virtual void AddItem(std::shared_ptr<CItem> item);
-    virtual CGlobalProtocol* GetGlobalProtocol();
+    CGlobalProtocol* GetGlobalProtocol() override;
+    bool IsLivePane() const override { return false; }
 
     // Clipboard commands.
     void OnEditCopy();
@@ -124,11 +128,10 @@ private:
     SIZE m_ClientSize{0, 0};
     BOOL m_ShowGrid = TRUE;
 
-    static inline CItem* s_SelectedItem = nullptr;
     static inline WORD s_CurrentTool = 0;
 };
 
-class CScanView : public CMervaneView {
+class CScanView : public CMervaneView, public LiveSweepView {
 public:
     static constexpr UINT WM_SAMPLES_READY = 0x508;  // lParam the first frame, as Fire
     static constexpr UINT kEndOfSessionText = 2255;
@@ -141,17 +144,15 @@ public:
     explicit CScanView(QWidget* parent = nullptr);
     ~CScanView() override;
 
-    // Connects the view's event sink to the document's sampler, and disconnects it.
-    void AdviseSampler();
-    void UnadviseSampler();
+    // The document's live sweep view (LiveSweepView).
+    void AdviseSampler() override;
+    void UnadviseSampler() override;
+    void ResetSweep() override;
+    void ResetSweepPosition() override;
+    void RefillSweep(DWORD t) override;
+    bool IsLivePane() const override { return true; }
     // 0 while the sink is not connected.
     DWORD GetCookie() const;
-    // The sweep starts again at the left edge at its next end.
-    void ResetSweep();
-    // The sweep cursor goes back to the left edge.
-    void ResetSweepPosition();
-    // Recomputes the sweep's points for acquisition time t (ms) after a speed or gain change.
-    void RefillSweep(DWORD t);
     // A block of 50 frames from `first` is in the store (the sink's Fire).
     void OnSamplesReady(UINT first);
     int GetSweepPosition() { return m_Sweep.GetPosition(); }
@@ -213,11 +214,6 @@ public:
     // The id the frame creates the view with, and the pane id it then gives it.
     static constexpr UINT kCreateId = 32866;
     static constexpr UINT kFirstPaneId = 59648;
-    // Bar-field codes of the notices every paint sends the main frame.
-    static constexpr WPARAM kSpeedGainField = 1004;
-    static constexpr WPARAM kReviewTimeField = 1005;
-    static constexpr WPARAM kClearField = 1041;
-    static constexpr WPARAM kPositionField = 1600;
 
     explicit CStaticView(QWidget* parent = nullptr);
 

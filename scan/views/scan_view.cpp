@@ -10,12 +10,12 @@
 #include "mervane_doc.h"
 #include "sweep_painter.h"
 
+#include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/docview/main_thread.h"
 #include "zave/draw/painter_device.h"
-#include "zave/shell/small_dialogs.h"
-#include "zave/shell/user_messages.h"
+#include "zave/widgets/small_dialogs.h"
 
 #include <QDialog>
 #include <QPaintEvent>
@@ -71,9 +71,9 @@ public:
         if (CMervaneDoc* document = view_.GetDocument())
             document->TriggerBeep();
     }
-    void NotifyMainFrame(WPARAM code, LPARAM value) override
+    void NotifyMainFrame(WPARAM field, LPARAM value) override
     {
-        view_.SendToMainFrame(zave::shell::WM_SET_BAR_FIELD, code, value);
+        view_.SendToMainFrame(zave::frame::WM_SET_BAR_FIELD, field, value);
     }
     void InvalidateStrip(LONG left, LONG right) override { view_.InvalidateLogicalStrip(left, right); }
     void InvalidateAll() override
@@ -448,7 +448,7 @@ void CScanView::DrawSweep(CDC* dc, const RECT& clip)
     UINT frames = 0;
     if (sampler)
         sampler->GetSize(&frames);
-    SendToMainFrame(zave::shell::WM_RECORDING_SIZE, 0, LPARAM(frames));
+    SendToMainFrame(zave::frame::WM_RECORDING_SIZE, 0, LPARAM(frames));
 
     SweepPage page;
     page.area = RECT{std::min(clip.left, clip.right), std::max(clip.top, clip.bottom), std::max(clip.left, clip.right),

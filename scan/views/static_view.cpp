@@ -8,8 +8,8 @@
 #include "lead_protocol.h"
 #include "mervane_doc.h"
 
+#include "zave/core/frame_messages.h"
 #include "zave/draw/painter_device.h"
-#include "zave/shell/user_messages.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -97,16 +97,16 @@ void CStaticView::NotifyMainFrame(UINT storeFrames)
     CFrameWnd* frame = GetTopLevelFrame();
     if (!document || !frame || frame == GetParentFrame())
         return;
-    using namespace zave::shell;
+    using namespace zave::frame;
     const LPARAM position = LPARAM(document->GetCurrentPosition());
     // The monitoring speed in the low word, 100 x the gain of all channels in the high word.
     const DWORD gain = WORD(int(document->GetAllGainsTimes100()));
     const LPARAM speedGain = LPARAM((gain << 16) | WORD(document->GetMonitoringSpeed()));
-    frame->SendUserMessage(WM_SET_BAR_FIELD, kSpeedGainField, speedGain);
-    frame->SendUserMessage(WM_SET_BAR_FIELD, kReviewTimeField, position);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, kSpeedField, speedGain);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, kTimeField, position);
     frame->SendUserMessage(WM_REVIEW_POSITION, 0, position);
-    frame->SendUserMessage(WM_SET_BAR_FIELD, kClearField, 0);
-    frame->SendUserMessage(WM_SET_BAR_FIELD, kPositionField, position);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, kPanelListField, 0);
+    frame->SendUserMessage(WM_SET_BAR_FIELD, kReviewTimeField, position);
     frame->SendUserMessage(WM_REVIEW_POSITION, 0, position);
     frame->SendUserMessage(WM_RECORDING_SIZE, 0, LPARAM(storeFrames));
 }
@@ -134,7 +134,7 @@ void CStaticView::OnDraw(CDC* dc)
         monitoring->DrawItems(dc);
     if (!dc->IsPrinting())
         if (CFrameWnd* frame = GetTopLevelFrame(); frame && frame != GetParentFrame())
-            frame->SendUserMessage(zave::shell::WM_CHANNEL_BUTTONS, 0, reinterpret_cast<LPARAM>(review));
+            frame->SendUserMessage(zave::frame::WM_CHANNEL_BUTTONS, 0, 0);
 }
 
 void CStaticView::paintEvent(QPaintEvent*)

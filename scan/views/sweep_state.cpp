@@ -154,10 +154,10 @@ void CSweep::OnSamplesReady(UINT first, SweepHost& host)
 
     if (out.triggerDistance) {
         host.TriggerBeep();
-        host.NotifyMainFrame(kTriggerDistanceCode, *out.triggerDistance);
+        host.NotifyMainFrame(zave::frame::kTriggerNoticeField, *out.triggerDistance);
     }
     if (out.triggerFired)
-        host.NotifyMainFrame(kTriggerFiredCode, 0);
+        host.NotifyMainFrame(zave::frame::kTriggerCaptureField, 0);
     if (out.invalidateAll)
         host.InvalidateAll();
     if (out.strip)

@@ -11,6 +11,7 @@
 // the host is made without it, so the sweep lock never meets the document's scan lock.
 
 #include "wintypes.h"
+#include "zave/core/frame_messages.h"
 
 #include <array>
 #include <cstdint>
@@ -54,8 +55,8 @@ public:
     virtual void Pause() = 0;
     virtual void OnSweepEnd(DWORD frames) = 0;
     virtual void TriggerBeep() = 0;
-    // Message 0x501 to the main frame.
-    virtual void NotifyMainFrame(WPARAM code, LPARAM value) = 0;
+    // A bar field of the main frame (WM_SET_BAR_FIELD with a zave::frame::BarField).
+    virtual void NotifyMainFrame(WPARAM field, LPARAM value) = 0;
     // Repaint a strip between two logical x over the full height, or the whole view.
     virtual void InvalidateStrip(LONG left, LONG right) = 0;
     virtual void InvalidateAll() = 0;
@@ -76,10 +77,8 @@ public:
     static constexpr int kSweepTail = 50;
     // Widest sweep the buffers hold: a sweep may run up to two blocks past the width.
     static constexpr int kMaxWidthMs = kPoints - 2 * kBlockFrames;
-    // Triggers further apart than this beep and tell the main frame.
+    // Triggers further apart than this beep and tell the main frame (kTriggerNoticeField).
     static constexpr LONG kTriggerBeepDistance = 100;
-    static constexpr WPARAM kTriggerDistanceCode = 1224;
-    static constexpr WPARAM kTriggerFiredCode = 1225;
     // The strip a free-mode block repaints starts this far left of the previous block.
     static constexpr LONG kStripMargin = 300;
     // The stored word of a flat trace.

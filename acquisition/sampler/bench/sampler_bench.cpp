@@ -1,6 +1,7 @@
 // What the sampler adds to a plain copy: appending a 50-frame block as the worker does, and
 // reading one back with GetRTBlock, each against memcpy of the same 1600 bytes into or out of
-// an hour-long store. The ratios are printed after the figures.
+// an hour-long store. Unless told otherwise, each figure is the median of nine runs taken in
+// random order (the machines are shared); the ratios are printed after the figures.
 
 #include "recorder.h"
 #include "sampler_object.h"
@@ -10,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -110,8 +112,10 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.iterations > 0)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // The median when there are repetitions, else the single run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && run.iterations > 0 && !times_.count(run.run_name.function_name)))
+                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
     void PrintRatios() const
@@ -119,8 +123,8 @@ public:
         for (const auto& [name, plain] : {std::pair{"BM_Append", "BM_MemcpyIn"}, std::pair{"BM_GetRTBlock", "BM_MemcpyOut"}}) {
             const auto a = times_.find(name);
             const auto b = times_.find(plain);
-            if (a != times_.end() && b != times_.end() && b->second > 0)
-                std::printf("%s takes %.2f times as long as %s\n", name, a->second / b->second, plain);
+            if (a != times_.end() && b != times_.end() && a->second > 0)
+                std::printf("%s runs at %.2f x the speed of %s\n", name, b->second / a->second, plain);
         }
     }
 
@@ -138,6 +142,22 @@ int main(int argc, char** argv)
         return 1;
     setenv("ZAVE_HOME", home.c_str(), 1);
 
+    // Medians of runs in random order, unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    const auto given = [&](const char* flag) {
+        return std::any_of(argv + 1, argv + argc, [&](const char* a) { return std::strncmp(a, flag, std::strlen(flag)) == 0; });
+    };
+    if (!given("--benchmark_repetitions")) {
+        args.push_back(repetitions.data());
+        args.push_back(interleave.data());
+        args.push_back(aggregates.data());
+    }
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,7 +1,9 @@
 // The sampler's recording, reads and events, on a scripted acquisition library.
 #include "sampler_fixture.h"
 
+#include <chrono>
 #include <future>
+#include <mutex>
 #include <numeric>
 
 using zave::com::ComPtr;
@@ -150,6 +152,73 @@ TEST_F(SamplerTest, ANegativeIndexLoadsSavedDataCutToTheStore)
     EXPECT_EQ(sink->FireCount(), 0u);
 }
 
+// A study opened from its files: read straight into the sampler's block, handed over in either
+// call form, cut to the store as any load.
+TEST_F(SamplerTest, APreparedBlockBecomesTheRecordingWithoutACopy)
+{
+    struct Case {
+        const char* name;
+        bool throughGetRTBlock;
+        UINT bytes;
+        UINT frames;
+    };
+    for (const Case c : {Case{"LoadFromSavedData", false, 3200, 100}, Case{"negative index", true, 3200, 100},
+                         Case{"cut to the store", false, 6400, 125}}) {
+        SCOPED_TRACE(c.name);
+        ComPtr<ISampler> sampler = MakeSampler(4000);  // 125 frames an hour
+        ComPtr<ISamplerLoad> load;
+        ASSERT_EQ(sampler.As(load), S_OK);
+        auto sink = RecordingSink::Make();
+        Advise(sampler, sink);
+
+        SHORT* block = nullptr;
+        ASSERT_EQ(load->PrepareSavedData(c.bytes, &block), S_OK);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block[c.bytes / 2 - 1], 0);
+        std::iota(block, block + c.bytes / 2, SHORT{1});
+        ASSERT_EQ(c.throughGetRTBlock ? sampler->GetRTBlock(-1, block, c.bytes)
+                                      : sampler->LoadFromSavedData(block, static_cast<INT>(c.bytes)),
+                  S_OK);
+        EXPECT_EQ(sink->Ticks(), std::vector<UINT>{c.frames});
+        UINT size = 0;
+        EXPECT_EQ(sampler->GetSize(&size), S_OK);
+        EXPECT_EQ(size, c.frames);
+        SHORT value = 0;
+        EXPECT_EQ(sampler->GetSample(c.frames - 1, 15, &value), S_OK);
+        EXPECT_EQ(value, static_cast<SHORT>(c.frames * 16));
+        EXPECT_EQ(sampler->GetSample(c.frames, 0, &value), S_OK);
+        EXPECT_EQ(value, 0);
+        // The block is the store now: nothing was copied.
+        block[0] = 777;
+        EXPECT_EQ(sampler->GetSample(0, 0, &value), S_OK);
+        EXPECT_EQ(value, 777);
+
+        // A new recording replaces it; so does the next block, and 0 bytes gives one back.
+        ASSERT_EQ(sampler->BeginSampling(), S_OK);
+        EXPECT_EQ(sampler->GetSample(0, 0, &value), S_OK);
+        EXPECT_EQ(value, 0);
+        EXPECT_EQ(sampler->EndSampling(), S_OK);
+        ASSERT_EQ(load->PrepareSavedData(64, &block), S_OK);
+        ASSERT_EQ(load->PrepareSavedData(0, &block), S_OK);
+        EXPECT_EQ(block, nullptr);
+        EXPECT_EQ(load->PrepareSavedData(64, nullptr), E_POINTER);
+    }
+}
+
+// With no sink to read a block first, it is counted as it is stored.
+TEST_F(SamplerTest, BlocksWithoutSinksAreCountedAtOnce)
+{
+    ComPtr<ISampler> sampler = MakeSampler();
+    ASSERT_EQ(sampler->BeginSampling(), S_OK);
+    fake_.Grant(2);
+    UINT size = 0;
+    ASSERT_TRUE(WaitUntil([&] { return sampler->GetSize(&size) == S_OK && size == 100; }));
+    SHORT value = 0;
+    EXPECT_EQ(sampler->GetSample(99, 4, &value), S_OK);
+    EXPECT_EQ(value, Stored(99, 4));
+    EXPECT_EQ(sampler->EndSampling(), S_OK);
+}
+
 TEST_F(SamplerTest, AFullStoreSendsEndOfSessionAndDropsTheBlock)
 {
     ComPtr<ISampler> sampler = MakeSampler(4000);  // room for two blocks of 1600 bytes
@@ -220,7 +289,13 @@ TEST_F(SamplerTest, NoDeviceIsReportedOncePerChangeWithoutSpinning)
     Advise(sampler, sink);
     // -1 until the test lets one block through, then -1 again.
     std::atomic<bool> oneBlock{false};
+    std::mutex asksMutex;
+    std::vector<std::chrono::steady_clock::time_point> asks;
     fake_.SetAnswer([&](SHORT* destination, int frames, std::uint32_t) {
+        {
+            std::lock_guard lock(asksMutex);
+            asks.push_back(std::chrono::steady_clock::now());
+        }
         if (!oneBlock.exchange(false))
             return int{NO_DEVICE};
         fake_.FillNextBlock(destination, frames);
@@ -229,10 +304,17 @@ TEST_F(SamplerTest, NoDeviceIsReportedOncePerChangeWithoutSpinning)
 
     ASSERT_EQ(sampler->BeginSampling(), S_OK);
     ASSERT_TRUE(WaitUntil([&] { return sink->States().size() == 1; }));
-    const int before = fake_.GetSamplesCalls();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // Asked about every 100 ms; a worker without a rest would ask millions of times.
-    EXPECT_LE(fake_.GetSamplesCalls() - before, 30);
+    // The worker rests 100 ms after each answer of no device before it asks again; one without
+    // a rest would ask millions of times.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(asksMutex);
+        return asks.size() >= 4;
+    }));
+    {
+        std::lock_guard lock(asksMutex);
+        for (std::size_t i = 1; i < asks.size(); ++i)
+            EXPECT_GE(asks[i] - asks[i - 1], std::chrono::milliseconds(100)) << "ask " << i;
+    }
     EXPECT_EQ(sink->States(), std::vector<INT>{0});
 
     oneBlock = true;
@@ -344,6 +426,11 @@ TEST_F(SamplerTest, AStoreThatCannotBeAllocatedFailsBeginSamplingAndLeavesTheSam
 
     EXPECT_EQ(sampler->BeginSampling(), E_OUTOFMEMORY);
     EXPECT_EQ(fake_.Count("start"), 0);
+    ComPtr<ISamplerLoad> load;
+    ASSERT_EQ(sampler.As(load), S_OK);
+    SHORT* block = words.data();
+    EXPECT_EQ(load->PrepareSavedData(3200, &block), E_OUTOFMEMORY);
+    EXPECT_EQ(block, nullptr);
     EXPECT_EQ(LiveWorkers(), 0);
 
     SetSetting("Duration", 1);

@@ -1,8 +1,8 @@
-#include "fake_sampler.h"
 #include "temp_data_root.h"
 #include "zave/analysis/ptv_recording.h"
 #include "zave/core/helpers.h"
 #include "zave/registry.h"
+#include "zave/testing/fake_sampler.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace {
 
 using namespace zave::analysis;
-using ptv_testing::FakeSampler;
+using zave::testing::FakeSampler;
 namespace fs = std::filesystem;
 
 std::string Read(const fs::path& file)
@@ -184,9 +184,9 @@ TEST_F(PtvRecordingTest, TheStretchIsAtMostTenMinutes)
         EXPECT_EQ(recording.GetPtvStart(), static_cast<int>(c.first)) << c.name;
         EXPECT_TRUE(recording.IsPtvRecording()) << c.name;
         if (c.count > 0) {
-            ASSERT_EQ(sampler->requests.size(), 1u);
-            EXPECT_EQ(sampler->requests[0].index, static_cast<INT>(c.first * 16)) << c.name;
-            EXPECT_EQ(sampler->requests[0].count, c.count * 16) << c.name;
+            ASSERT_EQ(sampler->Requests().size(), 1u);
+            EXPECT_EQ(sampler->Requests()[0].index, static_cast<INT>(c.first * 16)) << c.name;
+            EXPECT_EQ(sampler->Requests()[0].count, c.count * 16) << c.name;
             for (UINT i : {UINT{0}, c.count - 1}) {
                 const std::uint64_t f = c.first + i;
                 const auto x = static_cast<std::uint16_t>(2 * Formula(f, 12) - 2000);
@@ -215,14 +215,14 @@ TEST_F(PtvRecordingTest, FailuresToWriteAreReported)
     // No sampler, then a sampler that fails: a message and no file.
     EXPECT_FALSE(recording.WritePtvSignalFile());
     auto sampler = FakeSampler::Make(1000, Formula);
-    sampler->failing = true;
+    sampler->SetFailing(true);
     doc_.sampler = zave::com::ComPtr<ISampler>(sampler.Get());
     EXPECT_FALSE(recording.WritePtvSignalFile());
     EXPECT_FALSE(fs::exists(Folder() / "ECG.DAT"));
     ASSERT_EQ(doc_.messages.size(), 2u);
 
     // The late-potential base folder is missing: the file cannot be created.
-    sampler->failing = false;
+    sampler->SetFailing(false);
     fs::remove_all(root_.path() / "Db");
     EXPECT_FALSE(recording.WritePtvSignalFile());
     ASSERT_EQ(doc_.messages.size(), 3u);

@@ -2,10 +2,10 @@
 
 #include "shell_fixture.h"
 
+#include "zave/resources.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
-#include "zave/resources.h"
-#include "zave/shell/status_splash_progress.h"
+#include "zave/shell/status_splash.h"
 
 #include <QApplication>
 #include <QImage>
@@ -201,28 +201,6 @@ TEST(Splash, AKeyHidesItAndIsSwallowed)
     CSplashWnd::ShowSplashScreen(&owner);
     EXPECT_EQ(CSplashWnd::GetInstance(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-TEST(Progress, ShowsThePercentageAndFreesItsParent)
-{
-    zave::resources::SetResourceLibrary(zave::resources::LoadLanguageLibrary("ZAVE-Eng").library);
-    QWidget parent;
-    parent.show();
-    CProgressDlg progress;
-    ASSERT_TRUE(progress.Create(&parent));
-    EXPECT_FALSE(parent.isEnabled());
-    EXPECT_TRUE(progress.isEnabled());
-    progress.SetRange(0, 200);
-    progress.SetPos(100);
-    EXPECT_EQ(progress.GetPercentText(), QStringLiteral("50%"));
-    progress.SetPos(200);
-    EXPECT_EQ(progress.GetPercentText(), QStringLiteral("100%"));
-    progress.SetPos(300);
-    EXPECT_EQ(progress.GetPercentText(), QStringLiteral("50%"));
-    EXPECT_EQ(progress.windowTitle(), QStringLiteral("Saving Data"));
-    progress.DestroyWindow();
-    EXPECT_TRUE(parent.isEnabled());
-    zave::resources::SetResourceLibrary(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "shell_fixture.h"
 
 #include "mervane_view.h"
+#include "zave/core/frame_messages.h"
 #include "zave/shell/resource_ids.h"
 
 #include <QAction>
@@ -69,7 +70,7 @@ TEST_F(ShellFixture, MenuBarShowsEveryMenuWithTheLibraryTexts)
     EXPECT_EQ(speeds.join(u'|'), QStringLiteral("10 mm/s|25 mm/s*|50 mm/s|100 mm/s"));
 
     // The lead-list menus list the control panel's lead lists.
-    frame->OnUserMessage(0x501, 1041, 0);  // the panel's list filled from the document
+    frame->OnUserMessage(zave::frame::WM_SET_BAR_FIELD, zave::frame::kPanelListField, 0);  // filled from the document
     QMenu* active = SubMenu(TopMenu(frame, "popup_leads"), "popup_active_leads");
     Open(active);
     ASSERT_EQ(active->actions().size(), document->GetChannelProtocolCount());

@@ -4,10 +4,10 @@
 
 #include "mervane_view.h"
 #include "zave/docview/wnd.h"
+#include "zave/exercise/ergo_protocol.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/resource_ids.h"
-#include "zave/exercise/ergo_protocol.h"
 #include "zave/sound.h"
 
 #include <QImage>
@@ -94,14 +94,14 @@ TEST_F(LiveScan, StartTestRunsTheChosenProtocolAndNextMovesItsStage)
     Start();
     CErgoBar* bar = frame->GetStressTestBar();
     ASSERT_NE(bar, nullptr);
-    CCmdUI start(zave::shell::ids::ID_START_TEST);
+    CCmdUI start(zave::exercise::ergo_bar::kStartButton);
     frame->OnCmdMsg(start.m_nID, CommandPhase::Update, &start);
     EXPECT_FALSE(start.IsEnabled());  // no test before the scan runs
 
     ASSERT_TRUE(frame->SendCommand(kScanStart));
     ASSERT_TRUE(WaitFor([&] { return document->GetRecordedFrames() >= 500; }, 60000));
     // The protocol choice and the basal pressures are answered with their first choices.
-    ASSERT_TRUE(frame->SendCommand(zave::shell::ids::ID_START_TEST));
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
     ASSERT_TRUE(bar->IsTestRunning());
     EXPECT_TRUE(document->IsTestStarted());
     CErgoProtocol* protocol = bar->GetProtocol();

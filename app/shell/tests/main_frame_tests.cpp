@@ -5,10 +5,10 @@
 
 #include "mervane_view.h"
 #include "zave/shell/own_controls.h"
-#include "zave/shell/position.h"
+#include "zave/shell/position_bar.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/side_windows.h"
-#include "zave/shell/status_splash_progress.h"
+#include "zave/shell/status_splash.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,10 +2,10 @@
 // document's heart rate and alarm reaching it from other threads.
 #include "shell_fixture.h"
 
+#include "zave/core/frame_messages.h"
 #include "zave/docview/wnd.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
-#include "zave/shell/user_messages.h"
 #include "zave/sound.h"
 
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include <thread>
 
 using namespace shell_test;
-using zave::shell::WM_SET_BAR_FIELD;
+using zave::frame::WM_SET_BAR_FIELD;
 
 namespace {
 

@@ -1,14 +1,10 @@
-// The filters bar and the stimulation set-up dialog: their rules, then one look at each window.
+// The filters bar: its rules, then one look at its window.
 
 #include "zave/docview/frame.h"
 #include "zave/docview/wnd.h"
 #include "zave/shell/filter_bar_rules.h"
 #include "zave/shell/frame_bars.h"
-#include "zave/shell/stim_dialog.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -49,32 +45,6 @@ TEST(FilterBar, ShowsTheFiltersItIsGiven)
     EXPECT_TRUE(choice->isChecked());
     EXPECT_FALSE(FindControl<QRadioButton>(bar->GetBody(), 32888)->isChecked());
     delete bar;
-}
-
-TEST(StimDialog, ShowsTheChannelAndTakesTheChoiceOnlyOnOk)
-{
-    EXPECT_EQ(CStimDialog::ChannelText(0), QStringLiteral("i1"));
-    CStimDialog stim;
-    stim.m_Channel = 3;
-    QDialog* window = stim.CreateDialogWindow();
-    auto* combo = FindControl<QComboBox>(window, CStimDialog::kChannelCombo);
-    auto* enabled = FindControl<QCheckBox>(window, CStimDialog::kEnabledCheck);
-    ASSERT_NE(combo, nullptr);
-    ASSERT_NE(enabled, nullptr);
-    EXPECT_EQ(combo->count(), 16);
-    EXPECT_EQ(combo->currentText(), QStringLiteral("i4"));
-    EXPECT_EQ(combo->itemText(15), QStringLiteral("i16"));
-
-    combo->setCurrentIndex(15);
-    enabled->setChecked(true);
-    window->reject();
-    EXPECT_EQ(stim.m_Channel, 3);
-    EXPECT_EQ(stim.m_Enabled, 0);
-    window->accept();
-    EXPECT_EQ(stim.m_Channel, 15);
-    EXPECT_EQ(stim.m_Enabled, 1);
-    EXPECT_EQ(stim.m_ChannelText, "i16");
-    delete window;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "database/ui/study_dialogs.h"
 #include "zave/core/settings.h"
-#include "zave/shell/status_splash_progress.h"
+#include "zave/shell/status_splash.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -6,7 +6,7 @@
 #include "zave/paths.h"
 #include "zave/resources.h"
 #include "zave/shell/resource_ids.h"
-#include "zave/shell/status_splash_progress.h"
+#include "zave/shell/status_splash.h"
 
 #include <QDir>
 #include <QLabel>

@@ -2,13 +2,13 @@
 
 #include "shell_fixture.h"
 
+#include "zave/core/frame_messages.h"
 #include "zave/docview/main_thread.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
-#include "zave/shell/position.h"
+#include "zave/shell/position_bar.h"
 #include "zave/shell/resource_ids.h"
-#include "zave/shell/status_splash_progress.h"
-#include "zave/shell/user_messages.h"
+#include "zave/shell/status_splash.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -19,6 +19,7 @@
 namespace shell_test {
 namespace {
 
+using namespace zave::frame;
 using namespace zave::shell;
 namespace ids = zave::shell::ids;
 

@@ -23,6 +23,15 @@
 class ISamplerBlocks {
 public:
     virtual HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) = 0;
+    // A block of `bytes` of the sampler's own for the readers to read saved frames into;
+    // handed over with the index 0xFFFFFFFF, it becomes the recording store without being
+    // copied. 0 bytes gives back a block not handed over. Null when the sampler offers none:
+    // the readers then use a block of the study record's.
+    virtual short* SavedFramesBlock(UINT bytes)
+    {
+        (void)bytes;
+        return nullptr;
+    }
 
 protected:
     ~ISamplerBlocks() = default;
@@ -35,6 +44,8 @@ inline constexpr int kFrameBytes = 32;
 // The byte layouts, apart from any file.
 namespace signal_file {
 
+class StudySignalLoad;
+
 using Frame = std::array<std::int16_t, kWordsPerFrame>;
 
 // The eight words of a frame a compact file keeps, in their order in the file.
@@ -46,6 +57,10 @@ void AppendCompactFrame(std::string& out, const Frame& frame);
 // A full frame rebuilt from the 16 bytes of a compact frame: the eight stored words in their
 // places, the derived leads computed from them, word 15 zero.
 Frame RebuildCompactFrame(const unsigned char* bytes);
+// `frames` compact frames rebuilt into full frames one after the other, each read whole before
+// it is written, so the compact frames may lie in the second half of the full frames' place
+// (they are then widened in place).
+void RebuildCompactFrames(const unsigned char* compact, std::int16_t* full, std::size_t frames);
 
 // The little-endian length word at the start of every signal file.
 void AppendLengthWord(std::string& out, std::uint32_t length);
@@ -111,8 +126,7 @@ protected:
 
 private:
     BOOL ReadStageFilesOf(int studyId, TStudyData& study, ISamplerBlocks* sampler, bool compact);
-    BOOL HandOver(TStudyData& study, std::vector<std::int16_t>&& block, std::uint64_t bytes,
-                  ISamplerBlocks* sampler);
+    BOOL HandOver(TStudyData& study, signal_file::StudySignalLoad& load, ISamplerBlocks* sampler);
 };
 
 // The name of a signal file: eight decimal digits with leading zeros.

@@ -8,8 +8,11 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
+#include <utility>
 #include <vector>
 
 class ISamplerBlocks;
@@ -17,6 +20,39 @@ struct TErgoEvent;
 namespace signal_file {
 struct Check;
 }
+
+// Memory for a study's frames, which are read over it at once: the elements are left
+// uninitialised, and a large block is anonymous memory in huge pages where the system offers
+// them, committed in one call (page by page it can cost more than the read).
+void* AllocateSignalMemory(std::size_t bytes);
+void FreeSignalMemory(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct SignalBlockAllocator {
+    using value_type = T;
+    SignalBlockAllocator() = default;
+    template <class U>
+    SignalBlockAllocator(const SignalBlockAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateSignalMemory(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { FreeSignalMemory(block, n * sizeof(T)); }
+    template <class U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const SignalBlockAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
 
 // One study row and what goes with it.
 struct TStudyData {
@@ -33,7 +69,8 @@ struct TStudyData {
     int m_nPatientId = 0;             // paciente_id
     int m_nAttendantId = 0;           // analista_id
     int m_nInstitutionId = 0;         // lugar_id
-    std::vector<std::int16_t> m_SignalBlock;  // the frames the signal readers load
+    // The frames the signal readers load, unless the sampler took them in a block of its own.
+    std::vector<std::int16_t, SignalBlockAllocator<std::int16_t>> m_SignalBlock;
     int m_nSignalBlockSize = 0;       // its size in bytes
     QString m_strInterpretation;      // reporte
     QString m_strMedication;          // medicacion

@@ -85,7 +85,12 @@ void CLaudoOptionPage::Refill()
     m_List->clear();
     for (int i = 0; i < m_Editor.Count(); ++i) {
         auto* item = new QListWidgetItem(m_Editor.Name(i), m_List);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        // A study not yet in the database has nowhere to keep its findings: its marks stay
+        // as they are until it is saved.
+        if (m_StudyId >= 0)
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        else
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         item->setCheckState(m_Editor.Checked(i) ? Qt::Checked : Qt::Unchecked);
     }
 }

@@ -17,6 +17,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace zave::dbui;
 using zave::docview::SetControlId;
 
@@ -246,4 +248,36 @@ void CInformationDlg::OnOK()
     m_Weight = m_WeightEdit->text();
     m_Referring = m_ReferringEdit->text();
     CDbDialog::OnOK();
+}
+
+// ---- Study-text commands ----------------------------------------------------------------------
+
+bool EditStudyText(StudyText which, CZaveDatabase* database, QString& text, QWidget* parent)
+{
+    std::unique_ptr<CPhraseDlg> phrases;
+    switch (which) {
+    case StudyText::EcgInterpretation:
+        phrases = std::make_unique<CInterpretDlg>(parent);
+        break;
+    case StudyText::Medication:
+        phrases = std::make_unique<CMedicationDlg>(parent);
+        break;
+    case StudyText::AdditionalInformation:
+        phrases = std::make_unique<CAditionalInfo>(parent);
+        break;
+    case StudyText::ZaveInterpretation: {
+        CObservationDlg dialog(parent);
+        dialog.SetText(text);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        text = dialog.GetText();
+        return true;
+    }
+    }
+    phrases->SetDatabase(database);
+    phrases->SetText(text);
+    if (phrases->DoModal() != IDOK)
+        return false;
+    text = phrases->GetText();
+    return true;
 }

@@ -125,6 +125,49 @@ TEST_P(ListDialogTest, PhraseDialogsPickAndAddPhrasesToTheirOwnTables)
     EXPECT_EQ(Count(QStringLiteral("AditionalInfo")), 1);
 }
 
+TEST_P(ListDialogTest, TypedTextStaysThroughChoosingAndDeletingAPhrase)
+{
+    Sql(QStringLiteral("INSERT INTO Report (Interpret) VALUES ('Normal ECG'), ('ST depression')"));
+    CInterpretDlg dialog;
+    dialog.SetDatabase(&db_);
+    dialog.OnInitDialog();
+    auto* text = FindControl<QPlainTextEdit>(&dialog, 1230);
+    auto* combo = FindControl<QComboBox>(&dialog, 1530);
+    text->setPlainText(QStringLiteral("Typed"));
+    emit combo->activated(1);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Typed ST depression"));
+    text->setPlainText(QStringLiteral("Typed again"));
+    ButtonOf(&dialog, 1528)->click();
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Typed again"));
+    EXPECT_EQ(Count(QStringLiteral("Report")), 1);
+    EXPECT_EQ(combo->count(), 1);
+}
+
+TEST_P(ListDialogTest, StudyTextCommandsChangeTheTextOnlyThroughOk)
+{
+    const struct {
+        StudyText which;
+        int edit;
+    } commands[] = {{StudyText::EcgInterpretation, 1230}, {StudyText::ZaveInterpretation, 1230},
+                    {StudyText::Medication, 1357}, {StudyText::AdditionalInformation, 1399}};
+    for (const auto& c : commands) {
+        for (const int button : {IDOK, IDCANCEL}) {
+            QString text = QStringLiteral("Before");
+            QString title;
+            WhenModalOpens(nullptr, [&](QWidget* modal) {
+                title = modal->windowTitle();
+                auto* edit = FindControl<QPlainTextEdit>(modal, c.edit);
+                ASSERT_NE(edit, nullptr);
+                EXPECT_EQ(edit->toPlainText(), QStringLiteral("Before"));
+                edit->setPlainText(QStringLiteral("After"));
+                FindControl<QPushButton>(modal, button)->click();
+            });
+            EXPECT_EQ(EditStudyText(c.which, &db_, text), button == IDOK) << title.toStdString();
+            EXPECT_EQ(text, button == IDOK ? QStringLiteral("After") : QStringLiteral("Before")) << title.toStdString();
+        }
+    }
+}
+
 TEST_P(ListDialogTest, ObservationTextIsTakenByOk)
 {
     CObservationDlg dialog;
@@ -214,6 +257,9 @@ TEST_P(ListDialogTest, FindingsOptionIsDeletedAfterTheQuestion)
     dialog.SetStudy(&db_, -1);
     dialog.OnInitDialog();
     auto* rate = static_cast<CLaudoCheckList*>(dialog.GetPage(2));
+    // A study without an id takes no check marks: nothing could keep them.
+    ASSERT_EQ(rate->GetList()->count(), 1);
+    EXPECT_FALSE(rate->GetList()->item(0)->flags() & Qt::ItemIsUserCheckable);
     ButtonOf(rate, 1277)->click();  // no line selected: nothing is asked
     EXPECT_TRUE(app_->messages.empty());
     rate->GetList()->setCurrentRow(0);

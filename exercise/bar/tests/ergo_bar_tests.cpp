@@ -3,6 +3,7 @@
 #include "zave/exercise/ergo_bar_rules.h"
 
 #include "temp_data_root.h"
+#include "zave/core/frame_messages.h"
 #include "zave/core/settings.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/exercise/protocol_host.h"
@@ -166,12 +167,12 @@ protected:
         rules.SetProtocol(protocol.get());
         rules.StartTest();
     }
-    // The main frame's message 0x501 as it handles it.
+    // The main frame handles the bar field so.
     void Handle(WPARAM code)
     {
-        if (code == kStageWarningCode && rules.IsTestRunning())
+        if (code == zave::frame::kStageWarningField && rules.IsTestRunning())
             rules.NextStage(1);
-        else if (code == kStageEndCode)
+        else if (code == zave::frame::kStageEndField)
             rules.AutoNextStage();
     }
     void HandleQueued()
@@ -236,7 +237,7 @@ TEST_F(ErgoBar, RunsATestFromStartThroughTwoStagesAndRecoveryToItsEnd)
 
     // Pre-effort of 60 s: the notice at the first frame past 30 s, the move at the first past 60 s.
     TickTo(95000);
-    EXPECT_EQ(host.sent, (std::vector<Host::Sent>{{kStageWarningCode, 35001}, {kStageEndCode, 65001}}));
+    EXPECT_EQ(host.sent, (std::vector<Host::Sent>{{zave::frame::kStageWarningField, 35001}, {zave::frame::kStageEndField, 65001}}));
     EXPECT_EQ(host.dialogs, (std::vector<UINT>{kStageEndNoticeTemplate}));
     EXPECT_EQ(rules.GetStageIndex(), 1);
     EXPECT_EQ(view.texts[kDescriptionText], "Stage 1");
@@ -254,9 +255,9 @@ TEST_F(ErgoBar, RunsATestFromStartThroughTwoStagesAndRecoveryToItsEnd)
     EXPECT_EQ(host.rows.back().name, "Stage 2");
     TickTo(300000);
     ASSERT_EQ(host.sent.size(), 5u);
-    EXPECT_EQ(host.sent[2], (Host::Sent{kStageWarningCode, 95001 + 90001}));
-    EXPECT_EQ(host.sent[3], (Host::Sent{kStageEndCode, 95001 + 120001}));
-    EXPECT_EQ(host.sent[4], (Host::Sent{kStageWarningCode, 215003 + 60001}));
+    EXPECT_EQ(host.sent[2], (Host::Sent{zave::frame::kStageWarningField, 95001 + 90001}));
+    EXPECT_EQ(host.sent[3], (Host::Sent{zave::frame::kStageEndField, 95001 + 120001}));
+    EXPECT_EQ(host.sent[4], (Host::Sent{zave::frame::kStageWarningField, 215003 + 60001}));
 
     // The end of the last effort stage moves into recovery: its first period, End Test armed.
     EXPECT_EQ(protocol->GetCurrentStageIndex(), 3);
@@ -271,13 +272,13 @@ TEST_F(ErgoBar, RunsATestFromStartThroughTwoStagesAndRecoveryToItsEnd)
     TickTo(400000);
     EXPECT_EQ(ReadRecoveryNumber(), 2);
     EXPECT_EQ(protocol->GetCurrentStage()->GetDuration(), 150);
-    EXPECT_EQ(host.sent.back(), (Host::Sent{kStageEndCode, 215003 + 90001}));
+    EXPECT_EQ(host.sent.back(), (Host::Sent{zave::frame::kStageEndField, 215003 + 90001}));
 
     // End Test; a stage end already on its way arrives after it and moves nothing.
     const std::size_t rows = host.rows.size();
     {
         const std::lock_guard lock(host.queueMutex);
-        host.queue.push_back({kStageEndCode, host.now});
+        host.queue.push_back({zave::frame::kStageEndField, host.now});
     }
     const auto devices = host.devices.Count();
     const auto events = host.events.size();
@@ -311,7 +312,7 @@ TEST_F(ErgoBar, RecoveryFromTheButtonAndStageEndsThatArriveLate)
     ASSERT_EQ(rules.GetStageIndex(), 1);
     // Stage 1's end is sent, and the user presses Next before the frame handles it.
     TickWithoutHandling(80002 + 120001);
-    ASSERT_EQ(host.sent.back(), (Host::Sent{kStageEndCode, 80002 + 120001}));
+    ASSERT_EQ(host.sent.back(), (Host::Sent{zave::frame::kStageEndField, 80002 + 120001}));
     rules.NextStage(0);
     ASSERT_EQ(protocol->GetCurrentStageIndex(), 2);
     const std::size_t rows = host.rows.size();

@@ -3,7 +3,7 @@
 
 #include "channel_descriptor.h"
 #include "document_fixture.h"
-#include "fake_sampler.h"
+#include "made_up_ecg.h"
 #include "caliper_items.h"
 #include "item_clipboard.h"
 #include "items.h"
@@ -21,17 +21,19 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
 using document_test::DocumentFixture;
 using document_test::TestDocument;
-using views_test::FakeSampler;
+using zave::testing::FakeSampler;
 
 // An annotation item with a rectangle and two colours, as the item kinds have.
 class CNoteItem : public zave::Serial<CNoteItem, CItem> {
@@ -74,6 +76,27 @@ TEST(SignalView, TheFullScreenWidthIs20000UnitsAndTheClientHeight19000)
     view.resize(5, 333);
     QApplication::processEvents();
     EXPECT_EQ(view.GetLogicalWidth(), 0);
+}
+
+TEST(SignalView, ADisplayChangeGivesTheNewScreenSizeWithoutAWarning)
+{
+    static std::vector<QString> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings.push_back(text); });
+    CMervaneView view;
+    view.resize(960, 333);
+    view.show();
+    view.OnInitialUpdate();
+    view.OnInitialUpdate();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.empty()) << warnings.front().toStdString();
+
+    QScreen* shown = view.screen();
+    ASSERT_TRUE(shown);
+    emit shown->geometryChanged(QRect(0, 0, 2560, 1440));
+    EXPECT_EQ(view.GetScreenSize().cx, 2560);
+    EXPECT_EQ(view.GetScreenSize().cy, 1440);
 }
 
 TEST(SignalView, Message0x500RecoloursOnlyTheSelectedItem)
@@ -155,7 +178,8 @@ public:
 protected:
     zave::com::ComPtr<ISampler> CreateSampler() override
     {
-        sampler = new FakeSampler(4000);
+        auto made = FakeSampler::Make(views_test::MadeUpEcg(4000));
+        sampler = made.Get();
         return zave::com::ComPtr<ISampler>(sampler);
     }
 };
@@ -265,7 +289,7 @@ TEST_F(ScanViewFixture, BlocksFromTheSamplerDrawColouredTracesOnDarkPaper)
         view.OnSamplesReady(frame);
     EXPECT_EQ(view.GetSweepPosition(), 4000);
     view.RefillSweep(4100);
-    EXPECT_EQ(doc.sampler->negativeReads.load(), 0);
+    EXPECT_EQ(doc.sampler->NegativeReads(), 0);
     QApplication::processEvents();
 
     const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -73,6 +73,20 @@ struct ISamplerResume : IUnknown {
     virtual HRESULT ResumeSampling() = 0;
 };
 
+// A third interface of the same object, for a client that opens a saved recording from its
+// files: it reads the frames straight into a block of the sampler's and hands that block over
+// with LoadFromSavedData (or GetRTBlock with a negative index), which then takes the block as
+// the recording instead of copying it. One client thread at a time.
+struct ISamplerLoad : IUnknown {
+    static constexpr IID iid = zave::com::MakeGuid("022C0A70-5EEE-4BC0-A803-F2C1FC756D8F");
+    // *block: `bytes` writable bytes apart from the recording, zero until written, or null with
+    // E_OUTOFMEMORY. The block is the caller's to fill until it is handed over (data = the
+    // block, data_len at most `bytes`), until the next PrepareSavedData (which replaces it; 0
+    // bytes only gives it back) or until the sampler is released. A handover cuts the data to
+    // the store's capacity as any load does; data that is not the block is copied as before.
+    virtual HRESULT PrepareSavedData(UINT bytes, SHORT** block) = 0;
+};
+
 inline constexpr IID IID_ISampler = ISampler::iid;
 inline constexpr IID IID_IEvent = IEvent::iid;
 

@@ -4,6 +4,7 @@
 
 #include "zave/core/print_format.h"
 #include "zave/print/print_job.h"
+#include "wintypes.h"
 
 #include <vector>
 
@@ -47,8 +48,15 @@ int BeginFormatJob(TPrintJobState& state, const CPrintFormat& format);
 // Page p (from 1) of such a job, by the screen marks set when the job began.
 FormatPage FormatJobPage(int page, bool screen1Mark);
 
-// Pages of the compressed-ECG job: (frames / (180000 / speed) + 1) / 31 + 1, the recording's
-// frames at the full-disclosure speed in mm/s (a speed that is not positive counts as 10).
-int CountCompressedPages(unsigned int frames, int speed);
+// The compressed continuous ECG: 30 strips a page under the header, each of the same number of
+// frames, which the page count and the strips' time labels take from the strips' width. A
+// speed that is not positive counts as 10 mm/s.
+constexpr int kCompressedStrips = 30;
+// The strips' rectangle on a page after its binding shift, by the Normal format's layout.
+RECT CompressedStripArea(const RECT& page, const CPrintFormat& normal);
+// Frames a strip holds: 0.9 of the strip rectangle's width at the speed (at least 1).
+int CompressedFramesPerStrip(const RECT& strips, int speed);
+// Pages for the frames of the recording, at least 1.
+int CountCompressedPages(unsigned int frames, int framesPerStrip);
 
 }  // namespace zave::print

@@ -4,28 +4,12 @@
 // bottom negative, so every y below the top edge of the paper is negative. Each routine that
 // draws into a box moves the window origin to the box's top-left corner and puts it back.
 
+#include "zave/docview/print_info.h"
 #include "zave/draw/dc.h"
 #include "zave/print/format_layout.h"
 
 #include <optional>
 #include <vector>
-
-// What the print loop hands each page: the page number and the rectangle to draw in.
-struct CPrintInfo {
-    UINT m_nCurPage = 1;       // from 1
-    RECT m_rectDraw{};         // logical units of the page's device context
-    BOOL m_bPreview = FALSE;
-    BOOL m_bContinuePrinting = TRUE;
-
-    void SetMinPage(UINT page) { minPage_ = page; }
-    void SetMaxPage(UINT page) { maxPage_ = page; }
-    UINT GetMinPage() const { return minPage_; }
-    UINT GetMaxPage() const { return maxPage_; }
-
-private:
-    UINT minPage_ = 1;
-    UINT maxPage_ = 0xFFFF;
-};
 
 namespace zave::print {
 

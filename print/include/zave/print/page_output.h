@@ -19,11 +19,11 @@ using PageDrawer = std::function<void(CDC& dc, CPrintInfo& info)>;
 // Whether page p prints upright; an empty one keeps the printer's orientation.
 using PageOrientation = std::function<bool(int page)>;
 
-// Prints pages first to last (numbered from 1; the last is also the job's page total). A page
-// that clears m_bContinuePrinting ends the job after it. False with a reason when the printer
-// cannot be painted on.
+// Prints pages first to last (numbered from 1) of a job of `pageTotal` pages (0: the last page
+// is the total). A page that clears m_bContinuePrinting ends the job after it. False with a
+// reason when the printer cannot be painted on.
 bool PrintPages(QPrinter& printer, int firstPage, int lastPage, const PageOrientation& portrait,
-                const PageDrawer& draw, std::string* error = nullptr);
+                const PageDrawer& draw, std::string* error = nullptr, int pageTotal = 0);
 
 // One page as a picture of the paper (white, the whole sheet printable) at `dpi`.
 QImage RenderPage(const QPageSize& size, bool portrait, int dpi, int page, int lastPage, const PageDrawer& draw);

@@ -4,7 +4,10 @@
 // bars. The commands' effect on the flags is here too, so the view only carries out the
 // action each command returns.
 
+#include "zave/print/stage_tables.h"
+
 #include <string>
+#include <vector>
 
 namespace zave::print {
 
@@ -46,6 +49,21 @@ struct TPrintJobState {
     int portraitPages = 0;      // full job: report and results pages print upright
     int compressedPages = 0;
 
+    // The stage page lists and the per-event print settings, and what planning counted of the
+    // events: effort events S, recovery events n - S, all events n, and whether the last one
+    // completes the study.
+    TStageTables stageTables;
+    int effortCount = 0;
+    int recoveryCount = 0;
+    int eventCount = 0;
+    bool studyCompleted = false;
+
+    // Lines of the patient headers (kinds 0 to 7 and 0 to 6) and items of the institution
+    // header's contact line (0 address, 1 telephone, 2 fax, 3 e-mail), in print order.
+    std::vector<int> patientFields;
+    std::vector<int> contactFields;
+    std::vector<int> institutionItems;
+
     // Set when a current-ECG or last-seconds job begins, from its format.
     bool screen1Mark = false;
     bool screen2Mark = false;
@@ -63,6 +81,9 @@ struct TPrintJobState {
     std::string printConfigName;
     std::string printProtocolName;
     bool configChanged = false;  // the print menu's grids differ from the stored configuration
+
+    int StagePageCount(StagePageKind kind) const;
+    void SetStagePageCount(StagePageKind kind, int count);
 
     bool operator==(const TPrintJobState&) const = default;
 };
@@ -109,5 +130,9 @@ bool OnMenuTimer(PrintJobFlags& flags);
 
 // The full job prints its report and results pages upright and the later ones lying.
 bool FullJobPageIsPortrait(int page, int portraitPages);
+// Whether page p of the job the flags choose prints upright: the full job by its portrait
+// count, the print menu's report-pages preview upright and its stage-pages preview lying, the
+// 12-lead and measurement-picture jobs lying, the report, compressed and results jobs upright.
+bool JobPageIsPortrait(const PrintJobFlags& flags, int page, int portraitPages);
 
 }  // namespace zave::print

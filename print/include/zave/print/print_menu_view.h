@@ -1,17 +1,27 @@
 #pragma once
-// CPrintMenuView: the page composer. One is built for each printed or previewed page (and for
-// each planning run); it reads the study, routes the page number to the routine that draws that
-// page kind, and draws through the device context it is given, so the preview, the printer and
-// the test recorder all get the same page from the same call.
+// CPrintMenuView: the page composer. A job is planned once, when it begins, on a composer of
+// its own; every page then gets a fresh composer holding that plan, which routes the page
+// number to the routine that draws the page and draws through the device context it is given,
+// so the preview, the printer and the test recorder all get the same page from the same call.
+// Its routines work in the printing coordinates (0.01 mm, y negative downwards) and each puts
+// the window origin back as it found it.
 
 #include "zave/print/config_print.h"
+#include "zave/print/logo_file.h"
 #include "zave/print/page_geometry.h"
 #include "zave/print/print_study.h"
 
 #include <array>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+namespace quenvar::beatPoints {
+class CBeatPoints;
+}
 
 namespace zave::print {
 
@@ -33,7 +43,7 @@ enum class PageRoutine {
 // The set-up of the preview bars for a page kind.
 enum class PreviewBarSetting { None, CompressedEcg, BeatPage, TablePage, EcgPage, ReportPage, ResultPage };
 
-// The main frame's preview bars as the dispatcher sets them before each page.
+// The preview's bars as the dispatcher sets them before each page.
 class PreviewBarControl {
 public:
     virtual ~PreviewBarControl() = default;
@@ -54,24 +64,73 @@ struct PageSlot {
 // Which routine draws page `page` (from 1) of the job the flags choose. The full job (and the
 // print menu's report-pages and stage-pages jobs, which show the matching ranges of it numbered
 // from page 1) has pages only for a stored study or one whose test started; the report job also
-// while scanning.
-PageSlot ResolvePage(const TPrintJobState& state, bool storedOrStarted, bool scanning, int page);
+// while scanning. Results pages count only once the test is complete, in the numbering as in
+// the page total.
+PageSlot ResolvePage(const TPrintJobState& state, bool storedOrStarted, bool scanning, bool testComplete, int page);
 
-// The main view's page of a composer job: with a transparent background, a composer of its own
-// draws the page. A study that is stored or whose test started prints every composer job; one
-// that is only scanning prints the current-ECG, last-seconds, compressed and report jobs; any
-// other study prints nothing.
-void PrintComposedPage(PrintStudy& study, CDC& dc, CPrintInfo& info, PreviewBarControl* bar = nullptr,
-                       std::function<std::tm()> clock = {});
+// The results pages a job holds: none before the test is complete.
+int EffectiveResultsPages(const TPrintJobState& state, bool testComplete);
+
+// What planning leaves for the pages of one job: planned when the job begins and handed to the
+// composer of every page.
+struct TPrintPlan {
+    TConfigPrint config;             // the working configuration, last-stage and peak rows marked
+    std::vector<int> resultItems;    // the chosen results items (0 to 13) in page order
+    bool resultsSecondPass = false;  // the results page is drawn a second time
+    std::array<int, 5> reportGroupPages{};  // the page of each report group (report pages)
+    int reportPages = 0;
+    int effortCount = 0;
+    int recoveryCount = 0;
+    int lastStageRow = 0;
+    bool completed = false;
+    int pageTotal = 0;
+    // The institution's logo, read when the job began; without one each header reads it.
+    std::shared_ptr<const LogoFile> logo;
+};
+
+// Reads the logo named by the settings and tells the user once when it cannot be printed.
+std::shared_ptr<const LogoFile> ReadLogoForJob(PrintStudy& study);
+
+// The printed window of one trace: the frames read and where the selected beat lies in them.
+struct TraceWindow {
+    unsigned int start = 0;
+    unsigned int count = 0;
+    bool hasBeat = false;
+    int beatOffset = 0;  // first frame of the highlighted 500 ms, from start (may lie outside)
+};
+
+// The cell's window: `start` the window start of the page (a frame of the loaded recording),
+// `count` the frames that fit its width, `beatR` the selected beat's R as a frame of the loaded
+// recording (nothing: no beat). Unless it keeps its start (a trace as wide as the page), the
+// window is centred on the beat; then it is moved and cut to lie within [0, frames).
+TraceWindow PlaceTraceWindow(long long start, unsigned int count, std::optional<long long> beatR, bool keepStart,
+                             unsigned int frames);
+
+// The main view's page of a composer job: with a transparent background, a composer holding the
+// job's plan draws the page. A study that is stored or whose test started prints every composer
+// job; one that is only scanning prints the current-ECG, last-seconds, compressed and report
+// jobs; any other study prints nothing.
+void PrintComposedPage(PrintStudy& study, const TPrintPlan& plan, CDC& dc, CPrintInfo& info,
+                       PreviewBarControl* bar = nullptr, std::function<std::tm()> clock = {});
+
+// Pages of the compressed-ECG job on pages of that size (the printable rectangle of an upright
+// page, before its binding shift).
+int CountCompressedJobPages(const PrintStudy& study, const RECT& page);
 
 }  // namespace zave::print
 
 class CPrintMenuView {
 public:
+    // A composer that plans (its plan starts empty) ...
     explicit CPrintMenuView(zave::print::PrintStudy& study, zave::print::PreviewBarControl* bar = nullptr);
+    // ... and one that draws a page of a job planned before.
+    CPrintMenuView(zave::print::PrintStudy& study, const zave::print::TPrintPlan& plan,
+                   zave::print::PreviewBarControl* bar = nullptr);
     virtual ~CPrintMenuView();
     CPrintMenuView(const CPrintMenuView&) = delete;
     CPrintMenuView& operator=(const CPrintMenuView&) = delete;
+
+    const zave::print::TPrintPlan& GetPlan() const { return m_Plan; }
 
     // Draws the page whose number is the print information's current page.
     void DrawPage(CDC* dc, CPrintInfo* info);
@@ -82,15 +141,49 @@ public:
     // passes 22000 units, 9 when all fit.
     static int FindPageBreak(const std::array<int, 9>& heights);
 
-    int GetPageTotal() const { return m_PageTotal; }
-    void SetPageTotal(int total) { m_PageTotal = total; }
+    int GetPageTotal() const { return m_Plan.pageTotal; }
+    void SetPageTotal(int total) { m_Plan.pageTotal = total; }
 
+    // The clock of print dates and ages (the system's local time unless a caller sets one).
+    void SetClock(std::function<std::tm()> clock) { m_Clock = std::move(clock); }
+
+    // ---- planning (print_planning.cpp) ----
+    // The chosen results items of the configuration "Temporario" (none unless the study is
+    // stored or its test started); the count goes to the study too.
+    int PlanResultPages();
+    // The four stage page lists and the row tables from the exercise events, with the
+    // configuration "Temporario" (1) or the last used one (0); counts and tables go to the study.
+    void BuildStagePageLists(int useTemporary);
+    // Pages of the current job by its flags, and of the full job whatever the flags.
+    int CountPages();
+    int GetTotalPageCount();
+    // The report text pages; none until the report pages are printed (the count goes to the study).
+    int PlanReportPages();
+    // Between positions of the recording and of a study stored per stage (the last stretch
+    // before each stage's end): exact inverses of each other within the stored stretches.
+    int MapToStoredPosition(int eventIndex, int position, int pageKind = 0) const;
+    int MapToRecordingPosition(int position) const;
+    // The stage (event) that holds a position: of the stored data for a study stored per
+    // stage, else of the recording.
+    int GetStageIndexAt(int position) const;
+
+    // The frame of the loaded recording where a 12-lead page looks for its selected beat: the
+    // current-ECG page's (k 0) or that of the k-th stage of the 12-lead list; nothing for a stage
+    // the list does not hold.
+    std::optional<unsigned int> PrintedBeatFrame(bool stage, int k) const;
+
+    // ---- ECG pages (ecg_pages.cpp, compressed_pages.cpp, ecg_page_parts.cpp) ----
     // 12-lead pages: of the current position (or the last seconds) and of the k-th stage of the
     // 12-lead list; the measured variants keep room for the measurement boxes.
     void DrawCurrentEcgPage(CDC* dc, CPrintInfo* info, int k);
     void DrawCurrentEcgPageMeasured(CDC* dc, CPrintInfo* info, int k);
     void DrawStageEcgPage(CDC* dc, CPrintInfo* info, int k);
     void DrawStageEcgPageMeasured(CDC* dc, CPrintInfo* info, int k);
+    // One cell's label and trace.
+    void DrawCurrentEcgCell(CDC* dc, const zave::print::PrintChannel& channel, const RECT& cell,
+                            const CPrintFormat& format, int k);
+    void DrawStageEcgCell(CDC* dc, const zave::print::PrintChannel& channel, const RECT& cell,
+                          const CPrintFormat& format, int k);
 
     // Frame (0x100), calibration box (0x20), 1-mm dots (0x200, finer with 0x800) and 5-mm lines
     // (0x400) of a cell or strip, centred on its baseline.
@@ -98,20 +191,101 @@ public:
     void DrawGridDots(CDC* dc, int x0, int width, int height, int step, COLORREF color, int halfSize);
     void DrawGridLines(CDC* dc, int x0, int width, int height, int step, COLORREF color);
     // The footer line of the ECG and measurement pages: scale and filters, print date, study
-    // date and page number. Kind 4 prints the scale of the format.
+    // date and page number (none without print information). Kind 4 prints the scale of the format.
     void DrawEcgFooter(CDC* dc, const RECT& footer, CPrintInfo* info, const CPrintFormat& format, int kind);
 
-    // The clock of the print date (the system's local time unless a caller sets one).
-    void SetClock(std::function<std::tm()> clock) { m_Clock = std::move(clock); }
+    // Compressed continuous ECG page p (from 0) of the full-disclosure lead.
+    void DrawCompressedPage(CDC* dc, CPrintInfo* info, int p);
+    void DrawStripLabels(CDC* dc, const RECT& strips, int p);
+    void DrawCompressedStrips(CDC* dc, const RECT& strips, int p);
+    void DrawCompressedFooter(CDC* dc, const RECT& footer, CPrintInfo* info);
 
-    TConfigPrint m_ConfigPrint;  // the loaded print configuration
+    // ---- the patient header (patient_header.cpp) ----
+    // The lines of the "Patient Information" block by the configuration "Temporario"; returns
+    // the block's height.
+    int BuildPatientFieldLists();
+    // The block at a distance y below the page top; returns the y under its rows.
+    int DrawPatientInformation(CDC* dc, CPrintInfo* info, int y);
+    // The header of the stage pages (kinds 1 to 4: the page lists) and of the other ECG pages
+    // (kind 5: the study's interpretation).
+    void DrawStagePageHeader(CDC* dc, const RECT& header, int pageIndex, int kind);
+    void DrawEcgPageHeader(CDC* dc, const RECT& header, int pageIndex, int kind);
+    // The main view's twin, with the medication and additional information beside the
+    // interpretation and no colours of its own.
+    void DrawPrintHeader(CDC* dc, const RECT& header);
+
+    // ---- the stage line (stage_line.cpp) ----
+    void DrawStageLine(CDC* dc, const RECT& box, int startTime, int pageIndex, int kind);
+    void DrawCurrentStageLine(CDC* dc, const RECT& box, int startTime, int pageIndex, int kind);
+    // The main view's twin: the stage that holds a frame of the loaded recording.
+    void DrawPositionStageLine(CDC* dc, const RECT& box, unsigned int position);
+
+    // ---- measurement boxes (measurement_boxes.cpp) ----
+    void DrawCurrentMeasurementBox(CDC* dc, const RECT& box, int pageIndex, int lead);
+    void DrawStageMeasurementBox(CDC* dc, const RECT& box, int pageIndex, int lead);
+    // Degrees, or 30000 when not measurable.
+    static double GetPAxis(const quenvar::beatPoints::CBeatPoints& beat);
+    static double GetQrsAxis(const quenvar::beatPoints::CBeatPoints& beat);
+    static double GetTAxis(const quenvar::beatPoints::CBeatPoints& beat);
+    // QT corrected by Bazett's formula, ms; 30000 without QT or RR.
+    static double GetQtc(const quenvar::beatPoints::CBeatPoints& beat, int lead);
+
+    // ---- page frames (page_frames.cpp) ----
+    // The contact items of the configured institution header; returns its height, 3500.
+    int BuildInstitutionItems();
+    // The configured header (report pages): returns the depth where the body begins.
+    int DrawInstitutionHeader(CDC* dc, CPrintInfo* info, BOOL firstPage);
+    // The plain header (results pages): returns the logical y where the body begins.
+    int DrawPlainInstitutionHeader(CDC* dc, CPrintInfo* info, BOOL firstPage);
+    std::string GetLogoFileName();
+    // Patient, study date and (with the flag) page number; returns the page's bottom.
+    int DrawStudyFooter(CDC* dc, CPrintInfo* info, BOOL pageNumber);
+
+    // ---- pages of the findings report, the results and the measurement pictures ----
+    // Their page kinds are routed here; they draw nothing until those pages are printed.
+    void DrawReportPage(CDC* dc, CPrintInfo* info);
+    void DrawResultsPage(CDC* dc, CPrintInfo* info, int item);
+    void DrawBeatMeasurementPage(CDC* dc, CPrintInfo* info, int index);
+    void DrawMeasurementTablePage(CDC* dc, CPrintInfo* info, int index);
+    void DrawBeatComparisonPage(CDC* dc, CPrintInfo* info, int index);
+    void DrawCurrentBeatPage(CDC* dc, CPrintInfo* info, int index);
+    void DrawCurrentTablePage(CDC* dc, CPrintInfo* info, int index);
 
 private:
-    void DrawEcgPage(CDC* dc, CPrintInfo* info, const CPrintFormat& format, bool measured);
+    void DrawEcgPage(CDC* dc, CPrintInfo* info, const CPrintFormat& format, bool measured, bool stage, int k);
+    void DrawEcgCell(CDC* dc, const zave::print::PrintChannel& channel, const RECT& cell, const CPrintFormat& format,
+                     bool stage, int k);
+    void DrawMeasurementBox(CDC* dc, const RECT& box, bool stage, int pageIndex, int lead);
     const CPrintFormat& JobFormat() const;
+    // The window start (a frame of the loaded recording) and beat step of a 12-lead page: the
+    // current position or the last seconds, or the k-th stage of the 12-lead list. Nothing for a
+    // stage page without a stage.
+    struct PageWindow {
+        long long start = 0;
+        int beatStep = 6;
+    };
+    std::optional<PageWindow> EcgPageWindow(bool stage, int k) const;
+    // The selected beat of a page window, with its R as a frame of the loaded recording.
+    struct PageBeat {
+        const quenvar::beatPoints::CBeatPoints* beat = nullptr;
+        long long r = 0;
+    };
+    std::optional<PageBeat> FindPageBeat(const PageWindow& window) const;
+    bool StoredPerStage() const;
+    // Where the stage of event e ends: the next event's time, the test's end for the last one.
+    int StageEnd(int eventIndex) const;
+    enum class HeaderForm { Stage, Ecg, View };
+    void DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form, const std::string& text);
+    // The line of event e (the last of `eventCount` has no stage after it); e outside the
+    // events draws only the fields that need none, `outlineOnly` only the frame.
+    void DrawStageLineTexts(CDC* dc, const RECT& box, int eventIndex, int eventCount, long long position,
+                            bool outlineOnly);
+    void DrawHeaderBand(CDC* dc, CPrintInfo* info, BOOL firstPage, bool configured);
+    int FramesPerStrip(const RECT& strips) const;
 
     zave::print::PrintStudy& m_Study;
     zave::print::PreviewBarControl* m_Bar;
+    zave::print::TPrintPlan m_Plan;
     std::function<std::tm()> m_Clock;
-    int m_PageTotal = 0;
+    int m_FullTraceWidth = 0;  // width of a trace across the whole page
 };

@@ -1,25 +1,78 @@
 #pragma once
-// The study as printing sees it: what the study document provides to the print formats, the
-// configuration names and the page composer, and the print job it keeps for them.
+// The study as printing sees it: everything the print formats, the configuration names, the
+// planning and the page composer read of the study document, the sampler and the beat
+// analysis, and the print job the document keeps for them. The study document implements it;
+// tests implement it with hand-made studies.
+//
+// User-interface thread only: printing runs inside command handlers and the print loop. While
+// a scan runs the recording keeps growing on the sampler's thread; the pages read it only
+// through GetFrameCount and ReadFrames, which copy it out.
 
 #include "zave/core/print_format.h"
+#include "zave/exercise/ergo_event_table.h"
 #include "zave/print/print_job.h"
+
+#include <QDate>
+#include <QImage>
 
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace quenvar::beatPoints {
+class CBeatPoints;
+}
 
 namespace zave::print {
+
+// One display channel of the monitoring channel protocol.
+struct PrintChannel {
+    std::string input;   // the input name: the label of the cell
+    int inputIndex = 0;  // 0 to 15: the word of each frame the cell draws
+};
+
+// The patient as the headers and footers print it.
+struct PrintPatient {
+    std::string firstName;
+    std::string familyName;
+    std::string nationality;
+    std::string identity;  // the identity document number
+    std::string address;
+    std::string city;
+    std::string state;
+    std::string zipCode;
+    std::string phone;
+    std::string email;
+    std::string sex;  // the sex text ("Male" or "Female" in the user's language)
+    std::string profession;
+    std::optional<QDate> birthDate;  // nothing when not known
+    std::string insurance;
+};
+
+// The institutions table's row of the study's institution.
+struct PrintInstitution {
+    std::string name;
+    std::string telephone;
+    std::string fax;
+    std::string email;
+    std::string address;
+};
 
 class PrintStudy {
 public:
     virtual ~PrintStudy() = default;
 
+    // ---- the study's state ----
     // Opened from the database; Start Test has completed; acquisition runs.
     virtual bool IsStoredStudy() const = 0;
     virtual bool IsTestStarted() const = 0;
     virtual bool IsScanning() const = 0;
+    // The test-complete flag: a started test stopped after more than 60 s, the acquisition's
+    // maximum time reached, or a stored study opened.
+    virtual bool IsTestComplete() const = 0;
 
+    // ---- print formats, the print job and the settings values of printing ----
     // The two formats the document holds for the whole run; asked for at the moment a page is
     // drawn, so a changed format shows on the next page.
     virtual const CPrintFormat& GetNormalPrintFormat() const = 0;
@@ -33,6 +86,7 @@ public:
     virtual std::string GetLastUsedProtocol() const = 0;
     virtual void SetLastUsedProtocol(const std::string& name) = 0;
 
+    // ---- positions and times (1 frame = 1 ms) ----
     // The review channel protocol's filter caption ("B-%sHz L:%s M:%s") at a sample.
     virtual std::string GetFilterCaption(unsigned int sample) const = 0;
     // Where the printed window starts: the displayed samples - 10000 (not below 0) in the
@@ -40,6 +94,76 @@ public:
     virtual unsigned int GetPrintStartSample() const = 0;
     // The study's date and time, nothing when it is not valid.
     virtual std::optional<std::tm> GetStudyDateTime() const = 0;
+    // The current review position, a frame of the loaded recording.
+    virtual unsigned int GetCurrentPosition() const = 0;
+    // The frame count at the end of the last sweep.
+    virtual unsigned int GetDisplayedSamples() const = 0;
+    // The test time in ms.
+    virtual unsigned int GetTestTime() const = 0;
+    // How the study was saved, the print-window mode: 0 the whole recording, 1 the last 10 s of
+    // each stage, 2 the last N s of each stage; and N.
+    virtual int GetSaveMode() const = 0;
+    virtual int GetStoredSeconds() const = 0;
+
+    // ---- the recording ----
+    // Frames stored in the sampler, and the frame count of an opened recording (0 for one
+    // acquired in this session).
+    virtual unsigned int GetFrameCount() const = 0;
+    virtual unsigned int GetOpenedFrameCount() const = 0;
+    // Copies frames [first, first + count) of 16 stored words each (lead value + 1024) into
+    // `words`; returns how many frames were copied (none past the end of the recording).
+    virtual unsigned int ReadFrames(unsigned int first, unsigned int count, SHORT* words) const = 0;
+    // Channel n (0 to 15) of the monitoring channel protocol; nothing when there is none.
+    virtual std::optional<PrintChannel> GetMonitoringChannel(int n) const = 0;
+    // The measured beat at a frame of the loaded recording (the document maps the frame into the
+    // recording for a study stored per stage), null when there is none. The beat's R positions
+    // are those of the recording. Valid until the next call that changes the beat list.
+    virtual const quenvar::beatPoints::CBeatPoints* GetBeatAt(unsigned int frame) const = 0;
+    // The full-disclosure review: on or off, its lead (input index 0 to 15), its paper speed in
+    // mm/s and gain in tenths (10 = 1.0 mV/cm), and the signal line thickness.
+    virtual bool IsFullDisclosureReview() const = 0;
+    virtual int GetFullDisclosureLead() const = 0;
+    virtual void SetFullDisclosureLead(int lead) = 0;
+    virtual int GetFullDisclosureSpeed() const = 0;
+    virtual int GetFullDisclosureGain() const = 0;
+    virtual int GetLineWidth() const = 0;
+
+    // ---- the exercise test ----
+    // The exercise events in time order.
+    virtual const std::vector<TErgoEvent>& GetErgoEventArray() const = 0;
+    // Copies, for each event i, the window start, beat step and interpretation of row i of the
+    // 12-lead row table and the lead of row i of the beat and comparison row tables into event i.
+    virtual void UpdateErgoEventsFromTables(const TStageTables& tables) = 0;
+    // The study's exercise protocol name and the stage count of that protocol (the ramp
+    // protocol built for the patient when the name is "Protocolo Rampa"); nothing when no
+    // protocol of the list carries the name.
+    virtual std::string GetErgoProtocolName() const = 0;
+    virtual std::optional<int> GetProtocolStageCount() const = 0;
+    // The preference PreferedMET: METs rather than oxygen uptake.
+    virtual bool GetPreferedMET() const = 0;
+
+    // ---- people and texts ----
+    virtual std::optional<PrintPatient> GetPatientData() const = 0;
+    // The weight as "%.1f" ("0.0" when not known) and the height text ("0" when not known).
+    virtual std::string FormatWeight() const = 0;
+    virtual std::string GetHeight() const = 0;
+    virtual std::string GetOperator() const = 0;
+    virtual std::string GetAttendantName() const = 0;
+    virtual std::string GetReferringPhysician() const = 0;
+    virtual std::string GetInterpretation() const = 0;
+    virtual std::string GetMedication() const = 0;
+    virtual std::string GetAditionalInfo() const = 0;
+    virtual std::string GetInstitutionName() const = 0;
+    // The institutions table's row whose name is the study's institution name.
+    virtual std::optional<PrintInstitution> GetInstitutionRow() const = 0;
+
+    // The picture the measurement dialog last rendered for printing.
+    virtual QImage GetMeasurementPicture() const = 0;
+
+    // A message about the print job for the user (a damaged logo, say); printing goes on.
+    virtual void ShowPrintMessage(const std::string& text) = 0;
+    // The document's own changed flag (the print menu left with changes).
+    virtual void SetModifiedFlag() = 0;
 };
 
 }  // namespace zave::print

@@ -1,27 +1,14 @@
 #pragma once
-// Rules of the shell's own controls and small dialogs, kept apart from their widgets: the
-// progress percentage, the position text, the slider's geometry and zone dragging, the colour
-// shades of the slider, the save-preference seconds and the band a floating bar must lie in.
+// Rules of the shell's own controls, kept apart from their widgets: the slider's geometry and
+// zone dragging, the colour shades of the slider and the band a floating bar must lie in.
 
 #include "wintypes.h"
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace zave::shell {
-
-// Progress dialog: (position - lower) * 100 / (upper - lower), then, unless it is 100, taken
-// modulo 100, so only a position beyond the range changes. An empty range gives 0.
-int ProgressPercent(int position, int lower, int upper);
-std::string ProgressText(int percent);
-
-// Position dialog: "mm:ss" from 00:00 to 59:59, exactly five characters; the position in ms,
-// or nothing when the text is refused.
-std::optional<LONG> ParsePositionText(const std::string& text);
-// The text shown for a position: never below 00:00, minutes within the hour.
-std::string PositionText(LONG positionMs);
 
 // Custom slider: positions and pixels along a control of `length` pixels.
 struct SliderGeometry {
@@ -60,9 +47,6 @@ std::optional<MarkerHit> HitZoneMarker(const std::vector<ZoneSpan>& zones, const
 // Shades of a colour: each component moves by n unless that would leave 0 to 255.
 COLORREF LightenColor(COLORREF color, int n);
 COLORREF DarkenColor(COLORREF color, int n);
-
-// Save preferences: the seconds after an up-down change. The up arrow reports -1.
-int SecondsAfterSpin(int seconds, int delta, int minimum, int maximum);
 
 // A floating bar is kept when its client area's top lies within this screen band.
 bool IsFloatingBarReachable(int screenTop);

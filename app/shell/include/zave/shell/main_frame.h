@@ -3,16 +3,19 @@
 // four floating side windows and a 1 x 2 splitter (live sweep view left, review frame right);
 // it turns a few keys into document actions, switches between the test and the trends layout,
 // keeps the colour and grid preferences of the signal panes, and handles the user messages
-// 0x501 to 0x50D through which views, bars, the document and worker threads update it.
+// (zave/core/frame_messages.h) through which views, bars, the document and worker threads update
+// it. It is the study document's host: everything the document asks of the window side comes
+// through DocumentHost (main_frame_host.cpp).
 
+#include "document_host.h"
 #include "zave/docview/frame.h"
 #include "zave/docview/main_thread.h"
+#include "zave/exercise/protocols_file.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/key_sequence.h"
 #include "zave/shell/main_menu.h"
 #include "zave/shell/message_rules.h"
 #include "zave/shell/small_dialogs.h"
-#include "zave/exercise/protocols_file.h"
 
 #include <QPointer>
 
@@ -33,7 +36,7 @@ class CStaticFrameWnd;
 class CStaticView;
 class QSplitter;
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFrameWnd, public DocumentHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -74,19 +77,32 @@ public:
     COLORREF GetScanBackgroundColor() const { return m_ScanBackground; }
     std::string GetDeviceType() const { return m_DeviceType; }
     CChannelsFrameWnd* GetChannelsFrame() const { return m_pChannelsFrame; }
-    // The stress test bar as the analyser the document's per-frame hook feeds.
-    CDataAnalizer* GetErgoBar() const { return m_wndErgoBar; }
-    void ResetTestBars();
-    void FillLeadCombos(CGlobalProtocol* protocol, int lead);
-    void SelectFullDisclosureLead(CGlobalProtocol* protocol, int channel);
     void SetPulseRateLead(int lead);
-    void ShowPressure(int systolic, int diastolic, LONG time);
-    void SetAutoNextStage(BYTE enable);
     void AddStValue(double value);
-    void SetElapsedTimePane(LONG timeMs);
-    void EditBasalPressure();
     void ShowTendenciesLayout();
-    void ShowReviewPane(BYTE show);
+
+    // The study document's host (main_frame_host.cpp).
+    void SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostFrameCommand(UINT command, int delayMs) override;
+    bool IsPastStartup() override;
+    QWidget* GetDialogParent() override { return this; }
+    void FillLeadCombos(CGlobalProtocol* protocol, int lead) override;
+    void ResetTestBars() override;
+    void ResetPressureBar() override;
+    void ShowReviewPane(bool show) override;
+    void ShowPressure(int systolic, int diastolic, LONG time) override;
+    void SetAutoNextStage(BYTE enable) override;
+    void EditBasalPressure() override;
+    void SelectFullDisclosureLead(CGlobalProtocol* protocol, int channel) override;
+    void SetElapsedTimePane(LONG timeMs) override;
+    void ShowTriggerMode(BOOL triggerMode, const std::string& channelInput) override;
+    bool IsChannelsWindowVisible() override;
+    void ShowCaptures(const std::vector<std::shared_ptr<CCapture>>& captures) override;
+    // The stress test bar as the analyser the document's per-frame hook feeds.
+    CDataAnalizer* GetTestBarAnalizer() override;
+    void OpenReportEditor(BYTE storedOrStarted) override;
+    LiveSweepView* GetLiveSweepView() override;
+    CView* GetReviewPane() override;
     void OnStopDevices();
     void LoadScanColours();
     void SaveScanColours();

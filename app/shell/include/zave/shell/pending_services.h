@@ -1,38 +1,17 @@
 #pragma once
-// Dialogs and services of other parts of the program that the shell's commands open. Each is
-// here with its name and call form so the commands are wired; until its own part builds it, a
-// dialog closes at once with Cancel (nothing is changed) and a service does nothing.
+// Stand-ins for dialogs and services of other parts of the program that the shell's commands
+// open, so the commands are wired; until its own part builds it, a dialog closes at once with
+// Cancel (nothing is changed) and a service does nothing. Each stand-in has a name of its own
+// (Pending...), never the real one's, and gives way to the real one when that is built.
 
 #include "wintypes.h"
 
-#include <functional>
-#include <string>
-
-class CMervaneDoc;
-class QDialog;
 class QWidget;
 
-// The New Tag dialog (template 181): the description of a new tag, "" at first. IDOK or
-// IDCANCEL.
-class CNewCaptureDialog {
-public:
-    static constexpr UINT kTemplate = 181;
-    static constexpr int kDescriptionEdit = 1018;
-    explicit CNewCaptureDialog(QWidget* parent = nullptr) : parent_(parent) {}
-    int DoModal();
-    std::string m_Description;
-    // Tests: called with the dialog once it is shown.
-    void SetOnShown(std::function<void(QDialog&)> onShown) { onShown_ = std::move(onShown); }
-
-private:
-    QWidget* parent_;
-    std::function<void(QDialog&)> onShown_;
-};
-
 // The per-stage results of a test.
-class CErgoResultsDlg {
+class PendingErgoResultsDlg {
 public:
-    explicit CErgoResultsDlg(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit PendingErgoResultsDlg(QWidget* parent = nullptr) : parent_(parent) {}
     int DoModal();
 
 private:
@@ -40,19 +19,9 @@ private:
 };
 
 // The print-format options; the dialog stores its own result.
-class CFormatOptionsDlg {
+class PendingFormatOptionsDlg {
 public:
-    explicit CFormatOptionsDlg(QWidget* parent = nullptr) : parent_(parent) {}
-    int DoModal();
-
-private:
-    QWidget* parent_;
-};
-
-// The ramp-protocol dialog the document shows.
-class CErgoProtocolRampaTread_Dlg {
-public:
-    explicit CErgoProtocolRampaTread_Dlg(QWidget* parent = nullptr) : parent_(parent) {}
+    explicit PendingFormatOptionsDlg(QWidget* parent = nullptr) : parent_(parent) {}
     int DoModal();
 
 private:
@@ -60,5 +29,5 @@ private:
 };
 
 // The exchange files of the report editor and the editor itself.
-void WriteLaudoFile(BYTE storedOrStarted);
-void OpenLaudoLibrary();
+void PendingWriteLaudoFile(BYTE storedOrStarted);
+void PendingOpenLaudoLibrary();

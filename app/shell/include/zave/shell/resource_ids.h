@@ -59,15 +59,10 @@ constexpr int IDC_PROGRESS = 1051;
 constexpr int IDC_MSG_TEXT = 1063;
 constexpr int IDC_NAME_EDIT = 1045;
 constexpr int IDC_BAR_LIST = 1005;
-constexpr int IDC_SPEED_FIELD = 1004;
-constexpr int IDC_TIME_FIELD = 1005;
+// The fields the frame's user messages set carry their BarField as id (zave/core/frame_messages.h).
 constexpr int IDC_TRIGGER_FIELD = 1020;
 constexpr int IDC_PANEL_COMBO = 1021;
-constexpr int IDC_PANEL_LIST = 1041;
 constexpr int IDC_PROTOCOL_COMBO = 1209;
-constexpr int IDC_REVIEW_TIME_FIELD = 1600;
-constexpr int IDC_RATE = 2001;
-constexpr int IDC_RATE_PERCENT = 1340;
 constexpr int IDC_RATE_LEAD = 2000;
 constexpr int IDC_XP = 1583;
 constexpr int IDC_VISTA = 1584;
@@ -90,6 +85,5 @@ constexpr UINT ID_OBSERVATIONS = 1549;
 constexpr UINT ID_CHANNEL_FIRST = 32808;  // channel buttons A to P: 32808 to 32823
 constexpr UINT ID_REVIEW_CHANNEL_FIRST = 32843;
 constexpr UINT ID_VIEW_TOOLBARS = 32780;
-constexpr UINT ID_START_TEST = 60100;
 
 }  // namespace zave::shell::ids

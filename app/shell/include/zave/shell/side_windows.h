@@ -1,17 +1,20 @@
 #pragma once
 // The four floating windows of the main frame: colours, tags, and the channel properties of
 // the live and the review pane. They are made hidden with the frame, hidden (never destroyed)
-// when closed, and shown from their buttons and menu commands.
+// when closed, and shown from their buttons and menu commands. Beside them, the New Tag dialog
+// the tag list opens.
 
 #include "zave/docview/wnd.h"
 #include "zave/shell/review_channels.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class CMervaneDoc;
+class QDialog;
 class QTableWidget;
 
 class CSideWindow : public QWidget, public CWnd {
@@ -93,4 +96,21 @@ private:
     class CStaticChannelsProperties* dialog_ = nullptr;
     ChannelButtonMemory memory_;
     class CChannelsBar* bar_ = nullptr;
+};
+
+// The New Tag dialog (template 181): the description of a new tag, "" at first. IDOK or
+// IDCANCEL.
+class CNewCaptureDialog {
+public:
+    static constexpr UINT kTemplate = 181;
+    static constexpr int kDescriptionEdit = 1018;
+    explicit CNewCaptureDialog(QWidget* parent = nullptr) : parent_(parent) {}
+    int DoModal();
+    std::string m_Description;
+    // Tests: called with the dialog once it is shown.
+    void SetOnShown(std::function<void(QDialog&)> onShown) { onShown_ = std::move(onShown); }
+
+private:
+    QWidget* parent_;
+    std::function<void(QDialog&)> onShown_;
 };

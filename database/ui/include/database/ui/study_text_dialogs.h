@@ -95,3 +95,12 @@ private:
     QString m_Height, m_Weight, m_Referring;
     QLineEdit *m_HeightEdit = nullptr, *m_WeightEdit = nullptr, *m_ReferringEdit = nullptr;
 };
+
+// The four study texts the Study menu edits: commands 33927 "ECG Interpretation", 33940 "ZAVE
+// Interpretation", 33943 "Medication" and 33944 "Additional Information".
+enum class StudyText { EcgInterpretation, ZaveInterpretation, Medication, AdditionalInformation };
+
+// A study-text command: the text's dialog opened on `text` (the phrase lists on `database`).
+// On OK the text takes what the dialog holds and the result is true, so the caller marks the
+// study modified; on Cancel nothing changes.
+bool EditStudyText(StudyText which, CZaveDatabase* database, QString& text, QWidget* parent = nullptr);

@@ -35,9 +35,6 @@ constexpr int kStartButton = 60100;  // Start Test / Recovery / End Test
 constexpr int kNextButton = 1184;
 constexpr int kCommentButton = 1186;
 
-// wParam of the main frame's message 0x501 that the tick sends.
-constexpr WPARAM kStageWarningCode = 1226;  // 30 seconds before a stage ends
-constexpr WPARAM kStageEndCode = 1252;      // the stage's time is up
 constexpr UINT kPrintCommand = 1062;
 
 // Texts of the string table.
@@ -105,9 +102,10 @@ public:
     virtual void SetRecoveryNumber(int number) = 0;
     virtual void AddRecoveryStages() = 0;
 
-    // The sampler's worker thread: message 0x501 with the code to the main frame. Returns at once;
-    // the frame handles it later on its own thread.
-    virtual void SendTimingMessage(WPARAM code) = 0;
+    // The sampler's worker thread: the bar field (zave::frame::kStageWarningField or
+    // kStageEndField) to the main frame. Returns at once; the frame handles it later on its own
+    // thread.
+    virtual void SendTimingMessage(WPARAM field) = 0;
 };
 
 class ErgoBarRules {

@@ -3,6 +3,7 @@
 // OnPrepareDC and OnDraw, hears the document's changes through OnUpdate, becomes its frame's
 // active view when clicked or focused, and offers commands to itself before its document.
 
+#include "zave/docview/print_info.h"
 #include "zave/docview/wnd.h"
 #include "zave/draw/dc.h"
 
@@ -10,23 +11,6 @@
 
 class CDocument;
 class CFrameWnd;
-
-// What a print or preview job tells the view about the page being drawn.
-struct CPrintInfo {
-    BOOL m_bPreview = FALSE;
-    BOOL m_bDirect = FALSE;
-    BOOL m_bContinuePrinting = TRUE;
-    UINT m_nCurPage = 1;
-    RECT m_rectDraw{};  // the page's drawing area in logical units
-    void SetMinPage(UINT page) { minPage_ = page; }
-    void SetMaxPage(UINT page) { maxPage_ = page; }
-    UINT GetMinPage() const { return minPage_; }
-    UINT GetMaxPage() const { return maxPage_; }
-
-private:
-    UINT minPage_ = 1;
-    UINT maxPage_ = 0xFFFF;
-};
 
 class CView : public QWidget, public CWnd {
 public:

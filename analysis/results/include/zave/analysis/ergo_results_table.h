@@ -1,0 +1,61 @@
+#pragma once
+// The rules of the results table: one row per exercise event after the first, a stage row
+// showing the name, load and METs of the event that opened the stage with the time, heart rate
+// and pressures of the event that closed it; a comment row showing its comment. The user
+// corrects heart rates, pressures and oxygen uptake; Apply writes what the user changed back
+// into the events.
+
+#include "zave/exercise/ergo_event_table.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace zave::analysis {
+
+// Units and values the table is built with.
+struct ResultsSettings {
+    bool preferedMET = true;  // oxygen uptake in METs rather than ml/kg/min
+    bool preferedW = true;    // bicycle load in W rather than kgm/min
+    bool preferedKM = true;   // speed in km/h rather than mi/h
+    // The type of the test's protocol, or the document's device type when none is attached;
+    // "Bicycle" shows a bicycle load, anything else a treadmill load.
+    std::string loadType;
+    int testStartTime = 0;  // ms
+};
+
+struct ResultsCell {
+    std::string text;
+    bool editable = false;
+};
+
+// Grid row r (from 1) belongs to event r.
+struct ResultsRow {
+    std::array<ResultsCell, 8> cells;
+    bool comment = false;
+    // The event whose METs column 7 shows (the stage's opening event), -1 for none.
+    int metsEvent = -1;
+};
+
+class ErgoResultsTable {
+public:
+    static constexpr int kColumns = 8;
+    enum Column : int { kTime, kStage, kLoad, kHeartRate, kSystolic, kDiastolic, kPressureRate, kOxygen };
+    static constexpr int kColumnWidths[kColumns] = {40, 85, 80, 50, 75, 75, 75, 60};
+
+    // The header texts in the chosen language.
+    static std::array<std::string, kColumns> Headers(const ResultsSettings& settings);
+    // The rows of grid rows 1 to count - 1, at index row - 1.
+    static std::vector<ResultsRow> Build(const std::vector<TErgoEvent>& events, const ResultsSettings& settings);
+    // Writes back the editable cells whose text the user changed (`typed` beside `shown`): a
+    // heart rate or pressure as a whole number (0 for text that is not one) into the row's
+    // own event; an oxygen uptake, read in the column's unit and turned into METs, into the
+    // event whose METs the cell showed, when it is not 0 and below 30 METs.
+    static void Apply(std::vector<TErgoEvent>& events, const std::vector<ResultsRow>& shown,
+                      const std::vector<std::array<std::string, kColumns>>& typed, const ResultsSettings& settings);
+
+    // "mm:ss" of the time since the test's start; a time before it is shown with a minus.
+    static std::string FormatStageTime(int time, int testStartTime);
+};
+
+}  // namespace zave::analysis

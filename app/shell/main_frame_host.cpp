@@ -1,0 +1,102 @@
+// The main frame as the study document's host: what the document asks of the window side.
+
+#include "zave/shell/main_frame.h"
+
+#include "capture.h"
+#include "mervane_doc.h"
+#include "mervane_view.h"
+#include "zave/core/helpers.h"
+#include "zave/shell/frame_bars.h"
+#include "zave/shell/mervane_app.h"
+#include "zave/shell/message_rules.h"
+#include "zave/shell/pending_services.h"
+#include "zave/shell/resource_ids.h"
+#include "zave/shell/side_windows.h"
+#include "zave/shell/status_splash.h"
+
+#include <algorithm>
+
+namespace ids = zave::shell::ids;
+
+void CMainFrame::SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SendUserMessage(message, wParam, lParam);
+}
+
+void CMainFrame::PostFrameCommand(UINT command, int delayMs) { PostCommand(command, delayMs); }
+
+bool CMainFrame::IsPastStartup()
+{
+    const CMervaneApp* app = GetMervaneApp();
+    return app && !app->IsStartingUp();
+}
+
+void CMainFrame::ResetTestBars()
+{
+    m_wndErgoBar->Reset();
+    m_wndErgoPlot->ResetAll();
+}
+
+void CMainFrame::FillLeadCombos(CGlobalProtocol* protocol, int lead)
+{
+    m_wndRateBar->FillLeadCombo(protocol, lead);
+    m_wndErgoPlot->FillLeadCombo(protocol, lead);
+}
+
+// No full-disclosure lead selector is kept by the frame; there is nothing to show.
+void CMainFrame::SelectFullDisclosureLead(CGlobalProtocol*, int) {}
+
+void CMainFrame::ShowPressure(int systolic, int diastolic, LONG time)
+{
+    m_wndErgoPlot->AddPressure(systolic, diastolic, time);
+    m_wndPressBar->SetPressure(systolic, diastolic, 0);
+}
+
+void CMainFrame::SetAutoNextStage(BYTE enable) { m_wndErgoBar->EnableTiming(enable); }
+
+void CMainFrame::SetElapsedTimePane(LONG timeMs)
+{
+    LONG shown = timeMs;
+    if (CMervaneDoc* document = GetMervaneDoc()) {
+        const TPrintPreviewState& state = document->GetPrintPreviewState();
+        std::vector<int> events;
+        for (const TErgoEvent& event : document->GetErgoEventArray())
+            events.push_back(event.time);
+        shown = zave::shell::ReviewScaleTime(timeMs, state.stageReview, state.printWindowMode, state.stageSegmentEnds,
+                                             events);
+    }
+    m_wndStatusBar->SetPaneText(ids::ID_INDICATOR_TIME,
+                                QString::fromStdString(FormatElapsedTime(std::uint32_t(std::max<LONG>(0, shown)))));
+    m_wndTrendsBar->SetCurrentTime(timeMs);
+}
+
+void CMainFrame::EditBasalPressure() { m_wndErgoBar->EditBasalPressure(); }
+
+void CMainFrame::ResetPressureBar()
+{
+    if (m_wndPressBar)
+        m_wndPressBar->Reset();
+}
+
+bool CMainFrame::IsChannelsWindowVisible() { return m_pChannelsFrame && m_pChannelsFrame->isVisible(); }
+
+void CMainFrame::ShowCaptures(const std::vector<std::shared_ptr<CCapture>>& captures)
+{
+    if (!m_pCapturesFrame)
+        return;
+    m_pCapturesFrame->RemoveAll();
+    for (const auto& capture : captures)
+        m_pCapturesFrame->AddCapture(capture->GetDescription(), capture->GetPosition());
+}
+
+CDataAnalizer* CMainFrame::GetTestBarAnalizer() { return m_wndErgoBar; }
+
+void CMainFrame::OpenReportEditor(BYTE storedOrStarted)
+{
+    PendingWriteLaudoFile(storedOrStarted);
+    PendingOpenLaudoLibrary();
+}
+
+LiveSweepView* CMainFrame::GetLiveSweepView() { return GetScanView(); }
+
+CView* CMainFrame::GetReviewPane() { return GetReviewView(); }

@@ -1,0 +1,356 @@
+// Saving and opening a one-hour study (3,600,000 frames, 115 MB of signal in the sampler's
+// store, 20 stage files of three minutes): the study save into the database and its signal
+// files, against writing the same bytes with write() and fsync; and opening it for review
+// into a fresh sampler, against reading the same bytes with read(), warm and cold. Cold means
+// the files' pages were dropped from the page cache first: with posix_fadvise(DONTNEED) after
+// an fsync, or with --drop-caches through /proc/sys/vm/drop_caches where that is allowed.
+//
+// Opening is timed both ways the program can hand the frames over: through GetRTBlock alone
+// (the sampler copies them into its store) and into a block the sampler prepared (no copy).
+// The first open after the save is shown apart: it takes its memory where the system has to
+// find it afresh, which on some virtual machines costs more than all the rest of the open.
+//
+//   study_io_bench [--runs N] [--minutes M] [--drop-caches] [--verbose]
+// Each figure is the median of N runs (default 5).
+
+#include "database/database_settings.h"
+#include "database/signal_files.h"
+#include "database/study_records.h"
+#include "database/zave_database.h"
+#include "recorder.h"
+#include "sampler_object.h"
+#include "temp_data_root.h"
+#include "zave/com/com_ptr.h"
+#include "zave/exercise/ergo_event_table.h"
+#include "zave/registry.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kStageMinutes = 3;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// A recording the save reads its frames from: every word differs from frame to frame.
+class Recording final : public ISamplerBlocks {
+public:
+    explicit Recording(std::size_t frames) : words_(frames * 16)
+    {
+        for (std::size_t i = 0; i < words_.size(); ++i)
+            words_[i] = static_cast<std::int16_t>(1024 + static_cast<int>((i * 2654435761u) >> 22) % 2000 - 1000);
+    }
+    HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
+    {
+        if (wordIndex == kLoadSavedFrames || std::uint64_t(wordIndex) + count > words_.size())
+            return E_FAIL;
+        std::memcpy(destination, words_.data() + wordIndex, std::size_t(count) * sizeof(short));
+        return S_OK;
+    }
+    std::int16_t Word(std::size_t index) const { return words_[index]; }
+
+private:
+    std::vector<std::int16_t> words_;
+};
+
+// The sampler as the program's document reaches it: GetRTBlock, a negative index loading saved
+// frames; with `prepared`, also the block the sampler prepares for them.
+class SamplerBlocks final : public ISamplerBlocks {
+public:
+    SamplerBlocks(ISampler* sampler, bool prepared) : sampler_(sampler), prepared_(prepared) {}
+    HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
+    {
+        if (wordIndex == kLoadSavedFrames)
+            return sampler_->GetRTBlock(-1, destination, count);
+        if (wordIndex > UINT(INT_MAX))
+            return E_FAIL;
+        return sampler_->GetRTBlock(INT(wordIndex), destination, count);
+    }
+    short* SavedFramesBlock(UINT bytes) override
+    {
+        zave::com::ComPtr<ISamplerLoad> load;
+        if (!prepared_ || sampler_->QueryInterface(ISamplerLoad::iid, load.PutVoid()) != S_OK)
+            return nullptr;
+        SHORT* block = nullptr;
+        return load->PrepareSavedData(bytes, &block) == S_OK ? block : nullptr;
+    }
+
+private:
+    ISampler* sampler_;
+    bool prepared_;
+};
+
+std::vector<TErgoEvent> Stages(int minutes)
+{
+    std::vector<TErgoEvent> events;
+    for (int t = 0; t < minutes; t += kStageMinutes) {
+        TErgoEvent e;
+        e.time = t * 60000;
+        e.stage = t / kStageMinutes;
+        e.name = "Stage " + std::to_string(e.stage);
+        e.systolic = 120;
+        e.diastolic = 80;
+        e.heartRate = 90;
+        events.push_back(e);
+    }
+    return events;
+}
+
+std::vector<fs::path> SignalFiles(CZaveDatabase& db, int studyId)
+{
+    std::vector<fs::path> files;
+    CDB_DataEstudios rows(&db);
+    rows.Open(QStringLiteral("{call GetSignalData2(?)}"), {studyId});
+    for (; !rows.IsEOF(); rows.MoveNext())
+        files.push_back(SignalFilePath(ReadDataDirSetting(), rows.m_DataPath));
+    rows.Close();
+    return files;
+}
+
+std::uint64_t Bytes(const std::vector<fs::path>& files)
+{
+    std::uint64_t total = 0;
+    for (const fs::path& f : files)
+        total += fs::file_size(f);
+    return total;
+}
+
+bool dropCaches = false;
+bool verbose = false;
+
+// Takes the files' pages out of the page cache.
+void DropFromCache(const std::vector<fs::path>& files)
+{
+    if (dropCaches) {
+        ::sync();
+        std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
+        return;
+    }
+    for (const fs::path& f : files) {
+        const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// The reference for the save: the same number of bytes in files of the same sizes, written
+// with write() in 1 MB pieces and each fsync'd.
+double WriteReference(const fs::path& folder, const std::vector<std::uint64_t>& sizes)
+{
+    std::vector<char> piece(1 << 20, 'x');
+    const Clock::time_point start = Clock::now();
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const fs::path path = folder / ("reference-" + std::to_string(i));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (std::uint64_t left = sizes[i]; left > 0;) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(left, piece.size()));
+            if (::write(fd, piece.data(), n) != ssize_t(n))
+                break;
+            left -= n;
+        }
+        ::fsync(fd);
+        ::close(fd);
+    }
+    const double seconds = Seconds(start);
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        fs::remove(folder / ("reference-" + std::to_string(i)));
+    return seconds;
+}
+
+// The reference for the open: the same files read whole with read() into one buffer.
+double ReadReference(const std::vector<fs::path>& files, std::vector<char>& buffer)
+{
+    const Clock::time_point start = Clock::now();
+    std::size_t at = 0;
+    for (const fs::path& f : files) {
+        const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer.data() + at, std::min<std::size_t>(1 << 20, buffer.size() - at));
+            if (n <= 0)
+                break;
+            at += std::size_t(n);
+        }
+        ::close(fd);
+    }
+    return Seconds(start);
+}
+
+struct OpenResult {
+    double seconds = 0;
+    bool ok = false;
+};
+
+OpenResult Open(CZaveDatabase& db, int studyId, bool prepared, const Recording& recording, std::size_t frames)
+{
+    auto* object = new zave::sampler::CSampler(zave::sampler::RecorderOptions{});
+    zave::com::ComPtr<ISampler> sampler;
+    object->QueryInterface(ISampler::iid, sampler.PutVoid());
+    object->Release();
+    SamplerBlocks blocks(sampler.Get(), prepared);
+    TStudyData study;
+    const Clock::time_point start = Clock::now();
+    const BOOL read = CDB_DataEstudios(&db).ReadStageFiles(studyId, study, &blocks);
+    OpenResult result{Seconds(start), read != FALSE};
+    // The frames arrived whole: the size, and words of the first and the last frame.
+    UINT size = 0;
+    sampler->GetSize(&size);
+    SHORT first = 0, last = 0;
+    sampler->GetSample(0, 8, &first);
+    sampler->GetSample(UINT(frames - 1), 14, &last);
+    result.ok = result.ok && size == frames && first == recording.Word(8) &&
+                last == recording.Word((frames - 1) * 16 + 14);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 5;
+    int minutes = 60;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--minutes" && i + 1 < argc)
+            minutes = std::max(kStageMinutes, std::atoi(argv[++i]) / kStageMinutes * kStageMinutes);
+        else if (arg == "--drop-caches")
+            dropCaches = true;
+        else if (arg == "--verbose")
+            verbose = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--minutes M] [--drop-caches] [--verbose]\n", argv[0]);
+            return 2;
+        }
+    }
+    QCoreApplication application(argc, argv);
+    zave::testing::TempDataRoot root;
+    const fs::path signalDir = root.path() / "signal";
+    fs::create_directories(signalDir);
+    {
+        CRegKey key;
+        key.Create(HKEY_LOCAL_MACHINE, kSettingsKey);
+        key.SetStringValue("DataDir", (signalDir.string() + "/").c_str());
+    }
+    CZaveDatabase db;
+    DatabaseSettings settings;
+    settings.sqliteFile = root.path() / "bench.db";
+    if (!db.Open(settings) || !db.CreateSchema()) {
+        std::fprintf(stderr, "the database cannot be made: %s\n", db.LastError().toStdString().c_str());
+        return 1;
+    }
+    db.SetPendingFilePath(root.path() / "sql_pend.dat");
+
+    const std::size_t frames = std::size_t(minutes) * 60000;
+    const Recording recording(frames);
+    const std::vector<TErgoEvent> events = Stages(minutes);
+    std::printf("A study of %d minutes: %zu frames, %.1f MB in the sampler's store, %zu stage files\n", minutes,
+                frames, frames * 32 / 1e6, events.size());
+
+    std::vector<double> first, save, write, openCopy, openPrepared, read, coldCopy, coldPrepared, coldRead;
+    int studyId = -1;
+    std::vector<fs::path> files;
+    bool ok = true;
+    for (int run = 0; run < runs; ++run) {
+        // A new study each time, its files and rows gone before the next.
+        if (studyId > 0) {
+            CDB_DataEstudios(&db).DeleteSignalFiles(studyId);
+            CDB_Estudios(&db).DeleteStudy(studyId);
+        }
+        TStudyData s;
+        s.m_nStudyId = -1;
+        s.m_Date = QDateTime::currentDateTime();
+        s.m_nStudyType = 1;
+        s.m_nBaseFileNumber = ReadBaseFileNumber();
+        CEstudios writer(&db);
+        writer.SetNewStudy(TRUE);
+        DWORD lastR = DWORD(frames);
+        Clock::time_point start = Clock::now();
+        if (!writer.SaveStudy(s, events, const_cast<Recording*>(&recording), 0, lastR, DWORD(frames), FALSE)) {
+            std::fprintf(stderr, "the study was not saved: %s\n", writer.m_strSaveError.toStdString().c_str());
+            return 1;
+        }
+        save.push_back(Seconds(start));
+        studyId = s.m_nStudyId;
+        files = SignalFiles(db, studyId);
+        std::vector<std::uint64_t> sizes;
+        for (const fs::path& f : files)
+            sizes.push_back(fs::file_size(f));
+        write.push_back(WriteReference(root.path(), sizes));
+
+        std::vector<char> buffer(Bytes(files));
+        ReadReference(files, buffer);  // warms the cache
+        read.push_back(ReadReference(files, buffer));
+        // The first open after other work takes its store in memory the system has to find
+        // afresh; the ones after it reuse what the one before let go.
+        const OpenResult fresh = Open(db, studyId, true, recording, frames);
+        first.push_back(fresh.seconds);
+        ok = ok && fresh.ok;
+        if (verbose)
+            std::printf("run %d, first open after the save: %.3f s\n", run, fresh.seconds);
+        for (const bool prepared : {false, true}) {
+            const OpenResult warm = Open(db, studyId, prepared, recording, frames);
+            (prepared ? openPrepared : openCopy).push_back(warm.seconds);
+            DropFromCache(files);
+            const OpenResult cold = Open(db, studyId, prepared, recording, frames);
+            (prepared ? coldPrepared : coldCopy).push_back(cold.seconds);
+            ok = ok && warm.ok && cold.ok;
+            if (verbose)
+                std::printf("run %d, %s: warm %.3f s, cold %.3f s\n", run, prepared ? "sampler's block" : "GetRTBlock",
+                            warm.seconds, cold.seconds);
+        }
+        DropFromCache(files);
+        coldRead.push_back(ReadReference(files, buffer));
+    }
+    const double bytes = double(Bytes(files));
+    std::printf("signal files: %.1f MB on disk; medians of %d runs\n", bytes / 1e6, runs);
+    std::printf("save:                          %.3f s; write+fsync of the same bytes %.3f s; ratio %.2f\n",
+                Median(save), Median(write), Median(save) / Median(write));
+    std::printf("first open after the save:     %.3f s (sampler's block, warm, its memory found afresh)\n",
+                Median(first));
+    std::printf("open warm, sampler's block:    %.3f s; read of the same bytes %.3f s; ratio %.2f\n",
+                Median(openPrepared), Median(read), Median(openPrepared) / Median(read));
+    std::printf("open warm, through GetRTBlock: %.3f s\n", Median(openCopy));
+    std::printf("open cold, sampler's block:    %.3f s; cold read of the same bytes %.3f s (%.0f MB/s); ratio %.2f\n",
+                Median(coldPrepared), Median(coldRead), bytes / 1e6 / Median(coldRead),
+                Median(coldPrepared) / Median(coldRead));
+    std::printf("open cold, through GetRTBlock: %.3f s; ratio %.2f\n", Median(coldCopy),
+                Median(coldCopy) / Median(coldRead));
+    std::printf("cold: %s\n", dropCaches ? "the page cache dropped through /proc/sys/vm/drop_caches"
+                                         : "the files' pages dropped with posix_fadvise(DONTNEED) after fdatasync");
+    if (!ok) {
+        std::printf("FAILED: an opened study did not hold the frames saved\n");
+        return 1;
+    }
+    return 0;
+}

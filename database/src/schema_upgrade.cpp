@@ -1,0 +1,331 @@
+// The schema check of every start: numbered upgrade steps, each in one transaction and each
+// asking the database's own catalogue what is there, then the missing views, the move of the
+// stored signal blocks and the replay of the pending file.
+
+#include "database/schema_upgrade.h"
+
+#include "schema.h"
+
+#include <zave/log.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace {
+
+QString ErrorText(const QSqlError& error)
+{
+    QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+int RetCode(const QSqlError& error)
+{
+    bool ok = false;
+    const int native = error.nativeErrorCode().toInt(&ok);
+    return ok && native != 0 ? (native < 0 ? native : -native) : -1;
+}
+
+// Runs one statement of the schema code; a refusal throws CDBException with the statement.
+QSqlQuery Run(CZaveDatabase& db, const QString& sql, const QVariantList& args = {})
+{
+    QSqlQuery query(db.Handle());
+    query.setForwardOnly(true);
+    bool ok = false;
+    if (args.isEmpty()) {
+        ok = query.exec(sql);  // schema statements cannot be prepared on PostgreSQL
+    } else if (query.prepare(sql)) {
+        for (const QVariant& arg : args)
+            query.addBindValue(arg);
+        ok = query.exec();
+    }
+    if (!ok)
+        throw CDBException(ErrorText(query.lastError()), sql, RetCode(query.lastError()));
+    return query;
+}
+
+QStringList Names(CZaveDatabase& db, const QString& sql, const QVariantList& args = {})
+{
+    QSqlQuery query = Run(db, sql, args);
+    QStringList names;
+    while (query.next())
+        names << query.value(0).toString().toLower();
+    return names;
+}
+
+// What the database has, read from its own catalogue. A read that fails throws: a database
+// that cannot be asked is never taken for one that has everything.
+class Catalogue {
+public:
+    explicit Catalogue(CZaveDatabase& db) : m_db(db), m_pg(db.GetEngine() == DatabaseEngine::PostgreSQL) {}
+
+    QStringList Tables()
+    {
+        return Names(m_db, m_pg ? QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                 "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'")
+                                : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    }
+    QStringList Views()
+    {
+        return Names(m_db, m_pg ? QStringLiteral("SELECT table_name FROM information_schema.views "
+                                                 "WHERE table_schema = current_schema()")
+                                : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view'"));
+    }
+    QStringList Columns(const QString& table)
+    {
+        return m_pg ? Names(m_db,
+                            QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                           "WHERE table_schema = current_schema() AND table_name = ?"),
+                            {table.toLower()})
+                    : Names(m_db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    }
+
+private:
+    CZaveDatabase& m_db;
+    bool m_pg;
+};
+
+// One upgrade step: what it would add, and how it adds it.
+struct Step {
+    int version;
+    const char* name;
+    std::function<QStringList(Catalogue&)> missing;
+    std::function<void(CZaveDatabase&, const QStringList& missing)> apply;
+};
+
+// A step that adds columns to a table; `fills` are the statements that give the rows already
+// there the value of a column added now, run only when that column was missing.
+Step ColumnStep(int version, const char* name, const char* table, std::vector<const char*> columns,
+                std::vector<std::pair<const char*, const char*>> fills)
+{
+    const QString tableName = QString::fromLatin1(table);
+    Step step;
+    step.version = version;
+    step.name = name;
+    step.missing = [tableName, columns](Catalogue& catalogue) {
+        const QStringList present = catalogue.Columns(tableName);
+        QStringList missing;
+        for (const char* column : columns) {
+            if (!present.contains(QString::fromLatin1(column).toLower()))
+                missing << QString::fromLatin1(column);
+        }
+        return missing;
+    };
+    step.apply = [tableName, fills](CZaveDatabase& db, const QStringList& missing) {
+        for (const QString& column : missing) {
+            Run(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                        .arg(tableName, schema::ColumnDefinition(tableName, column, db.GetEngine())));
+        }
+        for (const auto& [column, sql] : fills) {
+            if (missing.contains(QString::fromLatin1(column), Qt::CaseInsensitive))
+                Run(db, QString::fromLatin1(sql));
+        }
+    };
+    return step;
+}
+
+const std::vector<Step>& Steps()
+{
+    static const std::vector<Step> steps = [] {
+        std::vector<Step> s;
+        // 1. Every table the schema has and the database lacks, in its current form: all of
+        // them for a new database; the signal-file table, the three phrase tables and the
+        // program's own small tables for the oldest kind.
+        Step tables;
+        tables.version = 1;
+        tables.name = "tables";
+        tables.missing = [](Catalogue& catalogue) {
+            const QStringList present = catalogue.Tables();
+            QStringList missing;
+            for (const schema::TableDdl& table : schema::Tables(DatabaseEngine::SQLite)) {
+                if (!present.contains(table.name.toLower()))
+                    missing << table.name;
+            }
+            return missing;
+        };
+        tables.apply = [](CZaveDatabase& db, const QStringList& missing) {
+            for (const schema::TableDdl& table : schema::Tables(db.GetEngine())) {
+                if (missing.contains(table.name))
+                    Run(db, table.create);
+            }
+        };
+        s.push_back(std::move(tables));
+        // 2. to 4. The columns later versions added, with the values older rows take: every
+        // older study was saved whole (save format 0) with the print configuration named like
+        // its protocol (where such a name fits the column); every older stage row prints at
+        // its own start with 6 % and measures lead 0.
+        s.push_back(ColumnStep(2, "study columns", "Estudios", {"SaveFormat", "TimeSaved", "print_config"},
+                               {{"SaveFormat", "UPDATE Estudios SET SaveFormat = 0, TimeSaved = 0"},
+                                {"print_config",
+                                 "UPDATE Estudios SET print_config = nombre_protocolo_ergo "
+                                 "WHERE length(nombre_protocolo_ergo) <= 50"}}));
+        s.push_back(ColumnStep(3, "stage columns", "Etapa_Estudio",
+                               {"tick_print", "PorcentPrint", "interpretacion_ecg", "lead_dlg", "lead_compear",
+                                "nombre_etapa"},
+                               {{"lead_dlg", "UPDATE Etapa_Estudio SET lead_dlg = 0, lead_compear = 0"},
+                                {"tick_print", "UPDATE Etapa_Estudio SET tick_print = inicio, PorcentPrint = 6"}}));
+        s.push_back(ColumnStep(4, "patient insurance", "Pacientes", {"secure"}, {}));
+        // 5. Each signal file's length and checksum as written, so that a reader can refuse a
+        // torn or foreign file; rows already there keep neither and are read unchecked.
+        s.push_back(ColumnStep(5, "signal file checks", "SenalEtapa", {"DataLength", "DataCrc"}, {}));
+        return s;
+    }();
+    return steps;
+}
+
+// Two workstations that start together on one server take the steps one after the other: the
+// second then finds the first one's additions when it looks.
+void WaitForOtherUpgrades(CZaveDatabase& db)
+{
+    if (db.GetEngine() == DatabaseEngine::PostgreSQL)
+        Run(db, QStringLiteral("SELECT pg_advisory_xact_lock(72110601)"));
+}
+
+// Records the step; a version another workstation has recorded meanwhile is never lowered.
+void WriteVersion(CZaveDatabase& db, int version)
+{
+    QSqlQuery recorded = Run(db, QStringLiteral("SELECT MAX(version) FROM SchemaVersion"));
+    if (recorded.next() && !recorded.value(0).isNull() && recorded.value(0).toInt() >= version)
+        return;
+    Run(db, QStringLiteral("DELETE FROM SchemaVersion"));
+    Run(db, QStringLiteral("INSERT INTO SchemaVersion (version) VALUES (?)"), {version});
+}
+
+QString Failure(const QString& what, const CDBException& e)
+{
+    QString text = QStringLiteral("%1: %2").arg(what, e.m_strError);
+    if (!e.m_strStatement.isEmpty())
+        text += QStringLiteral("\nStatement: %1").arg(e.m_strStatement);
+    return text;
+}
+
+// Ends the host's progress dialog on every way out.
+class UpgradeWindow {
+public:
+    explicit UpgradeWindow(ISchemaUpgradeHost* host) : m_host(host) {}
+    ~UpgradeWindow()
+    {
+        if (m_shown)
+            m_host->EndUpgrade();
+    }
+    void Show()
+    {
+        if (m_host && !m_shown) {
+            m_shown = true;
+            m_host->BeginUpgrade();
+        }
+    }
+
+private:
+    ISchemaUpgradeHost* m_host;
+    bool m_shown = false;
+};
+
+}  // namespace
+
+int ReadSchemaVersion(CZaveDatabase& db)
+{
+    Catalogue catalogue(db);
+    if (!catalogue.Tables().contains(QStringLiteral("schemaversion")))
+        return 0;
+    QSqlQuery query = Run(db, QStringLiteral("SELECT MAX(version) FROM SchemaVersion"));
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
+{
+    SchemaUpgradeOutcome outcome;
+    auto fail = [&](const QString& text) {
+        outcome.failure = text;
+        zave::log::Error("the database cannot be brought to the current schema: " + text.toStdString());
+        return outcome;
+    };
+    if (!db.IsOpen())
+        return fail(QStringLiteral("The database is not open"));
+    if (db.InTransaction())
+        return fail(QStringLiteral("The schema check cannot run inside a transaction"));
+
+    Catalogue catalogue(db);
+    UpgradeWindow window(host);
+    try {
+        outcome.versionBefore = ReadSchemaVersion(db);
+    } catch (const CDBException& e) {
+        return fail(Failure(QStringLiteral("The schema version could not be read"), e));
+    }
+    outcome.versionAfter = outcome.versionBefore;
+
+    for (const Step& step : Steps()) {
+        if (step.version <= outcome.versionBefore)
+            continue;
+        const QString what = QStringLiteral("Upgrade step %1 (%2)").arg(step.version).arg(QLatin1String(step.name));
+        try {
+            CZaveDatabase::Transaction transaction(db);
+            WaitForOtherUpgrades(db);
+            // Asked inside the transaction, so that what is added is what was missing.
+            const QStringList missing = step.missing(catalogue);
+            if (!missing.isEmpty()) {
+                window.Show();
+                zave::log::Info(what.toStdString() + " adds " + missing.join(QStringLiteral(", ")).toStdString());
+                step.apply(db, missing);
+                outcome.stepsRun << QString::fromLatin1(step.name);
+            }
+            WriteVersion(db, step.version);
+            transaction.Commit();
+            outcome.versionAfter = step.version;
+        } catch (const CDBException& e) {
+            return fail(Failure(what + QStringLiteral(" failed; the database is as it was before the step"), e));
+        } catch (const std::exception& e) {
+            return fail(what + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+
+    // Views are read through the catalogue's statements and made again whenever one is gone.
+    try {
+        CZaveDatabase::Transaction transaction(db);
+        WaitForOtherUpgrades(db);
+        const QStringList present = catalogue.Views();
+        bool made = false;
+        for (const schema::ViewDdl& view : schema::Views()) {
+            if (!present.contains(view.name.toLower())) {
+                Run(db, view.create);
+                made = true;
+            }
+        }
+        transaction.Commit();
+        if (made)
+            outcome.stepsRun << QStringLiteral("views");
+    } catch (const CDBException& e) {
+        return fail(Failure(QStringLiteral("The views could not be made; the database is as it was before"), e));
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("The views could not be made: ") + QString::fromUtf8(e.what()));
+    }
+
+    // The blocks an old database keeps in DatosEstudio; a block that cannot be moved now stays
+    // for the next start and costs nothing else.
+    try {
+        CDB_OldDataEstudios blocks(&db);
+        if (blocks.HasBlocksToMove()) {
+            window.Show();
+            blocks.MoveBlobsToFiles();
+            outcome.migration = blocks.Outcome();
+            if (outcome.migration.moved > 0)
+                outcome.stepsRun << QStringLiteral("signal blocks");
+            if (!outcome.migration.failures.isEmpty()) {
+                ReportDatabaseError(QStringLiteral("%1 stored signal blocks could not be moved into signal files; "
+                                                   "they stay in the database and are tried again at the next start.\n%2")
+                                        .arg(outcome.migration.failures.size())
+                                        .arg(outcome.migration.failures.join(u'\n')));
+            }
+        }
+    } catch (const CDBException& e) {
+        ReportDatabaseError(Failure(QStringLiteral("The stored signal blocks could not be read"), e), e.m_strStatement);
+    }
+
+    outcome.replay = ReplayPendingSql(db);
+    outcome.ok = true;
+    return outcome;
+}

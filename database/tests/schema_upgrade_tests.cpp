@@ -1,0 +1,340 @@
+// The schema check of every start on a database of the old schema, and the move of stored
+// signal blocks into signal files.
+
+#include "db_test_support.h"
+
+#include "database/schema_upgrade.h"
+#include "database/signal_files.h"
+#include "zave/testing/stored_study.h"
+#include "schema.h"
+
+#include <QSqlRecord>
+
+#include <fstream>
+#include <iterator>
+
+using dbtest::DatabaseTest;
+
+namespace {
+
+// What later versions added, taken away again: a database as the oldest kind has it.
+const std::vector<std::pair<const char*, std::vector<const char*>>> kAddedColumns = {
+    {"Estudios", {"SaveFormat", "TimeSaved", "print_config"}},
+    {"Etapa_Estudio", {"tick_print", "PorcentPrint", "interpretacion_ecg", "lead_dlg", "lead_compear", "nombre_etapa"}},
+    {"Pacientes", {"secure"}},
+};
+const char* const kAddedTables[] = {"SenalEtapa", "Report", "Medication", "AditionalInfo", "PendingReplayed",
+                                    "SchemaVersion"};
+
+struct HostRecorder : ISchemaUpgradeHost {
+    void BeginUpgrade() override { ++begun; }
+    void EndUpgrade() override { ++ended; }
+    int begun = 0;
+    int ended = 0;
+};
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string SignalFileBytes(const QByteArray& block)
+{
+    std::string bytes;
+    signal_file::AppendLengthWord(bytes, static_cast<std::uint32_t>(block.size()));
+    return bytes + block.toStdString();
+}
+
+QByteArray Block(int bytes, char seed)
+{
+    QByteArray block(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        block[i] = static_cast<char>(seed + i * 7);
+    return block;
+}
+
+class SchemaUpgradeTest : public DatabaseTest {
+protected:
+    bool Pg() const { return GetParam() == DatabaseEngine::PostgreSQL; }
+
+    void MakeOldSchema()
+    {
+        for (const schema::ViewDdl& view : schema::Views())
+            Sql(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view.name));
+        for (const char* table : kAddedTables)
+            Sql(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+        for (const auto& [table, columns] : kAddedColumns) {
+            for (const char* column : columns)
+                Sql(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column)));
+        }
+        ASSERT_FALSE(db_.HasSchema());
+    }
+
+    bool HasColumn(const char* table, const char* column)
+    {
+        return db_.Handle().record(QString::fromLatin1(table).toLower()).indexOf(QString::fromLatin1(column)) >= 0;
+    }
+
+    // A study with the key given, as an older program left it.
+    void AddStudy(int id, const QString& protocol)
+    {
+        Sql(QStringLiteral("INSERT INTO Estudios (ID, nombre_protocolo_ergo, tipo_estudio) %1 VALUES (?, ?, 1)")
+                .arg(Pg() ? QStringLiteral("OVERRIDING SYSTEM VALUE") : QString()),
+            {id, protocol});
+    }
+
+    void AddBlock(int study, int stage, const QByteArray& data)
+    {
+        Sql(QStringLiteral("INSERT INTO DatosEstudio (EstudioID, Data, EtapaID) VALUES (?, ?, ?)"), {study, data, stage});
+    }
+
+    QVariant Value(const QString& sql, const QVariantList& args = {})
+    {
+        QSqlQuery q = Sql(sql, args);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    std::filesystem::path SignalFile(const char* name) { return dir_->path() / "signal" / name; }
+};
+
+TEST_P(SchemaUpgradeTest, OldDatabaseIsBroughtToTheCurrentSchemaWithItsRowsFilled)
+{
+    MakeOldSchema();
+    UseDataDir();
+    AddStudy(3, QStringLiteral("Bruce"));
+    AddStudy(12, QStringLiteral("Naughton"));
+    AddStudy(12345, QString(60, u'p'));  // a name too long to name a print configuration
+    for (const auto& [study, start] : {std::pair{3, 1500}, std::pair{12, 61000}})
+        Sql(QStringLiteral("INSERT INTO Etapa_Estudio (estudio_id, inicio) VALUES (?, ?)"), {study, start});
+    const QByteArray first = Block(96, 1);
+    const QByteArray second = Block(64, 5);
+    AddBlock(12, 345, first);
+    AddBlock(12345, 1, second);
+    AddBlock(12, 0, Block(32, 9));  // a block of the whole study stays where it is
+
+    HostRecorder host;
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_, &host);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.versionBefore, 0);
+    EXPECT_EQ(outcome.versionAfter, kSchemaVersion);
+    EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
+    EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("tables"), QStringLiteral("study columns"),
+                                             QStringLiteral("stage columns"), QStringLiteral("patient insurance"),
+                                             QStringLiteral("views"), QStringLiteral("signal blocks")}));
+    EXPECT_EQ(host.begun, 1);
+    EXPECT_EQ(host.ended, 1);
+    EXPECT_TRUE(db_.HasSchema());
+    EXPECT_TRUE(HasColumn("Pacientes", "secure"));
+
+    // Every older study, addressed by its own key, was saved whole and prints as its protocol.
+    EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("SaveFormat = 0 AND TimeSaved = 0")), 3);
+    EXPECT_EQ(Value(QStringLiteral("SELECT print_config FROM Estudios WHERE ID = 3")).toString(), QStringLiteral("Bruce"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT print_config FROM Estudios WHERE ID = 12")).toString(),
+              QStringLiteral("Naughton"));
+    EXPECT_TRUE(Value(QStringLiteral("SELECT print_config FROM Estudios WHERE ID = 12345")).isNull());
+    // Every older stage row prints at its own start.
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("tick_print = inicio AND PorcentPrint = 6 AND "
+                                                                    "lead_dlg = 0 AND lead_compear = 0")),
+              2);
+
+    // The blocks of a study and a stage are files now, named by their rows, and gone.
+    EXPECT_EQ(outcome.migration.moved, 2);
+    EXPECT_TRUE(outcome.migration.failures.isEmpty());
+    EXPECT_EQ(ReadFile(SignalFile("0012-0345")), SignalFileBytes(first));
+    EXPECT_EQ(ReadFile(SignalFile("12345-0001")), SignalFileBytes(second));
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("EstudioID = 12 AND DataPath = '0012-0345' AND EtapaID = 345")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 2);
+    EXPECT_EQ(Count(QStringLiteral("DatosEstudio")), 1);
+    EXPECT_EQ(Count(QStringLiteral("DatosEstudio"), QStringLiteral("EtapaID = 0")), 1);
+    EXPECT_TRUE(messages_.messages.empty());
+
+    // The next start finds everything there: nothing runs and nothing is shown.
+    const SchemaUpgradeOutcome again = TestAndUpdate(db_, &host);
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.versionBefore, kSchemaVersion);
+    EXPECT_TRUE(again.stepsRun.isEmpty());
+    EXPECT_EQ(host.begun, 1);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 2);
+}
+
+TEST_P(SchemaUpgradeTest, AnEmptyDatabaseGetsTheWholeSchema)
+{
+    for (const schema::ViewDdl& view : schema::Views())
+        Sql(QStringLiteral("DROP VIEW %1").arg(view.name));
+    const std::vector<schema::TableDdl> tables = schema::Tables(GetParam());
+    for (auto table = tables.rbegin(); table != tables.rend(); ++table)
+        Sql(QStringLiteral("DROP TABLE %1").arg(table->name));
+    HostRecorder host;
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_, &host);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("tables"), QStringLiteral("views")}));
+    EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
+    EXPECT_TRUE(db_.HasSchema());
+    EXPECT_EQ(host.begun, 1);
+}
+
+TEST_P(SchemaUpgradeTest, DatabaseOfTheCurrentSchemaOnlyRecordsItsVersion)
+{
+    // A database made before the schema had versions: every step finds what it adds.
+    Sql(QStringLiteral("INSERT INTO Estudios (print_config, SaveFormat) VALUES ('Mine', 2)"));
+    HostRecorder host;
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_, &host);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_TRUE(outcome.stepsRun.isEmpty());
+    EXPECT_EQ(outcome.versionAfter, kSchemaVersion);
+    EXPECT_EQ(host.begun, 0);
+    EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("print_config = 'Mine' AND SaveFormat = 2")), 1);
+
+    // A view that went missing comes back.
+    Sql(QStringLiteral("DROP VIEW GetPrintConfig"));
+    EXPECT_EQ(TestAndUpdate(db_).stepsRun, QStringList{QStringLiteral("views")});
+    EXPECT_TRUE(db_.HasSchema());
+}
+
+// A database of the schema before the signal files' length and checksum were kept: the step
+// adds both columns and the rows there keep their values, without a check.
+TEST_P(SchemaUpgradeTest, SignalFileRowsOfAnOlderVersionGetTheirCheckColumnsEmpty)
+{
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    Sql(QStringLiteral("INSERT INTO Estudios (tipo_estudio) VALUES (1)"));
+    Sql(QStringLiteral("ALTER TABLE SenalEtapa DROP COLUMN DataLength"));
+    Sql(QStringLiteral("ALTER TABLE SenalEtapa DROP COLUMN DataCrc"));
+    Sql(QStringLiteral("UPDATE SchemaVersion SET version = 4"));
+    Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID) SELECT MAX(ID), '00000001', 3 FROM Estudios"));
+
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.stepsRun, QStringList{QStringLiteral("signal file checks")});
+    EXPECT_EQ(ReadSchemaVersion(db_), 5);
+    QSqlQuery row = Sql(QStringLiteral("SELECT DataPath, EtapaID, DataLength, DataCrc FROM SenalEtapa"));
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0).toString(), QStringLiteral("00000001"));
+    EXPECT_EQ(row.value(1).toInt(), 3);
+    EXPECT_TRUE(row.value(2).isNull());
+    EXPECT_TRUE(row.value(3).isNull());
+    EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
+}
+
+TEST_P(SchemaUpgradeTest, AFailedStepLeavesTheDatabaseAsItWasAndRunsAgainAtTheNextStart)
+{
+    MakeOldSchema();
+    AddStudy(3, QStringLiteral("Bruce"));
+    Sql(QStringLiteral("INSERT INTO Etapa_Estudio (estudio_id, inicio) VALUES (3, 1500)"));
+    // Something that refuses the stage rows' back-fill.
+    if (Pg()) {
+        Sql(QStringLiteral("CREATE FUNCTION zave_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$"));
+        Sql(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Etapa_Estudio FOR EACH ROW EXECUTE FUNCTION zave_refuse()"));
+    } else {
+        Sql(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Etapa_Estudio "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    }
+    HostRecorder host;
+    const SchemaUpgradeOutcome failed = TestAndUpdate(db_, &host);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.failure.startsWith(QStringLiteral("Upgrade step 3 (stage columns) failed"))) << failed.failure.toStdString();
+    EXPECT_TRUE(failed.failure.contains(QStringLiteral("refused by the test"))) << failed.failure.toStdString();
+    EXPECT_EQ(failed.versionAfter, 2);
+    EXPECT_EQ(host.begun, host.ended);
+    // The steps before it stay done; the failed one changed nothing.
+    EXPECT_EQ(ReadSchemaVersion(db_), 2);
+    EXPECT_TRUE(HasColumn("Estudios", "SaveFormat"));
+    for (const char* column : kAddedColumns[1].second)
+        EXPECT_FALSE(HasColumn("Etapa_Estudio", column)) << column;
+    EXPECT_EQ(Value(QStringLiteral("SELECT inicio FROM Etapa_Estudio")).toInt(), 1500);
+
+    Sql(QStringLiteral("DROP TRIGGER refuse%1").arg(Pg() ? QStringLiteral(" ON Etapa_Estudio") : QString()));
+    const SchemaUpgradeOutcome next = TestAndUpdate(db_, &host);
+    ASSERT_TRUE(next.ok) << next.failure.toStdString();
+    EXPECT_EQ(next.versionBefore, 2);
+    EXPECT_EQ(next.stepsRun.first(), QStringLiteral("stage columns"));
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("tick_print = 1500 AND PorcentPrint = 6")), 1);
+}
+
+TEST_P(SchemaUpgradeTest, ADatabaseThatRefusesChangesIsNotTakenForOneThatHasThem)
+{
+    MakeOldSchema();
+    // Every write refused, as a read-only file or another program's lock would.
+    Sql(Pg() ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")
+             : QStringLiteral("PRAGMA query_only = ON"));
+    const SchemaUpgradeOutcome refused = TestAndUpdate(db_);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.failure.startsWith(QStringLiteral("Upgrade step 1 (tables) failed"))) << refused.failure.toStdString();
+    EXPECT_EQ(refused.versionAfter, 0);
+
+    Sql(Pg() ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE")
+             : QStringLiteral("PRAGMA query_only = OFF"));
+    EXPECT_EQ(ReadSchemaVersion(db_), 0);
+    EXPECT_FALSE(HasColumn("Estudios", "SaveFormat"));
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    EXPECT_TRUE(db_.HasSchema());
+}
+
+TEST_P(SchemaUpgradeTest, BlocksMoveOneByOneAndAFailureInTheMiddleKeepsOnlyItsBlock)
+{
+    UseDataDir();
+    AddStudy(12, QStringLiteral("Bruce"));
+    const QByteArray a = Block(96, 1);
+    const QByteArray c = Block(160, 3);
+    AddBlock(12, 345, a);
+    AddBlock(99, 1, Block(32, 2));     // its study is gone: the database refuses its file's row
+    AddBlock(12, 346, c);
+    AddBlock(12, 347, Block(32, 4));   // a different file of its name is already there
+    std::filesystem::create_directories(SignalFile("").parent_path());
+    { std::ofstream(SignalFile("0012-0347"), std::ios::binary) << "someone else's"; }
+
+    CDB_OldDataEstudios blocks(&db_);
+    EXPECT_TRUE(blocks.HasBlocksToMove());
+    EXPECT_FALSE(blocks.MoveBlobsToFiles());
+    const BlobMigrationOutcome& outcome = blocks.Outcome();
+    EXPECT_EQ(outcome.moved, 2);
+    EXPECT_FALSE(outcome.stopped);
+    ASSERT_EQ(outcome.failures.size(), 2);
+    EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("Signal block 2 (study 99, stage 1): RecordSignalFile: ")))
+        << outcome.failures[0].toStdString();
+    EXPECT_TRUE(outcome.failures[1].contains(QStringLiteral("already there with other contents")));
+
+    EXPECT_EQ(ReadFile(SignalFile("0012-0345")), SignalFileBytes(a));
+    EXPECT_EQ(ReadFile(SignalFile("0012-0346")), SignalFileBytes(c));
+    EXPECT_FALSE(std::filesystem::exists(SignalFile("0099-0001")));
+    EXPECT_EQ(ReadFile(SignalFile("0012-0347")), "someone else's");
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 2);
+    EXPECT_EQ(Count(QStringLiteral("DatosEstudio"), QStringLiteral("EtapaID IN (1, 347)")), 2);
+    EXPECT_EQ(Count(QStringLiteral("DatosEstudio")), 2);
+
+    // The blocks moved stay moved; a moved study is read back from its file.
+    TStudyData study;
+    zave::testing::FakeSamplerBlocks sampler;
+    EXPECT_TRUE(CDB_DataEstudios(&db_).ReadFullStageFiles(12, study, &sampler));
+    EXPECT_EQ(sampler.loaded.size() * 2, static_cast<std::size_t>(a.size() + c.size()));
+}
+
+TEST_P(SchemaUpgradeTest, AFolderThatRefusesFilesEndsTheMoveWithEveryBlockKept)
+{
+    UseDataDir();
+    AddStudy(12, QStringLiteral("Bruce"));
+    AddBlock(12, 1, Block(32, 1));
+    AddBlock(12, 2, Block(32, 2));
+    // The signal folder is a file.
+    { std::ofstream(dir_->path() / "signal") << "x"; }
+    CDB_OldDataEstudios blocks(&db_);
+    EXPECT_FALSE(blocks.MoveBlobsToFiles());
+    EXPECT_TRUE(blocks.Outcome().stopped);
+    EXPECT_EQ(blocks.Outcome().moved, 0);
+    ASSERT_EQ(blocks.Outcome().failures.size(), 1);
+    EXPECT_TRUE(blocks.Outcome().failures[0].contains(QStringLiteral("Unable to open signal file")));
+    EXPECT_EQ(Count(QStringLiteral("DatosEstudio")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
+
+    // At start the check goes on and says what stays behind.
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
+    EXPECT_TRUE(outcome.ok);
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_TRUE(messages_.messages[0].startsWith(QStringLiteral("1 stored signal blocks could not be moved")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaUpgradeTest,
+                         ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+
+}  // namespace

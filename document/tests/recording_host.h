@@ -1,0 +1,63 @@
+#pragma once
+// The window side of a document under test: records what the document asks of the main frame
+// and answers as a frame without windows does.
+
+#include "document_host.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace document_test {
+
+// A user message as the main frame would have received it.
+struct Notice {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool operator==(const Notice&) const = default;
+};
+
+class RecordingHost : public DocumentHost {
+public:
+    void SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        notices.push_back({message, wParam, lParam});
+    }
+    void PostFrameCommand(UINT command, int) override { commands.push_back(command); }
+    // No program starts up around the test: as for a document on its own, every study after the
+    // document's first counts as later.
+    bool IsPastStartup() override { return false; }
+    QWidget* GetDialogParent() override { return nullptr; }
+    void FillLeadCombos(CGlobalProtocol*, int) override { calls.push_back("FillLeadCombos"); }
+    void ResetTestBars() override { calls.push_back("ResetTestBars"); }
+    void ResetPressureBar() override { calls.push_back("ResetPressureBar"); }
+    void ShowReviewPane(bool) override { calls.push_back("ShowReviewPane"); }
+    void ShowPressure(int, int, LONG) override { calls.push_back("ShowPressure"); }
+    void SetAutoNextStage(BYTE) override { calls.push_back("SetAutoNextStage"); }
+    void EditBasalPressure() override { calls.push_back("EditBasalPressure"); }
+    void SelectFullDisclosureLead(CGlobalProtocol*, int) override { calls.push_back("SelectFullDisclosureLead"); }
+    void SetElapsedTimePane(LONG) override { calls.push_back("SetElapsedTimePane"); }
+    void ShowTriggerMode(BOOL triggerMode, const std::string& channelInput) override
+    {
+        triggerShown.emplace_back(triggerMode, channelInput);
+    }
+    bool IsChannelsWindowVisible() override { return false; }
+    void ShowCaptures(const std::vector<std::shared_ptr<CCapture>>& captures) override
+    {
+        shownCaptures = captures.size();
+    }
+    CDataAnalizer* GetTestBarAnalizer() override { return testBar; }
+    void OpenReportEditor(BYTE) override { calls.push_back("OpenReportEditor"); }
+    LiveSweepView* GetLiveSweepView() override { return nullptr; }
+    CView* GetReviewPane() override { return nullptr; }
+
+    std::vector<Notice> notices;
+    std::vector<UINT> commands;
+    std::vector<std::string> calls;
+    std::vector<std::pair<BOOL, std::string>> triggerShown;
+    std::size_t shownCaptures = 0;
+    CDataAnalizer* testBar = nullptr;  // what GetTestBarAnalizer answers
+};
+
+}  // namespace document_test

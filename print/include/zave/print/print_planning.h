@@ -1,0 +1,42 @@
+#pragma once
+// The study's operations around print planning that are not the composer's: the printed
+// windows of the stages set by the way the study was saved, the stage of peak effort, where a
+// current-ECG print starts and how the exercise events divide into effort and recovery.
+
+#include "zave/print/print_study.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zave::print {
+
+// Sets the window start of every stage in the 12-lead row table by the study's save mode (the
+// stage's start; or the last 10 s, or the last N s, before the stage's end, the last stage
+// ending with the test) and hands the tables to the exercise events.
+void ResetStagePrintWindows(PrintStudy& study);
+
+// The event of peak effort: the first with the highest METs value; 0 when none is above 0.
+int GetPeakStageIndex(const std::vector<TErgoEvent>& events);
+
+// Where a current-ECG print starts (ms): 4000 for a stored study; else the current position,
+// held below the last 14 s of the test and above 4000.
+unsigned int GetPrintStartPosition(const PrintStudy& study);
+
+// Recovery events are named "Recuperacion" or "Recuperacion de Pista"; the completion event
+// ends the test ("Estudio completado", or the "Test completed" the exercise records). Names are
+// compared exactly.
+bool IsRecoveryEventName(const std::string& name);
+bool IsCompletionEventName(const std::string& name);
+
+// Where the stage of event e ends: the next event's time; for the last event, the test's end.
+int StageEndTime(const PrintStudy& study, int eventIndex);
+// The default start of a stage's printed window by the save mode: the stage's start (mode 0),
+// or the last 10 s (mode 1) or the last N s (mode 2, the first stage 10 s) before its end.
+// Nothing for another mode.
+std::optional<int> DefaultWindowStart(const PrintStudy& study, int eventIndex);
+
+// The effort events S, the leading events until the first recovery or completion event.
+int CountEffortEvents(const std::vector<TErgoEvent>& events);
+
+}  // namespace zave::print

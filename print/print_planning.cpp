@@ -1,0 +1,357 @@
+// Print planning: which pages a job holds, the per-stage print settings of the events, the
+// page counts, and the positions between the recording and a study stored per stage.
+
+#include "zave/print/print_planning.h"
+#include "zave/print/print_menu_view.h"
+
+#include "zave/resources.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace zave::print {
+
+namespace {
+
+constexpr unsigned kRecoveryText = 2399;       // "Recuperacion"
+constexpr unsigned kTrackRecoveryText = 2400;  // "Recuperacion de Pista"
+constexpr unsigned kCompletedText = 2409;      // "Estudio completado"
+// The names the exercise gives the reading and the stage change that end a test.
+constexpr unsigned kTestCompletedTexts[] = {2094, 2096};
+
+bool NameIs(const std::string& name, unsigned id)
+{
+    const std::optional<std::string> text = zave::resources::LoadString(id);
+    return text && !text->empty() && *text == name;
+}
+
+// Selection rows of the configuration's per-stage arrays.
+constexpr int kSelectionRows = TConfigPrint::kStageRows;
+
+int Clamp(long long value, int low, int high) { return static_cast<int>(std::clamp<long long>(value, low, high)); }
+
+}  // namespace
+
+bool IsRecoveryEventName(const std::string& name) { return NameIs(name, kRecoveryText) || NameIs(name, kTrackRecoveryText); }
+
+bool IsCompletionEventName(const std::string& name)
+{
+    if (NameIs(name, kCompletedText))
+        return true;
+    return std::any_of(std::begin(kTestCompletedTexts), std::end(kTestCompletedTexts),
+                       [&](unsigned id) { return NameIs(name, id); });
+}
+
+int CountEffortEvents(const std::vector<TErgoEvent>& events)
+{
+    int s = 0;
+    for (const TErgoEvent& event : events) {
+        if (IsRecoveryEventName(event.name) || IsCompletionEventName(event.name))
+            break;
+        ++s;
+    }
+    return s;
+}
+
+int GetPeakStageIndex(const std::vector<TErgoEvent>& events)
+{
+    int peak = 0;
+    int highest = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].mets > highest) {
+            highest = events[i].mets;
+            peak = static_cast<int>(i);
+        }
+    }
+    return peak;
+}
+
+unsigned int GetPrintStartPosition(const PrintStudy& study)
+{
+    if (study.IsStoredStudy())
+        return 4000;
+    const unsigned int p = study.GetCurrentPosition();
+    const unsigned int t = study.GetTestTime();
+    if (t >= 14000 && p > t - 14000)
+        return t - 14000;
+    if (p < 4000)
+        return 4000;
+    return p;
+}
+
+namespace {
+
+// The stored stretches of a study saved per stage: stretch e ends at StretchEnd(e) in the
+// stored data and holds the last StretchLength(e) ms before the end of stage e.
+struct StoredStretches {
+    int mode = 0;
+    int seconds = 10;
+
+    int Length(int e) const { return mode == 1 || e == 0 ? 10000 : seconds * 1000; }
+    long long End(int e) const
+    {
+        if (mode == 1)
+            return (static_cast<long long>(e) + 1) * 10000;
+        return e == 0 ? 10000 : static_cast<long long>(e) * seconds * 1000 + 10000;
+    }
+    // The first stretch whose end is not below p; the last one past them all.
+    int Holding(long long p, int count) const
+    {
+        for (int e = 0; e < count; ++e)
+            if (End(e) >= p)
+                return e;
+        return std::max(0, count - 1);
+    }
+};
+
+StoredStretches StretchesOf(const PrintStudy& study)
+{
+    StoredStretches s;
+    s.mode = study.GetSaveMode();
+    // A stored length that cannot be (none, or negative) is taken as the usual 10 s.
+    s.seconds = study.GetStoredSeconds() > 0 ? study.GetStoredSeconds() : 10;
+    return s;
+}
+
+}  // namespace
+
+int StageEndTime(const PrintStudy& study, int e)
+{
+    const auto& events = study.GetErgoEventArray();
+    if (e >= 0 && static_cast<size_t>(e) + 1 < events.size())
+        return events[static_cast<size_t>(e) + 1].time;
+    return static_cast<int>(std::min<unsigned>(study.GetTestTime(), INT_MAX));
+}
+
+std::optional<int> DefaultWindowStart(const PrintStudy& study, int e)
+{
+    const StoredStretches stretches = StretchesOf(study);
+    const auto& events = study.GetErgoEventArray();
+    switch (stretches.mode) {
+    case 0:
+        if (e >= 0 && static_cast<size_t>(e) < events.size())
+            return events[static_cast<size_t>(e)].time;
+        return std::nullopt;
+    case 1:
+    case 2: return StageEndTime(study, e) - stretches.Length(e);
+    default: return std::nullopt;
+    }
+}
+
+void ResetStagePrintWindows(PrintStudy& study)
+{
+    TPrintJobState& state = study.GetPrintJobState();
+    const StoredStretches stretches = StretchesOf(study);
+    auto& rows = state.stageTables.EcgRows;
+    for (const TStageRow& row : std::vector<TStageRow>(rows)) {
+        const int e = row.EventIndex;
+        if (e < 0 || static_cast<size_t>(e) >= rows.size())
+            continue;
+        TStageRow& target = rows[static_cast<size_t>(e)];
+        if (stretches.mode == 0)
+            target.WindowStart = target.StageTime;
+        else if (const std::optional<int> start = DefaultWindowStart(study, e))
+            target.WindowStart = *start;
+    }
+    study.UpdateErgoEventsFromTables(state.stageTables);
+}
+
+}  // namespace zave::print
+
+using namespace zave::print;
+
+int CPrintMenuView::PlanReportPages()
+{
+    // The findings report is not printed yet: a job holds no report pages.
+    m_Plan.reportPages = 0;
+    m_Plan.reportGroupPages = {};
+    m_Study.GetPrintJobState().reportPages = 0;
+    return 0;
+}
+
+int CPrintMenuView::PlanResultPages()
+{
+    m_Plan.resultsSecondPass = true;
+    m_Plan.resultItems.clear();
+    m_Plan.config = LoadPrintConfig(CPrintMenuControl::kTemporaryConfig);
+    if (m_Study.IsStoredStudy() || m_Study.IsTestStarted()) {
+        const TConfigPrint& c = m_Plan.config;
+        // The ST amplitude is tested before the slope, the reverse of their order in the record.
+        const int chosen[14] = {c.AmplitudeP,       c.AmplitudeQ,    c.AmplitudeR,   c.AmplitudeS,  c.AmplitudeT,
+                                c.AmplitudeQRS,     c.AnalysisAmplitud, c.AnalysisSlope, c.IntervalPd, c.IntervalQRSd,
+                                c.IntervalTd,       c.IntervalPRseg, c.IntervalPRint, c.IntervalQT};
+        for (int item = 0; item < 14; ++item)
+            if (chosen[item])
+                m_Plan.resultItems.push_back(item);
+    }
+    const int count = static_cast<int>(m_Plan.resultItems.size());
+    m_Study.GetPrintJobState().resultsPages = count;
+    return count;
+}
+
+void CPrintMenuView::BuildStagePageLists(int useTemporary)
+{
+    m_Plan.effortCount = m_Plan.recoveryCount = m_Plan.lastStageRow = 0;
+    m_Plan.completed = false;
+    if (!useTemporary)
+        PlanReportPages();
+    m_Plan.config = LoadPrintConfig(useTemporary ? std::string(CPrintMenuControl::kTemporaryConfig)
+                                                 : m_Study.GetLastUsedConfigPrint());
+    TConfigPrint& config = m_Plan.config;
+
+    // Recovery event k uses selection row K + k; without a known protocol there is no such row.
+    const std::optional<int> protocolStages = m_Study.GetProtocolStageCount();
+
+    const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
+    const int n = static_cast<int>(events.size());
+    const int s = CountEffortEvents(events);
+    const bool completed = n > 0 && IsCompletionEventName(events.back().name);
+    const int last = completed ? n - 1 : n;
+
+    TPrintJobState& state = m_Study.GetPrintJobState();
+    m_Plan.effortCount = s;
+    m_Plan.recoveryCount = n - s;
+    m_Plan.lastStageRow = s - 2;
+    m_Plan.completed = completed;
+    state.effortCount = s;
+    state.recoveryCount = n - s;
+    state.eventCount = n;
+    state.studyCompleted = completed;
+
+    using Selection = std::array<int, TConfigPrint::kStageRows>;
+    struct Kind {
+        StagePageKind kind;
+        Selection* selection;
+        int lastStage;
+        int peak;
+    };
+    const Kind kinds[] = {
+        {StagePageKind::Ecg, &config.Ecg, config.UltimaEcg, config.MaximoEcg},
+        {StagePageKind::Compare, &config.BeepCompear, config.UltimaCompear, config.MaximoCompear},
+        {StagePageKind::Beat, &config.BeepMetrics, config.UltimaBeep, config.MaximoBeep},
+        {StagePageKind::Table, &config.TableMetrics, config.UltimaTable, config.MaximoTable},
+    };
+    // The last effort stage and the stage of peak effort, when the configuration asks for them;
+    // only the working copy changes.
+    const int peak = GetPeakStageIndex(events);
+    for (const Kind& k : kinds) {
+        if (k.lastStage && s >= 1 && s - 1 < kSelectionRows)
+            (*k.selection)[static_cast<size_t>(s - 1)] = 1;
+        if (k.peak && peak < kSelectionRows)
+            (*k.selection)[static_cast<size_t>(peak)] = 1;
+    }
+
+    TStageTables& tables = state.stageTables;
+    const bool stored = m_Study.IsStoredStudy();
+    for (const Kind& k : kinds) {
+        std::vector<TStageRow>& rows = tables.Rows(k.kind);
+        std::vector<TStageRow>& pages = tables.Pages(k.kind);
+        rows.resize(static_cast<size_t>(n));
+        pages.clear();
+        for (int i = 0; i < n; ++i) {
+            const TErgoEvent& event = events[static_cast<size_t>(i)];
+            TStageRow row;
+            row.Lead = rows[static_cast<size_t>(i)].Lead;
+            row.StageName = event.name;
+            row.StageIndex = event.stage;
+            row.StageTime = event.time;
+            row.Systolic = event.systolic;
+            row.Diastolic = event.diastolic;
+            row.Mets = event.mets;
+            row.EventIndex = i;
+            row.Interpretation = event.interpretation;
+            if (k.kind == StagePageKind::Ecg && !stored) {
+                row.WindowStart = row.WindowStart2 = event.time;
+                row.BeatStep = 6;
+            } else {
+                row.WindowStart = row.WindowStart2 = event.printTime;
+                // A step read back from the database is held where the preview bar keeps it.
+                row.BeatStep = Clamp(event.printPercentage, 1, 12);
+            }
+            // The beat pages' leads are saved with the events: read them back.
+            if (k.kind == StagePageKind::Beat)
+                row.Lead = Clamp(event.measurementLead, 0, 11);
+            else if (k.kind == StagePageKind::Compare)
+                row.Lead = Clamp(event.comparisonLead, 0, 11);
+            rows[static_cast<size_t>(i)] = row;
+        }
+        const Selection& x = *k.selection;
+        int r = -1;
+        for (int i = 0; i < n; ++i) {
+            int selectionRow = -1;
+            if (i < s) {
+                selectionRow = i;
+            } else if (i < last) {
+                ++r;
+                if (protocolStages)
+                    selectionRow = *protocolStages + r;
+            }
+            if (selectionRow >= 0 && selectionRow < kSelectionRows && x[static_cast<size_t>(selectionRow)])
+                pages.push_back(rows[static_cast<size_t>(i)]);
+        }
+        state.SetStagePageCount(k.kind, static_cast<int>(pages.size()));
+    }
+}
+
+int CPrintMenuView::CountPages()
+{
+    const TPrintJobState& state = m_Study.GetPrintJobState();
+    const PrintJobFlags& f = state.flags;
+    const int results = EffectiveResultsPages(state, m_Study.IsTestComplete());
+    const int stages = state.ecgStagePages + state.beatStagePages + state.tableStagePages + state.compareStagePages;
+    int total = 0;
+    if (f.PrintReportPagesJob)
+        total += state.reportPages + results;
+    if (f.PrintStagePagesJob)
+        total += stages;
+    if (f.PrintFullJob)
+        total += state.reportPages + results + stages;
+    m_Plan.pageTotal = total;
+    return total;
+}
+
+int CPrintMenuView::GetTotalPageCount()
+{
+    const TPrintJobState& state = m_Study.GetPrintJobState();
+    return state.reportPages + EffectiveResultsPages(state, m_Study.IsTestComplete()) + state.ecgStagePages +
+           state.beatStagePages + state.tableStagePages + state.compareStagePages;
+}
+
+bool CPrintMenuView::StoredPerStage() const
+{
+    const int mode = m_Study.GetSaveMode();
+    return m_Study.IsStoredStudy() && (mode == 1 || mode == 2);
+}
+
+int CPrintMenuView::StageEnd(int eventIndex) const { return StageEndTime(m_Study, eventIndex); }
+
+int CPrintMenuView::MapToStoredPosition(int eventIndex, int position, int) const
+{
+    if (!StoredPerStage())
+        return position;
+    const StoredStretches stretches = StretchesOf(m_Study);
+    const long long stored = stretches.End(eventIndex) - (static_cast<long long>(StageEnd(eventIndex)) - position);
+    return Clamp(stored, INT_MIN, INT_MAX);
+}
+
+int CPrintMenuView::MapToRecordingPosition(int position) const
+{
+    if (!StoredPerStage())
+        return position;
+    const StoredStretches stretches = StretchesOf(m_Study);
+    const int e = stretches.Holding(position, static_cast<int>(m_Study.GetErgoEventArray().size()));
+    const long long recording = StageEnd(e) - (stretches.End(e) - position);
+    return Clamp(recording, INT_MIN, INT_MAX);
+}
+
+int CPrintMenuView::GetStageIndexAt(int position) const
+{
+    const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
+    const int n = static_cast<int>(events.size());
+    if (StoredPerStage())
+        return StretchesOf(m_Study).Holding(position, n);
+    int count = 0;
+    while (count < n - 1 && events[static_cast<size_t>(count)].time < position)
+        ++count;
+    return count > 0 ? count - 1 : 0;
+}

@@ -1,0 +1,142 @@
+#include "zave/print/print_run.h"
+
+#include <algorithm>
+
+namespace zave::print {
+
+namespace {
+
+bool HoldsAStudy(const PrintStudy& study)
+{
+    return study.IsStoredStudy() || study.IsTestStarted() || study.IsScanning() || study.GetFrameCount() > 0;
+}
+
+}  // namespace
+
+PrintRun::PrintRun(PrintStudy& study) : m_Study(study) {}
+
+int PrintRun::Begin(const RECT& portraitPage)
+{
+    m_Plan = TPrintPlan();
+    TPrintJobState& state = m_Study.GetPrintJobState();
+    const PrintJobFlags& f = state.flags;
+    int total = 0;
+    if (HoldsAStudy(m_Study)) {
+        const bool storedOrStarted = m_Study.IsStoredStudy() || m_Study.IsTestStarted();
+        const bool fullJob = f.PrintFullJob || f.PrintReportPagesJob || f.PrintStagePagesJob;
+        if (f.PrintByComposer && storedOrStarted && fullJob) {
+            CPrintMenuView composer(m_Study);
+            composer.PlanResultPages();
+            composer.PlanReportPages();
+            composer.BuildStagePageLists(1);
+            composer.PlanResultPages();
+            state.portraitPages = state.reportPages + EffectiveResultsPages(state, m_Study.IsTestComplete());
+            composer.BuildInstitutionItems();
+            composer.BuildPatientFieldLists();
+            total = composer.CountPages();
+            m_Plan = composer.GetPlan();
+        }
+        if (f.PrintReportJob) {
+            CPrintMenuView composer(m_Study);
+            composer.PlanResultPages();
+            composer.BuildInstitutionItems();
+            composer.BuildPatientFieldLists();
+            total = composer.PlanReportPages();
+            m_Plan = composer.GetPlan();
+        }
+        if (f.PrintResultsJob || f.PrintPictureJob)
+            total = 1;
+        if (f.PrintCompressedJob) {
+            state.compressedPages = CountCompressedJobPages(m_Study, portraitPage);
+            total = state.compressedPages;
+        }
+        if (f.PrintCurrentEcgJob)
+            total = BeginFormatJob(state, m_Study.GetNormalPrintFormat());
+        if (f.PrintLastSecondsJob)
+            total = BeginFormatJob(state, m_Study.GetFlashPrintFormat());
+        // Only the report and results pages print the institution's logo.
+        if (f.PrintFullJob || f.PrintReportPagesJob || f.PrintReportJob || f.PrintResultsJob)
+            m_Plan.logo = ReadLogoForJob(m_Study);
+    }
+    // A job of no pages still shows one, empty.
+    m_Plan.pageTotal = std::max(1, total);
+    return m_Plan.pageTotal;
+}
+
+bool PrintRun::IsPortrait(int page) const
+{
+    const TPrintJobState& state = m_Study.GetPrintJobState();
+    return JobPageIsPortrait(state.flags, page, state.portraitPages);
+}
+
+void PrintRun::PrintPage(CDC& dc, CPrintInfo& info, PreviewBarControl* bar)
+{
+    const PrintJobFlags& f = m_Study.GetPrintJobState().flags;
+    if (f.PrintByComposer) {
+        PrintComposedPage(m_Study, m_Plan, dc, info, bar, m_Clock);
+        return;
+    }
+    dc.SetBkMode(TRANSPARENT);
+    if (f.PrintResultsJob) {
+        // The results page prints under the institution header and ends the job.
+        CPrintMenuView composer(m_Study, m_Plan, bar);
+        if (m_Clock)
+            composer.SetClock(m_Clock);
+        const int body = composer.DrawPlainInstitutionHeader(&dc, &info, FALSE);
+        info.m_rectDraw.top = body - 1000;
+        composer.DrawResultsPage(&dc, &info, m_Study.GetPrintJobState().resultsItem);
+        composer.DrawStudyFooter(&dc, &info, FALSE);
+        info.m_bContinuePrinting = FALSE;
+    } else if (f.PrintPictureJob) {
+        DrawMeasurementPicturePage(m_Study, dc, info, m_Clock);
+    }
+}
+
+EndPrintingAction PrintRun::End() { return EndPrinting(m_Study.GetPrintJobState().flags); }
+
+
+void DrawPrintHeader(PrintStudy& study, CDC& dc, const RECT& header)
+{
+    CPrintMenuView composer(study);
+    composer.DrawPrintHeader(&dc, header);
+}
+
+void DrawPrintFooter(PrintStudy& study, CDC& dc, const RECT& footer, const CPrintFormat& format,
+                     const std::function<std::tm()>& clock)
+{
+    CPrintMenuView composer(study);
+    if (clock)
+        composer.SetClock(clock);
+    composer.DrawEcgFooter(&dc, footer, nullptr, format, 4);
+}
+
+void DrawViewStageLine(PrintStudy& study, CDC& dc, const RECT& box, unsigned int position)
+{
+    CPrintMenuView composer(study);
+    composer.DrawPositionStageLine(&dc, box, position);
+}
+
+int DrawViewPlainInstitutionHeader(PrintStudy& study, CDC& dc, CPrintInfo& info, BOOL firstPage)
+{
+    CPrintMenuView composer(study);
+    return composer.DrawPlainInstitutionHeader(&dc, &info, firstPage);
+}
+
+int DrawViewStudyFooter(PrintStudy& study, CDC& dc, CPrintInfo& info, BOOL pageNumber)
+{
+    CPrintMenuView composer(study);
+    return composer.DrawStudyFooter(&dc, &info, pageNumber);
+}
+
+void DrawMeasurementPicturePage(PrintStudy& study, CDC& dc, CPrintInfo& info, const std::function<std::tm()>& clock)
+{
+    ShiftForBinding(info.m_rectDraw);
+    const PageFrame frame(info.m_rectDraw);
+    const RECT header = frame.HeaderBox();
+    DrawPrintHeader(study, dc, header);
+    DrawViewStageLine(study, dc, frame.StageLineBox(), study.GetPrintStartSample() + 250);
+    DrawMeasurementPicture(dc, info.m_rectDraw, study.GetMeasurementPicture());
+    DrawPrintFooter(study, dc, frame.FooterBox(), study.GetNormalPrintFormat(), clock);
+}
+
+}  // namespace zave::print

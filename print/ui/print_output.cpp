@@ -1,0 +1,106 @@
+#include "zave/print/ui/print_output.h"
+
+#include "zave/core/helpers.h"
+#include "zave/log.h"
+#include "zave/print/page_output.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace zave::print {
+
+namespace {
+
+constexpr UINT kPrintMenuCommand = 33977;
+constexpr int kMenuTimerMs = 100;
+constexpr unsigned kWrittenToText = 4471;  // "The pages were written to %s"
+constexpr unsigned kSentToText = 4472;     // "The pages were sent to the printer %s"
+constexpr unsigned kFailedText = 4473;     // "The pages could not be printed on %s."
+
+}  // namespace
+
+RECT UprightPageRect(const QPageSize& size)
+{
+    QSizeF mm = size.size(QPageSize::Millimeter);
+    if (mm.width() > mm.height())
+        mm.transpose();
+    return {0, 0, static_cast<LONG>(mm.width() * 100), static_cast<LONG>(-mm.height() * 100)};
+}
+
+QString DefaultPdfFileName()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("ecg-%1.pdf")
+                                     .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"))));
+}
+
+bool RunQtPrintDialog(QPrinter& printer, int firstPage, int lastPage, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(firstPage, lastPage);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void FollowEndOfJob(PrintStudy& study, PrintHost& host, const EndPrintingAction& action)
+{
+    if (action.startMenuTimer) {
+        PrintStudy* s = &study;
+        PrintHost* h = &host;
+        QTimer::singleShot(kMenuTimerMs, QCoreApplication::instance(), [s, h] {
+            if (OnMenuTimer(s->GetPrintJobState().flags))
+                h->SendCommand(kPrintMenuCommand);
+        });
+    }
+    if (action.endMenuWith2)
+        host.EndPrintMenu(2);
+}
+
+PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host)
+{
+    PrintOutcome outcome;
+    QPrinter printer(QPrinter::HighResolution);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(DefaultPdfFileName());
+    }
+    host.SetPrinting(true);
+    PrintRun run(study);
+    const int total = run.Begin(UprightPageRect(printer.pageLayout().pageSize()));
+    if (!host.RunPrintDialog(printer, 1, total)) {
+        host.SetPrinting(false);
+        return outcome;
+    }
+    int first = 1;
+    int last = total;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::clamp(printer.fromPage(), 1, total);
+        last = std::clamp(printer.toPage() > 0 ? printer.toPage() : total, first, total);
+    }
+    const bool pdf = printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
+    const std::string where = pdf ? printer.outputFileName().toStdString() : printer.printerName().toStdString();
+    outcome.printed = PrintPages(
+        printer, first, last, [&](int page) { return run.IsPortrait(page); },
+        [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info); }, &outcome.error, total);
+    (pdf ? outcome.file : outcome.printer) = where;
+    const EndPrintingAction action = run.End();
+    host.SetPrinting(false);
+    if (outcome.printed) {
+        host.SetStatusText(FormatResourceString(pdf ? kWrittenToText : kSentToText, where.c_str()));
+    } else {
+        zave::log::Error("Printing on " + where + " failed: " + outcome.error);
+        host.SetStatusText(FormatResourceString(kFailedText, where.c_str()));
+    }
+    FollowEndOfJob(study, host, action);
+    return outcome;
+}
+
+}  // namespace zave::print

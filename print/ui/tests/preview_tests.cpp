@@ -1,0 +1,275 @@
+// The print commands as the main view runs them, offscreen: the preview's pages and bars by
+// page kind, bar commands drawing the page again, the print menu coming back after a job from
+// it, and printing on paper (a PDF file) through the print dialog.
+
+#include "zave/print/ui/print_commands.h"
+#include "zave/print/ui/print_preview_bars.h"
+
+#include "fake_study.h"
+#include "temp_data_root.h"
+#include "zave/docview/wnd.h"
+#include "zave/registry.h"
+#include "zave/resources.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+using namespace zave::print;
+using zave::docview::FindControl;
+using zave::print::testing::Event;
+using zave::print::testing::FakeStudy;
+
+namespace {
+
+struct RecordingHost : PrintHost {
+    std::vector<std::string> statuses;
+    std::vector<bool> printing;
+    std::vector<UINT> commands;
+    std::vector<int> menuEnds;
+    std::function<int()> menu;  // what the user does in the print menu
+    QString pdf;                 // the print dialog's choice: this file
+    bool print = true;
+
+    QWidget* GetMainWindow() override { return nullptr; }
+    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+    void SetPrinting(bool value) override { printing.push_back(value); }
+    void SendCommand(UINT command) override { commands.push_back(command); }
+    bool RunPrintDialog(QPrinter& printer, int, int) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        return print;
+    }
+    int RunPrintMenu() override { return menu ? menu() : 2; }
+    void EndPrintMenu(int result) override { menuEnds.push_back(result); }
+};
+
+// Waits, with a generous limit, for something the event loop brings.
+bool WaitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+QString PdfInfo(const QString& file)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {file});
+    return process.waitForFinished(60000) ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
+}
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zave::registry::ResetForTests();
+        auto result = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
+        ASSERT_NE(result.library, nullptr) << result.error;
+        zave::resources::SetResourceLibrary(result.library);
+        study.started = true;
+        study.testComplete = true;
+        study.patient = zave::print::testing::Patient("Ana", "Souza");
+        study.events = {Event("Basal", 0), Event("Etapa 1", 180000, 46), Event("Etapa 2", 360000, 70)};
+        study.testTime = 400000;
+        commands.SetPageSize(QPageSize(QPageSize::A4));
+        host.pdf = QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/preview_print.pdf");
+        QFile::remove(host.pdf);
+    }
+    void TearDown() override
+    {
+        if (CPrintPreviewWnd* preview = commands.GetPreview())
+            preview->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        zave::resources::SetResourceLibrary(nullptr);
+        zave::registry::ResetForTests();
+    }
+
+    static void WriteTemporary(const TConfigPrint& config)
+    {
+        CPrintMenuControl control;
+        control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
+        control.RemoveConfig();
+        control.WriteConfig(config);
+    }
+    bool Shown(int id) const
+    {
+        QWidget* control = FindControl<QWidget>(commands.GetPreview(), id);
+        return control && control->isVisibleTo(commands.GetPreview());
+    }
+    void Click(int id)
+    {
+        auto* button = FindControl<QAbstractButton>(commands.GetPreview(), id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isEnabled()) << id;
+        button->click();
+    }
+
+    zave::testing::TempDataRoot root;
+    FakeStudy study;
+    RecordingHost host;
+    PrintCommands commands{study, host};
+};
+
+}  // namespace
+
+// A full job chosen in the print menu: a results page upright, three 12-lead stage pages and a
+// beat-measurement page lying, each with its own bars; closing the preview brings the menu back.
+TEST_F(Preview, AFullJobFromTheMenuShowsEachPageWithItsBarsAndReopensTheMenu)
+{
+    TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
+    config.BeepMetrics[1] = 1;
+    config.AmplitudeR = 1;
+    WriteTemporary(config);
+    // In the menu the user presses Full Preview, which ends it with 1.
+    host.menu = [&] {
+        EXPECT_TRUE(commands.OnCommand(57609));
+        return 1;
+    };
+    ASSERT_TRUE(commands.OnCommand(33977));
+    EXPECT_EQ(host.menuEnds, std::vector<int>{1});
+    CPrintPreviewWnd* preview = commands.GetPreview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->GetPageTotal(), 5);
+    EXPECT_EQ(host.printing, std::vector<bool>{true});
+    int renders = 0;
+    preview->onPageRendered = [&](int) { ++renders; };
+
+    using namespace bar;
+    const struct {
+        int page;
+        bool upright;
+        std::vector<int> shown, hidden;
+        bool slider;
+    } pages[] = {
+        {1, true, {}, {kSetup, kNextBeat, kInterpretation, kPatientInfo, kNextLead}, false},
+        {2, false, {kSetup, kNextBeat, kPreviousBeat, kInterpretation, kAdjustment}, {kNextLead, kReportGenerator}, true},
+        {4, false, {kNextBeat, kAdjustment}, {kMedication}, true},
+        {5, false, {kNextLead, kPreviousLead, kInterpretation}, {kNextBeat, kSetup, kAdjustment}, false},
+    };
+    for (const auto& p : pages) {
+        preview->GoToPage(p.page);
+        const QImage& image = preview->GetPageImage();
+        EXPECT_EQ(image.height() > image.width(), p.upright) << "page " << p.page;
+        for (int id : p.shown)
+            EXPECT_TRUE(Shown(id)) << "page " << p.page << " control " << id;
+        for (int id : p.hidden)
+            EXPECT_FALSE(Shown(id)) << "page " << p.page << " control " << id;
+        EXPECT_EQ(Shown(kSlider), p.slider) << "page " << p.page;
+    }
+    EXPECT_FALSE(FindControl<QAbstractButton>(preview, CPrintPreviewWnd::kNextButton)->isEnabled())
+        << "no page after the last";
+
+    // The first 12-lead stage page: its beat steps forward, its window moves; each draws again.
+    preview->GoToPage(2);
+    const QImage before = preview->GetPageImage();
+    renders = 0;
+    Click(kNextBeat);
+    EXPECT_EQ(study.job.stageTables.EcgRows[0].BeatStep, 7);
+    EXPECT_EQ(renders, 1);
+    Click(kPatientInfo);
+    EXPECT_EQ(host.commands, std::vector<UINT>{1511}) << "the editors are the main window's";
+    EXPECT_EQ(renders, 2);
+    auto* slider = FindControl<QSlider>(preview, kSlider);
+    ASSERT_NE(slider, nullptr);
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(study.job.stageTables.EcgRows[0].WindowStart, 180000 - 180000 * 80 / 100);
+    EXPECT_EQ(FindControl<QLabel>(preview, kSliderText)->text(), QStringLiteral("20"));
+    EXPECT_EQ(renders, 3);
+    EXPECT_EQ(study.events[0].printTime, 36000) << "the window is kept with the study";
+    QApplication::processEvents();
+    preview->grab().save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/preview_window.png"));
+
+    // Closing ends the job; a job from the menu brings the menu back.
+    preview->close();
+    EXPECT_EQ(host.printing, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(WaitFor([&] { return !host.commands.empty() && host.commands.back() == 33977; }));
+}
+
+// Full Preview from the main menu, with no print menu open, previews the full job at once.
+TEST_F(Preview, FullPreviewFromTheMainMenuOpensThePreview)
+{
+    WriteTemporary(CPrintMenuControl::GetDefaultConfig());
+    ASSERT_TRUE(commands.OnCommand(57609));
+    ASSERT_NE(commands.GetPreview(), nullptr);
+    EXPECT_TRUE(host.menuEnds.empty());
+    EXPECT_EQ(commands.GetPreview()->GetPageTotal(), 3) << "the stages 0 to 2 on 12-lead pages";
+    EXPECT_TRUE(study.job.flags.PrintFullJob);
+}
+
+// The ECG print preview outside the menu: the current ECG, or the compressed ECG while the
+// full-disclosure review is on, each with its bars; closing leaves the menu closed.
+TEST_F(Preview, TheEcgPreviewFollowsTheReviewAndLeavesTheMenuClosed)
+{
+    const struct {
+        bool fullDisclosure;
+        bool upright;
+        bool speedGain;
+    } cases[] = {{false, false, false}, {true, true, true}};
+    for (const auto& c : cases) {
+        study.fullDisclosure = c.fullDisclosure;
+        ASSERT_TRUE(commands.OnCommand(33942));
+        CPrintPreviewWnd* preview = commands.GetPreview();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->GetPageTotal(), 1);
+        EXPECT_EQ(preview->GetPageImage().height() > preview->GetPageImage().width(), c.upright);
+        EXPECT_EQ(Shown(bar::kSpeedText), c.speedGain);
+        EXPECT_FALSE(Shown(bar::kSlider));
+        if (c.fullDisclosure) {
+            EXPECT_EQ(FindControl<QLabel>(preview, bar::kSpeedText)->text(), QStringLiteral("10 mm/s "));
+            EXPECT_EQ(FindControl<QLabel>(preview, bar::kGainText)->text(), QStringLiteral("1.0 mV/cm"));
+            EXPECT_FALSE(FindControl<QAbstractButton>(preview, 1575)->isEnabled()) << "its arrows change nothing";
+            Click(bar::kNextLead);
+            EXPECT_EQ(study.fullDisclosureLead, 2);
+        }
+        EXPECT_TRUE(commands.OnCommand(1062)) << "another command waits for the preview";
+        EXPECT_TRUE(study.job.flags.PrintCurrentEcgJob || study.job.flags.PrintCompressedJob);
+        preview->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(commands.GetPreview(), nullptr);
+        EXPECT_FALSE(study.job.flags.PrintMenuPending);
+    }
+    EXPECT_TRUE(host.commands.empty());
+    EXPECT_EQ(host.menuEnds, (std::vector<int>{2, 2})) << "an open menu would end";
+}
+
+// Printing on paper goes through the print dialog; the status bar names the file the pages
+// went to. Printing from the preview prints its job and closes it.
+TEST_F(Preview, PrintingWritesTheJobThroughThePrintDialogAndNamesTheFile)
+{
+    study.Record(60000);
+    study.displayedSamples = 30000;
+    study.flash = CPrintFormat(3, 4, 1, 25, 1, 0, 0xE00, 100, 0, 0, 1, 0);  // and its table page
+    host.print = false;
+    ASSERT_TRUE(commands.OnCommand(1062));
+    EXPECT_FALSE(QFileInfo::exists(host.pdf)) << "cancelled";
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_EQ(host.printing, (std::vector<bool>{true, false}));
+
+    host.print = true;
+    ASSERT_TRUE(commands.OnCommand(1062));
+    ASSERT_TRUE(QFileInfo::exists(host.pdf));
+    ASSERT_EQ(host.statuses.size(), 1u);
+    EXPECT_EQ(host.statuses[0], "The pages were written to " + host.pdf.toStdString());
+    const QString info = PdfInfo(host.pdf);
+    EXPECT_TRUE(info.contains(QStringLiteral("Pages:           2"))) << info.toStdString();
+
+    QFile::remove(host.pdf);
+    host.printing.clear();
+    ASSERT_TRUE(commands.OnCommand(33942));
+    ASSERT_NE(commands.GetPreview(), nullptr);
+    Click(CPrintPreviewWnd::kPrintButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(commands.GetPreview(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(host.pdf));
+    EXPECT_EQ(host.printing, (std::vector<bool>{true, false, true, false})) << "one end for the job";
+}

@@ -1,0 +1,227 @@
+// The position, progress, stimulation and small dialogs.
+
+#include "temp_data_root.h"
+#include "zave/core/settings.h"
+#include "zave/docview/main_thread.h"
+#include "zave/docview/wnd.h"
+#include "zave/registry.h"
+#include "zave/resources.h"
+#include "zave/widgets/position_dialog.h"
+#include "zave/widgets/progress_dialog.h"
+#include "zave/widgets/small_dialogs.h"
+#include "zave/widgets/stim_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using zave::docview::FindControl;
+
+void SetSetting(const char* name, DWORD value)
+{
+    CRegKey key;
+    key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS);
+    key.SetDWORDValue(name, value);
+}
+
+TEST(PositionDialog, TakesMinutesAndSecondsAndRefusesOtherTexts)
+{
+    CPositionDialog dialog((61 * 60 + 5) * 1000);
+    EXPECT_EQ(dialog.GetPositionText(), QStringLiteral("01:05"));
+    auto* edit = FindControl<QLineEdit>(&dialog, 1015);
+    ASSERT_NE(edit, nullptr);
+    for (const char* refused : {"60:00", "1:05", "01:5x"}) {
+        edit->setText(QString::fromLatin1(refused));
+        dialog.accept();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << refused;
+    }
+    edit->setText(QStringLiteral("59:59"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetPosition(), 3'599'000);
+}
+
+TEST(PositionDialog, SpinningBelowZeroShowsZero)
+{
+    CPositionDialog dialog(1000);
+    auto* down = FindControl<QWidget>(&dialog, 1016)->findChild<QToolButton*>(QStringLiteral("down"));
+    ASSERT_NE(down, nullptr);
+    down->click();
+    down->click();
+    EXPECT_EQ(dialog.GetPositionText(), QStringLiteral("00:00"));
+    EXPECT_EQ(dialog.GetPosition(), -1000);
+    dialog.accept();
+    EXPECT_EQ(dialog.GetPosition(), 0);
+}
+
+TEST(SavePreference, SpinsStayWithinTheLimitsAndChooseTheSummary)
+{
+    zave::testing::TempDataRoot root;
+    CSavePreference_Dlg preferences;
+    preferences.m_Seconds = 60;
+    std::unique_ptr<QDialog> dialog(preferences.CreateDialogWindow());
+    auto* spin = FindControl<QWidget>(dialog.get(), 404);
+    spin->findChild<QToolButton*>(QStringLiteral("up"))->click();
+    EXPECT_EQ(preferences.m_Seconds, 60);
+    EXPECT_EQ(preferences.m_Mode, CSavePreference_Dlg::kSummary);
+    EXPECT_TRUE(FindControl<QRadioButton>(dialog.get(), 403)->isChecked());
+    EXPECT_EQ(FindControl<QLabel>(dialog.get(), 405)->text(), QStringLiteral("60"));
+}
+
+TEST(SavePreference, AStoredStudyIsOfferedNothingFuller)
+{
+    zave::testing::TempDataRoot root;
+    CSavePreference_Dlg standard;
+    standard.m_Mode = CSavePreference_Dlg::kStandard;
+    standard.m_Restricted = 1;
+    std::unique_ptr<QDialog> first(standard.CreateDialogWindow());
+    for (int id : {402, 403, 404, 405, 406})
+        EXPECT_FALSE(FindControl<QWidget>(first.get(), id)->isEnabled()) << id;
+    EXPECT_TRUE(FindControl<QWidget>(first.get(), 401)->isEnabled());
+
+    CSavePreference_Dlg summary;
+    summary.m_Mode = CSavePreference_Dlg::kSummary;
+    summary.m_Restricted = 1;
+    summary.m_Seconds = 30;
+    std::unique_ptr<QDialog> second(summary.CreateDialogWindow());
+    EXPECT_FALSE(FindControl<QWidget>(second.get(), 402)->isEnabled());
+    summary.OnSpin(-1);
+    EXPECT_EQ(summary.m_Seconds, 30);
+    for (int i = 0; i < 30; ++i)
+        summary.OnSpin(1);
+    EXPECT_EQ(summary.m_Seconds, 10);
+}
+
+TEST(SavePreference, OnlyTheSummaryWritesItsSeconds)
+{
+    zave::testing::TempDataRoot root;
+    SetSetting("TimeResume", DWORD(25));
+    CSavePreference_Dlg preferences;
+    preferences.LoadPreferences();
+    EXPECT_EQ(preferences.m_Seconds, 25);
+    preferences.m_Seconds = 40;
+    for (short mode : {short(0), short(1)}) {
+        preferences.m_Mode = mode;
+        preferences.SavePreferences();
+        CRegKey key;
+        key.Open(HKEY_LOCAL_MACHINE, "Software\\Quenvar\\ZAVE\\General");
+        DWORD seconds = 0, format = 9;
+        key.QueryDWORDValue("TimeResume", seconds);
+        key.QueryDWORDValue("SaveFormat", format);
+        EXPECT_EQ(seconds, 25u);
+        EXPECT_EQ(format, DWORD(mode));
+    }
+    preferences.m_Mode = 2;
+    preferences.SavePreferences();
+    CSavePreference_Dlg reread;
+    reread.LoadPreferences();
+    EXPECT_EQ(reread.m_Seconds, 40);
+    EXPECT_EQ(reread.m_Mode, 2);
+}
+
+TEST(OperatingSystem, ButtonsChooseAndTheCloseBoxChoosesNothing)
+{
+    COperativeSystem choice;
+    std::unique_ptr<QDialog> dialog(choice.CreateDialogWindow());
+    FindControl<QPushButton>(dialog.get(), 1584)->click();
+    EXPECT_EQ(choice.m_Choice, 2);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    std::unique_ptr<QDialog> again(choice.CreateDialogWindow());
+    again->show();
+    again->close();  // the close box
+    EXPECT_EQ(choice.m_Choice, 0);
+}
+
+TEST(StimDialog, ShowsTheChannelAndTakesTheChoiceOnlyOnOk)
+{
+    EXPECT_EQ(CStimDialog::ChannelText(0), QStringLiteral("i1"));
+    CStimDialog stim;
+    stim.m_Channel = 3;
+    QDialog* window = stim.CreateDialogWindow();
+    auto* combo = FindControl<QComboBox>(window, CStimDialog::kChannelCombo);
+    auto* enabled = FindControl<QCheckBox>(window, CStimDialog::kEnabledCheck);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_EQ(combo->count(), 16);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("i4"));
+    EXPECT_EQ(combo->itemText(15), QStringLiteral("i16"));
+
+    combo->setCurrentIndex(15);
+    enabled->setChecked(true);
+    window->reject();
+    EXPECT_EQ(stim.m_Channel, 3);
+    EXPECT_EQ(stim.m_Enabled, 0);
+    window->accept();
+    EXPECT_EQ(stim.m_Channel, 15);
+    EXPECT_EQ(stim.m_Enabled, 1);
+    EXPECT_EQ(stim.m_ChannelText, "i16");
+    delete window;
+}
+
+TEST(MessageDialog, RunsOnTheMainThreadOneAtATime)
+{
+    CMsgDialog message("Error: No device found", "No ECG device has been found.", nullptr, TRUE);
+    std::thread runner = CMsgDialog::RunInThread(&message);
+    ASSERT_TRUE(runner.joinable());
+    CMsgDialog second("second", "second");
+    std::thread refused = CMsgDialog::RunInThread(&second);
+    EXPECT_FALSE(refused.joinable());
+    // The dialog appears on the main thread, modal; closing it ends its thread.
+    QString title, text;
+    bool okEnabled = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            title = shown->windowTitle();
+            text = FindControl<QLabel>(shown, 1063)->text();
+            okEnabled = FindControl<QPushButton>(shown, 1)->isEnabled();
+            shown->accept();
+        }
+    });
+    closer.start(10);
+    EXPECT_TRUE(zave::docview::WaitServingMainThreadRequests([] { return !CMsgDialog::IsRunningInThread(); },
+                                                             std::chrono::seconds(60)));
+    closer.stop();
+    EXPECT_EQ(title, QStringLiteral("Error: No device found"));
+    EXPECT_EQ(text, QStringLiteral("No ECG device has been found."));
+    EXPECT_TRUE(okEnabled);
+    runner.join();
+}
+
+TEST(Progress, ShowsThePercentageAndFreesItsParent)
+{
+    zave::resources::SetResourceLibrary(zave::resources::LoadLanguageLibrary("ZAVE-Eng").library);
+    QWidget parent;
+    parent.show();
+    CProgressDlg progress;
+    ASSERT_TRUE(progress.Create(&parent));
+    EXPECT_FALSE(parent.isEnabled());
+    EXPECT_TRUE(progress.isEnabled());
+    progress.SetRange(0, 200);
+    progress.SetPos(100);
+    EXPECT_EQ(progress.GetPercentText(), QStringLiteral("50%"));
+    progress.SetPos(200);
+    EXPECT_EQ(progress.GetPercentText(), QStringLiteral("100%"));
+    progress.SetPos(300);
+    EXPECT_EQ(progress.GetPercentText(), QStringLiteral("50%"));
+    EXPECT_EQ(progress.windowTitle(), QStringLiteral("Saving Data"));
+    progress.DestroyWindow();
+    EXPECT_TRUE(parent.isEnabled());
+    zave::resources::SetResourceLibrary(nullptr);
+}
+
+}  // namespace
