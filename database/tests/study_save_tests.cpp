@@ -171,6 +171,7 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     FakeSamplerBlocks sampler(5000);
     TStudyData s = NewStudy();
     const int base = s.m_nBaseFileNumber;
+    const int lastNumber = LastFileName();
     CEstudios writer(&db_);
 
     // A first save whose last stretch lies beyond the recording writes nothing at all.
@@ -184,7 +185,7 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
     EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base))));
-    EXPECT_EQ(LastFileName(), 0);
+    EXPECT_EQ(LastFileName(), lastNumber);
 
     DWORD lastR = 4500;
     ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE));
