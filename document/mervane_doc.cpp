@@ -10,6 +10,7 @@
 
 #include "database/pending_sql.h"
 #include "database/schema_upgrade.h"
+#include "database/signal_files.h"
 #include "zave/com/runtime.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
@@ -39,7 +40,9 @@ std::unique_ptr<CPrintFormat> NewPrintFormat()
 
 }  // namespace
 
-CMervaneDoc::CMervaneDoc()
+CMervaneDoc::CMervaneDoc() : CMervaneDoc(OpenDatabaseLater{}) { OpenDatabase(); }
+
+CMervaneDoc::CMervaneDoc(OpenDatabaseLater)
 {
     m_DeviceControl = std::make_unique<zave::exercise::DocumentDeviceControl>(*this);
     // Load texts take the user's units from this study's preferences.
@@ -58,7 +61,6 @@ CMervaneDoc::CMervaneDoc()
                     [this](UINT id) { OnFullDisclosureCommand(id); });
     RegisterOpenStudyCommand();
     ConstructValues();
-    OpenDatabase();
     m_OpenStudyCancelled = FALSE;
     SetLanguageFromResourceLibrary();
 }
@@ -145,7 +147,20 @@ void CMervaneDoc::LoadAlarmLimits()
 
 void CMervaneDoc::OpenDatabase()
 {
-    if (!m_Database.OpenFromSettings()) {
+    CZaveDatabase::StartResult opened = m_Database.OpenAtStartFromSettings();
+    if (opened == CZaveDatabase::StartResult::FileMissing) {
+        // A database used here before is gone: a new empty one would hide the loss of every
+        // study, so only the user makes it.
+        const std::string missing = m_Database.MissingFile().string();
+        zave::log::Error("the database file " + missing + " used before is missing");
+        if (AfxMessageBox(FormatResourceString(kDatabaseMissingText, missing.c_str()),
+                          MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            EndProcess(kDatabaseFailureExitCode);
+        zave::log::Info("a new empty database is made at " + missing);
+        opened = m_Database.OpenFromSettings() ? CZaveDatabase::StartResult::Opened
+                                                : CZaveDatabase::StartResult::Failed;
+    }
+    if (opened != CZaveDatabase::StartResult::Opened) {
         zave::log::Error("the database cannot be opened: " + m_Database.LastError().toStdString());
         AfxMessageBox(kDatabaseOpenFailedText, MB_OK | MB_ICONSTOP);
         EndProcess(kDatabaseFailureExitCode);
@@ -168,6 +183,12 @@ void CMervaneDoc::OpenDatabase()
     if (replayed.executed + replayed.kept + replayed.rejected > 0)
         zave::log::Info("pending statements: " + std::to_string(replayed.executed) + " ran, " +
                         std::to_string(replayed.kept) + " kept, " + std::to_string(replayed.rejected) + " dropped");
+    // Signal files that no stored study names any more (a save cut short, an older version's
+    // copies) go to a folder of their own, each logged where it went; a stored file an older
+    // version's save left aside is put back.
+    const SetAsideOutcome swept = SetAsideUnnamedSignalFiles(m_Database);
+    for (const std::filesystem::path& file : swept.restored)
+        zave::log::Warning("the signal file " + file.string() + " was put back from the copy an unfinished save left");
 }
 
 void CMervaneDoc::SchemaUpgradeWindow::BeginUpgrade()

@@ -113,7 +113,7 @@ class CMervaneDoc : public CDocument,
 public:
     // Texts and values of the study document.
     static constexpr UINT kFullDisclosureExitText = 2620;   // "Se saldrá del Full Disclosure"
-    static constexpr UINT kProtocolsFileMissingText = 2157;  // "Unable to open protocols file. ..."
+    static constexpr UINT kDatabaseMissingText = 2766;  // "The database file '%s' is missing. ..."
     static constexpr const char* kDatabaseOpenFailedText = "No se puede abrir la base de datos";
     static constexpr const char* kDatabaseUpgradeFailedText = "No se pudo actualizar la base de datos";
     // The window shown while the database check at start changes the database.
@@ -121,8 +121,6 @@ public:
     static constexpr UINT kUpgradeMessageText = 3051;  // "The database is being updated ..."
     static constexpr const char* kSamplerMissingText =
         "The acquisition sampler could not be created: the scan commands stay disabled.";
-    static constexpr const char* kDefaultLeadProtocolsText =
-        "The usual lead protocols were set up in their place in the file '%s'.";
     // The exit code of a program that cannot open or prepare its database.
     static constexpr int kDatabaseFailureExitCode = 3;
     // The exit code when the New Study dialog is left without OK.
@@ -815,6 +813,14 @@ protected:
     virtual int RunNewStudyDialog(TStudyActors& actors);
     virtual int RunOperatingSystemDialog();
     [[noreturn]] virtual void EndProcess(int exitCode);
+    // A derived document whose overrides must take part in the opening of the database (the
+    // missing-file question ends the process through EndProcess) is made with this and calls
+    // OpenDatabase in its own constructor; the plain constructor opens it itself.
+    struct OpenDatabaseLater {};
+    explicit CMervaneDoc(OpenDatabaseLater);
+    // The database of the settings, its schema checked and its pending statements replayed,
+    // and the signal files no study names set aside; the process ends when it cannot be used.
+    void OpenDatabase();
     // Creates a sampler object; empty when it cannot be made (the user has been told).
     virtual zave::com::ComPtr<ISampler> CreateSampler();
     // The delayed Open Study: after 1500 ms, command 33908 to the main window.
@@ -839,9 +845,6 @@ private:
     void ConstructValues();
     void CreateDetectors();
     void DeleteDetectors();
-    // Opens the database and brings it to the current structure; ends the program, saying why,
-    // when either cannot be done.
-    void OpenDatabase();
     void ReadConstructionSettings();
     void ReleaseSampler();
     // A user message or a bar field to the main frame, through the host.

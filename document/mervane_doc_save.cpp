@@ -109,6 +109,8 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     SetStudyChanged(FALSE);
     AfxMessageBox(FormatResourceString(kDataSavedText), MB_OK);
 
+    // The study's signal now lies in the files the save wrote: the base number is theirs.
+    m_BaseFileNumber = s.m_nBaseFileNumber;
     m_LastSavedFileNumber = WORD(s.m_nBaseFileNumber + int(events.size()) - 1);
     if (!m_StoredStudy)
         m_LastFileNumber = DWORD(s.m_nBaseFileNumber);

@@ -300,30 +300,15 @@ std::filesystem::path CMervaneDoc::GetProtocolsFileName()
 
 void CMervaneDoc::LoadChannelProtocols()
 {
-    const std::filesystem::path file = GetProtocolsFileName();
-    LeadProtocolArray protocols;
-    bool missing = false;
-    try {
-        protocols = zave::scan::ReadLeadProtocols(file);
-    } catch (const zave::scan::LeadProtocolsFileError& error) {
-        zave::log::Error(error.what());
-        AfxMessageBox(FormatResourceString(kProtocolsFileMissingText, file.string().c_str()), MB_OK | MB_ICONINFORMATION);
-        missing = error.GetCause() == zave::scan::LeadProtocolsFileError::Cause::cannotOpen;
+    // A study cannot go on without a lead protocol: whenever the file gives none the usual ones
+    // serve this run, and only a missing file is written with them.
+    zave::scan::LeadProtocolsAtStart start =
+        zave::scan::LoadLeadProtocolsAtStart(GetProtocolsFileName(), &zave::scan::BuildDefaultLeadProtocols);
+    if (const unsigned text = zave::scan::LeadProtocolsStartText(start.outcome)) {
+        zave::log::Warning(start.detail);
+        AfxMessageBox(FormatResourceString(text, start.file.string().c_str()), MB_OK | MB_ICONINFORMATION);
     }
-    if (protocols.empty()) {
-        // A study cannot go on without a lead protocol: the usual ones take the place of the
-        // list, and a missing file is written with them (a damaged one is left for the user).
-        protocols = zave::scan::BuildDefaultLeadProtocols();
-        if (missing && !file.empty()) {
-            try {
-                zave::scan::WriteLeadProtocols(file, protocols);
-            } catch (const zave::scan::LeadProtocolsFileError& error) {
-                zave::log::Error(error.what());
-            }
-        }
-        AfxMessageBox(FormatCLocale(kDefaultLeadProtocolsText, file.string().c_str()), MB_OK | MB_ICONINFORMATION);
-    }
-    m_LeadProtocols = std::move(protocols);
+    m_LeadProtocols = std::move(start.protocols);
 }
 
 BOOL CMervaneDoc::SaveChannelProtocols()

@@ -260,6 +260,23 @@ std::vector<CatalogueStatement> Build()
           "CASE WHEN excluded.EtapaID >= 0 THEN excluded.EtapaID ELSE SenalEtapa.EtapaID END",
           true);
     write("DeleteSignalRows", {P::Int}, "DELETE FROM SenalEtapa WHERE EstudioID = :1");
+    // The rows of files written with their length and checksum.
+    write("RecordCheckedSignalFile", {P::Int, P::Text, P::Int, P::Int, P::Int},
+          "INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID, DataLength, DataCrc) VALUES (:1, :2, :3, :4, :5) "
+          "ON CONFLICT (EstudioID, DataPath) DO UPDATE SET EtapaID = "
+          "CASE WHEN excluded.EtapaID >= 0 THEN excluded.EtapaID ELSE SenalEtapa.EtapaID END, "
+          "DataLength = excluded.DataLength, DataCrc = excluded.DataCrc",
+          true);
+    // A saved-again stage names its new file in the row of its old one.
+    write("ReplaceSignalFile", {P::Int, P::Text, P::Text, P::Int, P::Int},
+          "UPDATE SenalEtapa SET DataPath = :3, DataLength = :4, DataCrc = :5 "
+          "WHERE EstudioID = :1 AND DataPath = :2",
+          true);
+    read("GetSignalFileChecks", {P::Int}, "DataPath, DataLength, DataCrc",
+         "SELECT DataPath, DataLength, DataCrc FROM SenalEtapa WHERE EstudioID = :1 ORDER BY ID");
+    read("CountSignalFileRows", {P::Text}, "Named", "SELECT COUNT(*) AS Named FROM SenalEtapa WHERE DataPath = :1");
+    read("GetAllSignalFileNames", {}, "DataPath", "SELECT DataPath FROM SenalEtapa");
+    read("GetStudyStageKeys", {P::Int}, "ID", "SELECT ID FROM Etapa_Estudio WHERE estudio_id = :1 ORDER BY ID");
 
     // The signal blocks an old database keeps in DatosEstudio, moved into files one by one.
     read("GetMovableSignalBlocks", {}, "ID, EstudioID, EtapaID",

@@ -88,3 +88,18 @@ void WriteLastFileName(int nextFileNumber)
     if (key.Create(HKEY_LOCAL_MACHINE, kSettingsKey) == ERROR_SUCCESS)
         key.SetDWORDValue("Last_FileName", static_cast<DWORD>(nextFileNumber));
 }
+
+fs::path ReadRecordedDatabaseFile()
+{
+    CRegKey key = OpenSettings();
+    return fs::path(ReadText(key, "DatabaseFileInUse", ""));
+}
+
+void RecordDatabaseFile(const fs::path& file)
+{
+    if (ReadRecordedDatabaseFile() == file)
+        return;
+    CRegKey key;
+    if (key.Create(HKEY_LOCAL_MACHINE, kSettingsKey) == ERROR_SUCCESS)
+        key.SetStringValue("DatabaseFileInUse", file.string().c_str());
+}

@@ -80,10 +80,8 @@ BOOL CEstudios::InsertOrUpdateStudyRow(TStudyData& s, int studyId)
     return FALSE;
 }
 
-BOOL CEstudios::SaveStageRow(TStageData& r, int p, int fileNumber, int lastSavedFileNumber,
-                             ISamplerBlocks* sampler)
+int CEstudios::WriteStageRow(const TStageData& r, int& p, bool newRow, const std::function<int()>& existingKey)
 {
-    CDB_DataEstudios data(m_pDatabase);
     int k = -1;
     const QVariantList stage = StageValues(r);
     auto keepForLater = [&](const QString& statement, const std::vector<PendingValue>& values,
@@ -103,8 +101,6 @@ BOOL CEstudios::SaveStageRow(TStageData& r, int p, int fileNumber, int lastSaved
         return pending;
     };
 
-    const bool newRow = !r.m_bStoredStudy &&
-                        static_cast<std::uint32_t>(lastSavedFileNumber) < static_cast<std::uint32_t>(fileNumber);
     if (newRow) {
         QVariantList values = QVariantList{r.m_nStudyId} + stage;
         if (p == 1) {
@@ -124,7 +120,7 @@ BOOL CEstudios::SaveStageRow(TStageData& r, int p, int fileNumber, int lastSaved
         QString statement;
         QVariantList values;
         try {
-            const int existing = data.FindStageOfFile(fileNumber, r.m_nStudyId);
+            const int existing = existingKey();
             statement = QStringLiteral("UpdateStageRow");
             values = stage;
             values << existing;
@@ -133,6 +129,16 @@ BOOL CEstudios::SaveStageRow(TStageData& r, int p, int fileNumber, int lastSaved
             keepForLater(statement, asPending(values), e);
         }
     }
+    return k;
+}
+
+BOOL CEstudios::SaveStageRow(TStageData& r, int p, int fileNumber, int lastSavedFileNumber,
+                             ISamplerBlocks* sampler)
+{
+    CDB_DataEstudios data(m_pDatabase);
+    const bool newRow = !r.m_bStoredStudy &&
+                        static_cast<std::uint32_t>(lastSavedFileNumber) < static_cast<std::uint32_t>(fileNumber);
+    const int k = WriteStageRow(r, p, newRow, [&] { return data.FindStageOfFile(fileNumber, r.m_nStudyId); });
     data.WriteStageFile(k, r, p, fileNumber, sampler);
     if (p != 0)
         AppendPendingSql(*m_pDatabase, PendingRecord::Marker(PendingMarker::StageEnd));

@@ -61,10 +61,13 @@ const std::vector<Table>& TableSpecs()
           {"descripcion", Type::Text, 255}, {"nombre_etapa", Type::Text, 50},
           {"PorcentPrint", Type::Long}, {"interpretacion_ecg", Type::Text, 150},
           {"tick_print", Type::Long}, {"lead_dlg", Type::Long}, {"lead_compear", Type::Long}}},
-        // One row per file: a study saved again keeps the row of each file it rewrites.
+        // One row per file; a study saved again points each of its rows at the file written
+        // in its place.
         {"SenalEtapa",
          {{"id", Type::Counter}, {"EstudioID", Type::Long, 0, "Estudios(ID)"},
-          {"DataPath", Type::Text, 50}, {"EtapaID", Type::Long}},
+          {"DataPath", Type::Text, 50}, {"EtapaID", Type::Long},
+          // The file's length and CRC-32 as written; NULL in rows of older versions.
+          {"DataLength", Type::Long}, {"DataCrc", Type::Long}},
          "UNIQUE (EstudioID, DataPath)"},
         {"DatosEstudio",
          {{"ID", Type::Counter}, {"EstudioID", Type::Long}, {"Data", Type::Binary},

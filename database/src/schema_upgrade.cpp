@@ -170,6 +170,9 @@ const std::vector<Step>& Steps()
                                {{"lead_dlg", "UPDATE Etapa_Estudio SET lead_dlg = 0, lead_compear = 0"},
                                 {"tick_print", "UPDATE Etapa_Estudio SET tick_print = inicio, PorcentPrint = 6"}}));
         s.push_back(ColumnStep(4, "patient insurance", "Pacientes", {"secure"}, {}));
+        // 5. Each signal file's length and checksum as written, so that a reader can refuse a
+        // torn or foreign file; rows already there keep neither and are read unchecked.
+        s.push_back(ColumnStep(5, "signal file checks", "SenalEtapa", {"DataLength", "DataCrc"}, {}));
         return s;
     }();
     return steps;

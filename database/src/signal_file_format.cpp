@@ -2,6 +2,7 @@
 
 #include "database/signal_files.h"
 
+#include <array>
 #include <cstring>
 
 namespace signal_file {
@@ -66,6 +67,38 @@ void AppendLengthWord(std::string& out, std::uint32_t length)
 {
     for (int shift = 0; shift < 32; shift += 8)
         out.push_back(static_cast<char>((length >> shift) & 0xFF));
+}
+
+std::uint32_t Crc32(const void* data, std::size_t size, std::uint32_t crc)
+{
+    // Eight bytes a step through eight tables (a study's hour of signal is checked on every
+    // open, so the plain byte loop would cost more than reading it from a warm cache).
+    using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
+    static const Tables tables = [] {
+        Tables t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (std::size_t k = 1; k < 8; ++k)
+            for (std::size_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+        return t;
+    }();
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    crc = ~crc;
+    for (; size >= 8; size -= 8, bytes += 8) {
+        const std::uint32_t lo = crc ^ (std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+                                        std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
+        crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^
+              tables[4][lo >> 24] ^ tables[3][bytes[4]] ^ tables[2][bytes[5]] ^ tables[1][bytes[6]] ^
+              tables[0][bytes[7]];
+    }
+    for (; size > 0; --size, ++bytes)
+        crc = tables[0][(crc ^ *bytes) & 0xFF] ^ (crc >> 8);
+    return ~crc;
 }
 
 std::uint32_t ReadLengthWord(const unsigned char* bytes)

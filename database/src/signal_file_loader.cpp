@@ -45,10 +45,11 @@ StudySignalLoad::~StudySignalLoad()
         ::close(file.fd);
 }
 
-bool StudySignalLoad::AddFile(const std::filesystem::path& path, const QString& name)
+bool StudySignalLoad::AddFile(const std::filesystem::path& path, const QString& name,
+                              const std::optional<Check>& recorded)
 {
-    files_.push_back(File{name});
-    File& added = files_.back();
+    File& added = files_.emplace_back();
+    added.name = name;
     added.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (added.fd < 0) {
         files_.pop_back();
@@ -57,15 +58,18 @@ bool StudySignalLoad::AddFile(const std::filesystem::path& path, const QString& 
     // From here on the file is closed with the load.
     struct stat info {};
     const std::uint64_t size = ::fstat(added.fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    unsigned char word[4];
-    if (size < 4 || !ReadExactly(added.fd, word, 4, 0))
+    if (size < 4 || !ReadExactly(added.fd, added.word, 4, 0))
         throw ReadError{QStringLiteral("The signal file %1 has no length word").arg(name)};
-    added.length = ReadLengthWord(word);
+    added.length = ReadLengthWord(added.word);
     const std::uint64_t frames = added.length / kFrameBytes;
     added.stored = compact_ ? frames * kCompactFrameBytes : added.length;
     added.added = compact_ ? frames * kFrameBytes : added.length;
     if (size - 4 < added.stored)
         throw ReadError{QStringLiteral("The signal file %1 is shorter than its length word says").arg(name)};
+    // A recorded file is read whole: exactly its length word and the bytes it promises.
+    if (recorded && (std::uint64_t(recorded->length) != size || size - 4 != added.stored))
+        throw ReadError{QStringLiteral("The signal file %1 is not the file its record names").arg(name)};
+    added.recorded = recorded;
     if (total_ + added.added > kMostBytes)
         throw ReadError{QStringLiteral("The study's signal is too long to load")};
     added.offset = total_;
@@ -83,6 +87,8 @@ void StudySignalLoad::ReadInto(unsigned char* block)
         unsigned char* into = compact_ ? place + file.added - file.stored : place;
         if (!ReadExactly(file.fd, into, file.stored, 4))
             throw ReadError{QStringLiteral("The signal file %1 could not be read").arg(file.name)};
+        if (file.recorded && Crc32(into, file.stored, Crc32(file.word, 4)) != file.recorded->crc)
+            throw ReadError{QStringLiteral("The signal file %1 is not the file its record names").arg(file.name)};
         if (compact_)
             RebuildCompactFrames(into, reinterpret_cast<std::int16_t*>(place), file.stored / kCompactFrameBytes);
     }

@@ -3,12 +3,17 @@
 // checked against the file's size before anything is read, so the frames of all files take
 // one block of their final size; each file is then read once, straight into its place in that
 // block. A compact file is read into the second half of its place and widened to full frames
-// where it lies, front to back: a frame is written only over bytes already widened.
+// where it lies, front to back: a frame is written only over bytes already widened. A file
+// whose row recorded its length and checksum must match both: its size is checked when it is
+// added, its checksum as it is read.
+
+#include "database/signal_files.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace signal_file {
@@ -27,16 +32,19 @@ public:
     StudySignalLoad& operator=(const StudySignalLoad&) = delete;
 
     // Opens the file a row names and reads its length word; false when it cannot be opened.
-    // Throws ReadError when the file is shorter than its length word says or has none, or
-    // when the study would grow past what one load can hand over.
-    bool AddFile(const std::filesystem::path& path, const QString& name);
+    // Throws ReadError when the file is shorter than its length word says or has none, when
+    // its size is not the one `recorded`, or when the study would grow past what one load can
+    // hand over.
+    bool AddFile(const std::filesystem::path& path, const QString& name,
+                 const std::optional<Check>& recorded = std::nullopt);
     // The length word of the file added last.
     std::uint32_t LastLength() const { return files_.empty() ? 0 : files_.back().length; }
     // Bytes of the block: full frames of compact files, whole lengths of full-frame files.
     std::uint64_t TotalBytes() const { return total_; }
 
     // Reads every file into `block`, TotalBytes() bytes, each after the one added before it.
-    // Throws ReadError when a file cannot be read to its end.
+    // Throws ReadError when a file cannot be read to its end or its checksum is not the one
+    // recorded.
     void ReadInto(unsigned char* block);
 
 private:
@@ -47,6 +55,8 @@ private:
         std::uint64_t stored = 0;  // bytes after the length word that are read
         std::uint64_t offset = 0;  // where the file's bytes go in the block
         std::uint64_t added = 0;   // bytes the file takes in the block
+        std::optional<Check> recorded;
+        unsigned char word[4] = {};  // the length word as it is in the file
     };
 
     const bool compact_;

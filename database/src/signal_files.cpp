@@ -4,16 +4,24 @@
 #include "database/signal_files.h"
 
 #include "database/pending_sql.h"
+#include "database/save_steps.h"
 
 #include "signal_file_loader.h"
 
 #include <zave/log.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <new>
+#include <optional>
+#include <system_error>
 
 namespace fs = std::filesystem;
 using signal_file::ReadError;
@@ -31,6 +39,103 @@ bool IsSignalFileName(const QString& name)
     static const QRegularExpression pattern(QStringLiteral(R"(^(\d{8,10}|\d{4,10}-\d{4,10})$)"));
     return pattern.match(name).hasMatch();
 }
+
+// The length and checksum each file of a study was recorded with, by name.
+std::map<QString, signal_file::Check> RecordedChecks(CZaveDatabase& db, int studyId)
+{
+    std::map<QString, signal_file::Check> checks;
+    const StatementResult rows = db.Execute(QStringLiteral("GetSignalFileChecks"), {studyId});
+    for (const QVariantList& row : rows.rows) {
+        if (row.size() < 3 || row[1].isNull() || row[2].isNull())
+            continue;
+        checks[row[0].toString()] = {row[1].toLongLong(), static_cast<std::uint32_t>(row[2].toLongLong())};
+    }
+    return checks;
+}
+
+std::optional<signal_file::Check> CheckOf(const std::map<QString, signal_file::Check>& checks, const QString& name)
+{
+    const auto it = checks.find(name);
+    return it == checks.end() ? std::nullopt : std::optional<signal_file::Check>(it->second);
+}
+
+QString ErrnoText(int error)
+{
+    return QString::fromStdString(std::generic_category().message(error));
+}
+
+// A signal file made under a name nothing has yet: written through, flushed to the disk, and
+// removed again when it is discarded or left unfinished.
+class NewFile {
+public:
+    explicit NewFile(const fs::path& path) : m_path(path)
+    {
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (m_fd < 0)
+            m_error = errno;
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile()
+    {
+        if (m_fd >= 0)
+            Discard();
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+    int Error() const { return m_error; }
+
+    bool Write(const std::string& bytes)
+    {
+        const char* p = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_error = n < 0 ? errno : EIO;
+                return false;
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        m_check.crc = signal_file::Crc32(bytes.data(), bytes.size(), m_check.crc);
+        m_check.length += static_cast<std::int64_t>(bytes.size());
+        return true;
+    }
+    // The file whole on the disk and closed.
+    bool Finish()
+    {
+        if (::fsync(m_fd) != 0) {
+            m_error = errno;
+            return false;
+        }
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            m_error = errno;
+            std::error_code ec;
+            fs::remove(m_path, ec);
+            return false;
+        }
+        return true;
+    }
+    void Discard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        std::error_code ec;
+        fs::remove(m_path, ec);
+    }
+    const signal_file::Check& GetCheck() const { return m_check; }
+
+private:
+    fs::path m_path;
+    int m_fd = -1;
+    int m_error = 0;
+    signal_file::Check m_check;
+};
 
 int LeadingNumber(const QString& text)
 {
@@ -56,23 +161,25 @@ void CDB_DataEstudios::DoFieldExchange(CFieldExchange& fx)
     fx.Long(m_EtapaID);
 }
 
-BOOL CDB_DataEstudios::WriteStageFile(int stageKey, const TStageData& stage, int mode, int fileNumber,
-                                      ISamplerBlocks* sampler)
+BOOL CDB_DataEstudios::WriteNewSignalFile(const TStageData& stage, int fileNumber, ISamplerBlocks* sampler,
+                                          signal_file::Check& check, QString* error, bool* cannotCreate)
 {
-    m_EstudioID = stage.m_nStudyId;
-    m_EtapaID = stageKey;
-    const QString dataDir = ReadDataDirSetting();
-    m_DataPath = SignalFileName(fileNumber);
-    const fs::path path = SignalFilePath(dataDir, m_DataPath);
-
+    if (cannotCreate)
+        *cannotCreate = false;
+    const QString name = SignalFileName(fileNumber);
+    const fs::path path = SignalFilePath(ReadDataDirSetting(), name);
     std::error_code ec;
-    fs::remove(path, ec);
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-        ReportDatabaseError(kUnableToOpen, QString::fromStdString(path.string()));
+    NewFile file(path);
+    if (!file.IsOpen()) {
+        if (cannotCreate)
+            *cannotCreate = true;
+        if (error)
+            *error = QStringLiteral("The signal file %1 cannot be created: %2")
+                         .arg(QString::fromStdString(path.string()), ErrnoText(file.Error()));
         return FALSE;
     }
+    zave::database::SaveStep();
 
     const int frames = stage.m_nEndFrame > stage.m_nFirstFrame ? stage.m_nEndFrame - stage.m_nFirstFrame : 0;
     std::string bytes;
@@ -82,56 +189,103 @@ BOOL CDB_DataEstudios::WriteStageFile(int stageKey, const TStageData& stage, int
     for (int i = 0; i <= chunks; ++i) {
         const int start = stage.m_nFirstFrame + i * kChunkFrames;
         const int count = i == chunks ? stage.m_nEndFrame - start : kChunkFrames;
-        if (count <= 0)
+        if (count > 0) {
+            buffer.assign(static_cast<std::size_t>(count) * kWordsPerFrame, 0);
+            const HRESULT hr = sampler ? sampler->GetRTBlock(static_cast<UINT>(start) * kWordsPerFrame, buffer.data(),
+                                                             static_cast<UINT>(count) * kWordsPerFrame)
+                                       : -1;
+            if (hr < 0) {
+                file.Discard();
+                if (error)
+                    *error = QStringLiteral("The signal file %1 could not be written: the recording has no frames %2 to %3")
+                                 .arg(name)
+                                 .arg(start)
+                                 .arg(start + count - 1);
+                return FALSE;
+            }
+            signal_file::Frame frame;
+            for (int f = 0; f < count; ++f) {
+                std::memcpy(frame.data(), buffer.data() + static_cast<std::size_t>(f) * kWordsPerFrame, sizeof(frame));
+                signal_file::AppendCompactFrame(bytes, frame);
+            }
+        }
+        if (bytes.empty())
             continue;
-        buffer.assign(static_cast<std::size_t>(count) * kWordsPerFrame, 0);
-        const HRESULT hr = sampler ? sampler->GetRTBlock(static_cast<UINT>(start) * kWordsPerFrame, buffer.data(),
-                                                         static_cast<UINT>(count) * kWordsPerFrame)
-                                   : -1;
-        if (hr < 0) {
-            zave::log::Error("signal file " + m_DataPath.toStdString() + ": the recording store gave no frames");
+        if (!file.Write(bytes)) {
+            file.Discard();
+            if (error)
+                *error = QStringLiteral("The signal file %1 could not be written: %2")
+                             .arg(QString::fromStdString(path.string()), ErrnoText(file.Error()));
             return FALSE;
         }
-        signal_file::Frame frame;
-        for (int f = 0; f < count; ++f) {
-            std::memcpy(frame.data(), buffer.data() + static_cast<std::size_t>(f) * kWordsPerFrame, sizeof(frame));
-            signal_file::AppendCompactFrame(bytes, frame);
-        }
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         bytes.clear();
+        zave::database::SaveStep();
     }
-    if (!bytes.empty())
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        zave::log::Error("signal file " + path.string() + " could not be written");
+    if (!file.Finish()) {
+        file.Discard();
+        if (error)
+            *error = QStringLiteral("The signal file %1 could not be written to the disk: %2")
+                         .arg(QString::fromStdString(path.string()), ErrnoText(file.Error()));
         return FALSE;
     }
+    check = file.GetCheck();
+    zave::database::SaveStep();
+    return TRUE;
+}
 
-    const QString statement = QStringLiteral("RecordSignalFile");
+BOOL CDB_DataEstudios::RecordSignalRow(int stageKey, int studyId, const QString& name,
+                                       const signal_file::Check& check, int mode)
+{
+    m_EstudioID = studyId;
+    m_EtapaID = stageKey;
+    m_DataPath = name;
+    const QString statement = QStringLiteral("RecordCheckedSignalFile");
+    const PendingValue length{static_cast<int>(check.length), {}};
+    const PendingValue crc{static_cast<int>(check.crc), {}};
     switch (mode) {
-    case 0:
+    case 0: {
+        const QVariantList values = {m_EstudioID, m_DataPath, m_EtapaID, length.value, crc.value};
         try {
-            m_pDatabase->Execute(statement, {m_EstudioID, m_DataPath, m_EtapaID});
+            m_pDatabase->Execute(statement, values);
         } catch (const CDBException& e) {
             ReportDatabaseError(QStringLiteral("The signal file's row waits for the next start: ") + e.m_strError,
                                 statement);
-            AppendPendingSql(*m_pDatabase, PendingRecord::Entry(statement, {m_EstudioID, m_DataPath, m_EtapaID}));
+            AppendPendingSql(*m_pDatabase, PendingRecord::Entry(statement, values));
             return FALSE;
         }
         break;
+    }
     case 1:
-        AppendPendingSql(*m_pDatabase,
-                         PendingRecord::Entry(statement, {PendingValue::StudyKey(), PendingValue{m_DataPath, {}},
-                                                          PendingValue::StageKey()}));
+        AppendPendingSql(*m_pDatabase, PendingRecord::Entry(statement, {PendingValue::StudyKey(),
+                                                                        PendingValue{m_DataPath, {}},
+                                                                        PendingValue::StageKey(), length, crc}));
         break;
     default:
         AppendPendingSql(*m_pDatabase,
                          PendingRecord::Entry(statement, {PendingValue{m_EstudioID, {}}, PendingValue{m_DataPath, {}},
-                                                          PendingValue::StageKey()}));
+                                                          PendingValue::StageKey(), length, crc}));
         break;
     }
     return TRUE;
+}
+
+BOOL CDB_DataEstudios::WriteStageFile(int stageKey, const TStageData& stage, int mode, int fileNumber,
+                                      ISamplerBlocks* sampler)
+{
+    const QString name = SignalFileName(fileNumber);
+    const fs::path path = SignalFilePath(ReadDataDirSetting(), name);
+    std::error_code ec;
+    fs::remove(path, ec);
+    signal_file::Check check;
+    QString error;
+    bool cannotCreate = false;
+    if (!WriteNewSignalFile(stage, fileNumber, sampler, check, &error, &cannotCreate)) {
+        if (cannotCreate)
+            ReportDatabaseError(kUnableToOpen, QString::fromStdString(path.string()));
+        zave::log::Error(error.toStdString());
+        return FALSE;
+    }
+    return RecordSignalRow(stageKey, stage.m_nStudyId, name, check, mode);
 }
 
 BOOL CDB_DataEstudios::HandOver(TStudyData& study, StudySignalLoad& load, ISamplerBlocks* sampler)
@@ -175,7 +329,8 @@ BOOL CDB_DataEstudios::ReadSignalFile(int studyId, TStudyData& study, ISamplerBl
         }
         const fs::path path = SignalFilePath(ReadDataDirSetting(), m_DataPath);
         StudySignalLoad load(false);
-        if (!IsSignalFileName(m_DataPath) || !load.AddFile(path, m_DataPath)) {
+        const std::map<QString, signal_file::Check> checks = RecordedChecks(*m_pDatabase, studyId);
+        if (!IsSignalFileName(m_DataPath) || !load.AddFile(path, m_DataPath, CheckOf(checks, m_DataPath))) {
             ReportDatabaseError(kUnableToOpen, QString::fromStdString(path.string()));
             Close();
             return FALSE;
@@ -222,11 +377,12 @@ BOOL CDB_DataEstudios::ReadStageFilesOf(int studyId, TStudyData& study, ISampler
         }
         study.m_nBaseFileNumber = LeadingNumber(m_DataPath);
         const QString dataDir = ReadDataDirSetting();
+        const std::map<QString, signal_file::Check> checks = RecordedChecks(*m_pDatabase, studyId);
         // Every file is opened and checked first; then all are read into one block.
         StudySignalLoad load(compact);
         for (; !IsEOF(); MoveNext()) {
             const fs::path path = SignalFilePath(dataDir, m_DataPath);
-            if (!IsSignalFileName(m_DataPath) || !load.AddFile(path, m_DataPath)) {
+            if (!IsSignalFileName(m_DataPath) || !load.AddFile(path, m_DataPath, CheckOf(checks, m_DataPath))) {
                 ReportDatabaseError(kUnableToOpen, QString::fromStdString(path.string()));
                 Close();
                 return FALSE;

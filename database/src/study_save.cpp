@@ -3,6 +3,7 @@
 
 #include "database/database_settings.h"
 #include "database/pending_sql.h"
+#include "database/save_steps.h"
 #include "database/signal_files.h"
 #include "database/study_records.h"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -24,10 +26,13 @@ struct SaveFailure {
     QString text;
 };
 
-// Flushes a file (or a folder) to the disk; false when it cannot.
-bool SyncPath(const fs::path& path)
+zave::database::SaveStepHook g_stepHook = nullptr;
+int g_stepCount = 0;
+
+// Flushes a folder to the disk, so that the names of the files just made in it are there.
+bool SyncFolder(const fs::path& folder)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -35,100 +40,96 @@ bool SyncPath(const fs::path& path)
     return synced;
 }
 
-// The signal files one save writes. The files of an earlier save that this one replaces are
-// moved aside first and put back when the save is not kept, so a failed save never leaves a
-// stored study's rows naming signal it did not have.
-class SignalFilesOfSave {
-public:
-    SignalFilesOfSave(const QString& dataDir, int firstNumber, int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            File file;
-            file.path = SignalFilePath(dataDir, SignalFileName(firstNumber + i));
-            file.aside = file.path;
-            file.aside += ".previous";
+bool IsNamedByARow(CZaveDatabase& db, const QString& name)
+{
+    const StatementResult named = db.Execute(QStringLiteral("CountSignalFileRows"), {name});
+    return !named.rows.empty() && named.rows.front().value(0).toInt() > 0;
+}
+
+// The first of `count` consecutive file numbers from `from` on that neither a file of the
+// folder nor a row of the database has, so that a save never writes over anything.
+int FreeFileNumbers(CZaveDatabase& db, const QString& dataDir, int from, int count)
+{
+    constexpr int kLastNumber = 99999999;  // eight digits
+    int base = std::max(from, 1);
+    for (;;) {
+        if (base > kLastNumber - count)
+            throw SaveFailure{QStringLiteral("No free signal file numbers are left")};
+        int clash = -1;
+        for (int i = 0; i < count && clash < 0; ++i) {
+            const QString name = SignalFileName(base + i);
+            const fs::path path = SignalFilePath(dataDir, name);
             std::error_code ec;
-            // A copy left aside by a save that never finished is the stored signal: that
-            // save's transaction never committed.
-            if (fs::exists(file.aside, ec))
-                fs::rename(file.aside, file.path, ec);
-            if (fs::exists(file.path, ec)) {
-                fs::rename(file.path, file.aside, ec);
-                if (ec) {
-                    PutBack();  // the destructor of an object never made does not run
-                    throw SaveFailure{QStringLiteral("The signal file %1 cannot be replaced: %2")
-                                          .arg(QString::fromStdString(file.path.string()),
-                                               QString::fromStdString(ec.message()))};
-                }
-                file.movedAside = true;
-            }
-            m_files.push_back(std::move(file));
+            if (fs::exists(path, ec) || fs::exists(fs::path(path.string() + ".previous"), ec) ||
+                IsNamedByARow(db, name))
+                clash = i;
+        }
+        if (clash < 0)
+            return base;
+        base += clash + 1;
+    }
+}
+
+// The new signal files of one save. They are written under numbers nothing has, so the files
+// of the stored study stay untouched until the rows that name the new ones are committed;
+// when the save is not kept, the new files go again.
+class NewSignalFiles {
+public:
+    explicit NewSignalFiles(CZaveDatabase& db) : m_db(db) {}
+    NewSignalFiles(const NewSignalFiles&) = delete;
+    NewSignalFiles& operator=(const NewSignalFiles&) = delete;
+    ~NewSignalFiles()
+    {
+        if (m_kept)
+            return;
+        for (const fs::path& path : m_paths) {
+            std::error_code ec;
+            fs::remove(path, ec);
         }
     }
-    SignalFilesOfSave(const SignalFilesOfSave&) = delete;
-    SignalFilesOfSave& operator=(const SignalFilesOfSave&) = delete;
-    ~SignalFilesOfSave()
-    {
-        if (!m_kept)
-            PutBack();
-    }
 
-    // Fails unless file i holds its length word and every frame of its stretch.
-    void CheckComplete(int i, int frames) const
+    signal_file::Check Write(const TStageData& stage, const QString& dataDir, int fileNumber,
+                             ISamplerBlocks* sampler)
     {
-        const fs::path& path = m_files.at(static_cast<std::size_t>(i)).path;
-        std::error_code ec;
-        const std::uintmax_t size = fs::file_size(path, ec);
-        const std::uintmax_t wanted = 4 + std::uintmax_t(frames) * signal_file::kCompactFrameBytes;
-        if (ec || size != wanted)
-            throw SaveFailure{QStringLiteral("The signal file %1 could not be written")
-                                  .arg(QString::fromStdString(path.string()))};
+        const fs::path path = SignalFilePath(dataDir, SignalFileName(fileNumber));
+        signal_file::Check check;
+        QString error;
+        if (!CDB_DataEstudios(&m_db).WriteNewSignalFile(stage, fileNumber, sampler, check, &error))
+            throw SaveFailure{error};
+        m_paths.push_back(path);
+        return check;
     }
-    // Every file, and the folder that names them, on the disk.
+    // The names of the files in their folder on the disk.
     void Sync() const
     {
-        for (const File& file : m_files)
-            if (!SyncPath(file.path))
-                throw SaveFailure{QStringLiteral("The signal file %1 could not be written to the disk")
-                                      .arg(QString::fromStdString(file.path.string()))};
-        if (!m_files.empty())
-            SyncPath(m_files.front().path.parent_path());
+        if (!m_paths.empty() && !SyncFolder(m_paths.front().parent_path()))
+            throw SaveFailure{QStringLiteral("The signal folder %1 could not be written to the disk")
+                                  .arg(QString::fromStdString(m_paths.front().parent_path().string()))};
     }
-    // The save is kept: the replaced files go.
-    void Keep()
-    {
-        m_kept = true;
-        for (const File& file : m_files) {
-            std::error_code ec;
-            if (file.movedAside)
-                fs::remove(file.aside, ec);
-        }
-    }
+    void Keep() { m_kept = true; }
 
 private:
-    struct File {
-        fs::path path;
-        fs::path aside;
-        bool movedAside = false;
-    };
-
-    void PutBack()
-    {
-        for (const File& file : m_files) {
-            std::error_code ec;
-            fs::remove(file.path, ec);
-            if (file.movedAside) {
-                fs::rename(file.aside, file.path, ec);
-                if (ec)
-                    zave::log::Error("the signal file " + file.aside.string() + " could not be put back: " +
-                                     ec.message());
-            }
-        }
-    }
-
-    std::vector<File> m_files;
+    CZaveDatabase& m_db;
+    std::vector<fs::path> m_paths;
     bool m_kept = false;
 };
+
+// The rows a study has from its earlier saves, in the order they were written: event i of a
+// save updates the i-th stage row and names its new file in the i-th file row.
+struct StoredRows {
+    std::vector<int> stageKeys;
+    std::vector<QString> fileNames;
+};
+
+StoredRows ReadStoredRows(CZaveDatabase& db, int studyId)
+{
+    StoredRows rows;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetStudyStageKeys"), {studyId}).rows)
+        rows.stageKeys.push_back(row.value(0).toInt());
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetSignalData2"), {studyId}).rows)
+        rows.fileNames.push_back(row.value(2).toString());
+    return rows;
+}
 
 // The stage row of an event, without its study id and stretch.
 TStageData StageOf(const TErgoEvent& e, bool storedStudy)
@@ -196,8 +197,9 @@ std::vector<TStageStretch> PlanStageStretches(const std::vector<TErgoEvent>& eve
 }
 
 BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
-                          WORD lastSavedFileNumber, DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning)
+                          WORD, DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning)
 {
+    using zave::database::SaveStep;
     m_strSaveError.clear();
     const int n = static_cast<int>(events.size());
     const bool stored = s.m_bStoredStudy != 0;
@@ -213,10 +215,15 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
 
     const BOOL newStudy = m_bNewStudy;
     const int studyIdBefore = s.m_nStudyId;
+    int base = 0;
+    std::vector<QString> replaced;  // files of the stored study that committed rows no longer name
     try {
-        SignalFilesOfSave files(ReadDataDirSetting(), s.m_nBaseFileNumber, n);
-        CZaveDatabase::Transaction transaction(*m_pDatabase);
-        const int p = InsertOrUpdateStudyRow(s, s.m_nStudyId) ? 0 : 1;
+        // 1. The signal, under new numbers, whole on the disk before any row names it.
+        const QString dataDir = ReadDataDirSetting();
+        base = FreeFileNumbers(*m_pDatabase, dataDir, std::max(s.m_nBaseFileNumber, ReadBaseFileNumber()), n);
+        NewSignalFiles files(*m_pDatabase);
+        std::vector<TStageData> stages;
+        std::vector<signal_file::Check> checks;
         for (int i = 0; i < n; ++i) {
             TStageData d = StageOf(events[static_cast<std::size_t>(i)], stored);
             const TStageStretch& stretch = stretches[static_cast<std::size_t>(i)];
@@ -224,15 +231,40 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             d.m_nEndFrame = stretch.end;
             d.m_nFrames = stretch.end - stretch.first;
             d.m_nLength = d.m_nFrames * kFrameBytes;
+            checks.push_back(files.Write(d, dataDir, base + i, sampler));
+            stages.push_back(std::move(d));
+        }
+        files.Sync();
+        SaveStep();
+
+        // 2. The rows, in one transaction.
+        CZaveDatabase::Transaction transaction(*m_pDatabase);
+        const int p = InsertOrUpdateStudyRow(s, s.m_nStudyId) ? 0 : 1;
+        SaveStep();
+        const StoredRows storedRows = p == 0 && s.m_nStudyId > 0 ? ReadStoredRows(*m_pDatabase, s.m_nStudyId)
+                                                                 : StoredRows{};
+        for (int i = 0; i < n; ++i) {
+            TStageData& d = stages[static_cast<std::size_t>(i)];
             d.m_nStudyId = s.m_nStudyId;
-            SaveStageRow(d, p, s.m_nBaseFileNumber + i, lastSavedFileNumber, sampler);
-            files.CheckComplete(i, d.m_nFrames);
+            const std::size_t at = static_cast<std::size_t>(i);
+            int mode = p;
+            const bool newRow = at >= storedRows.stageKeys.size();
+            const int key = WriteStageRow(d, mode, newRow, [&] { return storedRows.stageKeys[at]; });
+            const QString name = SignalFileName(base + i);
+            if (mode != 1 && at < storedRows.fileNames.size())
+                ReplaceFileRow(d.m_nStudyId, storedRows.fileNames[at], name, checks[at], replaced);
+            else
+                CDB_DataEstudios(m_pDatabase).RecordSignalRow(key, d.m_nStudyId, name, checks[at], mode);
+            if (mode != 0)
+                AppendPendingSql(*m_pDatabase, PendingRecord::Marker(PendingMarker::StageEnd));
+            SaveStep();
         }
         if (p == 1)
             AppendPendingSql(*m_pDatabase, PendingRecord::Marker(PendingMarker::StudyEnd));
-        files.Sync();
+        SaveStep();
         transaction.Commit();
         files.Keep();
+        SaveStep();
     } catch (const SaveFailure& e) {
         m_strSaveError = e.text;
     } catch (const CDBException& e) {
@@ -247,9 +279,69 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         m_bNewStudy = newStudy;
         return FALSE;
     }
+
+    // 3. The save is kept: the files it replaced go, and the next save numbers after it.
+    RemoveReplacedFiles(replaced);
+    s.m_nBaseFileNumber = base;
     s.m_FirstFrames = firstFrames;
     lastRFrame = lastR;
-    if (!stored)
-        WriteLastFileName(s.m_nBaseFileNumber + n);
+    if (ReadBaseFileNumber() < base + n)
+        WriteLastFileName(base + n);
+    SaveStep();
     return TRUE;
 }
+
+void CEstudios::ReplaceFileRow(int studyId, const QString& oldName, const QString& newName,
+                               const signal_file::Check& check, std::vector<QString>& replaced)
+{
+    const QString statement = QStringLiteral("ReplaceSignalFile");
+    const QVariantList values = {studyId, oldName, newName, static_cast<int>(check.length),
+                                 static_cast<int>(check.crc)};
+    try {
+        m_pDatabase->Execute(statement, values);
+        replaced.push_back(oldName);
+    } catch (const CDBException& e) {
+        // The old file stays: its row names it until the statement runs at the next start.
+        ReportDatabaseError(QStringLiteral("The signal file's row waits for the next start: ") + e.m_strError,
+                            statement);
+        AppendPendingSql(*m_pDatabase, PendingRecord::Entry(statement, values));
+    }
+}
+
+void CEstudios::RemoveReplacedFiles(const std::vector<QString>& names)
+{
+    const QString dataDir = ReadDataDirSetting();
+    for (const QString& name : names) {
+        try {
+            // Another study's row may name a file of that name (a database copied from
+            // elsewhere): then it stays.
+            if (IsNamedByARow(*m_pDatabase, name))
+                continue;
+        } catch (const CDBException& e) {
+            zave::log::Warning("the replaced signal file " + name.toStdString() + " stays: " + e.m_strError.toStdString());
+            continue;
+        }
+        std::error_code ec;
+        fs::remove(SignalFilePath(dataDir, name), ec);
+        if (ec)
+            zave::log::Warning("the replaced signal file " + name.toStdString() + " could not be removed: " +
+                               ec.message());
+        zave::database::SaveStep();
+    }
+}
+
+namespace zave::database {
+
+void SetSaveStepHook(SaveStepHook hook)
+{
+    g_stepHook = hook;
+    g_stepCount = 0;
+}
+
+void SaveStep()
+{
+    if (g_stepHook)
+        g_stepHook(++g_stepCount);
+}
+
+}  // namespace zave::database

@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <system_error>
 
@@ -162,6 +164,8 @@ bool CZaveDatabase::Open(const DatabaseSettings& settings)
             // References are kept as the server keeps them; a second program waits its turn.
             RunDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
             RunDirect(QStringLiteral("PRAGMA busy_timeout = 10000"));
+            // Makes the file exist on the disk, so that it can be known by its inode.
+            RunDirect(QStringLiteral("PRAGMA user_version"));
         } else {
             RunDirect(QStringLiteral("SET client_min_messages = warning"));
         }
@@ -170,7 +174,55 @@ bool CZaveDatabase::Open(const DatabaseSettings& settings)
         Close();
         return false;
     }
+    if (m_engine == DatabaseEngine::SQLite) {
+        struct stat info {};
+        if (::stat(settings.sqliteFile.c_str(), &info) != 0) {
+            m_lastError = QStringLiteral("The database file %1 cannot be found after opening it")
+                              .arg(QString::fromStdString(settings.sqliteFile.string()));
+            Close();
+            return false;
+        }
+        m_sqliteFile = settings.sqliteFile;
+        m_fileDevice = info.st_dev;
+        m_fileInode = info.st_ino;
+        RecordDatabaseFile(settings.sqliteFile);
+    }
     return true;
+}
+
+CZaveDatabase::StartResult CZaveDatabase::OpenAtStart(const DatabaseSettings& settings)
+{
+    m_missingFile.clear();
+    if (settings.engine == DatabaseEngine::SQLite) {
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(settings.sqliteFile, ec);
+        const std::filesystem::path known = ReadRecordedDatabaseFile();
+        if (!exists && !ec && !known.empty() && known == settings.sqliteFile) {
+            Close();
+            m_missingFile = settings.sqliteFile;
+            m_lastError = QStringLiteral("The database file %1 is missing")
+                              .arg(QString::fromStdString(settings.sqliteFile.string()));
+            return StartResult::FileMissing;
+        }
+    }
+    return Open(settings) ? StartResult::Opened : StartResult::Failed;
+}
+
+bool CZaveDatabase::IsSameDatabaseFile(QString* why) const
+{
+    if (m_engine != DatabaseEngine::SQLite || m_sqliteFile.empty())
+        return true;
+    struct stat info {};
+    QString reason;
+    if (::stat(m_sqliteFile.c_str(), &info) != 0)
+        reason = QStringLiteral("The database file %1 is no longer there");
+    else if (info.st_dev != m_fileDevice || info.st_ino != m_fileInode)
+        reason = QStringLiteral("The database file %1 has been replaced by another file");
+    if (reason.isEmpty())
+        return true;
+    if (why)
+        *why = reason.arg(QString::fromStdString(m_sqliteFile.string()));
+    return false;
 }
 
 void CZaveDatabase::Close()
@@ -185,6 +237,7 @@ void CZaveDatabase::Close()
     }
     m_inTransaction = false;
     m_bufferedPending.clear();
+    m_sqliteFile.clear();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
@@ -376,6 +429,12 @@ void CZaveDatabase::CommitTransaction()
     QSqlDatabase db = Handle();
     std::vector<std::string> pending = std::move(m_bufferedPending);
     m_bufferedPending.clear();
+    // What would be committed into a file that is no longer the database is not committed.
+    QString notTheFile;
+    if (!IsSameDatabaseFile(&notTheFile)) {
+        RollbackTransaction();
+        throw CDBException(notTheFile, QStringLiteral("COMMIT"), -1);
+    }
     const std::uintmax_t sizeBefore = m_pendingFile->Size();
     // The pending records go to the file first: if the commit then fails they are cut off
     // again, and if writing them fails nothing of the save is committed.

@@ -175,8 +175,8 @@ TEST_P(PendingSqlTest, StudyRefusedAtSaveIsWrittenWholeAtTheNextStart)
     for (const std::string& r : records)
         shape.push_back(r.rfind("##", 0) == 0 ? r : DecodePendingRecord(r)->statement.toStdString());
     EXPECT_EQ(shape, (std::vector<std::string>{"InsertStudyRow", kNoStudyStart, "InsertStageRow", kNoEtapaStart,
-                                               "RecordSignalFile", kNoEtapaEnd, "InsertStageRow", kNoEtapaStart,
-                                               "RecordSignalFile", kNoEtapaEnd, kNoStudyEnd}));
+                                               "RecordCheckedSignalFile", kNoEtapaEnd, "InsertStageRow", kNoEtapaStart,
+                                               "RecordCheckedSignalFile", kNoEtapaEnd, kNoStudyEnd}));
 
     // The next start: the file survived, the database is back.
     ASSERT_TRUE(db_.Open(settings_));

@@ -192,6 +192,30 @@ TEST_P(SchemaUpgradeTest, DatabaseOfTheCurrentSchemaOnlyRecordsItsVersion)
     EXPECT_TRUE(db_.HasSchema());
 }
 
+// A database of the schema before the signal files' length and checksum were kept: the step
+// adds both columns and the rows there keep their values, without a check.
+TEST_P(SchemaUpgradeTest, SignalFileRowsOfAnOlderVersionGetTheirCheckColumnsEmpty)
+{
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    Sql(QStringLiteral("INSERT INTO Estudios (tipo_estudio) VALUES (1)"));
+    Sql(QStringLiteral("ALTER TABLE SenalEtapa DROP COLUMN DataLength"));
+    Sql(QStringLiteral("ALTER TABLE SenalEtapa DROP COLUMN DataCrc"));
+    Sql(QStringLiteral("UPDATE SchemaVersion SET version = 4"));
+    Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID) SELECT MAX(ID), '00000001', 3 FROM Estudios"));
+
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.stepsRun, QStringList{QStringLiteral("signal file checks")});
+    EXPECT_EQ(ReadSchemaVersion(db_), 5);
+    QSqlQuery row = Sql(QStringLiteral("SELECT DataPath, EtapaID, DataLength, DataCrc FROM SenalEtapa"));
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0).toString(), QStringLiteral("00000001"));
+    EXPECT_EQ(row.value(1).toInt(), 3);
+    EXPECT_TRUE(row.value(2).isNull());
+    EXPECT_TRUE(row.value(3).isNull());
+    EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
+}
+
 TEST_P(SchemaUpgradeTest, AFailedStepLeavesTheDatabaseAsItWasAndRunsAgainAtTheNextStart)
 {
     MakeOldSchema();

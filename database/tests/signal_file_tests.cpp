@@ -223,6 +223,20 @@ TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
              signal_file::AppendLengthWord(bytes, 0xFFFFFFE0u);
              WriteFile(Signal("00000062"), bytes);
          }, "The signal file 00000062 is shorter than its length word says"},
+        // Whole by its own length word, but not the file its row was written with.
+        {"other bytes of the same length", [&] {
+             std::string bytes = ReadFile(Signal("00000062"));
+             bytes[900] = static_cast<char>(bytes[900] ^ 0x01);
+             WriteFile(Signal("00000062"), bytes);
+         }, "The signal file 00000062 is not the file its record names"},
+        {"bytes after the frames", [&] {
+             WriteFile(Signal("00000062"), ReadFile(Signal("00000062")) + "tail");
+         }, "The signal file 00000062 is not the file its record names"},
+        {"another study's file", [&] {
+             std::filesystem::copy_file(Signal("00000061"), Signal("00000062"),
+                                        std::filesystem::copy_options::overwrite_existing);
+         }, "The signal file 00000062 is not the file its record names"},
+        // Last: it changes the row for good.
         {"name leading elsewhere", [&] {
              Sql(QStringLiteral("UPDATE SenalEtapa SET DataPath = '../00000061' WHERE DataPath = '00000062'"));
          }, "Unable to open signal file"},
@@ -240,6 +254,29 @@ TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
         ASSERT_EQ(messages_.messages.size(), 1u);
         EXPECT_EQ(messages_.messages[0], QString::fromLatin1(c.message));
     }
+}
+
+TEST_P(SignalFilesTest, RowsWithoutARecordedLengthAndChecksumAreReadAsBefore)
+{
+    const int study = AddStudy();
+    FakeSamplerBlocks sampler(300);
+    CDB_DataEstudios files(&db_);
+    for (int i = 0; i < 2; ++i)
+        files.WriteStageFile(-1, Stretch(study, i * 100, (i + 1) * 100), 0, 71 + i, &sampler);
+    QSqlQuery recorded = Sql(QStringLiteral("SELECT DataLength, DataCrc FROM SenalEtapa WHERE DataPath = '00000071'"));
+    ASSERT_TRUE(recorded.next());
+    EXPECT_EQ(recorded.value(0).toInt(), 4 + 100 * 16);
+    const std::string bytes = ReadFile(Signal("00000071"));
+    EXPECT_EQ(static_cast<std::uint32_t>(recorded.value(1).toInt()), signal_file::Crc32(bytes.data(), bytes.size()));
+
+    // A row of an older version: nothing recorded, so nothing to hold the file against.
+    Sql(QStringLiteral("UPDATE SenalEtapa SET DataLength = NULL, DataCrc = NULL"));
+    WriteFile(Signal("00000072"), ReadFile(Signal("00000072")) + "tail");
+    TStudyData data;
+    EXPECT_TRUE(CDB_DataEstudios(&db_).ReadStageFiles(study, data, &sampler));
+    EXPECT_EQ(data.m_FramesPerFile, (std::vector<int>{100, 100}));
+    // The check value of the CRC itself: "123456789" gives CBF43926.
+    EXPECT_EQ(signal_file::Crc32("123456789", 9), 0xCBF43926u);
 }
 
 // A file that changes between its check and its read: the sampler gets its block back and

@@ -269,7 +269,7 @@ TEST_P(StudyRecordsTest, StudySaveIsOneTransactionAndLeavesNothingWhenItFails)
     EXPECT_EQ(pending[1], kNoEtapaStart);
     EXPECT_EQ(pending[3], kNoEtapaEnd);
     EXPECT_EQ(DecodePendingRecord(pending[0])->statement, QStringLiteral("InsertStageRow"));
-    EXPECT_EQ(DecodePendingRecord(pending[2])->statement, QStringLiteral("RecordSignalFile"));
+    EXPECT_EQ(DecodePendingRecord(pending[2])->statement, QStringLiteral("RecordCheckedSignalFile"));
 }
 
 TEST_P(StudyRecordsTest, CommitThatCannotWriteThePendingFileKeepsNothing)

@@ -141,7 +141,8 @@ TEST_P(StudySaveTest, ASavedStudyHasItsRowsAndSignalFilesAndASecondSaveUpdatesTh
     EXPECT_EQ(loaded.m_FramesPerFile, (std::vector<int>{1000, 0, 2000, 1500}));
     EXPECT_EQ(sampler.loaded[std::size_t(1000) * 16 + 8], WordOf(1000, 8));
 
-    // The same study again, one event longer: existing rows updated, the new one inserted.
+    // The same study again, one event longer: existing rows updated, the new one inserted; the
+    // signal goes to the next free numbers and the files it replaced are gone.
     std::vector<TErgoEvent> more = Events();
     more.back().heartRate = 140;
     more.push_back(Event(4200, 3, "Recovery"));
@@ -151,7 +152,16 @@ TEST_P(StudySaveTest, ASavedStudyHasItsRowsAndSignalFilesAndASecondSaveUpdatesTh
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 5);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 5);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("pulsaciones = 140")), 1);
-    EXPECT_EQ(FileBytes(base + 3).size(), 4u + 1200u * 16u);
+    const int second = base + 4;
+    EXPECT_EQ(s.m_nBaseFileNumber, second);
+    EXPECT_EQ(LastFileName(), second + 5);
+    EXPECT_EQ(FileBytes(second + 3).size(), 4u + 1200u * 16u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + i)))) << i;
+    TStudyData again;
+    ASSERT_TRUE(CDB_DataEstudios(&db_).ReadStageFiles(s.m_nStudyId, again, &sampler));
+    EXPECT_EQ(again.m_nBaseFileNumber, second);
+    EXPECT_EQ(again.m_FramesPerFile, (std::vector<int>{1000, 0, 2000, 1200, 600}));
     EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -161,6 +171,7 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     FakeSamplerBlocks sampler(5000);
     TStudyData s = NewStudy();
     const int base = s.m_nBaseFileNumber;
+    const int lastNumber = LastFileName();
     CEstudios writer(&db_);
 
     // A first save whose last stretch lies beyond the recording writes nothing at all.
@@ -174,7 +185,7 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
     EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base))));
-    EXPECT_EQ(LastFileName(), 0);
+    EXPECT_EQ(LastFileName(), lastNumber);
 
     DWORD lastR = 4500;
     ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE));
@@ -189,15 +200,17 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     changed.push_back(Event(4200, 3, "Recovery"));
     DWORD lastR2 = 7000;
     EXPECT_FALSE(writer.SaveStudy(s, changed, &sampler, WORD(base + 3), lastR2, 7000, FALSE));
-    EXPECT_TRUE(writer.m_strSaveError.contains(SignalFileName(base + 4))) << writer.m_strSaveError.toStdString();
+    const int second = base + 4;  // the numbers the second save took
+    EXPECT_TRUE(writer.m_strSaveError.contains(SignalFileName(second + 4))) << writer.m_strSaveError.toStdString();
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 4);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("pulsaciones = 150")), 0);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 4);
     EXPECT_EQ(FileBytes(base), basalBefore);
     EXPECT_EQ(FileBytes(base + 3), lastBefore);
-    EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + 4))));
-    EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base) + ".previous")));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(second + i)))) << i;
     EXPECT_EQ(LastFileName(), base + 4);
+    EXPECT_EQ(s.m_nBaseFileNumber, base);
 }
 
 TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesWaitsWithItsStagesInThePendingFile)
@@ -220,7 +233,7 @@ TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesWaitsWithItsStagesInThePendingF
     for (int stage = 0; stage < 2; ++stage) {
         EXPECT_EQ(DecodePendingRecord(pending[2 + 4 * stage])->statement, QStringLiteral("InsertStageRow"));
         EXPECT_EQ(pending[3 + 4 * stage], kNoEtapaStart);
-        EXPECT_EQ(DecodePendingRecord(pending[4 + 4 * stage])->statement, QStringLiteral("RecordSignalFile"));
+        EXPECT_EQ(DecodePendingRecord(pending[4 + 4 * stage])->statement, QStringLiteral("RecordCheckedSignalFile"));
         EXPECT_EQ(pending[5 + 4 * stage], kNoEtapaEnd);
     }
     EXPECT_EQ(pending[10], kNoStudyEnd);

@@ -48,6 +48,9 @@ public:
     int searchResult = IDCANCEL;
     int searchedStudy = -1;
 
+    // The database is opened once the test's overrides are in place.
+    TestDocument() : CMervaneDoc(OpenDatabaseLater{}) { OpenDatabase(); }
+
     using CMervaneDoc::CreateSampler;
 
 protected:

@@ -4,7 +4,9 @@
 #include "recording_host.h"
 
 #include "comment_dlg.h"
+#include "database/database_settings.h"
 #include "database/pending_sql.h"
+#include "database/signal_files.h"
 #include "lead_protocols_file.h"
 #include "zave/docview/wnd.h"
 #include "zave/paths.h"
@@ -16,7 +18,9 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace document_test {
@@ -290,21 +294,96 @@ TEST_F(DocumentFixture, OpeningAFileLeavesTheStudyWithANewEmptySampler)
     EXPECT_EQ(size, 0u);
 }
 
-TEST_F(DocumentFixture, AMissingLeadProtocolsFileIsReportedAndReplacedWithTheUsualOnes)
+// The lead protocols file as a new study finds it: a damaged one is named, kept as it is, and
+// the usual protocols serve the run; a missing file is written with the usual protocols.
+TEST_F(DocumentFixture, TheLeadProtocolsFileIsNamedWhenItGivesNoneAndOnlyAMissingOneIsWritten)
 {
     const std::filesystem::path file = zave::paths::MapWindowsPath("c:\\zave\\config\\Protocols.dat");
-    std::filesystem::remove(file);
+    const struct {
+        std::optional<std::string> bytes;  // the file as the study finds it; none: missing
+        std::string message;
+    } cases[] = {
+        {std::string("\x01\x00\x02 not an array", 16),
+         "The protocols file '" + file.string() +
+             "' is damaged. The usual protocols are used for this run; the file is kept as it is."},
+        {std::nullopt, "The protocols file '" + file.string() + "' was not found. It has been created with the usual protocols."},
+    };
+    RegisterSampler();
     TestDocument& doc = Document();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::filesystem::remove(file);
+        if (c.bytes)
+            std::ofstream(file, std::ios::binary) << *c.bytes;
+        app.messages.clear();
+        NewStudy();
+        EXPECT_EQ(app.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(doc.GetChannelProtocolCount(), 2);
+        ASSERT_NE(doc.GetMonitoringProtocol(), nullptr);
+        EXPECT_EQ(doc.GetMonitoringProtocol()->GetChannelCount(), 16);
+        if (c.bytes)
+            EXPECT_EQ(ReadFile(file), *c.bytes);
+        else
+            EXPECT_EQ(zave::scan::ReadLeadProtocols(file).size(), 2u);
+    }
+    app.messages.clear();
     NewStudy();
-    ASSERT_GE(app.messages.size(), 2u);
-    EXPECT_EQ(app.messages[0], "Unable to open protocols file. The Application can't continue.\nDetails: the file '" +
-                                   file.string() + "' couldn't be find.");
-    EXPECT_TRUE(Contains(app.messages, "The usual lead protocols were set up"));
-    EXPECT_EQ(doc.GetChannelProtocolCount(), 2);
-    ASSERT_NE(doc.GetMonitoringProtocol(), nullptr);
-    EXPECT_EQ(doc.GetMonitoringProtocol()->GetChannelCount(), 16);
-    // The file is back for the next run.
-    EXPECT_EQ(zave::scan::ReadLeadProtocols(file).size(), 2u);
+    EXPECT_TRUE(app.messages.empty()) << "the file written is read without a word";
+}
+
+// A database file this workstation used before and that is gone is not made again in silence:
+// the user is asked, and either the program ends or a new empty database is made.
+TEST_F(DocumentFixture, AVanishedDatabaseFileIsMadeAgainOnlyWhenTheUserSaysSo)
+{
+    Document();
+    document.reset();
+    const std::filesystem::path file = ReadDatabaseSettings().sqliteFile;
+    ASSERT_TRUE(std::filesystem::remove(file));
+    const std::string question = "The database file '" + file.string() +
+                                 "', which this workstation used before, is missing. Its studies cannot be opened until "
+                                 "the file is put back.\n\nCreate a new empty database now? Choose No to end the program.";
+
+    app.answer = IDNO;
+    try {
+        Document();
+        FAIL() << "the program went on";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.code, CMervaneDoc::kDatabaseFailureExitCode);
+    }
+    EXPECT_EQ(app.messages, std::vector<std::string>{question});
+    EXPECT_EQ(app.types, std::vector<UINT>{MB_YESNO | MB_ICONEXCLAMATION});
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    app.answer = IDYES;
+    TestDocument& doc = Document();
+    EXPECT_EQ(app.messages.size(), 2u);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    QSqlQuery studies(doc.GetDatabase().Handle());
+    ASSERT_TRUE(studies.exec(QStringLiteral("SELECT COUNT(*) FROM Estudios")));
+    ASSERT_TRUE(studies.next());
+    EXPECT_EQ(studies.value(0).toInt(), 0);
+    document.reset();
+    Document();
+    EXPECT_EQ(app.messages.size(), 2u) << "the new file is the one known now";
+}
+
+// At start, signal files that no stored study names and that are older than an hour are moved
+// into the folder of files set aside; younger ones may be another workstation's save.
+TEST_F(DocumentFixture, UnnamedSignalFilesAreSetAsideAtStart)
+{
+    const QString dataDir = ReadDataDirSetting();
+    const std::filesystem::path old = SignalFilePath(dataDir, SignalFileName(41));
+    const std::filesystem::path young = SignalFilePath(dataDir, SignalFileName(42));
+    std::filesystem::create_directories(old.parent_path());
+    std::ofstream(old, std::ios::binary) << "torn";
+    std::ofstream(young, std::ios::binary) << "being written";
+    std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+
+    Document();
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_EQ(ReadFile(old.parent_path() / kSetAsideFolder / old.filename()), "torn");
+    EXPECT_TRUE(std::filesystem::exists(young));
+    EXPECT_TRUE(app.messages.empty());
 }
 
 TEST_F(DocumentFixture, LeadProtocolsRoundTripThroughTheFileAndSelectSetsTheConnection)

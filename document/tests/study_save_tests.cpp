@@ -174,13 +174,25 @@ TEST_F(StudySaveFixture, StopAfterATestStoresTheStudyWithItsSignalAndMarks)
     EXPECT_EQ(stage1.substr(4, 4), std::string("\x00\x04\x00\x04", 4));
     EXPECT_EQ(FileBytes(doc.GetMarksFilePath(doc.GetStudyId())), EncodeMarks({30000}));
 
-    // Saved again (File Save): the same study row is updated.
+    EXPECT_EQ(doc.GetBaseFileNumber(), base);
+
+    // Saved again (File Save): the same study row is updated, its signal goes to new files
+    // and the document's base number follows them.
     doc.GetErgoEventArray()[2].heartRate = 125;
     doc.SetStudyChanged(TRUE);
     EXPECT_TRUE(doc.SaveStudy());
     EXPECT_EQ(Rows("Estudios"), 1);
     EXPECT_EQ(Rows("Etapa_Estudio"), 4);
+    EXPECT_EQ(Rows("SenalEtapa"), 4);
     EXPECT_EQ(doc.GetSaveCounter(), 2);
+    const int again = doc.GetBaseFileNumber();
+    EXPECT_GE(again, base + 4);
+    QSqlQuery first(doc.GetDatabase().Handle());
+    ASSERT_TRUE(first.exec(QStringLiteral("SELECT MIN(DataPath) FROM SenalEtapa")));
+    ASSERT_TRUE(first.next());
+    EXPECT_EQ(first.value(0).toString(), SignalFileName(again));
+    EXPECT_EQ(FileBytes(SignalFilePath(ReadDataDirSetting(), SignalFileName(again + 2))), stage1);
+    EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + 2))));
 }
 
 TEST_F(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)

@@ -84,6 +84,11 @@ void DocumentDeviceControl::DriverNotifier::SetTreadmillConnected(int connected)
     owner_.SetTreadmillConnected(connected);
 }
 
+void DocumentDeviceControl::DriverNotifier::DeviceLost(CKipTreadmill& driver)
+{
+    owner_.OnDeviceLost(driver);
+}
+
 // ---- construction ----
 
 DocumentDeviceControl::DocumentDeviceControl(DeviceControlHost& host, const zave::devices::DriverContext& context,
@@ -139,6 +144,9 @@ void DocumentDeviceControl::ConnectTreadmill()
         SetTreadmillConnected(0);
         return;
     }
+    if (IsLostDriver(Device::Treadmill)) {
+        ReleaseDriver(Device::Treadmill);  // a lost treadmill is searched for again
+    }
     if (HasTreadmillDriver()) {
         return;  // searched at the first start of this scan
     }
@@ -175,6 +183,9 @@ void DocumentDeviceControl::ConnectErgometer()
     if (type != kKipBicycle) {
         SetBicycleConnected(0);
         return;
+    }
+    if (IsLostDriver(Device::Ergometer)) {
+        ReleaseDriver(Device::Ergometer);  // a lost ergometer is searched for again
     }
     std::shared_ptr<CKipBicycle> driver;
     bool fresh = false;
@@ -265,7 +276,11 @@ void DocumentDeviceControl::ReportNotControlled()
 
 void DocumentDeviceControl::TreadmillStartThread(CKipTreadmill& driver)
 {
-    if (!driver.Start()) {
+    const bool started = driver.Start() != FALSE;
+    if (HandleLoss(Device::Treadmill, driver)) {
+        return;
+    }
+    if (!started) {
         Show(kTreadmillNotStartedText,
              TableText(kTreadmillNotStartedText, "The Treadmill could not be started!. Please use manual controls."),
              NoticeKind::Error);
@@ -278,6 +293,9 @@ void DocumentDeviceControl::TreadmillStartThread(CKipTreadmill& driver)
     }
     if (const float speed = m_TreadmillBlock.speed; speed != kUnchanged) {
         controlled = (driver.SetSpeed(speed) != FALSE) && controlled;
+    }
+    if (HandleLoss(Device::Treadmill, driver)) {
+        return;
     }
     if (!controlled) {
         ReportNotControlled();
@@ -292,6 +310,9 @@ void DocumentDeviceControl::TreadmillValuesThread(CKipTreadmill& driver)
             controlled = driver.SetSpeed(speed) != FALSE;
         }
     }
+    if (HandleLoss(Device::Treadmill, driver)) {
+        return;
+    }
     if (!controlled) {
         ReportNotControlled();
     }
@@ -301,6 +322,10 @@ void DocumentDeviceControl::TreadmillStopThread(CKipTreadmill& driver)
 {
     if (driver.Stop()) {
         driver.ForceGrade(0.0f);
+        HandleLoss(Device::Treadmill, driver);
+        return;
+    }
+    if (HandleLoss(Device::Treadmill, driver)) {
         return;
     }
     Show(kDeviceNotStoppedText,
@@ -399,6 +424,9 @@ void DocumentDeviceControl::LoadRampThread(CKipTreadmill& driver, unsigned gener
         if (!ergometer.SetLoad(static_cast<int>(step))) {
             failed = true;
         }
+        if (HandleLoss(Device::Ergometer, driver)) {
+            return;
+        }
     }
     if (failed) {
         SetBicycleConnected(0);
@@ -407,13 +435,83 @@ void DocumentDeviceControl::LoadRampThread(CKipTreadmill& driver, unsigned gener
 
 void DocumentDeviceControl::ErgometerStopThread(CKipTreadmill& driver)
 {
-    if (driver.Stop()) {
+    const bool stopped = driver.Stop() != FALSE;
+    if (HandleLoss(Device::Ergometer, driver) || stopped) {
         return;
     }
     Show(kDeviceNotStoppedText,
          TableText(kDeviceNotStoppedText, "The Treadmill could not be stopped!. Please use manual controls."),
          NoticeKind::Error);
     SetBicycleConnected(0);
+}
+
+// ---- device loss ----
+
+bool DocumentDeviceControl::IsLostDriver(Device device) const
+{
+    const std::lock_guard lock(m_Mutex);
+    const CKipTreadmill* driver = device == Device::Treadmill ? m_Treadmill.get() : m_Ergometer.get();
+    return driver && driver->IsLost();
+}
+
+void DocumentDeviceControl::OnDeviceLost(CKipTreadmill& driver)
+{
+    Device device;
+    {
+        const std::lock_guard lock(m_Mutex);
+        if (&driver == m_Treadmill.get()) {
+            device = Device::Treadmill;
+        } else if (&driver == m_Ergometer.get()) {
+            device = Device::Ergometer;
+        } else {
+            return;
+        }
+    }
+    HandleLoss(device, driver);
+}
+
+bool DocumentDeviceControl::HandleLoss(Device device, CKipTreadmill& driver)
+{
+    if (!driver.IsLost()) {
+        return false;
+    }
+    if (!driver.TakeLoss()) {
+        return true;  // told already
+    }
+    // Automatic control ends at once, so that no further command is sent; a load ramp stops.
+    if (device == Device::Treadmill) {
+        SetTreadmillConnected(0);
+    } else {
+        SetBicycleConnected(0);
+        {
+            const std::lock_guard lock(m_RampMutex);
+            ++m_RampGeneration;
+        }
+        m_RampWake.notify_all();
+    }
+    // The port is closed and the user told on a command thread of its own: the loss may have
+    // been found on the port's reader thread, which cannot close its own port.
+    const std::string kind = driver.DeviceKind();
+    const std::string port = driver.PortName();
+    Launch(device, [this, device, kind, port](CKipTreadmill& lost) {
+        lost.ClosePort();
+        if (device == Device::Treadmill) {
+            Show(kTreadmillLostText,
+                 TableText(kTreadmillLostText,
+                           "Contact with the Treadmill (%s on %s) was lost. You will need to manually control the "
+                           "Treadmill.",
+                           kind.c_str(), port.c_str()),
+                 NoticeKind::Error);
+        } else {
+            Show(kErgometerLostText,
+                 TableText(kErgometerLostText,
+                           "Contact with the Bicycle ergometer (%s on %s) was lost. You will need to manually "
+                           "control the load.",
+                           kind.c_str(), port.c_str()),
+                 NoticeKind::Error);
+        }
+    });
+    return true;
 }
 
 // ---- command threads ----

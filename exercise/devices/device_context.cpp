@@ -10,6 +10,8 @@
 
 namespace zave::devices {
 
+void DeviceNotifier::DeviceLost(CKipTreadmill&) {}
+
 namespace {
 
 class LogNotifier final : public DeviceNotifier {
@@ -25,6 +27,7 @@ public:
             log::Info(line);
     }
     void SetTreadmillConnected(int) override {}
+    void DeviceLost(CKipTreadmill&) override { log::Error("An exercise device was lost: its port failed"); }
 };
 
 class SteadyClock final : public DeviceClock {

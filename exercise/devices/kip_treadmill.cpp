@@ -30,18 +30,33 @@ DWORD KipReaderThread(void* context)
     port->SetEventMask(EV_RXCHAR);
     if (!port->ArmEventWait())
         return static_cast<DWORD>(-1);
+    // A wait or a read that fails (not one ended by the port's closing, which leaves no error
+    // or the mask's) means the line is gone.
+    const auto failed = [port] {
+        const DWORD error = port->GetLastError();
+        return error != 0 && error != zave::serial::error::InvalidParameter;
+    };
+    bool lost = false;
     for (;;) {
         const DWORD events = port->GetEvent(TRUE);
-        if (events == 0)
+        if (events == 0) {
+            lost = failed();
             break;
+        }
         if (events & EV_RXCHAR) {
             char buffer[1024];
             const DWORD count = port->Read(buffer, sizeof buffer, FALSE);
             if (count > 0)
                 reader->owner->OnReceive(buffer, static_cast<int>(count));
+            else if (failed()) {
+                lost = true;
+                break;
+            }
         }
         port->ArmEventWait();
     }
+    if (lost)
+        reader->owner->OnPortLost();
     return 0;
 }
 
@@ -113,9 +128,29 @@ void CKipTreadmill::ReleasePort()
 DWORD CKipTreadmill::WritePort(const std::string& bytes)
 {
     std::lock_guard lock(portMutex_);
-    if (!port_ || bytes.empty())
+    if (!port_ || bytes.empty() || lost_)
         return 0;
-    return port_->Write(bytes.data(), static_cast<int>(bytes.size()));
+    const DWORD written = port_->Write(bytes.data(), static_cast<int>(bytes.size()));
+    if (written != bytes.size())
+        lost_ = true;
+    return written;
+}
+
+bool CKipTreadmill::TakeLoss()
+{
+    return lost_ && !lossTaken_.exchange(true);
+}
+
+void CKipTreadmill::OnPortLost()
+{
+    lost_ = true;
+    Notifier().DeviceLost(*this);
+}
+
+std::string CKipTreadmill::PortName() const
+{
+    std::lock_guard lock(portMutex_);
+    return portName_;
 }
 
 bool CKipTreadmill::OpenPortWithLine(const std::string& name, DWORD baud, BYTE parity, BYTE dataBits,
@@ -144,6 +179,9 @@ bool CKipTreadmill::OpenPortWithLine(const std::string& name, DWORD baud, BYTE p
     }
     std::lock_guard lock(portMutex_);
     port_ = port;
+    portName_ = name;
+    lost_ = false;
+    lossTaken_ = false;
     return true;
 }
 
@@ -315,6 +353,8 @@ BOOL CKipTreadmill::SendWithRetry(const std::string& command, const PollBudget& 
     for (int attempt = 0; attempt < 2; ++attempt) {
         DWORD written = 0;
         const std::string sent = SendFrame(command, &written, 0);
+        if (IsLost())
+            return FALSE;  // nothing went out, so no answer will come
         if (PollFor(budget, [&] { return accept(sent); }))
             return TRUE;
     }

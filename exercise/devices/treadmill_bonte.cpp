@@ -64,10 +64,11 @@ void CTreadmill_Bonte::OnReceive(const char* data, int length)
     StoreChunkAsReply(data, length);
 }
 
-void CTreadmill_Bonte::WriteFrame(const std::string& frame)
+bool CTreadmill_Bonte::WriteFrame(const std::string& frame)
 {
     std::lock_guard lock(valuesLock_);
     WritePort(frame);
+    return !IsLost();
 }
 
 int CTreadmill_Bonte::FindPort()
@@ -104,7 +105,8 @@ BOOL CTreadmill_Bonte::Start()
     ClearReplies();
     BOOL started = FALSE;
     for (int attempt = 0; attempt < 2 && !started; ++attempt) {
-        WriteFrame(BonteCommandFrame(kBonteStart));
+        if (!WriteFrame(BonteCommandFrame(kBonteStart)))
+            break;  // the treadmill is lost: no answer can come
         started = PollFor(Timing().bonteStart, [this] {
             std::string reply;
             return TryPopReply(reply);
@@ -125,7 +127,7 @@ BOOL CTreadmill_Bonte::Stop()
     std::lock_guard lock(valuesLock_);
     WritePort(BonteCommandFrame(kBonteStop));
     ReleasePort();
-    return TRUE;
+    return IsLost() ? FALSE : TRUE;
 }
 
 BOOL CTreadmill_Bonte::SetSpeed(float kmh)
@@ -148,7 +150,7 @@ BOOL CTreadmill_Bonte::SetValues(float kmh, float percent)
     if (percent != 500.0f)
         grade_ = static_cast<short>(ClampToByte(TruncateScaled(percent, 1)));
     WritePort(BonteDataFrame(speed_, grade_));
-    return TRUE;
+    return IsLost() ? FALSE : TRUE;
 }
 
 BOOL CTreadmill_Bonte::ForceGrade(float)

@@ -78,6 +78,11 @@ void CTreadmill_Digistress::SenderLoop()
         }
         if (last)
             break;
+        // A frame that did not go out: the treadmill is lost, and nothing more is sent.
+        if (IsLost()) {
+            Notifier().DeviceLost(*this);
+            break;
+        }
     }
 }
 

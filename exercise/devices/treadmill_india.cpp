@@ -83,6 +83,11 @@ void CTreadmill_India::SenderLoop()
         }
         if (last)
             break;
+        // A frame that did not go out: the treadmill is lost, and nothing more is sent.
+        if (IsLost()) {
+            Notifier().DeviceLost(*this);
+            break;
+        }
     }
 }
 

@@ -3,12 +3,14 @@
 #include "zave/log.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -210,6 +212,75 @@ bool WriteFileIfAbsent(const fs::path& file, std::string_view bytes, fs::perms p
     if (!linked && err != EEXIST)
         throw std::system_error(err, std::generic_category(), "cannot create " + file.string());
     return linked;
+}
+
+bool IsInterruptedWriteName(std::string_view name, long* pid)
+{
+    // "<file>.tmp-<pid>-<n>", as WriteTemporary names them.
+    const std::size_t at = name.rfind(".tmp-");
+    if (at == std::string_view::npos || at == 0)
+        return false;
+    const std::string_view rest = name.substr(at + 5);
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size() || dash > 10)
+        return false;
+    const auto digits = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)))
+        return false;
+    if (pid)
+        *pid = std::stol(std::string(rest.substr(0, dash)));
+    return true;
+}
+
+namespace {
+
+bool ProcessIsRunning(long pid)
+{
+    if (pid <= 0 || pid > 0x3FFFFFFF)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes the file when it is a stale temporary file; true when it did.
+bool RemoveIfInterrupted(const fs::directory_entry& entry)
+{
+    long pid = 0;
+    std::error_code ec;
+    if (!entry.is_regular_file(ec) || !IsInterruptedWriteName(entry.path().filename().string(), &pid) ||
+        ProcessIsRunning(pid))
+        return false;
+    return fs::remove(entry.path(), ec);
+}
+
+}  // namespace
+
+std::vector<fs::path> RemoveInterruptedWrites(const fs::path& folder, bool recursive)
+{
+    std::vector<fs::path> removed;
+    std::error_code ec;
+    if (recursive) {
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            if (RemoveIfInterrupted(*it))
+                removed.push_back(it->path());
+        }
+    } else {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (RemoveIfInterrupted(*it))
+                removed.push_back(it->path());
+        }
+    }
+    return removed;
+}
+
+std::vector<fs::path> CleanUpInterruptedWrites()
+{
+    const std::vector<fs::path> removed = RemoveInterruptedWrites(DataRoot(), true);
+    for (const fs::path& file : removed)
+        log::Info("removed " + file.string() + ", left by a write that did not finish");
+    return removed;
 }
 
 }  // namespace zave::paths

@@ -13,7 +13,9 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <utility>
 
 namespace zave::registry {
 
@@ -68,6 +70,8 @@ struct RootState {
 // One lock for the whole process; a file lock beside the .reg files orders the processes.
 std::mutex g_mutex;
 RootState g_roots[kRootCount];
+std::vector<DamagedSettingsFile> g_damaged;  // not yet taken
+std::set<fs::path> g_cleanedFolders;         // settings folders whose stale temporary files went
 
 fs::path RootFile(int root)
 {
@@ -113,10 +117,13 @@ private:
 // resolves the data root, which may seed files).
 struct Deferred {
     std::vector<std::string> errors;
+    std::vector<std::string> notes;
     ~Deferred()
     {
         for (const auto& e : errors)
             log::Error(e);
+        for (const auto& n : notes)
+            log::Info(n);
     }
 };
 
@@ -135,6 +142,7 @@ void SetAsideDamaged(RootState& state, int root, const std::string& why, Deferre
     for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n)
         aside = state.file.string() + ".damaged-" + stamp + "-" + std::to_string(n);
     fs::rename(state.file, aside, ec);
+    g_damaged.push_back({state.file.string(), ec ? std::string() : aside.string(), why});
     deferred.errors.push_back("The settings file " + state.file.string() + " is damaged (" + why + ")" +
                               (ec ? "; it could not be moved aside: " + ec.message()
                                   : "; it was kept as " + aside.string() + " and the defaults are used"));
@@ -163,6 +171,10 @@ void Refresh(int root, bool force, Deferred& deferred)
     const FileStamp stamp = StampOf(file);
     if (state.loaded && !force && stamp == state.stamp)
         return;
+    if (g_cleanedFolders.insert(file.parent_path()).second) {
+        for (const fs::path& removed : paths::RemoveInterruptedWrites(file.parent_path(), false))
+            deferred.notes.push_back("removed " + removed.string() + ", left by a settings write that did not finish");
+    }
     bool exists = false;
     const std::string text = ReadWholeFile(file, exists);
     state.tree = RegKeyNode{};
@@ -282,11 +294,30 @@ std::string RootFileName(HKEY root)
     return root ? RootFile(root->root).string() : std::string();
 }
 
+std::vector<DamagedSettingsFile> TakeDamagedSettingsFiles()
+{
+    std::lock_guard lock(g_mutex);
+    return std::exchange(g_damaged, {});
+}
+
+std::vector<DamagedSettingsFile> CheckSettingsFiles()
+{
+    {
+        Deferred deferred;
+        std::lock_guard lock(g_mutex);
+        for (int root = 0; root < kRootCount; ++root)
+            Refresh(root, false, deferred);
+    }
+    return TakeDamagedSettingsFiles();
+}
+
 void ResetForTests()
 {
     std::lock_guard lock(g_mutex);
     for (auto& state : g_roots)
         state = RootState{};
+    g_damaged.clear();
+    g_cleanedFolders.clear();
 }
 
 }  // namespace zave::registry

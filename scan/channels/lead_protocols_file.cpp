@@ -71,4 +71,56 @@ void WriteLeadProtocols(const std::filesystem::path& file, const LeadProtocolArr
     }
 }
 
+LeadProtocolsAtStart LoadLeadProtocolsAtStart(const std::filesystem::path& file,
+                                              const std::function<LeadProtocolArray()>& usual)
+{
+    using Outcome = LeadProtocolsAtStart::Outcome;
+    LeadProtocolsAtStart start;
+    start.file = file;
+    if (file.empty()) {
+        start.outcome = Outcome::missingNotMade;
+        start.detail = "no lead protocols file is named in the settings";
+        start.protocols = usual();
+        return start;
+    }
+    try {
+        start.protocols = ReadLeadProtocols(file);
+        if (!start.protocols.empty())
+            return start;
+        start.outcome = Outcome::emptyKept;
+        start.detail = "the lead protocols file '" + file.string() + "' holds no protocol";
+    } catch (const LeadProtocolsFileError& error) {
+        start.detail = error.what();
+        std::error_code ec;
+        // Only a file that is not there is written: one that is there but cannot be read is
+        // the user's, whatever it holds.
+        const bool missing = error.GetCause() == LeadProtocolsFileError::Cause::cannotOpen &&
+                             !std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+        start.outcome = missing ? Outcome::missingNotMade : Outcome::damagedKept;
+    }
+    start.protocols = usual();
+    if (start.outcome == Outcome::missingNotMade) {
+        try {
+            WriteLeadProtocols(file, start.protocols);
+            start.outcome = Outcome::createdMissing;
+        } catch (const LeadProtocolsFileError& error) {
+            start.detail += std::string("; ") + error.what();
+        }
+    }
+    return start;
+}
+
+unsigned LeadProtocolsStartText(LeadProtocolsAtStart::Outcome outcome)
+{
+    using Outcome = LeadProtocolsAtStart::Outcome;
+    switch (outcome) {
+    case Outcome::read: return 0;
+    case Outcome::createdMissing: return kLeadProtocolsCreatedText;
+    case Outcome::missingNotMade: return kLeadProtocolsNotCreatedText;
+    case Outcome::damagedKept: return kLeadProtocolsDamagedText;
+    case Outcome::emptyKept: return kLeadProtocolsEmptyText;
+    }
+    return 0;
+}
+
 }  // namespace zave::scan

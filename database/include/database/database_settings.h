@@ -42,3 +42,8 @@ std::filesystem::path SignalFilePath(const QString& dataDir, const QString& file
 int ReadBaseFileNumber();
 // Writes `Last_FileName` (a 32-bit number).
 void WriteLastFileName(int nextFileNumber);
+
+// The embedded database file opened here last (the setting `DatabaseFileInUse`), empty when
+// none was; recorded at each opening (written only when it changes).
+std::filesystem::path ReadRecordedDatabaseFile();
+void RecordDatabaseFile(const std::filesystem::path& file);

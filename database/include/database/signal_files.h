@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,6 +66,17 @@ void RebuildCompactFrames(const unsigned char* compact, std::int16_t* full, std:
 void AppendLengthWord(std::string& out, std::uint32_t length);
 std::uint32_t ReadLengthWord(const unsigned char* bytes);
 
+// CRC-32 (the polynomial of zip and PNG) of the bytes, going on from an earlier `crc`.
+std::uint32_t Crc32(const void* data, std::size_t size, std::uint32_t crc = 0);
+
+// What a file's row records of the file, so that a reader can tell the file the row was
+// written with from a torn, shortened or foreign one.
+struct Check {
+    std::int64_t length = 0;  // bytes of the whole file
+    std::uint32_t crc = 0;    // CRC-32 of the whole file
+    bool operator==(const Check&) const = default;
+};
+
 }  // namespace signal_file
 
 // The signal files of the studies and their SenalEtapa rows.
@@ -71,6 +84,16 @@ class CDB_DataEstudios : public CDB_BaseClass {
 public:
     explicit CDB_DataEstudios(CZaveDatabase* database);
 
+    // Writes one stage's compact file "%08d" of the file number under a name nothing has yet (a
+    // file already there is never replaced: FALSE), flushed to the disk, and gives its length
+    // and checksum. No row is recorded. On failure nothing of the file stays; `error` says why
+    // and `cannotCreate` whether the file could not even be made.
+    BOOL WriteNewSignalFile(const TStageData& stage, int fileNumber, ISamplerBlocks* sampler,
+                            signal_file::Check& check, QString* error = nullptr, bool* cannotCreate = nullptr);
+    // Records the row of a written file with its length and checksum, in the modes of
+    // WriteStageFile. FALSE when the row went to the pending file after the database refused it.
+    BOOL RecordSignalRow(int stageKey, int studyId, const QString& name, const signal_file::Check& check,
+                         int mode);
     // Writes one stage's compact file "%08d" of the file number and records its row.
     // stageKey: the stage row's key, or -1 when the caller has none (the file's row then
     // keeps the stage it has). mode 0 records the row at once; 1 through the pending file
@@ -78,6 +101,7 @@ public:
     // A file that already has a row for the study keeps that one row.
     BOOL WriteStageFile(int stageKey, const TStageData& stage, int mode, int fileNumber,
                         ISamplerBlocks* sampler);
+    // The readers hand nothing over from a file whose row recorded another length or checksum.
     // Loads a study of one full-frame file (types 0 and 2) into the recording store.
     BOOL ReadSignalFile(int studyId, TStudyData& study, ISamplerBlocks* sampler);
     // Loads a study of compact stage files, joined in row order, into the recording store.
@@ -107,3 +131,22 @@ private:
 
 // The name of a signal file: eight decimal digits with leading zeros.
 QString SignalFileName(int fileNumber);
+
+// What SetAsideUnnamedSignalFiles did.
+struct SetAsideOutcome {
+    std::vector<std::filesystem::path> setAside;  // where each file set aside went
+    std::vector<std::filesystem::path> restored;  // copies an older save left aside, put back
+    QString error;                                // why the sweep did not run, when it did not
+};
+
+// The folder below `DataDir` that holds the files set aside.
+inline constexpr const char* kSetAsideFolder = "set-aside";
+
+// Run at start, after the pending statements: signal files in `DataDir` that no row of the
+// database and no statement of the pending file names are moved into the folder
+// kSetAsideFolder below it, never deleted (with a shared database another workstation may
+// still be saving them, so a file younger than minimumAge is left where it is). A copy
+// "<name>.previous" that an older version's unfinished save left aside is put back when its
+// file is missing, and otherwise set aside too.
+SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& database,
+                                           std::chrono::seconds minimumAge = std::chrono::hours(1));

@@ -10,12 +10,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <utility>
 #include <vector>
 
 class ISamplerBlocks;
 struct TErgoEvent;
+namespace signal_file {
+struct Check;
+}
 
 // Memory for a study's frames, which are read over it at once: the elements are left
 // uninitialised, and a large block is anonymous memory in huge pages where the system offers
@@ -243,20 +247,39 @@ public:
     // pendingMode 0: the study row exists; 1: the study row is pending.
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
                       ISamplerBlocks* sampler);
-    // Saves a study: its row, then per exercise event its stage row and its signal file
-    // numbered base + event index, then `Last_FileName` (a new study only). The rows go in one
-    // transaction that commits only after every file is complete on disk; statements the
+    // Saves a study as one whole. First every event's signal file is written under a new
+    // number (from the larger of the record's base file number and `Last_FileName` on, past
+    // any number a file or a row already has) and flushed to the disk; then, in one
+    // transaction, the study row and per event its stage row and its file's row with the
+    // file's length and checksum: a study saved before has its i-th stage row updated and its
+    // i-th file row pointed at the new file, later events are inserted. The transaction
+    // commits only while the database file is still the one opened. Only then are the files
+    // the rows no longer name removed and `Last_FileName` moved past the new numbers; the
+    // record's base file number is the new one. A kill at any point leaves the stored study
+    // with its own signal, and the new save either whole or not at all (files that no row
+    // names are set aside at the next start, SetAsideUnnamedSignalFiles). Statements the
     // database refuses wait in the pending file as usual. FALSE when the save could not be
-    // kept (m_strSaveError says why): the transaction is rolled back and the files this save
-    // replaced are put back, so what was stored before is as it was.
+    // kept (m_strSaveError says why): nothing of it stays and what was stored is as it was.
     // lastRFrame: the frame of the last R wave; it becomes lastAnalysedFrame when it lies
-    // before the last event.
+    // before the last event. The last saved file number is no longer needed: the rows tell.
     BOOL SaveStudy(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
                    WORD lastSavedFileNumber, DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning);
 
     CZaveDatabase* m_pDatabase;
     BOOL m_bNewStudy = FALSE;
     QString m_strSaveError;
+
+private:
+    // The stage row: inserted (newRow) or the row existingKey() gives updated. Returns the key
+    // of an inserted row, -1 when it is not known; a refused statement goes to the pending
+    // file with its marker and mode becomes 2 (it stays 1 while the study row is pending).
+    int WriteStageRow(const TStageData& stage, int& mode, bool newRow, const std::function<int()>& existingKey);
+    // Points the study's row of oldName at the new file; the old name joins `replaced` once
+    // the database took it, else the statement waits in the pending file.
+    void ReplaceFileRow(int studyId, const QString& oldName, const QString& newName,
+                        const signal_file::Check& check, std::vector<QString>& replaced);
+    // Removes files of a committed save's study that no row names any more.
+    void RemoveReplacedFiles(const std::vector<QString>& names);
 };
 
 // The stretch of signal one exercise event keeps: frames first to end (end not included).

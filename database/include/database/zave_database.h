@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,6 +40,21 @@ public:
     // Returns false with LastError() set when the database cannot be opened.
     bool Open(const DatabaseSettings& settings);
     bool OpenFromSettings() { return Open(ReadDatabaseSettings()); }
+
+    // The opening at start. A database file that was opened here before (the settings keep
+    // its path, see RecordDatabaseFile) and is missing now is not made again in silence: the
+    // result is FileMissing and MissingFile() names it, so that the user can choose between a
+    // new empty database (Open makes it) and leaving. Otherwise as Open.
+    enum class StartResult { Opened, Failed, FileMissing };
+    StartResult OpenAtStart(const DatabaseSettings& settings);
+    StartResult OpenAtStartFromSettings() { return OpenAtStart(ReadDatabaseSettings()); }
+    std::filesystem::path MissingFile() const { return m_missingFile; }
+
+    // For the embedded engine: whether the database file at the path opened is still the file
+    // this connection holds (same device and inode). Every commit checks it first and fails
+    // when it is not, so that nothing is reported saved into a file that was removed or
+    // replaced meanwhile. Always true for a server database. `why` gets the reason when false.
+    bool IsSameDatabaseFile(QString* why = nullptr) const;
     void Close();
     bool IsOpen() const;
     DatabaseEngine GetEngine() const { return m_engine; }
@@ -98,6 +115,10 @@ private:
                                 bool underSavepoint);
 
     QString m_connectionName;
+    std::filesystem::path m_sqliteFile;  // the embedded database's file, as opened
+    dev_t m_fileDevice = 0;
+    ino_t m_fileInode = 0;
+    std::filesystem::path m_missingFile;
     DatabaseEngine m_engine = DatabaseEngine::SQLite;
     QString m_lastError;
     bool m_inTransaction = false;

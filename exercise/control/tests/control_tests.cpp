@@ -5,6 +5,8 @@
 #include "zave/devices/device_frames.h"
 #include "zave/devices/sim/bonte_device.h"
 #include "zave/devices/sim/kip_device.h"
+#include "zave/devices/sim/sender_devices.h"
+#include "zave/devices/sim/track_master_device.h"
 #include "zave/devices/track_master.h"
 #include "zave/devices/treadmill_bonte.h"
 #include "zave/devices/treadmill_digistress.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <typeinfo>
 
@@ -332,4 +335,56 @@ TEST_F(TreadmillControl, ThePortDialogsSettingHoldsCom1ToCom6)
     ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS), ERROR_SUCCESS);
     ASSERT_EQ(key.DeleteValue("SerialPortNumber"), ERROR_SUCCESS);
     EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), -1);
+}
+
+TEST_F(TreadmillControl, ATreadmillUnpluggedDuringTheTestIsToldOnceAndSearchedForAgainLater)
+{
+    SetConfiguredPortIndex(1);  // COM2, where each treadmill below is
+    const struct {
+        DWORD type;
+        const char* make;
+        std::function<std::unique_ptr<zave::devices::sim::PtyDevice>()> device;
+    } cases[] = {
+        {1, "Kip", [] { return std::make_unique<zave::devices::sim::KipDevice>(1); }},
+        {2, "Track Master", [] { return std::make_unique<zave::devices::sim::TrackMasterDevice>(); }},
+        {3, "Digistress", [] { return std::make_unique<zave::devices::sim::DigistressDevice>(); }},
+        {4, "Bonte", [] { return std::make_unique<zave::devices::sim::BonteDevice>(); }},
+        {5, "India", [] { return std::make_unique<zave::devices::sim::IndiaDevice>(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.make);
+        SetDeviceTypes(c.type, 0);
+        std::unique_ptr<zave::devices::sim::PtyDevice> device = c.device();
+        device->MapAs("COM2");
+        auto control = MakeControl(200);
+        control->StartTreadmill(300, 100);
+        control->WaitForCommands();
+        ASSERT_EQ(control->IsTreadmillConnected(), 1);
+        const std::size_t before = notifier_.Messages().size();
+
+        device->Unplug();
+        ASSERT_TRUE(WaitForMessages(before + 1));
+        control->WaitForCommands();
+        ASSERT_EQ(notifier_.Messages().size(), before + 1);
+        const auto message = notifier_.Messages().back();
+        EXPECT_EQ(message.id, zave::exercise::kTreadmillLostText);
+        EXPECT_EQ(message.text, "Contact with the Treadmill (" + std::string(c.make) +
+                                    " on COM2) was lost. You will need to manually control the Treadmill.");
+        EXPECT_EQ(control->IsTreadmillConnected(), 0);
+        // Automatic control has ended: no command goes to the treadmill any more.
+        control->SetTreadmillValues(500, 200);
+        control->StopExerciseDevices();
+        EXPECT_EQ(control->PendingCommands(), 0u);
+        EXPECT_EQ(notifier_.Messages().size(), before + 1);
+
+        // Plugged in again: the next start searches and controls it.
+        std::unique_ptr<zave::devices::sim::PtyDevice> again = c.device();
+        again->MapAs("COM2");
+        control->StartTreadmill(300, 100);
+        control->WaitForCommands();
+        EXPECT_EQ(notifier_.Messages().back().id, zave::exercise::kTreadmillFoundText);
+        EXPECT_EQ(control->IsTreadmillConnected(), 1);
+        EXPECT_TRUE(again->WaitForFrames(1));
+        control.reset();
+    }
 }

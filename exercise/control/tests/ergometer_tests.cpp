@@ -6,6 +6,8 @@
 #include "zave/devices/sim/kip_device.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -179,4 +181,25 @@ TEST_F(ErgometerControl, StoppingOrReleasingTheErgometerEndsItsRamp)
     EXPECT_EQ(control->IsErgometerFirstStart(), 1);
     control->StartBicycle(50);
     EXPECT_EQ(MessageIds(), (std::vector<UINT>{2243, 2241, 2243, 2241}));
+}
+
+TEST_F(ErgometerControl, AnErgometerUnpluggedDuringARampIsToldOnceAndItsRampEnds)
+{
+    auto control = Started(50);
+    control->SetBicycleLoad(150);
+    ASSERT_TRUE(ergometer_.WaitForFrames(2));  // the echo check and the first step
+    const std::size_t before = notifier_.Messages().size();
+    ergometer_.Unplug();
+    for (int i = 0; i < 20000 && notifier_.Messages().size() == before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    control->WaitForCommands();
+    ASSERT_EQ(notifier_.Messages().size(), before + 1);
+    EXPECT_EQ(notifier_.Messages().back().id, zave::exercise::kErgometerLostText);
+    EXPECT_EQ(notifier_.Messages().back().text,
+              "Contact with the Bicycle ergometer (Kip on COM2) was lost. You will need to manually control the load.");
+    EXPECT_EQ(control->IsBicycleConnected(), 0);
+    control->SetBicycleLoad(200);
+    EXPECT_EQ(control->PendingCommands(), 0u);
+    EXPECT_EQ(notifier_.Messages().size(), before + 1);
 }

@@ -123,6 +123,16 @@ void PtyDevice::StopThread()
     thread_.join();
 }
 
+void PtyDevice::Unplug()
+{
+    StopThread();
+    for (int* fd : {&master_, &slave_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
 void PtyDevice::WakeThread()
 {
     const char one = 1;

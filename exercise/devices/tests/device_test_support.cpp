@@ -45,6 +45,27 @@ void RecordingNotifier::SetTreadmillConnected(int connected)
     connected_.push_back(connected);
 }
 
+void RecordingNotifier::DeviceLost(CKipTreadmill&)
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++losses_;
+    }
+    lossReported_.notify_all();
+}
+
+int RecordingNotifier::LossReports() const
+{
+    std::lock_guard lock(mutex_);
+    return losses_;
+}
+
+bool RecordingNotifier::WaitForLossReports(int count) const
+{
+    std::unique_lock lock(mutex_);
+    return lossReported_.wait_for(lock, std::chrono::seconds(20), [&] { return losses_ >= count; });
+}
+
 std::vector<Message> RecordingNotifier::Messages() const
 {
     std::lock_guard lock(mutex_);

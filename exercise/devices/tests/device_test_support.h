@@ -34,7 +34,11 @@ class RecordingNotifier : public DeviceNotifier {
 public:
     void ShowMessage(UINT stringId, const std::string& text, NoticeKind kind) override;
     void SetTreadmillConnected(int connected) override;
+    void DeviceLost(CKipTreadmill& driver) override;
     std::vector<Message> Messages() const;
+    int LossReports() const;
+    // Waits (generously) until `count` losses were reported; false when they never were.
+    bool WaitForLossReports(int count) const;
     std::vector<int> ConnectedCalls() const;
     // Called inside ShowMessage, as a message box would keep the caller until it is closed.
     std::function<void()> whileShown;
@@ -43,6 +47,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<Message> messages_;
     std::vector<int> connected_;
+    mutable std::condition_variable lossReported_;
+    int losses_ = 0;
 };
 
 // Time that passes only when someone sleeps: a wait with no device costs nothing.

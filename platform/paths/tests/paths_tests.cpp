@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -125,4 +128,45 @@ TEST(WriteFileIfAbsent, CreatesAMissingFileAndNeverReplacesOne)
     EXPECT_EQ(text.str(), "changed by another process");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_THROW(zave::paths::WriteFileIfAbsent(dir.path() / "missing" / "f", "x"), std::system_error);
+}
+
+// The temporary files of writes that a process did not finish: those of processes that are no
+// longer running go at the next start, in the data root and every folder below it; those of a
+// running process and files that only look alike stay.
+TEST(InterruptedWrites, TemporaryFilesOfEndedProcessesAreRemovedAtStart)
+{
+    zave::testing::TempDataRoot root;
+    pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(ended, &status, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(getpid());
+
+    const fs::path deep = DataRoot() / "c" / "zave" / "config";
+    const std::vector<fs::path> stale = {DataRoot() / ("a.txt.tmp-" + dead + "-1"),
+                                         deep / ("Protocols.dat.tmp-" + dead + "-12")};
+    const std::vector<fs::path> kept = {DataRoot() / ("a.txt.tmp-" + alive + "-2"), deep / "b.tmp-x-1",
+                                        deep / ("b.tmp-" + dead), deep / (".tmp-" + dead + "-1"),
+                                        deep / ("b.tmp-" + dead + "-")};
+    for (const fs::path& file : stale)
+        std::ofstream(file) << "half";
+    for (const fs::path& file : kept)
+        std::ofstream(file) << "keep";
+
+    // One folder alone reaches nothing below it.
+    EXPECT_EQ(zave::paths::RemoveInterruptedWrites(deep.parent_path(), false), std::vector<fs::path>{});
+    std::vector<fs::path> removed = zave::paths::CleanUpInterruptedWrites();
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, stale);
+    for (const fs::path& file : stale)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
+
+    long pid = 0;
+    EXPECT_TRUE(zave::paths::IsInterruptedWriteName("HKEY_LOCAL_MACHINE.reg.tmp-4242-3", &pid));
+    EXPECT_EQ(pid, 4242);
 }

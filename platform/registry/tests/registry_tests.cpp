@@ -185,4 +185,56 @@ TEST_F(Registry, DamagedFileIsKeptAsideAndDefaultsComeBack)
     EXPECT_NE(aside[1].find("garbage-2"), std::string::npos);
     const std::string log = ReadFile(zave::paths::DataRoot() / "log" / "zave.log");
     EXPECT_NE(log.find("is damaged"), std::string::npos);
+
+    // Each damaged file is reported once, with the name of its copy.
+    const std::vector<zave::registry::DamagedSettingsFile> reports = zave::registry::TakeDamagedSettingsFiles();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& report : reports) {
+        EXPECT_EQ(report.file, file.string());
+        EXPECT_TRUE(fs::exists(report.copy)) << report.copy;
+        EXPECT_FALSE(report.reason.empty());
+    }
+    EXPECT_NE(reports[0].copy, reports[1].copy);
+    EXPECT_TRUE(zave::registry::TakeDamagedSettingsFiles().empty());
+}
+
+TEST_F(Registry, TheUserSettingsAreCheckedAtStartLikeTheOthers)
+{
+    const fs::path user = zave::paths::DataRoot() / "registry" / "HKEY_CURRENT_USER.reg";
+    { std::ofstream(user, std::ios::trunc) << "not a settings file at all\n"; }
+    const std::vector<zave::registry::DamagedSettingsFile> reports = zave::registry::CheckSettingsFiles();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].file, user.string());
+    EXPECT_EQ(ReadFile(reports[0].copy), "not a settings file at all\n");
+    EXPECT_TRUE(fs::exists(user));  // the defaults again
+    EXPECT_TRUE(zave::registry::CheckSettingsFiles().empty());
+}
+
+// A settings write ended part-way (the process killed between writing its temporary file and
+// renaming it) leaves the temporary file; the next start removes it, never that of a process
+// still running.
+TEST_F(Registry, TemporaryFilesOfAnInterruptedWriteGoAtTheNextStart)
+{
+    const fs::path folder = zave::paths::DataRoot() / "registry";
+    pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) {
+        std::ofstream(folder / ("HKEY_LOCAL_MACHINE.reg.tmp-" + std::to_string(getpid()) + "-1")) << "half a file";
+        _exit(0);  // as a kill would, before the rename
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(ended, &status, 0), ended);
+    const fs::path stale = folder / ("HKEY_LOCAL_MACHINE.reg.tmp-" + std::to_string(ended) + "-1");
+    ASSERT_TRUE(fs::exists(stale));
+    const fs::path running = folder / ("HKEY_CURRENT_USER.reg.tmp-" + std::to_string(getpid()) + "-7");
+    const fs::path other = folder / "HKEY_CURRENT_USER.reg.tmp-notes";
+    std::ofstream(running) << "being written";
+    std::ofstream(other) << "not a temporary file of a write";
+
+    zave::registry::ResetForTests();  // a new start
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, "Software\\Quenvar\\ZAVE\\General", KEY_READ), ERROR_SUCCESS);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(other));
 }

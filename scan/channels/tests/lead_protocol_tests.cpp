@@ -182,6 +182,58 @@ TEST(LeadProtocolsFile, MissingDamagedAndUnwritableFilesSayWhich)
     }
 }
 
+// At start a study always gets lead protocols; the file is written only when it is missing, and
+// a damaged or empty one is left exactly as it was.
+TEST(LeadProtocolsFile, AtStartAMissingFileIsWrittenAndADamagedOneIsKeptAsItIs)
+{
+    using Outcome = zave::scan::LeadProtocolsAtStart::Outcome;
+    zave::testing::TempDir dir;
+    const std::string usualBytes = zave::scan::DefaultLeadProtocolsBytes();
+    const std::string damagedBytes = usualBytes.substr(0, 40);
+    const std::string emptyBytes = zave::scan::StoreLeadProtocols({});
+    LeadProtocolArray one = zave::scan::BuildDefaultLeadProtocols();
+    one.resize(1);
+    const std::string oneBytes = zave::scan::StoreLeadProtocols(one);
+    std::filesystem::create_directories(dir.path() / "a-folder.dat");
+    const struct {
+        const char* name;
+        const char* bytes;  // null: no file
+        Outcome outcome;
+        std::size_t protocols;
+        unsigned text;
+        const std::string* after;  // the file's bytes afterwards; null: no file
+    } cases[] = {
+        {"own.dat", "one", Outcome::read, 1, 0, &oneBytes},
+        {"none.dat", nullptr, Outcome::createdMissing, 2, 2761, &usualBytes},
+        {"no/such/folder.dat", nullptr, Outcome::missingNotMade, 2, 2762, nullptr},
+        {"damaged.dat", "damaged", Outcome::damagedKept, 2, 2760, &damagedBytes},
+        {"empty.dat", "empty", Outcome::emptyKept, 2, 2763, &emptyBytes},
+        {"a-folder.dat", nullptr, Outcome::damagedKept, 2, 2760, nullptr},  // there, but no file to read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = dir.path() / c.name;
+        if (c.bytes) {
+            const std::string what = c.bytes;
+            zave::paths::WriteFileAtomically(file, what == "one" ? oneBytes : what == "empty" ? emptyBytes : damagedBytes);
+        }
+        const zave::scan::LeadProtocolsAtStart start =
+            zave::scan::LoadLeadProtocolsAtStart(file, &zave::scan::BuildDefaultLeadProtocols);
+        EXPECT_EQ(start.outcome, c.outcome);
+        EXPECT_EQ(start.file, file);
+        EXPECT_EQ(start.protocols.size(), c.protocols);
+        EXPECT_EQ(zave::scan::LeadProtocolsStartText(start.outcome), c.text);
+        EXPECT_EQ(start.detail.empty(), c.outcome == Outcome::read);
+        if (c.after)
+            EXPECT_EQ(ReadFile(file), *c.after);
+        else
+            EXPECT_FALSE(std::filesystem::is_regular_file(file));
+    }
+    const auto unnamed = zave::scan::LoadLeadProtocolsAtStart({}, &zave::scan::BuildDefaultLeadProtocols);
+    EXPECT_EQ(unnamed.outcome, Outcome::missingNotMade);
+    EXPECT_EQ(unnamed.protocols.size(), 2u);
+}
+
 TEST(LeadProtocolsFile, TheShippedFileIsTheGeneratorsOutput)
 {
     EXPECT_EQ(ReadFile(ZAVE_SHIPPED_LEAD_PROTOCOLS_FILE), zave::scan::DefaultLeadProtocolsBytes())

@@ -120,3 +120,90 @@ TEST(RWaveDetector, AfterALongPauseSmallerBeatsAreFound)
     for (int peak : {9000, 9800, 10600})
         EXPECT_EQ(CountNear(found, peak, 60), 1) << peak;
 }
+
+// Twenty seconds of the library's ECG, then the line goes flat at the baseline, as the
+// acquisition's high-pass filter leaves a heart that stopped or a lead that came off. With a
+// bradycardia limit of 40 a minute the rate shown falls once 1.5 s have passed without an R
+// wave, as the elapsed time implies, with the bradycardia alarm; from 10 s on it shows no
+// number. While the beats came nothing of this was shown.
+TEST(PulseRateWatch, ARecordingWhoseBeatsStopShowsAFallingRateThenNoNumber)
+{
+    constexpr int kBeating = 20000;
+    constexpr int kFrames = 40000;
+    std::vector<Frame> recording = beat_testing::LibraryRecording(kBeating);
+    Frame flat;
+    flat.fill(kSampleOffset);
+    recording.resize(kFrames, flat);
+
+    RWaveState detector;
+    PulseRateWatch watch;
+    UINT lastR = 0;
+    std::vector<std::pair<UINT, ShownRate>> shown;
+    int reports = 0;
+    for (UINT f = 0; f < kFrames; ++f) {
+        if (RWaveStep(detector, f, recording[f][kLeadII] - kSampleOffset)) {
+            lastR = f;
+            if (watch.OnBeat(f))
+                ++reports;
+        }
+        if (std::optional<ShownRate> now = watch.OnFrame(f, 40))
+            shown.push_back({f, *now});
+    }
+    ASSERT_GT(reports, 3);
+    ASSERT_LT(lastR, UINT(kBeating));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().first, lastR + 1501);  // just past 1500 ms, the R-R interval of 40 a minute
+    EXPECT_EQ(shown.front().second, (ShownRate{true, 39, true}));
+    int previous = 40;
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        const auto& [frame, rate] = shown[i];
+        EXPECT_TRUE(rate.hasNumber && rate.bradycardia);
+        EXPECT_EQ(rate.rate, int(60000 / (frame - lastR)));
+        EXPECT_LT(rate.rate, previous);  // a change each time, falling
+        previous = rate.rate;
+        // The alarm starts on the first of them, whatever the tachycardia limit.
+        if (i == 0) {
+            EXPECT_EQ(DecideAlarm(false, rate.rate, 120, 40), AlarmChange::Start);
+        }
+    }
+    EXPECT_EQ(shown[shown.size() - 2].second.rate, 6);  // 60000 / 9999
+    EXPECT_EQ(shown.back(), (std::pair<UINT, ShownRate>{lastR + 10000, ShownRate{false, 0, true}}));
+}
+
+TEST(PulseRateWatch, WithoutALimitItWaitsThreeSecondsAndTheBeatsComingBackEndIt)
+{
+    PulseRateWatch watch;
+    auto run = [&](UINT from, UINT to, int limit) {
+        std::vector<std::pair<UINT, ShownRate>> shown;
+        for (UINT f = from; f <= to; ++f)
+            if (std::optional<ShownRate> now = watch.OnFrame(f, limit))
+                shown.push_back({f, *now});
+        return shown;
+    };
+    // No beat at all since the scan began at frame 500.
+    std::vector<std::pair<UINT, ShownRate>> shown = run(500, 3500, 0);
+    EXPECT_TRUE(shown.empty());
+    shown = run(3501, 3501, 0);
+    EXPECT_EQ(shown, (std::vector<std::pair<UINT, ShownRate>>{{3501, {true, 19, true}}}));  // 60000 / 3001
+
+    // A pause with a number: it counts as an interval of the average.
+    EXPECT_FALSE(watch.OnBeat(4000));
+    EXPECT_FALSE(watch.OnBeat(4800));
+    EXPECT_FALSE(watch.OnBeat(5600));
+    EXPECT_EQ(watch.OnBeat(6400), 800);
+    EXPECT_TRUE(run(6401, 9400, 0).empty());
+    EXPECT_FALSE(run(9401, 9401, 0).empty());
+    EXPECT_FALSE(watch.OnBeat(10000));  // 3600, 800 ... counted
+
+    // A pause long enough for no number: the average starts again after it.
+    ASSERT_FALSE(run(10001, 20000, 0).empty());
+    EXPECT_EQ(watch.shown, (ShownRate{false, 0, true}));
+    EXPECT_FALSE(watch.OnBeat(21000));
+    EXPECT_FALSE(watch.OnBeat(21800));
+    EXPECT_FALSE(watch.OnBeat(22600));
+    EXPECT_EQ(watch.OnBeat(23400), 800);
+    EXPECT_TRUE(run(23401, 24000, 0).empty());
+
+    watch.Reset();
+    EXPECT_TRUE(run(100, 3100, 0).empty());
+}

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zave::paths {
 
@@ -43,5 +44,16 @@ bool WriteFileIfAbsent(const std::filesystem::path& file, std::string_view bytes
                                                             std::filesystem::perms::owner_write |
                                                             std::filesystem::perms::group_read |
                                                             std::filesystem::perms::others_read);
+
+// A write of the two calls above that a process did not finish (it was killed, or the machine
+// stopped) leaves its temporary file "<file>.tmp-<pid>-<n>" beside the file. These remove the
+// temporary files of processes that are no longer running (those of a running process, this
+// one included, may still be written), in `folder` and, when `recursive`, in the folders below
+// it (symbolic links are not followed). They return the files removed.
+std::vector<std::filesystem::path> RemoveInterruptedWrites(const std::filesystem::path& folder, bool recursive);
+// At start: the same for the whole data root.
+std::vector<std::filesystem::path> CleanUpInterruptedWrites();
+// Whether a file name is that of such a temporary file, and of which process.
+bool IsInterruptedWriteName(std::string_view fileName, long* pid = nullptr);
 
 }  // namespace zave::paths

@@ -119,6 +119,24 @@ namespace zave::registry {
 // The .reg file that holds a root, under the data root (registry/HKEY_LOCAL_MACHINE.reg ...).
 std::string RootFileName(HKEY root);
 
+// A settings file that could not be read: it was moved aside to `copy` (empty when even that
+// failed) and its root started again from the defaults the program carries.
+struct DamagedSettingsFile {
+    std::string file;
+    std::string copy;
+    std::string reason;
+};
+
+// The damaged settings files met since the last call, each given once, so that the program
+// tells the user of each once.
+std::vector<DamagedSettingsFile> TakeDamagedSettingsFiles();
+
+// Reads the file of every root now, the user's settings (HKEY_CURRENT_USER) too, so that a
+// damaged one is met at start and not first when a setting of it is used; returns
+// TakeDamagedSettingsFiles(). The first reading of a root also removes the temporary files
+// that a settings write of a process no longer running left beside it.
+std::vector<DamagedSettingsFile> CheckSettingsFiles();
+
 // Drops what this process has cached, so the next access reads the files again; tests use it
 // after they change ZAVE_HOME.
 void ResetForTests();

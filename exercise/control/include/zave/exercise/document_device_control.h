@@ -6,6 +6,11 @@
 // turns; a command that fails tells the user, through the device notifier, which values to set
 // by hand, and switches automatic control of that device off.
 //
+// A device whose port fails (unplugged, switched off: a write that does not go out, a line that
+// hangs up) is lost: its automatic control ends at once, nothing more is sent to it, its port is
+// closed, and the user is told once, with the device's make and port. The next connection (Start
+// Test, or the settings' search) makes a new driver and searches again.
+//
 // Threads: the callers (the user-interface thread, a ramp protocol's thread) issue commands;
 // each command runs on a new thread. A driver is destroyed only after every command thread that
 // uses it has ended: releasing a driver first makes it unreachable to new commands, then ends
@@ -37,6 +42,8 @@ inline constexpr UINT kTreadmillNotStartedText = 2170;   // "The Treadmill could
 inline constexpr UINT kDeviceNotStoppedText = 2171;      // "The Treadmill could not be stopped!. ..."
 inline constexpr UINT kErgometerFoundText = 2241;
 inline constexpr UINT kErgometerNotFoundText = 2242;
+inline constexpr UINT kTreadmillLostText = 2764;  // "Contact with the Treadmill (%s on %s) was lost. ..."
+inline constexpr UINT kErgometerLostText = 2765;  // "Contact with the Bicycle ergometer (%s on %s) was lost. ..."
 
 // Treadmill types of the setting SearchTreadmillOnStartup.
 enum TreadmillType { kNoTreadmill = 0, kKipTreadmill = 1, kTrackMaster = 2, kDigistress = 3, kBonte = 4, kIndia = 5 };
@@ -75,6 +82,8 @@ public:
     // Releases both drivers (ramps ended, command threads waited for).
     ~DocumentDeviceControl() override;
 
+    // Searches for the device of the chosen protocol unless one is connected; a lost device is
+    // searched for afresh.
     void ConnectExerciseDevice() override;
     void StartTreadmill(int speed, int grade) override;
     void SetTreadmillValues(int speed, int grade) override;
@@ -109,6 +118,7 @@ private:
         explicit DriverNotifier(DocumentDeviceControl& owner) : owner_(owner) {}
         void ShowMessage(UINT stringId, const std::string& text, zave::devices::NoticeKind kind) override;
         void SetTreadmillConnected(int connected) override;
+        void DeviceLost(CKipTreadmill& driver) override;
 
     private:
         DocumentDeviceControl& owner_;
@@ -151,6 +161,13 @@ private:
 
     void Show(UINT id, const std::string& text, zave::devices::NoticeKind kind);
     void ReportNotControlled();
+    // True when the driver is lost; the first to find a loss ends the device's automatic
+    // control and starts the command that closes its port and tells the user.
+    bool HandleLoss(Device device, CKipTreadmill& driver);
+    // A driver's own report of its loss: for the driver of this control's device only (a port
+    // that fails during a search is no device yet).
+    void OnDeviceLost(CKipTreadmill& driver);
+    bool IsLostDriver(Device device) const;
 
     DeviceControlHost& m_Host;
     zave::devices::DriverContext m_OuterContext;  // the caller's notifier

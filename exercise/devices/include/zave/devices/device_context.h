@@ -8,6 +8,8 @@
 #include <chrono>
 #include <string>
 
+class CKipTreadmill;
+
 namespace zave::devices {
 
 enum class NoticeKind { Information, Warning, Error };
@@ -22,6 +24,11 @@ public:
     // The device control's flag that commands go to the treadmill; the Bonte driver clears it
     // after its stop, so that a stopped Bonte treadmill leaves automatic control.
     virtual void SetTreadmillConnected(int connected) = 0;
+    // The driver's port failed (a write or a read, the line hung up): the device is lost and
+    // the driver sends nothing more until it opens a port again. Called once per loss, from
+    // the port's reader thread or a sender thread of the driver, with no lock of the driver
+    // held; must return at once. The device control answers it; others may ignore it.
+    virtual void DeviceLost(CKipTreadmill& driver);
 };
 
 // The notifier of drivers built without one of their own. Until the program sets one,

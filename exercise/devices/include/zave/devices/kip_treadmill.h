@@ -82,6 +82,22 @@ public:
     // Whether the driver holds an open port (the device control reports a device found only
     // then), and the running flag.
     bool IsPortOpen() const;
+
+    // Device loss: a write that did not go out whole, a failed read or a line that hung up
+    // marks the driver lost; from then on nothing is written and the commands fail, until a
+    // port is opened again. The notifier hears of it when the port's reader finds it
+    // (DeviceNotifier::DeviceLost); a command that finds it returns FALSE and leaves the
+    // report to its caller. TakeLoss is true once per loss, for the one who tells the user.
+    bool IsLost() const { return lost_.load(); }
+    bool TakeLoss();
+    // Closes the port held (not from the port's own reader thread).
+    void ClosePort() { ReleasePort(); }
+    // The port's reader thread found the line gone.
+    void OnPortLost();
+    // The device's make as the user knows it ("Bonte"), and the port it was opened on
+    // ("COM2"; empty before any).
+    virtual std::string DeviceKind() const { return "Kip"; }
+    std::string PortName() const;
     bool IsRunning() const { return running_ != 0; }
     int GetAddress() const { return address_; }
 
@@ -103,7 +119,8 @@ protected:
     bool OpenPortWithLine(const std::string& name, DWORD baud, BYTE parity, BYTE dataBits, BYTE stopBits,
                           DWORD flowFlags, bool startReader);
     void ReleasePort();
-    // Writes raw bytes to the port held; 0 and nothing written when none is held.
+    // Writes raw bytes to the port held; 0 and nothing written when none is held or the device
+    // is lost. A write that does not go out whole marks the device lost.
     DWORD WritePort(const std::string& bytes);
 
     void StoreReply(std::string reply);
@@ -131,6 +148,9 @@ private:
 
     zave::devices::DriverContext context_;
     std::deque<std::string> replies_;
-    mutable std::mutex portMutex_;  // guards the port pointer and each write through it
+    mutable std::mutex portMutex_;  // guards the port pointer, its name and each write through it
     CSerialPort* port_ = nullptr;
+    std::string portName_;
+    std::atomic<bool> lost_{false};
+    std::atomic<bool> lossTaken_{false};
 };

@@ -22,6 +22,7 @@ public:
     BOOL Start() override;
     BOOL Stop() override;
     BOOL ParseReply(KipReply* reply) override;
+    std::string DeviceKind() const override { return "Track Master"; }
 
 private:
     BOOL SendAcknowledged(const std::string& command, char acknowledgement);

@@ -43,18 +43,23 @@ public:
     // Sends nothing: gives up the device control's automatic control of the treadmill.
     BOOL ForceGrade(float percent) override;
     BOOL Start() override;
-    // Sends the stop frame and releases the port; later commands reach nothing.
+    // Sends the stop frame and releases the port; later commands reach nothing. FALSE when the
+    // treadmill is lost.
     BOOL Stop() override;
     BOOL ParseReply(KipReply* reply) override;
+    std::string DeviceKind() const override { return "Bonte"; }
 
     // A speed of exactly 400.0 leaves the speed as it is, a grade of exactly 500.0 the grade.
+    // FALSE when the treadmill is lost (this frame or an earlier one did not go out); TRUE also
+    // when no port is held, as after a stop.
     virtual BOOL SetValues(float kmh, float percent);
     virtual void OpenPortWith(PortSettings settings);
     virtual std::string GetPortName();
     virtual void StartOnEvent();
 
 private:
-    void WriteFrame(const std::string& frame);
+    // False when the treadmill is lost (a frame did not go out whole).
+    bool WriteFrame(const std::string& frame);
 
     std::mutex valuesLock_;  // guards the values and every frame written
     short grade_ = 1;

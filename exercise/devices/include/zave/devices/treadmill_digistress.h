@@ -30,6 +30,7 @@ public:
     // Sends the stop frame once, ends the loop and releases the port.
     BOOL Stop() override;
     BOOL ParseReply(KipReply* reply) override;
+    std::string DeviceKind() const override { return "Digistress"; }
 
     virtual std::string BuildFrame(WORD command, short speed, short grade);
     virtual void OpenPortWith(PortSettings settings);

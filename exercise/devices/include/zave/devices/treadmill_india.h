@@ -32,6 +32,7 @@ public:
     // When running: speed 0 for a moment. Always: ends and joins a running loop.
     BOOL Stop() override;
     BOOL ParseReply(KipReply* reply) override;
+    std::string DeviceKind() const override { return "India"; }
 
     virtual std::string BuildFrame(WORD command, short speed, short grade);
     virtual void OpenPortWith(PortSettings settings);

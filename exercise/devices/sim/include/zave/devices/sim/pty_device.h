@@ -80,6 +80,10 @@ public:
     // The line as the driver set it (speed, format, raw mode).
     termios LineSettings() const;
 
+    // Pulls the cable: the device stops and its line hangs up, so that a driver's writes fail
+    // and its reader finds the line gone. Nothing more is received or answered.
+    void Unplug();
+
 protected:
     PtyDevice();
     // Derived constructors start and derived destructors stop the device's thread, so that it

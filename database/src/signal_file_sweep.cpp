@@ -1,0 +1,146 @@
+// Setting aside, at start, the signal files that no row names: what a save left behind when the
+// program was ended before its rows were committed, or before it removed the files it replaced.
+
+#include "database/database_settings.h"
+#include "database/pending_sql.h"
+#include "database/signal_files.h"
+#include "database/zave_database.h"
+
+#include <zave/log.h>
+
+#include <QRegularExpression>
+
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kPrevious = QStringLiteral(".previous");
+
+// The names the database's rows and the pending statements give to signal files.
+std::set<QString> NamedFiles(CZaveDatabase& db)
+{
+    std::set<QString> names;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetAllSignalFileNames")).rows)
+        names.insert(row.value(0).toString());
+    bool complete = true;
+    const std::vector<std::string> pending = db.PendingFile().ReadAll(&complete);
+    for (const std::string& text : pending) {
+        const std::optional<PendingRecord> record = DecodePendingRecord(text);
+        if (!record || record->marker != PendingMarker::None)
+            continue;
+        const QString& statement = record->statement;
+        if (statement == QStringLiteral("RecordSignalFile") || statement == QStringLiteral("RecordCheckedSignalFile")) {
+            if (record->values.size() > 1)
+                names.insert(record->values[1].value.toString());
+        } else if (statement == QStringLiteral("ReplaceSignalFile")) {
+            for (std::size_t i = 1; i < 3 && i < record->values.size(); ++i)
+                names.insert(record->values[i].value.toString());
+        }
+    }
+    return names;
+}
+
+// A free name in the set-aside folder: the file's own, or with ".2", ".3" ... after it.
+fs::path FreePlace(const fs::path& folder, const std::string& name)
+{
+    fs::path place = folder / name;
+    std::error_code ec;
+    for (int n = 2; fs::exists(place, ec); ++n)
+        place = folder / (name + "." + std::to_string(n));
+    return place;
+}
+
+bool OldEnough(const fs::path& file, std::chrono::seconds minimumAge)
+{
+    std::error_code ec;
+    const fs::file_time_type written = fs::last_write_time(file, ec);
+    return !ec && fs::file_time_type::clock::now() - written >= minimumAge;
+}
+
+}  // namespace
+
+SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& db, std::chrono::seconds minimumAge)
+{
+    SetAsideOutcome outcome;
+    // A file's path is DataDir followed directly by its name.
+    const fs::path probe = SignalFilePath(ReadDataDirSetting(), QStringLiteral("0"));
+    const fs::path folder = probe.parent_path();
+    const QString prefix = QString::fromStdString(probe.filename().string()).chopped(1);
+    static const QRegularExpression signalName(QStringLiteral(R"(^(\d{8,10}|\d{4,10}-\d{4,10})(\.previous)?$)"));
+
+    std::set<QString> named;
+    try {
+        named = NamedFiles(db);
+    } catch (const std::exception& e) {
+        // Without every name nothing can be told apart: nothing moves.
+        outcome.error = QStringLiteral("The names of the stored signal files cannot be read: ") +
+                        QString::fromLocal8Bit(e.what());
+        zave::log::Error(outcome.error.toStdString());
+        return outcome;
+    }
+
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))
+            continue;
+        const QString fileName = QString::fromStdString(it->path().filename().string());
+        if (fileName.startsWith(prefix) && signalName.match(fileName.mid(prefix.size())).hasMatch())
+            candidates.push_back(it->path());
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        outcome.error = QStringLiteral("The signal folder %1 cannot be read: %2")
+                            .arg(QString::fromStdString(folder.string()), QString::fromStdString(ec.message()));
+        zave::log::Error(outcome.error.toStdString());
+        return outcome;
+    }
+
+    const fs::path aside = folder / kSetAsideFolder;
+    auto setAside = [&](const fs::path& file, const std::string& asName) {
+        std::error_code error;
+        fs::create_directories(aside, error);
+        const fs::path place = FreePlace(aside, asName);
+        fs::rename(file, place, error);
+        if (error) {
+            zave::log::Error("the signal file " + file.string() + " could not be set aside: " + error.message());
+            return;
+        }
+        zave::log::Warning("the signal file " + file.string() + ", which no stored study names, was set aside as " +
+                           place.string());
+        outcome.setAside.push_back(place);
+    };
+
+    for (const fs::path& file : candidates) {
+        const QString fileName = QString::fromStdString(file.filename().string());
+        const bool previous = fileName.endsWith(kPrevious);
+        const QString name = (previous ? fileName.chopped(kPrevious.size()) : fileName).mid(prefix.size());
+        if (!named.count(name)) {
+            if (OldEnough(file, minimumAge))
+                setAside(file, file.filename().string());
+            continue;
+        }
+        if (!previous)
+            continue;
+        // An older version moved the stored file here while it saved again and put it back
+        // only at the study's next save: the save never finished, so this copy is the stored
+        // signal, and the file under the name (if any) is the unfinished save's; it is kept
+        // beside the other files set aside.
+        const fs::path current = folder / (prefix + name).toStdString();
+        std::error_code exists;
+        if (fs::exists(current, exists))
+            setAside(current, current.filename().string() + ".replaced");
+        std::error_code error;
+        if (!fs::exists(current, exists)) {
+            fs::rename(file, current, error);
+            if (error)
+                zave::log::Error("the signal file " + file.string() + " could not be put back: " + error.message());
+            else
+                outcome.restored.push_back(current);
+        }
+    }
+    return outcome;
+}

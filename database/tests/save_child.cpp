@@ -1,0 +1,59 @@
+// The second save of the kill tests in a process of its own, ended at one step of the save.
+//   database_save_child sqlite <database file> <study id> <patient id> <step>
+//   database_save_child postgresql <database name> <study id> <patient id> <step>
+// The server of a PostgreSQL database comes from ZAVE_TEST_PG_HOST, _PORT and _USER. The data
+// root (ZAVE_HOME) is the test's, so the settings are the test's. Exit codes: 0 the save was
+// kept, 1 it failed, 2 bad arguments or no database, kEndedAtStep ended at the step.
+#include "database/save_steps.h"
+#include "database/zave_database.h"
+#include "save_kill_fixture.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+int g_endAt = 0;
+
+void EndAtStep(int step)
+{
+    if (step == g_endAt)
+        ::_exit(savekill::kEndedAtStep);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 6)
+        return 2;
+    QCoreApplication app(argc, argv);
+    DatabaseSettings settings;
+    const std::string engine = argv[1];
+    if (engine == "sqlite") {
+        settings.sqliteFile = argv[2];
+    } else {
+        settings.engine = DatabaseEngine::PostgreSQL;
+        settings.databaseName = QString::fromLocal8Bit(argv[2]);
+        settings.host = QString::fromLocal8Bit(std::getenv("ZAVE_TEST_PG_HOST"));
+        settings.port = std::atoi(std::getenv("ZAVE_TEST_PG_PORT"));
+        settings.user = QString::fromLocal8Bit(std::getenv("ZAVE_TEST_PG_USER"));
+    }
+    CZaveDatabase db;
+    if (!db.Open(settings))
+        return 2;
+    g_endAt = std::atoi(argv[5]);
+    zave::database::SetSaveStepHook(&EndAtStep);
+
+    TStudyData s = savekill::Study(std::atoi(argv[3]), std::atoi(argv[4]), 1);
+    CEstudios writer(&db);
+    writer.SetNewStudy(FALSE);
+    savekill::Recording recording(2);
+    DWORD lastR = savekill::LastR(2);
+    const BOOL saved = writer.SaveStudy(s, savekill::Events(2), &recording, 0, lastR, lastR, FALSE);
+    return saved ? 0 : 1;
+}

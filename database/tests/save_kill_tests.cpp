@@ -1,0 +1,279 @@
+// A study save ended at each of its steps, as a kill or a power cut would end it, and what the
+// next start finds; the database file removed under a save; a missing database at start; the
+// files no row names set aside.
+#include "db_test_support.h"
+
+#include "database/database_settings.h"
+#include "database/pending_sql.h"
+#include "database/signal_files.h"
+#include "database/study_records.h"
+#include "save_kill_fixture.h"
+
+#include <zave/registry.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <set>
+
+extern char** environ;
+
+using dbtest::DatabaseTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveKillTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (!IsSkipped())
+            UseDataDir();
+    }
+
+    // The first save of a new study, committed; returns its id.
+    int SaveFirst()
+    {
+        TStudyData s = savekill::Study(-1, AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7")),
+                                       ReadBaseFileNumber());
+        CEstudios writer(&db_);
+        writer.SetNewStudy(TRUE);
+        savekill::Recording recording(1);
+        DWORD lastR = savekill::LastR(1);
+        EXPECT_TRUE(writer.SaveStudy(s, savekill::Events(1), &recording, 0, lastR, lastR, FALSE))
+            << writer.m_strSaveError.toStdString();
+        return s.m_nStudyId;
+    }
+
+    // The second save in a child process that ends at `step` (0: never); its exit code.
+    int SaveAgainInChild(int studyId, int step)
+    {
+        const std::string engine = GetParam() == DatabaseEngine::SQLite ? "sqlite" : "postgresql";
+        const std::string database =
+            GetParam() == DatabaseEngine::SQLite ? settings_.sqliteFile.string() : pgDatabase_.toStdString();
+        const std::string patient = std::to_string(PatientOf(studyId));
+        const std::string id = std::to_string(studyId);
+        const std::string at = std::to_string(step);
+        std::vector<char*> args = {const_cast<char*>(ZAVE_SAVE_CHILD), const_cast<char*>(engine.c_str()),
+                                   const_cast<char*>(database.c_str()), const_cast<char*>(id.c_str()),
+                                   const_cast<char*>(patient.c_str()), const_cast<char*>(at.c_str()), nullptr};
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, ZAVE_SAVE_CHILD, nullptr, nullptr, args.data(), environ) != 0)
+            return -1;
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int PatientOf(int studyId)
+    {
+        QSqlQuery q = Sql(QStringLiteral("SELECT paciente_id FROM Estudios WHERE ID = ?"), {studyId});
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // What opening the study serves: the frames handed to the recording store (empty when the
+    // read failed), and its stage rows' heart rates.
+    std::vector<std::int16_t> OpenSignal(int studyId)
+    {
+        TStudyData study;
+        savekill::Recording store(0);
+        if (!CDB_DataEstudios(&db_).ReadStageFiles(studyId, study, &store))
+            return {};
+        return store.loaded;
+    }
+    std::vector<int> HeartRates(int studyId)
+    {
+        QSqlQuery q = Sql(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID"),
+                          {studyId});
+        std::vector<int> rates;
+        while (q.next())
+            rates.push_back(q.value(0).toInt());
+        return rates;
+    }
+
+    fs::path SignalFolder() { return dir_->path() / "signal"; }
+
+    // The signal files in the folder (not those set aside).
+    std::set<QString> FilesInFolder()
+    {
+        std::set<QString> names;
+        for (const auto& entry : fs::directory_iterator(SignalFolder()))
+            if (entry.is_regular_file())
+                names.insert(QString::fromStdString(entry.path().filename().string()));
+        return names;
+    }
+    std::set<QString> NamedByRows()
+    {
+        std::set<QString> names;
+        QSqlQuery q = Sql(QStringLiteral("SELECT DataPath FROM SenalEtapa"));
+        while (q.next())
+            names.insert(q.value(0).toString());
+        return names;
+    }
+
+    // The start-up steps that follow an interrupted run.
+    void Restart()
+    {
+        const ReplayOutcome replayed = ReplayPendingSql(db_);
+        EXPECT_EQ(replayed.executed + replayed.kept + replayed.rejected, 0);
+        const SetAsideOutcome swept = SetAsideUnnamedSignalFiles(db_, std::chrono::seconds(0));
+        EXPECT_TRUE(swept.error.isEmpty()) << swept.error.toStdString();
+    }
+};
+
+TEST_P(SaveKillTest, ASaveEndedAtAnyStepLeavesTheStoredStudyOrTheWholeNewSave)
+{
+    // The two outcomes a save may have, from a run that is not ended.
+    const int reference = SaveFirst();
+    const std::vector<std::int16_t> before = OpenSignal(reference);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(SaveAgainInChild(reference, 0), 0);
+    const std::vector<std::int16_t> after = OpenSignal(reference);
+    ASSERT_FALSE(after.empty());
+    ASSERT_NE(before, after);
+    const std::vector<int> ratesBefore = {90, 91, 92};
+    const std::vector<int> ratesAfter = {140, 141, 142, 143};
+    EXPECT_EQ(HeartRates(reference), ratesAfter);
+
+    int ended = 0;
+    int kept = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("ended at step " + std::to_string(step));
+        const int study = SaveFirst();
+        const int exit = SaveAgainInChild(study, step);
+        ASSERT_TRUE(exit == savekill::kEndedAtStep || exit == 0) << exit;
+        Restart();
+        const std::vector<std::int16_t> served = OpenSignal(study);
+        if (served == after) {
+            EXPECT_EQ(HeartRates(study), ratesAfter);
+            ++kept;
+        } else {
+            EXPECT_EQ(served, before) << "neither the stored signal nor the new one";
+            EXPECT_EQ(HeartRates(study), ratesBefore);
+        }
+        EXPECT_EQ(FilesInFolder(), NamedByRows()) << "a file no row names is still in the folder";
+        if (exit == 0)
+            break;
+        ++ended;
+        ASSERT_LT(step, 200) << "the save never ran to its end";
+    }
+    EXPECT_GE(ended, 20);
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, ended + 1);
+}
+
+// The embedded database's file: a server database has none to lose.
+class DatabaseFileTest : public SaveKillTest {};
+
+TEST_P(DatabaseFileTest, ASaveIntoADatabaseFileRemovedMeanwhileFailsAndTheNextStartSaysSo)
+{
+    const int study = SaveFirst();
+    EXPECT_TRUE(db_.IsSameDatabaseFile());
+    fs::remove(settings_.sqliteFile);
+    QString why;
+    EXPECT_FALSE(db_.IsSameDatabaseFile(&why));
+    EXPECT_TRUE(why.contains(QString::fromStdString(settings_.sqliteFile.string()))) << why.toStdString();
+
+    TStudyData s = savekill::Study(study, PatientOf(study), 1);
+    CEstudios writer(&db_);
+    savekill::Recording recording(2);
+    DWORD lastR = savekill::LastR(2);
+    EXPECT_FALSE(writer.SaveStudy(s, savekill::Events(2), &recording, 0, lastR, lastR, FALSE));
+    EXPECT_EQ(writer.m_strSaveError, why);
+    EXPECT_EQ(s.m_nStudyId, study);
+    // The stored study's files are all still there, and none of the failed save's.
+    EXPECT_EQ(FilesInFolder().size(), 3u);
+
+    // A file replaced by another of the same name is no longer the database either.
+    db_.Close();
+    EXPECT_EQ(db_.OpenAtStart(settings_), CZaveDatabase::StartResult::FileMissing);
+    EXPECT_EQ(db_.MissingFile(), settings_.sqliteFile);
+    EXPECT_FALSE(db_.IsOpen());
+    EXPECT_FALSE(fs::exists(settings_.sqliteFile));
+    // The user chose a new empty database.
+    ASSERT_TRUE(db_.Open(settings_));
+    ASSERT_TRUE(db_.CreateSchema());
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
+    db_.Close();
+    EXPECT_EQ(db_.OpenAtStart(settings_), CZaveDatabase::StartResult::Opened);
+    const fs::path other = settings_.sqliteFile.string() + ".other";
+    fs::copy_file(settings_.sqliteFile, other);
+    fs::rename(other, settings_.sqliteFile);
+    EXPECT_FALSE(db_.IsSameDatabaseFile());
+    CZaveDatabase::Transaction transaction(db_);
+    EXPECT_THROW(transaction.Commit(), CDBException);
+}
+
+TEST_P(DatabaseFileTest, ADatabaseFileNeverOpenedHereIsMadeAtStart)
+{
+    db_.Close();
+    DatabaseSettings elsewhere = settings_;
+    elsewhere.sqliteFile = dir_->path() / "new" / "first.db";
+    EXPECT_EQ(db_.OpenAtStart(elsewhere), CZaveDatabase::StartResult::Opened);
+    EXPECT_TRUE(fs::exists(elsewhere.sqliteFile));
+    EXPECT_EQ(ReadRecordedDatabaseFile(), elsewhere.sqliteFile);
+}
+
+TEST_P(SaveKillTest, FilesNoRowNamesAreSetAsideOnlyWhenOldEnoughAndNeverDeleted)
+{
+    const int study = SaveFirst();
+    const std::set<QString> stored = FilesInFolder();
+    ASSERT_EQ(stored.size(), 3u);
+    const QString storedName = *stored.begin();
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(SignalFolder() / name, std::ios::binary) << bytes;
+    };
+    auto age = [&](const std::string& name) {
+        fs::last_write_time(SignalFolder() / name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    };
+    write("00009001", "orphan");
+    age("00009001");
+    write("00009002", "young orphan");
+    write("00009003", "named by a pending row");
+    age("00009003");
+    write("notes.txt", "not a signal file");
+    age("notes.txt");
+    AppendPendingSql(db_, PendingRecord::Entry(QStringLiteral("RecordCheckedSignalFile"),
+                                               {PendingValue{study, {}}, PendingValue{QStringLiteral("00009003"), {}},
+                                                PendingValue{-1, {}}, PendingValue{1, {}}, PendingValue{2, {}}}));
+    // An older version's unfinished save: the stored file moved aside, a new one in its place.
+    const std::string storedFile = storedName.toStdString();
+    const std::string storedBytes = [&] {
+        std::ifstream in(SignalFolder() / storedFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    fs::rename(SignalFolder() / storedFile, SignalFolder() / (storedFile + ".previous"));
+    write(storedFile, "the unfinished save's");
+    write("00009004.previous", "an old copy no row names");
+    age("00009004.previous");
+
+    const SetAsideOutcome swept = SetAsideUnnamedSignalFiles(db_);
+    EXPECT_TRUE(swept.error.isEmpty());
+    const fs::path aside = SignalFolder() / kSetAsideFolder;
+    std::set<fs::path> expected = {aside / "00009001", aside / (storedFile + ".replaced"), aside / "00009004.previous"};
+    EXPECT_EQ(std::set<fs::path>(swept.setAside.begin(), swept.setAside.end()), expected);
+    EXPECT_EQ(swept.restored, std::vector<fs::path>{SignalFolder() / storedFile});
+    std::set<QString> left = stored;
+    left.insert({QStringLiteral("00009002"), QStringLiteral("00009003"), QStringLiteral("notes.txt")});
+    EXPECT_EQ(FilesInFolder(), left);
+    EXPECT_FALSE(OpenSignal(study).empty());
+    std::ifstream restored(SignalFolder() / storedFile, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), storedBytes);
+
+    // A second file of a name already set aside keeps both.
+    write("00009001", "orphan again");
+    age("00009001");
+    const SetAsideOutcome again = SetAsideUnnamedSignalFiles(db_);
+    EXPECT_EQ(again.setAside, std::vector<fs::path>{aside / "00009001.2"});
+    EXPECT_TRUE(fs::exists(aside / "00009001"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SaveKillTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
+                         dbtest::EngineLabel);
+INSTANTIATE_TEST_SUITE_P(Embedded, DatabaseFileTest, ::testing::Values(DatabaseEngine::SQLite), dbtest::EngineLabel);
+
+}  // namespace
