@@ -533,7 +533,7 @@ int ReadSerialPortIndex()
     CRegKey key;
     DWORD index = 0;
     if (key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_READ) != ERROR_SUCCESS ||
-        key.QueryDWORDValue("SerialPortNumber", index) != ERROR_SUCCESS || index > 5) {
+        key.QueryDWORDValue("SerialPortNumber", index) != ERROR_SUCCESS || index > kLastSerialPortIndex) {
         return -1;
     }
     return static_cast<int>(index);
@@ -541,7 +541,7 @@ int ReadSerialPortIndex()
 
 bool SaveSerialPortIndex(int index)
 {
-    if (index < 0 || index > 5) {
+    if (index < 0 || index > kLastSerialPortIndex) {
         return false;
     }
     CRegKey key;
