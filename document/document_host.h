@@ -90,6 +90,9 @@ public:
     virtual CDataAnalizer* GetTestBarAnalizer() = 0;
     // The report editor on the study, with its exchange files written first.
     virtual void OpenReportEditor(BYTE storedOrStarted) = 0;
+    // The lead the voltage caliper measures, chosen among the protocol's leads; false when the
+    // user chose none.
+    virtual bool ChooseCaliperLead(CGlobalProtocol* protocol, std::string& lead) = 0;
 
     // ---- the signal panes ----
     // The live sweep view, and the review view as the sender of updates meant for the others;

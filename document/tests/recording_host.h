@@ -49,6 +49,12 @@ public:
     }
     CDataAnalizer* GetTestBarAnalizer() override { return testBar; }
     void OpenReportEditor(BYTE) override { calls.push_back("OpenReportEditor"); }
+    bool ChooseCaliperLead(CGlobalProtocol*, std::string& lead) override
+    {
+        calls.push_back("ChooseCaliperLead");
+        lead = caliperLead;
+        return !caliperLead.empty();
+    }
     LiveSweepView* GetLiveSweepView() override { return nullptr; }
     CView* GetReviewPane() override { return nullptr; }
 
@@ -58,6 +64,7 @@ public:
     std::vector<std::pair<BOOL, std::string>> triggerShown;
     std::size_t shownCaptures = 0;
     CDataAnalizer* testBar = nullptr;  // what GetTestBarAnalizer answers
+    std::string caliperLead;           // what ChooseCaliperLead answers ("" for none)
 };
 
 }  // namespace document_test
