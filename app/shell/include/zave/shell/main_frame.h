@@ -77,6 +77,7 @@ public:
     COLORREF GetScanBackgroundColor() const { return m_ScanBackground; }
     std::string GetDeviceType() const { return m_DeviceType; }
     CChannelsFrameWnd* GetChannelsFrame() const { return m_pChannelsFrame; }
+    CColorsFrameWnd* GetColorsFrame() const { return m_pColorsFrame; }
     void SetPulseRateLead(int lead);
     void AddStValue(double value);
     void ShowTendenciesLayout();
@@ -101,11 +102,26 @@ public:
     // The stress test bar as the analyser the document's per-frame hook feeds.
     CDataAnalizer* GetTestBarAnalizer() override;
     void OpenReportEditor(BYTE storedOrStarted) override;
+    bool ChooseCaliperLead(CGlobalProtocol* protocol, std::string& lead) override;
     LiveSweepView* GetLiveSweepView() override;
     CView* GetReviewPane() override;
     void OnStopDevices();
     void LoadScanColours();
     void SaveScanColours();
+    // The settings and the lead lists (main_frame_settings.cpp): Options > Configuration
+    // (33909), a press of monitoring channel button `button` (32808 to 32823), the monitoring
+    // screen's lead list (32842) and Protocol Setup (32864).
+    static constexpr UINT kConfigurationCommand = 33909;
+    static constexpr UINT kFirstChannelButton = 32808;
+    static constexpr UINT kChannelsGridCommand = 32842;
+    static constexpr UINT kProtocolSetupCommand = 32864;
+    void OnConfiguration();
+    void OnChannelButton(int button);
+    void OnChannelsGrid();
+    void OnProtocolSetup();
+    // Every exercise protocol gets its pre-effort (recovery) stage, refreshed from the settings.
+    void AddPreEffortStages();
+    void AddRecoveryStages();
     // The review pane's channel windows (review_channels.cpp): a press of review channel button
     // `button` (commands 32843 to 32858), and the list of all review channels (32865).
     static constexpr UINT kFirstReviewChannelButton = 32843;
@@ -147,6 +163,7 @@ protected:
 private:
     void CreateMenu();
     void RegisterFrameCommands();
+    void RegisterSettingsCommands();
     // Start Test / Recovery / End Test (60100) and Next (1184) of the stress test bar.
     void RegisterTestCommands();
     void OnStartTest();
