@@ -6,7 +6,7 @@
 
 #include "channel_descriptor.h"
 #include "document_fixture.h"
-#include "fake_sampler.h"
+#include "made_up_ecg.h"
 #include "global_protocol.h"
 #include "lead_protocol.h"
 #include "mervane_view.h"
@@ -33,7 +33,7 @@ namespace {
 using document_test::DocumentFixture;
 using document_test::RecordingHost;
 using document_test::TestDocument;
-using views_test::FakeSampler;
+using zave::testing::FakeSampler;
 using zave::docview::FindControl;
 
 // A study whose sampler holds `frames` made-up frames, with the frame side recorded.
@@ -47,7 +47,8 @@ public:
 protected:
     zave::com::ComPtr<ISampler> CreateSampler() override
     {
-        sampler = new FakeSampler(frames_);
+        auto made = FakeSampler::Make(views_test::MadeUpEcg(int(frames_)));
+        sampler = made.Get();
         return zave::com::ComPtr<ISampler>(sampler);
     }
 
@@ -209,7 +210,7 @@ TEST_F(ChannelProperties, ActivatingAChannelMakesTriggerModeSweep)
         for (int x = 0; x < preview.width(); ++x)
             traced += preview.pixel(x, y) == qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)) ? 1 : 0;
     EXPECT_GT(traced, 50);
-    EXPECT_EQ(doc.sampler->negativeReads.load(), 0);
+    EXPECT_EQ(doc.sampler->NegativeReads(), 0);
 
     FindControl<QPushButton>(&dialog, CChannelPropertiesDialog::kTriggerButton)->click();
     EXPECT_FALSE(dialog.GetPreview()->IsTimerRunning());
@@ -227,7 +228,7 @@ TEST_F(ChannelProperties, APreviewOfAShortRecordingReadsFromFrameZero)
     preview.SetLevel(400);
     preview.resize(300, 120);  // spans 3000 frames
     preview.grab();
-    EXPECT_EQ(doc.sampler->negativeReads.load(), 0);
+    EXPECT_EQ(doc.sampler->NegativeReads(), 0);
     preview.SendUserMessage(CChannelView::WM_SET_LEVEL, 900, 0);
     EXPECT_EQ(preview.GetLevel(), 900);
     EXPECT_EQ(doc.GetMonitoringProtocol()->GetChannelDescriptor(0)->GetTriggerLevel(), 900);
