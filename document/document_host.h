@@ -95,6 +95,9 @@ public:
     virtual CDataAnalizer* GetTestBarAnalizer() = 0;
     // The report editor on the study, with its exchange files written first.
     virtual void OpenReportEditor(BYTE storedOrStarted) = 0;
+    // The lead the voltage caliper measures, chosen among the protocol's leads; false when the
+    // user chose none.
+    virtual bool ChooseCaliperLead(CGlobalProtocol* protocol, std::string& lead) = 0;
 
     // ---- printing ----
     // The stage count of the exercise protocol of that name in the main window's list, pre-effort

@@ -235,8 +235,14 @@ public:
     BOOL IsScanning() const { return m_Scanning.load(); }
     BOOL IsPaused() const { return m_Paused; }
     BOOL IsTriggerMode() const { return m_TriggerMode; }
-    CChannelDescriptor* GetTriggerDescriptor() const { return m_TriggerDescriptor; }
-    void SetTriggerDescriptor(CChannelDescriptor* descriptor) { m_TriggerDescriptor = descriptor; }
+    // The monitoring channel the live view's trigger mode watches; null when none is chosen.
+    // The document keeps the channel's place, not the descriptor itself, so a lead-list switch
+    // (which replaces every descriptor) leaves the trigger on the same channel of the new list.
+    CChannelDescriptor* GetTriggerDescriptor() const;
+    // Makes the monitoring channel of that descriptor the trigger source, under the live view's
+    // sweep lock, then shows the mode and the channel's input in the frame's trigger field. A
+    // descriptor that is not one of the monitoring protocol's clears the trigger.
+    void SetTriggerDescriptor(CChannelDescriptor* descriptor);
     SHORT GetMonitoringSpeed() const { return m_MonitoringSpeed; }
     void OnGainUp();
     void OnGainDown();
@@ -657,6 +663,9 @@ public:
     const zave::settings::PreferenceBlock& GetPreferences() const { return m_Preferences; }
     CPrintFormat* GetNormalPrintFormat() const { return m_NormalPrintFormat.get(); }
     CPrintFormat* GetFlashPrintFormat() const { return m_FlashPrintFormat.get(); }
+    // The document keeps the format and stores it under its key of the settings.
+    void SetNormalPrintFormat(std::unique_ptr<CPrintFormat> format);
+    void SetFlashPrintFormat(std::unique_ptr<CPrintFormat> format);
     int GetLineFilterDefault() const { return m_LineFilterDefault; }
     void SetLineFilterDefault(int value);
     void ApplyHighPassFilter();
@@ -941,7 +950,7 @@ private:
     int m_StimulationValue = 0;
     DWORD m_StoredSamples = 0;
     BYTE m_TriggerMode = FALSE;
-    CChannelDescriptor* m_TriggerDescriptor = nullptr;  // not owned
+    int m_TriggerChannel = -1;  // monitoring channel of the trigger; written under the sweep lock
     SHORT m_MonitoringSpeed = 25;
     int m_PauseRequest = 0;
     LeadProtocolArray m_LeadProtocols;

@@ -140,7 +140,7 @@ BOOL CMervaneDoc::OnNewDocument()
     m_TestEndTime = QDateTime();
     m_ChannelMap.fill(15);
     m_ChannelMap[CGlobalProtocol::kStimulationByte] = 16;
-    m_TriggerDescriptor = nullptr;
+    m_TriggerChannel = -1;
     m_ZoneRecording = 0;
     m_Scanning = FALSE;
 

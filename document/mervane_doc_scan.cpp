@@ -457,9 +457,36 @@ void CMervaneDoc::OnAutoSave()
 void CMervaneDoc::OnTriggerMode()
 {
     m_TriggerMode = !m_TriggerMode;
-    if (DocumentHost* host = GetHost(); host && m_TriggerDescriptor)
-        host->ShowTriggerMode(m_TriggerMode, m_TriggerDescriptor->GetInput());
+    if (const CChannelDescriptor* trigger = GetTriggerDescriptor())
+        if (DocumentHost* host = GetHost())
+            host->ShowTriggerMode(m_TriggerMode, trigger->GetInput());
     UpdateAllViews(nullptr, 0);
+}
+
+CChannelDescriptor* CMervaneDoc::GetTriggerDescriptor() const
+{
+    return m_TriggerChannel >= 0 && m_MonitoringProtocol ? m_MonitoringProtocol->GetChannelDescriptor(m_TriggerChannel)
+                                                         : nullptr;
+}
+
+void CMervaneDoc::SetTriggerDescriptor(CChannelDescriptor* descriptor)
+{
+    int channel = -1;
+    for (int c = 0; descriptor && m_MonitoringProtocol && c < m_MonitoringProtocol->GetChannelCount(); ++c)
+        if (m_MonitoringProtocol->GetChannelDescriptor(c) == descriptor) {
+            channel = c;
+            break;
+        }
+    {
+        // The sweep reads the trigger channel on the sampler's thread under its lock.
+        std::unique_lock<std::mutex> lock;
+        if (m_SweepLock)
+            lock = std::unique_lock<std::mutex>(*m_SweepLock);
+        m_TriggerChannel = channel;
+    }
+    if (channel >= 0)
+        if (DocumentHost* host = GetHost())
+            host->ShowTriggerMode(m_TriggerMode, descriptor->GetInput());
 }
 
 void CMervaneDoc::OnQrsBeep()
@@ -628,5 +655,9 @@ void CMervaneDoc::SetCurrentTool(WORD tool)
         SetCaliperChannel(channel);
 }
 
-// The channel selection dialog comes with the channels grid; until then no channel is chosen.
-BOOL CMervaneDoc::RunCaliperChannelDialog(std::string&) { return FALSE; }
+// The lead selection belongs to the window side; without a frame no lead is chosen.
+BOOL CMervaneDoc::RunCaliperChannelDialog(std::string& channel)
+{
+    DocumentHost* host = GetHost();
+    return host && host->ChooseCaliperLead(m_MonitoringProtocol.get(), channel) ? TRUE : FALSE;
+}

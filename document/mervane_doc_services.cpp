@@ -23,6 +23,22 @@ void CMervaneDoc::SetRateLead(int lead)
         m_RWave->SetChannel(lead);
 }
 
+void CMervaneDoc::SetNormalPrintFormat(std::unique_ptr<CPrintFormat> format)
+{
+    if (!format)
+        return;
+    format->Save(zave::settings::kNormalPrintFormatKey);
+    m_NormalPrintFormat = std::move(format);
+}
+
+void CMervaneDoc::SetFlashPrintFormat(std::unique_ptr<CPrintFormat> format)
+{
+    if (!format)
+        return;
+    format->Save(zave::settings::kFlashPrintFormatKey);
+    m_FlashPrintFormat = std::move(format);
+}
+
 void CMervaneDoc::SetLineFilterDefault(int value)
 {
     m_LineFilterDefault = value;

@@ -1,7 +1,28 @@
-// The palette window keeps the user's choices; until it is built the choices stay at the
-// palette's start: white lines on a navy fill.
-
 #include "palette_colors.h"
 
-COLORREF GetSelectedLineColor() { return RGB(255, 255, 255); }
-COLORREF GetSelectedFillColor() { return RGB(0, 0, 128); }
+namespace {
+
+int lineIndex = 15;  // white
+int fillIndex = 1;   // navy
+
+bool InTable(int index) { return index >= 0 && index < int(kPaletteColors.size()); }
+
+}  // namespace
+
+void SelectPaletteLineIndex(int index)
+{
+    if (InTable(index))
+        lineIndex = index;
+}
+
+void SelectPaletteFillIndex(int index)
+{
+    if (InTable(index))
+        fillIndex = index;
+}
+
+int GetPaletteLineIndex() { return lineIndex; }
+int GetPaletteFillIndex() { return fillIndex; }
+
+COLORREF GetSelectedLineColor() { return kPaletteColors[std::size_t(lineIndex)]; }
+COLORREF GetSelectedFillColor() { return kPaletteColors[std::size_t(fillIndex)]; }

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -50,6 +51,29 @@ LONG OpenGeneralKey(CRegKey& key) { return key.Open(HKEY_LOCAL_MACHINE, zave::se
 std::atomic<bool> g_msgDialogRunning{false};
 
 }  // namespace
+
+// ---- Name prompt -----------------------------------------------------------------------------
+
+QDialog* CNameDlg::CreateDialogWindow()
+{
+    const UINT t = kTemplate;
+    auto* dialog = new QDialog(parent_);
+    dialog->setWindowTitle(DlgText(t, "caption", "Enter Protocol Name"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* edit = new QLineEdit(QString::fromStdString(m_Name), dialog);
+    SetControlId(edit, kNameEdit);
+    edit->setMaxLength(60);
+    edit->setMinimumWidth(260);
+    layout->addWidget(edit);
+    QDialogButtonBox* buttons = OkCancel(dialog, t);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    layout->addWidget(buttons);
+    edit->setFocus();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [this, edit] { m_Name = edit->text().toStdString(); });
+    return dialog;
+}
+
+int CNameDlg::DoModal() { return RunModal(CreateDialogWindow()); }
 
 // ---- Save preference -------------------------------------------------------------------------
 

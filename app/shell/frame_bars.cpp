@@ -9,6 +9,7 @@
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/exercise/ui/blood_pressure_dlg.h"
 #include "zave/shell/filter_bar_rules.h"
+#include "zave/shell/frame_rules.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/own_controls.h"
@@ -18,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -534,6 +536,39 @@ void CPrintMenuPosition::CreatePositionSlider()
 
 // ---- Channel buttons -------------------------------------------------------------------------
 
+CChannelButton::CChannelButton(QWidget* parent) : QPushButton(parent)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(10);
+    font.setWeight(QFont::Bold);
+    setFont(font);
+}
+
+void CChannelButton::SetHighlight(int highlight)
+{
+    highlight_ = highlight;
+    update();
+}
+
+void CChannelButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QRect area = rect().adjusted(1, 1, -1, -1);
+    painter.fillRect(rect(), palette().color(QPalette::Button));
+    // The whole button but its top row and left column of pixels.
+    painter.fillRect(QRect(area.topLeft(), rect().bottomRight()),
+                     zave::widgets::ToQColor(highlight_ ? kHighlightColor : RGB(255, 255, 255)));
+    painter.setFont(font());
+    painter.setPen(zave::widgets::ToQColor(kTextColor));
+    const QRect measured = painter.boundingRect(area, Qt::AlignHCenter | Qt::TextWordWrap, text());
+    area.setTop(area.top() + (area.height() - measured.height()) / 2);
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop, text());
+    if (isDown()) {
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
 CChannelsBar::CChannelsBar(UINT firstCommand) : firstCommand_(firstCommand) {}
 
 BOOL CChannelsBar::Create(CFrameWnd* parent, int count)
@@ -541,36 +576,49 @@ BOOL CChannelsBar::Create(CFrameWnd* parent, int count)
     setWindowTitle(ResString(2068));
     setOrientation(Qt::Vertical);
     setMovable(false);
-    auto* body = new QWidget(this);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->setSpacing(1);
+    body_ = new QWidget(this);
+    body_->setFixedWidth(kWidth);
+    body_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    body_->installEventFilter(this);
     for (int i = 0; i < count; ++i) {
         const UINT id = firstCommand_ + UINT(i);
-        auto* button = new QPushButton(body);
+        auto* button = new CChannelButton(body_);
         SetControlId(button, int(id));
-        button->setFixedWidth(38);
-        button->setMinimumHeight(20);
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        button->SetChannel(i);
         button->setFocusPolicy(Qt::NoFocus);
         button->setToolTip(zave::widgets::ResTip(id));
-        QFont font(QStringLiteral("Liberation Sans"), 7, QFont::Bold);
-        button->setFont(font);
         // Until the channels are labelled, each button shows its channel's letter.
         button->setText(QString(QChar(u'A' + i)));
         if (parent)
             QObject::connect(button, &QPushButton::clicked, this, [parent, id] { parent->OnCommand(id); });
-        layout->addWidget(button);
         buttons_.push_back(button);
         visible_.push_back(i);
     }
-    addWidget(body);
+    addWidget(body_);
+    LayoutButtons();
     return TRUE;
+}
+
+bool CChannelsBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == body_ && event->type() == QEvent::Resize)
+        LayoutButtons();
+    return QToolBar::eventFilter(watched, event);
+}
+
+void CChannelsBar::LayoutButtons()
+{
+    if (!body_)
+        return;
+    const std::vector<zave::shell::ButtonPlace> places =
+        zave::shell::ChannelButtonPlaces(body_->height(), int(visible_.size()));
+    for (std::size_t n = 0; n < places.size(); ++n)
+        buttons_[std::size_t(visible_[n])]->setGeometry(0, places[n].y, kWidth, places[n].height);
 }
 
 void CChannelsBar::SetChannelButtonText(int i, const QString& text, const QString& tip)
 {
-    if (QPushButton* button = GetChannelButton(i)) {
+    if (CChannelButton* button = GetChannelButton(i)) {
         button->setText(text);
         button->setToolTip(tip);
     }
@@ -578,15 +626,16 @@ void CChannelsBar::SetChannelButtonText(int i, const QString& text, const QStrin
 
 void CChannelsBar::ShowChannelButton(int i, BOOL show)
 {
-    if (QPushButton* button = GetChannelButton(i))
+    if (CChannelButton* button = GetChannelButton(i))
         button->setVisible(show != FALSE);
     visible_.clear();
     for (int k = 0; k < int(buttons_.size()); ++k)
         if (!buttons_[std::size_t(k)]->isHidden())
             visible_.push_back(k);
+    LayoutButtons();
 }
 
-QPushButton* CChannelsBar::GetChannelButton(int i) const
+CChannelButton* CChannelsBar::GetChannelButton(int i) const
 {
     return i >= 0 && i < int(buttons_.size()) ? buttons_[std::size_t(i)] : nullptr;
 }

@@ -22,4 +22,17 @@ zave::exercise::ErgoProtocolArray LoadFrameProtocols(const std::filesystem::path
     return protocols;
 }
 
+std::vector<ButtonPlace> ChannelButtonPlaces(int height, int visibleCount)
+{
+    std::vector<ButtonPlace> places;
+    if (visibleCount <= 0)
+        return places;
+    const int h = MulDiv(height, 1, visibleCount);
+    if (h <= 0)
+        return places;
+    for (int i = 0; i < visibleCount; ++i)
+        places.push_back({h * i, i + 1 < visibleCount ? h : height - h * (visibleCount - 1)});
+    return places;
+}
+
 }  // namespace zave::shell

@@ -78,6 +78,7 @@ CMainFrame::CMainFrame()
                     [this](UINT id) { ApplyStaticViewProtocol(int(id - kFirstReviewChannelButton)); });
     AddCommand(kReviewChannelsListCommand, [this] { OnReviewChannelsList(); });
     RegisterFrameCommands();
+    RegisterSettingsCommands();
     RegisterTestCommands();
     LoadProtocols();
     AddUpdateCommandUI(ids::ID_INDICATOR_PATIENT, [this](CCmdUI* ui) {

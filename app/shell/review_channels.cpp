@@ -12,6 +12,7 @@
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/side_windows.h"
+#include "zave/widgets/color_combo.h"
 #include "zave/widgets/ui_text.h"
 
 #include <QCheckBox>
@@ -33,10 +34,6 @@ using zave::widgets::ResString;
 
 namespace {
 
-// The colours a channel can take in the dialog: the first entries of the channel colour table.
-constexpr int kDefaultColours = 7;
-// A remembered button stands out in orange.
-constexpr COLORREF kHighlightColor = RGB(255, 128, 64);
 
 void UpdateAllViews(CMervaneDoc* document)
 {
@@ -186,12 +183,9 @@ CStaticChannelsProperties::CStaticChannelsProperties(QWidget* parent) : QDialog(
     auto* grid = new QGridLayout(this);
     input_ = new QLabel(this);
     label_ = new QLabel(this);
-    color_ = new QComboBox(this);
-    for (int i = 0; i < kDefaultColours; ++i) {
-        QPixmap swatch(24, 12);
-        swatch.fill(zave::widgets::ToQColor(CProtocol::ColorFromIndex(SHORT(i))));
-        color_->addItem(QIcon(swatch), QString());
-    }
+    auto* colours = new CColorComboBox(this);
+    colours->AddDefaultColors();
+    color_ = colours;
     gain_ = new QSlider(Qt::Horizontal, this);
     gain_->setRange(0, ReviewChannelEditor::kGainPositions);
     gainText_ = new QLabel(this);
@@ -298,11 +292,8 @@ void CStaticChannelsFrameWnd::SelectChannel(int channel) { dialog_->FillForChann
 
 void CStaticChannelsFrameWnd::Highlight(int button, bool on)
 {
-    QPushButton* widget = bar_ ? bar_->GetChannelButton(button) : nullptr;
-    if (!widget)
-        return;
-    widget->setStyleSheet(on ? QStringLiteral("background-color: %1;").arg(zave::widgets::ToQColor(kHighlightColor).name())
-                             : QString());
+    if (CChannelButton* widget = bar_ ? bar_->GetChannelButton(button) : nullptr)
+        widget->SetHighlight(on ? 1 : 0);
 }
 
 void CStaticChannelsFrameWnd::ShowChannelProperties(CChannelsBar* bar, int button)

@@ -1,5 +1,10 @@
 #include "zave/shell/side_windows.h"
 
+#include "channel_properties.h"
+#include "palette_colors.h"
+#include "zave/docview/frame.h"
+#include "zave/shell/frame_bars.h"
+
 #include "zave/core/helpers.h"
 #include "zave/widgets/ui_text.h"
 
@@ -10,6 +15,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QGridLayout>
@@ -41,21 +48,96 @@ void CSideWindow::closeEvent(QCloseEvent* event)
     hide();
 }
 
-CColorsFrameWnd::CColorsFrameWnd(QWidget* owner) : CSideWindow(owner, ResString(2084))
+// ---- colour palette ------------------------------------------------------------------------
+
+CColorWnd::CColorWnd(int id, CColorsFrameWnd* palette) : QWidget(palette), id_(id), palette_(palette)
 {
-    // The annotation palette: black first, white last.
-    static const COLORREF kPalette[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
-                                          0x808000, 0x808080, 0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF,
-                                          0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-    auto* grid = new QGridLayout(this);
-    grid->setSpacing(2);
-    for (int i = 0; i < 16; ++i) {
-        auto* swatch = new QPushButton(this);
-        swatch->setFixedSize(22, 22);
-        swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #555;")
-                                  .arg(zave::widgets::ToQColor(kPalette[i]).name()));
-        grid->addWidget(swatch, i / 8, i % 8);
+    setFixedSize(kSize, kSize);
+    // Cell i: four columns, four rows under a 30-pixel strip.
+    move((id % 4) * 18, (id / 4) * 18 + 30);
+}
+
+void CColorWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.setBrush(zave::widgets::ToQColor(kPaletteColors[std::size_t(id_)]));
+    painter.drawRect(0, 0, kSize - 1, kSize - 1);
+}
+
+void CColorWnd::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        palette_->ChooseFill(id_);
+    else if (event->button() == Qt::RightButton)
+        palette_->ChooseLine(id_);
+    QWidget::mousePressEvent(event);
+}
+
+CColorsFrameWnd::CColorsFrameWnd(QWidget* owner) : CSideWindow(owner, ResString(kCaption))
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    for (int i = 0; i < int(kPaletteColors.size()); ++i) {
+        auto* cell = new CColorWnd(i, this);
+        SetControlId(cell, i);
+        cells_.push_back(cell);
     }
+    setMinimumSize(0, 0);
+    setGeometry(100, 100, kWidth, kHeight - 26);
+}
+
+CColorWnd* CColorsFrameWnd::GetCell(int id) const
+{
+    return id >= 0 && id < int(cells_.size()) ? cells_[std::size_t(id)] : nullptr;
+}
+
+void CColorsFrameWnd::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QPen pen(zave::widgets::ToQColor(GetSelectedLineColor()), 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(zave::widgets::ToQColor(GetSelectedFillColor()));
+    painter.drawRect(QRect(QPoint(2, 4), QPoint(71, 23)));
+}
+
+void CColorsFrameWnd::SendToActiveView(WPARAM which, COLORREF colour)
+{
+    auto* frame = dynamic_cast<CFrameWnd*>(parentWidget());
+    if (CView* view = frame ? frame->GetActiveView() : nullptr)
+        view->SendUserMessage(WM_ITEM_COLOR, which, LPARAM(colour));
+}
+
+void CColorsFrameWnd::ChooseFill(int id)
+{
+    SelectPaletteFillIndex(id);
+    update(QRect(1, 3, 72, 22));
+    SendToActiveView(0, GetSelectedFillColor());
+}
+
+void CColorsFrameWnd::ChooseLine(int id)
+{
+    SelectPaletteLineIndex(id);
+    update(QRect(1, 3, 72, 22));
+    SendToActiveView(1, GetSelectedLineColor());
+}
+
+bool CColorsFrameWnd::event(QEvent* event)
+{
+    if (event->type() == QEvent::NonClientAreaMouseButtonDblClick) {
+        ToggleRolledUp();
+        return true;
+    }
+    return CSideWindow::event(event);
+}
+
+void CColorsFrameWnd::ToggleRolledUp()
+{
+    rolledUp_ = !rolledUp_;
+    for (CColorWnd* cell : cells_)
+        cell->setVisible(!rolledUp_);
+    resize(kWidth, rolledUp_ ? 0 : kHeight - 26);
 }
 
 CCapturesFrameWnd::CCapturesFrameWnd(QWidget* owner) : CSideWindow(owner, ResString(2061))
@@ -176,5 +258,84 @@ int CNewCaptureDialog::DoModal()
     return IDOK;
 }
 
-CChannelsFrameWnd::CChannelsFrameWnd(QWidget* owner) : CSideWindow(owner, ResString(2068)) { resize(300, 220); }
+// ---- live channel properties ---------------------------------------------------------------
+
+CChannelsFrameWnd::CChannelsFrameWnd(QWidget* owner)
+    : CSideWindow(owner, ResString(kCaption)), dialog_(new CChannelPropertiesDialog(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    dialog_->setWindowFlags(Qt::Widget);
+    layout->addWidget(dialog_);
+    move(100, 100);
+    adjustSize();
+    setFocusProxy(dialog_);
+}
+
+void CChannelsFrameWnd::SetDocument(CMervaneDoc* document)
+{
+    dialog_->SetDocument(document);
+    dialog_->FillForChannel(0);
+}
+
+void CChannelsFrameWnd::SelectChannel(int channel) { dialog_->FillForChannel(channel); }
+
+void CChannelsFrameWnd::Highlight(int button, bool on)
+{
+    if (CChannelButton* widget = bar_ ? bar_->GetChannelButton(button) : nullptr)
+        widget->SetHighlight(on ? 1 : 0);
+}
+
+void CChannelsFrameWnd::ShowChannelProperties(CChannelsBar* bar, int button)
+{
+    bar_ = bar;
+    const ChannelButtonMemory::Step step = memory_.Press(button, isVisible());
+    if (step.unhighlight)
+        Highlight(*step.unhighlight, false);
+    if (step.hide) {
+        hide();
+        return;
+    }
+    if (step.highlight)
+        Highlight(*step.highlight, true);
+    if (step.show) {
+        show();
+        dialog_->setFocus();
+    }
+}
+
+void CChannelsFrameWnd::closeEvent(QCloseEvent* event)
+{
+    dialog_->CommitLabel();
+    CSideWindow::closeEvent(event);
+    // Closed after a button opened it, the frame forgets the button and closes the panel.
+    if (const std::optional<int> button = memory_.Forget()) {
+        Highlight(*button, false);
+        dialog_->SetTriggerPanel(0);
+    }
+}
+
+bool CChannelsFrameWnd::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::NonClientAreaMouseButtonDblClick: ToggleRolledUp(); return true;
+    case QEvent::WindowActivate: dialog_->setFocus(); break;
+    default: break;
+    }
+    return CSideWindow::event(event);
+}
+
+void CChannelsFrameWnd::ToggleRolledUp()
+{
+    rolledUp_ = !rolledUp_;
+    if (rolledUp_)
+        unrolledHeight_ = height();
+    dialog_->setVisible(!rolledUp_);
+    layout()->setSizeConstraint(rolledUp_ ? QLayout::SetNoConstraint : QLayout::SetFixedSize);
+    if (rolledUp_)
+        resize(width(), 0);
+    else
+        adjustSize();
+}
 

@@ -44,29 +44,6 @@ int RunModal(QDialog* dialog)
 
 }  // namespace
 
-// ---- Name prompt -----------------------------------------------------------------------------
-
-QDialog* CNameDlg::CreateDialogWindow()
-{
-    const UINT t = ids::IDD_NAME;
-    auto* dialog = new QDialog(parent_);
-    dialog->setWindowTitle(DlgText(t, "caption", "Enter Protocol Name"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* edit = new QLineEdit(QString::fromStdString(m_Name), dialog);
-    SetControlId(edit, ids::IDC_NAME_EDIT);
-    edit->setMaxLength(60);
-    edit->setMinimumWidth(260);
-    layout->addWidget(edit);
-    QDialogButtonBox* buttons = OkCancel(dialog, t);
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    layout->addWidget(buttons);
-    edit->setFocus();
-    QObject::connect(dialog, &QDialog::accepted, dialog, [this, edit] { m_Name = edit->text().toStdString(); });
-    return dialog;
-}
-
-int CNameDlg::DoModal() { return RunModal(CreateDialogWindow()); }
-
 // ---- Bar list --------------------------------------------------------------------------------
 
 void CToolBarsDialog::ShowLayout(bool tendencies)

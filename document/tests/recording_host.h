@@ -92,6 +92,12 @@ public:
     }
     zave::analysis::TendenciesHost& GetTendenciesBars() override { return tendenciesBars; }
     void PreviewMeasurementPicture() override { calls.push_back("PreviewMeasurementPicture"); }
+    bool ChooseCaliperLead(CGlobalProtocol*, std::string& lead) override
+    {
+        calls.push_back("ChooseCaliperLead");
+        lead = caliperLead;
+        return !caliperLead.empty();
+    }
     LiveSweepView* GetLiveSweepView() override { return nullptr; }
     CView* GetReviewPane() override { return nullptr; }
 
@@ -103,6 +109,7 @@ public:
     CDataAnalizer* testBar = nullptr;  // what GetTestBarAnalizer answers
     std::optional<int> protocolStages;  // what GetErgoProtocolStageCount answers
     RecordingTendenciesBars tendenciesBars;
+    std::string caliperLead;           // what ChooseCaliperLead answers ("" for none)
 };
 
 }  // namespace document_test

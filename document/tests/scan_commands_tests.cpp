@@ -481,11 +481,13 @@ TEST_F(ScanFixture, TogglesOfTriggerModeAndSounds)
     Run(CMervaneDoc::kTriggerModeCommand);
     EXPECT_TRUE(doc.IsTriggerMode());
     EXPECT_EQ(State(CMervaneDoc::kTriggerModeCommand).GetText(), "&Free Mode\tCtrl+T");
-    // With a trigger channel the frame's trigger field is told the mode and the channel's input.
+    // With a trigger channel the frame's trigger field is told the mode and the channel's input,
+    // when the channel is chosen and at every toggle.
     CChannelDescriptor* channel = doc.GetMonitoringProtocol()->GetChannelDescriptor(0);
     doc.SetTriggerDescriptor(channel);
     Run(CMervaneDoc::kTriggerModeCommand);
-    EXPECT_EQ(doc.host.triggerShown, (std::vector<std::pair<BOOL, std::string>>{{FALSE, channel->GetInput()}}));
+    EXPECT_EQ(doc.host.triggerShown,
+              (std::vector<std::pair<BOOL, std::string>>{{TRUE, channel->GetInput()}, {FALSE, channel->GetInput()}}));
 
     const BOOL beep = doc.IsQrsBeepOn();
     Run(CMervaneDoc::kQrsBeepCommand);

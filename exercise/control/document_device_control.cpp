@@ -631,7 +631,7 @@ int ReadSerialPortIndex()
     CRegKey key;
     DWORD index = 0;
     if (key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_READ) != ERROR_SUCCESS ||
-        key.QueryDWORDValue("SerialPortNumber", index) != ERROR_SUCCESS || index > 5) {
+        key.QueryDWORDValue("SerialPortNumber", index) != ERROR_SUCCESS || index > kLastSerialPortIndex) {
         return -1;
     }
     return static_cast<int>(index);
@@ -639,7 +639,7 @@ int ReadSerialPortIndex()
 
 bool SaveSerialPortIndex(int index)
 {
-    if (index < 0 || index > 5) {
+    if (index < 0 || index > kLastSerialPortIndex) {
         return false;
     }
     CRegKey key;

@@ -6,6 +6,8 @@
 #include "zave/docview/wnd.h"
 #include "zave/registry.h"
 #include "zave/resources.h"
+#include "lead_protocol.h"
+#include "zave/widgets/color_combo.h"
 #include "zave/widgets/position_dialog.h"
 #include "zave/widgets/progress_dialog.h"
 #include "zave/widgets/small_dialogs.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -36,6 +39,36 @@ void SetSetting(const char* name, DWORD value)
     CRegKey key;
     key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS);
     key.SetDWORDValue(name, value);
+}
+
+TEST(NameDialog, KeepsAtMost60Characters)
+{
+    CNameDlg name;
+    std::unique_ptr<QDialog> dialog(name.CreateDialogWindow());
+    auto* edit = FindControl<QLineEdit>(dialog.get(), CNameDlg::kNameEdit);
+    edit->setText(QString(70, u'x'));
+    dialog->accept();
+    EXPECT_EQ(name.m_Name, std::string(60, 'x'));
+}
+
+// The colour list's order when sorted: darker first; equally bright colours by their parts.
+TEST(ColorComboBox, DefaultColoursFollowTheChannelTableAndSortDarkerFirst)
+{
+    CColorComboBox combo;
+    combo.AddDefaultColors();
+    ASSERT_EQ(combo.count(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(combo.GetColor(i), CProtocol::ColorFromIndex(SHORT(i))) << i;
+    EXPECT_TRUE(combo.itemText(0).isEmpty());
+    const struct {
+        COLORREF first, second;
+        int order;
+    } cases[] = {{RGB(10, 20, 30), RGB(10, 20, 30), 0}, {RGB(0, 0, 128), RGB(0, 0, 255), -1},
+                 {RGB(255, 255, 255), RGB(0, 0, 0), 1}, {RGB(255, 0, 0), RGB(0, 0, 255), -1}};
+    for (const auto& c : cases) {
+        const int order = CColorComboBox::CompareColors(c.first, c.second);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << std::hex << c.first << " " << c.second;
+    }
 }
 
 TEST(PositionDialog, TakesMinutesAndSecondsAndRefusesOtherTexts)

@@ -1,27 +1,14 @@
-// The shell's small dialogs: the protocol-name prompt and the bar list.
+// The shell's small dialogs: the bar list.
 
 #include "shell_fixture.h"
 
 #include "zave/shell/small_dialogs.h"
 
 #include <QDialog>
-#include <QLineEdit>
 #include <QToolBar>
 
 namespace shell_test {
 namespace {
-
-using zave::docview::FindControl;
-
-TEST(NameDialog, KeepsAtMost60Characters)
-{
-    CNameDlg name;
-    std::unique_ptr<QDialog> dialog(name.CreateDialogWindow());
-    auto* edit = FindControl<QLineEdit>(dialog.get(), 1045);
-    edit->setText(QString(70, u'x'));
-    dialog->accept();
-    EXPECT_EQ(name.m_Name, std::string(60, 'x'));
-}
 
 TEST(ToolBarsDialog, ListsEachBarOnceAfterACancel)
 {

@@ -30,11 +30,14 @@ TEST_F(ShellFixture, MenuBarShowsEveryMenuWithTheLibraryTexts)
     EXPECT_EQ(ItemOf(scan, 32840)->text(), QStringLiteral("&Trigger Mode\tCtrl+T"));
     EXPECT_EQ(ItemOf(scan, 32840)->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
 
-    // Items whose windows are not part of the program yet have no handler: disabled.
     QMenu* options = TopMenu(frame, "popup_setup");
     Open(options);
-    EXPECT_FALSE(ItemOf(options, 33909)->isEnabled());  // Configuration
-    EXPECT_TRUE(ItemOf(options, 33995)->isEnabled());   // Operating System
+    EXPECT_TRUE(ItemOf(options, 33909)->isEnabled());  // Configuration
+    EXPECT_TRUE(ItemOf(options, 33995)->isEnabled());  // Operating System
+    QMenu* leads = TopMenu(frame, "popup_leads");
+    Open(leads);
+    EXPECT_TRUE(ItemOf(leads, 32842)->isEnabled());  // Monitoring Screen Lead List
+    EXPECT_TRUE(ItemOf(leads, 32864)->isEnabled());  // Lead List Editor
     QMenu* ergo = TopMenu(frame, "popup_test");
     Open(ergo);
     EXPECT_TRUE(ItemOf(ergo, 33921)->isEnabled());  // Ergo Protocol Setup

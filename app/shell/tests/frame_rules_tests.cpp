@@ -175,4 +175,20 @@ TEST(FrameProtocols, GetTheirPreEffortAndRecoveryStagesOrTellTheMissingFile)
     zave::resources::SetResourceLibrary(nullptr);
 }
 
+// The channel buttons fill the bar: equal heights, the last taking what is left.
+TEST(ChannelButtons, TheVisibleButtonsFillTheBarFromTheTop)
+{
+    using zave::shell::ButtonPlace;
+    using zave::shell::ChannelButtonPlaces;
+    const std::vector<ButtonPlace> sixteen = ChannelButtonPlaces(500, 16);
+    ASSERT_EQ(sixteen.size(), 16u);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(sixteen[std::size_t(i)], (ButtonPlace{31 * i, 31})) << i;
+    EXPECT_EQ(sixteen[15], (ButtonPlace{465, 35}));
+    EXPECT_EQ(ChannelButtonPlaces(90, 3), (std::vector<ButtonPlace>{{0, 30}, {30, 30}, {60, 30}}));
+    EXPECT_TRUE(ChannelButtonPlaces(500, 0).empty());
+    EXPECT_TRUE(ChannelButtonPlaces(5, 16).empty());
+}
+
 }  // namespace
+

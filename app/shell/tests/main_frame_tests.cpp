@@ -129,28 +129,28 @@ TEST_F(ShellFixture, CKeyAndTwoKeypadDigitsOpenAChannel)
     QApplication::setActiveWindow(frame);
     frame->setFocus();
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : frame;
+    CChannelsFrameWnd* channels = frame->GetChannelsFrame();
     Press(target, Qt::Key_C);
     Press(target, Qt::Key_1, Qt::KeypadModifier);
     Press(target, Qt::Key_6, Qt::KeypadModifier);
-    ASSERT_EQ(app->commands.size(), 1u);
-    EXPECT_EQ(app->commands[0], 32823u);
+    EXPECT_TRUE(channels->isVisible());
+    EXPECT_EQ(channels->GetRememberedButton(), 15);
     // With Num Lock off the keypad sends arrows; they are still keypad keys.
     Press(target, Qt::Key_C);
     Press(target, Qt::Key_Insert, Qt::KeypadModifier);
     Press(target, Qt::Key_Down, Qt::KeypadModifier);
-    ASSERT_EQ(app->commands.size(), 2u);
-    EXPECT_EQ(app->commands[1], 32809u);
+    EXPECT_EQ(channels->GetRememberedButton(), 1);
     // C, keypad 1, keypad 7 is no channel.
     Press(target, Qt::Key_C);
     Press(target, Qt::Key_1, Qt::KeypadModifier);
     Press(target, Qt::Key_7, Qt::KeypadModifier);
-    EXPECT_EQ(app->commands.size(), 2u);
+    EXPECT_EQ(channels->GetRememberedButton(), 1);
     EXPECT_EQ(frame->GetKeySequence().Index(), -1);
     // The main row's digits are not keypad digits.
     Press(target, Qt::Key_C);
     Press(target, Qt::Key_1);
     Press(target, Qt::Key_6);
-    EXPECT_EQ(app->commands.size(), 2u);
+    EXPECT_EQ(channels->GetRememberedButton(), 1);
 }
 
 TEST_F(ShellFixture, AKeyWhileTheSplashShowsOnlyHidesTheSplash)

@@ -16,10 +16,7 @@
 
 namespace shell_test {
 
-TestApp::TestApp()
-{
-    AddCommandRange(32808, 32823, [this](UINT id) { commands.push_back(id); });
-}
+TestApp::TestApp() = default;
 
 int TestApp::DoMessageBox(const std::string& text, UINT type)
 {

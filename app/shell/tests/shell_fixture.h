@@ -31,7 +31,6 @@ public:
 
     std::vector<std::string> messages;
     std::vector<UINT> messageTypes;
-    std::vector<UINT> commands;  // channel-button commands that ran
     std::uint64_t freeBytes = ~0ull;
     int yesNoAnswer = IDOK;  // what Yes/No questions get
 };

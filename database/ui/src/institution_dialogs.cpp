@@ -55,7 +55,11 @@ void CInstitutionDlg::OnOK()
     if (m_pDatabase) {
         TInstitutionData record;
         GetInstitution(&record);
-        CDB_Instituciones(m_pDatabase).InsertInstitution(&record);
+        // A row the database refused is said so, and the dialog stays open to try again.
+        if (CDB_Instituciones(m_pDatabase).InsertInstitution(&record) != TRUE) {
+            MessageBox(ResText(kInsertFailedText), MB_OK | MB_ICONINFORMATION);
+            return;
+        }
     }
     CDbDialog::OnOK();
 }

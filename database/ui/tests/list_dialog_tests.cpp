@@ -289,6 +289,19 @@ TEST_P(ListDialogTest, NewInstitutionIsInsertedAsTyped)
     EXPECT_EQ(Count(QStringLiteral("Instituciones"), QStringLiteral("nombre = ? AND telefono = ?"),
                     {QStringLiteral("St. Mary's"), QStringLiteral("555-0101")}),
               1);
+
+    // An insert the database refuses is said so, and the dialog stays open to try again.
+    RefuseInserts(QStringLiteral("Instituciones"));
+    CInstitutionDlg refused;
+    refused.SetDatabase(&db_);
+    refused.OnInitDialog();
+    FindControl<QLineEdit>(&refused, 1201)->setText(QStringLiteral("Zona Sur"));
+    ButtonOf(&refused, 1)->click();
+    EXPECT_NE(refused.result(), QDialog::Accepted);
+    ASSERT_FALSE(app_->messages.empty());
+    EXPECT_EQ(app_->messages.back(),
+              "An error was found while updating to the database. The operation could not be finished.");
+    EXPECT_EQ(Count(QStringLiteral("Instituciones")), 1);
 }
 
 TEST_P(ListDialogTest, InstitutionListShowsTheCurrentOneAndTakesANewOne)

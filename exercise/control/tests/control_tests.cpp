@@ -321,15 +321,17 @@ TEST_F(TreadmillControl, TheBonteTreadmillGetsLevelValuesAndLeavesControlWhenSto
     EXPECT_EQ(control->IsTreadmillConnected(), 0);  // the driver gave up automatic control
 }
 
-TEST_F(TreadmillControl, ThePortDialogsSettingHoldsCom1ToCom6)
+TEST_F(TreadmillControl, ThePortDialogsSettingHoldsCom1ToCom255)
 {
     EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 0);  // a first run: COM1
     EXPECT_TRUE(zave::exercise::SaveSerialPortIndex(4));
     EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 4);
     EXPECT_FALSE(zave::exercise::SaveSerialPortIndex(-1));  // no port chosen: nothing written
-    EXPECT_FALSE(zave::exercise::SaveSerialPortIndex(6));
+    EXPECT_FALSE(zave::exercise::SaveSerialPortIndex(255));
     EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 4);
-    SetConfiguredPortIndex(9);
+    EXPECT_TRUE(zave::exercise::SaveSerialPortIndex(9));  // COM10, a name the port map gave
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 9);
+    SetConfiguredPortIndex(255);
     EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), -1);
     CRegKey key;
     ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS), ERROR_SUCCESS);

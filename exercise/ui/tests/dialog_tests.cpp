@@ -6,12 +6,17 @@
 #include "zave/docview/wnd.h"
 #include "zave/exercise/ui/blood_pressure_dlg.h"
 #include "zave/exercise/ui/next_stage_dlg.h"
+#include "zave/exercise/ui/port_dialog.h"
 #include "zave/exercise/ui/protocol_choice.h"
 #include "zave/exercise/ui/protocol_editor_dlg.h"
 #include "zave/exercise/ui/ramp_editor_dlg.h"
 #include "zave/exercise/ui/ui_ids.h"
 #include "zave/grid/grid_ctrl.h"
 #include "zave/paths.h"
+#include "zave/exercise/document_device_control.h"
+#include "temp_data_root.h"
+
+#include <fstream>
 
 #include <QApplication>
 #include <QComboBox>
@@ -141,6 +146,57 @@ TEST_F(Dialogs, NextStageQuestionAndNoticeEndAsTheyAreAnswered)
     EXPECT_EQ(question.DoModal(), IDCANCEL);
     question.EndDialog(IDCANCEL);
     EXPECT_EQ(question.DoModal(), IDCANCEL) << "ended before it was shown, it does not show";
+}
+
+// A machine with a UART on ttyS0 and a USB adapter; the simulator's line is mapped as COM2.
+TEST_F(Dialogs, PortDialogListsTheMachinesPortsAndNamesTheOneChosen)
+{
+    zave::testing::TempDir machine;
+    const std::filesystem::path dev = machine.path() / "dev";
+    std::filesystem::create_directories(dev);
+    std::ofstream(dev / "ttyS0") << "";
+    std::ofstream(dev / "ttyUSB0") << "";
+    std::ofstream(machine.path() / "pts4") << "";
+    const zave::serial::SerialDeviceRoots roots{dev.string(), (machine.path() / "sys").string()};
+    CRegKey map;
+    ASSERT_EQ(map.Create(HKEY_LOCAL_MACHINE, zave::serial::kPortMapKey), ERROR_SUCCESS);
+    map.SetStringValue("COM2", (machine.path() / "pts4").c_str());
+    SetDword("SerialPortNumber", 5);  // COM6, which this machine lacks
+
+    CTreadDigistres_SetPortName dialog(nullptr, roots);
+    SerialPortChoice& choice = dialog.GetChoice();
+    ASSERT_EQ(choice.Entries().size(), 4u);
+    EXPECT_EQ(choice.GetSelection(), 2);
+    EXPECT_EQ(choice.RowText(0, "(x)"), "COM1    " + (dev / "ttyS0").string());
+    EXPECT_EQ(choice.RowText(2, "(not connected)"), "COM6    /dev/ttyS5  (not connected)");
+    EXPECT_EQ(choice.RowText(3, "(x)"), (dev / "ttyUSB0").string());
+
+    // Cancel keeps the stored port, which is then written back unchanged.
+    dialog.SetOnShown([](QDialog& shown) {
+        ExpectPicture(&shown, "port_dialog");
+        Control<QListWidget>(&shown, CTreadDigistres_SetPortName::kPortList)->setCurrentRow(1);
+        Click(&shown, IDC_CANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    dialog.SavePortNumber();
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 5);
+
+    dialog.SetOnShown([](QDialog& shown) {
+        Control<QListWidget>(&shown, CTreadDigistres_SetPortName::kPortList)->setCurrentRow(1);
+        Click(&shown, IDC_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    dialog.SavePortNumber();
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 1);  // COM2
+
+    // The adapter has no name yet: choosing it maps it as COM3 (COM1 is ttyS0, COM2 the line).
+    choice.SetSelection(3);
+    EXPECT_TRUE(choice.Save());
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 2);
+    EXPECT_EQ(zave::serial::DevicePathForPort("COM3"), (dev / "ttyUSB0").string());
+    choice.SetSelection(-1);
+    EXPECT_FALSE(choice.Save());
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 2);
 }
 
 TEST_F(Dialogs, BloodPressureKeepsTheDialogOpenUntilBothAreNumbers)

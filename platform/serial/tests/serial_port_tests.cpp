@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -150,6 +152,51 @@ bool Eventually(Predicate predicate)
 }
 
 }  // namespace
+
+// A machine with one real UART (ttyS0), a phantom ttyS1, two USB adapters and a modem line;
+// the map names one adapter COM3 and a pseudo-terminal that is gone COM9.
+TEST(SerialPortMap, ThePortListShowsTheMachinesLinesAndNamesANewOneWhenChosen)
+{
+    zave::testing::TempDataRoot root;
+    zave::registry::ResetForTests();
+    zave::testing::TempDir dir;
+    const std::filesystem::path dev = dir.path() / "dev";
+    const std::filesystem::path sys = dir.path() / "sys";
+    std::filesystem::create_directories(dev);
+    for (const char* name : {"ttyS0", "ttyS1", "ttyUSB0", "ttyUSB10", "ttyACM1", "ttySx", "tty5", "null"})
+        std::ofstream(dev / name) << "";
+    for (const auto& [name, type] : {std::pair{"ttyS0", "4\n"}, std::pair{"ttyS1", "0\n"}}) {
+        std::filesystem::create_directories(sys / name);
+        std::ofstream(sys / name / "type") << type;
+    }
+    const zave::serial::SerialDeviceRoots roots{dev.string(), sys.string()};
+    auto at = [&](const char* name) { return (dev / name).string(); };
+    using Entry = zave::serial::SerialPortEntry;
+
+    EXPECT_EQ(zave::serial::ListSerialDevices(roots),
+              (std::vector<std::string>{at("ttyS0"), at("ttyUSB0"), at("ttyUSB10"), at("ttyACM1")}));
+    CRegKey key;
+    ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, zave::serial::kPortMapKey), ERROR_SUCCESS);
+    key.SetStringValue("COM3", at("ttyUSB0").c_str());
+    key.SetStringValue("COM9", "/nowhere/pts/9");
+    EXPECT_EQ(zave::serial::ListSerialPorts(roots),
+              (std::vector<Entry>{{1, at("ttyS0"), true},
+                                  {3, at("ttyUSB0"), true},
+                                  {9, "/nowhere/pts/9", false},
+                                  {0, at("ttyUSB10"), true},
+                                  {0, at("ttyACM1"), true}}));
+
+    // Named devices keep their names; an unnamed one gets the first number whose standard
+    // device is absent (COM1 and COM2 stand for ttyS0 and ttyS1, COM3 is taken).
+    EXPECT_EQ(zave::serial::ComNumberForDevice(at("ttyUSB0"), roots), 3);
+    EXPECT_EQ(zave::serial::ComNumberForDevice(at("ttyS0"), roots), 1);
+    EXPECT_EQ(zave::serial::ComNumberForDevice(at("ttyUSB10"), roots), 4);
+    EXPECT_EQ(zave::serial::ComNumberForDevice(at("ttyUSB10"), roots), 4);
+    EXPECT_EQ(zave::serial::DevicePathForPort("COM4"), at("ttyUSB10"));
+    EXPECT_EQ(zave::serial::ListSerialPorts(roots)[2], (Entry{4, at("ttyUSB10"), true}));
+    EXPECT_EQ(zave::serial::ComNumberForDevice("", roots), 0);
+    zave::registry::ResetForTests();
+}
 
 TEST(SerialPortMap, ComNamesMapThroughTheSettingsOrToTheStandardDevices)
 {

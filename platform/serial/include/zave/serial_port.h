@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Event-mask bit of the reader's wait: characters were received.
 constexpr DWORD EV_RXCHAR = 0x0001;
@@ -121,6 +122,34 @@ inline constexpr const char* kPortMapKey = "Software\\Quenvar\\ZAVE\\SerialPorts
 // The device path for a port name: "COMn" (any case) through the map, or a path that starts
 // with "/" as it stands; "" for any other name.
 std::string DevicePathForPort(const std::string& name);
+
+// One port the machine offers, as the port dialog lists it.
+struct SerialPortEntry {
+    int comNumber = 0;    // the n of the COMn name that reaches the device; 0 when none does yet
+    std::string device;   // the device path
+    bool present = true;  // the device exists
+    bool operator==(const SerialPortEntry&) const = default;
+};
+
+// Where serial devices are looked for; tests give folders of their own.
+struct SerialDeviceRoots {
+    std::string dev = "/dev";
+    std::string sysTty = "/sys/class/tty";
+};
+
+// The serial devices of the machine: every ttyUSB*, ttyACM* and the ttyS* behind which the kernel
+// found a UART (a sysfs "type" other than 0), by kind, then by number.
+std::vector<std::string> ListSerialDevices(const SerialDeviceRoots& roots = {});
+
+// The ports to choose from: every COMn the port map names (present or not), then the standard
+// name COMn of each ttyS(n-1) device that the map leaves to it, then each other device that no
+// name reaches yet (number 0). Named ports by number, the unnamed after them.
+std::vector<SerialPortEntry> ListSerialPorts(const SerialDeviceRoots& roots = {});
+
+// The COM number that reaches the device: the map's name for it, else its standard name. A
+// device without either gets the first number from 1 on that the map leaves free and whose
+// standard device does not exist, written into the map. 0 when none can be given.
+int ComNumberForDevice(const std::string& device, const SerialDeviceRoots& roots = {});
 
 // The lock file that marks a device as in use: /run/lock when this process may write there,
 // else the "lock" folder of the data root; named LCK.. and the device's path below /dev.

@@ -57,6 +57,21 @@ private:
     QWidget* parent_;
 };
 
+// The name of a new protocol (template 173): at most 60 characters.
+class CNameDlg {
+public:
+    static constexpr UINT kTemplate = 173;
+    static constexpr int kNameEdit = 1045;
+
+    explicit CNameDlg(QWidget* parent = nullptr) : parent_(parent) {}
+    int DoModal();
+    QDialog* CreateDialogWindow();
+    std::string m_Name;
+
+private:
+    QWidget* parent_;
+};
+
 // A message with a caption and an OK button that may be disabled. Runs modally on the main
 // thread, whichever thread asks for it.
 class CMsgDialog {

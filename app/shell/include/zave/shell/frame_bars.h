@@ -9,6 +9,7 @@
 #include "zave/exercise/ui/pressure_bar_rules.h"
 #include "zave/shell/dialog_bar.h"
 
+#include <QPushButton>
 #include <QToolBar>
 
 #include <string>
@@ -20,7 +21,6 @@ class CErgoPlotTendencies;
 class CGlobalProtocol;
 class CMacSliderCtrl;
 class CMervaneDoc;
-class QPushButton;
 class QCheckBox;
 class QRadioButton;
 
@@ -288,20 +288,50 @@ private:
     CMacSliderCtrl* slider_ = nullptr;
 };
 
-// One button per display channel beside a signal view; the buttons run the commands
-// `firstCommand` + i.
+// A channel's button: its short label and gain on white, or on orange while its channel's
+// properties are shown.
+class CChannelButton : public QPushButton {
+public:
+    static constexpr COLORREF kHighlightColor = RGB(255, 128, 64);
+    static constexpr COLORREF kTextColor = RGB(0, 0, 128);
+
+    explicit CChannelButton(QWidget* parent = nullptr);
+    void SetChannel(int channel) { channel_ = channel; }
+    int GetChannel() const { return channel_; }
+    void SetHighlight(int highlight);
+    int GetHighlight() const { return highlight_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int channel_ = 0;
+    int highlight_ = 0;
+};
+
+// One button per display channel beside a signal view, each beside its channel's strip; the
+// buttons run the commands `firstCommand` + i.
 class CChannelsBar : public QToolBar {
 public:
+    static constexpr int kWidth = 40;
+
     explicit CChannelsBar(UINT firstCommand = 32808);
     BOOL Create(class CFrameWnd* parent, int buttons);
     void SetChannelButtonText(int i, const QString& text, const QString& tip);
     void ShowChannelButton(int i, BOOL show);
-    QPushButton* GetChannelButton(int i) const;
+    // Null when i is not below the number of buttons.
+    CChannelButton* GetChannelButton(int i) const;
     const std::vector<int>& GetVisibleList() const { return visible_; }
+    // Places the visible buttons for the bar's height (ChannelButtonPlaces).
+    void LayoutButtons();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     UINT firstCommand_;
-    std::vector<QPushButton*> buttons_;
+    QWidget* body_ = nullptr;
+    std::vector<CChannelButton*> buttons_;
     std::vector<int> visible_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace zave::shell {
 
@@ -30,6 +31,16 @@ zave::exercise::ErgoProtocolArray LoadFrameProtocols(const std::filesystem::path
 // The scan background of the dark-blue theme, and the toggle between it and black.
 constexpr COLORREF kScanBackground = 0x9C4D00;
 constexpr COLORREF ToggleBlackBackground(COLORREF current) { return current != 0 ? 0 : kScanBackground; }
+
+// Where the visible channel buttons stand in a bar `height` pixels high: each h = height /
+// count high, one under the other from the top, the last taking what is left so the buttons
+// fill the bar; nothing when no button is visible or h would not be positive.
+struct ButtonPlace {
+    int y;
+    int height;
+    bool operator==(const ButtonPlace&) const = default;
+};
+std::vector<ButtonPlace> ChannelButtonPlaces(int height, int visibleCount);
 
 // The program ends with this code when the protocols file cannot be read.
 constexpr int kProtocolsFileExitCode = 4;

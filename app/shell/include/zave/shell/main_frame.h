@@ -92,6 +92,7 @@ public:
     COLORREF GetScanBackgroundColor() const { return m_ScanBackground; }
     std::string GetDeviceType() const { return m_DeviceType; }
     CChannelsFrameWnd* GetChannelsFrame() const { return m_pChannelsFrame; }
+    CColorsFrameWnd* GetColorsFrame() const { return m_pColorsFrame; }
     void SetPulseRateLead(int lead);
     void AddStValue(double value);
     void ShowTendenciesLayout();
@@ -121,6 +122,7 @@ public:
     void OpenReportEditor(BYTE storedOrStarted) override;
     zave::analysis::TendenciesHost& GetTendenciesBars() override;
     void PreviewMeasurementPicture() override;
+    bool ChooseCaliperLead(CGlobalProtocol* protocol, std::string& lead) override;
     LiveSweepView* GetLiveSweepView() override;
     CView* GetReviewPane() override;
     std::optional<int> GetErgoProtocolStageCount(const std::string& name) override;
@@ -131,6 +133,20 @@ public:
     void OnStopDevices();
     void LoadScanColours();
     void SaveScanColours();
+    // The settings and the lead lists (main_frame_settings.cpp): Options > Configuration
+    // (33909), a press of monitoring channel button `button` (32808 to 32823), the monitoring
+    // screen's lead list (32842) and Protocol Setup (32864).
+    static constexpr UINT kConfigurationCommand = 33909;
+    static constexpr UINT kFirstChannelButton = 32808;
+    static constexpr UINT kChannelsGridCommand = 32842;
+    static constexpr UINT kProtocolSetupCommand = 32864;
+    void OnConfiguration();
+    void OnChannelButton(int button);
+    void OnChannelsGrid();
+    void OnProtocolSetup();
+    // Every exercise protocol gets its pre-effort (recovery) stage, refreshed from the settings.
+    void AddPreEffortStages();
+    void AddRecoveryStages();
     // The review pane's channel windows (review_channels.cpp): a press of review channel button
     // `button` (commands 32843 to 32858), and the list of all review channels (32865).
     static constexpr UINT kFirstReviewChannelButton = 32843;
@@ -179,6 +195,7 @@ private:
     // The preview bar's Interpretation and Adjustment of measurements, on the page on display.
     void OnPreviewInterpretation();
     void OnPreviewAdjustMeasurements();
+    void RegisterSettingsCommands();
     // Start Test / Recovery / End Test (60100) and Next (1184) of the stress test bar.
     void RegisterTestCommands();
     void OnStartTest();

@@ -13,7 +13,6 @@ constexpr UINT IDD_TOOLBARS = 105;
 constexpr UINT IDD_PROGRESS = 111;
 constexpr UINT IDS_SAVING_DATA = 112;
 constexpr UINT IDD_POSITION = 132;
-constexpr UINT IDD_NAME = 173;
 constexpr UINT IDD_RATE_BAR = 174;
 constexpr UINT IDD_PRINT_SETUP_BAR = 185;
 constexpr UINT IDD_CONTROL_PANEL = 190;
@@ -54,7 +53,6 @@ constexpr int IDC_POSITION_SPIN = 1016;
 constexpr int IDC_PROGRESS_TEXT = 1050;
 constexpr int IDC_PROGRESS = 1051;
 constexpr int IDC_MSG_TEXT = 1063;
-constexpr int IDC_NAME_EDIT = 1045;
 constexpr int IDC_BAR_LIST = 1005;
 // The fields the frame's user messages set carry their BarField as id (zave/core/frame_messages.h).
 constexpr int IDC_TRIGGER_FIELD = 1020;

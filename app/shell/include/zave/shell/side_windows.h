@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CMervaneDoc;
 class QDialog;
@@ -26,9 +27,51 @@ protected:
     void closeEvent(class QCloseEvent* event) override;
 };
 
+// One cell of the colour palette: its id is its index in the palette's table. A left click
+// chooses the fill colour, a right click the line colour; each choice goes at once to the main
+// frame's active view (message 0x500), which recolours its selected annotation item.
+class CColorWnd : public QWidget {
+public:
+    static constexpr int kSize = 16;
+    CColorWnd(int id, class CColorsFrameWnd* palette);
+    int GetId() const { return id_; }
+
+protected:
+    void paintEvent(class QPaintEvent* event) override;
+    void mousePressEvent(class QMouseEvent* event) override;
+
+private:
+    int id_;
+    class CColorsFrameWnd* palette_;
+};
+
+// The floating colour palette: 4 x 4 cells under a sample of the two current choices (the
+// line colour drawn 2 pixels wide around the fill colour).
 class CColorsFrameWnd : public CSideWindow {
 public:
+    static constexpr UINT kCaption = 2084;  // "Colors"
+    static constexpr UINT WM_ITEM_COLOR = 0x500;
+    static constexpr int kWidth = 80;
+    static constexpr int kHeight = 130;
+
     explicit CColorsFrameWnd(QWidget* owner);
+    CColorWnd* GetCell(int id) const;
+    // A cell was clicked: the choice is kept and sent to the active view.
+    void ChooseFill(int id);
+    void ChooseLine(int id);
+    // A double click on the caption: rolled up to the caption, then 80 x 130, alternately.
+    void ToggleRolledUp();
+    BOOL IsRolledUp() const { return rolledUp_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(class QPaintEvent* event) override;
+
+private:
+    void SendToActiveView(WPARAM which, COLORREF colour);
+
+    std::vector<CColorWnd*> cells_;
+    BOOL rolledUp_ = FALSE;
 };
 
 // The tag list: the tags' descriptions and times, with Add, Remove and Go To, whose commands go
@@ -64,13 +107,37 @@ private:
     BOOL rolledUp_ = FALSE;
 };
 
+// The live pane's channel properties: the properties dialog of one monitoring channel in a
+// floating frame, shown and hidden by the channel buttons (the same button twice hides it).
 class CChannelsFrameWnd : public CSideWindow {
 public:
+    static constexpr UINT kCaption = 2069;  // "Monitoring Screen Lead"
+
     explicit CChannelsFrameWnd(QWidget* owner);
-    void SetDocument(CMervaneDoc* document) { document_ = document; }
+    // Gives the dialog the document and fills it for channel 0.
+    void SetDocument(CMervaneDoc* document);
+    void SelectChannel(int channel);
+    // Button `button` of the bar was pressed: the frame shows with the button highlighted, or
+    // hides when that button was already the one shown.
+    void ShowChannelProperties(class CChannelsBar* bar, int button);
+    class CChannelPropertiesDialog* GetDialog() const { return dialog_; }
+    std::optional<int> GetRememberedButton() const { return memory_.Remembered(); }
+    // A double click on the caption rolls the frame up to its caption, and back.
+    void ToggleRolledUp();
+    BOOL IsRolledUp() const { return rolledUp_; }
+
+protected:
+    void closeEvent(class QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    CMervaneDoc* document_ = nullptr;
+    void Highlight(int button, bool on);
+
+    class CChannelPropertiesDialog* dialog_ = nullptr;
+    ChannelButtonMemory memory_;
+    class CChannelsBar* bar_ = nullptr;
+    BOOL rolledUp_ = FALSE;
+    int unrolledHeight_ = 0;
 };
 
 // The review pane's channel properties (review_channels.cpp).

@@ -1,8 +1,8 @@
 #pragma once
-// Small dialogs of the shell: the protocol-name prompt and the list of the main frame's bars.
-// Each keeps its values as plain members and builds its window when it is run, on the main
-// thread. The small dialogs the document opens are the widgets library's
-// (zave/widgets/small_dialogs.h).
+// Small dialogs of the shell: the list of the main frame's bars. It keeps its values as plain
+// members and builds its window when it is run, on the main thread. The small dialogs the
+// document and the lower subsystems open (the protocol-name prompt among them) are the widgets
+// library's (zave/widgets/small_dialogs.h).
 
 #include "wintypes.h"
 
@@ -12,18 +12,6 @@
 class QDialog;
 class QToolBar;
 class QWidget;
-
-// The name of a new lead protocol: at most 60 characters.
-class CNameDlg {
-public:
-    explicit CNameDlg(QWidget* parent = nullptr) : parent_(parent) {}
-    int DoModal();
-    QDialog* CreateDialogWindow();
-    std::string m_Name;
-
-private:
-    QWidget* parent_;
-};
 
 // The main frame's bars with a check box each; also the frame's holder of its bar list when it
 // switches between the test and the trends layout.

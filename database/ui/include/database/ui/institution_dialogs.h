@@ -11,6 +11,9 @@ class QPushButton;
 
 class CInstitutionDlg : public CDbDialog {
 public:
+    // "An error was found while updating to the database. The operation could not be finished."
+    static constexpr UINT kInsertFailedText = 2287;
+
     explicit CInstitutionDlg(QWidget* parent = nullptr);
 
     // The connection OK inserts the new row on.

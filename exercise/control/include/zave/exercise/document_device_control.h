@@ -196,10 +196,12 @@ private:
 };
 
 // The serial port of the treadmills that do not search for theirs (Digistress, India, Bonte):
-// the index 0 to 5 of COM1 to COM6 in the setting SerialPortNumber, as the port dialog edits it.
-// -1 when the value cannot be read (the dialog then shows no port chosen).
+// the index n - 1 of the port COMn in the setting SerialPortNumber, as the port dialog edits it
+// (COM1 to COM6 there once; the port map names up to COM255). -1 when the value cannot be read
+// (the dialog then shows no port chosen).
+inline constexpr int kLastSerialPortIndex = 254;
 int ReadSerialPortIndex();
-// Writes an index 0 to 5; false (nothing written) for any other index or a failed write.
+// Writes an index 0 to 254; false (nothing written) for any other index or a failed write.
 bool SaveSerialPortIndex(int index);
 
 }  // namespace zave::exercise
