@@ -294,6 +294,8 @@ public:
     // Speed, gains, filters, review moves.
     void OnSpeedCommand(UINT id);
     void SetMonitoringSpeedIndex(int index);
+    // The speed of the table entry equal to `speed` (mm/s); FALSE when the table has none.
+    BOOL SetMonitoringSpeed(SHORT speed);
     void OnGainCommand(UINT id);
     void SetReviewGains(float gain);
     void OnLineFilter();
@@ -695,6 +697,8 @@ public:
     TPrintPreviewState& GetPrintPreviewState() { return m_PrintPreview; }
     BOOL HasPrintJob() const { return m_PrintPreview.job != PrintJobKind::None; }
     void ShowBeatMeasurements(LONG position, LONG flag);
+    // The beat at the position (ms) becomes the measurement dialog's basal beat.
+    void SetBasalBeat(LONG position);
     int EditRampProtocol();
     void EndScanForOpenStudy();
     void SyncFullDisclosureLead();

@@ -21,6 +21,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kTriggerModeText = "&Trigger Mode\tCtrl+T";
@@ -294,6 +296,15 @@ void CMervaneDoc::SetMonitoringSpeedIndex(int index)
     RefillSweepUnlessTriggered();
     SetBarField(zave::frame::kSpeedField, zave::scan::SpeedGainValue(speed, m_GainTimes100));
     UpdateAllViews(GetReviewPane(), 0);
+}
+
+BOOL CMervaneDoc::SetMonitoringSpeed(SHORT speed)
+{
+    const auto found = std::find(m_Speeds.begin(), m_Speeds.end(), speed);
+    if (found == m_Speeds.end())
+        return FALSE;
+    SetMonitoringSpeedIndex(int(found - m_Speeds.begin()));
+    return TRUE;
 }
 
 void CMervaneDoc::OnSpeedUp()

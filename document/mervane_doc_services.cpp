@@ -245,6 +245,7 @@ void CMervaneDoc::StopExerciseDevices() { m_DeviceControl->StopExerciseDevices()
 
 // The measurement dialog's bridge opens a beat with the analysis; nothing to show until then.
 void CMervaneDoc::ShowBeatMeasurements(LONG, LONG) {}
+void CMervaneDoc::SetBasalBeat(LONG) {}
 
 // ---- the test-control bar's values ------------------------------------------------------
 
