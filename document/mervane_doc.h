@@ -54,6 +54,7 @@
 
 class CChannelDescriptor;
 class CProgressDlg;
+struct TPatientData;
 struct TStudyData;
 
 // What the print preview shows and its bar steps through.
@@ -571,6 +572,8 @@ public:
     // ---- study information ----
     std::string GetPatientName() const { return m_PatientName; }
     int GetPatientId() const { return m_PatientId; }
+    // The study's patient as the database keeps it; FALSE when it cannot be read.
+    BOOL GetPatientData(TPatientData& patient);
     std::string GetAttendantName() const { return m_AttendantName; }
     int GetAttendantId() const { return m_AttendantId; }
     std::string GetOperator() const { return m_Operator; }

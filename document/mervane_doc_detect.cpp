@@ -5,6 +5,7 @@
 #include "mervane_doc.h"
 
 #include "database/recordset.h"
+#include "database/ui/people_records.h"
 #include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
@@ -211,6 +212,17 @@ void CMervaneDoc::ApplySoundPreferences()
 
 // Age is this year less the year of birth. A patient without a record or with the stored zero
 // date (no birth date given) has no known age.
+BOOL CMervaneDoc::GetPatientData(TPatientData& patient)
+{
+    try {
+        CDB_Pacientes record(&m_Database);
+        return record.GetPatientData2(m_PatientId, &patient);
+    } catch (const std::exception& error) {
+        zave::log::Error(std::string("the patient's record cannot be read: ") + error.what());
+        return FALSE;
+    }
+}
+
 void CMervaneDoc::LoadPatientAge()
 {
     int age = 0;

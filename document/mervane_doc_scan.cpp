@@ -206,6 +206,9 @@ void CMervaneDoc::OnScanStopCommand()
     if (m_SignalAnalizer)
         m_SignalAnalizer->Stop();
     OnScanStop();
+    // The treadmill goes with the scan, saved or not: the next test searches for it again
+    // (its stop command, under way, ends first).
+    m_DeviceControl->ReleaseTreadmillDriver();
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame || !IsTestStarted())
         return;
     SaveStudyOnStop();
@@ -214,7 +217,6 @@ void CMervaneDoc::OnScanStopCommand()
     BuildStagePrintPages();
     UpdateErgoEventsFromTables(m_StageTables);
     ComputeMaxMets();
-    m_DeviceControl->ReleaseTreadmillDriver();
     if (IsWindowsVista())
         ShowBeatMeasurementsClose(kClosingBeatFrame);
 }

@@ -14,7 +14,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 
 namespace ids = zave::shell::ids;
 
@@ -36,6 +39,7 @@ constexpr UINT ID_ERGO_PROTOCOL_SETUP = 33921;
 constexpr UINT ID_NO_EFFECT_2 = 33926;
 constexpr UINT ID_COMMENT = 1186;
 constexpr UINT ID_STOP_DEVICES = 1262;
+constexpr UINT ID_TOGGLE_PLOT_VIEW = 1271;
 constexpr UINT kPrintBarArrows[] = {1575, 1576, 1581, 1582};
 
 // Replaces the menu's items by the filled ones, each through its command's action.
@@ -140,6 +144,10 @@ void CMainFrame::RegisterFrameCommands()
         ui->Enable(m_wndErgoBar && m_wndErgoBar->IsTestRunning() && document && document->IsScanning());
     });
     AddCommand(ID_STOP_DEVICES, [this] { OnStopDevices(); });
+    AddCommand(ID_TOGGLE_PLOT_VIEW, [this] {
+        if (m_wndErgoPlot)
+            m_wndErgoPlot->ToggleMode();
+    });
 }
 
 void CMainFrame::ToggleWindow(QWidget* window)
@@ -273,3 +281,48 @@ void CMainFrame::OnClose()
         CFrameWnd::OnClose();
 }
 
+
+// ---- dropped files -------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> LocalFiles(const QMimeData* data)
+{
+    std::vector<std::string> files;
+    if (!data)
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files.push_back(url.toLocalFile().toStdString());
+    return files;
+}
+
+}  // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+// The drop itself returns at once: the study opens from the event loop, so its dialogs and
+// messages never run inside the drag.
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> files = LocalFiles(event->mimeData());
+    if (files.empty())
+        return;
+    event->acceptProposedAction();
+    zave::docview::PostToMainThread([this, files = std::move(files)] { OnDropFiles(files); }, this);
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    CMervaneDoc* document = GetMervaneDoc();
+    // A study being recorded is never replaced.
+    if (paths.empty() || (document && document->IsScanning()))
+        return;
+    activateWindow();
+    if (CWinApp* app = AfxGetApp())
+        app->OpenDocumentFile(paths.front().c_str());
+}

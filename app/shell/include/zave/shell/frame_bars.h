@@ -172,6 +172,9 @@ public:
     void AddPressure(int systolic, int diastolic, LONG time);
     void FillLeadCombo(CGlobalProtocol* protocol, int lead);
     void ResetAll();
+    // Button 1271: trends (2) and the beat overlay (1) in turn.
+    void ToggleMode();
+    int GetMode() const { return mode_; }
     const std::vector<int>& GetHeartRates() const { return rates_; }
     const std::vector<double>& GetStLevels() const { return st_; }
     LONG GetBeat() const { return beat_; }
@@ -183,6 +186,7 @@ private:
     std::vector<int> rates_;
     std::vector<double> st_;
     LONG beat_ = -1;
+    int mode_ = 2;
 };
 
 class CErgoPlotTendencies : public CDialogBar {
@@ -261,6 +265,7 @@ public:
     static constexpr UINT kStartStorageText = 2279;
     static constexpr UINT kStartErasureText = 2280;
     static constexpr UINT kEndErasureText = 2281;
+    static constexpr UINT kTitle = 2282;  // "Store Bar"
 
     int IsStoring() const { return storing_; }
     int IsErasing() const { return erasing_; }

@@ -32,6 +32,7 @@ constexpr UINT IDD_PRINT_PREVIEW_BAR = 349;
 constexpr UINT IDD_PRINT_WINDOW_BAR = 351;
 constexpr UINT IDD_SAVE_PREFERENCE = 400;
 constexpr UINT IDD_PRESSURE_BAR = 1545;
+constexpr UINT IDD_STORE_BAR = 1547;
 
 // Bar ids.
 constexpr UINT ID_CONTROL_PANEL_BAR = 104;
@@ -42,6 +43,7 @@ constexpr UINT ID_FILTER_BAR = 2010;
 constexpr UINT ID_PLOT_BAR = 2012;
 constexpr UINT ID_PRESSURE_BAR = 2555;
 constexpr UINT ID_PRINT_WINDOW_BAR = 2555;
+constexpr UINT ID_STORE_BAR = 2556;
 
 // Status-bar panes.
 constexpr UINT ID_INDICATOR_PATIENT = 32794;
