@@ -334,8 +334,10 @@ bool CMainFrame::CreateDialogBars()
     m_wndFilterBar = new CFilterBar();
     place(m_wndFilterBar, ids::IDD_FILTER_BAR, ids::ID_FILTER_BAR, 2007, leftRightBottom, Qt::BottomToolBarArea);
     m_wndFilterBar->LoadSettings();
-    // The store bar keeps stretches of the review: beside the Position toolbar, whose slider
-    // shows the stretch being marked.
+    // The store bar keeps stretches of the review: in a row of its own under the Position
+    // toolbar, whose slider shows the stretch being marked (beside it the frame would not fit
+    // a 1600-pixel screen).
+    addToolBarBreak(Qt::BottomToolBarArea);
     place(&m_wndStoreBar, ids::IDD_STORE_BAR, ids::ID_STORE_BAR, CStoreBar::kTitle, leftRightBottom,
           Qt::BottomToolBarArea, CBRS_ALIGN_BOTTOM);
 
