@@ -15,6 +15,7 @@
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
+#include "zave/resources.h"
 #include "zave/widgets/position_dialog.h"
 #include "zave/widgets/stim_dialog.h"
 
@@ -27,6 +28,16 @@ namespace {
 
 constexpr const char* kTriggerModeText = "&Trigger Mode\tCtrl+T";
 constexpr const char* kFreeModeText = "&Free Mode\tCtrl+T";
+constexpr unsigned kMainMenuId = 128;
+constexpr unsigned kFreeModeString = 2622;
+
+// The trigger-mode item names the mode the command turns to, in the user's language.
+std::string TriggerModeItemText(bool triggerOn, unsigned command)
+{
+    if (triggerOn)
+        return zave::resources::LoadString(kFreeModeString).value_or(kFreeModeText);
+    return zave::resources::MenuText(kMainMenuId, command).value_or(kTriggerModeText);
+}
 constexpr float kToolbarGains[3] = {1.5f, 0.5f, 0.25f};  // commands 1212, 1281, 1282
 
 // Filter kinds of the review protocol's filter changes.
@@ -94,7 +105,7 @@ void CMervaneDoc::RegisterScanCommands()
     AddUpdateCommandUI(kAutoSaveCommand, [this](CCmdUI* ui) { ui->SetCheck(m_ZoneRecording ? 1 : 0); });
     AddCommand(kTriggerModeCommand, [this] { OnTriggerMode(); });
     AddUpdateCommandUI(kTriggerModeCommand,
-                       [this](CCmdUI* ui) { ui->SetText(m_TriggerMode ? kFreeModeText : kTriggerModeText); });
+                       [this](CCmdUI* ui) { ui->SetText(TriggerModeItemText(m_TriggerMode, kTriggerModeCommand)); });
     AddCommand(kQrsBeepCommand, [this] { OnQrsBeep(); });
     AddUpdateCommandUI(kQrsBeepCommand, [this](CCmdUI* ui) { ui->SetCheck(IsQrsBeepOn() ? 1 : 0); });
     AddCommand(kAlarmSoundCommand, [this] { OnAlarmSound(); });
