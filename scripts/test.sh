@@ -5,6 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 scripts/build.sh
 [ -x scripts/postgres-test-server.sh ] && source scripts/postgres-test-server.sh
-# A few device tests run at the devices' real timings; on a loaded machine one may miss its
-# deadline, so a failing test gets one more run (a real fault fails both).
-ctest --test-dir build --output-on-failure -j "$(nproc)" --repeat until-pass:2
+ctest --test-dir build --output-on-failure -j "$(nproc)"

@@ -149,48 +149,4 @@ void DatabaseTest::UseDataDir()
     ASSERT_EQ(key.SetStringValue("DataDir", folder.c_str()), ERROR_SUCCESS);
 }
 
-std::int16_t WordOf(int frame, int word)
-{
-    return static_cast<std::int16_t>((frame * 7 + word * 131) % 4000 - 1500);
-}
-
-FakeSampler::FakeSampler(int frames) : store(static_cast<std::size_t>(frames) * kWordsPerFrame)
-{
-    for (int f = 0; f < frames; ++f) {
-        for (int w = 0; w < kWordsPerFrame; ++w)
-            store[static_cast<std::size_t>(f) * kWordsPerFrame + static_cast<std::size_t>(w)] = WordOf(f, w);
-    }
-}
-
-HRESULT FakeSampler::GetRTBlock(UINT wordIndex, short* destination, UINT count)
-{
-    if (wordIndex == kLoadSavedFrames) {
-        ++loads;
-        if (!block.empty() && destination == block.data())
-            ++blockLoads;
-        loaded.assign(destination, destination + count / 2);
-        return 0;
-    }
-    if (std::uint64_t(wordIndex) + count > store.size())
-        return -1;
-    std::copy_n(store.begin() + wordIndex, count, destination);
-    chunkFrames.push_back(count / kWordsPerFrame);
-    return 0;
-}
-
-short* FakeSampler::SavedFramesBlock(UINT bytes)
-{
-    if (!offersBlock)
-        return nullptr;
-    if (bytes == 0) {
-        ++blocksGivenBack;
-        block.clear();
-        return nullptr;
-    }
-    block.assign((bytes + 1) / 2, std::int16_t(0x5A5A));
-    if (onBlock)
-        onBlock();
-    return block.data();
-}
-
 }  // namespace dbtest

@@ -3,9 +3,9 @@
 // (scripts/postgres-test-server.sh exports ZAVE_TEST_PG_HOST, ZAVE_TEST_PG_PORT and
 // ZAVE_TEST_PG_USER; the password comes from PGPASSFILE).
 
-#include "database/signal_files.h"
 #include "database/zave_database.h"
 #include "temp_data_root.h"
+#include "zave/testing/stored_study.h"
 
 #include <gtest/gtest.h>
 
@@ -67,28 +67,5 @@ protected:
     QString pgDatabase_;
     MessageRecorder messages_;
 };
-
-// The recording store of a sampler: frames given by the test, and what the readers hand back.
-// With offersBlock it gives the readers a block of its own (filled with a pattern, so nothing
-// relies on it being zero) and counts the loads that hand that very block back.
-class FakeSampler : public ISamplerBlocks {
-public:
-    explicit FakeSampler(int frames = 0);
-    HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override;
-    short* SavedFramesBlock(UINT bytes) override;
-
-    std::vector<std::int16_t> store;    // 16 words a frame
-    std::vector<std::int16_t> loaded;   // the block handed over with the index -1
-    std::vector<UINT> chunkFrames;      // frames of each read
-    int loads = 0;
-    bool offersBlock = false;
-    std::vector<std::int16_t> block;    // the block it gave out
-    int blockLoads = 0;                 // loads of that block
-    int blocksGivenBack = 0;
-    std::function<void()> onBlock;      // runs as the block is given out
-};
-
-// A frame whose words all differ from frame to frame.
-std::int16_t WordOf(int frame, int word);
 
 }  // namespace dbtest

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 using dbtest::DatabaseTest;
-using dbtest::FakeSampler;
+using zave::testing::FakeSamplerBlocks;
 
 namespace {
 
@@ -149,7 +149,7 @@ TEST_P(PendingSqlTest, StudyRefusedAtSaveIsWrittenWholeAtTheNextStart)
 {
     UseDataDir();
     const int patient = AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("1"));
-    FakeSampler sampler(2000);
+    FakeSamplerBlocks sampler(2000);
     db_.Close();  // the database refuses everything of this save
 
     CEstudios writer(&db_);
@@ -198,7 +198,7 @@ TEST_P(PendingSqlTest, StudyRefusedAtSaveIsWrittenWholeAtTheNextStart)
     EXPECT_EQ(files.value(1).toInt(), 101);
 
     TStudyData loaded;
-    FakeSampler reader;
+    FakeSamplerBlocks reader;
     EXPECT_TRUE(CDB_DataEstudios(&db_).ReadStageFiles(studyId, loaded, &reader));
     EXPECT_EQ(loaded.m_FirstFrames, (std::vector<int>{0, 1000, 2000}));
 }

@@ -5,6 +5,7 @@
 
 #include "database/schema_upgrade.h"
 #include "database/signal_files.h"
+#include "zave/testing/stored_study.h"
 #include "schema.h"
 
 #include <QSqlRecord>
@@ -280,7 +281,7 @@ TEST_P(SchemaUpgradeTest, BlocksMoveOneByOneAndAFailureInTheMiddleKeepsOnlyItsBl
 
     // The blocks moved stay moved; a moved study is read back from its file.
     TStudyData study;
-    dbtest::FakeSampler sampler;
+    zave::testing::FakeSamplerBlocks sampler;
     EXPECT_TRUE(CDB_DataEstudios(&db_).ReadFullStageFiles(12, study, &sampler));
     EXPECT_EQ(sampler.loaded.size() * 2, static_cast<std::size_t>(a.size() + c.size()));
 }

@@ -6,8 +6,8 @@
 #include <iterator>
 
 using dbtest::DatabaseTest;
-using dbtest::FakeSampler;
-using dbtest::WordOf;
+using zave::testing::FakeSamplerBlocks;
+using zave::testing::WordOf;
 
 namespace {
 
@@ -86,7 +86,7 @@ protected:
 TEST_P(SignalFilesTest, StageFileIsWrittenInChunksAndReadBackFrameForFrame)
 {
     const int study = AddStudy();
-    FakeSampler sampler(100000);
+    FakeSamplerBlocks sampler(100000);
     CDB_DataEstudios files(&db_);
     ASSERT_TRUE(files.WriteStageFile(-1, Stretch(study, 1000, 26000), 0, 5, &sampler));
     EXPECT_EQ(sampler.chunkFrames, (std::vector<UINT>{10000, 10000, 5000}));
@@ -102,7 +102,7 @@ TEST_P(SignalFilesTest, StageFileIsWrittenInChunksAndReadBackFrameForFrame)
     // Into a block of the study record's, and widened in place in one the sampler gives.
     for (const bool offered : {false, true}) {
         SCOPED_TRACE(offered ? "the sampler's block" : "the study's block");
-        FakeSampler store;
+        FakeSamplerBlocks store;
         store.offersBlock = offered;
         TStudyData data;
         ASSERT_TRUE(files.ReadStageFiles(study, data, &store));
@@ -131,7 +131,7 @@ TEST_P(SignalFilesTest, StageFileIsWrittenInChunksAndReadBackFrameForFrame)
 TEST_P(SignalFilesTest, ThreeStageFilesGiveTheirStartFrames)
 {
     const int study = AddStudy();
-    FakeSampler sampler(90000);
+    FakeSamplerBlocks sampler(90000);
     CDB_DataEstudios files(&db_);
     files.WriteStageFile(-1, Stretch(study, 0, 30000), 0, 41, &sampler);
     files.WriteStageFile(-1, Stretch(study, 30000, 70000), 0, 42, &sampler);
@@ -162,7 +162,7 @@ TEST_P(SignalFilesTest, FullFrameFilesAreJoinedAsTheyAre)
 
     for (const bool offered : {false, true}) {
         SCOPED_TRACE(offered ? "the sampler's block" : "the study's block");
-        FakeSampler sampler;
+        FakeSamplerBlocks sampler;
         sampler.offersBlock = offered;
         TStudyData data;
         data.m_nSaveFormat = 1;
@@ -176,7 +176,7 @@ TEST_P(SignalFilesTest, FullFrameFilesAreJoinedAsTheyAre)
 
         // One file of full frames: only the first row's file is read.
         TStudyData single;
-        FakeSampler one;
+        FakeSamplerBlocks one;
         one.offersBlock = offered;
         ASSERT_TRUE(CDB_DataEstudios(&db_).ReadSignalFile(study, single, &one));
         EXPECT_EQ(single.m_nSignalBlockSize, 32);
@@ -190,7 +190,7 @@ TEST_P(SignalFilesTest, FullFrameFilesAreJoinedAsTheyAre)
     odd += "xyz";
     WriteFile(Signal("0001-0004"), odd);
     Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID) VALUES (?, '0001-0004', 4)"), {study});
-    FakeSampler sampler;
+    FakeSamplerBlocks sampler;
     TStudyData data;
     data.m_nSaveFormat = 1;
     data.m_nTimeSaved = 30000;
@@ -203,7 +203,7 @@ TEST_P(SignalFilesTest, FullFrameFilesAreJoinedAsTheyAre)
 TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
 {
     const int study = AddStudy();
-    FakeSampler sampler(300);
+    FakeSamplerBlocks sampler(300);
     CDB_DataEstudios files(&db_);
     for (int i = 0; i < 3; ++i)
         files.WriteStageFile(-1, Stretch(study, i * 100, (i + 1) * 100), 0, 61 + i, &sampler);
@@ -247,11 +247,11 @@ TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
 TEST_P(SignalFilesTest, AFileCutShortWhileReadingLoadsNothingAndGivesTheBlockBack)
 {
     const int study = AddStudy();
-    FakeSampler sampler(300);
+    FakeSamplerBlocks sampler(300);
     CDB_DataEstudios files(&db_);
     for (int i = 0; i < 3; ++i)
         files.WriteStageFile(-1, Stretch(study, i * 100, (i + 1) * 100), 0, 61 + i, &sampler);
-    FakeSampler store;
+    FakeSamplerBlocks store;
     store.offersBlock = true;
     store.onBlock = [&] { std::filesystem::resize_file(Signal("00000063"), 20); };
     TStudyData data;
@@ -265,7 +265,7 @@ TEST_P(SignalFilesTest, AFileCutShortWhileReadingLoadsNothingAndGivesTheBlockBac
 TEST_P(SignalFilesTest, StudyWithoutRowsLoadsNothingAndDeletingGoneFilesIsQuiet)
 {
     const int study = AddStudy();
-    FakeSampler sampler(10);
+    FakeSamplerBlocks sampler(10);
     TStudyData data;
     EXPECT_FALSE(CDB_DataEstudios(&db_).ReadStageFiles(study, data, &sampler));
     EXPECT_FALSE(CDB_DataEstudios(&db_).ReadSignalFile(study, data, &sampler));
@@ -280,7 +280,7 @@ TEST_P(SignalFilesTest, FileThatCannotBeCreatedRecordsNoRow)
 {
     const int study = AddStudy();
     std::filesystem::create_directories(Signal("00000009") / "inside");  // a folder in the file's place
-    FakeSampler sampler(10);
+    FakeSamplerBlocks sampler(10);
     EXPECT_FALSE(CDB_DataEstudios(&db_).WriteStageFile(-1, Stretch(study, 0, 10), 0, 9, &sampler));
     EXPECT_EQ(messages_.messages, std::vector<QString>{QStringLiteral("Unable to open signal file")});
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);

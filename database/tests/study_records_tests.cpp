@@ -7,7 +7,7 @@
 #include <zave/registry.h>
 
 using dbtest::DatabaseTest;
-using dbtest::FakeSampler;
+using zave::testing::FakeSamplerBlocks;
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST_P(StudyRecordsTest, StagesAreInsertedThenUpdatedInPlaceWithOneRowPerFile)
     TStudyData s = NewStudy(patient);
     writer.SetNewStudy(TRUE);
     ASSERT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));
-    FakeSampler sampler(3000);
+    FakeSamplerBlocks sampler(3000);
     const int base = ReadBaseFileNumber();
     EXPECT_EQ(base, 1);  // a fresh install never numbers a file 0
     for (int i = 0; i < 3; ++i) {
@@ -156,7 +156,7 @@ TEST_P(StudyRecordsTest, MoreThanFiftyStagesAreWrittenAndReadBack)
     ASSERT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));
     constexpr int kStages = 60;
     constexpr int kFrames = 50;
-    FakeSampler sampler(kStages * kFrames);
+    FakeSamplerBlocks sampler(kStages * kFrames);
     for (int i = 0; i < kStages; ++i) {
         TStageData d = Stage(s.m_nStudyId, i, i * kFrames, (i + 1) * kFrames);
         writer.SaveStageRow(d, 0, 70000 + i, 0, &sampler);
@@ -210,7 +210,7 @@ TEST_P(StudyRecordsTest, DeletingAStudyRemovesItsRowsAlsoWithoutSignalRows)
     const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7"));
     CEstudios writer(&db_);
     std::vector<int> ids;
-    FakeSampler sampler(100);
+    FakeSamplerBlocks sampler(100);
     for (int i = 0; i < 2; ++i) {
         TStudyData s = NewStudy(patient);
         writer.SetNewStudy(TRUE);
@@ -235,7 +235,7 @@ TEST_P(StudyRecordsTest, StudySaveIsOneTransactionAndLeavesNothingWhenItFails)
 {
     UseDataDir();
     const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7"));
-    FakeSampler sampler(200);
+    FakeSamplerBlocks sampler(200);
     auto save = [&](bool commit) {
         CZaveDatabase::Transaction transaction(db_);
         CEstudios writer(&db_);

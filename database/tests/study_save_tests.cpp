@@ -15,8 +15,8 @@
 #include <iterator>
 
 using dbtest::DatabaseTest;
-using dbtest::FakeSampler;
-using dbtest::WordOf;
+using zave::testing::FakeSamplerBlocks;
+using zave::testing::WordOf;
 
 namespace {
 
@@ -107,7 +107,7 @@ protected:
 TEST_P(StudySaveTest, ASavedStudyHasItsRowsAndSignalFilesAndASecondSaveUpdatesThem)
 {
     UseDataDir();
-    FakeSampler sampler(5000);
+    FakeSamplerBlocks sampler(5000);
     TStudyData s = NewStudy();
     const int base = s.m_nBaseFileNumber;
     CEstudios writer(&db_);
@@ -158,7 +158,7 @@ TEST_P(StudySaveTest, ASavedStudyHasItsRowsAndSignalFilesAndASecondSaveUpdatesTh
 TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
 {
     UseDataDir();
-    FakeSampler sampler(5000);
+    FakeSamplerBlocks sampler(5000);
     TStudyData s = NewStudy();
     const int base = s.m_nBaseFileNumber;
     CEstudios writer(&db_);
@@ -203,7 +203,7 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
 TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesWaitsWithItsStagesInThePendingFile)
 {
     UseDataDir();
-    FakeSampler sampler(5000);
+    FakeSamplerBlocks sampler(5000);
     TStudyData s = NewStudy();
     s.m_strPrintConfig = QString(51, u'c');  // longer than the column
     CEstudios writer(&db_);

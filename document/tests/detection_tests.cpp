@@ -22,7 +22,7 @@ public:
 protected:
     zave::com::ComPtr<ISampler> CreateSampler() override
     {
-        auto sampler = beat_testing::FakeSampler::Make(frames);
+        auto sampler = zave::testing::FakeSampler::Make(frames);
         return zave::com::ComPtr<ISampler>(sampler.Get());
     }
 };

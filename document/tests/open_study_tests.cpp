@@ -4,35 +4,17 @@
 #include "document_fixture.h"
 
 #include "database/signal_files.h"
-#include "database/study_records.h"
 #include "zave/exercise/ergo_events.h"
+#include "zave/testing/stored_study.h"
 
 #include <QSqlQuery>
 
 namespace document_test {
 namespace {
 
-// The recording a study was saved from: every word of frame f differs.
-class RecordedFrames : public ISamplerBlocks {
-public:
-    explicit RecordedFrames(int frames) : words(std::size_t(frames) * kWordsPerFrame)
-    {
-        for (std::size_t i = 0; i < words.size(); ++i)
-            words[i] = std::int16_t(int(i % 3001) - 1500);
-    }
-    HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
-    {
-        for (UINT i = 0; i < count; ++i)
-            destination[i] = wordIndex + i < words.size() ? words[wordIndex + i] : 0;
-        return 0;
-    }
-    std::vector<std::int16_t> words;
-};
-
 class OpenStudyTest : public DocumentFixture {
 protected:
-    // A study of one patient saved with the study-save statements: a basal stage, a comment
-    // and a first stage, one compact signal file each.
+    // The stored study of one patient, in the given type of save.
     int SaveStudy(int saveFormat)
     {
         CZaveDatabase& db = Document().GetDatabase();
@@ -40,47 +22,13 @@ protected:
         EXPECT_TRUE(patient.exec(QStringLiteral(
             "INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-9') RETURNING ID")));
         EXPECT_TRUE(patient.next());
-        TStudyData s;
-        s.m_nStudyId = -1;
-        s.m_Date = QDateTime(QDate(2024, 2, 29), QTime(9, 30));
-        s.m_nPatientId = patient.value(0).toInt();
-        s.m_strWeight = QStringLiteral("81.5");
-        s.m_strHeight = QStringLiteral("1.75");
-        s.m_strProtocolName = QStringLiteral("Bruce");
-        s.m_strProtocolType = QStringLiteral("Treadmill");
-        s.m_strPrintConfig = QStringLiteral("Config A");
-        s.m_nStudyType = 1;
-        s.m_nSaveFormat = std::int16_t(saveFormat);
-        s.m_nTimeSaved = 10;
-        CEstudios writer(&db);
-        writer.SetNewStudy(TRUE);
-        EXPECT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));
-        const struct {
-            int kind, first, end;
-            const char* text;
-        } rows[] = {{0, 0, 1000, "Basal"}, {1, 1000, 1400, "Dolor"}, {0, 1400, 3000, "Etapa 1"}};
-        int file = 0;
-        for (const auto& row : rows) {
-            TStageData d;
-            d.m_nStudyId = s.m_nStudyId;
-            d.m_nEntryKind = row.kind;
-            d.m_nStageNumber = row.kind == 0 ? file : -1;
-            d.m_nSystolic = 120 + file;
-            d.m_nDiastolic = 80;
-            d.m_nStartTime = row.first + 5;
-            d.m_strDescription = QString::fromLatin1(row.text);
-            d.m_strComment = QString::fromLatin1(row.text);
-            d.m_nFirstFrame = row.first;
-            d.m_nEndFrame = row.end;
-            d.m_nFrames = row.end - row.first;
-            d.m_nLength = d.m_nFrames * kFrameBytes;
-            EXPECT_TRUE(writer.SaveStageRow(d, 0, 500 + file, 0, &recorded));
-            ++file;
-        }
-        return s.m_nStudyId;
+        zave::testing::StoredStudy study;
+        study.patientId = patient.value(0).toInt();
+        study.saveFormat = saveFormat;
+        return zave::testing::SaveStoredStudy(db, study, recorded);
     }
 
-    RecordedFrames recorded{3000};
+    zave::testing::FakeSamplerBlocks recorded{3000};
 };
 
 TEST_F(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
@@ -129,7 +77,7 @@ TEST_F(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
     for (int f : {0, 1500, 2999}) {
         ASSERT_EQ(sampler->GetRTBlock(f * kWordsPerFrame, frame.data(), kWordsPerFrame), 0);
         for (int word : signal_file::kCompactWords)
-            EXPECT_EQ(frame[std::size_t(word)], recorded.words[std::size_t(f * kWordsPerFrame + word)]) << f;
+            EXPECT_EQ(frame[std::size_t(word)], recorded.store[std::size_t(f * kWordsPerFrame + word)]) << f;
     }
 }
 

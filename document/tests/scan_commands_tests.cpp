@@ -2,12 +2,12 @@
 // that only counts what it is asked.
 #include "document_fixture.h"
 #include "recording_host.h"
-#include "scan_fake_sampler.h"
 
 #include "channel_descriptor.h"
 #include "scan_rules.h"
 #include "zave/core/frame_messages.h"
 #include "zave/core/settings.h"
+#include "zave/testing/fake_sampler.h"
 
 #include <tuple>
 
@@ -15,6 +15,7 @@ namespace document_test {
 namespace {
 
 using zave::scan::ScanCommandState;
+using zave::testing::FakeSampler;
 
 // ---- rules -------------------------------------------------------------------------------
 
@@ -106,7 +107,7 @@ public:
     ScanDocument() { SetHost(&host); }
     ~ScanDocument() override { SetHost(nullptr); }
 
-    zave::com::ComPtr<ScanFakeSampler> fake = ScanFakeSampler::Make();
+    zave::com::ComPtr<FakeSampler> fake = FakeSampler::Make();
     RecordingHost host;
     std::vector<Notice>& notices = host.notices;
     int saveDialogAnswer = IDOK;
@@ -162,7 +163,7 @@ protected:
         }
         return *doc_;
     }
-    ScanFakeSampler& Sampler() { return *Doc().fake.Get(); }
+    FakeSampler& Sampler() { return *Doc().fake.Get(); }
     void Run(UINT id) { EXPECT_TRUE(Doc().OnCmdMsg(id, CommandPhase::Execute, nullptr)) << id; }
     CCmdUI State(UINT id) { return zave::docview::QueryCommandState(Doc(), id); }
     static DWORD Setting(const char* name)
@@ -197,18 +198,18 @@ TEST_F(ScanFixture, StartRunsTheSamplerAndIsNotOfferedAgainAfterStop)
     Run(CMervaneDoc::kScanStartCommand);
     EXPECT_TRUE(doc.IsScanning());
     EXPECT_TRUE(doc.IsScanStarted());
-    EXPECT_EQ(Sampler().begins, 1);
-    ASSERT_FALSE(Sampler().configs.empty());
+    EXPECT_EQ(Sampler().Begins(), 1);
+    ASSERT_FALSE(Sampler().Configs().empty());
     EXPECT_EQ(Setting("ScanCloseOK"), 0u);
     EXPECT_FALSE(State(CMervaneDoc::kScanStartCommand).IsEnabled());
     EXPECT_TRUE(State(CMervaneDoc::kScanStopCommand).IsEnabled());
     EXPECT_FALSE(State(ID_FILE_NEW).IsEnabled());
 
-    Sampler().frames = 5000;
+    Sampler().SetSize(5000);
     app.answer = IDYES;
     Run(CMervaneDoc::kScanStopCommand);
     EXPECT_FALSE(doc.IsScanning());
-    EXPECT_EQ(Sampler().ends, 1);
+    EXPECT_EQ(Sampler().Ends(), 1);
     EXPECT_EQ(Setting("ScanCloseOK"), 1u);
     EXPECT_FALSE(State(CMervaneDoc::kScanStartCommand).IsEnabled());
     EXPECT_TRUE(State(ID_FILE_SAVE_AS).IsEnabled());
@@ -245,7 +246,7 @@ TEST_F(ScanFixture, StopAnsweredNoKeepsScanningAndNoIsTheDefault)
     Run(CMervaneDoc::kScanStopCommand);
     EXPECT_TRUE(doc.IsScanning());
     EXPECT_TRUE(doc.IsStudyStopped());
-    EXPECT_EQ(Sampler().ends, 0);
+    EXPECT_EQ(Sampler().Ends(), 0);
     ASSERT_FALSE(app.types.empty());
     EXPECT_EQ(app.messages.back(), "Are you sure you want\nto stop the scanning process?");
     EXPECT_EQ(app.types.back(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
@@ -307,10 +308,10 @@ TEST_F(ScanFixture, PauseTakesEffectAtTheSweepEndAndAThirdPressRunsOn)
 TEST_F(ScanFixture, ReviewMovesStayWithinTheRecording)
 {
     ScanDocument& doc = Doc();
-    Sampler().frames = 700;
+    Sampler().SetSize(700);
     Run(CMervaneDoc::kReviewEndCommand);
     EXPECT_EQ(doc.GetCurrentPosition(), 0u);
-    Sampler().frames = 5000;
+    Sampler().SetSize(5000);
     Run(CMervaneDoc::kReviewEndCommand);
     EXPECT_EQ(doc.GetCurrentPosition(), 4000u);
     Run(CMervaneDoc::kReviewForwardCommand);
@@ -335,8 +336,8 @@ TEST_F(ScanFixture, FilterCommandsSendTheConfigurationAndRecordTheChange)
     };
 
     Run(CMervaneDoc::kLineFilterCommand);
-    ASSERT_FALSE(Sampler().configs.empty());
-    EXPECT_EQ(Sampler().configs.back().LineFilter, 2);
+    ASSERT_FALSE(Sampler().Configs().empty());
+    EXPECT_EQ(Sampler().Configs().back().LineFilter, 2);
     ASSERT_TRUE(lastChange());
     EXPECT_EQ(lastChange()->GetKind(), 1);
     EXPECT_EQ(lastChange()->GetFilterValue(), 2);
@@ -344,31 +345,31 @@ TEST_F(ScanFixture, FilterCommandsSendTheConfigurationAndRecordTheChange)
     EXPECT_EQ(Setting("FilterL"), 2u);
 
     Run(CMervaneDoc::kLineFilterCommand);
-    EXPECT_EQ(Sampler().configs.back().LineFilter, 0);
+    EXPECT_EQ(Sampler().Configs().back().LineFilter, 0);
     EXPECT_EQ(doc.notices.back(), (Notice{zave::frame::WM_SET_BAR_FIELD, 32884, 0}));
 
     Run(CMervaneDoc::kBaselineFilter030Command);
-    EXPECT_EQ(Sampler().configs.back().HighPass, 2);
+    EXPECT_EQ(Sampler().Configs().back().HighPass, 2);
     EXPECT_EQ(lastChange()->GetKind(), 3);
     EXPECT_EQ(lastChange()->GetFilterValue(), 2);
     EXPECT_EQ(doc.notices.back(), (Notice{zave::frame::WM_SET_BAR_FIELD, 32890, 2}));
 
     Run(CMervaneDoc::kMuscleFilterCommand);
-    EXPECT_EQ(Sampler().configs.back().Artifact, 1);
+    EXPECT_EQ(Sampler().Configs().back().Artifact, 1);
     EXPECT_EQ(lastChange()->GetKind(), 2);
 }
 
 TEST_F(ScanFixture, AutoSaveKeepsTheZoneBetweenItsTwoPresses)
 {
     ScanDocument& doc = Doc();
-    Sampler().frames = 1000;
+    Sampler().SetSize(1000);
     Run(CMervaneDoc::kAutoSaveCommand);
     EXPECT_TRUE(doc.IsZoneRecording());
     EXPECT_EQ(State(CMervaneDoc::kAutoSaveCommand).GetCheck(), 1);
     EXPECT_EQ(doc.notices.back(), (Notice{zave::frame::WM_AUTOSAVE_STATE, 1, 0}));
     EXPECT_EQ(doc.GetRecordingZone(), 0);
 
-    Sampler().frames = 4000;
+    Sampler().SetSize(4000);
     Run(CMervaneDoc::kAutoSaveCommand);
     EXPECT_FALSE(doc.IsZoneRecording());
     EXPECT_EQ(doc.notices.back(), (Notice{zave::frame::WM_AUTOSAVE_STATE, 0, 3000}));
@@ -463,17 +464,17 @@ TEST_F(ScanFixture, ARestartGoesOnWithTheRecordingAndTheShownFilters)
     Run(CMervaneDoc::kScanStartCommand);
     Run(CMervaneDoc::kMuscleFilterCommand);
     Run(CMervaneDoc::kBaselineFilter005Command);
-    Sampler().frames = 12000;
-    const std::size_t sent = Sampler().configs.size();
+    Sampler().SetSize(12000);
+    const std::size_t sent = Sampler().Configs().size();
 
     EXPECT_TRUE(doc.RestartScan());
-    EXPECT_EQ(Sampler().resumes, 1);
-    EXPECT_EQ(Sampler().begins, 1);  // only the Start
-    EXPECT_EQ(Sampler().frames, 12000u);
-    ASSERT_EQ(Sampler().configs.size(), sent + 1);
-    EXPECT_EQ(Sampler().configs.back().Artifact, 1);
-    EXPECT_EQ(Sampler().configs.back().HighPass, 0);
-    EXPECT_EQ(Sampler().configs.back().LineFilter, doc.GetEcgConfig().LineFilter);
+    EXPECT_EQ(Sampler().Resumes(), 1);
+    EXPECT_EQ(Sampler().Begins(), 1);  // only the Start
+    EXPECT_EQ(Sampler().Size(), 12000u);
+    ASSERT_EQ(Sampler().Configs().size(), sent + 1);
+    EXPECT_EQ(Sampler().Configs().back().Artifact, 1);
+    EXPECT_EQ(Sampler().Configs().back().HighPass, 0);
+    EXPECT_EQ(Sampler().Configs().back().LineFilter, doc.GetEcgConfig().LineFilter);
 }
 
 TEST_F(ScanFixture, StimulationPutsItsChannelIntoTheChannelMap)

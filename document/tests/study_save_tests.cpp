@@ -1,7 +1,6 @@
 // The study's marks (rules, file, the space bar's mark, navigation) and the study's save into
 // the database as Stop, File Save and closing run it.
 #include "document_fixture.h"
-#include "scan_fake_sampler.h"
 
 #include "study_marks.h"
 
@@ -9,6 +8,7 @@
 #include "database/signal_files.h"
 #include "zave/core/settings.h"
 #include "zave/paths.h"
+#include "zave/testing/fake_sampler.h"
 
 #include <QSqlQuery>
 
@@ -20,6 +20,7 @@ namespace {
 
 using zave::marks::DecodeMarks;
 using zave::marks::EncodeMarks;
+using zave::testing::FakeSampler;
 
 // ---- rules -------------------------------------------------------------------------------
 
@@ -80,7 +81,7 @@ TErgoEvent Row(int time, int stage, const char* name, int heartRate = 0)
 
 class SaveDocument : public TestDocument {
 public:
-    zave::com::ComPtr<ScanFakeSampler> fake = ScanFakeSampler::Make();
+    zave::com::ComPtr<FakeSampler> fake = FakeSampler::Make();
     std::vector<int> confirmAnswers;  // answers of the mark questions, in order
     int confirmations = 0;
 
@@ -119,7 +120,7 @@ protected:
     void RecordATest()
     {
         SaveDocument& doc = Doc();
-        doc.fake->frames = 70000;
+        doc.fake->SetSize(70000);
         doc.SetTestStarted();
         std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
         events.push_back(Row(0, 0, "Basal", 70));
@@ -152,9 +153,9 @@ TEST_F(StudySaveFixture, StopAfterATestStoresTheStudyWithItsSignalAndMarks)
     EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
     RecordATest();
     doc.confirmAnswers = {IDOK};
-    doc.fake->frames = 30000;
+    doc.fake->SetSize(30000);
     doc.AddMark();
-    doc.fake->frames = 70000;
+    doc.fake->SetSize(70000);
     app.answer = IDYES;
     ASSERT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
 
@@ -218,18 +219,18 @@ TEST_F(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)
 TEST_F(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)
 {
     SaveDocument& doc = Doc();
-    doc.fake->frames = 5000;
+    doc.fake->SetSize(5000);
     doc.confirmAnswers = {IDCANCEL, IDOK, IDOK, IDOK};
     doc.AddMark();  // the first press asks; "No" adds nothing
     EXPECT_TRUE(doc.GetMarks().empty());
     doc.AddMark();
     EXPECT_EQ(doc.GetMarks(), std::vector<UINT>{5000});
-    doc.fake->frames = 15000;  // 10000 after: no question, no mark
+    doc.fake->SetSize(15000);  // 10000 after: no question, no mark
     EXPECT_EQ(MarkThreadProc(&doc), 0u);
     EXPECT_EQ(doc.confirmations, 2);
-    doc.fake->frames = 15001;
+    doc.fake->SetSize(15001);
     doc.AddMark();
-    doc.fake->frames = 40000;
+    doc.fake->SetSize(40000);
     doc.AddMark();
     EXPECT_EQ(doc.GetMarks(), (std::vector<UINT>{5000, 15001, 40000}));
 

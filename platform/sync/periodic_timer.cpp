@@ -3,7 +3,12 @@
 namespace zave::sync {
 
 PeriodicTimer::PeriodicTimer(std::uint32_t firstMs, std::uint32_t periodMs)
-    : due_(Clock::now() + std::chrono::milliseconds(firstMs)), period_(std::chrono::milliseconds(periodMs))
+    : PeriodicTimer(firstMs, periodMs, [] { return Clock::now(); })
+{
+}
+
+PeriodicTimer::PeriodicTimer(std::uint32_t firstMs, std::uint32_t periodMs, std::function<Clock::time_point()> now)
+    : now_(std::move(now)), due_(now_() + std::chrono::milliseconds(firstMs)), period_(std::chrono::milliseconds(periodMs))
 {
 }
 
@@ -11,9 +16,9 @@ WaitResult PeriodicTimer::Wait(std::uint32_t timeoutMs)
 {
     std::unique_lock lock(mutex_);
     const bool forever = timeoutMs == kInfinite;
-    const auto deadline = forever ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = forever ? Clock::time_point::max() : now_() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto now = Clock::now();
+        const auto now = now_();
         if (!cancelled_ && now >= due_) {
             // Take this expiry and every one missed with it: the next due time is the first
             // scheduled one still ahead.

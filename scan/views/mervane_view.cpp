@@ -4,6 +4,7 @@
 #include "mervane_doc.h"
 #include "tools.h"
 
+#include "zave/analysis/ptv_dlg.h"
 #include "zave/draw/painter_device.h"
 
 #include <QMouseEvent>
@@ -98,6 +99,7 @@ CMervaneView::CMervaneView(QWidget* parent) : CView(parent)
     AddUpdateCommandUI(ID_EDIT_COPY, [](CCmdUI* ui) { ui->Enable(GetSelectedItem() != nullptr); });
     AddUpdateCommandUI(ID_EDIT_CUT, [](CCmdUI* ui) { ui->Enable(GetSelectedItem() != nullptr); });
     AddUpdateCommandUI(ID_EDIT_PASTE, [](CCmdUI* ui) { ui->Enable(zave::scan::ClipboardOffersItem()); });
+    RegisterPtvCommands();
 }
 
 CMervaneView::~CMervaneView() = default;

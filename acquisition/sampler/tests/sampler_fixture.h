@@ -4,14 +4,16 @@
 // thread has ended.
 
 #include "fake_acquisition.h"
-#include "recording_sink.h"
 #include "sampler_object.h"
 #include "sampler_settings.h"
 #include "sampling_run.h"
 #include "temp_data_root.h"
 #include "zave/registry.h"
+#include "zave/testing/recording_sink.h"
 
 #include <gtest/gtest.h>
+
+using zave::testing::RecordingSink;
 
 class SamplerTest : public ::testing::Test {
 protected:

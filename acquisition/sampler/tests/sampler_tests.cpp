@@ -1,7 +1,9 @@
 // The sampler's recording, reads and events, on a scripted acquisition library.
 #include "sampler_fixture.h"
 
+#include <chrono>
 #include <future>
+#include <mutex>
 #include <numeric>
 
 using zave::com::ComPtr;
@@ -287,7 +289,13 @@ TEST_F(SamplerTest, NoDeviceIsReportedOncePerChangeWithoutSpinning)
     Advise(sampler, sink);
     // -1 until the test lets one block through, then -1 again.
     std::atomic<bool> oneBlock{false};
+    std::mutex asksMutex;
+    std::vector<std::chrono::steady_clock::time_point> asks;
     fake_.SetAnswer([&](SHORT* destination, int frames, std::uint32_t) {
+        {
+            std::lock_guard lock(asksMutex);
+            asks.push_back(std::chrono::steady_clock::now());
+        }
         if (!oneBlock.exchange(false))
             return int{NO_DEVICE};
         fake_.FillNextBlock(destination, frames);
@@ -296,10 +304,17 @@ TEST_F(SamplerTest, NoDeviceIsReportedOncePerChangeWithoutSpinning)
 
     ASSERT_EQ(sampler->BeginSampling(), S_OK);
     ASSERT_TRUE(WaitUntil([&] { return sink->States().size() == 1; }));
-    const int before = fake_.GetSamplesCalls();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // Asked about every 100 ms; a worker without a rest would ask millions of times.
-    EXPECT_LE(fake_.GetSamplesCalls() - before, 30);
+    // The worker rests 100 ms after each answer of no device before it asks again; one without
+    // a rest would ask millions of times.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(asksMutex);
+        return asks.size() >= 4;
+    }));
+    {
+        std::lock_guard lock(asksMutex);
+        for (std::size_t i = 1; i < asks.size(); ++i)
+            EXPECT_GE(asks[i] - asks[i - 1], std::chrono::milliseconds(100)) << "ask " << i;
+    }
     EXPECT_EQ(sink->States(), std::vector<INT>{0});
 
     oneBlock = true;

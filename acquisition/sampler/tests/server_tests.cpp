@@ -1,11 +1,11 @@
 // libOrvilo.so as the program meets it: registered in the settings store, created by class id
 // through the object runtime, recording from the real acquisition library.
-#include "recording_sink.h"
 #include "temp_data_root.h"
 #include "zave/com.h"
 #include "zave/com/exports.h"
 #include "zave/registry.h"
 #include "zave/sampler.h"
+#include "zave/testing/recording_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 namespace fs = std::filesystem;
 using zave::com::ComPtr;
 using zave::com::GuidToString;
+using zave::testing::RecordingSink;
 
 namespace {
 

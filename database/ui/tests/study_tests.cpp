@@ -9,8 +9,8 @@
 
 namespace {
 
-using dbtest::FakeSampler;
-using dbtest::WordOf;
+using zave::testing::FakeSamplerBlocks;
+using zave::testing::WordOf;
 using uitest::UiDatabaseTest;
 
 std::vector<ActorEntry> People(std::initializer_list<const char*> names)
@@ -152,49 +152,15 @@ TEST(StudySearchDates, ArrowsStopWhereTheDateWouldNotExist)
 
 class StudySearchTest : public UiDatabaseTest {
 protected:
-    // A study of the patient on that date, with two stages and a comment between them, each
-    // stage with its own stretch of the recording.
-    int SaveStudy(int patient, const QDateTime& date, const QString& referring, FakeSampler& sampler,
-                  int saveFormat = 0)
+    // The stored study of the patient on that date, each with files of its own.
+    int SaveStudy(int patient, const QDateTime& date, const QString& referring, FakeSamplerBlocks& sampler)
     {
-        CEstudios writer(&db_);
-        TStudyData s;
-        s.m_nStudyId = -1;
-        s.m_Date = date;
-        s.m_nPatientId = patient;
-        s.m_strReferring = referring;
-        s.m_strWeight = QStringLiteral("81");
-        s.m_strHeight = QStringLiteral("1.75");
-        s.m_strProtocolName = QStringLiteral("Bruce");
-        s.m_strProtocolType = QStringLiteral("Treadmill");
-        s.m_nStudyType = 1;
-        s.m_nSaveFormat = std::int16_t(saveFormat);
-        writer.SetNewStudy(TRUE);
-        EXPECT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));
-        const int base = ReadBaseFileNumber() + 100 * s.m_nStudyId;
-        const struct {
-            int kind, first, end;
-            const char* text;
-        } rows[] = {{0, 0, 1000, "Basal"}, {1, 1000, 1400, "Dolor"}, {0, 1400, 3000, "Etapa 1"}};
-        int file = 0;
-        for (const auto& row : rows) {
-            TStageData d;
-            d.m_nStudyId = s.m_nStudyId;
-            d.m_nEntryKind = row.kind;
-            d.m_nStageNumber = row.kind == 0 ? file : -1;
-            d.m_nSystolic = 120 + file;
-            d.m_nDiastolic = 80;
-            d.m_nStartTime = row.first + 5;
-            d.m_strDescription = QString::fromLatin1(row.text);
-            d.m_strComment = QString::fromLatin1(row.text);
-            d.m_nFirstFrame = row.first;
-            d.m_nEndFrame = row.end;
-            d.m_nFrames = row.end - row.first;
-            d.m_nLength = d.m_nFrames * kFrameBytes;
-            EXPECT_TRUE(writer.SaveStageRow(d, 0, base + file, 0, &sampler));
-            ++file;
-        }
-        return s.m_nStudyId;
+        zave::testing::StoredStudy study;
+        study.patientId = patient;
+        study.date = date;
+        study.referring = referring;
+        study.firstFile = ReadBaseFileNumber() + 100 * savedStudies_++;
+        return zave::testing::SaveStoredStudy(db_, study, sampler);
     }
 
     std::vector<int> Found(const QStringList& filters, const QStringList& dates)
@@ -208,12 +174,15 @@ protected:
             ids.push_back(row.id);
         return ids;
     }
+
+private:
+    int savedStudies_ = 0;
 };
 
 TEST_P(StudySearchTest, FiltersAndDatesNarrowTheList)
 {
     UseDataDir();
-    FakeSampler sampler(3000);
+    FakeSamplerBlocks sampler(3000);
     const int sean = AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("IE-7"));
     const int jose = AddPatient(QStringLiteral("José"), QStringLiteral("Muñoz"), QStringLiteral("ES-1"));
     const int a = SaveStudy(sean, QDateTime(QDate(2023, 4, 30), QTime(23, 59, 30)), QStringLiteral("Dr. Paz"), sampler);
@@ -255,11 +224,11 @@ TEST_P(StudySearchTest, FiltersAndDatesNarrowTheList)
 TEST_P(StudySearchTest, StoredStudyIsReadBackWithItsSignalAndDeleted)
 {
     UseDataDir();
-    FakeSampler recorded(3000);
+    FakeSamplerBlocks recorded(3000);
     const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7"));
     const int id = SaveStudy(patient, QDateTime(QDate(2024, 2, 29), QTime(9, 30)), QStringLiteral("Dr. Paz"), recorded);
 
-    FakeSampler store;
+    FakeSamplerBlocks store;
     TStudyData s;
     ASSERT_TRUE(LoadStoredStudy(&db_, id, s, &store));
     EXPECT_EQ(s.m_nStudyId, id);
@@ -277,7 +246,7 @@ TEST_P(StudySearchTest, StoredStudyIsReadBackWithItsSignalAndDeleted)
                 << frame << "/" << word;
 
     // A study without a row reads nothing into the store.
-    FakeSampler untouched;
+    FakeSamplerBlocks untouched;
     TStudyData missing;
     EXPECT_FALSE(LoadStoredStudy(&db_, id + 50, missing, &untouched));
     EXPECT_EQ(untouched.loads, 0);

@@ -39,8 +39,8 @@ protected:
 
     // A control whose drivers wait up to replyMs for each answer and whose load ramps step
     // every loadStepMs.
-    std::unique_ptr<zave::exercise::DocumentDeviceControl> MakeControl(int replyMs = 2000, int commandLockMs = 1000,
-                                                                        int loadStepMs = 2);
+    std::unique_ptr<zave::exercise::DocumentDeviceControl> MakeControl(int replyMs = kReplyMs,
+                                                                        int commandLockMs = 1000, int loadStepMs = 2);
 
     // The ids of the messages shown so far.
     std::vector<UINT> MessageIds() const;

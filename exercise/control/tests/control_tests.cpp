@@ -34,10 +34,11 @@ protected:
     {
         kip_.MapAs("COM3");
         SetDeviceTypes(1, 0);
+        RunOutWaitsOn(kip_, {Reply::None});
     }
 
     // A control whose treadmill was found and started.
-    std::unique_ptr<DocumentDeviceControl> Started(int replyMs = 2000, int commandLockMs = 1000)
+    std::unique_ptr<DocumentDeviceControl> Started(int replyMs = kReplyMs, int commandLockMs = 1000)
     {
         auto control = MakeControl(replyMs, commandLockMs);
         control->StartTreadmill(100, 0);
@@ -50,7 +51,7 @@ protected:
     // Waits until the notifier has shown `count` messages.
     bool WaitForMessages(std::size_t count)
     {
-        for (int i = 0; i < 5000 && notifier_.Messages().size() < count; ++i) {
+        for (int i = 0; i < 10000 && notifier_.Messages().size() < count; ++i) {
             std::this_thread::sleep_for(1ms);
         }
         return notifier_.Messages().size() >= count;
@@ -154,7 +155,7 @@ TEST_F(TreadmillControl, TheTreadmillIsSearchedOncePerScan)
 TEST_F(TreadmillControl, ATreadmillThatDoesNotAnswerIsLeftToTheUser)
 {
     kip_.SetDefaultReply(Reply::None);
-    auto control = MakeControl(50);
+    auto control = MakeControl();
     control->StartTreadmill(100, 0);
     EXPECT_EQ(MessageIds(), std::vector<UINT>{2145});
     EXPECT_EQ(notifier_.Messages()[0].text, "No Treadmill found. You will need to manually control the Treadmill.");
@@ -171,7 +172,7 @@ TEST_F(TreadmillControl, FailedCommandsTellTheUserAndEndAutomaticControl)
     {
         // The start and its resend go unanswered.
         kip_.Script({Reply::Ack, Reply::None, Reply::None});
-        auto control = MakeControl(50);
+        auto control = MakeControl();
         control->StartTreadmill(300, 100);
         control->WaitForCommands();
         EXPECT_EQ(MessageIds(), (std::vector<UINT>{2144, 2170}));
@@ -180,7 +181,7 @@ TEST_F(TreadmillControl, FailedCommandsTellTheUserAndEndAutomaticControl)
     }
     {
         // A grade that is not acknowledged skips the speed; the message shows both values.
-        auto control = Started(50);
+        auto control = Started();
         kip_.Script({Reply::None, Reply::None});
         control->SetTreadmillValues(400, 350);
         control->WaitForCommands();
@@ -194,7 +195,7 @@ TEST_F(TreadmillControl, FailedCommandsTellTheUserAndEndAutomaticControl)
         EXPECT_EQ(control->PendingCommands(), 0u);
     }
     {
-        auto control = Started(50);
+        auto control = Started();
         kip_.Script({Reply::None, Reply::None});
         control->StopExerciseDevices();
         control->WaitForCommands();
@@ -207,13 +208,15 @@ TEST_F(TreadmillControl, FailedCommandsTellTheUserAndEndAutomaticControl)
 TEST_F(TreadmillControl, CommandsTakeTurnsAndABusyDriverFailsTheCommandAfterTheLockTimeout)
 {
     // A command whose echo comes while the next one waits for the lock: both get through, in
-    // turn, and the later values win.
-    auto control = Started();
-    kip_.SetLateDelay(100ms);
+    // turn, and the later values win. The lock is waited for as long as a loaded machine may
+    // need to answer the first.
+    auto control = Started(kReplyMs, kReplyMs);
+    kip_.HoldLateAnswers();
     kip_.Script({Reply::Late});
     control->SetTreadmillValues(200, 100);
     ASSERT_TRUE(kip_.WaitForFrames(1));
     control->SetTreadmillValues(300, 200);
+    kip_.ReleaseLateAnswers();
     control->WaitForCommands();
     const auto frames = FrameBytes(kip_);
     ASSERT_EQ(frames.size(), 4u);
@@ -222,14 +225,17 @@ TEST_F(TreadmillControl, CommandsTakeTurnsAndABusyDriverFailsTheCommandAfterTheL
     EXPECT_EQ(MessageIds(), std::vector<UINT>{2144});
     control.reset();
 
-    // With a short lock time-out the waiting command gives up and reports its values.
+    // With a short lock time-out the waiting command gives up and reports its values; the
+    // first command's echo comes only then.
     kip_.ClearFrames();
-    auto busy = Started(3000, 50);
-    kip_.SetLateDelay(400ms);
+    auto busy = Started(kHeldMs, 50);
+    kip_.HoldLateAnswers();
     kip_.Script({Reply::Late});
     busy->SetTreadmillValues(200, 100);
     ASSERT_TRUE(kip_.WaitForFrames(1));
     busy->SetTreadmillValues(300, 200);
+    ASSERT_TRUE(WaitForMessages(3));
+    kip_.ReleaseLateAnswers();
     busy->WaitForCommands();
     EXPECT_EQ(MessageIds(), (std::vector<UINT>{2144, 2144, 2169}));
     EXPECT_NE(notifier_.Messages().back().text.find("Speed at 3.0 km/h\n\tAngle at 2.0 %"), std::string::npos);
@@ -240,8 +246,9 @@ TEST_F(TreadmillControl, CommandsTakeTurnsAndABusyDriverFailsTheCommandAfterTheL
 
 TEST_F(TreadmillControl, ABusyDriverFailsTheCommandAfterOneSecond)
 {
-    auto control = Started(4000);
-    kip_.SetLateDelay(2500ms);
+    // The first command's echo comes only after the second has given up.
+    auto control = Started(kHeldMs);
+    kip_.HoldLateAnswers();
     kip_.Script({Reply::Late});
     control->SetTreadmillValues(200, 100);
     ASSERT_TRUE(kip_.WaitForFrames(1));
@@ -251,6 +258,7 @@ TEST_F(TreadmillControl, ABusyDriverFailsTheCommandAfterOneSecond)
     const auto waited = std::chrono::steady_clock::now() - issued;
     EXPECT_EQ(MessageIds().back(), 2169u);
     EXPECT_GE(waited, 990ms);
+    kip_.ReleaseLateAnswers();
     control->WaitForCommands();
 }
 
@@ -286,7 +294,7 @@ TEST_F(TreadmillControl, TheBonteTreadmillGetsLevelValuesAndLeavesControlWhenSto
     zave::devices::sim::BonteDevice bonte;
     bonte.MapAs("COM2");
     SetDeviceTypes(4, 0);
-    auto control = MakeControl(200);
+    auto control = MakeControl();
     control->ConnectExerciseDevice();
     control->WaitForCommands();
     EXPECT_EQ(MessageIds(), std::vector<UINT>{2144});

@@ -23,6 +23,7 @@ protected:
         ergometer_.MapAs("COM2");
         SetDeviceTypes(0, 1);
         host_.SetDeviceType("Bicycle");
+        RunOutWaitsOn(ergometer_, {Reply::None});
     }
 
     // The load frames the ergometer received, in order.
@@ -41,9 +42,9 @@ protected:
     }
 
     // A control whose ergometer was connected by a start at 50 W.
-    std::unique_ptr<zave::exercise::DocumentDeviceControl> Started(int replyMs = 2000, int loadStepMs = 2)
+    std::unique_ptr<zave::exercise::DocumentDeviceControl> Started(int loadStepMs = 2)
     {
-        auto control = MakeControl(replyMs, 1000, loadStepMs);
+        auto control = MakeControl(kReplyMs, 1000, loadStepMs);
         control->StartBicycle(50);
         control->WaitForCommands();
         ergometer_.ClearFrames();
@@ -57,7 +58,7 @@ protected:
 
 TEST_F(ErgometerControl, TheFirstStartConnectsTheErgometerAndLoadsRampInTenSteps)
 {
-    auto control = MakeControl(2000, 1000, 20);
+    auto control = MakeControl(kReplyMs, 1000, 20);
     control->StartBicycle(50);
     EXPECT_EQ(MessageIds(), (std::vector<UINT>{2243, 2241}));
     EXPECT_EQ(control->GetCurrentLoad(), 50);
@@ -99,7 +100,7 @@ TEST_F(ErgometerControl, TheFirstStartConnectsTheErgometerAndLoadsRampInTenSteps
 
 TEST_F(ErgometerControl, AnUnechoedLoadCancelsTheRampAndAFailedStepEndsControlSilently)
 {
-    auto control = Started(50);
+    auto control = Started();
     EXPECT_EQ(control->ResendBicycleLoad(1), 1);
     EXPECT_EQ(control->ResendBicycleLoad(0), 0);
     EXPECT_EQ(LoadFrames(), Loads({50}));
@@ -129,7 +130,7 @@ TEST_F(ErgometerControl, TheErgometerTypeDecidesWhetherOneIsSearched)
 {
     {
         ergometer_.SetDefaultReply(Reply::None);
-        auto control = MakeControl(50);
+        auto control = MakeControl();
         control->StartBicycle(50);
         EXPECT_EQ(MessageIds(), (std::vector<UINT>{2243, 2242}));
         EXPECT_EQ(control->IsBicycleConnected(), 0);
@@ -143,7 +144,7 @@ TEST_F(ErgometerControl, TheErgometerTypeDecidesWhetherOneIsSearched)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         SetDeviceTypes(0, c.type);
-        auto control = MakeControl(50);
+        auto control = MakeControl();
         control->SetBicycleConnected(1);
         control->ConnectExerciseDevice();
         EXPECT_EQ(control->IsBicycleConnected(), c.connected);
@@ -154,9 +155,12 @@ TEST_F(ErgometerControl, TheErgometerTypeDecidesWhetherOneIsSearched)
 
 TEST_F(ErgometerControl, StoppingOrReleasingTheErgometerEndsItsRamp)
 {
-    auto control = Started(2000, 100);
+    // Steps a minute apart: every ramp is still on its way whenever the test ends it.
+    auto control = MakeControl(kReplyMs, 1000, 60000);
+    control->StartBicycle(50);
+    ergometer_.ClearFrames();
     control->SetBicycleLoad(150);
-    ASSERT_TRUE(ergometer_.WaitForFrames(2));  // the check and the first step
+    ASSERT_TRUE(ergometer_.WaitForFrames(1));  // the check
     control->StopExerciseDevices();
     control->WaitForCommands();
     auto frames = LoadFrames();
@@ -167,13 +171,12 @@ TEST_F(ErgometerControl, StoppingOrReleasingTheErgometerEndsItsRamp)
     control->SetBicycleConnected(1);
     ergometer_.ClearFrames();
     control->SetBicycleLoad(100);
-    ASSERT_TRUE(ergometer_.WaitForFrames(2));
+    ASSERT_TRUE(ergometer_.WaitForFrames(1));
     control->ReleaseErgometerDriver();
     EXPECT_FALSE(control->HasErgometerDriver());
     EXPECT_EQ(control->PendingCommands(), 0u);
     EXPECT_LT(LoadFrames().size(), 11u);
     EXPECT_EQ(control->IsErgometerFirstStart(), 1);
     control->StartBicycle(50);
-    control->WaitForCommands();
     EXPECT_EQ(MessageIds(), (std::vector<UINT>{2243, 2241, 2243, 2241}));
 }

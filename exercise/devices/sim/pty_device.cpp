@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,6 +167,53 @@ void PtyDevice::SetFrameListener(std::function<void(const Frame&)> listener)
     listener_ = std::move(listener);
 }
 
+void PtyDevice::SetAnswerListener(std::function<void(Reply)> listener)
+{
+    std::lock_guard lock(mutex_);
+    answerListener_ = std::move(listener);
+}
+
+bool PtyDevice::AnswersDelivered() const
+{
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = SteadyClock::now();
+        if (writing_ > 0 || std::any_of(pending_.begin(), pending_.end(), [&](const Pending& pending) {
+                return !pending.held && pending.due <= now;
+            }))
+            return false;
+    }
+    // Polling the line first hands the bytes still on their way to the line's input queue,
+    // which the count then includes.
+    pollfd line{slave_, POLLIN, 0};
+    ::poll(&line, 1, 0);
+    int unread = 0;
+    return ::ioctl(slave_, FIONREAD, &unread) == 0 && unread == 0;
+}
+
+void PtyDevice::HoldLateAnswers()
+{
+    std::lock_guard lock(mutex_);
+    holdLate_ = true;
+}
+
+void PtyDevice::ReleaseLateAnswers()
+{
+    {
+        std::lock_guard lock(mutex_);
+        holdLate_ = false;
+        const auto now = SteadyClock::now();
+        for (Pending& pending : pending_) {
+            if (pending.held)
+                pending.due = std::min(pending.due, now);
+            pending.held = false;
+        }
+        std::stable_sort(pending_.begin(), pending_.end(),
+                         [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    }
+    WakeThread();
+}
+
 std::vector<Frame> PtyDevice::Frames() const
 {
     std::lock_guard lock(mutex_);
@@ -232,13 +280,13 @@ Reply PtyDevice::NextReply()
     return reply;
 }
 
-void PtyDevice::Send(std::string bytes, std::chrono::milliseconds delay)
+void PtyDevice::Send(std::string bytes, std::chrono::milliseconds delay, bool late)
 {
     if (bytes.empty())
         return;
     {
         std::lock_guard lock(mutex_);
-        pending_.push_back({SteadyClock::now() + delay, std::move(bytes)});
+        pending_.push_back({SteadyClock::now() + (late ? lateDelay_ : delay), std::move(bytes), late && holdLate_});
         std::stable_sort(pending_.begin(), pending_.end(),
                          [](const Pending& a, const Pending& b) { return a.due < b.due; });
     }
@@ -249,18 +297,19 @@ void PtyDevice::Answer(Reply reply, const std::string& echo, const std::string& 
                        const std::string& alternative, const std::string& other, const std::string& damaged,
                        const std::string& noise)
 {
-    std::chrono::milliseconds late, gap;
+    std::chrono::milliseconds gap;
+    std::function<void(Reply)> listener;
     {
         std::lock_guard lock(mutex_);
-        late = lateDelay_;
         gap = splitGap_;
+        listener = answerListener_;
     }
     switch (reply) {
     case Reply::Ack: Send(answer); break;
     case Reply::Echo: Send(echo); break;
     case Reply::AltAck: Send(alternative); break;
     case Reply::None: break;
-    case Reply::Late: Send(answer, late); break;
+    case Reply::Late: Send(answer, std::chrono::milliseconds(0), true); break;
     case Reply::Split:
         if (answer.size() >= 2) {
             Send(answer.substr(0, answer.size() / 2));
@@ -274,6 +323,8 @@ void PtyDevice::Answer(Reply reply, const std::string& echo, const std::string& 
     case Reply::Garbage: Send(noise + answer); break;
     case Reply::WrongChecksum: Send(damaged); break;
     }
+    if (listener)
+        listener(reply);
 }
 
 void PtyDevice::Run()
@@ -285,9 +336,11 @@ void PtyDevice::Run()
             std::lock_guard lock(mutex_);
             if (stopping_)
                 return;
-            if (!pending_.empty()) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pending_.front().due -
-                                                                                        SteadyClock::now());
+            const auto next =
+                std::find_if(pending_.begin(), pending_.end(), [](const Pending& pending) { return !pending.held; });
+            if (next != pending_.end()) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(next->due - SteadyClock::now());
                 timeout = static_cast<int>(std::max<long long>(0, left.count()));
             }
         }
@@ -310,13 +363,22 @@ void PtyDevice::Run()
         {
             std::lock_guard lock(mutex_);
             const auto now = SteadyClock::now();
-            while (!pending_.empty() && pending_.front().due <= now) {
-                due.push_back(std::move(pending_.front().bytes));
-                pending_.erase(pending_.begin());
+            for (auto it = pending_.begin(); it != pending_.end() && it->due <= now;) {
+                if (it->held) {
+                    ++it;
+                    continue;
+                }
+                due.push_back(std::move(it->bytes));
+                it = pending_.erase(it);
             }
+            writing_ = static_cast<int>(due.size());
         }
         for (const std::string& bytes : due)
             WriteAll(master_, bytes);
+        if (!due.empty()) {
+            std::lock_guard lock(mutex_);
+            writing_ = 0;
+        }
     }
 }
 

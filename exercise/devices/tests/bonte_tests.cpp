@@ -15,6 +15,7 @@ using namespace zave::devices;
 using namespace zave::devices::testing;
 using sim::BonteDevice;
 using sim::Reply;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -24,11 +25,12 @@ protected:
     {
         device_.MapAs("COM2");
         SetConfiguredPortIndex(1);  // COM2
+        RunOutWaitsOn(device_, {Reply::None});
     }
 
-    std::unique_ptr<CTreadmill_Bonte> Connected(int replyMs = 5000)
+    std::unique_ptr<CTreadmill_Bonte> Connected()
     {
-        auto driver = std::make_unique<CTreadmill_Bonte>(Context(replyMs));
+        auto driver = std::make_unique<CTreadmill_Bonte>(Context());
         EXPECT_EQ(driver->FindPort(), 2);
         device_.ClearFrames();
         return driver;
@@ -50,7 +52,7 @@ TEST_F(Bonte, OpensItsConfiguredPortAndTheSearchFindsTheTreadmill)
     EXPECT_FALSE(driver.HasReply());
 
     device_.SetDefaultReply(Reply::None);
-    CTreadmill_Bonte silent(Context(50));
+    CTreadmill_Bonte silent(Context());
     EXPECT_EQ(silent.FindPort(), -1);
 }
 
@@ -91,7 +93,7 @@ TEST_F(Bonte, StartWaitsForAnAnswerToItsOwnFrame)
         {"no answer twice", {Reply::None, Reply::None}, FALSE, 2},
     };
     for (const auto& c : cases) {
-        auto driver = Connected(600);
+        auto driver = Connected();
         // Answers to data frames are still queued when the start goes out: they do not count.
         driver->SetSpeed(3.0f);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -149,18 +151,23 @@ TEST_F(Bonte, StopWhileValuesAreBeingSentEndsTheFramesCleanly)
 
 TEST_F(Bonte, RunsAtTheTreadmillsOwnTimings)
 {
+    VirtualClock clock;
+    // The treadmill's own timings: 10 ms before its port opens and 100 ms after, 2 s for the
+    // answer to a start, 100 ms before each value.
     DriverContext context;
     context.notifier = &notifier_;
+    context.timing.clock = &clock;
+    device_.SetAnswerListener({});
+    device_.SetDefaultReply(Reply::None);
     CTreadmill_Bonte driver(context);
-    EXPECT_EQ(driver.FindPort(), 2);
-    device_.Script({Reply::None, Reply::Ack});
-    EXPECT_TRUE(driver.Start());
+    EXPECT_EQ(clock.Slept(), 110ms);
+    EXPECT_FALSE(driver.Start());
+    EXPECT_GE(clock.Slept(), 110ms + 2 * 2000ms);
+    EXPECT_LT(clock.Slept(), 110ms + 2 * 2100ms);
+    const auto started = clock.Slept();
     EXPECT_TRUE(driver.SetGrade(4.0f));
-    EXPECT_TRUE(driver.SetSpeed(6.5f));
-    EXPECT_TRUE(driver.Stop());
-    ASSERT_TRUE(device_.WaitForFrame([](const sim::Frame& f) { return f.what == "stop"; }));
-    EXPECT_EQ(FrameBytes(device_), (std::vector<std::string>{BonteCommandFrame(kBonteProbe),
-                                                             BonteCommandFrame(kBonteStart),
-                                                             BonteCommandFrame(kBonteStart), BonteDataFrame(20, 4),
-                                                             BonteDataFrame(65, 4), BonteCommandFrame(kBonteStop)}));
+    EXPECT_EQ(clock.Slept() - started, 100ms);
+    ASSERT_TRUE(device_.WaitForFrames(3));
+    EXPECT_EQ(FrameBytes(device_), (std::vector<std::string>{BonteCommandFrame(kBonteStart),
+                                                             BonteCommandFrame(kBonteStart), BonteDataFrame(20, 4)}));
 }

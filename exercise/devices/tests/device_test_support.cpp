@@ -78,6 +78,38 @@ std::chrono::milliseconds VirtualClock::Slept() const
     return slept_;
 }
 
+std::chrono::steady_clock::time_point ExpiringClock::Now()
+{
+    return std::chrono::steady_clock::now() + std::chrono::steady_clock::duration(offset_.load());
+}
+
+void ExpiringClock::Sleep(std::chrono::milliseconds duration)
+{
+    if (expiries_.load() > 0 && delivered_) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!delivered_()) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "the device's answer was never read from the line";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    int expiries = expiries_.load();
+    while (expiries > 0) {
+        if (expiries_.compare_exchange_weak(expiries, expiries - 1)) {
+            offset_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::hours(1)).count();
+            return;
+        }
+    }
+    std::this_thread::sleep_for(duration);
+}
+
+void ExpiringClock::ExpireNextWait()
+{
+    ++expiries_;
+}
+
 DeviceTest::DeviceTest()
 {
     zave::registry::ResetForTests();
@@ -94,6 +126,9 @@ void DeviceTest::MapNowhere(const std::string& portName)
 
 DeviceTest::~DeviceTest()
 {
+    // An expiry left over would have ended a wait it was not meant for: an answer the driver
+    // takes was listed as one it does not take.
+    EXPECT_EQ(clock_.PendingExpiries(), 0) << "an answer ran out no wait";
     zave::registry::ResetForTests();
 }
 
@@ -102,6 +137,7 @@ DriverContext DeviceTest::Context(int replyMs)
     DriverContext context;
     context.notifier = &notifier_;
     DeviceTiming& t = context.timing;
+    t.clock = &clock_;
     t.kipReply = {1, replyMs};
     t.trackMasterReply = {2, replyMs};
     t.bonteProbe = {2, replyMs};
@@ -114,6 +150,15 @@ DriverContext DeviceTest::Context(int replyMs)
     t.senderIntervalMs = 2;
     t.indiaStopMs = 30;
     return context;
+}
+
+void DeviceTest::RunOutWaitsOn(sim::PtyDevice& device, std::vector<sim::Reply> answers)
+{
+    clock_.SetAnswersDelivered([&device] { return device.AnswersDelivered(); });
+    device.SetAnswerListener([this, answers = std::move(answers)](sim::Reply reply) {
+        if (std::find(answers.begin(), answers.end(), reply) != answers.end())
+            clock_.ExpireNextWait();
+    });
 }
 
 void DeviceTest::SetConfiguredPortIndex(DWORD index)

@@ -14,15 +14,20 @@ using namespace zave::devices;
 using namespace zave::devices::testing;
 using sim::KipDevice;
 using sim::Reply;
+using namespace std::chrono_literals;
 
 namespace {
 
 class KipTreadmill : public DeviceTest {
 protected:
-    KipTreadmill() { device_.MapAs("COM3"); }
+    KipTreadmill()
+    {
+        device_.MapAs("COM3");
+        RunOutWaitsOn(device_, {Reply::None});
+    }
 
     // A driver connected to the device (found on COM3), its probe forgotten.
-    std::unique_ptr<CKipTreadmill> Connected(int replyMs = 5000)
+    std::unique_ptr<CKipTreadmill> Connected(int replyMs = kReplyMs)
     {
         auto driver = std::make_unique<CKipTreadmill>(Context(replyMs));
         EXPECT_EQ(driver->FindPort(), 3);
@@ -53,13 +58,13 @@ TEST_F(KipTreadmill, TheSearchFindsTheDeviceOnItsPortAndKeepsThatPortOpen)
 TEST_F(KipTreadmill, TheSearchReportsNoDeviceWhenNoneAnswers)
 {
     device_.SetDefaultReply(Reply::None);
-    CKipTreadmill driver(Context(50));
+    CKipTreadmill driver(Context());
     EXPECT_EQ(driver.FindPort(), -1);
     EXPECT_EQ(FrameBytes(device_), std::vector<std::string>{";149:"});  // probed once, on COM3
 
     // With nothing attached at all.
     MapNowhere("COM3");
-    CKipTreadmill alone(Context(50));
+    CKipTreadmill alone(Context());
     EXPECT_EQ(alone.FindPort(), -1);
     EXPECT_FALSE(alone.IsPortOpen());
 }
@@ -121,8 +126,10 @@ TEST_F(KipTreadmill, ScriptedFaultsAreHandledAndFailuresReported)
         {"no reply twice", {Reply::None, Reply::None}, FALSE, 2},
         {"wrong checksum twice", {Reply::WrongChecksum, Reply::WrongChecksum}, FALSE, 2},
     };
+    // A damaged echo or a status frame is no echo either.
+    RunOutWaitsOn(device_, {Reply::None, Reply::WrongChecksum, Reply::AltAck});
     for (const auto& c : cases) {
-        auto driver = Connected(400);
+        auto driver = Connected();
         ASSERT_TRUE(driver->Start()) << c.name;
         device_.ClearFrames();
         device_.SetLateDelay(std::chrono::milliseconds(50));
@@ -135,11 +142,17 @@ TEST_F(KipTreadmill, ScriptedFaultsAreHandledAndFailuresReported)
 
 TEST_F(KipTreadmill, AnEchoThatComesLateStillCountsInTheResend)
 {
-    // The echo of the first frame comes half-way through the wait after the resend; wide
-    // margins on both sides keep a slow machine from moving it into either wait.
-    auto driver = Connected(1000);
+    // The first wait runs out before the echo of the first frame comes; it comes while the
+    // driver waits after the resend, which the device does not answer.
+    auto driver = Connected();
     ASSERT_TRUE(driver->Start());
-    device_.SetLateDelay(std::chrono::milliseconds(1500));
+    device_.HoldLateAnswers();
+    device_.SetAnswerListener([&](Reply reply) {
+        if (reply == Reply::Late)
+            clock_.ExpireNextWait();
+        else
+            device_.ReleaseLateAnswers();
+    });
     device_.Script({Reply::Late, Reply::None});
     EXPECT_TRUE(driver->SetGrade(3.0f));
     EXPECT_EQ(CountFrames(device_, KipFrame(1, "E0030")), 2u);
@@ -147,7 +160,7 @@ TEST_F(KipTreadmill, AnEchoThatComesLateStillCountsInTheResend)
 
 TEST_F(KipTreadmill, AFailedStopKeepsTheTreadmillRunning)
 {
-    auto driver = Connected(100);
+    auto driver = Connected();
     ASSERT_TRUE(driver->Start());
     device_.SetDefaultReply(Reply::None);
     EXPECT_FALSE(driver->Stop());
@@ -158,7 +171,7 @@ TEST_F(KipTreadmill, AFailedStopKeepsTheTreadmillRunning)
 
 TEST_F(KipTreadmill, QueriesDecodeTheDevicesValuesAndFailOnDamage)
 {
-    auto driver = Connected(300);
+    auto driver = Connected();
     device_.SetSpeedTenths(123);
     device_.SetGradeTenths(-25);
     EXPECT_FLOAT_EQ(driver->GetSpeed(), 12.3f);
@@ -173,36 +186,41 @@ TEST_F(KipTreadmill, QueriesDecodeTheDevicesValuesAndFailOnDamage)
 
 TEST_F(KipTreadmill, CommandsTakeTurnsAndGiveUpAfterTheLockTimeout)
 {
-    DriverContext context = Context(600);
+    DriverContext context = Context(kHeldMs);
     context.timing.commandLockMs = 50;
     CKipTreadmill driver(context);
     ASSERT_EQ(driver.FindPort(), 3);
     ASSERT_TRUE(driver.Start());
-    // The first command waits for an echo that never comes, holding the command lock.
+    // The first command waits for an echo that never comes, holding the command lock, until
+    // the test runs its two waits out.
+    device_.SetAnswerListener({});
     device_.SetDefaultReply(Reply::None);
     std::thread slow([&] { EXPECT_FALSE(driver.SetSpeed(6.0f)); });
     ASSERT_TRUE(device_.WaitForFrame([](const sim::Frame& f) { return f.bytes == KipFrame(1, "V0060"); }));
     EXPECT_FALSE(driver.SetGrade(1.0f));
     EXPECT_TRUE(driver.ForceGrade(1.0f));  // the stop path's grade reports success all the same
     EXPECT_FLOAT_EQ(driver.GetSpeed(), -10.0f);
+    clock_.ExpireNextWait();
+    clock_.ExpireNextWait();
     slow.join();
     EXPECT_EQ(CountFrames(device_, KipFrame(1, "E0010")), 0u);
 }
 
 TEST_F(KipTreadmill, RunsAtTheDevicesOwnTimings)
 {
-    DriverContext context;  // the real budgets: 200 ms for each answer, 10 ms between ports
+    VirtualClock clock;
+    DriverContext context;  // the device's own budgets: 200 ms for each answer, 10 ms between ports
     context.notifier = &notifier_;
+    context.timing.clock = &clock;
+    device_.SetAnswerListener({});
+    device_.SetDefaultReply(Reply::None);
     CKipTreadmill driver(context);
-    EXPECT_EQ(driver.FindPort(), 3);
-    device_.Script({Reply::None, Reply::Ack});
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_TRUE(driver.Start());
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
-    EXPECT_TRUE(driver.SetSpeed(3.2f));
-    EXPECT_TRUE(driver.Stop());
-    EXPECT_EQ(CountFrames(device_, ";1GO99:"), 2u);
-    EXPECT_EQ(device_.SpeedTenths(), 32);
+    // COM1, COM2 and COM4 do not open; the probe on COM3 waits its 200 ms.
+    EXPECT_EQ(driver.FindPort(), -1);
+    EXPECT_GE(clock.Slept(), 4 * 10ms + 200ms);
+    EXPECT_LT(clock.Slept(), 4 * 10ms + 300ms);
+    ASSERT_TRUE(device_.WaitForFrames(1));
+    EXPECT_EQ(FrameBytes(device_), std::vector<std::string>{";149:"});
 }
 
 // ---- the ergometer ----
@@ -244,7 +262,7 @@ TEST_F(KipErgometer, TheSearchWaitsOnEveryPortBeforeGivingUp)
 
 TEST_F(KipErgometer, LoadsReachTheErgometerAndStopSetsZeroLoad)
 {
-    CKipBicycle driver(Context(300));
+    CKipBicycle driver(Context());
     ASSERT_EQ(driver.FindPort(), 2);
     device_.ClearFrames();
     EXPECT_TRUE(driver.SetLoad(100));
@@ -259,7 +277,8 @@ TEST_F(KipErgometer, LoadsReachTheErgometerAndStopSetsZeroLoad)
 
 TEST_F(KipErgometer, ASingleLoadAttemptFailsWhereTheRetryingOneReportsSuccess)
 {
-    CKipBicycle driver(Context(150));
+    RunOutWaitsOn(device_, {Reply::None});
+    CKipBicycle driver(Context());
     ASSERT_EQ(driver.FindPort(), 2);
     device_.ClearFrames();
     device_.SetDefaultReply(Reply::None);
@@ -273,15 +292,16 @@ TEST_F(KipErgometer, ASingleLoadAttemptFailsWhereTheRetryingOneReportsSuccess)
 
 TEST_F(KipErgometer, RunsAtTheErgometersOwnTimings)
 {
+    VirtualClock clock;
     DriverContext context;  // 3 s on each port before the probe, 200 ms for each answer
     context.notifier = &notifier_;
+    context.timing.clock = &clock;
+    device_.SetDefaultReply(Reply::None);
     CKipBicycle driver(context);
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(driver.FindPort(), 2);
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2 * 3000));
-    device_.Script({Reply::None});
-    EXPECT_FALSE(driver.SetLoad(75));
-    EXPECT_TRUE(driver.SetLoad(80));
-    EXPECT_TRUE(driver.Stop());
-    EXPECT_EQ(device_.Load(), 0);
+    EXPECT_EQ(driver.FindPort(), -1);
+    // Four ports of 10 ms and 3 s each, and the probe's 200 ms on COM2.
+    EXPECT_GE(clock.Slept(), 4 * 3010ms + 200ms);
+    EXPECT_LT(clock.Slept(), 4 * 3010ms + 300ms);
+    ASSERT_TRUE(device_.WaitForFrames(1));
+    EXPECT_EQ(FrameBytes(device_), std::vector<std::string>{";2GO00:"});
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace zave::devices;
@@ -177,17 +178,43 @@ TEST_F(SenderTreadmill, IndiaStopAndTheDestructorEndTheLoopAGradeRestarted)
     EXPECT_TRUE(FramesStopped(device));
 }
 
+// Real time; once armed, a sleep of the test's own thread (the stop's pause) ends only when the
+// device has heard one more frame, so the loop's frames fall into the pause however busy the
+// machine is.
+class PauseHearsFramesClock : public DeviceClock {
+public:
+    explicit PauseHearsFramesClock(const sim::PtyDevice& device) : device_(device) {}
+    void Arm() { armed_ = true; }
+    std::chrono::steady_clock::time_point Now() override { return SteadyDeviceClock().Now(); }
+    void Sleep(std::chrono::milliseconds duration) override
+    {
+        const size_t heard = device_.Frames().size();
+        std::this_thread::sleep_for(duration);
+        if (armed_ && std::this_thread::get_id() == testThread_) {
+            EXPECT_TRUE(device_.WaitForFrames(heard + 1));
+        }
+    }
+
+private:
+    const sim::PtyDevice& device_;
+    const std::thread::id testThread_ = std::this_thread::get_id();
+    std::atomic<bool> armed_{false};
+};
+
 TEST_F(SenderTreadmill, IndiaRunsAtItsOwnTimings)
 {
     sim::IndiaDevice device;
     device.MapAs("COM3");
+    PauseHearsFramesClock clock(device);
     DriverContext context;  // 10 ms between frames, 300 ms of speed 0 at the stop
     context.notifier = &notifier_;
+    context.timing.clock = &clock;
     CTreadmill_India driver(context);
     ASSERT_TRUE(driver.Start());
     ASSERT_TRUE(driver.SetSpeed(4.0f));
     EXPECT_TRUE(HasFrame(device, Bytes({0xA3, 0x28})));
     device.ClearFrames();
+    clock.Arm();
     const auto stopping = std::chrono::steady_clock::now();
     EXPECT_TRUE(driver.Stop());
     EXPECT_GE(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(300));

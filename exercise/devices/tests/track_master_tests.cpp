@@ -14,16 +14,21 @@ using namespace zave::devices;
 using namespace zave::devices::testing;
 using sim::Reply;
 using sim::TrackMasterDevice;
+using namespace std::chrono_literals;
 
 namespace {
 
 class TrackMaster : public DeviceTest {
 protected:
-    TrackMaster() { device_.MapAs("COM2"); }
-
-    std::unique_ptr<CTrackMaster> Started(int replyMs = 5000)
+    TrackMaster()
     {
-        auto driver = std::make_unique<CTrackMaster>(Context(replyMs));
+        device_.MapAs("COM2");
+        RunOutWaitsOn(device_, {Reply::None});
+    }
+
+    std::unique_ptr<CTrackMaster> Started()
+    {
+        auto driver = std::make_unique<CTrackMaster>(Context());
         EXPECT_EQ(driver->FindPort(), 2);
         EXPECT_TRUE(driver->Start());
         device_.ClearFrames();
@@ -44,7 +49,7 @@ TEST_F(TrackMaster, TheSearchFindsTheTreadmillOrReportsNone)
     EXPECT_EQ(cfgetospeed(&line), B4800);
 
     device_.SetDefaultReply(Reply::None);
-    CTrackMaster silent(Context(50));
+    CTrackMaster silent(Context());
     EXPECT_EQ(silent.FindPort(), -1);
 }
 
@@ -94,8 +99,10 @@ TEST_F(TrackMaster, ScriptedFaultsAreHandledAsTheTreadmillAnswers)
         {"the reflection is no speed acknowledgement", {Reply::Echo, Reply::Echo}, FALSE, 2},
         {"no reply twice", {Reply::None, Reply::None}, FALSE, 2},
     };
+    // Answers the speed command does not take run its wait out.
+    RunOutWaitsOn(device_, {Reply::None, Reply::WrongChecksum, Reply::TwoFrames, Reply::Garbage, Reply::Echo});
     for (const auto& c : cases) {
-        auto driver = Started(400);
+        auto driver = Started();
         device_.SetLateDelay(std::chrono::milliseconds(50));
         device_.Script(c.script);
         EXPECT_EQ(driver->SetSpeed(8.0f), c.result) << c.name;
@@ -103,7 +110,7 @@ TEST_F(TrackMaster, ScriptedFaultsAreHandledAsTheTreadmillAnswers)
     }
 
     // A reply in two writes succeeds at the latest on the resend.
-    auto driver = Started(400);
+    auto driver = Started();
     device_.SetSplitGap(std::chrono::milliseconds(100));
     device_.Script({Reply::Split});
     EXPECT_TRUE(driver->SetGrade(5.0f));
@@ -134,7 +141,7 @@ TEST_F(TrackMaster, TheMinimumSpeedNoticeDoesNotHoldTheCommandLock)
 
 TEST_F(TrackMaster, QueriesReadTheValueReplies)
 {
-    auto driver = Started(300);
+    auto driver = Started();
     ASSERT_TRUE(driver->SetSpeed(4.0f));
     ASSERT_TRUE(driver->SetGrade(6.0f));
     EXPECT_FLOAT_EQ(driver->GetSpeed(), 2.5f);  // mph, as the treadmill reports it
@@ -145,15 +152,16 @@ TEST_F(TrackMaster, QueriesReadTheValueReplies)
 
 TEST_F(TrackMaster, RunsAtTheTreadmillsOwnTimings)
 {
-    DriverContext context;  // the real budgets: 2 s for each answer
+    VirtualClock clock;
+    DriverContext context;  // the treadmill's own budgets: 2 s for each answer, 10 ms between ports
     context.notifier = &notifier_;
+    context.timing.clock = &clock;
+    device_.SetAnswerListener({});
+    device_.SetDefaultReply(Reply::None);
     CTrackMaster driver(context);
-    EXPECT_EQ(driver.FindPort(), 2);
-    EXPECT_TRUE(driver.Start());
-    device_.Script({Reply::None, Reply::Ack});
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_TRUE(driver.SetGrade(4.0f));
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2000));
-    EXPECT_TRUE(driver.Stop());
-    EXPECT_EQ(CountFrames(device_, "\xA4" "0040"), 2u);
+    EXPECT_EQ(driver.FindPort(), -1);
+    EXPECT_GE(clock.Slept(), 4 * 10ms + 2000ms);
+    EXPECT_LT(clock.Slept(), 4 * 10ms + 2100ms);
+    ASSERT_TRUE(device_.WaitForFrames(1));
+    EXPECT_EQ(FrameBytes(device_), std::vector<std::string>{"\xC0"});
 }

@@ -109,13 +109,18 @@ TEST(PeriodicTimer, TicksOnItsScheduleFirstExpiryThenPeriod)
 
 TEST(PeriodicTimer, MissedPeriodsGiveOneTickNotABurst)
 {
+    // Time moves only when the test moves it.
+    Clock::time_point now{};
+    PeriodicTimer timer(1, 100, [&] { return now; });
     // Expiries at 1, 101, 201 and 301 ms pass unseen; the next is due at 401 ms.
-    PeriodicTimer timer(1, 100);
-    std::this_thread::sleep_for(350ms);
+    now += 350ms;
     EXPECT_EQ(timer.Wait(0), WaitResult::Signalled);
     EXPECT_EQ(timer.Wait(0), WaitResult::TimedOut);
     // The next tick keeps the original schedule.
-    EXPECT_EQ(timer.Wait(5000), WaitResult::Signalled);
+    now += 50ms;
+    EXPECT_EQ(timer.Wait(0), WaitResult::TimedOut);
+    now += 1ms;
+    EXPECT_EQ(timer.Wait(0), WaitResult::Signalled);
 }
 
 TEST(PeriodicTimer, CancelledTimerOnlyTimesOut)

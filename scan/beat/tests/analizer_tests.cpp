@@ -1,7 +1,7 @@
 // The beat analyser: its worker measures the middle of each queued triple, Stop waits for a
 // search in progress, Reset forgets everything, the nearest-beat rule, and the measurements
 // file of a study saved and read through the settings.
-#include "fake_sampler.h"
+#include "fake_document.h"
 #include "measurements_file.h"
 #include "signal_analizer.h"
 #include "synthetic_ecg.h"

@@ -3,7 +3,7 @@
 // (no threads): its stored waveform with the slow wander and the default filters, every word
 // carrying the sampler's offset. The R peaks are where the waveform's description puts them.
 
-#include "fake_sampler.h"
+#include "fake_document.h"
 
 #include "ecg_pipeline.h"
 

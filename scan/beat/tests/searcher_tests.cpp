@@ -1,7 +1,7 @@
 // The beat-points searcher on recordings made by hand: the window it reads, the ST step, the
 // waves it leaves out when the window cannot hold them, and what a failed read gives.
 #include "beat_points_searcher.h"
-#include "fake_sampler.h"
+#include "fake_document.h"
 #include "synthetic_ecg.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // R, S and T waves at the offsets and widths the library's waveform uses) drawn at chosen R
 // positions on a flat baseline, the same in every lead, in stored units.
 
-#include "fake_sampler.h"
+#include "fake_document.h"
 
 #include <zave/waveform_truth.h>
 

@@ -2,7 +2,7 @@
 // commands and the review view on a recording.
 
 #include "document_fixture.h"
-#include "fake_sampler.h"
+#include "made_up_ecg.h"
 #include "lead_protocol.h"
 #include "mervane_view.h"
 #include "review_page.h"
@@ -25,7 +25,7 @@ namespace {
 
 using document_test::DocumentFixture;
 using document_test::TestDocument;
-using views_test::FakeSampler;
+using zave::testing::FakeSampler;
 using zave::draw::Primitive;
 using zave::draw::PrimitiveKind;
 
@@ -224,7 +224,8 @@ public:
 protected:
     zave::com::ComPtr<ISampler> CreateSampler() override
     {
-        sampler = new FakeSampler(6000);
+        auto made = FakeSampler::Make(views_test::MadeUpEcg(6000));
+        sampler = made.Get();
         return zave::com::ComPtr<ISampler>(sampler);
     }
 };
@@ -291,13 +292,13 @@ TEST_F(ReviewViewFixture, TheViewDrawsTheRecordingFromThePositionOnDarkPaper)
     EXPECT_GT(tracePixels, 2000);
     // The zone covers frames 3500 to 5999 of the 1000 to 6000 shown: about half the width.
     EXPECT_GT(zonePixels, shot.width() * shot.height() / 4);
-    EXPECT_EQ(doc.sampler->negativeReads.load(), 0);
+    EXPECT_EQ(doc.sampler->NegativeReads(), 0);
 
     // A position past the recording shows the paper and reads nothing.
     doc.SetCurrentPosition(DWORD(INT_MAX));
     const QImage past = view.grab().toImage();
     EXPECT_FALSE(past.isNull());
-    EXPECT_EQ(doc.sampler->negativeReads.load(), 0);
+    EXPECT_EQ(doc.sampler->NegativeReads(), 0);
 }
 
 }  // namespace

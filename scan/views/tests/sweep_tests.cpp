@@ -317,20 +317,25 @@ TEST(SweepThreads, BlocksOnAWorkerAndDrawingOnTheMainThreadShareTheBuffers)
     CSweep sweep;
     QuietHost worker;
     QuietHost main;
+    std::atomic<bool> drawing{false};
     std::atomic<bool> done{false};
     std::thread feeder([&] {
+        // The blocks begin once the main thread draws; it draws until they end.
+        while (!drawing)
+            std::this_thread::yield();
         for (UINT frame = 0; frame < 400 * 50; frame += 50)
             sweep.OnSamplesReady(frame, worker);
         done = true;
     });
     int slices = 0;
-    while (!done) {
+    do {
         const CSweep::DrawSlice slice = sweep.TakeDrawSlice(0, 2000, {0, 5, 11}, 25);
+        drawing = true;
         ASSERT_EQ(slice.channels.size(), 3u);
         sweep.Refill(5000, main);
         sweep.RequestRestart();
         ++slices;
-    }
+    } while (!done);
     feeder.join();
     EXPECT_EQ(worker.sweepEnds.load(), 400 * 50 / 2100);
     EXPECT_GT(slices, 0);

@@ -3,7 +3,7 @@
 
 #include "channel_descriptor.h"
 #include "document_fixture.h"
-#include "fake_sampler.h"
+#include "made_up_ecg.h"
 #include "caliper_items.h"
 #include "item_clipboard.h"
 #include "items.h"
@@ -33,7 +33,7 @@ namespace {
 
 using document_test::DocumentFixture;
 using document_test::TestDocument;
-using views_test::FakeSampler;
+using zave::testing::FakeSampler;
 
 // An annotation item with a rectangle and two colours, as the item kinds have.
 class CNoteItem : public zave::Serial<CNoteItem, CItem> {
@@ -167,7 +167,8 @@ public:
 protected:
     zave::com::ComPtr<ISampler> CreateSampler() override
     {
-        sampler = new FakeSampler(4000);
+        auto made = FakeSampler::Make(views_test::MadeUpEcg(4000));
+        sampler = made.Get();
         return zave::com::ComPtr<ISampler>(sampler);
     }
 };
@@ -277,7 +278,7 @@ TEST_F(ScanViewFixture, BlocksFromTheSamplerDrawColouredTracesOnDarkPaper)
         view.OnSamplesReady(frame);
     EXPECT_EQ(view.GetSweepPosition(), 4000);
     view.RefillSweep(4100);
-    EXPECT_EQ(doc.sampler->negativeReads.load(), 0);
+    EXPECT_EQ(doc.sampler->NegativeReads(), 0);
     QApplication::processEvents();
 
     const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -1,7 +1,7 @@
 // A client compiled apart from the sampler server, as the program is: it includes only the
-// public headers, registers libOrvilo.so in a settings store of its own, creates the sampler
-// by its class id, advises a sink, records 3 seconds of ECG from the acquisition library,
-// reads them back and releases the sampler.
+// public headers (and the tests' event sink), registers libOrvilo.so in a settings store of
+// its own, creates the sampler by its class id, advises a sink, records 3 seconds of ECG from
+// the acquisition library, reads them back and releases the sampler.
 //
 // Usage: orvilo_client <path of libOrvilo.so>; exit status 0 when every check passed.
 
@@ -9,21 +9,21 @@
 #include "zave/com/exports.h"
 #include "zave/registry.h"
 #include "zave/sampler.h"
+#include "zave/testing/recording_sink.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 using zave::com::ComPtr;
+using zave::testing::RecordingSink;
 
 namespace {
 
@@ -37,54 +37,6 @@ void Check(bool ok, const std::string& what)
     if (!ok)
         ++g_failures;
 }
-
-// Counts the blocks and keeps their first frames.
-class BlockSink final : public IEvent {
-public:
-    std::vector<UINT> Ticks()
-    {
-        std::lock_guard lock(mutex_);
-        return ticks_;
-    }
-    int EndOfSessions() const { return endOfSessions_; }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        *ppv = nullptr;
-        if (!(riid == IUnknown::iid) && !(riid == IDispatch::iid) && !(riid == IEvent::iid))
-            return E_NOINTERFACE;
-        *ppv = static_cast<IEvent*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override { return --refs_; }  // lives on main()'s stack
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-    HRESULT Fire(UINT uTick) override
-    {
-        std::lock_guard lock(mutex_);
-        ticks_.push_back(uTick);
-        return S_OK;
-    }
-    HRESULT EndOfSession() override
-    {
-        ++endOfSessions_;
-        return S_OK;
-    }
-    HRESULT DataLost() override { return S_OK; }
-    HRESULT StateChange(INT) override { return S_OK; }
-
-private:
-    std::atomic<ULONG> refs_{1};
-    std::mutex mutex_;
-    std::vector<UINT> ticks_;
-    std::atomic<int> endOfSessions_{0};
-};
 
 template <class Done>
 bool WaitUntil(Done done, std::chrono::seconds timeout)
@@ -167,7 +119,7 @@ int main(int argc, char** argv)
         settings.DeleteValue("Image");
     }
 
-    BlockSink sink;
+    const ComPtr<RecordingSink> sink = RecordingSink::Make();
     {
         ComPtr<ISampler> sampler;
         const HRESULT created =
@@ -180,23 +132,23 @@ int main(int argc, char** argv)
         ComPtr<IConnectionPoint> point;
         DWORD cookie = 0;
         Check(sampler.As(container) == S_OK && container->FindConnectionPoint(IEvent::iid, point.Put()) == S_OK &&
-                  point->Advise(&sink, &cookie) == S_OK,
+                  point->Advise(sink.Get(), &cookie) == S_OK,
               "the sink is advised");
 
         Check(sampler->BeginSampling() == S_OK, "sampling begins");
         EcgConfig config{0, 1, 1, 0};  // mains filter 50 Hz, high-pass 0.15 Hz
         Check(sampler->EcgConfiguration(&config) == S_OK, "the configuration is sent");
-        Check(WaitUntil([&] { return sink.Ticks().size() >= kFrames / 50; }, std::chrono::seconds(60)),
+        Check(WaitUntil([&] { return sink->Ticks().size() >= kFrames / 50; }, std::chrono::seconds(60)),
               "3 seconds of blocks arrive");
         Check(sampler->EndSampling() == S_OK, "sampling ends");
         Check(point->Unadvise(cookie) == S_OK, "the sink is unadvised");
 
-        const std::vector<UINT> ticks = sink.Ticks();
+        const std::vector<UINT> ticks = sink->Ticks();
         bool consecutive = true;
         for (std::size_t i = 0; i < ticks.size(); ++i)
             consecutive = consecutive && ticks[i] == 50 * i;
         Check(consecutive, "Fire carries 0, 50, 100, ... (" + std::to_string(ticks.size()) + " blocks)");
-        Check(sink.EndOfSessions() == 0, "no end of session");
+        Check(sink->EndOfSessions() == 0, "no end of session");
 
         UINT size = 0;
         const HRESULT sized = sampler->GetSize(&size);

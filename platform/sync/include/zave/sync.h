@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace zave::sync {
@@ -46,7 +47,12 @@ private:
 // gets one tick at once and then waits for the next scheduled expiry, never a burst.
 class PeriodicTimer {
 public:
+    using Clock = std::chrono::steady_clock;
+
     PeriodicTimer(std::uint32_t firstMs, std::uint32_t periodMs);
+    // A timer that reads the time from `now` instead of the steady clock, for tests that move
+    // time themselves; its waits should then only test (a time-out of 0).
+    PeriodicTimer(std::uint32_t firstMs, std::uint32_t periodMs, std::function<Clock::time_point()> now);
     PeriodicTimer(const PeriodicTimer&) = delete;
     PeriodicTimer& operator=(const PeriodicTimer&) = delete;
 
@@ -56,8 +62,7 @@ public:
     void Cancel();
 
 private:
-    using Clock = std::chrono::steady_clock;
-
+    const std::function<Clock::time_point()> now_;
     std::mutex mutex_;
     std::condition_variable changed_;
     Clock::time_point due_;

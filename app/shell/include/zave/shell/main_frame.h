@@ -31,6 +31,7 @@ class CControlPanelBar;
 class CMervaneDoc;
 class CMervaneStatusBar;
 class CPositionToolBar;
+class CPtvCtrlBar;
 class CScanView;
 class CStaticChannelsFrameWnd;
 class CStaticFrameWnd;
@@ -134,6 +135,7 @@ public:
     CPressBar* GetPressBar() const { return m_wndPressBar; }
     CStoreBar& GetStoreBar() { return m_wndStoreBar; }
     CPositionToolBar* GetPositionToolBar() const { return m_wndPositionBar; }
+    CPtvCtrlBar* GetPtvCtrlBar() const { return m_wndPtvCtrlBar; }
     CChannelsBar* GetChannelsBar() const { return m_wndChannelsBar; }
     CPrintMenuBarra* GetPrintPreviewBar() const { return m_wndPrintPreviewBar; }
     CPrintMenuBarraDesp* GetPrintWindowBar() const { return m_wndPrintWindowBar; }
@@ -218,6 +220,7 @@ private:
     CStoreBar m_wndStoreBar;
     CControlPanelBar* m_wndControlPanel = nullptr;
     CRateBar* m_wndRateBar = nullptr;
+    CPtvCtrlBar* m_wndPtvCtrlBar = nullptr;
     QSplitter* m_wndSplitter = nullptr;
     CColorsFrameWnd* m_pColorsFrame = nullptr;
     CCapturesFrameWnd* m_pCapturesFrame = nullptr;

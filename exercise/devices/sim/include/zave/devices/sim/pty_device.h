@@ -59,6 +59,15 @@ public:
     void SetSplitGap(std::chrono::milliseconds gap);
     // Called on the device's thread for every frame recorded.
     void SetFrameListener(std::function<void(const Frame&)> listener);
+    // Called on the device's thread with the answer the policy chose for each frame it
+    // answers, once the answer is on its way.
+    void SetAnswerListener(std::function<void(Reply)> listener);
+    // Whether everything the device was to send by now (held late answers aside) has been
+    // written and read from the line by the other side.
+    bool AnswersDelivered() const;
+    // Late answers wait, however long the late delay, until ReleaseLateAnswers sends them.
+    void HoldLateAnswers();
+    void ReleaseLateAnswers();
 
     std::vector<Frame> Frames() const;
     std::vector<Frame> ValidFrames() const;
@@ -83,8 +92,9 @@ protected:
 
     void Record(std::string bytes, bool valid, std::string what);
     Reply NextReply();
-    // Writes bytes to the line after a delay (0: at once).
-    void Send(std::string bytes, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    // Writes bytes to the line after a delay (0: at once), or after the late delay (or the
+    // hold) for a late answer.
+    void Send(std::string bytes, std::chrono::milliseconds delay = std::chrono::milliseconds(0), bool late = false);
     // Answers by policy: `answer` is the normal answer, `other` the second frame of TwoFrames,
     // `damaged` the WrongChecksum form, `noise` the Garbage prefix.
     void Answer(Reply reply, const std::string& echo, const std::string& answer, const std::string& alternative,
@@ -109,11 +119,15 @@ private:
     std::chrono::milliseconds lateDelay_{500};
     std::chrono::milliseconds splitGap_{30};
     std::function<void(const Frame&)> listener_;
+    std::function<void(Reply)> answerListener_;
     struct Pending {
         std::chrono::steady_clock::time_point due;
         std::string bytes;
+        bool held = false;
     };
     std::vector<Pending> pending_;
+    int writing_ = 0;  // answers taken from pending_ and not yet written
+    bool holdLate_ = false;
 };
 
 // Hexadecimal bytes "AC 01 0B" for messages.
