@@ -4,10 +4,10 @@
 
 #include "caliper_items.h"
 #include "document_fixture.h"
-#include "fake_sampler.h"
 #include "items.h"
 #include "mervane_view.h"
 #include "tools.h"
+#include "zave/testing/fake_sampler.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -25,7 +25,7 @@ namespace {
 
 using document_test::DocumentFixture;
 using document_test::TestDocument;
-using views_test::FakeSampler;
+using zave::testing::FakeSampler;
 
 class ToolDocument : public TestDocument {
 public:
@@ -33,7 +33,11 @@ public:
     using CMervaneDoc::WriteDocumentFile;
 
 protected:
-    zave::com::ComPtr<ISampler> CreateSampler() override { return zave::com::ComPtr<ISampler>(new FakeSampler(20000)); }
+    zave::com::ComPtr<ISampler> CreateSampler() override
+    {
+        auto made = FakeSampler::Make(20000, [](std::uint64_t, int) { return SHORT(0); });
+        return zave::com::ComPtr<ISampler>(made.Get());
+    }
 };
 
 // A view 1000 x 950 pixels on a screen 2000 pixels wide: a pixel is 10 units across and 20
