@@ -141,6 +141,10 @@ bool LanguageCheck::Accepts(const QString& text) const
         return false;
     if (exact_.count(shown))
         return true;
+    // A library text with the number it labels after it ("Beats processed : 0").
+    static const QRegularExpression trailingNumber(QStringLiteral(R"(^(.*\S)\s*[-+0-9.]+$)"));
+    if (const auto m = trailingNumber.match(shown); m.hasMatch() && exact_.count(m.captured(1)))
+        return true;
     for (const QRegularExpression& pattern : templates_)
         if (pattern.match(shown).hasMatch())
             return true;
