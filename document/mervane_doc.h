@@ -304,6 +304,8 @@ public:
     // Speed, gains, filters, review moves.
     void OnSpeedCommand(UINT id);
     void SetMonitoringSpeedIndex(int index);
+    // The speed of the table entry equal to `speed` (mm/s); FALSE when the table has none.
+    BOOL SetMonitoringSpeed(SHORT speed);
     void OnGainCommand(UINT id);
     void SetReviewGains(float gain);
     void OnLineFilter();

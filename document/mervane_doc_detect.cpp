@@ -5,6 +5,7 @@
 #include "mervane_doc.h"
 
 #include "database/recordset.h"
+#include "database/ui/people_records.h"
 #include "zave/core/frame_messages.h"
 #include "zave/analysis/ergo_plot_rules.h"
 #include "zave/core/helpers.h"

@@ -15,16 +15,29 @@
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
+#include "zave/resources.h"
 #include "zave/widgets/position_dialog.h"
 #include "zave/widgets/stim_dialog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kTriggerModeText = "&Trigger Mode\tCtrl+T";
 constexpr const char* kFreeModeText = "&Free Mode\tCtrl+T";
+constexpr unsigned kMainMenuId = 128;
+constexpr unsigned kFreeModeString = 2622;
+
+// The trigger-mode item names the mode the command turns to, in the user's language.
+std::string TriggerModeItemText(bool triggerOn, unsigned command)
+{
+    if (triggerOn)
+        return zave::resources::LoadString(kFreeModeString).value_or(kFreeModeText);
+    return zave::resources::MenuText(kMainMenuId, command).value_or(kTriggerModeText);
+}
 constexpr float kToolbarGains[3] = {1.5f, 0.5f, 0.25f};  // commands 1212, 1281, 1282
 
 // Filter kinds of the review protocol's filter changes.
@@ -92,7 +105,7 @@ void CMervaneDoc::RegisterScanCommands()
     AddUpdateCommandUI(kAutoSaveCommand, [this](CCmdUI* ui) { ui->SetCheck(m_ZoneRecording ? 1 : 0); });
     AddCommand(kTriggerModeCommand, [this] { OnTriggerMode(); });
     AddUpdateCommandUI(kTriggerModeCommand,
-                       [this](CCmdUI* ui) { ui->SetText(m_TriggerMode ? kFreeModeText : kTriggerModeText); });
+                       [this](CCmdUI* ui) { ui->SetText(TriggerModeItemText(m_TriggerMode, kTriggerModeCommand)); });
     AddCommand(kQrsBeepCommand, [this] { OnQrsBeep(); });
     AddUpdateCommandUI(kQrsBeepCommand, [this](CCmdUI* ui) { ui->SetCheck(IsQrsBeepOn() ? 1 : 0); });
     AddCommand(kAlarmSoundCommand, [this] { OnAlarmSound(); });
@@ -202,6 +215,9 @@ void CMervaneDoc::OnScanStopCommand()
     if (m_SignalAnalizer)
         m_SignalAnalizer->Stop();
     OnScanStop();
+    // The treadmill goes with the scan, saved or not: the next test searches for it again
+    // (its stop command, under way, ends first).
+    m_DeviceControl->ReleaseTreadmillDriver();
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame || !IsTestStarted())
         return;
     SaveStudyOnStop();
@@ -210,7 +226,6 @@ void CMervaneDoc::OnScanStopCommand()
     BuildStagePrintPages();
     UpdateErgoEventsFromTables(m_PrintJob.stageTables);
     ComputeMaxMets();
-    m_DeviceControl->ReleaseTreadmillDriver();
     if (IsWindowsVista())
         ShowBeatMeasurementsClose(kClosingBeatFrame);
 }
@@ -292,6 +307,15 @@ void CMervaneDoc::SetMonitoringSpeedIndex(int index)
     RefillSweepUnlessTriggered();
     SetBarField(zave::frame::kSpeedField, zave::scan::SpeedGainValue(speed, m_GainTimes100));
     UpdateAllViews(GetReviewPane(), 0);
+}
+
+BOOL CMervaneDoc::SetMonitoringSpeed(SHORT speed)
+{
+    const auto found = std::find(m_Speeds.begin(), m_Speeds.end(), speed);
+    if (found == m_Speeds.end())
+        return FALSE;
+    SetMonitoringSpeedIndex(int(found - m_Speeds.begin()));
+    return TRUE;
 }
 
 void CMervaneDoc::OnSpeedUp()

@@ -1,6 +1,7 @@
 #include "study_file.h"
 
 #include "lead_protocols_file.h"
+#include "zave/log.h"
 #include "zave/storage.h"
 
 #include <algorithm>
@@ -36,6 +37,15 @@ void WriteObjects(CArchive& ar, const std::vector<std::shared_ptr<T>>& objects)
 [[noreturn]] void Damaged(const std::string& what, const CArchive& ar)
 {
     throw StudyFileError("The study file is damaged: " + what + " (at byte " + std::to_string(ar.Offset()) + ").");
+}
+
+// A value read that could not be used and was replaced: noted in the contents and the log.
+void Repaired(StudyContents& c, const std::string& what, const CArchive& ar)
+{
+    std::string note = "The study file holds " + what + " (at byte " + std::to_string(ar.Offset()) +
+                       "); the default is used instead.";
+    zave::log::Warning(note);
+    c.repairs.push_back(std::move(note));
 }
 
 template <class T>
@@ -120,15 +130,24 @@ void ReadStudyBody(CArchive& ar, StudyContents& c)
     DWORD signalBytes = 0;
     ar >> h.patientName >> h.attendantName >> h.speedEntry >> h.gainEntry >> h.leadListIndex >>
         h.currentPosition >> signalBytes >> h.interpretation;
-    // The speed and the gain are divided by.
-    if (h.speedEntry == 0 || h.speedEntry > 0x7FFF || h.gainEntry == 0 || h.gainEntry > 0x7FFF)
-        Damaged("a paper speed of " + std::to_string(h.speedEntry) + " or a gain of " +
-                    std::to_string(h.gainEntry),
-                ar);
+    // Display values out of range are the file's only fault the signal does not share: they
+    // take their defaults, so the recording still opens. The speed and the gain are divided by.
+    const StudyHeader defaults;
+    if (h.speedEntry == 0 || h.speedEntry > 0x7FFF) {
+        Repaired(c, "a paper speed of " + std::to_string(h.speedEntry), ar);
+        h.speedEntry = defaults.speedEntry;
+    }
+    if (h.gainEntry == 0 || h.gainEntry > 0x7FFF) {
+        Repaired(c, "a gain of " + std::to_string(h.gainEntry), ar);
+        h.gainEntry = defaults.gainEntry;
+    }
     zave::scan::SerializeLeadProtocols(ar, c.leadProtocols);
     // The index picks a lead protocol.
-    if (h.leadListIndex >= std::max<std::size_t>(1, c.leadProtocols.size()))
-        Damaged("lead list " + std::to_string(h.leadListIndex) + " of " + std::to_string(c.leadProtocols.size()), ar);
+    if (h.leadListIndex >= std::max<std::size_t>(1, c.leadProtocols.size())) {
+        Repaired(c, "lead list " + std::to_string(h.leadListIndex) + " of " + std::to_string(c.leadProtocols.size()),
+                 ar);
+        h.leadListIndex = defaults.leadListIndex;
+    }
     c.captures = ReadObjects<CCapture>(ar, "tags");
     c.bookmarks = ReadObjects<CBookMark>(ar, "bookmarks");
     for (const auto& bookmark : c.bookmarks)
@@ -144,11 +163,13 @@ void ReadStudyBody(CArchive& ar, StudyContents& c)
         c.zones.push_back(*zone);
     }
     // The frames belong to the database's copy of the study: they are passed over.
+    // The zones say how many frames follow; a size field that disagrees is noted and passed
+    // over (a file cut short still fails in the skip).
     const std::uint64_t frameBytes = TotalFrames(c.zones) * kFrameBytes;
     if (frameBytes != signalBytes)
-        Damaged("the signal size " + std::to_string(signalBytes) + " does not match the store zones' " +
-                    std::to_string(frameBytes),
-                ar);
+        Repaired(c, "the signal size " + std::to_string(signalBytes) + " does not match the store zones' " +
+                        std::to_string(frameBytes),
+                 ar);
     ar.Skip(frameBytes);
 }
 

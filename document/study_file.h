@@ -89,6 +89,8 @@ struct StudyContents {
     std::shared_ptr<CGlobalProtocol> monitoring;  // a new protocol holding the fields read
     std::vector<CStoreZone> zones;
     DWORD itemCount = 0;
+    // What was read out of range and replaced by its default, one line each (also logged).
+    std::vector<std::string> repairs;
 };
 
 // Frames of all zones together.

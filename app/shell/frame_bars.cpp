@@ -395,14 +395,17 @@ void CErgoBar::SetTestEndTime()
         document->SetTestEndTime();
 }
 
-// The frame keeps no recovery counter or protocol list of its own yet: the counter is the
-// setting itself, and the attached protocol is the one whose recovery stage is re-read.
+// The recovery counter is the setting itself.
 int CErgoBar::GetRecoveryNumber() { return zave::exercise::ergo_bar::ReadRecoveryNumber(); }
 void CErgoBar::SetRecoveryNumber(int number) { zave::exercise::ergo_bar::WriteRecoveryNumber(number); }
 
+// Each period of recovery lasts its own number's duration: every protocol of the frame takes it,
+// not only the running one, so the next test starts with the durations the settings give.
 void CErgoBar::AddRecoveryStages()
 {
-    if (CErgoProtocol* protocol = GetProtocol())
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetFrame()))
+        frame->AddRecoveryStages();
+    else if (CErgoProtocol* protocol = GetProtocol())
         protocol->AddRecoveryStage();
 }
 

@@ -80,6 +80,7 @@ CMainFrame::CMainFrame()
     RegisterFrameCommands();
     RegisterSettingsCommands();
     RegisterTestCommands();
+    RegisterStoreTagCommands();
     LoadProtocols();
     AddUpdateCommandUI(ids::ID_INDICATOR_PATIENT, [this](CCmdUI* ui) {
         if (CMervaneDoc* document = GetMervaneDoc())
@@ -269,8 +270,12 @@ void CMainFrame::CreateToolBars()
                          {{29999, "tool_select", "Selection"},
                           {30000, "tool_zoom", "Zoom"},
                           {30001, "tool_caliper", "Caliper"},
-                          {30006, "tool_time_caliper", "Time Caliper"},
-                          {30007, "tool_voltage_caliper", "Voltage Caliper"}});
+                          {30006, "tool_voltage_caliper", "Voltage Caliper"},
+                          {30007, "tool_measure", "Beat Measurement"},
+                          {30002, "tool_rect", "Rectangle"},
+                          {30003, "tool_line", "Line"},
+                          {30004, "tool_pen", "Pen"},
+                          {30005, "tool_text", "Text"}});
     m_wndScanBar = make(ids::IDR_SCAN, 32796,
                         {{32771, "scan_start", "Start"},
                          {32772, "scan_pause", "Pause"},
@@ -357,6 +362,12 @@ bool CMainFrame::CreateDialogBars()
     m_wndFilterBar = new CFilterBar();
     place(m_wndFilterBar, ids::IDD_FILTER_BAR, ids::ID_FILTER_BAR, 2007, leftRightBottom, Qt::BottomToolBarArea);
     m_wndFilterBar->LoadSettings();
+    // The store bar keeps stretches of the review: in a row of its own under the Position
+    // toolbar, whose slider shows the stretch being marked (beside it the frame would not fit
+    // a 1600-pixel screen).
+    addToolBarBreak(Qt::BottomToolBarArea);
+    place(&m_wndStoreBar, ids::IDD_STORE_BAR, ids::ID_STORE_BAR, CStoreBar::kTitle, leftRightBottom,
+          Qt::BottomToolBarArea, CBRS_ALIGN_BOTTOM);
 
     // The late-potential bar, below the filters; the Toolbars dialog shows it.
     m_wndPtvCtrlBar = new CPtvCtrlBar();

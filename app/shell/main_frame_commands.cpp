@@ -19,7 +19,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 
 namespace ids = zave::shell::ids;
 
@@ -325,3 +328,48 @@ void CMainFrame::OnClose()
         CFrameWnd::OnClose();
 }
 
+
+// ---- dropped files -------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> LocalFiles(const QMimeData* data)
+{
+    std::vector<std::string> files;
+    if (!data)
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files.push_back(url.toLocalFile().toStdString());
+    return files;
+}
+
+}  // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+// The drop itself returns at once: the study opens from the event loop, so its dialogs and
+// messages never run inside the drag.
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> files = LocalFiles(event->mimeData());
+    if (files.empty())
+        return;
+    event->acceptProposedAction();
+    zave::docview::PostToMainThread([this, files = std::move(files)] { OnDropFiles(files); }, this);
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    CMervaneDoc* document = GetMervaneDoc();
+    // A study being recorded is never replaced.
+    if (paths.empty() || (document && document->IsScanning()))
+        return;
+    activateWindow();
+    if (CWinApp* app = AfxGetApp())
+        app->OpenDocumentFile(paths.front().c_str());
+}

@@ -11,7 +11,15 @@
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/exercise/ergo_protocol_stage.h"
 #include "zave/exercise/ui/protocol_choice.h"
+#include "zave/exercise/ramp_file.h"
+#include "zave/log.h"
 #include "zave/shell/frame_bars.h"
+
+#include "database/ui/people_records.h"
+
+#include <QDate>
+
+#include <chrono>
 
 namespace {
 
@@ -19,6 +27,9 @@ namespace ergo_bar = zave::exercise::ergo_bar;
 constexpr UINT kTooShortText = 2410;          // "Hay menos de 15 segundos de Adquisición"
 constexpr int kLeastFramesBeforeTest = 15000;  // with the beat shown first, 15 s of signal
 constexpr LONG kClosingBeatFrame = 8000;
+constexpr UINT kNoRampRowText = 2430;  // "The ramp file has no row for this patient."
+// The name under which the choice offers the ramp built for the patient.
+constexpr const char* kRampChoice = "Protocolo Rampa";
 
 // Starts the exercise device with the stage the protocol stands at.
 void StartDevice(CMervaneDoc& document, CErgoProtocol& protocol)
@@ -57,16 +68,13 @@ void CMainFrame::OnStartTest()
     CErgoBar* bar = m_wndErgoBar;
     if (!document || !bar)
         return;
-    const int displayed = document->GetDisplayedSamples();
     if (bar->IsTestRunning()) {
         if (bar->IsInLastStage()) {
             bar->EndTest();
             bar->SetTestRunning(FALSE);
         } else {
             SetRecoveryNumber(1);
-            for (const auto& protocol : m_ErgoProtocols)
-                if (protocol)
-                    protocol->AddRecoveryStage();
+            AddRecoveryStages();
             if (!bar->GoToRecovery(0))
                 return;
             bar->SetStageStartTime(document->GetDisplayedSamples());
@@ -74,7 +82,7 @@ void CMainFrame::OnStartTest()
         }
     } else {
         if (document->IsWindowsVista()) {
-            if (displayed < kLeastFramesBeforeTest) {
+            if (document->GetDisplayedSamples() < kLeastFramesBeforeTest) {
                 AfxMessageBox(FormatResourceString(kTooShortText), MB_OK);
                 return;
             }
@@ -84,25 +92,38 @@ void CMainFrame::OnStartTest()
         for (const auto& protocol : m_ErgoProtocols)
             if (protocol)
                 choice.AddProtocolName(protocol->GetName());
+        choice.AddProtocolName(kRampChoice);
         if (choice.DoModal() != IDOK)
             return;
         const std::string name = choice.GetProtocolName();
         CErgoProtocol* chosen = nullptr;
-        for (const auto& protocol : m_ErgoProtocols)
-            if (protocol && protocol->GetName() == name) {
-                chosen = protocol.get();
-                break;
-            }
+        std::shared_ptr<CErgoProtocol> ramp;
+        if (name == kRampChoice) {
+            ramp = BuildRampProtocol(*document);
+            chosen = ramp.get();
+        } else {
+            for (const auto& protocol : m_ErgoProtocols)
+                if (protocol && protocol->GetName() == name) {
+                    chosen = protocol.get();
+                    break;
+                }
+        }
         if (!chosen)
             return;
         document->SetTargetHrFraction(choice.GetTargetHrFraction());
         if (CErgoPlot* plot = GetErgoPlot())
             plot->ResetTrends();
-        bar->SetTestStartTime(displayed);
-        bar->SetStageStartTime(displayed);
+        // The test starts when the protocol has been chosen, not when the choice was offered:
+        // the time the dialog stood open belongs to the recording before the test.
+        const int start = document->GetDisplayedSamples();
+        bar->SetTestStartTime(start);
+        bar->SetStageStartTime(start);
         document->StampStudyDateTime();
         bar->SetTestRunning(TRUE);
         bar->SetProtocol(chosen);
+        // The ramp protocol lives as long as the bar runs it, and at least until the next test.
+        if (ramp)
+            m_RampProtocol = std::move(ramp);
         m_DeviceType = chosen->GetType();
         document->SetDeviceType(m_DeviceType);
         StartDevice(*document, *chosen);
@@ -110,6 +131,40 @@ void CMainFrame::OnStartTest()
     }
     document->SetTestStarted();
     document->SetModifiedFlag(TRUE);
+}
+
+std::shared_ptr<CErgoProtocol> CMainFrame::BuildRampProtocol(CMervaneDoc& document)
+{
+    TPatientData patient;
+    if (!document.GetPatientData(&patient))
+        zave::log::Warning("the ramp protocol is chosen without the patient's record");
+    const QDate birth = patient.birthDate.date();
+    const std::chrono::year_month_day birthDate{std::chrono::year{birth.year()},
+                                                std::chrono::month{unsigned(birth.month())},
+                                                std::chrono::day{unsigned(birth.day())}};
+    std::shared_ptr<CErgoProtocol> protocol;
+    try {
+        protocol = m_RampBuilder.CreateProtocol(patient.sex.toStdString(), birthDate);
+    } catch (const zave::exercise::RampFileError& error) {
+        zave::log::Error(std::string("the ramp protocol cannot be built: ") + error.what());
+        AfxMessageBox(error.what(), MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    if (!protocol) {
+        zave::log::Error("the ramp file has no row for the patient");
+        AfxMessageBox(FormatResourceString(kNoRampRowText), MB_OK | MB_ICONEXCLAMATION);
+    }
+    return protocol;
+}
+
+void CMainFrame::AddRecoveryStages()
+{
+    for (const auto& protocol : m_ErgoProtocols)
+        if (protocol)
+            protocol->AddRecoveryStage();
+    // The ramp protocol is not in the list; when it runs it is refreshed as well.
+    if (m_RampProtocol && m_wndErgoBar && m_wndErgoBar->GetProtocol() == m_RampProtocol.get())
+        m_RampProtocol->AddRecoveryStage();
 }
 
 void CMainFrame::OnNextStageCommand()

@@ -17,6 +17,7 @@
 #include "zave/sampler.h"
 #include "zave/shell/analysis_links.h"
 #include "zave/shell/frame_bars.h"
+#include "zave/shell/device_notices.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/shell_icons.h"
@@ -220,6 +221,11 @@ BOOL CMervaneApp::InitInstance()
     CSplashWnd::EnableSplashScreen(commandLine.m_bShowSplash);
     qApp->installEventFilter(m_MessageFilter.get());
 
+    // The exercise devices' notices reach the user.
+    m_DeviceNotices = std::make_unique<CDeviceNoticeBoard>(
+        [this](const std::string& text, UINT type) { return DoMessageBox(text, type); });
+    zave::devices::SetDefaultNotifier(m_DeviceNotices.get());
+
     // 2. The object model for this thread.
     if (FAILED(CoInitialize(nullptr))) {
         AfxMessageBox(FormatResourceString(176));
@@ -295,6 +301,10 @@ BOOL CMervaneApp::InitInstance()
 
 int CMervaneApp::ExitInstance()
 {
+    if (m_DeviceNotices) {
+        zave::devices::SetDefaultNotifier(nullptr);
+        m_DeviceNotices.reset();
+    }
     if (m_ResourceLibrary) {
         zave::resources::SetResourceLibrary(nullptr);
         m_ResourceLibrary.reset();

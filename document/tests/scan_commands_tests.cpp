@@ -252,6 +252,26 @@ TEST_F(ScanFixture, StopAnsweredNoKeepsScanningAndNoIsTheDefault)
     EXPECT_EQ(app.types.back(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
 }
 
+// A treadmill held for the scan is let go at Stop, whether the study is kept or not, so that
+// the next test searches for it again.
+TEST_F(ScanFixture, StopLetsTheTreadmillGoWithoutASave)
+{
+    ScanDocument& doc = Doc();
+    CRegKey ports;
+    ASSERT_EQ(ports.Create(HKEY_LOCAL_MACHINE, "Software\\Quenvar\\ZAVE\\SerialPorts"), ERROR_SUCCESS);
+    for (const char* port : {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6"})
+        ports.SetStringValue(port, (root.path() / "no-such-port").c_str());
+    Run(CMervaneDoc::kScanStartCommand);
+    SetSetting("SearchTreadmillOnStartup", DWORD(1));
+    doc.SetDeviceType("Treadmill");
+    doc.GetDocumentDeviceControl().StartTreadmill(300, 0);
+    ASSERT_TRUE(doc.GetDocumentDeviceControl().HasTreadmillDriver());  // held though not found
+    app.answer = IDYES;
+    Run(CMervaneDoc::kScanStopCommand);
+    EXPECT_EQ(doc.saves, 0);
+    EXPECT_FALSE(doc.GetDocumentDeviceControl().HasTreadmillDriver());
+}
+
 TEST_F(ScanFixture, StopAfterATestSavesTheStudy)
 {
     ScanDocument& doc = Doc();

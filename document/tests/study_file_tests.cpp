@@ -134,7 +134,14 @@ TEST(StudyFileBytes, AFileWithAnotherMagicOrVersionHasNoBody)
     }
 }
 
-TEST(StudyFileBytes, EveryDamageIsRefusedWithItsReason)
+std::string Replaced(const std::string& bytes, const std::string& from, const std::string& to)
+{
+    std::string out = bytes;
+    out.replace(out.find(from), from.size(), to);
+    return out;
+}
+
+TEST(StudyFileBytes, DamageToTheSignalOrItsMarksIsRefusedWithItsReason)
 {
     const std::string good = SmallStudyBytes();
     // Every cut-off file.
@@ -142,20 +149,12 @@ TEST(StudyFileBytes, EveryDamageIsRefusedWithItsReason)
         zave::CArchive in{std::string_view(good).substr(0, size)};
         EXPECT_ANY_THROW(sf::ReadStudyArchive(in)) << size;
     }
-    auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string bytes = good;
-        bytes.replace(bytes.find(from), from.size(), to);
-        return bytes;
-    };
     const struct {
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {replaced(Dword(64) + Str(""), Dword(96) + Str("")), "signal size"},
-        {replaced(Dword(6) + Bytes({2}), Dword(6) + Bytes({3})), "bookmark of kind 3"},
-        {replaced(Dword(5) + Dword(7), Dword(5) + Dword(0xFFFFFFFF)), "store zone"},
-        {replaced(Word(400) + Word(16), Word(0) + Word(16)), "paper speed"},
-        {replaced(Word(16) + Word(0) + Dword(7), Word(16) + Word(1) + Dword(7)), "lead list"},
+        {Replaced(good, Dword(6) + Bytes({2}), Dword(6) + Bytes({3})), "bookmark of kind 3"},
+        {Replaced(good, Dword(5) + Dword(7), Dword(5) + Dword(0xFFFFFFFF)), "store zone"},
     };
     for (const auto& c : cases) {
         zave::CArchive in{std::string_view(c.bytes)};
@@ -165,6 +164,40 @@ TEST(StudyFileBytes, EveryDamageIsRefusedWithItsReason)
         } catch (const sf::StudyFileError& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(StudyFileBytes, DisplayValuesOutOfRangeTakeTheirDefaultsAndTheSignalStillOpens)
+{
+    const std::string good = SmallStudyBytes();
+    const std::string header = Word(400) + Word(16) + Word(0) + Dword(7) + Dword(64);
+    const struct {
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {Replaced(good, header, Word(0) + Word(16) + Word(0) + Dword(7) + Dword(64)), "paper speed of 0"},
+        {Replaced(good, header, Word(0x8000) + Word(16) + Word(0) + Dword(7) + Dword(64)), "paper speed of 32768"},
+        {Replaced(good, header, Word(400) + Word(0) + Word(0) + Dword(7) + Dword(64)), "gain of 0"},
+        {Replaced(good, header, Word(400) + Word(0xFFFF) + Word(0) + Dword(7) + Dword(64)), "gain of 65535"},
+        {Replaced(good, header, Word(400) + Word(16) + Word(1) + Dword(7) + Dword(64)), "lead list 1 of 0"},
+        {Replaced(good, header, Word(400) + Word(16) + Word(0) + Dword(7) + Dword(96)), "signal size 96"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        zave::CArchive in{std::string_view(c.bytes)};
+        const sf::StudyContents read = sf::ReadStudyArchive(in);
+        ASSERT_EQ(read.repairs.size(), 1u);
+        EXPECT_NE(read.repairs[0].find(c.reason), std::string::npos) << read.repairs[0];
+        EXPECT_EQ(read.header.speedEntry, 400);
+        EXPECT_EQ(read.header.gainEntry, 16);
+        EXPECT_EQ(read.header.leadListIndex, 0);
+        // Everything after the header is read as in the sound file.
+        ASSERT_EQ(read.zones.size(), 1u);
+        EXPECT_EQ(read.zones[0].GetStart(), 5u);
+        EXPECT_EQ(read.zones[0].GetEnd(), 7u);
+        EXPECT_EQ(read.captures.size(), 1u);
+        EXPECT_EQ(read.itemCount, 0u);
+        EXPECT_TRUE(in.AtEnd());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -44,10 +45,15 @@ short CErgoProtocolRampaTread::AgeInYears(std::chrono::year_month_day birthDate,
     if (!birthDate.ok()) {
         return 0;
     }
-    const local_seconds birth{local_days{birthDate}};
-    // Whole days, truncated toward zero as a difference of dates with times is.
-    const long long days = duration_cast<std::chrono::days>(now - birth).count();
-    return static_cast<short>(std::clamp<long long>(days / 365, SHRT_MIN, SHRT_MAX));
+    // Calendar years: one more on each birthday. Whole days over 365 would make a patient a
+    // year older some days early for every leap day lived, and pick the next row too soon.
+    const year_month_day today{floor<days>(now)};
+    long long age = static_cast<int>(today.year()) - static_cast<int>(birthDate.year());
+    if (std::pair{unsigned(today.month()), unsigned(today.day())} <
+        std::pair{unsigned(birthDate.month()), unsigned(birthDate.day())}) {
+        --age;
+    }
+    return static_cast<short>(std::clamp<long long>(age, SHRT_MIN, SHRT_MAX));
 }
 
 std::shared_ptr<CErgoProtocol> CErgoProtocolRampaTread::CreateProtocol(const std::string& sex,

@@ -194,6 +194,7 @@ void ErgoProtocolsEditor::FillGrid(const CErgoProtocol& protocol)
         grid_.RedrawRow(r);
     }
     LayOutGrid();
+    KeepShownState();
 }
 
 void ErgoProtocolsEditor::PrepareEmptyGrid(const std::string& type)
@@ -213,6 +214,7 @@ void ErgoProtocolsEditor::PrepareEmptyGrid(const std::string& type)
         }
     }
     LayOutGrid();
+    KeepShownState();
 }
 
 void ErgoProtocolsEditor::ReadGridInto(CErgoProtocol& protocol)
@@ -276,10 +278,35 @@ bool ErgoProtocolsEditor::Save()
     }
 }
 
+std::vector<std::string> ErgoProtocolsEditor::GridTexts() const
+{
+    std::vector<std::string> texts;
+    for (int r = 1; r < grid_.GetRowCount(); ++r)
+        for (int c = 0; c < grid_.GetColumnCount(); ++c)
+            texts.push_back(grid_.GetItemText(r, c));
+    return texts;
+}
+
+void ErgoProtocolsEditor::KeepShownState()
+{
+    shownCells_ = GridTexts();
+    shownDescription_ = descriptionText_;
+}
+
+bool ErgoProtocolsEditor::HasUnsavedChanges() const
+{
+    return descriptionText_ != shownDescription_ || GridTexts() != shownCells_;
+}
+
 void ErgoProtocolsEditor::OnSelectionChange(int index)
 {
     if (index < 0 || index >= static_cast<int>(listNames_.size()))
         return;
+    if (index != selected_ && HasUnsavedChanges() && messageBox_ && FindSelectedProtocol()) {
+        const std::string question = FormatResourceString(IDS_SAVE_PROTOCOL_CHANGES, selectedName_.c_str());
+        if (messageBox_(question, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            OnSave();
+    }
     selected_ = index;
     selectedName_ = listNames_[std::size_t(index)];
     ShowProtocol(FindSelectedProtocol());
@@ -291,7 +318,9 @@ void ErgoProtocolsEditor::OnSave()
     if (!protocol)
         return;
     ReadGridInto(*protocol);
-    Save();
+    protocol->SetDescription(descriptionText_);
+    if (Save())
+        KeepShownState();
 }
 
 void ErgoProtocolsEditor::OnSaveAs()
@@ -310,6 +339,7 @@ void ErgoProtocolsEditor::OnSaveAs()
     const CErgoProtocol* shown = FindSelectedProtocol();
     descriptionText_ = shown ? shown->GetDescription() : std::string();
     typeText_ = shown ? FormatResourceString(IDS_PROTOCOL_TYPE, shown->GetType().c_str()) : std::string();
+    KeepShownState();
 }
 
 void ErgoProtocolsEditor::OnCreate()
@@ -329,6 +359,7 @@ void ErgoProtocolsEditor::OnCreate()
     FillList(fields->name);
     descriptionText_ = protocol->GetDescription();
     typeText_ = FormatResourceString(IDS_PROTOCOL_TYPE, protocol->GetType().c_str());
+    KeepShownState();
     Save();
 }
 

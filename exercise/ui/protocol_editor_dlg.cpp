@@ -162,7 +162,8 @@ CErgoProtocolsDlg::CErgoProtocolsDlg(ProtocolEditorHost& host, QWidget* parent) 
     connect(remove, &QPushButton::clicked, this, [this] { Run(&ErgoProtocolsEditor::OnDelete); });
     connect(compute, &QPushButton::clicked, this, [this] { Run(&ErgoProtocolsEditor::OnComputeOxygen); });
     connect(treadmillRamp, &QPushButton::clicked, this, [this] { m_Editor->OnTreadmillRamp(); });
-    // The bicycle ramp has no editor: the button does nothing.
+    // The bicycle ramp has no editor: its button stays greyed.
+    bicycleRamp->setEnabled(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -2,6 +2,7 @@
 
 #include "item_clipboard.h"
 #include "mervane_doc.h"
+#include "tools.h"
 
 #include "zave/analysis/ptv_dlg.h"
 #include "zave/draw/painter_device.h"
@@ -10,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QRubberBand>
 #include <QScreen>
 #include <QVariant>
 
@@ -51,13 +53,28 @@ RECT Normalized(RECT r)
     return r;
 }
 
-}  // namespace
-
-std::unique_ptr<CTool> CreateTool(int /*number*/)
+// The cursor shown for a tool's or a handle's resource id.
+QCursor CursorFor(UINT id)
 {
-    // Every tool number answers the base tool until the tools themselves are in.
-    return std::make_unique<CTool>();
+    switch (id) {
+    case kZoomCursor: return QCursor(Qt::PointingHandCursor);
+    case kCaliperCursor: return QCursor(Qt::SplitHCursor);
+    case kVoltageCaliperCursor: return QCursor(Qt::SplitVCursor);
+    case kRectCursor:
+    case kLineCursor:
+    case kPenCursor: return QCursor(Qt::CrossCursor);
+    case kTextCursor: return QCursor(Qt::IBeamCursor);
+    case kMeasurementCursor: return QCursor(Qt::WhatsThisCursor);
+    case IDC_SIZENWSE: return QCursor(Qt::SizeFDiagCursor);
+    case IDC_SIZENESW: return QCursor(Qt::SizeBDiagCursor);
+    case IDC_SIZEWE: return QCursor(Qt::SizeHorCursor);
+    case IDC_SIZENS: return QCursor(Qt::SizeVerCursor);
+    case IDC_SIZEALL: return QCursor(Qt::SizeAllCursor);
+    default: return QCursor(Qt::ArrowCursor);
+    }
 }
+
+}  // namespace
 
 CMervaneView::CMervaneView(QWidget* parent) : CView(parent)
 {
@@ -68,10 +85,14 @@ CMervaneView::CMervaneView(QWidget* parent) : CView(parent)
         m_Tools[std::size_t(i)] = CreateTool(i);
     ReadScreenSize();
 
-    AddCommandRange(kFirstToolCommand, kFirstToolCommand + kToolCount - 1,
-                    [](UINT id) { SetCurrentTool(WORD(id - kFirstToolCommand)); });
-    AddUpdateCommandUIRange(kFirstToolCommand, kFirstToolCommand + kToolCount - 1,
-                            [](CCmdUI* ui) { ui->SetRadio(ui->m_nID == kFirstToolCommand + s_CurrentTool); });
+    AddCommandRange(kFirstToolCommand, kFirstToolCommand + kToolCount - 1, [this](UINT id) {
+        if (CMervaneDoc* document = GetDocument())
+            document->SetCurrentTool(WORD(id - kFirstToolCommand));
+    });
+    AddUpdateCommandUIRange(kFirstToolCommand, kFirstToolCommand + kToolCount - 1, [this](CCmdUI* ui) {
+        ui->Enable(GetDocument() != nullptr);
+        ui->SetRadio(ui->m_nID == kFirstToolCommand + GetCurrentTool());
+    });
     AddCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
     AddCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
     AddCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
@@ -271,10 +292,10 @@ void CMervaneView::resizeEvent(QResizeEvent* event)
 
 // ---- tools ---------------------------------------------------------------------------------
 
-void CMervaneView::SetCurrentTool(WORD tool)
+WORD CMervaneView::GetCurrentTool() const
 {
-    if (tool < kToolCount)
-        s_CurrentTool = tool;
+    const CMervaneDoc* document = GetDocument();
+    return document ? document->GetCurrentTool() : 0;
 }
 
 CTool* CMervaneView::GetTool(int number) const
@@ -282,21 +303,54 @@ CTool* CMervaneView::GetTool(int number) const
     return number >= 0 && number < kToolCount ? m_Tools[std::size_t(number)].get() : nullptr;
 }
 
+void CMervaneView::SetToolCursor(UINT cursorId)
+{
+    m_CursorId = cursorId;
+    setCursor(CursorFor(cursorId));
+}
+
+void CMervaneView::ShowFocusRect(const RECT* client)
+{
+    if (!client) {
+        if (m_FocusRect)
+            m_FocusRect->hide();
+        return;
+    }
+    if (!m_FocusRect)
+        m_FocusRect = new QRubberBand(QRubberBand::Rectangle, this);
+    const RECT r = Normalized(*client);
+    m_FocusRect->setGeometry(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
+    m_FocusRect->show();
+}
+
+RECT CMervaneView::GetClientRect() const { return RECT{0, 0, width(), height()}; }
+
+void CMervaneView::SendCommandToMainWindow(UINT command)
+{
+    if (CFrameWnd* frame = GetTopLevelFrame())
+        frame->OnCommand(command);
+    else if (command >= kFirstToolCommand && command < kFirstToolCommand + kToolCount)
+        OnCommand(command);  // a view on its own chooses the tool itself
+}
+
+// Before a message the view shows the current tool's cursor, as the set-cursor message does;
+// a tool may then show a handle's.
 void CMervaneView::mousePressEvent(QMouseEvent* event)
 {
-    CTool* tool = GetTool(s_CurrentTool);
-    if (tool && event->button() == Qt::LeftButton)
-        tool->OnLButtonDown(this, KeyFlags(event), ClientPoint(event));
-    else if (tool && event->button() == Qt::RightButton)
-        tool->OnRButtonDown(this, KeyFlags(event), ClientPoint(event));
+    if (GetDocument()) {
+        CTool* tool = GetTool(GetCurrentTool());
+        if (tool && event->button() == Qt::LeftButton)
+            tool->OnLButtonDown(this, KeyFlags(event), ClientPoint(event));
+        else if (tool && event->button() == Qt::RightButton)
+            tool->OnRButtonDown(this, KeyFlags(event), ClientPoint(event));
+    }
     CView::mousePressEvent(event);
 }
 
 void CMervaneView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (CTool* tool = GetTool(s_CurrentTool)) {
-        // The tool's cursor; the program's cursors are the arrow's for now.
-        setCursor(Qt::ArrowCursor);
+    if (CTool* tool = GetDocument() ? GetTool(GetCurrentTool()) : nullptr) {
+        SetToolCursor(tool->GetCursorId());
         tool->OnMouseMove(this, KeyFlags(event), ClientPoint(event));
     }
     CView::mouseMoveEvent(event);
@@ -304,16 +358,16 @@ void CMervaneView::mouseMoveEvent(QMouseEvent* event)
 
 void CMervaneView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (CTool* tool = GetTool(s_CurrentTool); tool && event->button() == Qt::LeftButton)
+    if (CTool* tool = GetDocument() ? GetTool(GetCurrentTool()) : nullptr; tool && event->button() == Qt::LeftButton)
         tool->OnLButtonUp(this, KeyFlags(event), ClientPoint(event));
     CView::mouseReleaseEvent(event);
 }
 
+// The double click takes the place of the second press.
 void CMervaneView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (CTool* tool = GetTool(s_CurrentTool); tool && event->button() == Qt::LeftButton)
+    if (CTool* tool = GetDocument() ? GetTool(GetCurrentTool()) : nullptr; tool && event->button() == Qt::LeftButton)
         tool->OnLButtonDblClk(this, KeyFlags(event), ClientPoint(event));
-    CView::mouseDoubleClickEvent(event);
 }
 
 // ---- selection and items -------------------------------------------------------------------

@@ -75,10 +75,22 @@ public:
     // Forgets the selection without telling anyone (the document is deleting its items).
     static void ClearSelection() { SetSelectedItem(nullptr); }
 
-    // The current mouse tool, one for both views.
-    static WORD GetCurrentTool() { return s_CurrentTool; }
-    static void SetCurrentTool(WORD tool);
+    // The current mouse tool: the document's, so both views use the same one (0 without a
+    // document).
+    WORD GetCurrentTool() const;
     CTool* GetTool(int number) const;
+
+    // What the tools use of the view: the mouse kept while a drag runs, the cursor by its
+    // resource id, the focus rectangle of a box being dragged (client pixels; null hides it),
+    // the client rectangle in pixels and the main window's commands.
+    void SetCapture() { m_Capture = true; }
+    void ReleaseCapture() { m_Capture = false; }
+    bool HasCapture() const { return m_Capture; }
+    void SetToolCursor(UINT cursorId);
+    UINT GetToolCursor() const { return m_CursorId; }
+    void ShowFocusRect(const RECT* client);
+    RECT GetClientRect() const;
+    void SendCommandToMainWindow(UINT command);
 
     // The view's own operations.
     virtual void OnScanRestart() {}
@@ -164,8 +176,9 @@ private:
     SIZE m_ScreenSize{0, 0};
     SIZE m_ClientSize{0, 0};
     BOOL m_ShowGrid = TRUE;
-
-    static inline WORD s_CurrentTool = 0;
+    bool m_Capture = false;
+    UINT m_CursorId = CTool::kArrowCursor;
+    class QRubberBand* m_FocusRect = nullptr;
 };
 
 class CScanView : public CMervaneView, public LiveSweepView {

@@ -1,8 +1,9 @@
 #pragma once
-// CTool: a mouse tool of the signal views. One tool is current for both views (its number is
-// the tool command less 29999); every mouse message of a view goes to it with the view, the
-// key flags and the client point in pixels. The base tool only answers the arrow cursor:
-// the selection, zoom, drawing, caliper and measurement tools derive from it.
+// CTool: a mouse tool of the signal views. One tool is current for both views (the study
+// document keeps its number, the tool command less 29999); every mouse message of a view goes
+// to it with the view, the key flags and the client point in pixels. The base tool takes the
+// view's mouse capture on a left press and gives it back on the release, and shows the arrow:
+// the selection, zoom, drawing, caliper and measurement tools derive from it (tools.h).
 
 #include "wintypes.h"
 
@@ -20,17 +21,14 @@ public:
     CTool(const CTool&) = delete;
     CTool& operator=(const CTool&) = delete;
 
-    // The view keeps the mouse while a button is down (the toolkit's implicit grab), so the
-    // base needs no capture of its own.
-    virtual void OnLButtonDown(CMervaneView* /*view*/, UINT /*flags*/, POINT /*point*/) {}
+    virtual void OnLButtonDown(CMervaneView* view, UINT flags, POINT point);
     virtual void OnMouseMove(CMervaneView* /*view*/, UINT /*flags*/, POINT /*point*/) {}
-    virtual void OnLButtonUp(CMervaneView* /*view*/, UINT /*flags*/, POINT /*point*/) {}
+    virtual void OnLButtonUp(CMervaneView* view, UINT flags, POINT point);
     virtual BOOL OnLButtonDblClk(CMervaneView* /*view*/, UINT /*flags*/, POINT /*point*/) { return TRUE; }
     virtual void OnRButtonDown(CMervaneView* /*view*/, UINT /*flags*/, POINT /*point*/) {}
     virtual UINT GetCursorId() const { return kArrowCursor; }
 
 protected:
-    CItem* m_pItem = nullptr;  // the item being made or edited; the item list owns it
     POINT m_Down{};
     POINT m_Last{};
 };

@@ -340,7 +340,7 @@ TEST_F(BridgeTest, APrintRequestPreviewsOrSaysWhyItCannot)
         EXPECT_EQ(bridge.ShowBeatMeasurements(20000, false), peltrix::kResultPicture);
         EXPECT_EQ(document.previews.size(), 1u);
         EXPECT_EQ(document.messages, (std::vector<std::string>{FormatResourceString(2621)}));
-        EXPECT_EQ(document.messages[0], "No se puede imprimir pues ya estamos en la vista preliminar");
+        EXPECT_EQ(document.messages[0], "Cannot print while the print preview is open");
     }
     // A print picture goes into the document's record without a window.
     EXPECT_EQ(bridge.PrintBeatMeasurements(20000, peltrix::kPrintTableScreen, peltrix::kV2), TRUE);

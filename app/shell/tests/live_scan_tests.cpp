@@ -10,7 +10,11 @@
 #include "zave/shell/resource_ids.h"
 #include "zave/sound.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
 
 using namespace shell_test;
 
@@ -111,5 +115,64 @@ TEST_F(LiveScan, StartTestRunsTheChosenProtocolAndNextMovesItsStage)
     const int stage = protocol->GetCurrentStageIndex();
     ASSERT_TRUE(frame->SendCommand(1184));
     EXPECT_EQ(protocol->GetCurrentStageIndex(), stage + 1);
+    document->OnScanStop();
+}
+
+// Start Test offers the ramp after the protocols and runs the ramp built for the patient; the
+// test starts when the protocol is chosen, not when the choice opened. Go to Recovery then
+// gives every protocol the recovery duration of the settings, not only the running one.
+TEST_F(LiveScan, StartTestRunsTheRampProtocolFromTheMomentItIsChosen)
+{
+    SetSetting("RecoveryDuration1", DWORD(321));
+    Start();
+    CErgoBar* bar = frame->GetStressTestBar();
+    ASSERT_TRUE(frame->SendCommand(kScanStart));
+    ASSERT_TRUE(WaitFor([&] { return document->GetDisplayedSamples() > 0; }, 60000));
+
+    answerDialogs->stop();
+    QStringList offered;
+    int shownAt = -1;
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        auto* names = zave::docview::FindControl<QComboBox>(shown, 1190);
+        if (!names) {
+            shown->accept();  // the basal pressures
+            return;
+        }
+        if (shownAt < 0) {
+            shownAt = document->GetDisplayedSamples();
+            for (int i = 0; i < names->count(); ++i)
+                offered << names->itemText(i);
+        }
+        // The choice stays open until the sweep has moved on.
+        if (document->GetDisplayedSamples() <= shownAt)
+            return;
+        names->setCurrentIndex(names->findText(QStringLiteral("Protocolo Rampa")));
+        shown->accept();
+    });
+    chooser.start(5);
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
+    chooser.stop();
+    answerDialogs->start(50);
+
+    EXPECT_TRUE(offered.contains(QStringLiteral("Protocolo Rampa")));
+    EXPECT_GE(offered.size(), int(frame->GetErgoProtocols().size()) + 1);
+    ASSERT_TRUE(bar->IsTestRunning());
+    CErgoProtocol* ramp = bar->GetProtocol();
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_EQ(ramp, frame->GetRampProtocol());
+    EXPECT_EQ(ramp->GetName(), "Protocolo de Rampa");
+    EXPECT_EQ(ramp->GetType(), "Treadmill_Rampa");
+    EXPECT_EQ(document->GetDeviceType(), "Treadmill_Rampa");
+    EXPECT_GE(ramp->GetStageCount(), 3);
+    EXPECT_GT(bar->GetTestStartTime(), shownAt);
+
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));  // Go to Recovery
+    for (const auto& protocol : frame->GetErgoProtocols())
+        EXPECT_EQ(protocol->GetStage(protocol->GetStageCount() - 1)->GetDuration(), 321) << protocol->GetName();
+    EXPECT_EQ(ramp->GetStage(ramp->GetStageCount() - 1)->GetDuration(), 321);
     document->OnScanStop();
 }

@@ -77,8 +77,10 @@ ShellFixture::ShellFixture()
     // Every modal dialog is answered with OK; the New Study dialog's OK wants a chosen patient,
     // so it is ended as accepted directly.
     answerDialogs = std::make_unique<QTimer>();
-    QObject::connect(answerDialogs.get(), &QTimer::timeout, [] {
+    QObject::connect(answerDialogs.get(), &QTimer::timeout, [this] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (modal && seeDialog)
+            seeDialog(modal);
         if (auto* actors = dynamic_cast<CActorsDialog*>(modal))
             actors->done(QDialog::Accepted);
         else if (auto* dialog = qobject_cast<QDialog*>(modal))

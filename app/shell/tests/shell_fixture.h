@@ -70,6 +70,8 @@ protected:
     // While the fixture lives, every modal dialog the program opens (the basal blood pressures at
     // the end of start-up among them) is accepted as it appears, as the unattended run does.
     std::unique_ptr<QTimer> answerDialogs;
+    // Called with each modal dialog just before it is answered.
+    std::function<void(QWidget*)> seeDialog;
     CMainFrame* frame = nullptr;
     CMervaneDoc* document = nullptr;
 };

@@ -5,6 +5,8 @@
 #include "zave/analysis/ergo_plot.h"
 #include "zave/core/frame_messages.h"
 #include "zave/docview/main_thread.h"
+#include "zave/devices/device_context.h"
+#include "zave/shell/device_notices.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/position_bar.h"
@@ -12,6 +14,7 @@
 #include "zave/shell/status_splash.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QRadioButton>
 
 #include <atomic>
@@ -171,6 +174,36 @@ TEST_F(ShellFixture, AWorkerThreadWaitsUntilTheMainThreadHandledItsMessage)
     EXPECT_TRUE(zave::docview::WaitServingMainThreadRequests([&] { return done.load(); }));
     worker.join();
     EXPECT_TRUE(sawText);
+}
+
+// The devices' notices reach the user; one that comes while a dialog is up (the treadmill found
+// while the basal pressures are asked) is shown after that dialog, not hidden behind it.
+TEST_F(ShellFixture, DeviceNoticesAreShownAfterTheDialogThatIsUp)
+{
+    Start();
+    const std::size_t before = app->messages.size();
+    zave::devices::DefaultNotifier().ShowMessage(0, "found", zave::devices::NoticeKind::Information);
+    ASSERT_EQ(app->messages.size(), before + 1);
+    EXPECT_EQ(app->messages.back(), "found");
+    EXPECT_EQ(app->messageTypes.back(), UINT(MB_OK | MB_ICONINFORMATION));
+
+    QDialog dialog(frame);
+    std::vector<bool> dialogUpAtNotice;
+    CDeviceNoticeBoard board([&](const std::string&, UINT) {
+        dialogUpAtNotice.push_back(dialog.isVisible());
+        return IDOK;
+    });
+    bool sent = false;
+    seeDialog = [&](QWidget* modal) {
+        if (modal != &dialog || sent)
+            return;
+        sent = true;
+        // The user closes the dialog a moment later.
+        QTimer::singleShot(0, &dialog, &QDialog::accept);
+        board.ShowMessage(0, "found", zave::devices::NoticeKind::Information);
+    };
+    dialog.exec();
+    EXPECT_EQ(dialogUpAtNotice, std::vector<bool>{false});
 }
 
 }  // namespace

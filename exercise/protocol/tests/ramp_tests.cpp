@@ -74,10 +74,7 @@ std::string ReadBytes(const std::filesystem::path& file)
 const local_days kToday{2024y / June / 15};
 const local_seconds kNow = kToday + 12h;
 
-year_month_day BornYearsAgo(int years)
-{
-    return year_month_day{kToday - days{365 * years}};
-}
+year_month_day BornYearsAgo(int years) { return year_month_day{year{2024 - years}, June, 15d}; }
 
 class RampFiles : public FirstRun {
 protected:
@@ -269,12 +266,22 @@ TEST_F(RampFiles, APatientGetsTheRowOfHisAgeInTheTableOfHisSex)
     EXPECT_EQ(builder.GetWomenTable().GetCount(), 5);
 }
 
-TEST_F(RampFiles, TheAgeIsTheWholeDaysSinceBirthOver365)
+// The age in calendar years: a year more on each birthday, leap days or not.
+TEST_F(RampFiles, TheAgeIsTheCalendarAge)
 {
-    EXPECT_EQ(CErgoProtocolRampaTread::AgeInYears(year_month_day{kToday - days{14600}}, kNow), 40);
-    EXPECT_EQ(CErgoProtocolRampaTread::AgeInYears(year_month_day{kToday - days{14599}}, kNow), 39);
-    EXPECT_EQ(CErgoProtocolRampaTread::AgeInYears(year_month_day{kToday}, kNow), 0);
-    EXPECT_EQ(CErgoProtocolRampaTread::AgeInYears(year_month_day{kToday + days{400}}, kNow), -1);
+    struct Case {
+        year_month_day birth;
+        short age;
+    } cases[] = {
+        {1984y / June / 15, 40},  // 14,610 days: the birthday is today
+        {1984y / June / 16, 39},  // tomorrow
+        {1984y / June / 25, 39},  // 14,600 days, which over 365 would read 40
+        {1980y / February / 29, 44},
+        {2024y / June / 15, 0},
+        {2025y / June / 15, -1},  // a date not reached yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CErgoProtocolRampaTread::AgeInYears(c.birth, kNow), c.age) << int(c.birth.year());
 }
 
 TEST_F(RampFiles, TheProtocolHoldsOneStagePerStepBetweenPreEffortAndRecovery)

@@ -244,6 +244,45 @@ TEST_F(ProtocolEditor, ComputeFillsTheOxygenColumnsWithoutSaving)
     EXPECT_EQ(host.saves, 0);
 }
 
+// The description typed is stored by Save; leaving a protocol whose grid or description was
+// changed asks first: Yes saves the changes, No drops them. Without changes nothing is asked.
+TEST_F(ProtocolEditor, LeavingUnsavedChangesAsksAndSaveKeepsTheDescription)
+{
+    editor.OnInitDialog();
+    Select("Bruce");
+    Select("Naughton");
+    EXPECT_TRUE(boxes.shown.empty());
+
+    Select("Bruce");
+    editor.SetDescriptionText("Bruce, modified");
+    Type(3, {"Stage 3", "120", "4.0", "14.0", "9.0"});
+    boxes.Answer(IDYES);
+    Select("Naughton");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].first, "The protocol \"Bruce\" was changed.\nDo you want to save the changes?");
+    EXPECT_EQ(boxes.shown[0].second, UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(editor.GetSelectedName(), "Naughton");
+    ASSERT_TRUE(Saved("Bruce"));
+    EXPECT_EQ(Saved("Bruce")->GetDescription(), "Bruce, modified");
+    EXPECT_EQ(Saved("Bruce")->GetStageCount(), 5);
+
+    Type(2, {"N2", "120", "4.0", "0", "3.0"});
+    boxes.Answer(IDNO);
+    Select("Astrand");
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(host.protocols.back()->GetStageCount(), 3) << "Naughton keeps its one effort stage";
+    Select("Naughton");
+    EXPECT_EQ(Row(2)[0], "- No data -");
+    EXPECT_EQ(boxes.shown.size(), 2u);
+
+    // Saved changes are no longer changes.
+    editor.SetDescriptionText("Naughton, again");
+    editor.OnSave();
+    Select("Bruce");
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(Saved("Naughton")->GetDescription(), "Naughton, again");
+}
+
 TEST_F(ProtocolEditor, SaveAsMakesANewProtocolOfTheSameType)
 {
     editor.OnInitDialog();

@@ -272,6 +272,10 @@ TEST_F(RampEditorTest, RestoreTakesTheDefaultsFile)
     EXPECT_EQ(grid.GetItemText(1, 0), "1-60");
     EXPECT_EQ(Text(IDC_RAMP_LENGTH), "05:00  ");
     EXPECT_EQ(editor.GetMenTable().GetCount(), 3);
+    // The women's rows follow all three men's rows of the file.
+    ASSERT_EQ(editor.GetWomenTable().GetCount(), women.GetCount());
+    EXPECT_EQ(editor.GetWomenTable().rows.front().minAge, women.rows.front().minAge);
+    EXPECT_EQ(editor.GetWomenTable().rows.back().endSpeed, women.rows.back().endSpeed);
     ASSERT_TRUE(editor.SaveTables());
     EXPECT_EQ(SavedMen().GetCount(), 3);
 

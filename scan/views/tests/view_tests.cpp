@@ -116,17 +116,6 @@ TEST(SignalView, Message0x500RecoloursOnlyTheSelectedItem)
     EXPECT_EQ(CMervaneView::GetSelectedItem(), nullptr);
 }
 
-TEST(SignalView, ToolCommandsChooseTheToolOfBothViews)
-{
-    CMervaneView first;
-    CScanView second;
-    first.OnCommand(30001);
-    EXPECT_EQ(CMervaneView::GetCurrentTool(), 2);
-    EXPECT_EQ(zave::docview::QueryCommandState(second, 30001).GetCheck(), 1);
-    EXPECT_EQ(zave::docview::QueryCommandState(second, 29999).GetCheck(), 0);
-    first.OnCommand(29999);
-}
-
 // ---- clipboard -----------------------------------------------------------------------------
 
 TEST(ItemClipboard, AnItemCopiedAndPastedKeepsItsClassAndBytes)

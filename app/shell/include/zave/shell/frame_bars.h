@@ -252,6 +252,7 @@ public:
     static constexpr UINT kStartStorageText = 2279;
     static constexpr UINT kStartErasureText = 2280;
     static constexpr UINT kEndErasureText = 2281;
+    static constexpr UINT kTitle = 2282;  // "Store Bar"
 
     int IsStoring() const { return storing_; }
     int IsErasing() const { return erasing_; }

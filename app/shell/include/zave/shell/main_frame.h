@@ -10,6 +10,7 @@
 #include "document_host.h"
 #include "zave/docview/frame.h"
 #include "zave/docview/main_thread.h"
+#include "zave/exercise/ergo_protocol_rampa_tread.h"
 #include "zave/exercise/protocols_file.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/key_sequence.h"
@@ -71,6 +72,8 @@ public:
     // Refused while the document scans or prints; otherwise saves the colours and settings and
     // closes only when the study may be closed.
     void OnClose() override;
+    // Study files dropped on the window: the first one is opened as File Open opens it.
+    void OnDropFiles(const std::vector<std::string>& paths);
 
     // The exercise protocols, read from their file when the frame is made.
     zave::exercise::ErgoProtocolArray& GetErgoProtocols() { return m_ErgoProtocols; }
@@ -81,6 +84,11 @@ public:
     void SaveProtocols();
     DWORD GetRecoveryNumber();
     void SetRecoveryNumber(DWORD number);
+    // Every protocol (and the ramp protocol of the running test) reads its recovery stage from
+    // the settings again, adding it where it is missing.
+    void AddRecoveryStages();
+    // The ramp protocol of the running test, while one is kept.
+    CErgoProtocol* GetRampProtocol() const { return m_RampProtocol.get(); }
     // Set while the framework prints (closing is refused meanwhile).
     void SetPrinting(BOOL printing) { m_Printing = printing; }
     BOOL IsPrinting() const { return m_Printing; }
@@ -168,6 +176,7 @@ public:
     CErgoPlotTendencies* GetTrendsBar() const;
     CErgoPlotTendenciesBar* GetTrendsDialogBar() const { return m_wndTrendsBar; }
     CPressBar* GetPressBar() const { return m_wndPressBar; }
+    CStoreBar& GetStoreBar() { return m_wndStoreBar; }
     CPositionToolBar* GetPositionToolBar() const { return m_wndPositionBar; }
     CPtvCtrlBar* GetPtvCtrlBar() const { return m_wndPtvCtrlBar; }
     CChannelsBar* GetChannelsBar() const { return m_wndChannelsBar; }
@@ -186,6 +195,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateMenu();
@@ -198,8 +209,17 @@ private:
     void RegisterSettingsCommands();
     // Start Test / Recovery / End Test (60100) and Next (1184) of the stress test bar.
     void RegisterTestCommands();
+    // The store bar's buttons and the tag list's commands (main_frame_store_tags.cpp).
+    void RegisterStoreTagCommands();
+    // 1049 (erase false) or 1037 (erase true): starts the stretch at the review position, or
+    // ends it and stores or erases it.
+    void OnStoreCommand(bool erase);
+    void OnAddTag();
     void OnStartTest();
     void OnNextStageCommand();
+    // The ramp protocol for the study's patient from the ramp file; null (told) when it cannot
+    // be built.
+    std::shared_ptr<CErgoProtocol> BuildRampProtocol(CMervaneDoc& document);
     void ToggleWindow(QWidget* window);
     void ToggleViewGrid(class CMervaneView* view);
     void RunProtocolEditor();
@@ -262,6 +282,8 @@ private:
     double m_LeftShare = 0.6;
     zave::docview::WorkerThread m_MarkThread;
     zave::exercise::ErgoProtocolArray m_ErgoProtocols;
+    CErgoProtocolRampaTread m_RampBuilder;
+    std::shared_ptr<CErgoProtocol> m_RampProtocol;
     BOOL m_Printing = FALSE;
     std::unique_ptr<FramePrintHost> m_PrintHost;
     std::unique_ptr<zave::print::PrintCommands> m_PrintCommands;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class CDeviceNoticeBoard;
 class CMainFrame;
 class CMervaneDoc;
 class QObject;
@@ -86,6 +87,8 @@ private:
     std::shared_ptr<const zave::resources::LanguageLibrary> m_ResourceLibrary;
     std::unique_ptr<QPrinter> m_Printer;
     std::unique_ptr<QObject> m_MessageFilter;
+    // Shows the exercise devices' notices to the user (from start-up to exit).
+    std::unique_ptr<CDeviceNoticeBoard> m_DeviceNotices;
     int m_StartupExitCode = 0;
 };
 

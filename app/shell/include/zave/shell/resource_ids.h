@@ -29,6 +29,7 @@ constexpr UINT IDD_TRENDS_BAR = 282;
 constexpr UINT IDD_OPERATIVE_SYSTEM = 342;
 constexpr UINT IDD_SAVE_PREFERENCE = 400;
 constexpr UINT IDD_PRESSURE_BAR = 1545;
+constexpr UINT IDD_STORE_BAR = 1547;
 
 // Bar ids.
 constexpr UINT ID_CONTROL_PANEL_BAR = 104;
@@ -38,6 +39,7 @@ constexpr UINT ID_STRESS_TEST_BAR = 2009;
 constexpr UINT ID_FILTER_BAR = 2010;
 constexpr UINT ID_PLOT_BAR = 2012;
 constexpr UINT ID_PRESSURE_BAR = 2555;
+constexpr UINT ID_STORE_BAR = 2556;
 
 // Status-bar panes.
 constexpr UINT ID_INDICATOR_PATIENT = 32794;

@@ -42,6 +42,7 @@ public:
 
     std::string GetName() const { return m_Name; }
     std::string GetDescription() const { return m_Description; }
+    void SetDescription(std::string description) { m_Description = std::move(description); }
     std::string GetType() const { return m_Type; }
 
     int GetStageCount() const { return static_cast<int>(m_Stages.size()); }

@@ -24,8 +24,8 @@ public:
     CErgoProtocolRampaTread() = default;
     virtual ~CErgoProtocolRampaTread() = default;
 
-    // Keeps the sex text, takes the age in whole years from the birth date to the local date
-    // and time now (whole days, truncated toward zero, divided by 365), reads the ramp file,
+    // Keeps the sex text, takes the age in calendar years from the birth date to the local
+    // date now, reads the ramp file,
     // chooses the row and builds the protocol. The protocol is the caller's; it ends its ramp
     // thread when it goes. Throws RampFileError when the file cannot be read ("Unable to open
     // signal file", or the damage found): no protocol then.
@@ -56,7 +56,7 @@ public:
     const zave::exercise::RampTable& GetMenTable() const { return m_Men; }
     const zave::exercise::RampTable& GetWomenTable() const { return m_Women; }
 
-    // Whole years from the birth date to the local date and time, as CreateProtocol takes them.
+    // Calendar years from the birth date to the local date, as CreateProtocol takes them.
     static short AgeInYears(std::chrono::year_month_day birthDate, std::chrono::local_seconds now);
 
 private:

@@ -74,12 +74,17 @@ public:
     const std::string& GetSelectedName() const { return selectedName_; }
     const std::string& GetTypeText() const { return typeText_; }
     const std::string& GetDescriptionText() const { return descriptionText_; }
-    // The description as typed (it is never stored in a protocol).
+    // The description as typed; Save stores it in the protocol.
     void SetDescriptionText(std::string text) { descriptionText_ = std::move(text); }
 
-    // The list's selection changed: the protocol is shown; unsaved grid changes are dropped.
+    // The list's selection changed: the protocol is shown. When the grid or the description
+    // of the one shown before were changed and not saved, the user is asked first whether to
+    // save them (Yes saves, No drops them).
     void OnSelectionChange(int index);
-    // 1048: the selected protocol's stages rebuilt from the grid; the list saved.
+    // The grid or the description differ from what was last shown or saved.
+    bool HasUnsavedChanges() const;
+    // 1048: the selected protocol's stages rebuilt from the grid and its description taken
+    // from the edit; the list saved.
     void OnSave();
     // 1009: a new protocol of the selected one's type with the grid's stages.
     void OnSaveAs();
@@ -112,6 +117,9 @@ private:
     void LayOutGrid();
     bool Save();
     bool ListHasName(const std::string& name) const;
+    // What the grid and the description show now, kept to tell later edits.
+    std::vector<std::string> GridTexts() const;
+    void KeepShownState();
 
     ProtocolEditorHost& host_;
     zave::grid::GridEngine& grid_;
@@ -123,6 +131,8 @@ private:
     std::string typeText_;
     std::string descriptionText_;
     std::string lastError_;
+    std::vector<std::string> shownCells_;
+    std::string shownDescription_;
 };
 
 }  // namespace zave::exercise::ui

@@ -95,6 +95,7 @@ inline constexpr UINT IDS_PROTOCOL_TYPE = 2097;         // "Type: %s"
 inline constexpr UINT IDS_LAST_PROTOCOL = 2098;         // "The last protocol can't be deleted."
 inline constexpr UINT IDS_DELETE_PROTOCOL = 2099;       // "Are you sure you want\nto delete this Protocol?"
 inline constexpr UINT IDS_NO_DATA = 2106;               // "- No data -"
+inline constexpr UINT IDS_SAVE_PROTOCOL_CHANGES = 2111; // "The protocol \"%s\" was changed. ..."
 inline constexpr UINT IDS_RAMP_HEADINGS = 474;          // 474 to 480, the ramp grid's headings
 inline constexpr UINT IDS_PARSE_INT = 61712;            // "Please enter an integer."
 
