@@ -65,13 +65,8 @@ void CMainFrame::OnConfiguration()
 void CMainFrame::AddPreEffortStages()
 {
     for (const auto& protocol : m_ErgoProtocols)
-        protocol->AddPreEffortStage();
-}
-
-void CMainFrame::AddRecoveryStages()
-{
-    for (const auto& protocol : m_ErgoProtocols)
-        protocol->AddRecoveryStage();
+        if (protocol)
+            protocol->AddPreEffortStage();
 }
 
 void CMainFrame::OnChannelButton(int button)

@@ -256,6 +256,11 @@ void TFrmStress::Refresh()
             pages_->setTabText(pages_->indexOf(page), text);
         }
     }
+    const bool english = report_.Translator().Language() == TTranslate::kEnglish;
+    if (auto* head = findChild<QLabel*>(QStringLiteral("lb_CabecaSistolica")))
+        head->setText(english ? QStringLiteral("Systolic") : QStringLiteral("Sistólica"));
+    if (auto* head = findChild<QLabel*>(QStringLiteral("lb_CabecaDiastolica")))
+        head->setText(english ? QStringLiteral("Diastolic") : QStringLiteral("Diastólica"));
     for (int s = 0; s < kSpinCount; ++s) {
         const Spin spin = static_cast<Spin>(s);
         if (auto* field = findChild<ArrowSpinBox*>(Name(SpinName(spin)))) {

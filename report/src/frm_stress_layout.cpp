@@ -326,8 +326,13 @@ QWidget* TFrmStress::BuildPA()
     QGroupBox* basal = GroupBox("gb_PresionArterial");
     auto* basalGrid = new QGridLayout(basal);
     basalGrid->addWidget(Label("lb_AntesTeste"), 0, 0, 1, 3);
-    basalGrid->addWidget(Plain(QStringLiteral("Sistólica")), 1, 1, Qt::AlignCenter);
-    basalGrid->addWidget(Plain(QStringLiteral("Diastólica")), 1, 2, Qt::AlignCenter);
+    // The column heads of the basal pressures; Refresh puts them in the report's language.
+    QLabel* systolicHead = Plain(QStringLiteral("Sistólica"));
+    systolicHead->setObjectName(QStringLiteral("lb_CabecaSistolica"));
+    QLabel* diastolicHead = Plain(QStringLiteral("Diastólica"));
+    diastolicHead->setObjectName(QStringLiteral("lb_CabecaDiastolica"));
+    basalGrid->addWidget(systolicHead, 1, 1, Qt::AlignCenter);
+    basalGrid->addWidget(diastolicHead, 1, 2, Qt::AlignCenter);
     const struct {
         const char* button;
         Spin systolic;

@@ -96,6 +96,10 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
 
     // Dialogs the program opens itself: the basal pressures at the end of start-up, and those of
     // the commands below.
+    // The report editor translates its own captions; its history page is "Histórico" in
+    // Spanish as in Portuguese.
+    if (name == "ZAVE-Esp")
+        check->AllowData(QStringLiteral("Histórico"));
     seeDialog = [this](QWidget* dialog) { Inspect(dialog, QStringLiteral("dialog ") + dialog->windowTitle()); };
     Start(name.c_str());
     ASSERT_NE(frame, nullptr);

@@ -152,9 +152,8 @@ public:
     void OnChannelButton(int button);
     void OnChannelsGrid();
     void OnProtocolSetup();
-    // Every exercise protocol gets its pre-effort (recovery) stage, refreshed from the settings.
+    // Every exercise protocol gets its pre-effort stage, refreshed from the settings.
     void AddPreEffortStages();
-    void AddRecoveryStages();
     // The review pane's channel windows (review_channels.cpp): a press of review channel button
     // `button` (commands 32843 to 32858), and the list of all review channels (32865).
     static constexpr UINT kFirstReviewChannelButton = 32843;
