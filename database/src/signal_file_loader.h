@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace signal_file {
@@ -35,9 +36,10 @@ public:
     // Bytes of the block: full frames of compact files, whole lengths of full-frame files.
     std::uint64_t TotalBytes() const { return total_; }
 
-    // Reads every file into `block`, TotalBytes() bytes, each after the one added before it.
+    // Reads every file into `block`, TotalBytes() bytes, each after the one added before it;
+    // `read` (when set) is told the bytes of the block filled so far after each file.
     // Throws ReadError when a file cannot be read to its end.
-    void ReadInto(unsigned char* block);
+    void ReadInto(unsigned char* block, const std::function<void(std::uint64_t filled)>& read = {});
 
 private:
     struct File {
