@@ -99,7 +99,7 @@ public:
                 std::string line = buffer_.substr(0, end);
                 buffer_.erase(0, end + 1);
                 if (verbose)
-                    std::fprintf(stderr, "  | %s\n", line.c_str());
+                    std::fprintf(stderr, "  %6.3f s | %s\n", Seconds(start_, lineTime_), line.c_str());
                 return std::make_pair(std::move(line), lineTime_);
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
