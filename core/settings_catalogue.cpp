@@ -131,6 +131,10 @@ const std::vector<SettingDefinition> kCatalogue = {
     {"PtvPrintTemporal", D, "1", kUnchanged, kAnalysis},
     {"PtvPrintFrontal", D, "1", kUnchanged, kAnalysis},
     {"PtvPrintFase", D, "1", kUnchanged, kAnalysis},
+    // Absolute paths of the late-potential analysis program and the electrode-placement
+    // program; empty: the program's own folder.
+    {"PtvProgram", S, "", kEmpty, kAnalysis},
+    {"ElectrodeProgram", S, "", kEmpty, kAnalysis},
 };
 
 }  // namespace

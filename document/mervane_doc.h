@@ -26,6 +26,7 @@
 
 #include "beat_analysis_document.h"
 #include "database/zave_database.h"
+#include "zave/analysis/ptv_recording.h"
 #include "lead_protocol.h"
 #include "signal_analizer.h"
 #include "zave/com/com_ptr.h"
@@ -829,7 +830,6 @@ private:
     std::array<int, 6> m_BasalPressures{};
     BYTE m_OperatingSystemAsked = FALSE;
     quenvar::CPeltrixCaller m_PeltrixCaller;
-    BYTE m_PtvRecording = FALSE;
     BYTE m_StudyStopped = FALSE;
     TLaudoText m_LaudoText;
     BYTE m_OpenStudyCancelled = FALSE;
@@ -891,4 +891,48 @@ private:
     };
     std::optional<AnsweredNewStudy> m_AnsweredNewStudy;
     TPrintPreviewState m_PrintPreview;
+
+public:
+    // ---- late potentials (mervane_doc_ptv.cpp) ----
+    // The study's late-potential recording: its flag and start, its export and the hand-over
+    // to the external programs.
+    zave::analysis::PtvRecording& GetPtvRecording() { return m_Ptv; }
+    // Read on the sampler's worker thread for every R wave.
+    BYTE IsPtvRecording() const { return m_Ptv.IsPtvRecording(); }
+    int GetPtvStart() const { return m_Ptv.GetPtvStart(); }
+    void StartPtvRecording();
+    // Both screens on the first lead protocol with an id, the late-potential beat counter
+    // from 0, and the recording from the acquisition time on.
+    void BeginPtvRecording();
+    void SavePtvRecording();
+    // ECG.DAT of the recording; FALSE (the user has been told) when nothing was written.
+    BOOL WritePtvSignalFile();
+    // A study recorded in this run has ended once its scan has stopped.
+    BYTE IsStudyEnded() const;
+    // What the late-potential header says of the study.
+    zave::analysis::PtvHeaderValues GetPtvHeaderValues();
+
+private:
+    // The document as the late-potential recording sees it.
+    class PtvLink final : public zave::analysis::PtvRecordingDocument {
+    public:
+        explicit PtvLink(CMervaneDoc& document) : m_Document(document) {}
+        UINT GetCurrentTime() override;
+        BOOL IsScanning() override;
+        UINT GetLastRWave() override;
+        UINT GetCurrentPosition() override;
+        zave::com::ComPtr<ISampler> GetSampler() override;
+        int GetStudyId() override;
+        BYTE IsStoredStudy() override;
+        BYTE IsStudyEnded() override;
+        void ApplyFirstLeadProtocol() override;
+        int GetPtvLibrary() override;
+        zave::analysis::PtvHeaderValues GetPtvHeaderValues() override;
+        void ShowMessage(const std::string& text) override;
+
+    private:
+        CMervaneDoc& m_Document;
+    };
+    PtvLink m_PtvLink{*this};
+    zave::analysis::PtvRecording m_Ptv{m_PtvLink};
 };

@@ -102,7 +102,7 @@ void CMervaneDoc::OnQrsDetected(DWORD frame)
     {
         std::lock_guard lock(m_ScanLock);
         m_LastQrsFrame = frame;
-        if (m_PtvRecording)
+        if (m_Ptv.IsPtvRecording())
             ++m_PtvBeatCount;
     }
     SignalQrs();

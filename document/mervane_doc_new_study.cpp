@@ -306,7 +306,7 @@ BOOL CMervaneDoc::OnNewDocument()
     }
 
     // 31. Values of the other parts.
-    m_PtvRecording = FALSE;
+    m_Ptv.OnNewDocument();
     m_ScanStarted = FALSE;
     m_BasalPressures.fill(0);
 

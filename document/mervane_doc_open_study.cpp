@@ -192,9 +192,9 @@ void CMervaneDoc::OnOpenStudy()
     if (IsWindowsVista())
         ShowBeatMeasurementsClose(kClosingBeatFrame);
     if (s.m_nStudyType == 2)
-        m_PtvRecording = TRUE;
+        m_Ptv.OnStudyOpened(TRUE);
     else if (s.m_nStudyType == 0)
-        m_PtvRecording = FALSE;
+        m_Ptv.OnStudyOpened(FALSE);
 }
 
 int CMervaneDoc::LoadStageRows(const TStudyData& study)

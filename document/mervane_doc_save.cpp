@@ -117,6 +117,8 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     ++m_SaveCounter;
     if (studyId > 0)
         m_StudyId = studyId;
+    // A late-potential recording exported before the study had its id goes with it.
+    m_Ptv.OnStudySaved();
     return TRUE;
 }
 

@@ -1,14 +1,18 @@
 #include "zave/analysis/ptv_recording.h"
 
 #include "zave/core/helpers.h"
+#include "zave/core/settings.h"
 #include "zave/log.h"
 #include "zave/paths.h"
 #include "zave/process.h"
 #include "zave/registry.h"
+#include "zave/resources.h"
 
 #include <climits>
 #include <cstdio>
 #include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zave::analysis {
 
@@ -27,14 +31,21 @@ void CreateFolder(const fs::path& folder)
     fs::create_directory(folder, ignored);
 }
 
-void Start(const char* program)
-{
-    const auto result = process::StartProgram({program});
-    if (!result)
-        log::Warning(result.error);
-}
-
 }  // namespace
+
+std::string PtvRecording::Text(const char* name, const char* fallback, std::initializer_list<std::string> arguments)
+{
+    std::string text = resources::DialogText(kBarTemplate, name).value_or(fallback);
+    std::size_t from = 0;
+    for (const std::string& argument : arguments) {
+        const std::size_t at = text.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, argument);
+        from = at + argument.size();
+    }
+    return text;
+}
 
 fs::path PtvRecording::StudyFolder(int studyId)
 {
@@ -72,37 +83,164 @@ std::string PtvRecording::EncodeSignal(const std::vector<SHORT>& frames)
     return bytes;
 }
 
+fs::path PtvRecording::ProgramPath(const char* setting, const std::string& name)
+{
+    std::string text;
+    CRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, settings::kGeneralKey, KEY_READ) == ERROR_SUCCESS)
+        key.QueryStringValue(setting, text);
+    if (text.empty())
+        return paths::ProgramDir() / name;
+    // A Windows path of the settings lies under the data root, as every other one does.
+    return paths::MapWindowsPath(text);
+}
+
+bool PtvRecording::IsRunnableProgram(const fs::path& program)
+{
+    struct stat info {};
+    return program.is_absolute() && ::stat(program.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(program.c_str(), X_OK) == 0;
+}
+
+bool PtvRecording::CheckProgram(const fs::path& program)
+{
+    if (IsRunnableProgram(program))
+        return true;
+    m_Document.ShowMessage(Text("msg_program_missing", "The program %s cannot be found or cannot be run.",
+                                {program.string()}));
+    return false;
+}
+
+void PtvRecording::Start(const fs::path& program)
+{
+    // Not waited for; a start that fails after the check is only logged.
+    const auto result = process::StartProgram({program.string()});
+    if (!result)
+        log::Warning(result.error);
+}
+
 void PtvRecording::OnNewDocument()
 {
-    m_Recording = FALSE;
+    m_Recording = false;
     m_Start = -1;
+    // An export of a study that was never saved stays on disk; the new study gets its own.
+    m_PendingFolder.clear();
 }
 
 void PtvRecording::OnStudyOpened(BOOL ptvStudy)
 {
-    m_Recording = ptvStudy ? TRUE : FALSE;
+    m_Recording = ptvStudy != FALSE;
     m_Start = 0;
+    m_PendingFolder.clear();
+}
+
+void PtvRecording::OnStudySaved()
+{
+    if (const int id = m_Document.GetStudyId(); id > 0)
+        AdoptPendingFolder(id);
+}
+
+fs::path PtvRecording::RecordingFolder() const
+{
+    const int id = m_Document.GetStudyId();
+    return id > 0 ? StudyFolder(id) : m_PendingFolder;
+}
+
+bool PtvRecording::AdoptPendingFolder(int studyId)
+{
+    if (m_PendingFolder.empty())
+        return true;
+    std::error_code ec;
+    if (!fs::exists(m_PendingFolder, ec)) {
+        m_PendingFolder.clear();
+        return true;
+    }
+    const fs::path target = StudyFolder(studyId);
+    if (!fs::exists(target, ec)) {
+        fs::rename(m_PendingFolder, target, ec);
+    } else {
+        // The id's folder is there already (an earlier export after the save): the newer
+        // files replace its own.
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_PendingFolder, ec)) {
+            fs::rename(entry.path(), target / entry.path().filename(), ec);
+            if (ec)
+                break;
+        }
+        if (!ec)
+            fs::remove(m_PendingFolder, ec);
+    }
+    if (ec) {
+        m_Document.ShowMessage(Text("msg_move_failed", "The late-potential recording could not be moved to %s: %s",
+                                    {target.string(), ec.message()}));
+        return false;
+    }
+    m_PendingFolder.clear();
+    return true;
+}
+
+fs::path PtvRecording::PrepareFolder()
+{
+    const int id = m_Document.GetStudyId();
+    if (id > 0) {
+        if (!AdoptPendingFolder(id))
+            return {};
+        const fs::path folder = StudyFolder(id);
+        CreateFolder(folder);
+        return folder;
+    }
+    if (!m_PendingFolder.empty() && fs::is_directory(m_PendingFolder))
+        return m_PendingFolder;
+    // A name no other study (of this program or another one on the same data) holds:
+    // creating the folder is what claims it.
+    std::error_code ec;
+    for (int n = 1; n < 100000; ++n) {
+        const fs::path folder = fs::path(kFolder) / (kPendingFolderPrefix + std::to_string(n));
+        if (fs::create_directory(folder, ec)) {
+            m_PendingFolder = folder;
+            return folder;
+        }
+        if (ec)
+            break;
+    }
+    m_Document.ShowMessage(Text("msg_write_failed", "The late-potential file %s could not be written: %s",
+                                {(fs::path(kFolder) / kSignalFileName).string(),
+                                 ec ? ec.message() : std::string("no folder is free")}));
+    return {};
 }
 
 void PtvRecording::BeginPtvRecording()
 {
     m_Document.ApplyFirstLeadProtocol();
     m_Start = static_cast<int>(m_Document.GetCurrentTime());
-    m_Recording = TRUE;
+    m_Recording = true;
 }
 
 bool PtvRecording::WritePtvSignalFile()
 {
-    const fs::path folder = StudyFolder(m_Document.GetStudyId());
-    const fs::path file = folder / kSignalFileName;
-    CreateFolder(folder);
-
+    // Nothing is made for a recording that was never started.
     if (m_Start == -1) {
         m_Document.ShowMessage(FormatResourceString(kNoRecordingString));
         return false;
     }
-    std::error_code ignored;
-    fs::remove(file, ignored);
+    const fs::path folder = PrepareFolder();
+    if (folder.empty())
+        return false;
+    const fs::path file = folder / kSignalFileName;
+
+    const auto fail = [&](const std::string& why) {
+        m_Document.ShowMessage(
+            Text("msg_write_failed", "The late-potential file %s could not be written: %s", {file.string(), why}));
+        return false;
+    };
+
+    // An earlier export that cannot be removed would be taken for this one.
+    std::error_code removed;
+    fs::remove(file, removed);
+    if (removed) {
+        m_Document.ShowMessage(Text("msg_delete_failed", "The earlier late-potential file %s could not be deleted: %s",
+                                    {file.string(), removed.message()}));
+        return false;
+    }
 
     UINT end;
     if (m_Document.IsScanning()) {
@@ -125,28 +263,25 @@ bool PtvRecording::WritePtvSignalFile()
         m_Start = static_cast<int>(start);
     }
 
-    const auto fail = [&](const std::string& why) {
-        m_Document.ShowMessage("The late-potential file " + file.string() + " could not be written: " + why);
-        return false;
-    };
-
     std::vector<SHORT> frames(std::size_t{count} * kFrameWords);
     if (count > 0) {
+        const std::string unread = Text("msg_not_read", "the recording could not be read from the acquisition store");
         const auto sampler = m_Document.GetSampler();
         if (!sampler)
-            return fail("there is no recording.");
+            return fail(unread);
         // A negative word index would hand the buffer to the sampler as saved data.
         const std::uint64_t index = std::uint64_t{start} * kFrameWords;
         if (index > static_cast<std::uint64_t>(INT_MAX))
-            return fail("the recording is too long.");
+            return fail(unread);
         const HRESULT hr = sampler->GetRTBlock(static_cast<INT>(index), frames.data(), count * kFrameWords);
         if (FAILED(hr))
-            return fail("the recording could not be read.");
+            return fail(unread);
     }
+    // Written whole under a temporary name and renamed over the file: never a stale tail.
     try {
         paths::WriteFileAtomically(file, EncodeSignal(frames));
     } catch (const std::system_error& error) {
-        return fail(error.code().message() + ".");
+        return fail(error.code().message());
     }
     return true;
 }
@@ -174,7 +309,7 @@ void PtvRecording::OnPtvProcess()
         status = "PROCESSED";
     } else {
         if (!m_Document.IsStudyEnded()) {
-            m_Document.ShowMessage(kWaitForEndText);
+            m_Document.ShowMessage(Text("msg_wait_end", kWaitForEndText));
             return;
         }
         status = "NOTPROCESSED";
@@ -183,8 +318,17 @@ void PtvRecording::OnPtvProcess()
         m_Document.ShowMessage(FormatResourceString(kTooShortString));
         return;
     }
-
+    // The analysis program finds the study by its id: a study without one is saved first.
     const int id = m_Document.GetStudyId();
+    if (id <= 0) {
+        m_Document.ShowMessage(
+            Text("msg_save_first", "The study must be saved before its late-potential recording can be processed."));
+        return;
+    }
+    const fs::path program = ProgramPath(kAnalysisProgramSetting, kAnalysisProgram);
+    if (!CheckProgram(program) || !AdoptPendingFolder(id))
+        return;
+
     CRegKey key;
     // The key belongs to the analysis program: opened, never created.
     if (key.Open(HKEY_CURRENT_USER, kProgramKey, KEY_ALL_ACCESS) == ERROR_SUCCESS) {
@@ -199,14 +343,18 @@ void PtvRecording::OnPtvProcess()
     const fs::path folder = StudyFolder(id);
     CreateFolder(folder);
     CPtvCtrlXml xml;
-    xml.WriteHeader((folder / kHeaderFileName).string(), m_Document.GetPtvHeaderValues());
+    if (!xml.WriteHeader((folder / kHeaderFileName).string(), m_Document.GetPtvHeaderValues()))
+        log::Warning("the late-potential header " + (folder / kHeaderFileName).string() + " could not be written");
 
-    Start(kAnalysisProgram);
+    Start(program);
 }
 
 void PtvRecording::OnPtvElectrode()
 {
-    Start(ElectrodeProgram(FormatResourceString(kElectrodeProgramString)));
+    const fs::path program = ProgramPath(kElectrodeProgramSetting,
+                                         ElectrodeProgram(FormatResourceString(kElectrodeProgramString)));
+    if (CheckProgram(program))
+        Start(program);
 }
 
 }  // namespace zave::analysis

@@ -7,6 +7,7 @@
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/position_bar.h"
+#include "zave/shell/ptv_ctrl_bar.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/shell_icons.h"
 #include "zave/shell/side_windows.h"
@@ -330,6 +331,13 @@ bool CMainFrame::CreateDialogBars()
     place(m_wndFilterBar, ids::IDD_FILTER_BAR, ids::ID_FILTER_BAR, 2007, leftRightBottom, Qt::BottomToolBarArea);
     m_wndFilterBar->LoadSettings();
 
+    // The late-potential bar, below the filters; the Toolbars dialog shows it.
+    m_wndPtvCtrlBar = new CPtvCtrlBar();
+    place(m_wndPtvCtrlBar, CPtvCtrlBar::kTemplateId, CPtvCtrlBar::kTemplateId, 0,
+          Qt::TopToolBarArea | Qt::BottomToolBarArea, Qt::BottomToolBarArea, CBRS_ALIGN_BOTTOM);
+    m_wndPtvCtrlBar->setWindowTitle(zave::widgets::DlgText(CPtvCtrlBar::kTemplateId, "caption", "Late Potentials"));
+    m_wndPtvCtrlBar->hide();
+
     // The print bars, shown only during a print preview.
     m_wndPrintPreviewBar = new CPrintMenuBarra();
     place(m_wndPrintPreviewBar, ids::IDD_PRINT_PREVIEW_BAR, ids::IDD_PRINT_PREVIEW_BAR, 0, Qt::RightToolBarArea,
@@ -381,6 +389,8 @@ void CMainFrame::RegisterBars()
 {
     for (QToolBar* bar : GetBarList())
         m_wndToolBarsDialog.AddBar(bar);
+    // Offered by the Toolbars dialog after the bars of the layouts, which it leaves alone.
+    m_wndToolBarsDialog.AddBar(m_wndPtvCtrlBar);
 }
 
 void CMainFrame::ApplySplitter()

@@ -3,6 +3,7 @@
 #include "item_clipboard.h"
 #include "mervane_doc.h"
 
+#include "zave/analysis/ptv_dlg.h"
 #include "zave/draw/painter_device.h"
 
 #include <QMouseEvent>
@@ -77,6 +78,7 @@ CMervaneView::CMervaneView(QWidget* parent) : CView(parent)
     AddUpdateCommandUI(ID_EDIT_COPY, [](CCmdUI* ui) { ui->Enable(GetSelectedItem() != nullptr); });
     AddUpdateCommandUI(ID_EDIT_CUT, [](CCmdUI* ui) { ui->Enable(GetSelectedItem() != nullptr); });
     AddUpdateCommandUI(ID_EDIT_PASTE, [](CCmdUI* ui) { ui->Enable(zave::scan::ClipboardOffersItem()); });
+    RegisterPtvCommands();
 }
 
 CMervaneView::~CMervaneView() = default;

@@ -29,6 +29,7 @@
 class CGlobalProtocol;
 class CItem;
 class CMervaneDoc;
+class CPtvDlg;
 
 class CMervaneView : public CView, public SignalPane {
 public:
@@ -103,6 +104,27 @@ public:
     void OnDraw(CDC* dc) override;
     LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // ---- late potentials (mervane_view_ptv.cpp): the buttons of the late-potential bar ----
+    static constexpr UINT kPtvStartCommand = 33991;
+    static constexpr UINT kPtvStopCommand = 33992;
+    static constexpr UINT kPtvProcessCommand = 33993;
+    static constexpr UINT kPtvElectrodeCommand = 33994;
+    // Opens the late-potential analysis dialog.
+    static constexpr UINT kPtvAnalysisCommand = 33996;
+    // The bar's labels: the beats of the late-potential recording so far, and the beats the
+    // last processing of the analysis dialog accepted.
+    static constexpr UINT kPtvBeatsLabel = 1559;
+    static constexpr UINT kPtvAcceptedLabel = 1560;
+    static constexpr UINT kPtvBarTemplate = 338;
+    // START PTV and STOP PTV do nothing for a study opened from the database (and are off).
+    void OnPtvStart();
+    void OnPtvStop();
+    void OnPtvProcess();
+    void OnPtvElectrode();
+    void OnPtvAnalysis();
+    // The analysis dialog the view owns; printing draws the late-potential pages through it.
+    CPtvDlg* GetPtvDlg() const { return m_PtvDlg.get(); }
+
 protected:
     // The client or screen size changed.
     virtual void OnMappingChanged() {}
@@ -119,11 +141,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void RegisterPtvCommands();
     void ReadScreenSize();
     // Keeps `item`'s owner while the item leaves its list.
     std::shared_ptr<CItem> FindOwner(CItem* item) const;
 
     std::array<std::unique_ptr<CTool>, kToolCount> m_Tools;
+    std::unique_ptr<CPtvDlg> m_PtvDlg;
     SIZE m_ScreenSize{0, 0};
     SIZE m_ClientSize{0, 0};
     BOOL m_ShowGrid = TRUE;

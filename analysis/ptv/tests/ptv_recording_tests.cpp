@@ -1,6 +1,8 @@
 #include "temp_data_root.h"
 #include "zave/analysis/ptv_recording.h"
 #include "zave/core/helpers.h"
+#include "zave/core/settings.h"
+#include "zave/paths.h"
 #include "zave/registry.h"
 #include "zave/testing/fake_sampler.h"
 
@@ -82,21 +84,29 @@ protected:
         fs::create_directories(root_.path() / "Db" / "DataDir" / "Ptv");
         fs::create_directories(root_.path() / "bin");
         ASSERT_EQ(::chdir((root_.path() / "work").c_str()), 0);
-        ASSERT_EQ(::setenv("PATH", (root_.path() / "bin").c_str(), 1), 0);
     }
     void TearDown() override { ASSERT_EQ(::chdir("/"), 0); }
 
     fs::path Folder(const char* id = "00000042") { return root_.path() / "Db" / "DataDir" / "Ptv" / id; }
 
-    // A stand-in for an external program that leaves a mark when it runs.
-    fs::path InstallProgram(const char* name)
+    // A stand-in for an external program that leaves a mark when it runs, named by its
+    // setting.
+    fs::path InstallProgram(const char* name, const char* setting = PtvRecording::kAnalysisProgramSetting)
     {
         const fs::path mark = root_.path() / (std::string(name) + ".ran");
         const fs::path program = root_.path() / "bin" / name;
         std::ofstream(program) << "#!/bin/sh\n: > '" << mark.string() << "'\n";
         fs::permissions(program, fs::perms::owner_all);
+        SetSetting(setting, program.string());
         return mark;
     }
+    static void SetSetting(const char* name, const std::string& text)
+    {
+        CRegKey key;
+        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetStringValue(name, text.c_str()), ERROR_SUCCESS);
+    }
+    fs::path Pending(int n = 1) { return root_.path() / "Db" / "DataDir" / "Ptv" / ("new-" + std::to_string(n)); }
 
     static bool WaitFor(const fs::path& mark)
     {
@@ -233,6 +243,74 @@ TEST_F(PtvRecordingTest, FailuresToWriteAreReported)
     std::ofstream(Folder() / "ECG.DAT") << std::string(100000, 'x');
     EXPECT_TRUE(recording.WritePtvSignalFile());
     EXPECT_EQ(fs::file_size(Folder() / "ECG.DAT"), 6000u);
+
+    // An earlier export that cannot be deleted is reported, and nothing is written over it.
+    fs::remove(Folder() / "ECG.DAT");
+    fs::create_directories(Folder() / "ECG.DAT" / "kept");
+    EXPECT_FALSE(recording.WritePtvSignalFile());
+    ASSERT_EQ(doc_.messages.size(), 4u);
+    EXPECT_EQ(doc_.messages[3].rfind("The earlier late-potential file ../Db/DataDir/Ptv/00000042/ECG.DAT could not be "
+                                     "deleted: ",
+                                     0),
+              0u)
+        << doc_.messages[3];
+    EXPECT_TRUE(fs::is_directory(Folder() / "ECG.DAT" / "kept"));
+}
+
+TEST_F(PtvRecordingTest, ARecordingExportedBeforeTheSaveGoesWithTheStudy)
+{
+    auto sampler = FakeSampler::Make(700000, Formula);
+    doc_.sampler = zave::com::ComPtr<ISampler>(sampler.Get());
+    doc_.studyId = -1;
+    doc_.scanning = TRUE;
+    PtvRecording recording(doc_);
+    recording.OnNewDocument();
+    recording.OnPtvStart();
+    doc_.currentTime = 2000;
+    ASSERT_TRUE(recording.WritePtvSignalFile());
+    EXPECT_EQ(recording.RecordingFolder(), fs::path("../Db/DataDir/Ptv/new-1"));
+    EXPECT_EQ(fs::file_size(Pending() / "ECG.DAT"), 12000u);
+    EXPECT_FALSE(fs::exists(root_.path() / "Db" / "DataDir" / "Ptv" / "-0000001"));
+    // The study is saved: its folder is the id's, with the recording in it.
+    doc_.studyId = 42;
+    recording.OnStudySaved();
+    EXPECT_FALSE(fs::exists(Pending()));
+    EXPECT_EQ(fs::file_size(Folder() / "ECG.DAT"), 12000u);
+    EXPECT_EQ(recording.RecordingFolder(), fs::path("../Db/DataDir/Ptv/00000042"));
+
+    // The next unsaved study gets a folder of its own, even with a stale one of another study
+    // in the way; an id's folder that exists already takes the newer recording.
+    fs::create_directories(Pending(1));
+    recording.OnNewDocument();
+    doc_.studyId = -1;
+    recording.OnPtvStart();
+    doc_.currentTime = 3000;
+    ASSERT_TRUE(recording.WritePtvSignalFile());
+    EXPECT_EQ(fs::file_size(Pending(2) / "ECG.DAT"), 6000u);
+    doc_.studyId = 42;
+    recording.OnStudySaved();
+    EXPECT_FALSE(fs::exists(Pending(2)));
+    EXPECT_EQ(fs::file_size(Folder() / "ECG.DAT"), 6000u);
+    EXPECT_TRUE(doc_.messages.empty());
+
+    // A move that cannot be made is reported and tried again at the next export.
+    recording.OnNewDocument();
+    doc_.studyId = -1;
+    recording.OnPtvStart();
+    ASSERT_TRUE(recording.WritePtvSignalFile());
+    fs::remove_all(Folder());
+    std::ofstream(Folder()) << "a file where the folder should be";
+    doc_.studyId = 42;
+    recording.OnStudySaved();
+    ASSERT_EQ(doc_.messages.size(), 1u);
+    EXPECT_EQ(doc_.messages[0].rfind("The late-potential recording could not be moved to ../Db/DataDir/Ptv/00000042: ", 0),
+              0u)
+        << doc_.messages[0];
+    fs::remove(Folder());
+    ASSERT_TRUE(recording.WritePtvSignalFile());
+    EXPECT_FALSE(fs::exists(Pending(3)));
+    EXPECT_TRUE(fs::exists(Folder() / "ECG.DAT"));
+    EXPECT_TRUE(fs::is_directory(Pending(1)));  // another study's folder is left alone
 }
 
 TEST_F(PtvRecordingTest, StoredStudiesAreNotRecordedAgain)
@@ -317,6 +395,17 @@ TEST_F(PtvRecordingTest, ProcessRefusesWhatCannotBeAnalysed)
     EXPECT_EQ(doc_.messages.size(), 3u);
     EXPECT_FALSE(fs::exists(Folder() / "Header.xml"));
 
+    doc_.storedStudy = FALSE;  // long enough, but the study has no id yet
+    doc_.studyId = -1;
+    doc_.lastRWave = 400000;
+    recording.BeginPtvRecording();
+    recording.OnPtvProcess();
+    EXPECT_EQ(doc_.messages.back(), "The study must be saved before its late-potential recording can be processed.");
+    doc_.studyId = 42;
+    doc_.storedStudy = TRUE;
+    doc_.lastRWave = 300000;
+    recording.OnStudyOpened(TRUE);
+
     // Without the program's key: nothing written to the settings, the header and the start
     // still happen, and the key is not created.
     doc_.lastRWave = 400000;
@@ -338,15 +427,53 @@ TEST_F(PtvRecordingTest, NamesOfTheProgramsAndFolders)
     EXPECT_EQ(PtvRecording::StudyFolder(42), fs::path("../Db/DataDir/Ptv/00000042"));
     EXPECT_EQ(PtvRecording::StudyFolder(123456789), fs::path("../Db/DataDir/Ptv/123456789"));
 
-    // Without a language library string 2612 is empty: the Spanish name is started. A missing
-    // program is not reported to the user.
-    const fs::path ran = InstallProgram("Electrodo.exe");
+    // Without a setting the programs stand in the program's own folder; without a language
+    // library string 2612 is empty and names the Spanish one.
+    SetSetting(PtvRecording::kElectrodeProgramSetting, "");
+    EXPECT_EQ(PtvRecording::ProgramPath(PtvRecording::kElectrodeProgramSetting,
+                                        PtvRecording::ElectrodeProgram(FormatResourceString(2612))),
+              zave::paths::ProgramDir() / "Electrodo.exe");
+    SetSetting(PtvRecording::kElectrodeProgramSetting, "c:\\ptv\\Electrode.exe");
+    EXPECT_EQ(PtvRecording::ProgramPath(PtvRecording::kElectrodeProgramSetting, "Electrodo.exe"),
+              zave::paths::DataRoot() / "c" / "ptv" / "Electrode.exe");
+    const fs::path ran = InstallProgram("Electrode.exe", PtvRecording::kElectrodeProgramSetting);
     PtvRecording recording(doc_);
     recording.OnPtvElectrode();
     EXPECT_TRUE(WaitFor(ran));
-    fs::remove(root_.path() / "bin" / "Electrodo.exe");
-    recording.OnPtvElectrode();
     EXPECT_TRUE(doc_.messages.empty());
+}
+
+TEST_F(PtvRecordingTest, AProgramThatCannotBeRunIsNamedAndNothingElseHappens)
+{
+    const fs::path text = root_.path() / "bin" / "notes.txt";
+    std::ofstream(text) << "not a program";
+    CRegKey key;
+    ASSERT_EQ(key.Create(HKEY_CURRENT_USER, PtvRecording::kProgramKey), ERROR_SUCCESS);
+    doc_.storedStudy = TRUE;
+    doc_.lastRWave = 400000;
+    PtvRecording recording(doc_);
+    recording.OnStudyOpened(TRUE);
+
+    const std::vector<std::pair<const char*, std::string>> programs = {
+        {PtvRecording::kAnalysisProgramSetting, (root_.path() / "bin" / "missing.exe").string()},
+        {PtvRecording::kAnalysisProgramSetting, text.string()},              // not executable
+        {PtvRecording::kAnalysisProgramSetting, (root_.path() / "bin").string()},  // a folder
+        {PtvRecording::kAnalysisProgramSetting, "bin/Ptv.exe"},              // not absolute
+        {PtvRecording::kElectrodeProgramSetting, (root_.path() / "bin" / "gone.exe").string()},
+    };
+    for (const auto& [setting, path] : programs) {
+        doc_.messages.clear();
+        SetSetting(setting, path);
+        if (std::string(setting) == PtvRecording::kAnalysisProgramSetting)
+            recording.OnPtvProcess();
+        else
+            recording.OnPtvElectrode();
+        ASSERT_EQ(doc_.messages.size(), 1u) << path;
+        EXPECT_EQ(doc_.messages[0], "The program " + path + " cannot be found or cannot be run.");
+    }
+    std::string value;
+    EXPECT_NE(key.QueryStringValue("PtvStatus", value), ERROR_SUCCESS);
+    EXPECT_FALSE(fs::exists(Folder()));
 }
 
 }  // namespace

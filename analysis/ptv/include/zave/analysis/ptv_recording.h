@@ -1,13 +1,23 @@
 #pragma once
 // PtvRecording: the study's late-potential recording and its hand-over to the external
 // programs. START PTV marks where the recording starts; STOP PTV writes the recorded X, Y and
-// Z leads to ECG.DAT in the study's late-potential folder; PROCESS leaves the study's identity
-// for the analysis program in that program's settings, writes "Header.xml" beside the signal
-// and starts "Ptv.exe"; ELECTRODE starts the electrode-placement program.
+// Z leads to ECG.DAT in the recording's folder; PROCESS leaves the study's identity for the
+// analysis program in that program's settings, writes "Header.xml" beside the signal and
+// starts the analysis program; ELECTRODE starts the electrode-placement program.
 //
 // The study document owns one PtvRecording and forwards its operations of the same names to
 // it; the view's four command handlers forward to OnPtvStart ... OnPtvElectrode. Everything
-// runs on the main thread.
+// runs on the main thread, except IsPtvRecording, which the sampler's worker thread reads.
+//
+// Folders: "../Db/DataDir/Ptv/" (relative to the program's working folder) and the study's
+// database id as "%08d". A study that has no id yet (not saved) exports into a folder of its
+// own, "new-N" beside them; the study takes that folder with it when it is saved, so a
+// recording exported during the scan is where the analysis program looks after the save.
+//
+// External programs: each is started by an absolute path, the setting PtvProgram or
+// ElectrodeProgram of the General key, or the program's own folder with the program's name
+// when the setting is empty. A program that is missing or cannot be run is reported with its
+// path, and the command then does nothing at all.
 //
 // ECG.DAT: no header; 6 bytes a frame, X, Y, Z (frame words 12, 13, 14), each the stored word
 // w as (2 * w - 2000) in 16 bits, low byte first.
@@ -18,7 +28,9 @@
 #include "zave/com/com_ptr.h"
 #include "zave/sampler.h"
 
+#include <atomic>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -63,20 +75,31 @@ public:
     static constexpr const char* kAnalysisProgram = "Ptv.exe";
     static constexpr const char* kProgramKey = "Software\\VB and VBA Program Settings\\PTV\\General";
     static constexpr const char* kWaitForEndText = "Debe esperar que finalice el estudio";
+    // The settings naming the external programs by their absolute paths.
+    static constexpr const char* kAnalysisProgramSetting = "PtvProgram";
+    static constexpr const char* kElectrodeProgramSetting = "ElectrodeProgram";
+    // The prefix of the folder of a study that has no database id yet.
+    static constexpr const char* kPendingFolderPrefix = "new-";
     static constexpr UINT kMaximumFrames = 600000;   // 10 minutes
     static constexpr UINT kShortestProcessed = 300000;  // a recording must be longer than 5 minutes
     static constexpr UINT kNoRecordingString = 2172;
     static constexpr UINT kElectrodeProgramString = 2612;
     static constexpr UINT kTooShortString = 2613;
+    // The control bar's template, whose texts hold the commands' other messages.
+    static constexpr UINT kBarTemplate = 338;
 
     explicit PtvRecording(PtvRecordingDocument& document) : m_Document(document) {}
 
-    // A new document: no recording, start -1.
+    // A new document: no recording, start -1, no folder of its own yet.
     void OnNewDocument();
     // A study opened from the database: the flag from the study's kind, start 0.
     void OnStudyOpened(BOOL ptvStudy);
+    // The study has been saved: a recording exported before it had its id moves into the id's
+    // folder. A move that fails is reported; it is tried again at the next save or export.
+    void OnStudySaved();
 
-    BYTE IsPtvRecording() const { return m_Recording; }
+    // Read by the sampler's worker thread for every R wave.
+    BYTE IsPtvRecording() const { return m_Recording.load() ? TRUE : FALSE; }
     int GetPtvStart() const { return m_Start; }
 
     void StartPtvRecording() { BeginPtvRecording(); }
@@ -92,19 +115,39 @@ public:
     void OnPtvProcess();
     void OnPtvElectrode();
 
+    // The folder the study's recording goes into: its id's folder once it has one, else its
+    // own pending folder (empty while none has been made).
+    std::filesystem::path RecordingFolder() const;
+
     // "../Db/DataDir/Ptv/" and the study id as "%08d".
     static std::filesystem::path StudyFolder(int studyId);
     // PtvLibrary 0, 1, 2 -> "ESP", "ENG", "POR"; anything else "ESP".
     static const char* PtvLanguage(int ptvLibrary);
     // String 2612 reading "Electrode.exe" names that program; anything else "Electrodo.exe".
     static const char* ElectrodeProgram(const std::string& text);
+    // The path the setting names, or the program's own folder and `name` when it is empty.
+    static std::filesystem::path ProgramPath(const char* setting, const std::string& name);
+    // An absolute path to an executable regular file.
+    static bool IsRunnableProgram(const std::filesystem::path& program);
     // The records of ECG.DAT for stored 16-word frames.
     static std::string EncodeSignal(const std::vector<SHORT>& frames);
 
 private:
+    // The folder to export into, made when missing; empty (and reported) when it cannot be.
+    std::filesystem::path PrepareFolder();
+    // Moves the pending folder into the id's; false (reported) when it could not.
+    bool AdoptPendingFolder(int studyId);
+    // True when the program may be started; otherwise the user is told its path.
+    bool CheckProgram(const std::filesystem::path& program);
+    void Start(const std::filesystem::path& program);
+    // A text of the bar's template with its "%s" replaced in order.
+    static std::string Text(const char* name, const char* fallback, std::initializer_list<std::string> arguments = {});
+
     PtvRecordingDocument& m_Document;
-    BYTE m_Recording = FALSE;
+    std::atomic<bool> m_Recording{false};
     int m_Start = -1;
+    // The folder of a recording exported before the study had a database id.
+    std::filesystem::path m_PendingFolder;
 };
 
 }  // namespace zave::analysis

@@ -30,6 +30,7 @@ class CControlPanelBar;
 class CMervaneDoc;
 class CMervaneStatusBar;
 class CPositionToolBar;
+class CPtvCtrlBar;
 class CScanView;
 class CStaticChannelsFrameWnd;
 class CStaticFrameWnd;
@@ -125,6 +126,7 @@ public:
     CErgoPlot* GetErgoPlot() const { return m_wndErgoPlot; }
     CPressBar* GetPressBar() const { return m_wndPressBar; }
     CPositionToolBar* GetPositionToolBar() const { return m_wndPositionBar; }
+    CPtvCtrlBar* GetPtvCtrlBar() const { return m_wndPtvCtrlBar; }
     CChannelsBar* GetChannelsBar() const { return m_wndChannelsBar; }
     CPrintMenuBarra* GetPrintPreviewBar() const { return m_wndPrintPreviewBar; }
     CPrintMenuBarraDesp* GetPrintWindowBar() const { return m_wndPrintWindowBar; }
@@ -198,6 +200,7 @@ private:
     CStoreBar m_wndStoreBar;
     CControlPanelBar* m_wndControlPanel = nullptr;
     CRateBar* m_wndRateBar = nullptr;
+    CPtvCtrlBar* m_wndPtvCtrlBar = nullptr;
     QSplitter* m_wndSplitter = nullptr;
     CColorsFrameWnd* m_pColorsFrame = nullptr;
     CCapturesFrameWnd* m_pCapturesFrame = nullptr;

@@ -1,0 +1,174 @@
+// The late-potential bar in the running program: the Toolbars dialog shows it, its buttons run
+// the view's late-potential commands on a live recording, its labels count the beats, and it
+// opens the analysis dialog. Pictures of the bar and the dialog go to the test's folder.
+#include "shell_fixture.h"
+
+#include "mervane_view.h"
+#include "zave/analysis/ptv_dlg.h"
+#include "zave/docview/wnd.h"
+#include "zave/paths.h"
+#include "zave/shell/ptv_ctrl_bar.h"
+#include "zave/shell/resource_ids.h"
+#include "zave/sound.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <fstream>
+#include <iterator>
+
+using namespace shell_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT kScanStart = 32771;
+
+class PtvBar : public ShellFixture {
+protected:
+    PtvBar() { previous_ = zave::sound::SetPlayer(std::make_shared<zave::sound::RecordingPlayer>()); }
+    ~PtvBar() override
+    {
+        if (document && document->IsScanning())
+            document->OnScanStop();
+        Stop();
+        zave::sound::SetPlayer(previous_);
+    }
+    CPtvCtrlBar* Bar() const { return frame->GetPtvCtrlBar(); }
+    QPushButton* Button(UINT id) const { return zave::docview::FindControl<QPushButton>(Bar()->GetBody(), int(id)); }
+    std::string Label(int id) const
+    {
+        return zave::docview::FindControl<QLabel>(Bar()->GetBody(), id)->text().toStdString();
+    }
+    void Refresh() const { frame->UpdateCommandStates(); }
+    static fs::path Base() { return zave::paths::DataRoot() / "Db" / "DataDir" / "Ptv"; }
+    // Shows the bar as the user does: View, Toolbars, its entry checked, OK.
+    void ShowBarFromTheToolbarsDialog()
+    {
+        QTimer::singleShot(0, [] {
+            auto* list = zave::docview::FindControl<QListWidget>(QApplication::activeModalWidget(),
+                                                                 int(zave::shell::ids::IDC_BAR_LIST));
+            ASSERT_NE(list, nullptr);
+            QListWidgetItem* last = list->item(list->count() - 1);
+            EXPECT_EQ(last->text(), "Late Potentials");
+            EXPECT_EQ(last->checkState(), Qt::Unchecked);
+            last->setCheckState(Qt::Checked);
+            qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept();
+        });
+        ASSERT_TRUE(frame->SendCommand(zave::shell::ids::ID_VIEW_TOOLBARS));
+    }
+
+private:
+    std::shared_ptr<zave::sound::Player> previous_;
+};
+
+TEST_F(PtvBar, ButtonsRecordTheLiveSignalAndCountItsBeats)
+{
+    Start();
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_FALSE(Bar()->isVisible());
+    ShowBarFromTheToolbarsDialog();
+    EXPECT_TRUE(Bar()->isVisible());
+
+    Refresh();
+    EXPECT_TRUE(Button(33991)->isEnabled());
+    EXPECT_TRUE(Button(33992)->isEnabled());
+    EXPECT_FALSE(Button(33993)->isEnabled());  // nothing recorded to process
+    EXPECT_TRUE(Button(33994)->isEnabled());
+    EXPECT_TRUE(Button(33996)->isEnabled());
+    EXPECT_EQ(Label(1559), "Beat process : 0");
+    EXPECT_EQ(Label(1560), "Beat accept : 0");
+
+    // STOP PTV before START PTV.
+    Button(33992)->click();
+    ASSERT_FALSE(app->messages.empty());
+    EXPECT_EQ(app->messages.back(), "You must enable PTV acquisition before you select this option");
+
+    // A live recording: START PTV after three seconds, STOP PTV two seconds later.
+    ASSERT_TRUE(frame->SendCommand(kScanStart));
+    ASSERT_TRUE(WaitFor([&] { return document->GetCurrentTime() >= 3000; }, 60000));
+    Button(33991)->click();
+    EXPECT_TRUE(document->IsPtvRecording());
+    const DWORD start = DWORD(document->GetPtvStart());
+    EXPECT_GE(start, 3000u);
+    ASSERT_TRUE(WaitFor([&] { return document->GetCurrentTime() >= start + 2000 && document->GetPtvBeatCount() > 0; },
+                        60000));
+    Refresh();
+    EXPECT_EQ(Label(1559), "Beat process : " + std::to_string(document->GetPtvBeatCount()));
+    EXPECT_TRUE(Button(33993)->isEnabled());
+    Button(33992)->click();
+    const fs::path file = Base() / "new-1" / "ECG.DAT";
+    ASSERT_TRUE(fs::exists(file));
+    const auto size = fs::file_size(file);
+    EXPECT_GE(size, 2000u * 6u);
+    EXPECT_EQ(size % 6, 0u);
+    // The synthesized leads X, Y, Z are not flat.
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::set<std::string> values;
+    for (std::size_t i = 0; i + 6 <= bytes.size(); i += 600)
+        values.insert(bytes.substr(i, 6));
+    EXPECT_GT(values.size(), 3u);
+
+    // PROCESS while the study runs waits for its end.
+    Button(33993)->click();
+    EXPECT_EQ(app->messages.back(), "Debe esperar que finalice el estudio");
+    document->OnScanStop();
+    // After the end, a recording of five minutes or less is refused.
+    Button(33993)->click();
+    EXPECT_EQ(app->messages.back(),
+              "The recording is too short for the late-potential analysis: it must be longer than 5 minutes.");
+
+    // ELECTRODE names a program that is not there, and starts one that is.
+    const fs::path missing = dataRoot.path() / "Electrode.exe";
+    SetSetting("ElectrodeProgram", missing.string().c_str());
+    Button(33994)->click();
+    EXPECT_EQ(app->messages.back(), "The program " + missing.string() + " cannot be found or cannot be run.");
+    const fs::path mark = dataRoot.path() / "electrode.ran";
+    std::ofstream(missing) << "#!/bin/sh\n: > '" << mark.string() << "'\n";
+    fs::permissions(missing, fs::perms::owner_all);
+    const std::size_t told = app->messages.size();
+    Button(33994)->click();
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(mark); }, 20000));
+    EXPECT_EQ(app->messages.size(), told);
+
+    Bar()->grab().save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR) + "/ptv_bar.png");
+    Grab("ptv_bar_in_frame");
+}
+
+TEST_F(PtvBar, AnalysisOpensTheDialogOfTheActiveView)
+{
+    Start();
+    Bar()->show();
+    Refresh();
+    auto* view = dynamic_cast<CMervaneView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetPtvDlg(), nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CPtvDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog == view->GetPtvDlg();
+        EXPECT_FALSE(zave::docview::FindControl<QPushButton>(dialog, CPtvDlg::kPrintButton)->isEnabled());
+        dialog->grab().save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR) + "/ptv_analysis_dialog.png");
+        dialog->reject();
+    });
+    Button(33996)->click();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(PtvBar, TextsAreInTheChosenLanguage)
+{
+    Start("ZAVE-Esp");
+    Bar()->show();
+    Refresh();
+    EXPECT_EQ(Bar()->windowTitle(), "Potenciales tardíos");
+    EXPECT_EQ(Button(33993)->text(), "PROCESAR");
+    EXPECT_EQ(Button(33996)->text(), "ANÁLISIS");
+    EXPECT_EQ(Label(1560), "Latidos aceptados : 0");
+    Bar()->grab().save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR) + "/ptv_bar_esp.png");
+}
+
+}  // namespace

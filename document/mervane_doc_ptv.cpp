@@ -1,0 +1,94 @@
+// The study's late-potential recording: the document's side of START PTV, STOP PTV, PROCESS and
+// ELECTRODE, and what the recording asks of the study.
+
+#include "mervane_doc.h"
+
+#include "database/database_error.h"
+#include "database/ui/people_records.h"
+#include "zave/docview/app.h"
+
+namespace {
+
+zave::analysis::PtvDateTime ToPtvDateTime(const QDateTime& value)
+{
+    zave::analysis::PtvDateTime result;
+    if (!value.isValid())
+        return result;
+    result.year = value.date().year();
+    result.month = value.date().month();
+    result.day = value.date().day();
+    result.hour = value.time().hour();
+    result.minute = value.time().minute();
+    result.second = value.time().second();
+    return result;
+}
+
+}  // namespace
+
+void CMervaneDoc::StartPtvRecording() { BeginPtvRecording(); }
+
+void CMervaneDoc::BeginPtvRecording()
+{
+    {
+        std::lock_guard lock(m_ScanLock);
+        m_PtvBeatCount = 0;
+    }
+    m_Ptv.BeginPtvRecording();
+}
+
+void CMervaneDoc::SavePtvRecording() { WritePtvSignalFile(); }
+
+BOOL CMervaneDoc::WritePtvSignalFile() { return m_Ptv.WritePtvSignalFile() ? TRUE : FALSE; }
+
+BYTE CMervaneDoc::IsStudyEnded() const
+{
+    return m_RecordingFinished || (m_ScanStarted && !IsScanning()) ? TRUE : FALSE;
+}
+
+zave::analysis::PtvHeaderValues CMervaneDoc::GetPtvHeaderValues()
+{
+    zave::analysis::PtvHeaderValues values;
+    TPatientData patient;
+    try {
+        CDB_Pacientes patients(&m_Database);
+        if (patients.GetPatientData2(m_PatientId, &patient)) {
+            values.patientId = patient.patientId.toStdString();
+            values.firstName = patient.firstName.toStdString();
+            values.familyName = patient.familyName.toStdString();
+            values.address = patient.address.toStdString();
+            values.city = patient.city.toStdString();
+            values.phone = patient.phone.toStdString();
+            values.email = patient.email.toStdString();
+            values.sex = patient.sex.toStdString();
+            values.birthDate = ToPtvDateTime(patient.birthDate);
+        }
+    } catch (const CDBException& error) {
+        ReportDatabaseError(error.m_strError, error.m_strStatement);
+    }
+    values.height = m_Height;
+    values.weight = m_Weight;
+    values.studyDateTime = ToPtvDateTime(m_StudyDateTime);
+    const TInstitutionHeader institution = GetInstitution();
+    values.institutionName = institution.name;
+    values.institutionAddress = institution.address;
+    values.institutionPhone = institution.telephone;
+    values.institutionEmail = institution.email;
+    values.referringPhysician = m_ReferringPhysician;
+    values.attendantName = m_AttendantName;
+    return values;
+}
+
+// ---- what the recording asks of the study ----
+
+UINT CMervaneDoc::PtvLink::GetCurrentTime() { return m_Document.GetCurrentTime(); }
+BOOL CMervaneDoc::PtvLink::IsScanning() { return m_Document.IsScanning(); }
+UINT CMervaneDoc::PtvLink::GetLastRWave() { return m_Document.GetLastQrsFrame(); }
+UINT CMervaneDoc::PtvLink::GetCurrentPosition() { return m_Document.GetCurrentPosition(); }
+zave::com::ComPtr<ISampler> CMervaneDoc::PtvLink::GetSampler() { return m_Document.GetSampler(); }
+int CMervaneDoc::PtvLink::GetStudyId() { return m_Document.GetStudyId(); }
+BYTE CMervaneDoc::PtvLink::IsStoredStudy() { return m_Document.IsStoredStudy() ? TRUE : FALSE; }
+BYTE CMervaneDoc::PtvLink::IsStudyEnded() { return m_Document.IsStudyEnded(); }
+void CMervaneDoc::PtvLink::ApplyFirstLeadProtocol() { m_Document.ApplyFirstProtocolWithId(); }
+int CMervaneDoc::PtvLink::GetPtvLibrary() { return m_Document.GetPreferences().ptvLibrary; }
+zave::analysis::PtvHeaderValues CMervaneDoc::PtvLink::GetPtvHeaderValues() { return m_Document.GetPtvHeaderValues(); }
+void CMervaneDoc::PtvLink::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
