@@ -15,6 +15,7 @@
 #include "wintypes.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,13 @@ public:
     virtual CDataAnalizer* GetTestBarAnalizer() = 0;
     // The report editor on the study, with its exchange files written first.
     virtual void OpenReportEditor(BYTE storedOrStarted) = 0;
+
+    // ---- printing ----
+    // The stage count of the exercise protocol of that name in the main window's list, pre-effort
+    // and recovery included; nothing when the list has none of that name.
+    virtual std::optional<int> GetErgoProtocolStageCount(const std::string& name) = 0;
+    // The measurement dialog's picture, which the document keeps, in the print preview.
+    virtual void PreviewMeasurementPicture() = 0;
 
     // ---- the signal panes ----
     // The live sweep view, and the review view as the sender of updates meant for the others;

@@ -1,11 +1,15 @@
 // The study document: construction, destruction, the settings and the framework's steps.
 #include "mervane_doc.h"
 
+#include "document_print_study.h"
+
 #include "zave/exercise/ui/next_stage_dlg.h"
 
 #include <QApplication>
+#include <QDialog>
 
 #include "database/pending_sql.h"
+#include "database/schema_upgrade.h"
 #include "zave/com/runtime.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
@@ -45,6 +49,9 @@ CMervaneDoc::CMervaneDoc()
     AddCommand(kPatientInformationCommand, [this] { OnPatientInformation(); });
     AddCommand(kAttendantInformationCommand, [this] { OnAttendantInformation(); });
     AddCommand(kStudyInformationCommand, [this] { OnStudyInformation(); });
+    for (UINT text : {kEcgInterpretationCommand, kZaveInterpretationCommand, kMedicationCommand,
+                      kAdditionalInformationCommand})
+        AddCommand(text, [this, text] { OnStudyText(text); });
     AddCommand(kSuspendCommand, [] {});
     RegisterScanCommands();
     AddCommandRange(kFirstFullDisclosureCommand, kLastFullDisclosureCommand,
@@ -143,17 +150,44 @@ void CMervaneDoc::OpenDatabase()
         AfxMessageBox(kDatabaseOpenFailedText, MB_OK | MB_ICONSTOP);
         EndProcess(kDatabaseFailureExitCode);
     }
-    if (!m_Database.HasSchema() && !m_Database.CreateSchema()) {
-        zave::log::Error("the database schema cannot be made: " + m_Database.LastError().toStdString());
-        AfxMessageBox(kDatabaseUpgradeFailedText, MB_OK | MB_ICONSTOP);
+    // The structure of an older database is brought up to date (or a new one made) before
+    // anything reads it; then its stored signal blocks move into files and what an earlier run
+    // could not write goes in.
+    SchemaUpgradeWindow window;
+    const SchemaUpgradeOutcome outcome = ::TestAndUpdate(m_Database, &window);
+    if (!outcome.ok) {
+        AfxMessageBox(std::string(kDatabaseUpgradeFailedText) + "\n\n" + outcome.failure.toStdString(),
+                      MB_OK | MB_ICONSTOP);
         EndProcess(kDatabaseFailureExitCode);
     }
-    // What an earlier run could not write goes in before anything else uses the database.
-    const ReplayOutcome replayed = ReplayPendingSql(m_Database);
+    if (!outcome.stepsRun.isEmpty())
+        zave::log::Info("the database was brought from version " + std::to_string(outcome.versionBefore) + " to " +
+                        std::to_string(outcome.versionAfter) + ": " +
+                        outcome.stepsRun.join(QStringLiteral(", ")).toStdString());
+    const ReplayOutcome& replayed = outcome.replay;
     if (replayed.executed + replayed.kept + replayed.rejected > 0)
         zave::log::Info("pending statements: " + std::to_string(replayed.executed) + " ran, " +
                         std::to_string(replayed.kept) + " kept, " + std::to_string(replayed.rejected) + " dropped");
 }
+
+void CMervaneDoc::SchemaUpgradeWindow::BeginUpgrade()
+{
+    // The check runs on the main thread before the main window is shown: the window shows
+    // without waiting for anyone and is painted once, as nothing else runs meanwhile.
+    if (m_Window || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    CMsgDialog message(FormatResourceString(kUpgradeCaptionText), FormatResourceString(kUpgradeMessageText), nullptr,
+                       FALSE);
+    m_Window.reset(message.CreateDialogWindow());
+    m_Window->setObjectName(QStringLiteral("SchemaUpgradeWindow"));
+    m_Window->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    m_Window->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CMervaneDoc::SchemaUpgradeWindow::EndUpgrade() { m_Window.reset(); }
+
+CMervaneDoc::SchemaUpgradeWindow::~SchemaUpgradeWindow() = default;
 
 void CMervaneDoc::EndProcess(int exitCode)
 {

@@ -25,6 +25,8 @@
 #include "study_records.h"
 
 #include "beat_analysis_document.h"
+#include "database/schema_upgrade.h"
+#include "database/study_findings_file.h"
 #include "database/zave_database.h"
 #include "zave/analysis/ptv_recording.h"
 #include "lead_protocol.h"
@@ -37,6 +39,8 @@
 #include "zave/exercise/ergo_event_table.h"
 #include "zave/exercise/ergo_protocol_rampa_tread.h"
 #include "zave/exercise/protocol_host.h"
+#include "zave/print/print_job.h"
+#include "zave/print/print_study.h"
 #include "zave/registry.h"
 #include "zave/sampler.h"
 #include "zave/widgets/small_dialogs.h"
@@ -55,26 +59,24 @@
 
 class CChannelDescriptor;
 class CProgressDlg;
+class DocumentPrintStudy;
+class QDialog;
+struct TPatientData;
 struct TStudyData;
 
-// What the print preview shows and its bar steps through.
-enum class PrintJobKind { None, Ecg, TestReport };
+// The full-disclosure review: on or off, the lead its compressed print starts with (0 to 14),
+// and the paper speed (mm/s) and gain (tenths of mm per mV) of that print.
+struct TFullDisclosureState {
+    BOOL mode = FALSE;
+    int lead = 0;
+    int speed = 10;
+    int gain = 10;
+};
 
-struct TPrintPreviewState {
-    PrintJobKind job = PrintJobKind::None;
-    int printedBeat = 6;           // 1 to 12; each step moves the printed beat by 800 samples
-    int tableLead = 0;             // measurement-table lead, 0 to 11
-    BOOL fullDisclosure = FALSE;
-    int fullDisclosureLead = 0;    // 0 to 14
-    int currentPage = 0;           // counted from 0 over the whole report
-    int stagePageKind = 0;         // 0 ECG, 1 measurement table, 2 beat measurements, 3 beat comparison
-    std::array<int, 4> stagePageIndex{};  // one page index per stage-page kind
-    // Page counts of the test report in its order: report, results, ECG, measurement-table,
-    // beat-measurement and beat-comparison pages.
-    std::array<int, 6> pageCount{};
-    int printWindowMode = 0;
-    int stageLength = 0;           // seconds
+// How the elapsed-time pane shows the review position of a study reviewed stage by stage.
+struct TStageReviewScale {
     BOOL stageReview = FALSE;
+    int printWindowMode = 0;
     std::vector<DWORD> stageSegmentEnds;  // ends of the printed stage segments, in ms
 };
 
@@ -114,6 +116,9 @@ public:
     static constexpr UINT kProtocolsFileMissingText = 2157;  // "Unable to open protocols file. ..."
     static constexpr const char* kDatabaseOpenFailedText = "No se puede abrir la base de datos";
     static constexpr const char* kDatabaseUpgradeFailedText = "No se pudo actualizar la base de datos";
+    // The window shown while the database check at start changes the database.
+    static constexpr UINT kUpgradeCaptionText = 3050;  // "Updating the database"
+    static constexpr UINT kUpgradeMessageText = 3051;  // "The database is being updated ..."
     static constexpr const char* kSamplerMissingText =
         "The acquisition sampler could not be created: the scan commands stay disabled.";
     static constexpr const char* kDefaultLeadProtocolsText =
@@ -693,11 +698,12 @@ public:
     void AddComment(const std::string& text, int time) { m_ErgoEvents.AddComment(text, time); }
     void AddStageChange(const std::string& name) override { m_ErgoEvents.AddStageChange(name); }
     void AddStageChangeAt(const std::string& name, int time) { m_ErgoEvents.AddStageChangeAt(name, time); }
-    void UpdateErgoEventsFromTables(TStageTables tables);
-    TStageTables& GetStageTables() { return m_StageTables; }
+    // For each event i: the window start, beat step and interpretation of row i of the 12-lead
+    // row table, and the lead of row i of the beat and comparison row tables.
+    void UpdateErgoEventsFromTables(const TStageTables& tables);
+    TStageTables& GetStageTables() { return m_PrintJob.stageTables; }
     TLaudoText& GetLaudoText() { return m_LaudoText; }
-    TPrintPreviewState& GetPrintPreviewState() { return m_PrintPreview; }
-    BOOL HasPrintJob() const { return m_PrintPreview.job != PrintJobKind::None; }
+    TStageReviewScale& GetStageReviewScale() { return m_StageReviewScale; }
     void ShowBeatMeasurements(LONG position, LONG flag);
     int EditRampProtocol();
     void EndScanForOpenStudy();
@@ -714,10 +720,11 @@ public:
     static constexpr UINT kLastFullDisclosureCommand = 34012;
     // The command's effect on the preview state: nothing unless the study scans or shows a
     // stored signal. TRUE when it applied.
-    static BOOL ApplyFullDisclosureCommand(TPrintPreviewState& state, UINT command, BOOL scanning, BOOL storedSignal);
+    static BOOL ApplyFullDisclosureCommand(TFullDisclosureState& state, UINT command, BOOL scanning, BOOL storedSignal);
     void OnFullDisclosureCommand(UINT command);
-    BOOL IsFullDisclosure() const { return m_PrintPreview.fullDisclosure; }
-    int GetFullDisclosureLead() const { return m_PrintPreview.fullDisclosureLead; }
+    BOOL IsFullDisclosure() const { return m_FullDisclosure.mode; }
+    int GetFullDisclosureLead() const { return m_FullDisclosure.lead; }
+    TFullDisclosureState& GetFullDisclosureState() { return m_FullDisclosure; }
     // The review pane's double click: while full disclosure is on it ends it and shows the
     // start of the recording (TRUE); otherwise nothing changes.
     BOOL LeaveFullDisclosure();
@@ -748,15 +755,29 @@ public:
     // ---- the new study's steps that tests follow ----
     // The findings file of a report id: "c:/laudo/DB/<id>.txt" on this machine.
     static std::filesystem::path FindingsFilePath(int reportId);
-    // The report id of a new study: the largest study id + 1; nothing when the database could
-    // not be read.
-    std::optional<int> ReadNextReportId();
-    // Writes "[Laudo]" and "Save=No" (Windows line ends) into the findings file of the report
-    // id, creating or truncating it. Only an id that ReadNextReportId gave is passed, so the
-    // file never belongs to a stored study. False when nothing was written.
-    BOOL WriteFindingsStub(int reportId);
     // Takes what the New Study dialog chose.
     void TakeStudyActors(const TStudyActors& actors);
+
+    // ---- the report editor (mervane_doc_laudo.cpp) ----
+    // Writes the editor's exchange file and heart-rate file from the study as it stands, stored
+    // or live; `storedOrStarted` is what the caller knows of the study (stored, or its test
+    // started). A file that cannot be written is logged; the editor then says what it lacks.
+    void WriteLaudoFile(BYTE storedOrStarted);
+    // Runs the report editor (libLodamir.so from the program's Lib folder) on the files just
+    // written and returns once its form has closed; a library that cannot be loaded is said in
+    // a message box.
+    void OpenLaudoLibrary();
+    // The study's patient row; FALSE when there is none.
+    BOOL GetPatientData(TPatientData* patient);
+    void SetAttendantName(const std::string& name) { m_AttendantName = name; }
+    // The text commands of the Study menu: the ECG interpretation (33927), the ZAVE
+    // interpretation (33940), the medication (33943) and the additional information (33944),
+    // each in its dialog; OK marks the study modified.
+    static constexpr UINT kEcgInterpretationCommand = 33927;
+    static constexpr UINT kZaveInterpretationCommand = 33940;
+    static constexpr UINT kMedicationCommand = 33943;
+    static constexpr UINT kAdditionalInformationCommand = 33944;
+    void OnStudyText(UINT command);
 
 protected:
     // The New Study dialog, the operating-system question and the end of the process, which
@@ -770,9 +791,26 @@ protected:
     virtual void StartDelayedOpenStudy();
 
 private:
+    // The window of the database check at start: shown while the check changes the database,
+    // without waiting for the user, and gone when the check ends.
+    class SchemaUpgradeWindow final : public ISchemaUpgradeHost {
+    public:
+        SchemaUpgradeWindow() = default;
+        ~SchemaUpgradeWindow();
+        SchemaUpgradeWindow(const SchemaUpgradeWindow&) = delete;
+        SchemaUpgradeWindow& operator=(const SchemaUpgradeWindow&) = delete;
+        void BeginUpgrade() override;
+        void EndUpgrade() override;
+
+    private:
+        std::unique_ptr<QDialog> m_Window;
+    };
+
     void ConstructValues();
     void CreateDetectors();
     void DeleteDetectors();
+    // Opens the database and brings it to the current structure; ends the program, saying why,
+    // when either cannot be done.
     void OpenDatabase();
     void ReadConstructionSettings();
     void ReleaseSampler();
@@ -837,9 +875,10 @@ private:
     std::string m_LastUsedProtocol;
     DMPrintInfo m_MeasurementPicture;
     BYTE m_OpenStudyRequest = FALSE;
-    TStageTables m_StageTables;
     DWORD m_MarkPosition = 0;
     int m_ReportId = 0;
+    // The findings file of a new study, under a name of its own until its first save.
+    CStudyFindingsFiles m_FindingsFiles;
     BYTE m_StoredStudy = FALSE;
     int m_LanguageIndex = 0;
     BYTE m_RecordingFinished = FALSE;
@@ -890,7 +929,44 @@ private:
         TStudyActors actors;
     };
     std::optional<AnsweredNewStudy> m_AnsweredNewStudy;
-    TPrintPreviewState m_PrintPreview;
+    TFullDisclosureState m_FullDisclosure;
+    TStageReviewScale m_StageReviewScale;
+
+public:
+    // ---- printing (mervane_doc_print.cpp) ----
+    // The print job: its flags, the page counts planning left, the stage tables and the notes of
+    // the page on display. A new study starts them afresh.
+    zave::print::TPrintJobState& GetPrintJobState() { return m_PrintJob; }
+    // The study as the print pages read it.
+    zave::print::PrintStudy& GetPrintStudy();
+    // The document takes the format as its Normal (or Flash) format and stores it in the
+    // settings at once.
+    void SetNormalPrintFormat(const CPrintFormat& format);
+    void SetFlashPrintFormat(const CPrintFormat& format);
+    // The measured beat at a frame of the loaded recording: for a study stored stage by stage
+    // the frame is first mapped into the recording's time. Null when there is none.
+    const quenvar::beatPoints::CBeatPoints* GetBeatAt(DWORD frame);
+    // Copies frames [first, first + count) of the recording, cut at its end; the frames copied.
+    UINT ReadRecordedFrames(DWORD first, DWORD count, SHORT* words);
+    // The stage count of the study's exercise protocol: the protocol of that name in the main
+    // window's list, or the ramp protocol built for the patient; nothing when there is none.
+    std::optional<int> GetProtocolStageCount();
+    // The study's patient and the institutions table's row of the study's institution, as the
+    // page headers print them; nothing when the database has none.
+    std::optional<zave::print::PrintPatient> GetPrintPatient();
+    std::optional<zave::print::PrintInstitution> GetInstitutionRow();
+    // The measurement dialog rendered a picture for printing: the document keeps it, and the
+    // main window previews the measurement-picture page.
+    void PreviewMeasurementPicture(const DMPrintInfo& picture);
+    // The kept picture; null when there is none or it cannot be read.
+    QImage GetMeasurementPicture() const;
+    // The test-complete state the printed results wait for: a started test stopped after its
+    // first minute, the maximum scan time reached, or a stored study opened.
+    BOOL IsTestComplete() const { return m_RecordingFinished || m_StoredStudy; }
+
+private:
+    zave::print::TPrintJobState m_PrintJob;
+    std::unique_ptr<DocumentPrintStudy> m_PrintStudy;
 
 public:
     // ---- late potentials (mervane_doc_ptv.cpp) ----

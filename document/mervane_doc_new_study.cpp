@@ -3,11 +3,8 @@
 #include "wait_cursor.h"
 
 #include "database/recordset.h"
-#include "zave/codepage.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
-#include "zave/log.h"
-#include "zave/paths.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -69,39 +66,9 @@ void CMervaneDoc::TakeStudyActors(const TStudyActors& actors)
     }
 }
 
-std::optional<int> CMervaneDoc::ReadNextReportId()
-{
-    // The read of the largest study id answers 0 after a database error as well; here an error
-    // gives no id at all, so no findings file of a stored study is mistaken for a new one.
-    try {
-        CRecordset largest(&m_Database);
-        largest.Open(QStringLiteral("{call MaxStudyID}"));
-        const int maximum = largest.IsEOF() ? 0 : largest.GetFieldValue(QStringLiteral("MaxID")).toString().toInt();
-        return maximum + 1;
-    } catch (const CDBException& error) {
-        ReportDatabaseError(error.m_strError, error.m_strStatement);
-        return std::nullopt;
-    }
-}
-
 std::filesystem::path CMervaneDoc::FindingsFilePath(int reportId)
 {
-    return zave::paths::MapWindowsPath("c:/laudo/DB/" + std::to_string(reportId) + ".txt");
-}
-
-BOOL CMervaneDoc::WriteFindingsStub(int reportId)
-{
-    if (reportId <= 0)
-        return FALSE;
-    try {
-        zave::paths::WriteFileAtomically(FindingsFilePath(reportId),
-                                         zave::Utf8ToCp1252("[Laudo]\r\nSave=No\r\n"));
-        return TRUE;
-    } catch (const std::exception& error) {
-        // Nothing is reported to the user: the report editor makes the file when it saves.
-        zave::log::Warning(std::string("the findings file cannot be written: ") + error.what());
-        return FALSE;
-    }
+    return CStudyFindingsFiles::DefaultFolder() / (std::to_string(reportId) + ".txt");
 }
 
 void CMervaneDoc::StartDelayedOpenStudy()
@@ -142,7 +109,7 @@ BOOL CMervaneDoc::OnNewDocument()
     if (pastStartup) {
         ReleaseDetectors();
         ResetForNewStudy();
-        if (m_PrintPreview.fullDisclosure)
+        if (m_FullDisclosure.mode)
             AfxMessageBox(FormatResourceString(kFullDisclosureExitText), MB_OK);
     }
     // 2. and 3.
@@ -272,13 +239,9 @@ BOOL CMervaneDoc::OnNewDocument()
     m_StoredStudy = FALSE;
     ResetStudySave();
 
-    // 25. and 26. The report id and its findings file.
-    if (const std::optional<int> reportId = ReadNextReportId()) {
-        m_ReportId = *reportId;
-        WriteFindingsStub(m_ReportId);
-    } else {
-        m_ReportId = 0;
-    }
+    // 25. and 26. The report id and its findings file: a name of the new study's own until its
+    // first save gives it its id (a prediction of that id could name another study's file).
+    m_ReportId = m_FindingsFiles.BeginNewStudy().value_or(0);
 
     // 27. to 29.
     m_SavePreference.LoadPreferences();
@@ -295,7 +258,9 @@ BOOL CMervaneDoc::OnNewDocument()
     }
     if (host)
         host->ResetPressureBar();
-    m_PrintPreview = TPrintPreviewState{};
+    m_FullDisclosure = TFullDisclosureState{};
+    m_StageReviewScale = TStageReviewScale{};
+    m_PrintJob = zave::print::TPrintJobState{};
 
     // 30. Open Study later, or the report editor now.
     if (m_OpenStudyRequest) {

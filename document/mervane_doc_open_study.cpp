@@ -105,7 +105,9 @@ void CMervaneDoc::OnOpenStudy()
         return;
     }
 
-    // 4. The chosen study into a fresh recording store.
+    // 4. The chosen study into a fresh recording store. The new study it replaces was never
+    // saved: its findings go with it.
+    m_FindingsFiles.AbandonNewStudy();
     SetLastQrsFrame(0);
     EndScanForOpenStudy();
     TStudyData s;

@@ -2,7 +2,7 @@
 
 #include "mervane_doc.h"
 
-BOOL CMervaneDoc::ApplyFullDisclosureCommand(TPrintPreviewState& state, UINT command, BOOL scanning,
+BOOL CMervaneDoc::ApplyFullDisclosureCommand(TFullDisclosureState& state, UINT command, BOOL scanning,
                                              BOOL storedSignal)
 {
     if (command < kFirstFullDisclosureCommand || command > kLastFullDisclosureCommand)
@@ -11,23 +11,23 @@ BOOL CMervaneDoc::ApplyFullDisclosureCommand(TPrintPreviewState& state, UINT com
     if (!scanning && !storedSignal)
         return FALSE;
     const UINT lead = command - kFirstFullDisclosureCommand;
-    state.fullDisclosure = TRUE;
+    state.mode = TRUE;
     // The last command has no lead of its own: the print starts with the first.
-    state.fullDisclosureLead = command == kLastFullDisclosureCommand ? 0 : int(lead);
+    state.lead = command == kLastFullDisclosureCommand ? 0 : int(lead);
     return TRUE;
 }
 
 void CMervaneDoc::OnFullDisclosureCommand(UINT command)
 {
-    if (ApplyFullDisclosureCommand(m_PrintPreview, command, IsScanning(), m_StoredSignal))
+    if (ApplyFullDisclosureCommand(m_FullDisclosure, command, IsScanning(), m_StoredSignal))
         UpdateAllViews(nullptr, 0);
 }
 
 BOOL CMervaneDoc::LeaveFullDisclosure()
 {
-    if (!m_PrintPreview.fullDisclosure)
+    if (!m_FullDisclosure.mode)
         return FALSE;
-    m_PrintPreview.fullDisclosure = FALSE;
+    m_FullDisclosure.mode = FALSE;
     SetCurrentPosition(0);
     UpdateAllViews(nullptr, 0);
     return TRUE;

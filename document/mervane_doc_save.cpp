@@ -117,6 +117,10 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     ++m_SaveCounter;
     if (studyId > 0)
         m_StudyId = studyId;
+    // A new study's findings move to the file of its id (a later save tries again when the
+    // move failed; the findings stay under their own name meanwhile).
+    if (m_StudyId > 0 && m_FindingsFiles.StudySaved(m_StudyId))
+        m_ReportId = m_StudyId;
     // A late-potential recording exported before the study had its id goes with it.
     m_Ptv.OnStudySaved();
     return TRUE;

@@ -111,8 +111,6 @@ void CMervaneDoc::RegisterScanCommands()
     AddUpdateCommandUI(ID_FILE_SAVE, enableBy(zave::scan::CanSave));
     AddUpdateCommandUI(ID_FILE_SAVE_AS, enableBy(zave::scan::CanSaveAs));
     AddUpdateCommandUI(ID_FILE_NEW, enableBy(zave::scan::CanStartNewStudy));
-    AddUpdateCommandUI(ID_FILE_PRINT, [](CCmdUI* ui) { ui->Enable(TRUE); });
-    AddUpdateCommandUI(ID_FILE_PRINT_PREVIEW, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }
 
 UINT CMervaneDoc::GetRecordedFrames()
@@ -210,7 +208,7 @@ void CMervaneDoc::OnScanStopCommand()
     m_RecordingFinished = TRUE;
     ComputeTendencies();
     BuildStagePrintPages();
-    UpdateErgoEventsFromTables(m_StageTables);
+    UpdateErgoEventsFromTables(m_PrintJob.stageTables);
     ComputeMaxMets();
     m_DeviceControl->ReleaseTreadmillDriver();
     if (IsWindowsVista())
@@ -554,8 +552,6 @@ BOOL CMervaneDoc::SaveModified()
 BOOL CMervaneDoc::SaveStudyOnStop() { return SaveStudyToDatabase(); }
 
 void CMervaneDoc::ComputeTendencies() {}
-void CMervaneDoc::BuildStagePrintPages() {}
-void CMervaneDoc::ResetStagePrintWindows() {}
 void CMervaneDoc::ShowBeatMeasurementsClose(LONG) {}
 
 void CMervaneDoc::ComputeMaxMets()

@@ -145,6 +145,31 @@ void CMervaneDoc::OnStudyInformation()
                              dialog.GetReferringPhysician().toStdString());
 }
 
+void CMervaneDoc::OnStudyText(UINT command)
+{
+    struct Entry {
+        UINT command;
+        StudyText text;
+        std::string CMervaneDoc::*member;
+    };
+    static const Entry kEntries[] = {
+        {kEcgInterpretationCommand, StudyText::EcgInterpretation, &CMervaneDoc::m_Interpretation},
+        {kZaveInterpretationCommand, StudyText::ZaveInterpretation, &CMervaneDoc::m_Observations},
+        {kMedicationCommand, StudyText::Medication, &CMervaneDoc::m_Medication},
+        {kAdditionalInformationCommand, StudyText::AdditionalInformation, &CMervaneDoc::m_AditionalInfo},
+    };
+    for (const Entry& entry : kEntries) {
+        if (entry.command != command)
+            continue;
+        QString text = QString::fromStdString(this->*entry.member);
+        if (EditStudyText(entry.text, &m_Database, text, DialogParent())) {
+            SetModifiedFlag(TRUE);
+            this->*entry.member = text.toStdString();
+        }
+        return;
+    }
+}
+
 void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::string& weight,
                                        const std::string& referring)
 {
@@ -200,21 +225,6 @@ void CMervaneDoc::ShowPressure(int systolic, int diastolic, int time)
         host->ShowPressure(systolic, diastolic, time);
 }
 
-void CMervaneDoc::UpdateErgoEventsFromTables(TStageTables tables)
-{
-    std::vector<TErgoEvent>& events = GetErgoEventArray();
-    for (std::size_t i = 0; i < events.size() && i < std::size_t(TStageTables::kRows); ++i) {
-        TErgoEvent event = events[i];
-        const int row = int(i);
-        event.printTime = tables.At(4, row, 3).value;
-        event.printPercentage = tables.At(4, row, 10).value;
-        event.interpretation = tables.At(4, row, 8).text;
-        event.measurementLead = tables.At(5, row, 11).value;
-        event.comparisonLead = tables.At(7, row, 11).value;
-        events[i] = event;
-    }
-}
-
 int CMervaneDoc::EditRampProtocol()
 {
     CErgoProtocolRampaTread_Dlg dialog(DialogParent());
@@ -238,7 +248,7 @@ void CMervaneDoc::EndScanForOpenStudy()
 void CMervaneDoc::SyncFullDisclosureLead()
 {
     if (DocumentHost* host = GetHost())
-        host->SelectFullDisclosureLead(m_MonitoringProtocol.get(), m_PrintPreview.fullDisclosureLead);
+        host->SelectFullDisclosureLead(m_MonitoringProtocol.get(), m_FullDisclosure.lead);
 }
 
 void CMervaneDoc::StopExerciseDevices() { m_DeviceControl->StopExerciseDevices(); }

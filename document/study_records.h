@@ -1,6 +1,5 @@
 #pragma once
-// Plain records the document keeps for the printing road: the report text sections and the
-// per-stage tables of a test report.
+// Plain records the document keeps for the printing road: the report text sections.
 
 #include <array>
 #include <string>
@@ -17,22 +16,4 @@ struct TLaudoSection {
 struct TLaudoText {
     std::array<TLaudoSection, 18> sections;
     bool operator==(const TLaudoText&) const = default;
-};
-
-// The per-stage tables of a test report: 8 tables of 25 stage rows by 12 columns. Most cells
-// hold numbers; columns 0 and 8 hold texts.
-struct TStageTables {
-    static constexpr int kTables = 8;
-    static constexpr int kRows = 25;
-    static constexpr int kColumns = 12;
-    struct Cell {
-        int value = 0;
-        std::string text;
-        bool operator==(const Cell&) const = default;
-    };
-    std::array<std::array<std::array<Cell, kColumns>, kRows>, kTables> cells{};
-
-    Cell& At(int table, int row, int column) { return cells.at(table).at(row).at(column); }
-    const Cell& At(int table, int row, int column) const { return cells.at(table).at(row).at(column); }
-    bool operator==(const TStageTables&) const = default;
 };

@@ -566,37 +566,6 @@ void CPressBar::PlayAlarmSound() { zave::sound::PlayWave(zave::sound::kAlarmWave
 
 // ---- Print bars ------------------------------------------------------------------------------
 
-void CPrintMenuBarra::BuildControls(QWidget* body)
-{
-    const UINT t = GetTemplateId();
-    auto* layout = new QVBoxLayout(body);
-    layout->addWidget(AddCommandButton(body, 1161, DlgText(t, 1161, "Setup")));
-    auto pair = [&](const char* group, const char* fallback, int previous, const char* previousText, int next,
-                    const char* nextText) {
-        auto* box = new QGroupBox(DlgText(t, group, fallback), body);
-        auto* row = new QHBoxLayout(box);
-        row->addWidget(AddCommandButton(box, previous, DlgText(t, previous, previousText)));
-        row->addWidget(AddCommandButton(box, next, DlgText(t, next, nextText)));
-        layout->addWidget(box);
-    };
-    pair("1503", "Beat", 1509, "  <----", 1508, "--->");
-    pair("1504", "Lead", 1521, "<---", 1520, "--->");
-    for (auto [id, text] : {std::pair{1510, "Interpretation"}, {1511, "Patient Info"}, {1512, "Ergo Results"},
-                            {1513, "Report Generator"}, {1514, "Adjustment of measurements "}, {1548, "Medication"},
-                            {1549, "Observaciones"}})
-        layout->addWidget(AddCommandButton(body, id, DlgText(t, id, text)));
-    layout->addStretch();
-}
-
-void CPrintMenuBarraDesp::BuildControls(QWidget* body)
-{
-    auto* layout = new QHBoxLayout(body);
-    auto* slider = new QSlider(Qt::Horizontal, body);
-    SetControlId(slider, 1517);
-    slider->setMinimumWidth(400);
-    layout->addWidget(slider);
-}
-
 void CPrintSetupDlg::BuildControls(QWidget* body)
 {
     auto* layout = new QVBoxLayout(body);

@@ -1,8 +1,10 @@
 #include "zave/shell/main_frame.h"
 
+#include "frame_print_host.h"
 #include "mervane_doc.h"
 #include "mervane_view.h"
 #include "zave/core/helpers.h"
+#include "zave/print/ui/print_commands.h"
 #include "zave/resources.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
@@ -82,6 +84,8 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame()
 {
+    // A print preview still open ends its job while the views it prints through are whole.
+    m_PrintCommands.reset();
     // A document still shown by this frame's views stops calling it; a document already gone has
     // left its views.
     if (CScanView* view = GetScanView())
@@ -165,8 +169,10 @@ int CMainFrame::OnCreate(CCreateContext* context)
 
     CSplashWnd::ShowSplashScreen(this);
     // The frame is whole: from here on the study document reaches the window side through it.
-    if (auto* document = dynamic_cast<CMervaneDoc*>(context ? context->m_pCurrentDoc : nullptr))
+    if (auto* document = dynamic_cast<CMervaneDoc*>(context ? context->m_pCurrentDoc : nullptr)) {
         document->SetHost(this);
+        RegisterPrintCommands(*document);
+    }
     return 0;
 }
 
@@ -338,15 +344,7 @@ bool CMainFrame::CreateDialogBars()
     m_wndPtvCtrlBar->setWindowTitle(zave::widgets::DlgText(CPtvCtrlBar::kTemplateId, "caption", "Late Potentials"));
     m_wndPtvCtrlBar->hide();
 
-    // The print bars, shown only during a print preview.
-    m_wndPrintPreviewBar = new CPrintMenuBarra();
-    place(m_wndPrintPreviewBar, ids::IDD_PRINT_PREVIEW_BAR, ids::IDD_PRINT_PREVIEW_BAR, 0, Qt::RightToolBarArea,
-          Qt::RightToolBarArea, CBRS_ALIGN_RIGHT);
-    m_wndPrintPreviewBar->hide();
-    m_wndPrintWindowBar = new CPrintMenuBarraDesp();
-    place(m_wndPrintWindowBar, ids::IDD_PRINT_WINDOW_BAR, ids::ID_PRINT_WINDOW_BAR, 0, Qt::BottomToolBarArea,
-          Qt::BottomToolBarArea, CBRS_ALIGN_BOTTOM);
-    m_wndPrintWindowBar->hide();
+    // The print preview's own bars are its window's; these two wait hidden.
     m_wndPrintPositionBar = new CPrintMenuPosition(this);
     addToolBar(Qt::TopToolBarArea, m_wndPrintPositionBar);
     m_wndPrintPositionBar->hide();
@@ -467,33 +465,6 @@ void CMainFrame::SaveScanColours()
     key.SetDWORDValue("MervaneScan_Background", m_ScanBackground);
     key.SetDWORDValue("MervaneScan_StaticGrid", GetReviewView() ? DWORD(GetReviewView()->GetShowGrid()) : 0);
     key.SetDWORDValue("MervaneScan_ScanGrid", GetScanView() ? DWORD(GetScanView()->GetShowGrid()) : 0);
-}
-
-void CMainFrame::OnSetPreviewMode(BOOL preview)
-{
-    CStaticView* review = GetReviewView();
-    SIZE kept = review ? review->GetClientSize() : SIZE{0, 0};
-    if (kept.cx <= 5)
-        kept.cx = 0;
-    CMervaneDoc* document = GetMervaneDoc();
-    const bool printJob = document && document->HasPrintJob();
-    if (printJob) {
-        m_wndPrintPreviewBar->show();
-        m_wndPrintWindowBar->show();
-    }
-    if (preview)
-        m_ChannelsBarWasVisible = m_wndChannelsBar->isVisible();
-    m_wndChannelsBar->hide();
-    if (!preview) {
-        if (m_ChannelsBarWasVisible)
-            m_wndChannelsBar->show();
-        if (printJob) {
-            m_wndPrintPreviewBar->hide();
-            m_wndPrintWindowBar->hide();
-        }
-    }
-    if (review && review->GetClientSize().cx != kept.cx)
-        review->SetClientSize(kept);
 }
 
 void CMainFrame::SetPulseRateLead(int lead)

@@ -3,6 +3,8 @@
 #include "zave/shell/main_frame.h"
 
 #include "comment_dlg.h"
+#include "database/ui/findings_dialogs.h"
+#include "database/ui/institution_dialogs.h"
 #include "mervane_doc.h"
 #include "mervane_view.h"
 #include "zave/core/helpers.h"
@@ -35,6 +37,8 @@ constexpr UINT ID_OPERATING_SYSTEM = 33995;
 constexpr UINT ID_ERGO_PROTOCOL_SETUP = 33921;
 constexpr UINT ID_NO_EFFECT_2 = 33926;
 constexpr UINT ID_COMMENT = 1186;
+constexpr UINT ID_FINDINGS = 33945;
+constexpr UINT ID_INSTITUTION_INFORMATION = 33924;
 constexpr UINT ID_STOP_DEVICES = 1262;
 constexpr UINT kPrintBarArrows[] = {1575, 1576, 1581, 1582};
 
@@ -140,6 +144,8 @@ void CMainFrame::RegisterFrameCommands()
         ui->Enable(m_wndErgoBar && m_wndErgoBar->IsTestRunning() && document && document->IsScanning());
     });
     AddCommand(ID_STOP_DEVICES, [this] { OnStopDevices(); });
+    AddCommand(ID_FINDINGS, [this] { RunFindings(); });
+    AddCommand(ID_INSTITUTION_INFORMATION, [this] { RunInstitutionInformation(); });
 }
 
 void CMainFrame::ToggleWindow(QWidget* window)
@@ -182,6 +188,27 @@ void CMainFrame::RunComment()
     dialog.SetTime(time);
     if (dialog.DoModal() == IDOK)
         document->AddComment(dialog.GetComment(), time);
+}
+
+void CMainFrame::RunFindings()
+{
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document)
+        return;
+    CLaudoDlg dialog(this);
+    dialog.SetStudy(&document->GetDatabase(), document->GetStudyId());
+    dialog.DoModal();
+}
+
+void CMainFrame::RunInstitutionInformation()
+{
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document)
+        return;
+    CInstitutionInfoDlg dialog(this);
+    dialog.SetDatabase(&document->GetDatabase());
+    dialog.SetInstitutionName(QString::fromStdString(document->GetInstitutionName()));
+    dialog.DoModal();
 }
 
 void CMainFrame::OnLeadListChosen()

@@ -9,7 +9,6 @@
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/mervane_app.h"
 #include "zave/shell/message_rules.h"
-#include "zave/shell/pending_services.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/side_windows.h"
 #include "zave/shell/status_splash.h"
@@ -58,7 +57,7 @@ void CMainFrame::SetElapsedTimePane(LONG timeMs)
 {
     LONG shown = timeMs;
     if (CMervaneDoc* document = GetMervaneDoc()) {
-        const TPrintPreviewState& state = document->GetPrintPreviewState();
+        const TStageReviewScale& state = document->GetStageReviewScale();
         std::vector<int> events;
         for (const TErgoEvent& event : document->GetErgoEventArray())
             events.push_back(event.time);
@@ -93,8 +92,11 @@ CDataAnalizer* CMainFrame::GetTestBarAnalizer() { return m_wndErgoBar; }
 
 void CMainFrame::OpenReportEditor(BYTE storedOrStarted)
 {
-    PendingWriteLaudoFile(storedOrStarted);
-    PendingOpenLaudoLibrary();
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document)
+        return;
+    document->WriteLaudoFile(storedOrStarted);
+    document->OpenLaudoLibrary();
 }
 
 LiveSweepView* CMainFrame::GetLiveSweepView() { return GetScanView(); }

@@ -16,7 +16,6 @@
 #include "zave/sampler.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/pending_services.h"
-#include "zave/shell/print_preview_commands.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/shell_icons.h"
 #include "zave/shell/startup_rules.h"
@@ -44,9 +43,7 @@ using zave::docview::SetControlId;
 
 namespace {
 
-// The test hook that lets a test start the program unattended: message boxes are written to
-// the log and answered at once. It is never set in normal use.
-bool Unattended() { return std::getenv("ZAVE_SELFTEST_CLOSE_MS") != nullptr; }
+bool Unattended() { return IsUnattendedRun(); }
 
 // Offers every message of the program to the splash window first.
 class SplashFilter : public QObject {
@@ -154,19 +151,8 @@ CMervaneApp::CMervaneApp()
         if (CFrameWnd* frame = AfxGetMainWnd())
             frame->close();
     });
-    AddCommand(ids::ID_PREVIEW_SETUP, [this] { PendingFormatOptionsDlg(GetMainFrame()).DoModal(); });
-    auto withDocument = [this](void (*command)(CMervaneDoc&)) {
-        return [this, command] {
-            if (CMervaneDoc* document = GetActiveDocument())
-                command(*document);
-        };
-    };
-    AddCommand(ids::ID_BEAT_NEXT, withDocument(zave::shell::PreviewBeatNext));
-    AddCommand(ids::ID_BEAT_PREVIOUS, withDocument(zave::shell::PreviewBeatPrevious));
-    AddCommand(ids::ID_LEAD_NEXT, withDocument(zave::shell::PreviewLeadNext));
-    AddCommand(ids::ID_LEAD_PREVIOUS, withDocument(zave::shell::PreviewLeadPrevious));
-    AddCommand(ids::ID_INTERPRETATION, [this] { OnPreviewInterpretation(); });
-    AddCommand(ids::ID_ADJUST_MEASUREMENTS, [this] { OnPreviewAdjustMeasurements(); });
+    // The print preview's editors; its Setup (the format options) and its beat and lead steps,
+    // which act on the page on display, are the print preview's and the main frame's.
     AddCommand(ids::ID_PATIENT_INFO, [this] {
         CMervaneDoc* document = GetActiveDocument();
         if (!document)
@@ -189,6 +175,10 @@ CMervaneApp::CMervaneApp()
             frame->OpenReportEditor(document->IsStoredStudy() || document->IsTestStarted());
         document->UpdateAllViews(nullptr);
     });
+    // The results dialog and the report editor are still stand-ins that do nothing: their
+    // buttons wait, disabled, for them.
+    AddUpdateCommandUI(ids::ID_ERGO_RESULTS, [](CCmdUI* ui) { ui->Enable(FALSE); });
+    AddUpdateCommandUI(ids::ID_REPORT_GENERATOR, [](CCmdUI* ui) { ui->Enable(FALSE); });
     AddCommand(ids::ID_MEDICATION, [this] { OnPreviewTextEdit(ids::ID_MEDICATION); });
     AddCommand(ids::ID_OBSERVATIONS, [this] { OnPreviewTextEdit(ids::ID_OBSERVATIONS); });
 }
@@ -200,6 +190,8 @@ CMervaneApp::~CMervaneApp()
 }
 
 CMervaneApp* GetMervaneApp() { return dynamic_cast<CMervaneApp*>(AfxGetApp()); }
+
+bool IsUnattendedRun() { return std::getenv("ZAVE_SELFTEST_CLOSE_MS") != nullptr; }
 
 CMainFrame* CMervaneApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(GetMainWnd()); }
 
@@ -396,46 +388,6 @@ void CMervaneApp::OnAppAbout()
 }
 
 // ---- Print-preview bar -----------------------------------------------------------------------
-
-void CMervaneApp::OnPreviewInterpretation()
-{
-    CMervaneDoc* document = GetActiveDocument();
-    if (!document)
-        return;
-    TPrintPreviewState& state = document->GetPrintPreviewState();
-    if (state.job != PrintJobKind::TestReport) {
-        CInterpretDlg dialog(GetMainFrame());
-        dialog.SetDatabase(&document->GetDatabase());
-        dialog.SetText(QString::fromStdString(document->GetInterpretation()));
-        if (dialog.DoModal() == IDOK) {
-            document->SetInterpretation(dialog.GetText().toStdString());
-            document->UpdateAllViews(nullptr);
-        }
-        return;
-    }
-    TStageTables& tables = document->GetStageTables();
-    const int row = zave::shell::InterpretationStageRow(state, tables);
-    if (row >= 0) {
-        CInterpretDlg dialog(GetMainFrame());
-        dialog.SetDatabase(&document->GetDatabase());
-        dialog.SetText(QString::fromStdString(tables.At(4, row, 8).text));
-        if (dialog.DoModal() == IDOK) {
-            tables.At(4, row, 8).text = dialog.GetText().toStdString();
-            document->UpdateAllViews(nullptr);
-        }
-    }
-    const TStageTables copy = tables;
-    document->UpdateErgoEventsFromTables(copy);
-}
-
-void CMervaneApp::OnPreviewAdjustMeasurements()
-{
-    CMervaneDoc* document = GetActiveDocument();
-    if (!document)
-        return;
-    document->ShowBeatMeasurements(zave::shell::AdjustmentPosition(*document), 0);
-    document->UpdateAllViews(nullptr);
-}
 
 void CMervaneApp::OnPreviewTextEdit(UINT id)
 {

@@ -5,6 +5,3 @@ constexpr int kCancel = 2;
 }  // namespace
 
 int PendingErgoResultsDlg::DoModal() { return kCancel; }
-int PendingFormatOptionsDlg::DoModal() { return kCancel; }
-void PendingWriteLaudoFile(BYTE) {}
-void PendingOpenLaudoLibrary() {}

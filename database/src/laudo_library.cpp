@@ -3,6 +3,7 @@
 #include "database/laudo_library.h"
 
 #include "database/database_settings.h"
+#include "database_texts.h"
 
 #include <zave/log.h>
 #include <zave/paths.h>
@@ -50,8 +51,7 @@ std::optional<fs::path> CLaudoLibrary::LibraryPath(const QString& setting, const
 
 QString CLaudoLibrary::NotLoadedText(const QString& file)
 {
-    return QStringLiteral("The Stress Laudo Library could not be opened.\n\nDescription: Impossible to open file '%1'")
-        .arg(file);
+    return dbtext::Text(dbtext::kLaudoLibraryNotLoaded, file);
 }
 
 CLaudoLibrary::Result CLaudoLibrary::Open(ILaudoLibraryHost& host, const QString& setting, const fs::path& folder,

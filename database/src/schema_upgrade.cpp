@@ -4,6 +4,7 @@
 
 #include "database/schema_upgrade.h"
 
+#include "database_texts.h"
 #include "schema.h"
 
 #include <zave/log.h>
@@ -92,7 +93,7 @@ private:
 // One upgrade step: what it would add, and how it adds it.
 struct Step {
     int version;
-    const char* name;
+    const char* name;  // for the log and the outcome
     std::function<QStringList(Catalogue&)> missing;
     std::function<void(CZaveDatabase&, const QStringList& missing)> apply;
 };
@@ -192,12 +193,11 @@ void WriteVersion(CZaveDatabase& db, int version)
     Run(db, QStringLiteral("INSERT INTO SchemaVersion (version) VALUES (?)"), {version});
 }
 
-QString Failure(const QString& what, const CDBException& e)
+// What the database said, with the statement it refused.
+QString Reason(const CDBException& e)
 {
-    QString text = QStringLiteral("%1: %2").arg(what, e.m_strError);
-    if (!e.m_strStatement.isEmpty())
-        text += QStringLiteral("\nStatement: %1").arg(e.m_strStatement);
-    return text;
+    return e.m_strStatement.isEmpty() ? e.m_strError
+                                      : dbtext::Text(dbtext::kErrorWithStatement, e.m_strError, e.m_strStatement);
 }
 
 // Ends the host's progress dialog on every way out.
@@ -242,23 +242,23 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
         return outcome;
     };
     if (!db.IsOpen())
-        return fail(QStringLiteral("The database is not open"));
+        return fail(dbtext::Text(dbtext::kNotOpen));
     if (db.InTransaction())
-        return fail(QStringLiteral("The schema check cannot run inside a transaction"));
+        return fail(dbtext::Text(dbtext::kInsideTransaction));
 
     Catalogue catalogue(db);
     UpgradeWindow window(host);
     try {
         outcome.versionBefore = ReadSchemaVersion(db);
     } catch (const CDBException& e) {
-        return fail(Failure(QStringLiteral("The schema version could not be read"), e));
+        return fail(dbtext::Text(dbtext::kVersionUnreadable, Reason(e)));
     }
     outcome.versionAfter = outcome.versionBefore;
 
     for (const Step& step : Steps()) {
         if (step.version <= outcome.versionBefore)
             continue;
-        const QString what = QStringLiteral("Upgrade step %1 (%2)").arg(step.version).arg(QLatin1String(step.name));
+        const QString name = dbtext::Text(dbtext::kStepNames + unsigned(step.version - 1));
         try {
             CZaveDatabase::Transaction transaction(db);
             WaitForOtherUpgrades(db);
@@ -266,7 +266,8 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
             const QStringList missing = step.missing(catalogue);
             if (!missing.isEmpty()) {
                 window.Show();
-                zave::log::Info(what.toStdString() + " adds " + missing.join(QStringLiteral(", ")).toStdString());
+                zave::log::Info("upgrade step " + std::to_string(step.version) + " (" + step.name + ") adds " +
+                                missing.join(QStringLiteral(", ")).toStdString());
                 step.apply(db, missing);
                 outcome.stepsRun << QString::fromLatin1(step.name);
             }
@@ -274,9 +275,9 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
             transaction.Commit();
             outcome.versionAfter = step.version;
         } catch (const CDBException& e) {
-            return fail(Failure(what + QStringLiteral(" failed; the database is as it was before the step"), e));
+            return fail(dbtext::Text(dbtext::kStepFailed, step.version, name, Reason(e)));
         } catch (const std::exception& e) {
-            return fail(what + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+            return fail(dbtext::Text(dbtext::kStepFailed, step.version, name, QString::fromUtf8(e.what())));
         }
     }
 
@@ -296,9 +297,9 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
         if (made)
             outcome.stepsRun << QStringLiteral("views");
     } catch (const CDBException& e) {
-        return fail(Failure(QStringLiteral("The views could not be made; the database is as it was before"), e));
+        return fail(dbtext::Text(dbtext::kViewsFailed, Reason(e)));
     } catch (const std::exception& e) {
-        return fail(QStringLiteral("The views could not be made: ") + QString::fromUtf8(e.what()));
+        return fail(dbtext::Text(dbtext::kViewsFailed, QString::fromUtf8(e.what())));
     }
 
     // The blocks an old database keeps in DatosEstudio; a block that cannot be moved now stays
@@ -312,14 +313,12 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
             if (outcome.migration.moved > 0)
                 outcome.stepsRun << QStringLiteral("signal blocks");
             if (!outcome.migration.failures.isEmpty()) {
-                ReportDatabaseError(QStringLiteral("%1 stored signal blocks could not be moved into signal files; "
-                                                   "they stay in the database and are tried again at the next start.\n%2")
-                                        .arg(outcome.migration.failures.size())
-                                        .arg(outcome.migration.failures.join(u'\n')));
+                ReportDatabaseError(dbtext::Text(dbtext::kBlocksKept, int(outcome.migration.failures.size()),
+                                                 outcome.migration.failures.join(u'\n')));
             }
         }
     } catch (const CDBException& e) {
-        ReportDatabaseError(Failure(QStringLiteral("The stored signal blocks could not be read"), e), e.m_strStatement);
+        ReportDatabaseError(dbtext::Text(dbtext::kBlocksUnreadable, e.m_strError), e.m_strStatement);
     }
 
     outcome.replay = ReplayPendingSql(db);

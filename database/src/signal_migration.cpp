@@ -5,6 +5,7 @@
 
 #include "database/database_settings.h"
 #include "database/signal_files.h"
+#include "database_texts.h"
 
 #include <zave/log.h>
 #include <zave/paths.h>
@@ -75,11 +76,7 @@ CDB_OldDataEstudios::BlockResult CDB_OldDataEstudios::MoveBlock()
 {
     const QString name = BlockFileName(m_EstudioID, m_EtapaID);
     auto kept = [&](const QString& why) {
-        m_Outcome.failures << QStringLiteral("Signal block %1 (study %2, stage %3): %4")
-                                  .arg(m_ID)
-                                  .arg(m_EstudioID)
-                                  .arg(m_EtapaID)
-                                  .arg(why);
+        m_Outcome.failures << dbtext::Text(dbtext::kBlockKept, m_ID, m_EstudioID, m_EtapaID, why);
         zave::log::Warning(m_Outcome.failures.back().toStdString());
     };
 
@@ -94,7 +91,7 @@ CDB_OldDataEstudios::BlockResult CDB_OldDataEstudios::MoveBlock()
         return BlockResult::Kept;  // gone meanwhile: nothing to move
     m_Data = block.rows.front().front().toByteArray();
     if (static_cast<std::uint64_t>(m_Data.size()) > std::numeric_limits<std::uint32_t>::max()) {
-        kept(QStringLiteral("the block is too long for a signal file"));
+        kept(dbtext::Text(dbtext::kBlockTooLong));
         return BlockResult::Kept;
     }
     std::string bytes;
@@ -109,7 +106,7 @@ CDB_OldDataEstudios::BlockResult CDB_OldDataEstudios::MoveBlock()
         // Left by an earlier move that stopped before its commit, or someone else's file.
         bool ok = false;
         if (ReadWholeFile(path, &ok) != bytes || !ok) {
-            kept(QStringLiteral("the file %1 is already there with other contents").arg(PathText(path)));
+            kept(dbtext::Text(dbtext::kFileHasOtherContents, PathText(path)));
             return BlockResult::Kept;
         }
     } else {
@@ -118,13 +115,13 @@ CDB_OldDataEstudios::BlockResult CDB_OldDataEstudios::MoveBlock()
             zave::paths::WriteFileAtomically(path, bytes);
             created = true;
         } catch (const std::exception& e) {
-            kept(QStringLiteral("Unable to open signal file %1: %2").arg(PathText(path), QString::fromUtf8(e.what())));
+            kept(dbtext::Text(dbtext::kSignalFileUnwritable, PathText(path), QString::fromUtf8(e.what())));
             return BlockResult::Stop;
         }
         bool ok = false;
         if (ReadWholeFile(path, &ok) != bytes || !ok) {
             fs::remove(path, ec);
-            kept(QStringLiteral("the file %1 did not read back as it was written").arg(PathText(path)));
+            kept(dbtext::Text(dbtext::kFileReadBackDiffers, PathText(path)));
             return BlockResult::Stop;
         }
     }

@@ -3,6 +3,7 @@
 #include "database/database_settings.h"
 
 #include <zave/registry.h>
+#include <zave/resources.h>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -13,6 +14,26 @@
 #include <unistd.h>
 
 namespace dbtest {
+
+namespace {
+
+// The texts the database layer shows come from the English language library, as in a program
+// started in English.
+class EnglishTexts : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        auto loaded = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
+        ASSERT_TRUE(loaded.library) << loaded.error;
+        zave::resources::SetResourceLibrary(loaded.library);
+    }
+    void TearDown() override { zave::resources::SetResourceLibrary(nullptr); }
+};
+
+[[maybe_unused]] const ::testing::Environment* const kEnglishTexts =
+    ::testing::AddGlobalTestEnvironment(new EnglishTexts);
+
+}  // namespace
 
 std::string EngineLabel(const ::testing::TestParamInfo<DatabaseEngine>& info)
 {

@@ -1,6 +1,7 @@
 // The study document: its construction, the settings it reads, the new study's sequence, the
 // report id and findings file, and the lead protocols it keeps.
 #include "document_fixture.h"
+#include "recording_host.h"
 
 #include "comment_dlg.h"
 #include "database/pending_sql.h"
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -142,7 +144,7 @@ TEST_F(DocumentFixture, ANewStudyBuildsItsProtocolsSamplerAndPerStudyValues)
     DWORD next = 0;
     key.QueryDWORDValue("DataFileName", next);
     EXPECT_EQ(next, 1u);
-    EXPECT_EQ(doc.GetReportId(), 1);
+    EXPECT_LT(doc.GetReportId(), 0);  // a name of its own until the first save
     EXPECT_EQ(doc.delayedOpenStudies, 0);
     EXPECT_TRUE(app.messages.empty()) << app.messages.front();
 }
@@ -191,46 +193,54 @@ TEST_F(DocumentFixture, TwoNewStudiesLeaveOneDetectorSetAndOneSampler)
     EXPECT_EQ(CPulseRate::LiveCount(), ratesBefore);
 }
 
-TEST_F(DocumentFixture, TheReportIdFollowsTheLargestStudyIdAndGetsAFindingsStub)
+TEST_F(DocumentFixture, ANewStudyKeepsItsFindingsUnderANameOfItsOwnAndEmptiesNoStudysFindings)
 {
     TestDocument& doc = Document();
+    // Saved findings of study 57, and of study 58 from a second workstation: 58 is the id the
+    // next study would be expected to get.
     QSqlQuery insert(doc.GetDatabase().Handle());
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Estudios (ID) VALUES (57)")));
-    NewStudy();
-    EXPECT_EQ(doc.GetReportId(), 58);
-    const std::filesystem::path file = zave::paths::DataRoot() / "c" / "laudo" / "DB" / "58.txt";
-    EXPECT_EQ(CMervaneDoc::FindingsFilePath(58), file);
-    EXPECT_EQ(ReadFile(file), "[Laudo]\r\nSave=No\r\n");
-}
+    const std::string saved = "[Laudo]\r\nSave=Yes\r\nMotivo0=Dolor\r\n";
+    for (int id : {57, 58})
+        zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(id), saved);
 
-TEST_F(DocumentFixture, ADatabaseErrorLeavesEveryFindingsFileAlone)
-{
-    TestDocument& doc = Document();
-    // Study 1's findings, saved by the report editor.
-    const std::string saved = "[Laudo]\r\nSave=Yes\r\n";
-    zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(1), saved);
-    QSqlQuery drop(doc.GetDatabase().Handle());
-    ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE Estudios")));
-    EXPECT_EQ(doc.ReadNextReportId(), std::nullopt);
     NewStudy();
-    EXPECT_EQ(doc.GetReportId(), 0);
-    EXPECT_EQ(ReadFile(CMervaneDoc::FindingsFilePath(1)), saved);
-    EXPECT_FALSE(std::filesystem::exists(CMervaneDoc::FindingsFilePath(0)));
-    EXPECT_FALSE(doc.WriteFindingsStub(0));
+    const int first = doc.GetReportId();
+    EXPECT_LT(first, 0);
+    const std::filesystem::path file = CMervaneDoc::FindingsFilePath(first);
+    EXPECT_EQ(file, zave::paths::DataRoot() / "c" / "laudo" / "DB" / (std::to_string(first) + ".txt"));
+    EXPECT_EQ(ReadFile(file), "[Laudo]\r\nSave=No\r\n");
+
+    // The next study starts afresh; the one left unsaved takes its findings along.
+    zave::paths::WriteFileAtomically(file, saved);
+    NewStudy();
+    EXPECT_EQ(ReadFile(CMervaneDoc::FindingsFilePath(doc.GetReportId())), "[Laudo]\r\nSave=No\r\n");
+    for (int id : {57, 58})
+        EXPECT_EQ(ReadFile(CMervaneDoc::FindingsFilePath(id)), saved) << id;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        files += entry.path().extension() == ".txt";
+    EXPECT_EQ(files, 3u);
 }
 
 TEST_F(DocumentFixture, OpenStudyInTheDialogSkipsTheReportEditorAndOpensLater)
 {
     TestDocument& doc = Document();
+    RecordingHost host;
+    doc.SetHost(&host);
+    const auto editorOpenings = [&host] { return std::count(host.calls.begin(), host.calls.end(), "OpenReportEditor"); };
     doc.chooseOpenStudy = true;
     NewStudy();
     EXPECT_TRUE(doc.IsOpenStudyRequested());
     EXPECT_EQ(doc.delayedOpenStudies, 1);
-    // The next study asks again.
+    EXPECT_EQ(editorOpenings(), 0);
+    // The next study asks again, and opens the report editor at its end.
     doc.chooseOpenStudy = false;
     NewStudy();
     EXPECT_FALSE(doc.IsOpenStudyRequested());
     EXPECT_EQ(doc.delayedOpenStudies, 1);
+    EXPECT_EQ(editorOpenings(), 1);
+    doc.SetHost(nullptr);
 }
 
 TEST_F(DocumentFixture, StartUpAsksBeforeTheWindowIsBuiltAndTheNewStudyTakesThoseAnswers)
@@ -371,28 +381,33 @@ TEST_F(DocumentFixture, LeadProtocolsRoundTripThroughTheFileAndSelectSetsTheConn
     EXPECT_EQ(doc.GetChannelProtocolCount(), 2);
 }
 
-TEST_F(DocumentFixture, StageTablesFillTheFirst25ExerciseEvents)
+// The print settings of the stage tables go to every event they have a row for, however many
+// events the study holds; an event without a row keeps its own.
+TEST_F(DocumentFixture, StageTablesReachEveryExerciseEventTheyHaveARowFor)
 {
     TestDocument& doc = Document();
     std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
     events.resize(30);
     TStageTables tables;
-    for (int row = 0; row < TStageTables::kRows; ++row) {
-        tables.At(4, row, 3).value = 1000 + row;
-        tables.At(4, row, 10).value = 50;
-        tables.At(4, row, 8).text = "ST " + std::to_string(row);
-        tables.At(5, row, 11).value = 7;
-        tables.At(7, row, 11).value = 9;
+    tables.EcgRows.resize(28);
+    tables.BeatRows.resize(28);
+    tables.CompareRows.resize(28);
+    for (int row = 0; row < 28; ++row) {
+        tables.EcgRows[row].WindowStart = 1000 + row;
+        tables.EcgRows[row].BeatStep = 5;
+        tables.EcgRows[row].Interpretation = "ST " + std::to_string(row);
+        tables.BeatRows[row].Lead = 7;
+        tables.CompareRows[row].Lead = 9;
     }
     doc.UpdateErgoEventsFromTables(tables);
     EXPECT_EQ(events[0].printTime, 1000);
-    EXPECT_EQ(events[24].printTime, 1024);
-    EXPECT_EQ(events[24].interpretation, "ST 24");
-    EXPECT_EQ(events[24].printPercentage, 50);
-    EXPECT_EQ(events[24].measurementLead, 7);
-    EXPECT_EQ(events[24].comparisonLead, 9);
-    EXPECT_EQ(events[24].spare, 0);
-    for (std::size_t i = 25; i < 30; ++i)
+    EXPECT_EQ(events[27].printTime, 1027);
+    EXPECT_EQ(events[27].interpretation, "ST 27");
+    EXPECT_EQ(events[27].printPercentage, 5);
+    EXPECT_EQ(events[27].measurementLead, 7);
+    EXPECT_EQ(events[27].comparisonLead, 9);
+    EXPECT_EQ(events[27].spare, 0);
+    for (std::size_t i = 28; i < 30; ++i)
         EXPECT_EQ(events[i], TErgoEvent{}) << i;
 }
 

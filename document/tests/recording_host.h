@@ -49,6 +49,12 @@ public:
     }
     CDataAnalizer* GetTestBarAnalizer() override { return testBar; }
     void OpenReportEditor(BYTE) override { calls.push_back("OpenReportEditor"); }
+    std::optional<int> GetErgoProtocolStageCount(const std::string& name) override
+    {
+        calls.push_back("GetErgoProtocolStageCount " + name);
+        return protocolStages;
+    }
+    void PreviewMeasurementPicture() override { calls.push_back("PreviewMeasurementPicture"); }
     LiveSweepView* GetLiveSweepView() override { return nullptr; }
     CView* GetReviewPane() override { return nullptr; }
 
@@ -58,6 +64,7 @@ public:
     std::vector<std::pair<BOOL, std::string>> triggerShown;
     std::size_t shownCaptures = 0;
     CDataAnalizer* testBar = nullptr;  // what GetTestBarAnalizer answers
+    std::optional<int> protocolStages;  // what GetErgoProtocolStageCount answers
 };
 
 }  // namespace document_test

@@ -216,6 +216,38 @@ TEST_F(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)
     EXPECT_FALSE(doc.AskCloseStudy());
 }
 
+TEST_F(StudySaveFixture, ANewStudysFindingsMoveToTheIdItsFirstSaveGets)
+{
+    SaveDocument& doc = Doc();
+    const int temporary = doc.GetReportId();
+    ASSERT_LT(temporary, 0);
+    // The physician wrote findings in the editor opened at the new study.
+    const std::string written = "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor\r\n";
+    zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(temporary), written);
+    // Meanwhile a second workstation saved study 1, the id this study was expected to get, and
+    // a file of the id this study will get lies about from elsewhere.
+    QSqlQuery other(doc.GetDatabase().Handle());
+    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO Estudios (ID) VALUES (1)")));
+    const std::string others = "[Laudo]\r\nSave=Yes\r\nMotivo0=Another patient\r\n";
+    zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(1), others);
+    zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(2), "left from elsewhere");
+
+    RecordATest();
+    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(doc.GetStudyId(), 2);
+    EXPECT_EQ(doc.GetReportId(), 2);
+    EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(2)), written);
+    EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(1)), others);
+    EXPECT_FALSE(std::filesystem::exists(CMervaneDoc::FindingsFilePath(temporary)));
+    EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(2).parent_path() / "2-old-1.txt"), "left from elsewhere");
+
+    // Later saves keep the study's findings where they are.
+    doc.SetStudyChanged(TRUE);
+    ASSERT_TRUE(doc.SaveStudy());
+    EXPECT_EQ(doc.GetReportId(), 2);
+    EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(2)), written);
+}
+
 TEST_F(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)
 {
     SaveDocument& doc = Doc();

@@ -366,7 +366,7 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
         {"Bruce", {300 + 4 * 1470, -4650}},  {"Etapa 2", {300 + 6 * 1470, -4650}},
         {"7.0 (METs)", {300 + 8 * 1470 + 800, -4650}},
         {"Stage time: 03:00", {300 + 11 * 1470, -4650}},
-        {"Tiempo: 06:04", {300 + 14 * 1470, -4650}}, {"Test time: 10:10", {300 + 16 * 1470, -4650}},
+        {"Time: 06:04", {300 + 14 * 1470, -4650}}, {"Test time: 10:10", {300 + 16 * 1470, -4650}},
     };
     EXPECT_EQ(texts, etapa2);
     study.preferedMET = false;
@@ -383,7 +383,7 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
         study.stored = c.stored;
         study.scanning = c.scanning;
         texts = line(1);
-        EXPECT_EQ(texts.count("Tiempo: 10:04"), c.tiempo ? 1u : 0u);
+        EXPECT_EQ(texts.count("Time: 10:04"), c.tiempo ? 1u : 0u);
         EXPECT_EQ(texts.count("Test time: 10:10"), c.testTime ? 1u : 0u);
         EXPECT_TRUE(texts.count("Estudio completado"));
         EXPECT_EQ(texts.size(), 4u + c.tiempo + c.testTime) << "SP, DP, protocol and stage name";

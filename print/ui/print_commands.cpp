@@ -30,6 +30,22 @@ bool PrintCommands::OnCommand(UINT command)
     return true;
 }
 
+bool PrintCommands::IsEnabled(UINT command) const
+{
+    const PrintJobFlags& f = study_.GetPrintJobState().flags;
+    switch (command) {
+    case 57607: {  // print the last job again
+        PrintJobFlags chosen = f;
+        chosen.PrintOutsideMenu = chosen.PrintByComposer = chosen.PrintMenuPending = false;
+        return chosen != PrintJobFlags();
+    }
+    case 33977: return host_.HasPrintMenu() && !study_.IsScanning();
+    // The standard report holds only report text pages, which are not drawn yet.
+    case 33939: return false;
+    default: return std::find(std::begin(kCommands), std::end(kCommands), command) != std::end(kCommands);
+    }
+}
+
 void PrintCommands::PreviewMeasurementPicture()
 {
     if (preview_)

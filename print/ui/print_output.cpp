@@ -12,6 +12,7 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWidget>
 
 namespace zave::print {
 
@@ -55,7 +56,9 @@ void FollowEndOfJob(PrintStudy& study, PrintHost& host, const EndPrintingAction&
     if (action.startMenuTimer) {
         PrintStudy* s = &study;
         PrintHost* h = &host;
-        QTimer::singleShot(kMenuTimerMs, QCoreApplication::instance(), [s, h] {
+        // The timer goes with the main window, whose host it calls.
+        QObject* context = host.GetMainWindow() ? static_cast<QObject*>(host.GetMainWindow()) : QCoreApplication::instance();
+        QTimer::singleShot(kMenuTimerMs, context, [s, h] {
             if (OnMenuTimer(s->GetPrintJobState().flags))
                 h->SendCommand(kPrintMenuCommand);
         });
@@ -73,7 +76,7 @@ PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host)
         printer.setOutputFileName(DefaultPdfFileName());
     }
     host.SetPrinting(true);
-    PrintRun run(study);
+    PrintJobSteps& run = host.GetPrintSteps();
     const int total = run.Begin(UprightPageRect(printer.pageLayout().pageSize()));
     if (!host.RunPrintDialog(printer, 1, total)) {
         host.SetPrinting(false);
@@ -89,7 +92,7 @@ PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host)
     const std::string where = pdf ? printer.outputFileName().toStdString() : printer.printerName().toStdString();
     outcome.printed = PrintPages(
         printer, first, last, [&](int page) { return run.IsPortrait(page); },
-        [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info); }, &outcome.error, total);
+        [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info, nullptr); }, &outcome.error, total);
     (pdf ? outcome.file : outcome.printer) = where;
     const EndPrintingAction action = run.End();
     host.SetPrinting(false);

@@ -102,6 +102,12 @@ void CPrintMenuBarra::HideControl(int id)
     UpdateGroups();
 }
 
+void CPrintMenuBarra::EnableControl(int id, bool enabled)
+{
+    if (const auto it = controls_.find(id); it != controls_.end())
+        it->second->setEnabled(enabled);
+}
+
 void CPrintMenuBarra::ShowSpeedGain(const std::string& speed, const std::string& gain)
 {
     speed_->setText(QString::fromStdString(speed));

@@ -29,6 +29,10 @@ QString Text(int id, const char* fallback)
     return QString::fromStdString(zave::resources::DialogText(CPrintPreviewWnd::kTemplate, id).value_or(fallback));
 }
 
+// The button bar's commands that the main window carries out.
+constexpr int kMainWindowCommands[] = {bar::kSetup,           bar::kInterpretation, bar::kPatientInfo, bar::kErgoResults,
+                                       bar::kReportGenerator, bar::kAdjustment,     bar::kMedication,  bar::kObservations};
+
 }  // namespace
 
 // The dispatcher sets the bars before each page it draws.
@@ -39,6 +43,9 @@ public:
     {
         const PreviewBarState state = PreviewBarStateFor(setting, window_.study_);
         window_.buttonBar_->Apply(state);
+        // The editors are the main window's: a button is offered only while it carries it out.
+        for (int id : kMainWindowCommands)
+            window_.buttonBar_->EnableControl(id, window_.host_.IsCommandEnabled(static_cast<UINT>(id)));
         if (state.sliderShown)
             window_.sliderBar_->ShowSlider();
         else
@@ -82,7 +89,7 @@ CPrintPreviewWnd::CPrintPreviewWnd(PrintStudy& study, PrintHost& host, QWidget* 
     : QWidget(parent, Qt::Window),
       study_(study),
       host_(host),
-      run_(study),
+      run_(host.GetPrintSteps()),
       follower_(std::make_unique<BarFollower>(*this)),
       pageSize_(QPageSize::A4)
 {

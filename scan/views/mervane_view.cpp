@@ -78,12 +78,22 @@ CMervaneView::CMervaneView(QWidget* parent) : CView(parent)
     AddUpdateCommandUI(ID_EDIT_COPY, [](CCmdUI* ui) { ui->Enable(GetSelectedItem() != nullptr); });
     AddUpdateCommandUI(ID_EDIT_CUT, [](CCmdUI* ui) { ui->Enable(GetSelectedItem() != nullptr); });
     AddUpdateCommandUI(ID_EDIT_PASTE, [](CCmdUI* ui) { ui->Enable(zave::scan::ClipboardOffersItem()); });
+    AddCommand(kReportEditorCommand, [this] { OnReportEditor(); });
     RegisterPtvCommands();
 }
 
 CMervaneView::~CMervaneView() = default;
 
 CMervaneDoc* CMervaneView::GetDocument() const { return dynamic_cast<CMervaneDoc*>(CView::GetDocument()); }
+
+void CMervaneView::OnReportEditor()
+{
+    CMervaneDoc* document = GetDocument();
+    if (!document)
+        return;
+    document->WriteLaudoFile(document->IsStoredStudy() || document->IsTestStarted());
+    document->OpenLaudoLibrary();
+}
 
 void CMervaneView::SetShowGrid(BOOL show)
 {
@@ -155,9 +165,8 @@ void CMervaneView::DocToClientRect(RECT* rect) const
 
 void CMervaneView::OnPrepareDC(CDC* dc, CPrintInfo* info)
 {
-    if (dc->IsPrinting() || info) {
-        PreparePrintingDC(dc, info);
-    } else if (GetLogicalWidth() > 0) {
+    // A printed page comes with the printing coordinates of its print loop.
+    if (!dc->IsPrinting() && !info && GetLogicalWidth() > 0) {
         dc->SetMapMode(MM_ANISOTROPIC);
         dc->SetWindowExt(GetLogicalWidth(), -kClientHeightUnits);
         dc->SetViewportExt(m_ClientSize.cx, std::max<LONG>(m_ClientSize.cy, 1));
@@ -165,16 +174,67 @@ void CMervaneView::OnPrepareDC(CDC* dc, CPrintInfo* info)
     CView::OnPrepareDC(dc, info);
 }
 
-void CMervaneView::PreparePrintingDC(CDC*, CPrintInfo*) {}
-
 void CMervaneView::OnDraw(CDC*) {}
 
 // ---- printing ------------------------------------------------------------------------------
 
-BOOL CMervaneView::OnPreparePrinting(CPrintInfo*) { return TRUE; }
-void CMervaneView::OnBeginPrinting(CDC*, CPrintInfo*) {}
-void CMervaneView::OnPrint(CDC* dc, CPrintInfo*) { OnDraw(dc); }
-void CMervaneView::OnEndPrinting(CDC*, CPrintInfo*) {}
+// The print loop reaches the view's printing steps through this.
+class CMervaneView::PrintSteps : public zave::print::PrintJobSteps {
+public:
+    explicit PrintSteps(CMervaneView& view) : view_(view) {}
+    int Begin(const RECT& portraitPage) override { return view_.OnBeginPrinting(portraitPage); }
+    int GetPageTotal() const override { return view_.GetPrintPageTotal(); }
+    bool IsPortrait(int page) const override { return view_.IsPortraitPage(page); }
+    void PrintPage(CDC& dc, CPrintInfo& info, zave::print::PreviewBarControl* bar) override
+    {
+        view_.OnPrint(dc, info, bar);
+    }
+    zave::print::EndPrintingAction End() override { return view_.OnEndPrinting(); }
+
+private:
+    CMervaneView& view_;
+};
+
+zave::print::PrintJobSteps& CMervaneView::GetPrintSteps()
+{
+    if (!m_PrintSteps)
+        m_PrintSteps = std::make_unique<PrintSteps>(*this);
+    return *m_PrintSteps;
+}
+
+int CMervaneView::OnBeginPrinting(const RECT& portraitPage)
+{
+    CMervaneDoc* document = GetDocument();
+    if (!document) {
+        m_PrintRun.reset();
+        return 1;
+    }
+    m_PrintRun = std::make_unique<zave::print::PrintRun>(document->GetPrintStudy());
+    return m_PrintRun->Begin(portraitPage);
+}
+
+int CMervaneView::GetPrintPageTotal() const { return m_PrintRun ? m_PrintRun->GetPageTotal() : 1; }
+
+bool CMervaneView::IsPortraitPage(int page) const { return !m_PrintRun || m_PrintRun->IsPortrait(page); }
+
+void CMervaneView::OnPrint(CDC& dc, CPrintInfo& info, zave::print::PreviewBarControl* bar)
+{
+    if (m_PrintRun)
+        m_PrintRun->PrintPage(dc, info, bar);
+}
+
+zave::print::EndPrintingAction CMervaneView::OnEndPrinting()
+{
+    zave::print::EndPrintingAction action;
+    if (!m_PrintRun)
+        return action;
+    action = m_PrintRun->End();
+    // The compressed print may have stepped through the leads: the document's lead is shown
+    // again.
+    if (CMervaneDoc* document = GetDocument(); document && document->GetPrintJobState().flags.PrintCompressedJob)
+        document->SyncFullDisclosureLead();
+    return action;
+}
 
 // ---- document updates ----------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "zave/docview/frame.h"
 #include "zave/docview/view.h"
 #include "zave/draw/mapping.h"
+#include "zave/print/print_run.h"
 #include "zave/sampler.h"
 
 #include <QImage>
@@ -87,16 +88,26 @@ public:
     CGlobalProtocol* GetGlobalProtocol() override;
     bool IsLivePane() const override { return false; }
 
+    // The Print menu's Advanced Report Generator: the report editor on the study, with its
+    // exchange files written first.
+    static constexpr UINT kReportEditorCommand = 30050;
+    void OnReportEditor();
+
     // Clipboard commands.
     void OnEditCopy();
     void OnEditCut();
     void OnEditPaste();
 
-    // Printing: the base prints the page as it draws it.
-    virtual BOOL OnPreparePrinting(CPrintInfo* info);
-    virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
-    virtual void OnPrint(CDC* dc, CPrintInfo* info);
-    virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
+    // Printing. The print loop (the print preview and printing on paper) runs a job through
+    // the view's print steps: begin plans the job the document's flags choose and gives its
+    // page total, each page is drawn in its own orientation, and the end says what follows the
+    // job. Between begin and end the job's plan is the view's.
+    zave::print::PrintJobSteps& GetPrintSteps();
+    int OnBeginPrinting(const RECT& portraitPage);
+    int GetPrintPageTotal() const;
+    bool IsPortraitPage(int page) const;
+    void OnPrint(CDC& dc, CPrintInfo& info, zave::print::PreviewBarControl* bar);
+    zave::print::EndPrintingAction OnEndPrinting();
 
     void OnInitialUpdate() override;
     void OnUpdate(CView* sender, LPARAM hint, void* hintObject) override;
@@ -128,8 +139,6 @@ public:
 protected:
     // The client or screen size changed.
     virtual void OnMappingChanged() {}
-    // The printing case of the mapping; the page layout is the printing's.
-    virtual void PreparePrintingDC(CDC* dc, CPrintInfo* info);
     // Removes `item` from `items` when it is there; updates the views with its rectangle.
     void TakeItemOut(std::list<std::shared_ptr<CItem>>& items, CItem* item);
     static CItem* HitTestIn(const std::list<std::shared_ptr<CItem>>& items, POINT logical);
@@ -146,6 +155,10 @@ private:
     // Keeps `item`'s owner while the item leaves its list.
     std::shared_ptr<CItem> FindOwner(CItem* item) const;
 
+    class PrintSteps;
+    std::unique_ptr<PrintSteps> m_PrintSteps;
+    // The job last begun: its plan serves every page until the next begin.
+    std::unique_ptr<zave::print::PrintRun> m_PrintRun;
     std::array<std::unique_ptr<CTool>, kToolCount> m_Tools;
     std::unique_ptr<CPtvDlg> m_PtvDlg;
     SIZE m_ScreenSize{0, 0};

@@ -15,27 +15,6 @@
 namespace shell_test {
 namespace {
 
-QMenu* TopMenu(CMainFrame* frame, const char* key)
-{
-    for (QAction* action : frame->menuBar()->actions())
-        if (action->menu() && action->menu()->objectName() == QLatin1String(key))
-            return action->menu();
-    return nullptr;
-}
-
-QMenu* SubMenu(QMenu* menu, const char* key) { return menu->findChild<QMenu*>(QLatin1String(key)); }
-
-QAction* ItemOf(QMenu* menu, UINT id)
-{
-    for (QAction* action : menu->actions())
-        if (zave::docview::GetControlId(action) == int(id))
-            return action;
-    return nullptr;
-}
-
-// What a user sees when the menu opens: its states refreshed.
-void Open(QMenu* menu) { emit menu->aboutToShow(); }
-
 TEST_F(ShellFixture, MenuBarShowsEveryMenuWithTheLibraryTexts)
 {
     Start();

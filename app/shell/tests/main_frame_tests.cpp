@@ -51,9 +51,6 @@ TEST_F(ShellFixture, EveryBarStandsWhereTheFrameDocksIt)
     EXPECT_EQ(frame->toolBarArea(frame->GetPositionToolBar()), Qt::BottomToolBarArea);
     EXPECT_EQ(frame->toolBarArea(frame->GetFilterBar()), Qt::BottomToolBarArea);
     EXPECT_LT(FrameRect(frame, frame->GetPositionToolBar()).left(), FrameRect(frame, frame->GetFilterBar()).left());
-    // The print bars wait for a print preview.
-    EXPECT_FALSE(frame->GetPrintPreviewBar()->isVisible());
-    EXPECT_FALSE(frame->GetPrintWindowBar()->isVisible());
     // Every bar lies inside the frame and has a title.
     for (QToolBar* bar : bars) {
         EXPECT_FALSE(bar->windowTitle().isEmpty());
@@ -194,20 +191,6 @@ TEST_F(ShellFixture, ScanColoursDefaultToDarkBlueAndAreSaved)
     DWORD grid = 1;
     ASSERT_EQ(key.QueryDWORDValue("MervaneScan_StaticGrid", grid), ERROR_SUCCESS);
     EXPECT_EQ(grid, 0u);
-}
-
-TEST_F(ShellFixture, LeavingPreviewKeepsAHiddenChannelsBarHidden)
-{
-    Start();
-    frame->GetChannelsBar()->hide();
-    frame->OnSetPreviewMode(TRUE);
-    frame->OnSetPreviewMode(FALSE);
-    EXPECT_FALSE(frame->GetChannelsBar()->isVisible());
-    frame->GetChannelsBar()->show();
-    frame->OnSetPreviewMode(TRUE);
-    EXPECT_FALSE(frame->GetChannelsBar()->isVisible());
-    frame->OnSetPreviewMode(FALSE);
-    EXPECT_TRUE(frame->GetChannelsBar()->isVisible());
 }
 
 // Pictures of the frame in English and in Spanish, for a person to look at; the checks only

@@ -4,9 +4,12 @@
 #include "zave/core/settings.h"
 #include "zave/shell/status_splash.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 
 #include <thread>
@@ -37,6 +40,26 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
     }
     return true;
 }
+
+QMenu* TopMenu(CMainFrame* frame, const char* key)
+{
+    for (QAction* action : frame->menuBar()->actions())
+        if (action->menu() && action->menu()->objectName() == QLatin1String(key))
+            return action->menu();
+    return nullptr;
+}
+
+QMenu* SubMenu(QMenu* menu, const char* key) { return menu->findChild<QMenu*>(QLatin1String(key)); }
+
+QAction* ItemOf(QMenu* menu, UINT id)
+{
+    for (QAction* action : menu->actions())
+        if (zave::docview::GetControlId(action) == int(id))
+            return action;
+    return nullptr;
+}
+
+void Open(QMenu* menu) { emit menu->aboutToShow(); }
 
 namespace {
 CRegKey OpenGeneral()

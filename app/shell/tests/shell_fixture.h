@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QMenu;
+
 namespace shell_test {
 
 class TestApp : public CMervaneApp {
@@ -35,6 +38,14 @@ public:
 
 // Processes events until the condition holds; false after the time-out.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+// The main menu's popup of that name ("popup_study"), a popup inside a popup, and the item of a
+// command in a popup; null when there is none.
+QMenu* TopMenu(CMainFrame* frame, const char* key);
+QMenu* SubMenu(QMenu* menu, const char* key);
+QAction* ItemOf(QMenu* menu, UINT id);
+// What a user sees when the menu opens: its states refreshed.
+void Open(QMenu* menu);
 
 // Writes a value of the settings key (a text, or a DWORD) or deletes it.
 void SetSetting(const char* name, const char* text);

@@ -2,6 +2,7 @@
 
 #include "shell_fixture.h"
 
+#include "database/zave_database.h"
 #include "zave/log.h"
 #include "zave/paths.h"
 #include "zave/resources.h"
@@ -12,9 +13,15 @@
 #include "zave/shell/main_frame.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace shell_test {
 namespace {
@@ -128,6 +135,91 @@ TEST_F(ShellFixture, AboutBoxShowsTheVersion)
     EXPECT_EQ(CAboutDlg(frame).GetVersionText(), QStringLiteral("Tremlo  V. "));
 }
 
+// The database of the settings as the oldest program left it: today's tables without what later
+// versions added (the signal-file table, the phrase tables, the program's own small tables,
+// every view and the later columns), holding study 3 of protocol "Bruce" with a stage row that
+// starts at 1500 ms. With `refuseStageChanges` the database refuses every change of a stage row,
+// as one that another program holds would.
+void MakeOldDatabase(bool refuseStageChanges = false)
+{
+    CZaveDatabase db;
+    ASSERT_TRUE(db.OpenFromSettings()) << db.LastError().toStdString();
+    ASSERT_TRUE(db.CreateSchema()) << db.LastError().toStdString();
+    QSqlQuery query(db.Handle());
+    const auto run = [&query](const QString& sql) {
+        ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+    };
+    run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view'"));
+    QStringList views;
+    while (query.next())
+        views << query.value(0).toString();
+    for (const QString& view : views)
+        run(QStringLiteral("DROP VIEW %1").arg(view));
+    for (const char* table : {"SenalEtapa", "Report", "Medication", "AditionalInfo", "PendingReplayed", "SchemaVersion"})
+        run(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+    const std::pair<const char*, std::vector<const char*>> added[] = {
+        {"Estudios", {"SaveFormat", "TimeSaved", "print_config"}},
+        {"Etapa_Estudio",
+         {"tick_print", "PorcentPrint", "interpretacion_ecg", "lead_dlg", "lead_compear", "nombre_etapa"}},
+        {"Pacientes", {"secure"}},
+    };
+    for (const auto& [table, columns] : added)
+        for (const char* column : columns)
+            run(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(QLatin1String(table), QLatin1String(column)));
+    run(QStringLiteral("INSERT INTO Estudios (ID, nombre_protocolo_ergo, tipo_estudio) VALUES (3, 'Bruce', 1)"));
+    run(QStringLiteral("INSERT INTO Etapa_Estudio (estudio_id, inicio) VALUES (3, 1500)"));
+    if (refuseStageChanges)
+        run(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Etapa_Estudio "
+                           "BEGIN SELECT RAISE(ABORT, 'the stage rows are locked'); END"));
+}
+
+// Notes every dialog as it shows: its title, its text and a picture of it.
+class ShownDialogs : public QObject {
+public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show && dialog->objectName() == QLatin1String("SchemaUpgradeWindow")) {
+            titles << dialog->windowTitle();
+            const QLabel* label = dialog->findChild<QLabel*>();
+            texts << (label ? label->text() : QString());
+            picture = dialog->grab();
+        }
+        return false;
+    }
+
+    QStringList titles;
+    QStringList texts;
+    QPixmap picture;
+};
+
+TEST_F(ShellFixture, AnOldDatabaseIsBroughtUpToDateAtStartWhileItsWindowShows)
+{
+    MakeOldDatabase();
+    ShownDialogs shown;
+    Start();
+    EXPECT_EQ(shown.titles, QStringList{QStringLiteral("Updating the database")});
+    EXPECT_EQ(shown.texts,
+              QStringList{QStringLiteral("The database is being updated to the current version.\nPlease wait...")});
+    ASSERT_FALSE(shown.picture.isNull());
+    EXPECT_TRUE(shown.picture.save(QStringLiteral(ZAVE_TEST_OUTPUT_DIR "/schema_upgrade_window.png")));
+    EXPECT_TRUE(app->messages.empty()) << app->messages.front();
+
+    // The older rows got the values of the columns added now; the database is whole.
+    CZaveDatabase& db = document->GetDatabase();
+    EXPECT_TRUE(db.HasSchema());
+    QSqlQuery query(db.Handle());
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT print_config, SaveFormat FROM Estudios WHERE ID = 3")) && query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("Bruce"));
+    EXPECT_EQ(query.value(1).toInt(), 0);
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT tick_print, PorcentPrint FROM Etapa_Estudio")) && query.next());
+    EXPECT_EQ(query.value(0).toInt(), 1500);
+    EXPECT_EQ(query.value(1).toInt(), 6);
+}
+
 TEST(CommandLine, ServerRunsAndNoLogoHideTheSplash)
 {
     EXPECT_TRUE(ParseCommandLine({"Tremlo"}).m_bShowSplash);
@@ -173,6 +265,30 @@ TEST(Program, StartsAndClosesCleanly)
     zave::testing::TempDataRoot root;
     const ProgramRun run = RunProgram(1500);
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    // The first study opened the report editor on its exchange file.
+    EXPECT_TRUE(std::filesystem::exists(zave::paths::MapWindowsPath("c:\\laudo\\comunica.dat")));
+}
+
+TEST(Program, ADatabaseThatCannotBeBroughtUpToDateEndsTheProgramSayingWhatFailed)
+{
+    zave::testing::TempDataRoot root;
+    MakeOldDatabase(true);
+    const ProgramRun run = RunProgram(1500);
+    EXPECT_EQ(run.exitCode, CMervaneDoc::kDatabaseFailureExitCode) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("No se pudo actualizar la base de datos\n\nUpgrade step 3 (stage "
+                                                   "columns) failed; the database is as it was before the step: ")))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("the stage rows are locked"))) << run.output.toStdString();
+
+    // The steps before it stay done, the failed one changed nothing: the next start runs it again.
+    CZaveDatabase db;
+    ASSERT_TRUE(db.OpenFromSettings());
+    const QSqlRecord stages = db.Handle().record(QStringLiteral("etapa_estudio"));
+    EXPECT_GE(db.Handle().record(QStringLiteral("estudios")).indexOf(QStringLiteral("saveformat")), 0);
+    EXPECT_LT(stages.indexOf(QStringLiteral("tick_print")), 0);
+    QSqlQuery query(db.Handle());
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT version FROM SchemaVersion")) && query.next());
+    EXPECT_EQ(query.value(0).toInt(), 2);
 }
 
 TEST(Program, EndsWithCode1WithoutItsLanguageLibrary)

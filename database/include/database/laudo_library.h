@@ -51,6 +51,7 @@ public:
                        const std::filesystem::path& folder = DefaultFolder(),
                        const std::filesystem::path& workFolder = DefaultWorkFolder());
 
-    // "The Stress Laudo Library could not be opened. ..." with the file's name.
+    // "The Stress Laudo Library could not be opened. ..." with the file's name, in the user's
+    // language.
     static QString NotLoadedText(const QString& file);
 };

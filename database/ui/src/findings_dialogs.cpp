@@ -10,9 +10,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -180,6 +182,7 @@ CLaudoDlg::CLaudoDlg(QWidget* parent) : CDbDialog(IDD_LAUDO, parent)
     SetControlId(m_Categories, 1275);
     m_Categories->setGeometry(10, 15, 125, 350);
     m_Categories->setWordWrap(true);
+    m_Categories->setSpacing(3);  // an entry of two lines stays one entry to the eye
     m_Categories->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_Categories, &QListWidget::currentRowChanged, this, [this](int row) { OnCategoryChanged(row); });
     auto* interruptions = new CLaudoInterrupciones(this);
@@ -224,6 +227,17 @@ BOOL CLaudoDlg::OnInitDialog()
     m_Categories->addItem(DlgText(t, "item_interruption", "Interruption"));
     m_Categories->addItem(DlgText(t, "item_pressure", "Reposta Pressórica"));
     m_Categories->addItem(DlgText(t, "item_rate", "Reposta Cronotrópica"));
+    // Each entry as tall as its name wrapped to the list's width: a long name takes two lines
+    // instead of being cut short.
+    const QFontMetrics metrics(m_Categories->font());
+    const int margin = m_Categories->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_Categories) + 1;
+    const int itemWidth = m_Categories->width() - 2 * m_Categories->frameWidth() - 2 * m_Categories->spacing();
+    for (int i = 0; i < m_Categories->count(); ++i) {
+        QListWidgetItem* item = m_Categories->item(i);
+        const QRect text =
+            metrics.boundingRect(QRect(0, 0, itemWidth - 2 * margin, 1000), Qt::TextWordWrap, item->text());
+        item->setSizeHint(QSize(itemWidth, text.height() + 2 * margin));
+    }
     m_Categories->setCurrentRow(0);
     m_CurrentPage = 0;
     m_Pages[0]->show();

@@ -29,6 +29,9 @@ using zave::print::testing::FakeStudy;
 namespace {
 
 struct RecordingHost : PrintHost {
+    explicit RecordingHost(PrintStudy& study) : run(study) {}
+
+    PrintRun run;  // the main view's print steps
     std::vector<std::string> statuses;
     std::vector<bool> printing;
     std::vector<UINT> commands;
@@ -36,8 +39,12 @@ struct RecordingHost : PrintHost {
     std::function<int()> menu;  // what the user does in the print menu
     QString pdf;                 // the print dialog's choice: this file
     bool print = true;
+    UINT disabledCommand = 0;  // a command the main window does not carry out now
 
     QWidget* GetMainWindow() override { return nullptr; }
+    PrintJobSteps& GetPrintSteps() override { return run; }
+    bool IsCommandEnabled(UINT command) override { return command != disabledCommand; }
+    bool HasPrintMenu() override { return true; }
     void SetStatusText(const std::string& text) override { statuses.push_back(text); }
     void SetPrinting(bool value) override { printing.push_back(value); }
     void SendCommand(UINT command) override { commands.push_back(command); }
@@ -82,8 +89,9 @@ protected:
         study.events = {Event("Basal", 0), Event("Etapa 1", 180000, 46), Event("Etapa 2", 360000, 70)};
         study.testTime = 400000;
         commands.SetPageSize(QPageSize(QPageSize::A4));
-        host.pdf = QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/preview_print.pdf");
-        QFile::remove(host.pdf);
+        // A folder of the test's own: CTest runs the cases side by side, and one case must never
+        // find (or remove) the file of another.
+        host.pdf = QString::fromStdString((output.path() / "preview_print.pdf").string());
     }
     void TearDown() override
     {
@@ -115,8 +123,9 @@ protected:
     }
 
     zave::testing::TempDataRoot root;
+    zave::testing::TempDir output;
     FakeStudy study;
-    RecordingHost host;
+    RecordingHost host{study};
     PrintCommands commands{study, host};
 };
 
@@ -135,6 +144,7 @@ TEST_F(Preview, AFullJobFromTheMenuShowsEachPageWithItsBarsAndReopensTheMenu)
         EXPECT_TRUE(commands.OnCommand(57609));
         return 1;
     };
+    host.disabledCommand = bar::kErgoResults;  // the main window has no results dialog now
     ASSERT_TRUE(commands.OnCommand(33977));
     EXPECT_EQ(host.menuEnds, std::vector<int>{1});
     CPrintPreviewWnd* preview = commands.GetPreview();
@@ -168,6 +178,8 @@ TEST_F(Preview, AFullJobFromTheMenuShowsEachPageWithItsBarsAndReopensTheMenu)
     }
     EXPECT_FALSE(FindControl<QAbstractButton>(preview, CPrintPreviewWnd::kNextButton)->isEnabled())
         << "no page after the last";
+    EXPECT_FALSE(FindControl<QAbstractButton>(preview, bar::kErgoResults)->isEnabled());
+    EXPECT_TRUE(FindControl<QAbstractButton>(preview, bar::kPatientInfo)->isEnabled());
 
     // The first 12-lead stage page: its beat steps forward, its window moves; each draws again.
     preview->GoToPage(2);
@@ -272,4 +284,23 @@ TEST_F(Preview, PrintingWritesTheJobThroughThePrintDialogAndNamesTheFile)
     EXPECT_EQ(commands.GetPreview(), nullptr);
     EXPECT_TRUE(QFileInfo::exists(host.pdf));
     EXPECT_EQ(host.printing, (std::vector<bool>{true, false, true, false})) << "one end for the job";
+}
+
+// Which print commands are offered: print again once a job was chosen, the print menu when
+// there is one and no scan runs, the standard report not before its pages are drawn.
+TEST_F(Preview, PrintCommandsAreOfferedWhenTheyCanPrint)
+{
+    EXPECT_FALSE(commands.IsEnabled(57607)) << "no job yet";
+    for (UINT id : {33942u, 1062u, 30009u, 57609u})
+        EXPECT_TRUE(commands.IsEnabled(id)) << id;
+    EXPECT_FALSE(commands.IsEnabled(33939));
+    EXPECT_FALSE(commands.IsEnabled(1161)) << "not a print command";
+    EXPECT_TRUE(commands.IsEnabled(33977));
+    study.scanning = true;
+    EXPECT_FALSE(commands.IsEnabled(33977)) << "the print menu waits for the scan";
+    study.scanning = false;
+
+    ASSERT_TRUE(commands.OnCommand(33942));
+    commands.GetPreview()->close();
+    EXPECT_TRUE(commands.IsEnabled(57607)) << "the ECG preview's job prints again";
 }

@@ -196,22 +196,22 @@ TEST(ReviewPage, ZonesAndBookmarksAreDrawnOnlyInTheWindow)
 
 TEST(FullDisclosure, TheLeadCommandsApplyOnlyToARecording)
 {
-    TPrintPreviewState state;
-    state.fullDisclosureLead = 6;
+    TFullDisclosureState state;
+    state.lead = 6;
     EXPECT_FALSE(CMervaneDoc::ApplyFullDisclosureCommand(state, 34005, FALSE, FALSE));
-    EXPECT_FALSE(state.fullDisclosure);
-    EXPECT_EQ(state.fullDisclosureLead, 6);
+    EXPECT_FALSE(state.mode);
+    EXPECT_EQ(state.lead, 6);
 
     EXPECT_TRUE(CMervaneDoc::ApplyFullDisclosureCommand(state, 34005, TRUE, FALSE));
-    EXPECT_TRUE(state.fullDisclosure);
-    EXPECT_EQ(state.fullDisclosureLead, 8);
+    EXPECT_TRUE(state.mode);
+    EXPECT_EQ(state.lead, 8);
     EXPECT_TRUE(CMervaneDoc::ApplyFullDisclosureCommand(state, 34000, TRUE, FALSE));
-    EXPECT_TRUE(state.fullDisclosure);
-    EXPECT_EQ(state.fullDisclosureLead, 3);
+    EXPECT_TRUE(state.mode);
+    EXPECT_EQ(state.lead, 3);
     EXPECT_TRUE(CMervaneDoc::ApplyFullDisclosureCommand(state, 34011, FALSE, TRUE));  // an opened study
-    EXPECT_EQ(state.fullDisclosureLead, 14);
+    EXPECT_EQ(state.lead, 14);
     EXPECT_TRUE(CMervaneDoc::ApplyFullDisclosureCommand(state, 34012, TRUE, FALSE));
-    EXPECT_EQ(state.fullDisclosureLead, 0);
+    EXPECT_EQ(state.lead, 0);
     EXPECT_FALSE(CMervaneDoc::ApplyFullDisclosureCommand(state, 34013, TRUE, TRUE));
 }
 
@@ -248,7 +248,7 @@ TEST_F(ReviewViewFixture, DoubleClickLeavesFullDisclosureForTheStartOfTheRecordi
     doc.SetCurrentPosition(3000);
     EXPECT_FALSE(doc.LeaveFullDisclosure());
     EXPECT_EQ(doc.GetCurrentPosition(), 3000u);
-    doc.GetPrintPreviewState().fullDisclosure = TRUE;
+    doc.GetFullDisclosureState().mode = TRUE;
     EXPECT_TRUE(doc.LeaveFullDisclosure());
     EXPECT_FALSE(doc.IsFullDisclosure());
     EXPECT_EQ(doc.GetCurrentPosition(), 0u);

@@ -12,22 +12,36 @@
 
 namespace zave::print {
 
-class PrintRun {
+// The steps of a print job as the print loop takes them, the preview's and the printer's alike:
+// begin (the job planned once, its page total), the orientation of each page, each page, and
+// the end, which says what follows the job. PrintRun carries them out; the main view's print
+// entry points are these steps.
+class PrintJobSteps {
 public:
-    explicit PrintRun(PrintStudy& study);
-
+    virtual ~PrintJobSteps() = default;
     // Plans the job the study's flags choose and returns its page total (at least 1).
     // `portraitPage` is the printable rectangle of an upright page of the printer, in printing
     // units; the compressed job counts its pages on it.
-    int Begin(const RECT& portraitPage);
-    int GetPageTotal() const { return m_Plan.pageTotal; }
-    const TPrintPlan& GetPlan() const { return m_Plan; }
+    virtual int Begin(const RECT& portraitPage) = 0;
+    virtual int GetPageTotal() const = 0;
     // Whether page p (from 1) prints upright.
-    bool IsPortrait(int page) const;
+    virtual bool IsPortrait(int page) const = 0;
     // Draws the print information's current page; `bar` follows the page kind (the preview's).
-    void PrintPage(CDC& dc, CPrintInfo& info, PreviewBarControl* bar = nullptr);
+    virtual void PrintPage(CDC& dc, CPrintInfo& info, PreviewBarControl* bar) = 0;
     // The job ended: what follows it (the print menu's timer, ...).
-    EndPrintingAction End();
+    virtual EndPrintingAction End() = 0;
+};
+
+class PrintRun : public PrintJobSteps {
+public:
+    explicit PrintRun(PrintStudy& study);
+
+    int Begin(const RECT& portraitPage) override;
+    int GetPageTotal() const override { return m_Plan.pageTotal; }
+    const TPrintPlan& GetPlan() const { return m_Plan; }
+    bool IsPortrait(int page) const override;
+    void PrintPage(CDC& dc, CPrintInfo& info, PreviewBarControl* bar = nullptr) override;
+    EndPrintingAction End() override;
 
     void SetClock(std::function<std::tm()> clock) { m_Clock = std::move(clock); }
 

@@ -227,18 +227,6 @@ private:
     QCheckBox* beeping_ = nullptr;
 };
 
-// The print-preview button bar.
-class CPrintMenuBarra : public CDialogBar {
-protected:
-    void BuildControls(QWidget* body) override;
-};
-
-// The print-window slider bar.
-class CPrintMenuBarraDesp : public CDialogBar {
-protected:
-    void BuildControls(QWidget* body) override;
-};
-
 class CPrintSetupDlg : public CDialogBar {
 protected:
     void BuildControls(QWidget* body) override;

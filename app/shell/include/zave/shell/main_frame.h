@@ -20,6 +20,8 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,12 @@ class CScanView;
 class CStaticChannelsFrameWnd;
 class CStaticFrameWnd;
 class CStaticView;
+class FramePrintHost;
 class QSplitter;
+
+namespace zave::print {
+class PrintCommands;
+}
 
 class CMainFrame : public CFrameWnd, public DocumentHost {
 public:
@@ -50,8 +57,6 @@ public:
     // A key by its keyboard scan code, as PreTranslateMessage sees it after mapping.
     BOOL OnKeyDown(unsigned scanCode, bool autoRepeat, bool ctrl);
     LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Entering or leaving the print preview.
-    void OnSetPreviewMode(BOOL preview);
     // Fills the lead-list, paper-speed and line-width menus and ticks the filter menus.
     void OnInitMenuPopup(QMenu* menu) override;
     // Refused while the document scans or prints; otherwise saves the colours and settings and
@@ -104,6 +109,12 @@ public:
     void OpenReportEditor(BYTE storedOrStarted) override;
     LiveSweepView* GetLiveSweepView() override;
     CView* GetReviewPane() override;
+    std::optional<int> GetErgoProtocolStageCount(const std::string& name) override;
+    void PreviewMeasurementPicture() override;
+
+    // Printing (main_frame_print.cpp): the print commands of the menus, the toolbar and the
+    // print preview, carried out on the study's print job; null without a document.
+    zave::print::PrintCommands* GetPrintCommands() const { return m_PrintCommands.get(); }
     void OnStopDevices();
     void LoadScanColours();
     void SaveScanColours();
@@ -128,8 +139,6 @@ public:
     CPositionToolBar* GetPositionToolBar() const { return m_wndPositionBar; }
     CPtvCtrlBar* GetPtvCtrlBar() const { return m_wndPtvCtrlBar; }
     CChannelsBar* GetChannelsBar() const { return m_wndChannelsBar; }
-    CPrintMenuBarra* GetPrintPreviewBar() const { return m_wndPrintPreviewBar; }
-    CPrintMenuBarraDesp* GetPrintWindowBar() const { return m_wndPrintWindowBar; }
     CCapturesFrameWnd* GetCapturesFrame() const { return m_pCapturesFrame; }
     QSplitter* GetSplitter() const { return m_wndSplitter; }
     CScanView* GetScanView() const;
@@ -149,6 +158,11 @@ protected:
 private:
     void CreateMenu();
     void RegisterFrameCommands();
+    // The print commands, once the frame has its document.
+    void RegisterPrintCommands(CMervaneDoc& document);
+    // The preview bar's Interpretation and Adjustment of measurements, on the page on display.
+    void OnPreviewInterpretation();
+    void OnPreviewAdjustMeasurements();
     // Start Test / Recovery / End Test (60100) and Next (1184) of the stress test bar.
     void RegisterTestCommands();
     void OnStartTest();
@@ -158,6 +172,9 @@ private:
     void RunProtocolEditor();
     void RunOperatingSystem();
     void RunComment();
+    // The Study menu's findings options of the study (33945) and the institutions (33924).
+    void RunFindings();
+    void RunInstitutionInformation();
     void OnLeadListChosen();
     void CreateToolBars();
     void CreateStatusBar();
@@ -171,8 +188,6 @@ private:
     QWidget* FindBarControl(int id) const;
 
     // Members in the order they are made (and destroyed in reverse).
-    CPrintMenuBarra* m_wndPrintPreviewBar = nullptr;
-    CPrintMenuBarraDesp* m_wndPrintWindowBar = nullptr;
     CPressBar* m_wndPressBar = nullptr;
     CToolBarsDialog m_wndToolBarsDialog;
     CMervaneStatusBar* m_wndStatusBar = nullptr;
@@ -211,9 +226,10 @@ private:
 
     zave::shell::ChannelKeySequence m_Keys;
     bool m_TriggerGreen = true;  // the colour of the next trigger notice
-    bool m_ChannelsBarWasVisible = false;
     double m_LeftShare = 0.6;
     zave::docview::WorkerThread m_MarkThread;
     zave::exercise::ErgoProtocolArray m_ErgoProtocols;
     BOOL m_Printing = FALSE;
+    std::unique_ptr<FramePrintHost> m_PrintHost;
+    std::unique_ptr<zave::print::PrintCommands> m_PrintCommands;
 };

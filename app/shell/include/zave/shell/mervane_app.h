@@ -77,8 +77,6 @@ protected:
     CMervaneDoc* GetActiveDocument() const;
 
 private:
-    void OnPreviewInterpretation();
-    void OnPreviewAdjustMeasurements();
     void OnPreviewTextEdit(UINT id);
 
     BYTE m_bStartup = TRUE;
@@ -93,6 +91,11 @@ private:
 
 // The application object of the running program.
 CMervaneApp* GetMervaneApp();
+
+// The test hook that lets a test start the program unattended: message boxes are written to the
+// log and answered at once, and the print dialog prints without being shown. It is never set in
+// normal use.
+bool IsUnattendedRun();
 
 // Registers the sampler server of the acquisition chain, when it is built beside the program,
 // so that a new study can create its sampler.

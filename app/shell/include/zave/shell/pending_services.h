@@ -1,10 +1,8 @@
 #pragma once
-// Stand-ins for dialogs and services of other parts of the program that the shell's commands
-// open, so the commands are wired; until its own part builds it, a dialog closes at once with
-// Cancel (nothing is changed) and a service does nothing. Each stand-in has a name of its own
-// (Pending...), never the real one's, and gives way to the real one when that is built.
-
-#include "wintypes.h"
+// Stand-ins for dialogs of other parts of the program that the shell's commands open, so the
+// commands are wired; until its own part builds it, a dialog closes at once with Cancel
+// (nothing is changed). Each stand-in has a name of its own (Pending...), never the real
+// one's, and gives way to the real one when that is built.
 
 class QWidget;
 
@@ -18,16 +16,3 @@ private:
     QWidget* parent_;
 };
 
-// The print-format options; the dialog stores its own result.
-class PendingFormatOptionsDlg {
-public:
-    explicit PendingFormatOptionsDlg(QWidget* parent = nullptr) : parent_(parent) {}
-    int DoModal();
-
-private:
-    QWidget* parent_;
-};
-
-// The exchange files of the report editor and the editor itself.
-void PendingWriteLaudoFile(BYTE storedOrStarted);
-void PendingOpenLaudoLibrary();

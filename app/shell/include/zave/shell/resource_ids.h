@@ -28,8 +28,6 @@ constexpr UINT IDR_GAIN = 229;
 constexpr UINT IDD_PLOT_BAR = 237;
 constexpr UINT IDD_TRENDS_BAR = 282;
 constexpr UINT IDD_OPERATIVE_SYSTEM = 342;
-constexpr UINT IDD_PRINT_PREVIEW_BAR = 349;
-constexpr UINT IDD_PRINT_WINDOW_BAR = 351;
 constexpr UINT IDD_SAVE_PREFERENCE = 400;
 constexpr UINT IDD_PRESSURE_BAR = 1545;
 
@@ -41,7 +39,6 @@ constexpr UINT ID_STRESS_TEST_BAR = 2009;
 constexpr UINT ID_FILTER_BAR = 2010;
 constexpr UINT ID_PLOT_BAR = 2012;
 constexpr UINT ID_PRESSURE_BAR = 2555;
-constexpr UINT ID_PRINT_WINDOW_BAR = 2555;
 
 // Status-bar panes.
 constexpr UINT ID_INDICATOR_PATIENT = 32794;
@@ -68,16 +65,11 @@ constexpr int IDC_XP = 1583;
 constexpr int IDC_VISTA = 1584;
 
 // Commands of the application and the preview bar.
-constexpr UINT ID_PREVIEW_SETUP = 1161;
-constexpr UINT ID_BEAT_NEXT = 1508;
-constexpr UINT ID_BEAT_PREVIOUS = 1509;
 constexpr UINT ID_INTERPRETATION = 1510;
 constexpr UINT ID_PATIENT_INFO = 1511;
 constexpr UINT ID_ERGO_RESULTS = 1512;
 constexpr UINT ID_REPORT_GENERATOR = 1513;
 constexpr UINT ID_ADJUST_MEASUREMENTS = 1514;
-constexpr UINT ID_LEAD_NEXT = 1520;
-constexpr UINT ID_LEAD_PREVIOUS = 1521;
 constexpr UINT ID_MEDICATION = 1548;
 constexpr UINT ID_OBSERVATIONS = 1549;
 

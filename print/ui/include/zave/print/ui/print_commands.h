@@ -28,6 +28,10 @@ public:
     // False for an id that is not a print command. While a preview is open it is brought to the
     // front and the command waits for it to close.
     bool OnCommand(UINT command);
+    // Whether the command's menu item or button is offered: print (which prints the last job
+    // again) once a job was chosen; the print menu when there is one and no scan runs; the
+    // standard report once its report pages are drawn; every other print command always.
+    bool IsEnabled(UINT command) const;
     // The measurement dialog asks to print its picture.
     void PreviewMeasurementPicture();
 

@@ -1,8 +1,10 @@
 #pragma once
 // What printing asks of the main window: the window to show its preview and dialogs over, the
-// status bar, the printing state that keeps the frame open, the commands the preview bar's
-// editor buttons send, the print dialog and the print menu. The main frame implements it; tests
-// implement it with a recorder.
+// main view whose print steps run a job, the status bar, the printing state that keeps the
+// frame open, the commands the preview bar's editor buttons send, the print dialog and the
+// print menu. The main frame implements it; tests implement it with a recorder.
+
+#include "zave/print/print_run.h"
 
 #include "wintypes.h"
 
@@ -19,6 +21,8 @@ public:
 
     // The main window: the preview and the print dialog show over it.
     virtual QWidget* GetMainWindow() = 0;
+    // The print steps of the main view, through which the preview and the printer run a job.
+    virtual PrintJobSteps& GetPrintSteps() = 0;
     // A text in the status bar's message pane.
     virtual void SetStatusText(const std::string& text) = 0;
     // A print job runs (true) until it ends (false); the frame does not close meanwhile.
@@ -27,8 +31,13 @@ public:
     // 1549) and the print menu (33977) coming back after a job that came from it. Returns when
     // the command has run; the preview then draws its page again.
     virtual void SendCommand(UINT command) = 0;
+    // Whether the main window carries out such a command now; the preview bar's button of a
+    // command it does not is disabled.
+    virtual bool IsCommandEnabled(UINT command) = 0;
     // The print dialog for pages first to last on the printer; true when the user prints.
     virtual bool RunPrintDialog(QPrinter& printer, int firstPage, int lastPage) = 0;
+    // Whether there is a print menu to run (the Print Menu command waits for one).
+    virtual bool HasPrintMenu() = 0;
     // The print menu, modally; its result (1 print or preview what it chose, 2 leave).
     virtual int RunPrintMenu() = 0;
     // Ends the print menu that is open, if one is, with this result.

@@ -76,7 +76,7 @@ private:
 
     zave::print::PrintStudy& study_;
     zave::print::PrintHost& host_;
-    zave::print::PrintRun run_;
+    zave::print::PrintJobSteps& run_;  // the main view's
     zave::print::PrintWindowSlider slider_;
     std::unique_ptr<BarFollower> follower_;
     QPageSize pageSize_;

@@ -1,0 +1,129 @@
+// The main frame's printing: it carries out the print commands of the menus, the toolbar and the
+// print preview on the study's print job, and is the host of the preview and of printing on
+// paper.
+
+#include "zave/shell/main_frame.h"
+
+#include "frame_print_host.h"
+#include "database/ui/study_text_dialogs.h"
+#include "mervane_doc.h"
+#include "mervane_view.h"
+#include "zave/docview/command.h"
+#include "zave/print/preview_bars.h"
+#include "zave/print/ui/print_commands.h"
+#include "zave/print/ui/print_host.h"
+#include "zave/print/ui/print_output.h"
+#include "zave/shell/mervane_app.h"
+#include "zave/shell/resource_ids.h"
+#include "zave/shell/status_splash.h"
+
+#include <QPrinter>
+
+namespace ids = zave::shell::ids;
+
+FramePrintHost::FramePrintHost(CMainFrame& frame, zave::print::PrintStudy& study) : frame_(frame), ownSteps_(study) {}
+
+QWidget* FramePrintHost::GetMainWindow() { return &frame_; }
+
+// The live sweep view is the main view; a frame without one prints through steps of its own.
+zave::print::PrintJobSteps& FramePrintHost::GetPrintSteps()
+{
+    if (CScanView* view = frame_.GetScanView())
+        return view->GetPrintSteps();
+    return ownSteps_;
+}
+
+void FramePrintHost::SetStatusText(const std::string& text)
+{
+    if (CMervaneStatusBar* bar = frame_.GetStatusBar())
+        bar->showMessage(QString::fromStdString(text));
+}
+
+void FramePrintHost::SetPrinting(bool printing) { frame_.SetPrinting(printing ? TRUE : FALSE); }
+
+void FramePrintHost::SendCommand(UINT command) { frame_.OnCommand(command); }
+
+bool FramePrintHost::IsCommandEnabled(UINT command)
+{
+    return zave::docview::QueryCommandState(frame_, command).IsEnabled();
+}
+
+bool FramePrintHost::RunPrintDialog(QPrinter& printer, int firstPage, int lastPage)
+{
+    // The printer chosen in Print Setup prints, when printers are installed.
+    if (CMervaneApp* app = GetMervaneApp(); app && printer.outputFormat() == QPrinter::NativeFormat) {
+        QPrinter chosen;
+        if (app->GetPrinterDefaults(chosen))
+            printer.setPrinterName(chosen.printerName());
+    }
+    if (IsUnattendedRun())
+        return true;
+    return zave::print::RunQtPrintDialog(printer, firstPage, lastPage, &frame_);
+}
+
+void CMainFrame::RegisterPrintCommands(CMervaneDoc& document)
+{
+    m_PrintHost = std::make_unique<FramePrintHost>(*this, document.GetPrintStudy());
+    m_PrintCommands = std::make_unique<zave::print::PrintCommands>(document.GetPrintStudy(), *m_PrintHost);
+    for (UINT id : zave::print::PrintCommands::kCommands) {
+        AddCommand(id, [this, id] { m_PrintCommands->OnCommand(id); });
+        AddUpdateCommandUI(id, [this, id](CCmdUI* ui) { ui->Enable(m_PrintCommands->IsEnabled(id)); });
+    }
+    AddCommand(ids::ID_INTERPRETATION, [this] { OnPreviewInterpretation(); });
+    AddCommand(ids::ID_ADJUST_MEASUREMENTS, [this] { OnPreviewAdjustMeasurements(); });
+    // The document's measurement-dialog bridge does not open a beat yet (ShowBeatMeasurements):
+    // the button waits, disabled, for it.
+    AddUpdateCommandUI(ids::ID_ADJUST_MEASUREMENTS, [](CCmdUI* ui) { ui->Enable(FALSE); });
+}
+
+// The interpretation of the stage whose page is on display, or the study's.
+void CMainFrame::OnPreviewInterpretation()
+{
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document || !m_PrintCommands)
+        return;
+    const CPrintPreviewWnd* preview = m_PrintCommands->GetPreview();
+    TStageRow* row =
+        preview ? zave::print::InterpretationRowOfPage(document->GetPrintStudy(), preview->GetPageSlot()) : nullptr;
+    CInterpretDlg dialog(this);
+    dialog.SetDatabase(&document->GetDatabase());
+    dialog.SetText(QString::fromStdString(row ? row->Interpretation : document->GetInterpretation()));
+    if (dialog.DoModal() == IDOK) {
+        const std::string text = dialog.GetText().toStdString();
+        if (row)
+            row->Interpretation = text;
+        else
+            document->SetInterpretation(text);
+        document->UpdateAllViews(nullptr);
+    }
+    if (row)
+        document->UpdateErgoEventsFromTables(document->GetStageTables());
+}
+
+// The measurement dialog on the beat the 12-lead page on display highlights, else on the beat at
+// the review position.
+void CMainFrame::OnPreviewAdjustMeasurements()
+{
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document || !m_PrintCommands)
+        return;
+    const CPrintPreviewWnd* preview = m_PrintCommands->GetPreview();
+    const std::optional<unsigned int> beat =
+        preview ? zave::print::PrintedBeatFrame(document->GetPrintStudy(), preview->GetPageSlot()) : std::nullopt;
+    document->ShowBeatMeasurements(LONG(beat.value_or(document->GetCurrentPosition())), 0);
+    document->UpdateAllViews(nullptr);
+}
+
+std::optional<int> CMainFrame::GetErgoProtocolStageCount(const std::string& name)
+{
+    for (const auto& protocol : m_ErgoProtocols)
+        if (protocol && protocol->GetName() == name)
+            return protocol->GetStageCount();
+    return std::nullopt;
+}
+
+void CMainFrame::PreviewMeasurementPicture()
+{
+    if (m_PrintCommands)
+        m_PrintCommands->PreviewMeasurementPicture();
+}

@@ -1,0 +1,282 @@
+// Printing in the running program: the real sampler records the acquisition library's ECG, and
+// the print commands of the menus preview and print it. With no printer installed the print
+// dialog writes a PDF file, which the status bar names and pdfinfo and pdftotext read back.
+#include "shell_fixture.h"
+
+#include "zave/docview/wnd.h"
+#include "zave/exercise/ergo_bar_rules.h"
+#include "zave/print/config_print.h"
+#include "zave/print/preview_bars.h"
+#include "zave/print/ui/print_commands.h"
+#include "zave/print/ui/print_preview_bars.h"
+#include "zave/print/ui/print_preview_wnd.h"
+#include "zave/shell/status_splash.h"
+#include "zave/sound.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QSlider>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <cstdlib>
+#include <optional>
+
+using namespace shell_test;
+
+namespace {
+
+constexpr UINT kScanStart = 32771;
+constexpr UINT kScanStop = 32830;
+constexpr UINT kEcgPrintPreview = 33942;
+constexpr UINT kPrintLastSeconds = 1062;
+constexpr UINT kFullPreview = 57609;
+constexpr UINT kFilePrint = 57607;
+constexpr UINT kPrintMenu = 33977;
+constexpr UINT kStandardReport = 33939;
+
+QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
+}
+
+// The size of each page of a PDF file in points, as pdfinfo gives it.
+std::vector<QSizeF> PageSizes(const QString& file)
+{
+    std::vector<QSizeF> sizes;
+    const QStringList lines = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                              QStringLiteral("-l"), QStringLiteral("99"), file})
+                                  .split(u'\n');
+    for (const QString& line : lines) {
+        // "Page    1 size: 841.89 x 595.28 pts (A4)"
+        if (!line.startsWith(QStringLiteral("Page")) || !line.contains(QStringLiteral(" size:")))
+            continue;
+        const QStringList words = line.section(QStringLiteral("size:"), 1).simplified().split(u' ');
+        if (words.size() >= 3)
+            sizes.emplace_back(words[0].toDouble(), words[2].toDouble());
+    }
+    return sizes;
+}
+
+bool IsA4(QSizeF points)
+{
+    if (points.width() > points.height())
+        points.transpose();
+    return std::abs(points.width() - 595.3) < 2 && std::abs(points.height() - 841.9) < 2;
+}
+
+class Printing : public ShellFixture {
+protected:
+    Printing()
+    {
+        previous_ = zave::sound::SetPlayer(std::make_shared<zave::sound::RecordingPlayer>());
+        // The PDF of a machine without printers goes to the user's documents folder: here the
+        // test's own.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("HOME", home_.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+    }
+    ~Printing() override
+    {
+        if (frame)
+            if (zave::print::PrintCommands* commands = frame->GetPrintCommands())
+                if (CPrintPreviewWnd* preview = commands->GetPreview())
+                    preview->close();
+        if (document && document->IsScanning())
+            document->OnScanStop();
+        Stop();
+        zave::sound::SetPlayer(previous_);
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+    // The study's patient, as the New Study dialog would have chosen her.
+    void ChoosePatient()
+    {
+        QSqlQuery insert(document->GetDatabase().Handle());
+        ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Pacientes (ID, nombre, apellido, sexo, nacimiento) "
+                                               "VALUES (7, 'Ana', 'Souza', 'F', '1970-03-04T00:00:00')")));
+        TStudyActors actors;
+        actors.patientName = "Souza, Ana";
+        actors.patientId = 7;
+        document->TakeStudyActors(actors);
+    }
+    void ScanUntil(UINT frames)
+    {
+        if (!document->IsScanning()) {
+            ASSERT_TRUE(frame->SendCommand(kScanStart));
+        }
+        ASSERT_TRUE(WaitFor([&] { return document->GetRecordedFrames() >= frames; }, 240000)) << frames;
+    }
+    bool Enabled(UINT command)
+    {
+        CCmdUI ui(command);
+        frame->OnCmdMsg(command, CommandPhase::Update, &ui);
+        return zave::docview::QueryCommandState(*frame, command).IsEnabled();
+    }
+    // The file the status bar says the pages went to.
+    QString PrintedFile() const
+    {
+        const QString message = frame->GetStatusBar()->currentMessage();
+        const QString prefix = QStringLiteral("The pages were written to ");
+        return message.startsWith(prefix) ? message.mid(prefix.size()) : QString();
+    }
+    CPrintPreviewWnd* Preview() const { return frame->GetPrintCommands()->GetPreview(); }
+    std::string GrabPreview(const char* name)
+    {
+        CPrintPreviewWnd* preview = Preview();
+        preview->resize(1400, 950);
+        WaitFor([&] { return preview->isVisible(); }, 5000);
+        QCoreApplication::processEvents();
+        const std::string path = std::string(ZAVE_TEST_OUTPUT_DIR) + "/" + name + ".png";
+        preview->grab().save(QString::fromStdString(path));
+        return path;
+    }
+
+    zave::testing::TempDir home_;
+
+private:
+    std::shared_ptr<zave::sound::Player> previous_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace
+
+// A few seconds of scan are enough for the 12-lead page of the last 10 s: the page reads the
+// frames the sampler holds, which a minute would only make more of.
+TEST_F(Printing, TheLastSecondsOfAScanPrintOnATwelveLeadPageOfAPdfFile)
+{
+    Start();
+    ChoosePatient();
+    EXPECT_FALSE(Enabled(kFilePrint)) << "no job to print again yet";
+    EXPECT_FALSE(Enabled(kPrintMenu)) << "the print menu waits for its dialog";
+    EXPECT_FALSE(Enabled(kStandardReport)) << "its report pages wait too";
+    for (UINT command : {kEcgPrintPreview, kPrintLastSeconds, kFullPreview, UINT(30009)})
+        EXPECT_TRUE(Enabled(command)) << command;
+    ScanUntil(12000);
+
+    // Print last 10 seconds prints at once: the print dialog (accepted) writes the PDF.
+    ASSERT_TRUE(frame->SendCommand(kPrintLastSeconds));
+    const QString pdf = PrintedFile();
+    ASSERT_FALSE(pdf.isEmpty()) << frame->GetStatusBar()->currentMessage().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << pdf.toStdString();
+    EXPECT_TRUE(pdf.startsWith(QString::fromStdString(home_.path().string()))) << pdf.toStdString();
+    const std::vector<QSizeF> pages = PageSizes(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(IsA4(pages[0]));
+    EXPECT_GT(pages[0].width(), pages[0].height()) << "the 12-lead page lies";
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ana"))) << text.toStdString();
+    for (const char* lead : {"D1", "D2", "D3", "aVr", "aVl", "aVf", "V1", "V2", "V3", "V4", "V5", "V6"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(lead))) << lead;
+    EXPECT_TRUE(Enabled(kFilePrint)) << "the last job can be printed again";
+
+    // The ECG print preview shows the current page with its bars.
+    ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
+    CPrintPreviewWnd* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetPageTotal(), 1);
+    EXPECT_GT(preview->GetPageImage().width(), preview->GetPageImage().height());
+    GrabPreview("print_preview_ecg");
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Preview(), nullptr);
+    EXPECT_FALSE(frame->IsPrinting());
+
+    // In the full-disclosure review the same command previews the compressed ECG of the chosen
+    // lead, upright, with its speed and gain.
+    ASSERT_TRUE(frame->SendCommand(33997 + 2));
+    ASSERT_TRUE(document->IsFullDisclosure());
+    ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
+    preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_GT(preview->GetPageImage().height(), preview->GetPageImage().width());
+    auto* speed = zave::docview::FindControl<QLabel>(preview, zave::print::bar::kSpeedText);
+    ASSERT_NE(speed, nullptr);
+    EXPECT_TRUE(speed->isVisibleTo(preview));
+    EXPECT_EQ(speed->text(), QStringLiteral("10 mm/s "));
+    GrabPreview("print_preview_compressed");
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(document->GetFullDisclosureLead(), 2);
+}
+
+// A test of more than a minute, stopped: the full preview shows its 12-lead stage pages with the
+// patient header, the stage line, the measurement boxes and the page frame, and the bars follow
+// the pages; printing it writes the results pages upright and the stage pages lying.
+TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
+{
+    SetSetting("InstitutionName", "Clinica Central");
+    Start();
+    ChoosePatient();
+    // The Normal format with the measurement boxes under the rhythm strip.
+    document->SetNormalPrintFormat(CPrintFormat(3, 4, 1, 25, 1, 0, 0xE00, 100, 0, 1, 0, 0));
+    // A configuration that asks for the R and T amplitude results pages besides the stages.
+    TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
+    config.AmplitudeR = config.AmplitudeT = 1;
+    CPrintMenuControl control;
+    control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
+    control.WriteConfig(config);
+
+    ScanUntil(2000);
+    // Start Test: the protocol choice and the basal pressures are answered with their first
+    // choices; two stages more follow.
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
+    ASSERT_TRUE(document->IsTestStarted());
+    ScanUntil(20000);
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
+    ScanUntil(40000);
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
+    ASSERT_TRUE(WaitFor([&] { return document->GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame; }, 240000));
+    app->yesNoAnswer = IDYES;
+    ASSERT_TRUE(frame->SendCommand(kScanStop));
+    ASSERT_FALSE(document->IsScanning());
+    ASSERT_TRUE(document->IsTestComplete());
+
+    ASSERT_TRUE(frame->SendCommand(kFullPreview));
+    CPrintPreviewWnd* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    const zave::print::TPrintJobState& job = document->GetPrintJobState();
+    EXPECT_EQ(job.resultsPages, 2);
+    ASSERT_GE(job.ecgStagePages, 2);
+    ASSERT_EQ(preview->GetPageTotal(), job.resultsPages + job.ecgStagePages);
+    // The results pages stand, the stage pages lie, each with its bars.
+    preview->GoToPage(1);
+    EXPECT_GT(preview->GetPageImage().height(), preview->GetPageImage().width());
+    EXPECT_TRUE(preview->GetSliderBar()->GetSlider()->isHidden());
+    preview->GoToPage(3);
+    EXPECT_GT(preview->GetPageImage().width(), preview->GetPageImage().height());
+    EXPECT_FALSE(preview->GetSliderBar()->GetSlider()->isHidden()) << "the stage's window moves";
+    GrabPreview("print_preview_stage");
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // File Print prints the full job again: one PDF, upright and lying pages.
+    ASSERT_TRUE(frame->SendCommand(kFilePrint));
+    const QString pdf = PrintedFile();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << frame->GetStatusBar()->currentMessage().toStdString();
+    const std::vector<QSizeF> pages = PageSizes(pdf);
+    ASSERT_EQ(int(pages.size()), job.resultsPages + job.ecgStagePages);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(IsA4(pages[i])) << i;
+        EXPECT_EQ(pages[i].height() > pages[i].width(), int(i) < job.resultsPages) << "page " << i + 1;
+    }
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Clinica Central")));
+    EXPECT_TRUE(text.contains(QStringLiteral("QTc(ms)"))) << "the stage pages carry the measurement boxes";
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Texts of the database layer that reach the user (the failure of the start-up check, the
+// signal blocks that could not be moved, the report editor's library), from the string table
+// of the user's language. Each is a printf template; a text argument goes in as UTF-8.
+
+#include <zave/core/helpers.h>
+
+#include <QString>
+
+#include <string>
+
+namespace dbtext {
+
+inline constexpr unsigned kNotOpen = 4480;
+inline constexpr unsigned kInsideTransaction = 4481;
+inline constexpr unsigned kVersionUnreadable = 4482;       // %s why
+inline constexpr unsigned kStepFailed = 4483;              // %d step, %s its name, %s why
+inline constexpr unsigned kViewsFailed = 4484;             // %s why
+inline constexpr unsigned kBlocksKept = 4485;              // %d blocks, %s one line each
+inline constexpr unsigned kBlocksUnreadable = 4486;        // %s why
+inline constexpr unsigned kErrorWithStatement = 4487;      // %s error, %s statement
+inline constexpr unsigned kBlockKept = 4488;               // %d block, %d study, %d stage, %s why
+inline constexpr unsigned kBlockTooLong = 4489;
+inline constexpr unsigned kFileHasOtherContents = 4490;    // %s file
+inline constexpr unsigned kSignalFileUnwritable = 4491;    // %s file, %s why
+inline constexpr unsigned kFileReadBackDiffers = 4492;     // %s file
+inline constexpr unsigned kLaudoLibraryNotLoaded = 4493;   // %s file
+// The names of the upgrade steps 1 to 4, in order.
+inline constexpr unsigned kStepNames = 4494;
+
+inline QString Text(unsigned id)
+{
+    return QString::fromStdString(FormatResourceString(id));
+}
+
+inline QString Text(unsigned id, const QString& a)
+{
+    const std::string first = a.toStdString();
+    return QString::fromStdString(FormatResourceString(id, first.c_str()));
+}
+
+inline QString Text(unsigned id, const QString& a, const QString& b)
+{
+    const std::string first = a.toStdString();
+    const std::string second = b.toStdString();
+    return QString::fromStdString(FormatResourceString(id, first.c_str(), second.c_str()));
+}
+
+inline QString Text(unsigned id, int n, const QString& a)
+{
+    const std::string first = a.toStdString();
+    return QString::fromStdString(FormatResourceString(id, n, first.c_str()));
+}
+
+inline QString Text(unsigned id, int n, const QString& a, const QString& b)
+{
+    const std::string first = a.toStdString();
+    const std::string second = b.toStdString();
+    return QString::fromStdString(FormatResourceString(id, n, first.c_str(), second.c_str()));
+}
+
+inline QString Text(unsigned id, int n1, int n2, int n3, const QString& a)
+{
+    const std::string first = a.toStdString();
+    return QString::fromStdString(FormatResourceString(id, n1, n2, n3, first.c_str()));
+}
+
+}  // namespace dbtext

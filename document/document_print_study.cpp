@@ -1,0 +1,145 @@
+#include "document_print_study.h"
+
+#include "global_protocol.h"
+#include "mervane_doc.h"
+
+#include "zave/docview/app.h"
+
+#include <algorithm>
+
+bool DocumentPrintStudy::IsStoredStudy() const { return m_Document.IsStoredStudy() != FALSE; }
+bool DocumentPrintStudy::IsTestStarted() const { return m_Document.IsTestStarted() != FALSE; }
+bool DocumentPrintStudy::IsScanning() const { return m_Document.IsScanning() != FALSE; }
+bool DocumentPrintStudy::IsTestComplete() const { return m_Document.IsTestComplete() != FALSE; }
+
+const CPrintFormat& DocumentPrintStudy::GetNormalPrintFormat() const { return *m_Document.GetNormalPrintFormat(); }
+const CPrintFormat& DocumentPrintStudy::GetFlashPrintFormat() const { return *m_Document.GetFlashPrintFormat(); }
+zave::print::TPrintJobState& DocumentPrintStudy::GetPrintJobState() { return m_Document.GetPrintJobState(); }
+
+std::string DocumentPrintStudy::GetLastUsedConfigPrint() const { return m_Document.GetLastUsedConfigPrint(); }
+void DocumentPrintStudy::SetLastUsedConfigPrint(const std::string& name) { m_Document.SetLastUsedConfigPrint(name); }
+std::string DocumentPrintStudy::GetLastUsedProtocol() const { return m_Document.GetLastUsedProtocol(); }
+void DocumentPrintStudy::SetLastUsedProtocol(const std::string& name) { m_Document.SetLastUsedProtocol(name); }
+
+std::string DocumentPrintStudy::GetFilterCaption(unsigned int sample) const
+{
+    const CGlobalProtocol* review = m_Document.GetReviewProtocol();
+    return review ? review->GetFilterCaption(sample, nullptr) : std::string();
+}
+
+unsigned int DocumentPrintStudy::GetPrintStartSample() const { return m_Document.GetPrintStartSample(); }
+
+std::optional<std::tm> DocumentPrintStudy::GetStudyDateTime() const
+{
+    const QDateTime* when = m_Document.GetStudyDateTime();
+    if (!when || !when->isValid())
+        return std::nullopt;
+    const QDate date = when->date();
+    const QTime time = when->time();
+    std::tm t{};
+    t.tm_year = date.year() - 1900;
+    t.tm_mon = date.month() - 1;
+    t.tm_mday = date.day();
+    t.tm_hour = time.hour();
+    t.tm_min = time.minute();
+    t.tm_sec = time.second();
+    t.tm_wday = date.dayOfWeek() % 7;
+    t.tm_yday = date.dayOfYear() - 1;
+    t.tm_isdst = -1;
+    return t;
+}
+
+unsigned int DocumentPrintStudy::GetCurrentPosition() const { return m_Document.GetCurrentPosition(); }
+
+unsigned int DocumentPrintStudy::GetDisplayedSamples() const
+{
+    return static_cast<unsigned int>(std::max(0, m_Document.GetDisplayedSamples()));
+}
+
+// The test's length: the opened recording's, or the frames recorded in this session.
+unsigned int DocumentPrintStudy::GetTestTime() const
+{
+    return IsStoredStudy() ? m_Document.GetRecordingLength() : m_Document.GetRecordedFrames();
+}
+
+// Only a stored study was saved stage by stage; a recording of this session is whole in memory.
+int DocumentPrintStudy::GetSaveMode() const { return IsStoredStudy() ? m_Document.GetSaveFormat() : 0; }
+int DocumentPrintStudy::GetStoredSeconds() const { return m_Document.GetSecondsKept(); }
+
+unsigned int DocumentPrintStudy::GetFrameCount() const { return m_Document.GetRecordedFrames(); }
+
+unsigned int DocumentPrintStudy::GetOpenedFrameCount() const
+{
+    return IsStoredStudy() ? m_Document.GetRecordingLength() : 0;
+}
+
+unsigned int DocumentPrintStudy::ReadFrames(unsigned int first, unsigned int count, SHORT* words) const
+{
+    return m_Document.ReadRecordedFrames(first, count, words);
+}
+
+std::optional<zave::print::PrintChannel> DocumentPrintStudy::GetMonitoringChannel(int n) const
+{
+    const CGlobalProtocol* monitoring = m_Document.GetMonitoringProtocol();
+    if (!monitoring || n < 0 || n >= CGlobalProtocol::kChannels)
+        return std::nullopt;
+    const CChannelDescriptor* channel = monitoring->GetChannelDescriptor(n);
+    if (!channel)
+        return std::nullopt;
+    return zave::print::PrintChannel{channel->GetInput(), channel->GetInputIndex()};
+}
+
+const quenvar::beatPoints::CBeatPoints* DocumentPrintStudy::GetBeatAt(unsigned int frame) const
+{
+    return m_Document.GetBeatAt(frame);
+}
+
+bool DocumentPrintStudy::IsFullDisclosureReview() const { return m_Document.IsFullDisclosure() != FALSE; }
+int DocumentPrintStudy::GetFullDisclosureLead() const { return m_Document.GetFullDisclosureLead(); }
+void DocumentPrintStudy::SetFullDisclosureLead(int lead) { m_Document.GetFullDisclosureState().lead = lead; }
+int DocumentPrintStudy::GetFullDisclosureSpeed() const { return m_Document.GetFullDisclosureState().speed; }
+int DocumentPrintStudy::GetFullDisclosureGain() const { return m_Document.GetFullDisclosureState().gain; }
+int DocumentPrintStudy::GetLineWidth() const { return m_Document.GetLineWidth(); }
+
+const std::vector<TErgoEvent>& DocumentPrintStudy::GetErgoEventArray() const { return m_Document.GetErgoEventArray(); }
+
+void DocumentPrintStudy::UpdateErgoEventsFromTables(const TStageTables& tables)
+{
+    m_Document.UpdateErgoEventsFromTables(tables);
+}
+
+std::string DocumentPrintStudy::GetErgoProtocolName() const { return m_Document.GetErgoProtocolName(); }
+std::optional<int> DocumentPrintStudy::GetProtocolStageCount() const { return m_Document.GetProtocolStageCount(); }
+bool DocumentPrintStudy::GetPreferedMET() const { return m_Document.GetPreferedMET() != 0; }
+
+std::optional<zave::print::PrintPatient> DocumentPrintStudy::GetPatientData() const
+{
+    return m_Document.GetPrintPatient();
+}
+
+std::string DocumentPrintStudy::FormatWeight() const { return *m_Document.FormatWeight(); }
+
+std::string DocumentPrintStudy::GetHeight() const
+{
+    const std::string height = m_Document.GetHeightString();
+    return height.empty() ? "0" : height;
+}
+
+std::string DocumentPrintStudy::GetOperator() const { return m_Document.GetOperator(); }
+std::string DocumentPrintStudy::GetAttendantName() const { return m_Document.GetAttendantName(); }
+std::string DocumentPrintStudy::GetReferringPhysician() const { return m_Document.GetReferringPhysician(); }
+std::string DocumentPrintStudy::GetInterpretation() const { return m_Document.GetInterpretation(); }
+std::string DocumentPrintStudy::GetMedication() const { return m_Document.GetMedication(); }
+std::string DocumentPrintStudy::GetAditionalInfo() const { return m_Document.GetAdditionalInfo(); }
+std::string DocumentPrintStudy::GetInstitutionName() const { return m_Document.GetInstitutionName(); }
+
+std::optional<zave::print::PrintInstitution> DocumentPrintStudy::GetInstitutionRow() const
+{
+    return m_Document.GetInstitutionRow();
+}
+
+QImage DocumentPrintStudy::GetMeasurementPicture() const { return m_Document.GetMeasurementPicture(); }
+
+void DocumentPrintStudy::ShowPrintMessage(const std::string& text) { AfxMessageBox(text, MB_OK | MB_ICONINFORMATION); }
+
+void DocumentPrintStudy::SetModifiedFlag() { m_Document.SetStudyChanged(TRUE); }

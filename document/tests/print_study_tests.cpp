@@ -1,0 +1,176 @@
+// The document's side of printing: the print formats it takes and stores, and the study as the
+// print pages read it (recording, patient, institution, protocol, picture), with the print job a
+// new study starts afresh.
+#include "document_fixture.h"
+#include "recording_host.h"
+
+#include "zave/core/settings.h"
+#include "zave/testing/fake_sampler.h"
+
+#include <QSqlQuery>
+
+using namespace document_test;
+using zave::testing::FakeSampler;
+
+namespace {
+
+class PrintDocument : public TestDocument {
+public:
+    PrintDocument() { SetHost(&host); }
+    ~PrintDocument() override { SetHost(nullptr); }
+
+    zave::com::ComPtr<FakeSampler> fake = FakeSampler::Make();
+    RecordingHost host;
+
+protected:
+    zave::com::ComPtr<ISampler> CreateSampler() override
+    {
+        zave::com::ComPtr<ISampler> sampler;
+        fake.As(sampler);
+        return sampler;
+    }
+};
+
+class PrintStudyFixture : public DocumentFixture {
+protected:
+    PrintDocument& Doc()
+    {
+        if (!document) {
+            document = std::make_unique<PrintDocument>();
+            document->actors.patientId = 7;
+            document->actors.patientName = "Souza, Ana";
+            EXPECT_TRUE(document->OnNewDocument());
+        }
+        return static_cast<PrintDocument&>(*document);
+    }
+    zave::print::PrintStudy& Study() { return Doc().GetPrintStudy(); }
+    void Sql(const char* statement)
+    {
+        QSqlQuery query(Doc().GetDatabase().Handle());
+        ASSERT_TRUE(query.exec(QString::fromUtf8(statement))) << statement;
+    }
+};
+
+}  // namespace
+
+// Each format is the document's at once and in the settings, where the next study finds it.
+TEST_F(PrintStudyFixture, PrintFormatsAreTakenAndStoredAtOnce)
+{
+    const CPrintFormat normal(1, 3, 0, 25, 0xFFFF, 256, 0x600, 200, 1, 1, 0, 1);
+    const CPrintFormat flash(4, 3, 1, 50, 2, 0, 0xE00, 100, 0, 0, 1, 0);
+    Doc().SetNormalPrintFormat(normal);
+    Doc().SetFlashPrintFormat(flash);
+    EXPECT_EQ(*Doc().GetNormalPrintFormat(), normal);
+    EXPECT_EQ(*Doc().GetFlashPrintFormat(), flash);
+    EXPECT_EQ(CPrintFormat::Load(zave::settings::kNormalPrintFormatKey), normal);
+    EXPECT_EQ(CPrintFormat::Load(zave::settings::kFlashPrintFormatKey), flash);
+    NewStudy();
+    EXPECT_EQ(Study().GetNormalPrintFormat(), normal);
+    EXPECT_EQ(Study().GetFlashPrintFormat(), flash);
+}
+
+// The pages read the recording as far as it reaches, never past its end.
+TEST_F(PrintStudyFixture, ThePagesReadTheRecordingUpToItsEnd)
+{
+    Doc().fake->SetSize(100);
+    std::vector<SHORT> words(20 * 16, 0);
+    const struct {
+        unsigned first, count, read;
+    } cases[] = {{0, 20, 20}, {90, 20, 10}, {99, 1, 1}, {100, 5, 0}, {4000000000u, 5, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Study().ReadFrames(c.first, c.count, words.data()), c.read) << c.first;
+        EXPECT_EQ(words[0], c.read ? kSampleOffset : 0) << c.first;
+        words.assign(words.size(), 0);
+    }
+    EXPECT_EQ(Study().GetFrameCount(), 100u);
+    EXPECT_EQ(Study().GetTestTime(), 100u) << "a recording of this session is as long as it is";
+    EXPECT_EQ(Study().GetOpenedFrameCount(), 0u);
+}
+
+// The headers print the study's patient and the institutions table's row of the study's
+// institution; a birth date nobody typed is none.
+TEST_F(PrintStudyFixture, PatientAndInstitutionComeFromTheDatabase)
+{
+    Sql("INSERT INTO Pacientes (ID, nombre, apellido, sexo, nacimiento, dni) "
+        "VALUES (7, 'Ana', 'Souza', 'F', '1970-03-04T00:00:00', 'BR-9')");
+    Sql("INSERT INTO Pacientes (ID, nombre, nacimiento) VALUES (8, 'Sin fecha', '1899-12-30T00:00:00')");
+    Sql("INSERT INTO Instituciones (ID, nombre, telefono) VALUES (1, 'Otra', '555-0')");
+    Sql("INSERT INTO Instituciones (ID, nombre, telefono, fax, email, direccion) "
+        "VALUES (2, 'Clinica Central', '555-1', '555-2', 'a@b.c', 'Calle 1')");
+
+    const std::optional<zave::print::PrintPatient> patient = Study().GetPatientData();
+    ASSERT_TRUE(patient);
+    EXPECT_EQ(patient->firstName, "Ana");
+    EXPECT_EQ(patient->familyName, "Souza");
+    EXPECT_EQ(patient->identity, "BR-9");
+    EXPECT_EQ(patient->sex, "Female");
+    EXPECT_EQ(patient->birthDate, QDate(1970, 3, 4));
+
+    Doc().SetInstitutionName("Clinica Central");
+    const std::optional<zave::print::PrintInstitution> institution = Study().GetInstitutionRow();
+    ASSERT_TRUE(institution);
+    EXPECT_EQ(institution->telephone, "555-1");
+    EXPECT_EQ(institution->fax, "555-2");
+    EXPECT_EQ(institution->address, "Calle 1");
+    Doc().SetInstitutionName("Ninguna");
+    EXPECT_FALSE(Study().GetInstitutionRow());
+
+    TStudyActors other;
+    other.patientId = 8;
+    Doc().TakeStudyActors(other);
+    ASSERT_TRUE(Study().GetPatientData());
+    EXPECT_FALSE(Study().GetPatientData()->birthDate);
+    other.patientId = 99;
+    Doc().TakeStudyActors(other);
+    EXPECT_FALSE(Study().GetPatientData());
+}
+
+// The protocol's stage count is the main window's protocol of that name; a ramp is built for a
+// patient with a birth date, and there is none without one.
+TEST_F(PrintStudyFixture, TheProtocolStageCountComesFromTheProtocolOfTheStudy)
+{
+    Doc().host.protocolStages = 7;
+    Doc().SetErgoProtocolName("Bruce");
+    EXPECT_EQ(Study().GetProtocolStageCount(), 7);
+    EXPECT_EQ(Doc().host.calls.back(), "GetErgoProtocolStageCount Bruce");
+    Doc().host.protocolStages.reset();
+    EXPECT_FALSE(Study().GetProtocolStageCount());
+    Doc().SetErgoProtocolName("Protocolo Rampa");
+    EXPECT_FALSE(Study().GetProtocolStageCount()) << "no patient to build the ramp for";
+}
+
+// The measurement dialog's picture is kept and previewed; one whose pixels do not fill it is
+// left out.
+TEST_F(PrintStudyFixture, TheMeasurementPictureIsKeptAndPreviewed)
+{
+    DMPrintInfo info;
+    info.picture.width = 3;
+    info.picture.height = 2;
+    info.picture.pixels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF000000, 0xFFFFFFFF, 0xFF808080};
+    Doc().PreviewMeasurementPicture(info);
+    EXPECT_EQ(Doc().host.calls.back(), "PreviewMeasurementPicture");
+    const QImage image = Study().GetMeasurementPicture();
+    ASSERT_EQ(image.size(), QSize(3, 2));
+    EXPECT_EQ(image.pixel(2, 0), 0xFFFF0000u);
+    EXPECT_EQ(image.pixel(1, 1), 0xFFFFFFFFu);
+
+    info.picture.pixels.pop_back();
+    Doc().PreviewMeasurementPicture(info);
+    EXPECT_TRUE(Study().GetMeasurementPicture().isNull());
+}
+
+// A new study starts with no job chosen and the counts of a new study; full disclosure ends.
+TEST_F(PrintStudyFixture, ANewStudyStartsThePrintJobAfresh)
+{
+    zave::print::TPrintJobState& job = Doc().GetPrintJobState();
+    job.flags.PrintFullJob = job.flags.PrintByComposer = true;
+    job.ecgStagePages = 4;
+    job.stageTables.EcgRows.resize(3);
+    Doc().GetFullDisclosureState().mode = TRUE;
+    NewStudy();
+    EXPECT_EQ(Doc().GetPrintJobState(), zave::print::TPrintJobState{});
+    EXPECT_EQ(Doc().GetPrintJobState().reportPages, 2);
+    EXPECT_FALSE(Doc().IsFullDisclosure());
+    EXPECT_EQ(Study().GetFullDisclosureSpeed(), 10);
+    EXPECT_EQ(Study().GetFullDisclosureGain(), 10);
+}
