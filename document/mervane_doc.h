@@ -156,6 +156,9 @@ public:
     void DeleteContents() override;
     // The new study (see mervane_doc_new_study.cpp).
     BOOL OnNewDocument() override;
+    // At start-up: the first-run question and the New Study dialog before the main window is
+    // built; OnNewDocument then takes their answers.
+    BOOL PrepareNewDocument() override;
     BOOL OnSaveDocument(const char* pathName) override;
     // Opening empties the document, which releases the sampler: a new, empty one follows.
     BOOL OnOpenDocument(const char* pathName) override;
@@ -970,6 +973,12 @@ private:
     int m_HeartRate = 0;  // beats/min, guarded by the scan lock
     std::mutex* m_SweepLock = nullptr;  // the live sweep view's; not owned
     bool m_FirstStudyDone = false;
+    // The New Study dialog answered ahead by PrepareNewDocument: its result and its choices.
+    struct AnsweredNewStudy {
+        int result = 0;
+        TStudyActors actors;
+    };
+    std::optional<AnsweredNewStudy> m_AnsweredNewStudy;
     TFullDisclosureState m_FullDisclosure;
     TStageReviewScale m_StageReviewScale;
 

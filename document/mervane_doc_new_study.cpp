@@ -78,6 +78,25 @@ void CMervaneDoc::StartDelayedOpenStudy()
         host->PostFrameCommand(kOpenStudyCommand, kOpenStudyDelayMs);
 }
 
+BOOL CMervaneDoc::PrepareNewDocument()
+{
+    if (m_FirstStudyDone)
+        return TRUE;
+    LoadSettings();
+    if (!m_Preferences.isSetOS) {
+        SetWindowsVista(RunOperatingSystemDialog() == 2 ? TRUE : FALSE);
+        SetOperatingSystemChosen(TRUE);
+    }
+    m_OpenStudyRequest = FALSE;
+    AnsweredNewStudy answer;
+    answer.result = RunNewStudyDialog(answer.actors);
+    // Exit before anything of the study or its window exists.
+    if (answer.result != IDOK)
+        EndProcess(kNewStudyExitCode);
+    m_AnsweredNewStudy = std::move(answer);
+    return TRUE;
+}
+
 BOOL CMervaneDoc::OnNewDocument()
 {
     // Past the program's start-up (File New or Open Study), as opposed to the first study of
@@ -102,10 +121,18 @@ BOOL CMervaneDoc::OnNewDocument()
     // 4. The framework empties the document, which releases the sampler.
     if (!CDocument::OnNewDocument())
         return FALSE;
-    // 5. and 6. The New Study dialog.
-    m_OpenStudyRequest = FALSE;
+    // 5. and 6. The New Study dialog, unless it was answered before the window was built.
     TStudyActors actors;
-    if (RunNewStudyDialog(actors) != IDOK) {
+    int answered = IDCANCEL;
+    if (m_AnsweredNewStudy) {
+        answered = m_AnsweredNewStudy->result;
+        actors = std::move(m_AnsweredNewStudy->actors);
+        m_AnsweredNewStudy.reset();
+    } else {
+        m_OpenStudyRequest = FALSE;
+        answered = RunNewStudyDialog(actors);
+    }
+    if (answered != IDOK) {
         if (m_TestStarted || m_StudyStopped || m_StoredSignal) {
             SaveModified();
             CDocument::OnNewDocument();

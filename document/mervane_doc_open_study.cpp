@@ -8,6 +8,7 @@
 #include "database/study_records.h"
 #include "database/ui/study_dialogs.h"
 #include "zave/docview/app.h"
+#include "zave/widgets/progress_dialog.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,10 +16,11 @@
 namespace {
 
 // The document's sampler as the signal readers see it. Only the load of saved frames uses the
-// sampler's negative index; any other word index must fit its signed argument.
+// sampler's negative index; any other word index must fit its signed argument. The readers read
+// straight into a block of the sampler's when it offers one, and their progress moves the bar.
 class SamplerBlocks : public ISamplerBlocks {
 public:
-    explicit SamplerBlocks(ISampler* sampler) : sampler_(sampler) {}
+    SamplerBlocks(ISampler* sampler, CProgressDlg& progress) : sampler_(sampler), progress_(progress) {}
     HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
     {
         if (!sampler_)
@@ -29,9 +31,22 @@ public:
             return E_FAIL;
         return sampler_->GetRTBlock(INT(wordIndex), destination, count);
     }
+    short* SavedFramesBlock(UINT bytes) override
+    {
+        zave::com::ComPtr<ISamplerLoad> load;
+        if (!sampler_ || FAILED(sampler_->QueryInterface(ISamplerLoad::iid, load.PutVoid())) || !load)
+            return nullptr;
+        SHORT* block = nullptr;
+        return load->PrepareSavedData(bytes, &block) == S_OK ? block : nullptr;
+    }
+    void SavedFramesRead(std::uint64_t filled, std::uint64_t total) override
+    {
+        progress_.SetPos(total > 0 ? int(filled * 100 / total) : 100);
+    }
 
 private:
     ISampler* sampler_;
+    CProgressDlg& progress_;
 };
 
 }  // namespace
@@ -97,9 +112,14 @@ void CMervaneDoc::OnOpenStudy()
     EndScanForOpenStudy();
     TStudyData s;
     {
+        // Reading the signal cannot stop half-way: the dialog has no Cancel.
+        CProgressDlg progress(CProgressDlg::kOpeningStudyText, FALSE);
+        progress.Create(DialogParent());
+        progress.SetRange(0, 100);
         zave::com::ComPtr<ISampler> sampler = GetSampler();
-        SamplerBlocks blocks(sampler.Get());
+        SamplerBlocks blocks(sampler.Get(), progress);
         LoadStoredStudy(&m_Database, studyId, s, &blocks);
+        progress.DestroyWindow();
     }
     const DWORD frames = DWORD(s.m_nSignalBlockSize / kFrameBytes);
 

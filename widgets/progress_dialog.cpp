@@ -15,7 +15,8 @@
 
 using zave::docview::SetControlId;
 
-CProgressDlg::CProgressDlg(UINT captionId) : captionId_(captionId != 0 ? captionId : kSavingDataText)
+CProgressDlg::CProgressDlg(UINT captionId, BOOL cancellable)
+    : captionId_(captionId != 0 ? captionId : kSavingDataText), cancellable_(cancellable)
 {
 }
 
@@ -38,12 +39,14 @@ BOOL CProgressDlg::Create(QWidget* parent)
     percent_ = new QLabel(zave::widgets::DlgText(t, kPercentText, " 0 %"), this);
     SetControlId(percent_, kPercentText);
     percent_->setAlignment(Qt::AlignCenter);
-    auto* cancel = new QPushButton(zave::widgets::DlgText(t, 2, "Cancel"), this);
-    SetControlId(cancel, 2);
-    QObject::connect(cancel, &QPushButton::clicked, this, [this] { cancelled_ = TRUE; });
     layout->addWidget(progress_);
     layout->addWidget(percent_);
-    layout->addWidget(cancel, 0, Qt::AlignCenter);
+    if (cancellable_) {
+        auto* cancel = new QPushButton(zave::widgets::DlgText(t, 2, "Cancel"), this);
+        SetControlId(cancel, 2);
+        QObject::connect(cancel, &QPushButton::clicked, this, [this] { cancelled_ = TRUE; });
+        layout->addWidget(cancel, 0, Qt::AlignCenter);
+    }
     progress_->setRange(lower_, upper_);
     progress_->setValue(lower_);
     setWindowTitle(zave::widgets::ResString(captionId_));

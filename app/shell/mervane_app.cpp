@@ -270,8 +270,17 @@ BOOL CMervaneApp::InitInstance()
     docTemplate->SetFileFilter("Tremlo Files (*.vrx)", ".vrx");
     AddDocTemplate(std::move(docTemplate));
 
-    // 10. A new study, or the study named on the command line.
-    if (!ProcessShellCommand(commandLine.m_strFileName.empty() ? nullptr : commandLine.m_strFileName.c_str()))
+    // 10. A new study, or the study named on the command line. A new study asks its first
+    // questions before the main window is built, so the splash window comes before them and
+    // the frame shows no second one.
+    if (commandLine.m_strFileName.empty() && CSplashWnd::IsSplashScreenEnabled()) {
+        CSplashWnd::ShowSplashScreen(nullptr);
+        CSplashWnd::EnableSplashScreen(FALSE);
+    }
+    const BOOL processed =
+        ProcessShellCommand(commandLine.m_strFileName.empty() ? nullptr : commandLine.m_strFileName.c_str());
+    CSplashWnd::EnableSplashScreen(commandLine.m_bShowSplash);
+    if (!processed)
         return FALSE;
 
     // 11. The main window, maximised.

@@ -79,7 +79,7 @@ bool StudySignalLoad::AddFile(const std::filesystem::path& path, const QString& 
     return true;
 }
 
-void StudySignalLoad::ReadInto(unsigned char* block)
+void StudySignalLoad::ReadInto(unsigned char* block, const std::function<void(std::uint64_t filled)>& read)
 {
     for (const File& file : files_) {
         unsigned char* place = block + file.offset;
@@ -91,6 +91,8 @@ void StudySignalLoad::ReadInto(unsigned char* block)
             throw ReadError{QStringLiteral("The signal file %1 is not the file its record names").arg(file.name)};
         if (compact_)
             RebuildCompactFrames(into, reinterpret_cast<std::int16_t*>(place), file.stored / kCompactFrameBytes);
+        if (read)
+            read(file.offset + file.added);
     }
 }
 

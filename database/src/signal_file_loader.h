@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,10 +43,11 @@ public:
     // Bytes of the block: full frames of compact files, whole lengths of full-frame files.
     std::uint64_t TotalBytes() const { return total_; }
 
-    // Reads every file into `block`, TotalBytes() bytes, each after the one added before it.
+    // Reads every file into `block`, TotalBytes() bytes, each after the one added before it;
+    // `read` (when set) is told the bytes of the block filled so far after each file.
     // Throws ReadError when a file cannot be read to its end or its checksum is not the one
     // recorded.
-    void ReadInto(unsigned char* block);
+    void ReadInto(unsigned char* block, const std::function<void(std::uint64_t filled)>& read = {});
 
 private:
     struct File {

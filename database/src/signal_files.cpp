@@ -301,7 +301,12 @@ BOOL CDB_DataEstudios::HandOver(TStudyData& study, StudySignalLoad& load, ISampl
                 study.m_SignalBlock.back() = 0;
             block = study.m_SignalBlock.data();
         }
-        load.ReadInto(reinterpret_cast<unsigned char*>(block));
+        if (sampler)
+            sampler->SavedFramesRead(0, bytes);
+        load.ReadInto(reinterpret_cast<unsigned char*>(block), [sampler, bytes](std::uint64_t filled) {
+            if (sampler)
+                sampler->SavedFramesRead(filled, bytes);
+        });
     } catch (...) {
         if (samplersOwn)
             sampler->SavedFramesBlock(0);

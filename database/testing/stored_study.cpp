@@ -52,6 +52,12 @@ short* FakeSamplerBlocks::SavedFramesBlock(UINT bytes)
     return block.data();
 }
 
+void FakeSamplerBlocks::SavedFramesRead(std::uint64_t done, std::uint64_t total)
+{
+    filled.push_back(done);
+    filledTotal = total;
+}
+
 int SaveStoredStudy(CZaveDatabase& db, const StoredStudy& study, ISamplerBlocks& recording)
 {
     TStudyData s;

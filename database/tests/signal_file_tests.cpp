@@ -141,6 +141,9 @@ TEST_P(SignalFilesTest, ThreeStageFilesGiveTheirStartFrames)
     EXPECT_EQ(data.m_FirstFrames, (std::vector<int>{0, 30000, 70000, 90000}));
     EXPECT_EQ(data.m_nSignalBlockSize, 2880000);
     EXPECT_EQ(data.m_nBaseFileNumber, 41);
+    // The progress: nothing, then the full frames of each file as it is read.
+    EXPECT_EQ(sampler.filled, (std::vector<std::uint64_t>{0, 960000, 2240000, 2880000}));
+    EXPECT_EQ(sampler.filledTotal, 2880000u);
     EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -173,6 +176,7 @@ TEST_P(SignalFilesTest, FullFrameFilesAreJoinedAsTheyAre)
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(sampler.loaded.data()), 96), joined);
         EXPECT_EQ(data.m_FirstFrames, (std::vector<int>{0, 1, 3}));
         EXPECT_EQ(sampler.blockLoads, offered ? 1 : 0);
+        EXPECT_EQ(sampler.filled, (std::vector<std::uint64_t>{0, 32, 96}));
 
         // One file of full frames: only the first row's file is read.
         TStudyData single;

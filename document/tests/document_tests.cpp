@@ -247,15 +247,48 @@ TEST_F(DocumentFixture, OpenStudyInTheDialogSkipsTheReportEditorAndOpensLater)
     doc.SetHost(nullptr);
 }
 
-TEST_F(DocumentFixture, LeavingTheNewStudyDialogEndsTheProcessWithCode1)
+TEST_F(DocumentFixture, StartUpAsksBeforeTheWindowIsBuiltAndTheNewStudyTakesThoseAnswers)
 {
     TestDocument& doc = Document();
-    doc.dialogResult = IDCANCEL;
-    try {
-        doc.OnNewDocument();
-        FAIL() << "the process went on";
-    } catch (const ProcessEnded& ended) {
-        EXPECT_EQ(ended.code, 1);
+    doc.actors.patientName = "Ana Paz";
+    doc.chooseOpenStudy = true;
+    ASSERT_TRUE(doc.PrepareNewDocument());
+    EXPECT_EQ(doc.osQuestions, 1);
+    EXPECT_EQ(doc.dialogsShown, 1);
+
+    doc.actors.patientName = "Someone Else";
+    doc.chooseOpenStudy = false;
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.osQuestions, 1);
+    EXPECT_EQ(doc.dialogsShown, 1);
+    EXPECT_EQ(doc.GetPatientName(), "Ana Paz");
+    EXPECT_TRUE(doc.IsOpenStudyRequested());
+    EXPECT_EQ(doc.delayedOpenStudies, 1);
+
+    // Past start-up nothing is asked ahead: the next study asks for itself.
+    ASSERT_TRUE(doc.PrepareNewDocument());
+    EXPECT_EQ(doc.dialogsShown, 1);
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.dialogsShown, 2);
+    EXPECT_EQ(doc.GetPatientName(), "Someone Else");
+}
+
+TEST_F(DocumentFixture, LeavingTheNewStudyDialogEndsTheProcessWithCode1)
+{
+    // Whether it was asked before the window was built or in the new study.
+    for (const bool ahead : {true, false}) {
+        document.reset();
+        TestDocument& doc = Document();
+        doc.dialogResult = IDCANCEL;
+        try {
+            if (ahead)
+                doc.PrepareNewDocument();
+            else
+                doc.OnNewDocument();
+            FAIL() << "the process went on";
+        } catch (const ProcessEnded& ended) {
+            EXPECT_EQ(ended.code, 1) << ahead;
+        }
     }
 }
 

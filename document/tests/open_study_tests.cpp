@@ -11,10 +11,43 @@
 #include "zave/exercise/ergo_events.h"
 #include "zave/testing/stored_study.h"
 
+#include "zave/widgets/progress_dialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QSqlQuery>
 
 namespace document_test {
 namespace {
+
+// The progress dialogs shown: their titles, whether they offer Cancel, and the percentage each
+// shows as it goes.
+class ProgressWatch : public QObject {
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+
+    struct Shown {
+        QString title;
+        bool cancel = false;
+        QString lastPercent;
+    };
+    std::vector<Shown> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = dynamic_cast<CProgressDlg*>(watched);
+        if (!dialog)
+            return false;
+        if (event->type() == QEvent::Show)
+            shown.push_back({dialog->windowTitle(), dialog->findChild<QPushButton*>() != nullptr, {}});
+        else if (event->type() == QEvent::Hide && !shown.empty())
+            shown.back().lastPercent = dialog->GetPercentText();
+        return false;
+    }
+};
 
 class OpenStudyTest : public DocumentFixture {
 protected:
@@ -58,8 +91,14 @@ TEST_F(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
     const int id = SaveStudy(1);
     doc.searchResult = IDOK;
     doc.searchedStudy = id;
+    ProgressWatch progress;
     doc.OnOpenStudy();
 
+    // The read shows its progress, to the end, with no Cancel to stop it half-way.
+    ASSERT_EQ(progress.shown.size(), 1u);
+    EXPECT_EQ(progress.shown[0].title, "Opening Study");
+    EXPECT_FALSE(progress.shown[0].cancel);
+    EXPECT_EQ(progress.shown[0].lastPercent, "100%");
     EXPECT_EQ(doc.GetStudyId(), id);
     EXPECT_EQ(doc.GetReportId(), id);
     EXPECT_TRUE(doc.IsStoredStudy());

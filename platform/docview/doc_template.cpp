@@ -74,6 +74,10 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* pathName, BOOL makeV
     }
     CDocument* document = document_.get();
 
+    if (created && !pathName && !document->PrepareNewDocument()) {
+        document_.reset();
+        return nullptr;
+    }
     if (!frame) {
         frame = CreateNewFrame(document);
         if (!frame) {

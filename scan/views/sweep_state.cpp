@@ -11,15 +11,37 @@ int ClampWord(int word) { return std::clamp(word, 0, CSweep::kFrameWords - 1); }
 
 }  // namespace
 
-CSweep::CSweep() : m_Points(kChannels, std::vector<POINT>(kPoints)) { Initialize(0); }
+CSweep::CSweep() = default;
 
 void CSweep::Initialize(LONG channelHeight)
 {
     std::lock_guard lock(m_Lock);
+    m_ChannelHeight = channelHeight;
     for (auto& points : m_Points)
         for (int i = 0; i < kPoints; ++i)
             points[i] = POINT{i, channelHeight / 2};
     m_Position = 0;
+}
+
+bool CSweep::MakePoints()
+{
+    if (!m_Points.empty())
+        return true;
+    try {
+        std::vector<std::vector<POINT>> points(kChannels, std::vector<POINT>(kPoints));
+        for (auto& channel : points)
+            for (int i = 0; i < kPoints; ++i)
+                channel[i] = POINT{i, m_ChannelHeight / 2};
+        m_Points = std::move(points);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+POINT CSweep::PointAt(int channel, int index) const
+{
+    return m_Points.empty() ? POINT{index, m_ChannelHeight / 2} : m_Points[channel][index];
 }
 
 LONG CSweep::XOfMs(std::int64_t ms, SHORT speed) { return LONG(ms * speed / 10); }
@@ -51,7 +73,7 @@ void CSweep::StorePoint(int channel, int index, SHORT word, const SweepSettings&
 void CSweep::FreeBlock(UINT first, const SHORT* words, const SweepSettings& settings, BlockOutcome& out)
 {
     m_Origin = first;
-    const int channels = std::min(settings.channelCount, kChannels);
+    const int channels = MakePoints() ? std::min(settings.channelCount, kChannels) : 0;
     for (int c = 0; c < channels; ++c) {
         const int word = ClampWord(settings.channels[c].word);
         for (int j = 0; j < kBlockFrames && m_Position + j < kPoints; ++j)
@@ -90,7 +112,7 @@ void CSweep::TriggerBlock(UINT first, const SHORT* words, const SweepSettings& s
         }
     }
     if (m_TriggerFired) {
-        const int channels = std::min(settings.channelCount, kChannels);
+        const int channels = MakePoints() ? std::min(settings.channelCount, kChannels) : 0;
         for (int j = offset; j < kBlockFrames; ++j) {
             const int index = m_Position + j - offset;
             if (index >= kPoints)
@@ -209,7 +231,7 @@ void CSweep::Refill(DWORD t, SweepHost& host)
 
     std::lock_guard lock(m_Lock);
     const SweepSettings settings = host.ReadSettings();
-    const int channels = std::min(settings.channelCount, kChannels);
+    const int channels = MakePoints() ? std::min(settings.channelCount, kChannels) : 0;
     for (int c = 0; c < channels; ++c) {
         const int word = ClampWord(settings.channels[c].word);
         for (int i = 0; i < int(range.frames); ++i)
@@ -253,7 +275,12 @@ std::vector<POINT> CSweep::CopyChannel(int channel)
     std::lock_guard lock(m_Lock);
     if (channel < 0 || channel >= kChannels)
         return {};
-    return m_Points[channel];
+    if (!m_Points.empty())
+        return m_Points[channel];
+    std::vector<POINT> points(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        points[i] = PointAt(channel, i);
+    return points;
 }
 
 CSweep::DrawSlice CSweep::TakeDrawSlice(int firstMs, int lastMs, const std::vector<int>& channels, SHORT speed)
@@ -264,9 +291,9 @@ CSweep::DrawSlice CSweep::TakeDrawSlice(int firstMs, int lastMs, const std::vect
     int count = 0;
     const int wanted = std::max(lastMs - firstMs, 0);
     if (!channels.empty() && channels.front() >= 0 && channels.front() < kChannels) {
-        const std::vector<POINT>& lead = m_Points[channels.front()];
+        const int lead = channels.front();
         count = 1;
-        while (count < wanted && count < kPoints && lead[count].x >= lead[count - 1].x)
+        while (count < wanted && count < kPoints && PointAt(lead, count).x >= PointAt(lead, count - 1).x)
             ++count;
         count = std::min(count, wanted);
     }
@@ -282,7 +309,12 @@ CSweep::DrawSlice CSweep::TakeDrawSlice(int firstMs, int lastMs, const std::vect
             slice.channels.emplace_back();
             continue;
         }
-        slice.channels.emplace_back(m_Points[c].begin() + firstMs, m_Points[c].begin() + firstMs + count);
+        std::vector<POINT>& points = slice.channels.emplace_back();
+        if (!m_Points.empty())
+            points.assign(m_Points[c].begin() + firstMs, m_Points[c].begin() + firstMs + count);
+        else
+            for (int i = firstMs; i < firstMs + count; ++i)
+                points.push_back(PointAt(c, i));
     }
     if (m_RestartDone) {
         slice.restartDone = true;

@@ -90,7 +90,8 @@ public:
 
     std::mutex& Lock() { return m_Lock; }
 
-    // Every buffer point i becomes (i, h/2); the sweep starts at the left edge.
+    // Every buffer point i becomes (i, h/2); the sweep starts at the left edge. The buffers
+    // take their memory at the first block or refill: until then they read as such points.
     void Initialize(LONG channelHeight);
 
     // A block of 50 frames from `first` is in the store.
@@ -147,12 +148,18 @@ private:
         DWORD sweepFrames = 0;
     };
 
+    // The buffers made, of points (i, h/2), when they are not yet; false when there is no
+    // memory for them (the block is then not drawn).
+    bool MakePoints();
+    // Point i of channel c, made or not.
+    POINT PointAt(int channel, int index) const;
     void StorePoint(int channel, int index, SHORT word, const SweepSettings& settings);
     void FreeBlock(UINT first, const SHORT* words, const SweepSettings& settings, BlockOutcome& out);
     void TriggerBlock(UINT first, const SHORT* words, const SweepSettings& settings, BlockOutcome& out);
 
     std::mutex m_Lock;
-    std::vector<std::vector<POINT>> m_Points;  // 16 x 30000
+    std::vector<std::vector<POINT>> m_Points;  // 16 x 30000 once made
+    LONG m_ChannelHeight = 0;
     int m_Position = 0;
     DWORD m_Origin = 0;
     bool m_RestartPending = true;

@@ -9,6 +9,9 @@
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/status_splash.h"
 
+#include "database/ui/study_dialogs.h"
+#include "zave/shell/main_frame.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -66,6 +69,49 @@ TEST_F(ShellFixture, StartUpGoesOnAfterTheDiskSpaceWarning)
     EXPECT_EQ(app->messages[0], "Insufficient disk space");
     EXPECT_FALSE(app->IsStartingUp());
     EXPECT_NE(app->GetMainWnd(), nullptr);
+}
+
+// The top-level windows as they are shown, and whether the main window was built by then.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Show || !widget || !widget->isWindow())
+            return false;
+        const bool frameBuilt = AfxGetMainWnd() != nullptr || std::any_of(QApplication::topLevelWidgets().begin(),
+                                                                          QApplication::topLevelWidgets().end(),
+                                                                          [](QWidget* w) { return dynamic_cast<CMainFrame*>(w); });
+        const char* kind = dynamic_cast<CSplashWnd*>(widget)      ? "splash"
+                           : dynamic_cast<CActorsDialog*>(widget) ? "new study"
+                           : dynamic_cast<CMainFrame*>(widget)    ? "main window"
+                                                                  : nullptr;
+        if (kind)
+            shown.push_back(std::string(kind) + (frameBuilt ? ", frame built" : ", no frame yet"));
+        return false;
+    }
+};
+
+TEST_F(ShellFixture, TheSplashAndTheNewStudyDialogComeBeforeTheMainWindowIsBuilt)
+{
+    SetSetting("ResourceLibrary", "ZAVE-Eng");
+    ShownWindows windows;
+    app = std::make_unique<TestApp>();
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_EQ(windows.shown, (std::vector<std::string>{"splash, no frame yet", "new study, no frame yet",
+                                                       "main window, frame built"}));
+    // The study the dialog began goes on in the window built after it.
+    frame = dynamic_cast<CMainFrame*>(app->GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    document = frame->GetMervaneDoc();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetHost(), frame);
+    EXPECT_FALSE(app->IsStartingUp());
 }
 
 TEST_F(ShellFixture, TheLanguageLibraryOfTheSettingsGivesTheTexts)

@@ -32,6 +32,13 @@ public:
         (void)bytes;
         return nullptr;
     }
+    // Told while a study is read back, after each of its files: `filled` of the `total` bytes
+    // the readers hand over are in place.
+    virtual void SavedFramesRead(std::uint64_t filled, std::uint64_t total)
+    {
+        (void)filled;
+        (void)total;
+    }
 
 protected:
     ~ISamplerBlocks() = default;

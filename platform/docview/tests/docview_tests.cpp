@@ -2,6 +2,7 @@
 
 #include "temp_data_root.h"
 
+#include <QApplication>
 #include <QImage>
 
 #include <filesystem>
@@ -20,15 +21,24 @@ void WriteText(const std::filesystem::path& file, const std::string& text) { std
 TEST_F(DocViewTest, StartUpMakesTheDocumentFirstThenTheFrameWithItsViewsThenTheNewStep)
 {
     Start();
-    EXPECT_EQ(Log(), (Strings{"document constructed, windows 0", "frame constructed", "views created", "frame created",
-                              "new document, main window not yet set", "delete contents", "initial update left",
-                              "initial update right"}));
+    EXPECT_EQ(Log(), (Strings{"document constructed, windows 0", "prepare new document, windows 0", "frame constructed",
+                              "views created", "frame created", "new document, main window not yet set",
+                              "delete contents", "initial update left", "initial update right"}));
     EXPECT_EQ(AfxGetMainWnd(), frame);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(frame->GetActiveView(), frame->left);
     EXPECT_EQ(doc->GetViews(), (std::vector<CView*>{frame->left, frame->right}));
     EXPECT_EQ(frame->left->GetParentFrame(), frame);
     EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(DocViewTest, ANewDocumentThatRefusesBeforeItsFrameIsBuiltLeavesNoWindowNorDocument)
+{
+    TestDoc::prepared = FALSE;
+    EXPECT_FALSE(app->ProcessShellCommand());
+    EXPECT_EQ(Log(), (Strings{"document constructed, windows 0", "prepare new document, windows 0", "document destroyed"}));
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
 }
 
 TEST_F(DocViewTest, DocumentConstructorMayEndTheProgramBeforeAnyWindowExists)

@@ -69,6 +69,12 @@ BOOL TestDoc::OnNewDocument()
     return CDocument::OnNewDocument();
 }
 
+BOOL TestDoc::PrepareNewDocument()
+{
+    Log().push_back("prepare new document, windows " + std::to_string(QApplication::topLevelWidgets().size()));
+    return prepared;
+}
+
 BOOL TestDoc::OnOpenDocument(const char* pathName)
 {
     Log().push_back("open document");
@@ -220,6 +226,7 @@ DocViewTest::DocViewTest() : app(new TestApp)
 {
     Log().clear();
     TestDoc::endInConstructor = false;
+    TestDoc::prepared = TRUE;
     app->AddDocTemplate(CSingleDocTemplate::Make<TestDoc, TestFrame, TestView>(128));
 }
 

@@ -47,12 +47,14 @@ public:
     TestDoc();
     ~TestDoc() override;
     BOOL OnNewDocument() override;
+    BOOL PrepareNewDocument() override;
     BOOL OnOpenDocument(const char* pathName) override;
     void DeleteContents() override;
     BOOL SaveModified() override;
 
     std::string contents;
     static inline bool endInConstructor = false;
+    static inline BOOL prepared = TRUE;  // what PrepareNewDocument answers
 
 protected:
     void ReadDocumentFile(const std::string& pathName) override;

@@ -119,6 +119,30 @@ protected:
     ScriptedHost host{sweep};
 };
 
+TEST_F(SweepTest, BuffersReadAsTheFlatLineBeforeAndAfterTheirFirstBlock)
+{
+    // Before any block the buffers read as points (i, h/2); the first block fills its 50
+    // points and leaves the others at that line.
+    sweep.Initialize(1000);
+    for (const bool fed : {false, true}) {
+        SCOPED_TRACE(fed ? "after a block" : "before any block");
+        if (fed) {
+            host.SetWord(0, 0, 1024 + 400);
+            Feed(0, 1);
+        }
+        const std::vector<POINT> points = sweep.CopyChannel(0);
+        ASSERT_EQ(points.size(), std::size_t(CSweep::kPoints));
+        EXPECT_EQ(points[0].y, fed ? CSweep::ScaleValue(1024 + 400, 1.0f, 1583, true) : 500);
+        for (const int i : {60, 29999})
+            EXPECT_EQ((std::pair{points[std::size_t(i)].x, points[std::size_t(i)].y}), (std::pair<LONG, LONG>{i, 500}));
+        // The slice runs while the lead's x grows: the whole span, or the block's 50 points.
+        const CSweep::DrawSlice slice = sweep.TakeDrawSlice(100, 400, {0, 15}, 25);
+        ASSERT_EQ(slice.channels.size(), 2u);
+        ASSERT_EQ(slice.channels[1].size(), fed ? 50u : 300u);
+        EXPECT_EQ((std::pair{slice.channels[1][0].x, slice.channels[1][0].y}), (std::pair<LONG, LONG>{slice.firstMs, 500}));
+    }
+}
+
 TEST_F(SweepTest, AFreeSweepEndsAtTheBlockPastItsWidthPlus50EvenWhenWiderThanTheBuffers)
 {
     struct Case {

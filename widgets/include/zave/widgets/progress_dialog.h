@@ -13,12 +13,14 @@ class QProgressBar;
 class CProgressDlg : public QDialog {
 public:
     static constexpr UINT kTemplate = 111;
-    static constexpr UINT kSavingDataText = 112;  // "Saving Data"
+    static constexpr UINT kSavingDataText = 112;   // "Saving Data"
+    static constexpr UINT kOpeningStudyText = 113; // "Opening Study"
     static constexpr int kPercentText = 1050;
     static constexpr int kProgressBar = 1051;
 
-    // 0 gives the caption string 112 ("Saving Data").
-    explicit CProgressDlg(UINT captionId = 0);
+    // 0 gives the caption string 112 ("Saving Data"). Without `cancellable` the dialog has no
+    // Cancel button, for a step that cannot stop half-way.
+    explicit CProgressDlg(UINT captionId = 0, BOOL cancellable = TRUE);
     ~CProgressDlg() override;
 
     // Disables the parent while the dialog is shown; FALSE when it could not be made.
@@ -34,6 +36,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* percent_ = nullptr;
     UINT captionId_ = kSavingDataText;
+    BOOL cancellable_ = TRUE;
     int lower_ = 0;
     int upper_ = 100;
     int step_ = 10;

@@ -27,6 +27,7 @@ public:
     explicit FakeSamplerBlocks(int frames = 0);
     HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override;
     short* SavedFramesBlock(UINT bytes) override;
+    void SavedFramesRead(std::uint64_t filled, std::uint64_t total) override;
 
     std::vector<std::int16_t> store;    // 16 words a frame
     std::vector<std::int16_t> loaded;   // the block handed over with the index kLoadSavedFrames
@@ -37,6 +38,8 @@ public:
     int blockLoads = 0;                 // loads of that block
     int blocksGivenBack = 0;
     std::function<void()> onBlock;      // runs as the block is given out
+    std::vector<std::uint64_t> filled;  // the readers' progress, in order
+    std::uint64_t filledTotal = 0;      // and the total it was told with
 };
 
 // One patient's treadmill study (Bruce, 81.5 kg, 1.75 m, print configuration "Config A", 10 s

@@ -41,6 +41,10 @@ public:
     // document and reads it with ReadDocumentFile; OnSaveDocument writes it with
     // WriteDocumentFile; both report a failure (ReportSaveLoadException) and return FALSE.
     virtual BOOL OnNewDocument();
+    // A new document made together with its frame, before that frame is built: what the user
+    // must answer first can be asked here, so the first window comes without waiting for the
+    // frame. FALSE abandons the document. OnNewDocument follows once the frame is built.
+    virtual BOOL PrepareNewDocument() { return TRUE; }
     virtual BOOL OnOpenDocument(const char* pathName);
     virtual BOOL OnSaveDocument(const char* pathName);
     virtual void DeleteContents() {}
