@@ -53,9 +53,9 @@ bool CPrintMenuView::ReadReportText(bool tellUser)
 
 int CPrintMenuView::ReportPatientHeaderHeight()
 {
-    // The block's rows start 1800 below its top.
+    // The block's rows start 1800 below its top; a line's gap follows them.
     const TConfigPrint kept = m_Plan.config;
-    const int height = BuildPatientFieldLists() + 800;
+    const int height = BuildPatientFieldLists() + 1300;
     m_Plan.config = kept;
     return height;
 }
