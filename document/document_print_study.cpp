@@ -138,6 +138,16 @@ std::optional<zave::print::PrintInstitution> DocumentPrintStudy::GetInstitutionR
     return m_Document.GetInstitutionRow();
 }
 
+std::optional<std::filesystem::path> DocumentPrintStudy::GetFindingsFilePath() const
+{
+    // Report id 0: the study has no findings file.
+    if (m_Document.GetReportId() == 0)
+        return std::nullopt;
+    return CMervaneDoc::FindingsFilePath(m_Document.GetReportId());
+}
+
+bool DocumentPrintStudy::GetLaudoFrasesSeparadas() const { return m_Document.GetLaudoFrasesSeparadas() != 0; }
+
 QImage DocumentPrintStudy::GetMeasurementPicture() const { return m_Document.GetMeasurementPicture(); }
 
 void DocumentPrintStudy::ShowPrintMessage(const std::string& text) { AfxMessageBox(text, MB_OK | MB_ICONINFORMATION); }

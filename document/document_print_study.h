@@ -65,6 +65,8 @@ public:
     std::string GetInstitutionName() const override;
     std::optional<zave::print::PrintInstitution> GetInstitutionRow() const override;
 
+    std::optional<std::filesystem::path> GetFindingsFilePath() const override;
+    bool GetLaudoFrasesSeparadas() const override;
     QImage GetMeasurementPicture() const override;
 
     void ShowPrintMessage(const std::string& text) override;

@@ -160,15 +160,6 @@ void ResetStagePrintWindows(PrintStudy& study)
 
 using namespace zave::print;
 
-int CPrintMenuView::PlanReportPages()
-{
-    // The findings report is not printed yet: a job holds no report pages.
-    m_Plan.reportPages = 0;
-    m_Plan.reportGroupPages = {};
-    m_Study.GetPrintJobState().reportPages = 0;
-    return 0;
-}
-
 int CPrintMenuView::PlanResultPages()
 {
     m_Plan.resultsSecondPass = true;

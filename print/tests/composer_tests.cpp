@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace zave::print;
@@ -197,8 +198,8 @@ TEST_F(Composer, TheMeasurementPictureKeepsItsAspectInA135MillimetreBoxCentredOn
     EXPECT_EQ(MeasurementPictureBox(RECT{1000, 0, 21000, -29700}, 100, 100), (RECT{4250, -5100, 17750, -18600}));
 }
 
-// A full job through the printer: the results page upright, the stage pages lying, each with
-// the texts it prints, read back from the PDF.
+// A full job through the printer: the report and results pages upright, the stage pages lying,
+// each with the texts it prints, read back from the PDF.
 TEST_F(Composer, AMixedJobPrintsToPdfWithEachPagesOrientationAndTexts)
 {
     study.testComplete = true;
@@ -212,11 +213,17 @@ TEST_F(Composer, AMixedJobPrintsToPdfWithEachPagesOrientationAndTexts)
         control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
         control.WriteConfig(config);
     }
+    study.findingsFile = std::filesystem::path(ZAVE_TEST_OUTPUT_DIR) / "composer_full_job_findings.txt";
+    {
+        std::ofstream findings(*study.findingsFile, std::ios::binary | std::ios::trunc);
+        findings << "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n"
+                    "n_Conclusion=1\r\nConclusion0=Prueba negativa\r\n";
+    }
     study.job.flags = {.PrintFullJob = true, .PrintByComposer = true};
     PrintRun run(study);
     run.SetClock(clock);
-    ASSERT_EQ(run.Begin(RECT{0, 0, 21000, -29700}), 4);
-    EXPECT_EQ(study.job.portraitPages, 1);
+    ASSERT_EQ(run.Begin(RECT{0, 0, 21000, -29700}), 6);
+    EXPECT_EQ(study.job.portraitPages, 3);
 
     const QString file = QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/composer_full_job.pdf");
     QPrinter printer(QPrinter::HighResolution);
@@ -229,31 +236,39 @@ TEST_F(Composer, AMixedJobPrintsToPdfWithEachPagesOrientationAndTexts)
         printer, 1, run.GetPageTotal(), [&](int page) { return run.IsPortrait(page); },
         [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info, &bar); }, &error))
         << error;
-    EXPECT_EQ(bar.settings, (std::vector<PreviewBarSetting>{PreviewBarSetting::ResultPage, PreviewBarSetting::EcgPage,
-                                                            PreviewBarSetting::EcgPage, PreviewBarSetting::EcgPage}));
+    EXPECT_EQ(bar.settings,
+              (std::vector<PreviewBarSetting>{PreviewBarSetting::ReportPage, PreviewBarSetting::ReportPage,
+                                              PreviewBarSetting::ResultPage, PreviewBarSetting::EcgPage,
+                                              PreviewBarSetting::EcgPage, PreviewBarSetting::EcgPage}));
     EXPECT_EQ(study.job.pageKind, 0);
-    EXPECT_EQ(study.job.pageIndex, 3);
+    EXPECT_EQ(study.job.pageIndex, 5);
     EXPECT_EQ(study.job.indexInRange, 2);
 
     const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                                             QStringLiteral("-l"), QStringLiteral("4"), file});
+                                                             QStringLiteral("-l"), QStringLiteral("6"), file});
     ASSERT_FALSE(info.isEmpty()) << "pdfinfo (poppler-utils) could not read the file";
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))))
         << info.toStdString();
-    for (const char* page : {"2", "4"})
+    for (const char* page : {"4", "6"})
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +%1 size: +84[12](\\.\\d+)? x 595(\\.\\d+)? pts")
                                                          .arg(QString::fromLatin1(page)))))
             << info.toStdString();
-    const QString text =
-        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"),
-                                              QStringLiteral("3"), file, QStringLiteral("-")})
+    const auto pageText = [&](const char* page) {
+        return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::fromLatin1(page), QStringLiteral("-l"),
+                                                     QString::fromLatin1(page), file, QStringLiteral("-")})
             .simplified();
-    for (const char* expected : {"Page 3 of 4", "Print Date: Mar/05/2024 14:30", "Souza, Ana", "Etapa 1", "SP: 0",
+    };
+    // The history fits under the headers of page 1; the conclusion goes on page 2.
+    for (const auto& [page, expected] : {std::pair{"1", "Dolor precordial"}, std::pair{"1", "Page 1 of 6"},
+                                         std::pair{"2", "Prueba negativa"}, std::pair{"2", "Page 2 of 6"}})
+        EXPECT_TRUE(pageText(page).contains(QString::fromUtf8(expected))) << expected << " on page " << page;
+    const QString text = pageText("5");
+    for (const char* expected : {"Page 5 of 6", "Print Date: Mar/05/2024 14:30", "Souza, Ana", "Etapa 1", "SP: 0",
                                  "25mm/sec 10mm/mV Filters: B-0.15Hz L:60 M:Off", "D1", "aVF", "V6"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in: " << text.toStdString();
 
     // ... and the preview's picture of the same page, lying.
-    const QImage page = RenderPage(QPageSize(QPageSize::A4), run.IsPortrait(3), 100, 3, run.GetPageTotal(),
+    const QImage page = RenderPage(QPageSize(QPageSize::A4), run.IsPortrait(5), 100, 5, run.GetPageTotal(),
                                    [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info, &bar); });
     page.save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/composer_preview.png"));
     ASSERT_EQ(page.size(), QPageSize(QPageSize::A4).sizePixels(100).transposed());

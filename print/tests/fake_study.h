@@ -168,7 +168,11 @@ public:
     std::string GetAditionalInfo() const override { return additionalInfo; }
     std::string GetInstitutionName() const override { return institutionName; }
     std::optional<PrintInstitution> GetInstitutionRow() const override { return institution; }
+    std::optional<std::filesystem::path> GetFindingsFilePath() const override { return findingsFile; }
+    bool GetLaudoFrasesSeparadas() const override { return reportParagraphs; }
     QImage GetMeasurementPicture() const override { return picture; }
+    std::optional<std::filesystem::path> findingsFile;
+    bool reportParagraphs = false;
     void ShowPrintMessage(const std::string& text) override { messages.push_back(text); }
     void SetModifiedFlag() override { modified = true; }
     bool modified = false;

@@ -303,7 +303,8 @@ TEST_F(Frames, EachJobBeginsWithItsPageTotal)
         {{.PrintLastSecondsJob = true, .PrintByComposer = true},
          CPrintFormat(3, 4, 1, 25, 1, 0, 0xE00, 100, 1, 0, 1, 0), CPrintFormat(3, 4, 1, 25, 1, 0, 0xE00, 100, 0, 0, 1, 0), 2},
         {{.PrintCompressedJob = true, .PrintByComposer = true}, CPrintFormat(), CPrintFormat(), 2},
-        {{.PrintReportJob = true, .PrintByComposer = true}, CPrintFormat(), CPrintFormat(), 1},
+        // No findings file: the report's two pages of headers.
+        {{.PrintReportJob = true, .PrintByComposer = true}, CPrintFormat(), CPrintFormat(), 2},
         {{.PrintPictureJob = true}, CPrintFormat(), CPrintFormat(), 1},
         {{.PrintResultsJob = true}, CPrintFormat(), CPrintFormat(), 1},
     };

@@ -5,6 +5,7 @@
 
 #include "zave/core/settings.h"
 #include "zave/docview/wnd.h"
+#include "zave/paths.h"
 #include "zave/exercise/ergo_bar_rules.h"
 #include "zave/print/config_print.h"
 #include "zave/print/preview_bars.h"
@@ -315,9 +316,10 @@ TEST_F(Printing, FormatOptionsEditTheNormalFormat)
     answerDialogs->start(50);
 }
 
-// A test of more than a minute, stopped: the full preview shows its 12-lead stage pages with the
-// patient header, the stage line, the measurement boxes and the page frame, and the bars follow
-// the pages; printing it writes the results pages upright and the stage pages lying.
+// A test of more than a minute, stopped: the full preview shows the findings report, then its
+// 12-lead stage pages with the patient header, the stage line, the measurement boxes and the page
+// frame, and the bars follow the pages; printing it writes the report and results pages upright
+// and the stage pages lying.
 TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
 {
     SetSetting("InstitutionName", "Clinica Central");
@@ -346,19 +348,27 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
     ASSERT_TRUE(frame->SendCommand(kScanStop));
     ASSERT_FALSE(document->IsScanning());
     ASSERT_TRUE(document->IsTestComplete());
+    // The physician's findings as the report editor saves them.
+    ASSERT_NE(document->GetReportId(), 0);
+    zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(document->GetReportId()),
+                                     "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n"
+                                     "n_Conclusion=1\r\nConclusion0=Prueba negativa\r\n");
 
     ASSERT_TRUE(frame->SendCommand(kFullPreview));
     CPrintPreviewWnd* preview = Preview();
     ASSERT_NE(preview, nullptr);
     const zave::print::TPrintJobState& job = document->GetPrintJobState();
+    EXPECT_EQ(job.reportPages, 2);
     EXPECT_EQ(job.resultsPages, 2);
     ASSERT_GE(job.ecgStagePages, 2);
-    ASSERT_EQ(preview->GetPageTotal(), job.resultsPages + job.ecgStagePages);
-    // The results pages stand, the stage pages lie, each with its bars.
+    const int upright = job.reportPages + job.resultsPages;
+    ASSERT_EQ(preview->GetPageTotal(), upright + job.ecgStagePages);
+    // The report and results pages stand, the stage pages lie, each with its bars.
     preview->GoToPage(1);
     EXPECT_GT(preview->GetPageImage().height(), preview->GetPageImage().width());
     EXPECT_TRUE(preview->GetSliderBar()->GetSlider()->isHidden());
-    preview->GoToPage(3);
+    GrabPreview("print_preview_report");
+    preview->GoToPage(upright + 1);
     EXPECT_GT(preview->GetPageImage().width(), preview->GetPageImage().height());
     EXPECT_FALSE(preview->GetSliderBar()->GetSlider()->isHidden()) << "the stage's window moves";
     GrabPreview("print_preview_stage");
@@ -370,11 +380,16 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
     const QString pdf = PrintedFile();
     ASSERT_TRUE(QFileInfo::exists(pdf)) << frame->GetStatusBar()->currentMessage().toStdString();
     const std::vector<QSizeF> pages = PageSizes(pdf);
-    ASSERT_EQ(int(pages.size()), job.resultsPages + job.ecgStagePages);
+    ASSERT_EQ(int(pages.size()), upright + job.ecgStagePages);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         EXPECT_TRUE(IsA4(pages[i])) << i;
-        EXPECT_EQ(pages[i].height() > pages[i].width(), int(i) < job.resultsPages) << "page " << i + 1;
+        EXPECT_EQ(pages[i].height() > pages[i].width(), int(i) < upright) << "page " << i + 1;
     }
+    const QString report = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                                 QStringLiteral("-l"), QStringLiteral("2"), pdf,
+                                                                 QStringLiteral("-")});
+    for (const char* phrase : {"Dolor precordial", "Prueba negativa", "Conclusión"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(phrase))) << phrase << " in: " << report.toStdString();
     const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Clinica Central")));

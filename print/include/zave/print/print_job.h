@@ -41,6 +41,7 @@ struct TPrintJobState {
 
     // Page counts left by planning.
     int reportPages = 2;
+    int reportTextColumn = 0;  // x of the phrase column, set when a report page is drawn
     int resultsPages = 0;
     int ecgStagePages = 0;      // 12-lead stage pages
     int beatStagePages = 0;     // measurement screen 1 (beat measurement)

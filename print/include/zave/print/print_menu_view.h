@@ -10,6 +10,7 @@
 #include "zave/print/logo_file.h"
 #include "zave/print/page_geometry.h"
 #include "zave/print/print_study.h"
+#include "zave/print/report_text.h"
 
 #include <array>
 #include <ctime>
@@ -157,8 +158,11 @@ public:
     // Pages of the current job by its flags, and of the full job whatever the flags.
     int CountPages();
     int GetTotalPageCount();
-    // The report text pages; none until the report pages are printed (the count goes to the study).
+    // The report text pages from the findings file: the page of each report group and their
+    // count (2 to 6, also to the study); -1, with no report pages, when the file is there but
+    // cannot be read (the user is told).
     int PlanReportPages();
+    int PlanReportPagesNoDC();
     // Between positions of the recording and of a study stored per stage (the last stretch
     // before each stage's end): exact inverses of each other within the stored stretches.
     int MapToStoredPosition(int eventIndex, int position, int pageKind = 0) const;
@@ -241,9 +245,32 @@ public:
     // Patient, study date and (with the flag) page number; returns the page's bottom.
     int DrawStudyFooter(CDC* dc, CPrintInfo* info, BOOL pageNumber);
 
-    // ---- pages of the findings report, the results and the measurement pictures ----
-    // Their page kinds are routed here; they draw nothing until those pages are printed.
+    // ---- the report text pages (report_pages.cpp) ----
+    // The report page whose number (1 to 6) is the print information's current page, by the plan.
     void DrawReportPage(CDC* dc, CPrintInfo* info);
+    // The sections read last from the findings file.
+    const zave::print::TLaudoText& GetReportText() const { return m_Laudo; }
+    // A group at a depth below the page top; each returns the depth under it.
+    int DrawHistoryGroup(CDC* dc, CPrintInfo* info, int position, int column);
+    int DrawEcgAnalysisGroup(CDC* dc, CPrintInfo* info, int position, int column);
+    int DrawAnalysisGroup(CDC* dc, CPrintInfo* info, int position, int column);
+    int DrawBloodPressureGroup(CDC* dc, CPrintInfo* info, int position, int column);
+    int DrawClosingGroup(CDC* dc, CPrintInfo* info, int position, int column);
+    // The grey band with a group's heading at logical y; returns 1000.
+    int DrawReportGroupHeading(CDC* dc, CPrintInfo* info, int y, const std::string& text);
+    // One line of text at (x from the printable left, logical y); returns 500.
+    int DrawReportTextLine(CDC* dc, CPrintInfo* info, const std::string& text, int x, int y, COLORREF color);
+    // A section's title and phrases: one line a phrase, phrases cut into pieces of a length, or
+    // one word-wrapped paragraph. Each returns the depth under the section.
+    int DrawSectionLines(CDC* dc, CPrintInfo* info, const zave::print::TLaudoSection& section, int x, int position,
+                         COLORREF color, int right);
+    int DrawSectionPieces(CDC* dc, CPrintInfo* info, const zave::print::TLaudoSection& section, int x, int position,
+                          COLORREF color, int right, int pieceLength);
+    int DrawSectionParagraph(CDC* dc, CPrintInfo* info, const zave::print::TLaudoSection& section, int x,
+                             int position, COLORREF color, int right);
+
+    // ---- pages of the results and the measurement pictures ----
+    // Their page kinds are routed here; they draw nothing until those pages are printed.
     void DrawResultsPage(CDC* dc, CPrintInfo* info, int item);
     void DrawBeatMeasurementPage(CDC* dc, CPrintInfo* info, int index);
     void DrawMeasurementTablePage(CDC* dc, CPrintInfo* info, int index);
@@ -282,10 +309,15 @@ private:
                             bool outlineOnly);
     void DrawHeaderBand(CDC* dc, CPrintInfo* info, BOOL firstPage, bool configured);
     int FramesPerStrip(const RECT& strips) const;
+    // Reads the findings file into the report text; false when it is there but cannot be read.
+    bool ReadReportText(bool tellUser);
+    int ReportPatientHeaderHeight();
+    int DrawReportGroup(CDC* dc, CPrintInfo* info, int group, int position, int column);
 
     zave::print::PrintStudy& m_Study;
     zave::print::PreviewBarControl* m_Bar;
     zave::print::TPrintPlan m_Plan;
     std::function<std::tm()> m_Clock;
-    int m_FullTraceWidth = 0;  // width of a trace across the whole page
+    int m_FullTraceWidth = 0;
+    zave::print::TLaudoText m_Laudo;  // width of a trace across the whole page
 };

@@ -16,6 +16,7 @@
 #include <QImage>
 
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,6 +157,11 @@ public:
     virtual std::string GetInstitutionName() const = 0;
     // The institutions table's row whose name is the study's institution name.
     virtual std::optional<PrintInstitution> GetInstitutionRow() const = 0;
+
+    // The study's findings file (nothing before the study has one) and the preference
+    // LaudoFrasesSeparadas: the report prints each section as one paragraph.
+    virtual std::optional<std::filesystem::path> GetFindingsFilePath() const = 0;
+    virtual bool GetLaudoFrasesSeparadas() const = 0;
 
     // The picture the measurement dialog last rendered for printing.
     virtual QImage GetMeasurementPicture() const = 0;

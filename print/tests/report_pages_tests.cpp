@@ -1,0 +1,184 @@
+#include "zave/print/print_menu_view.h"
+#include "zave/print/report_text.h"
+
+#include "page_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace zave::print;
+using namespace zave::print::testing;
+
+namespace {
+
+std::array<std::string, kLaudoSectionCount> Titles()
+{
+    std::array<std::string, kLaudoSectionCount> titles;
+    for (int r = 0; r < kLaudoSectionCount; ++r)
+        titles[static_cast<size_t>(r)] = "T" + std::to_string(r);
+    return titles;
+}
+
+TLaudoText Read(const std::string& file) { return ReadLaudoText(FindingsEntries(file), Titles()); }
+
+std::string Phrases(const std::string& prefix, int count, const std::string& text)
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += prefix + std::to_string(i) + "=" + text + " " + std::to_string(i) + "\r\n";
+    return lines;
+}
+
+}  // namespace
+
+// Hand-made findings files: each section takes exactly the entries of its own keys, at line start
+// and in the [Laudo] section, however many phrases its count names.
+TEST(ReportText, SectionsTakeTheirOwnEntriesWhateverThePhrasesSay)
+{
+    const struct {
+        const char* what;
+        std::string file;
+        int section;
+        std::vector<std::string> lines;
+        bool flag;
+    } cases[] = {
+        {"a count over 20 keeps every phrase",
+         "[Laudo]\r\nSave=Yes\r\nn_Motivos=25\r\n" + Phrases("Motivo", 25, "dolor"), 0,
+         [] {
+             std::vector<std::string> v;
+             for (int i = 0; i < 25; ++i)
+                 v.push_back("dolor " + std::to_string(i));
+             return v;
+         }(),
+         true},
+        {"a phrase holding another section's key and count",
+         "[Laudo]\r\nn_Motivos=1\r\nMotivo0=Devido=9 n_Devido=7 Conclusion\r\nn_Devido=1\r\nDevido0=fatiga\r\n", 5,
+         {"fatiga"}, true},
+        {"the count key inside a longer key is not the count",
+         "[Laudo]\r\nxn_Devido=5\r\nn_Devidos=4\r\nDevido0=no\r\n", 5, {}, false},
+        {"keys without case, LF lines, an absent phrase reads empty",
+         "[laudo]\nN_CONCLUSION=3\nconclusion0=Normal\nConclusion2=Fin\n", 17, {"Normal", "", "Fin"}, true},
+        {"entries of another INI section are not the report's",
+         "[Otro]\r\nn_Conclusion=1\r\nConclusion0=x\r\n[Laudo]\r\nSave=No\r\n", 17, {}, false},
+        {"a count that is not a number reads no phrase",
+         "[Laudo]\r\nn_Conclusion=\xff\r\nConclusion0=x\r\n", 17, {}, false},
+        {"two of three sentences", "[Laudo]\r\nVariacion_PA0=Sube\r\nVariacion_PA2=Baja\r\n", 7,
+         {"Sube", "", "Baja"}, true},
+        {"three sentences written empty", "[Laudo]\r\nComportamiento_FC0=\r\nComportamiento_FC1=\r\n", 11,
+         {"", "", ""}, false},
+        {"one sentence", "[Laudo]\r\nAnalisis_ST=Sin cambios\r\n", 14, {"Sin cambios"}, true},
+        {"Latin-1 text reads as its letters", "[Laudo]\r\nCapacidad_Fisica=F\xedsica\r\n", 16, {"F\xc3\xadsica"},
+         true},
+    };
+    for (const auto& c : cases) {
+        const TLaudoSection s = Read(c.file).sections[static_cast<size_t>(c.section)];
+        EXPECT_EQ(s.lines, c.lines) << c.what;
+        EXPECT_EQ(s.flag, c.flag) << c.what;
+    }
+    const TLaudoText text = Read("[Laudo]\r\nn_Motivos=40000\r\n");
+    EXPECT_EQ(text.sections[0].lines.size(), static_cast<size_t>(kMaxLaudoPhrases)) << "as many as the editor writes";
+    EXPECT_EQ(Read("").sections[7].title, "T18");
+    EXPECT_EQ(Read("").sections[18].title, "T13");
+}
+
+TEST(ReportText, HeightsAndPagesOfTheGroups)
+{
+    // 89 characters with the leading blank: 89 / 45 + 1 = 2 lines; for "Devido" 89 / 80 + 1 = 2.
+    const std::string long88(88, 'a');
+    const TLaudoText text = Read("[Laudo]\r\nn_Motivos=1\r\nMotivo0=" + long88 + "\r\nn_Devido=1\r\nDevido0=" + long88 +
+                                 "\r\nVariacion_PA0=x\r\nAnalisis_T=y\r\n");
+    EXPECT_EQ(EstimateGroupHeights(text), (std::array<int, 5>{1000 + 1200, 0, 1000 + 600, 1000 + 1800, 3000 + 1200}));
+
+    const struct {
+        const char* what;
+        int headers;
+        std::array<int, 5> heights, pages;
+    } cases[] = {
+        {"an empty report: two pages", 6000, {0, 0, 0, 0, 0}, {1, 2, 2, 2, 2}},
+        {"history under the headers", 6000, {16000, 0, 0, 0, 0}, {1, 2, 2, 2, 2}},
+        {"headers alone too tall", 23000, {0, 0, 0, 0, 0}, {2, 2, 2, 2, 2}},
+        {"five full groups: six pages", 6000, {20000, 20000, 20000, 20000, 20000}, {2, 3, 4, 5, 6}},
+        {"small groups share a page", 6000, {16000, 5000, 5000, 5000, 8000}, {1, 2, 2, 2, 3}},
+        {"a group taller than a page has its own", 6000, {0, 30000, 1000, 0, 0}, {1, 2, 3, 3, 3}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AssignReportGroupPages(c.headers, c.heights), c.pages) << c.what;
+
+    EXPECT_EQ(CutIntoPieces(std::string(60, 'x'), 60), (std::vector<std::string>{std::string(60, 'x'), ""}));
+    EXPECT_EQ(CutIntoPieces("\xc3\xa1" + std::string(60, 'x'), 60),
+              (std::vector<std::string>{"\xc3\xa1" + std::string(59, 'x'), "x"}));
+}
+
+class ReportPages : public PageTest {
+protected:
+    void WriteFindings(const std::string& text)
+    {
+        study.findingsFile = std::filesystem::path(ZAVE_TEST_OUTPUT_DIR) / "report_pages_findings.txt";
+        std::ofstream(*study.findingsFile, std::ios::binary | std::ios::trunc) << text;
+    }
+    // Plans the report job and draws page `page`.
+    std::vector<PageText> ReportPage(int page)
+    {
+        study.job.flags = {.PrintReportJob = true, .PrintByComposer = true};
+        CPrintMenuView planner(study);
+        const int pages = planner.PlanReportPages();
+        plan = planner.GetPlan();
+        recorder = zave::draw::Recorder{A4(true)};
+        DrawPage(page, pages);
+        return Texts(recorder);
+    }
+};
+
+TEST_F(ReportPages, GroupsPrintTheirPhrasesInLinesPiecesOrParagraphs)
+{
+    WriteFindings("[Laudo]\r\nSave=Yes\r\nn_Motivos=2\r\nMotivo0=Dolor precordial\r\nMotivo1=Disnea\r\n"
+                  "n_Arritmias=1\r\nArritmias0=" + std::string(60, 'e') + "\r\n"
+                  "n_Conclusion=1\r\nConclusion0=Prueba negativa\r\n");
+    study.patient = Patient("Ana", "Souza");
+    const std::vector<PageText> first = ReportPage(1);
+    const PageText* heading = FindText(first, "Histórico");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->color, RGB(0, 0, 200));
+    const PageText* title = FindText(first, "Motivos del estudio");
+    const PageText* phrase = FindText(first, "Dolor precordial");
+    const PageText* second = FindText(first, "Disnea");
+    ASSERT_TRUE(title && phrase && second);
+    EXPECT_EQ(title->at.y, phrase->at.y) << "the title shares the first phrase's line";
+    EXPECT_EQ(title->color, RGB(120, 0, 250));
+    EXPECT_EQ(phrase->color, RGB(0, 0, 250));
+    EXPECT_EQ(phrase->at.y - second->at.y, 500);
+    EXPECT_EQ(phrase->at.x, study.job.reportTextColumn);
+    EXPECT_EQ(FindText(first, "Prueba negativa"), nullptr) << "the other groups start on page 2";
+    EXPECT_NE(FindText(first, "Page 1 of 2"), nullptr);
+
+    const std::vector<PageText> page2 = ReportPage(2);
+    const PageText* piece = FindText(page2, std::string(60, 'e'));
+    ASSERT_NE(piece, nullptr);
+    ASSERT_LT(static_cast<size_t>(piece - page2.data()) + 1, page2.size());
+    const PageText* rest = piece + 1;
+    EXPECT_EQ(rest->text, "") << "a phrase of exactly 60 characters prints a second, empty line";
+    EXPECT_EQ(piece->at.y - rest->at.y, 500);
+    const PageText* conclusionTitle = FindText(page2, "Conclusion");
+    const PageText* conclusion = FindText(page2, "Prueba negativa");
+    ASSERT_TRUE(conclusionTitle && conclusion && FindText(page2, "Conclusión"));
+    EXPECT_EQ(conclusion->at.x, 1000);
+    EXPECT_LT(conclusion->at.y, conclusionTitle->at.y) << "the pieces start under the title they would cross";
+    EXPECT_EQ(FindText(page2, "Dolor precordial"), nullptr);
+
+    study.reportParagraphs = true;
+    const std::vector<PageText> paragraphs = ReportPage(1);
+    const PageText* paragraph = FindText(paragraphs, "Dolor precordial Disnea ");
+    ASSERT_NE(paragraph, nullptr) << "with the preference, one word-wrapped paragraph";
+    EXPECT_EQ(FindText(paragraphs, "Motivos del estudio")->at.y - paragraph->at.y, 500);
+}
+
+TEST_F(ReportPages, AFileThatCannotBeReadLeavesTheReportOutAndIsToldOnce)
+{
+    study.findingsFile = std::filesystem::path(ZAVE_TEST_OUTPUT_DIR);  // a folder: there, but no file to read
+    CPrintMenuView planner(study);
+    EXPECT_EQ(planner.PlanReportPages(), -1);
+    EXPECT_EQ(study.job.reportPages, 0);
+    ASSERT_EQ(study.messages.size(), 1u);
+    EXPECT_NE(study.messages[0].find("cannot be read"), std::string::npos);
+}
