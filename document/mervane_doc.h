@@ -726,6 +726,18 @@ public:
     void SetLastUsedProtocol(const std::string& name);
     std::string GetLastUsedConfigPrint();
     void SetLastUsedConfigPrint(const std::string& name);
+    // The print configuration stored with the last study of a protocol, "NoUsed" when none (or
+    // when no database is open).
+    std::string GetPrintConfigByProtocol(const std::string& protocol);
+    // A new print configuration named after the protocol, bound to it and added to the names file.
+    void AddPrintConfigName(const std::string& protocol);
+    // The first configuration of the names file bound to the protocol, "NoUsed" when none.
+    std::string FindPrintConfigForProtocol(const std::string& protocol);
+    // The print configuration of a test run with the chosen protocol: the last one when the
+    // protocol is the last one, else the one stored with its last study, else the first one bound
+    // to it, else a new one made for it. The document keeps both names, and so do the settings.
+    // Returns the configuration's name.
+    std::string SelectPrintConfiguration(const std::string& protocol);
     int FindLeadProtocolIndex(const std::string& name) const { return FindChannelProtocolIndex(name); }
     // A copy with every ',' turned into '.'.
     static std::string DecimalCommaToPoint(const std::string& text);

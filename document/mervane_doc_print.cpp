@@ -7,9 +7,12 @@
 #include "document_print_study.h"
 
 #include "database/recordset.h"
+#include "database/study_records.h"
 #include "database/ui/institution_records.h"
 #include "database/ui/people_records.h"
+#include "zave/docview/app.h"
 #include "zave/log.h"
+#include "zave/print/config_names.h"
 #include "zave/print/print_menu_view.h"
 #include "zave/print/print_planning.h"
 
@@ -194,4 +197,53 @@ QImage CMervaneDoc::GetMeasurementPicture() const
         std::copy_n(picture.pixels.data() + std::size_t(y) * std::size_t(picture.width), picture.width,
                     reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
     return image;
+}
+
+// ---- print configuration of a test ---------------------------------------------------------
+
+namespace {
+
+zave::print::PrintConfigNames ConfigNames()
+{
+    return zave::print::PrintConfigNames([](const std::string& text) { AfxMessageBox(text, MB_OK); });
+}
+
+}  // namespace
+
+std::string CMervaneDoc::GetPrintConfigByProtocol(const std::string& protocol)
+{
+    if (!m_Database.IsOpen())
+        return zave::print::PrintConfigNames::kNoConfig;
+    CDB_GetConfigByProtocol query(&m_Database);
+    return query.GetPrintConfig(QString::fromStdString(protocol)).toStdString();
+}
+
+void CMervaneDoc::AddPrintConfigName(const std::string& protocol)
+{
+    ConfigNames().CreateConfigForProtocol(protocol, GetPrintStudy());
+}
+
+std::string CMervaneDoc::FindPrintConfigForProtocol(const std::string& protocol)
+{
+    return ConfigNames().FindConfigForProtocol(protocol);
+}
+
+std::string CMervaneDoc::SelectPrintConfiguration(const std::string& protocol)
+{
+    const std::string none = zave::print::PrintConfigNames::kNoConfig;
+    std::string config;
+    if (protocol == GetLastUsedProtocol()) {
+        config = GetLastUsedConfigPrint();
+    } else if (config = GetPrintConfigByProtocol(protocol); config == none) {
+        if (config = FindPrintConfigForProtocol(protocol); config == none) {
+            AddPrintConfigName(protocol);
+            config = zave::print::PrintConfigNames::MakeConfigName(protocol);
+        }
+    }
+    m_LastUsedProtocol = protocol;
+    m_LastUsedConfigPrint = config;
+    SetErgoProtocolName(protocol);
+    SetLastUsedProtocol(protocol);
+    SetLastUsedConfigPrint(config);
+    return config;
 }

@@ -54,16 +54,29 @@ void PrintConfigNames::SaveNamesFile()
 
 std::vector<std::string> PrintConfigNames::ReadNames() const
 {
+    const std::vector<std::string> tags = xml_.ChildTags();
     int count = 0;
-    if (const auto read = xml_.GetChildIntValue("count", count); read && *read != IntText::Number)
+    const auto read = xml_.GetChildIntValue("count", count);
+    if (!read) {
+        // A file written after a failed open has no count yet: its names are the run of
+        // elements Name0, Name1, ... that it holds.
+        while (std::find(tags.begin(), tags.end(), NameTag(count)) != tags.end())
+            ++count;
+    } else if (*read != IntText::Number) {
         zave::log::Warning("The print configuration names file holds the count \"" +
                            xml_.GetChildContent("count").value_or("") + "\"; it reads as " + std::to_string(count));
-    if (count < 0 || count > kMaxNames) {
-        zave::log::Warning("The print configuration names file counts " + std::to_string(count) +
-                           " names; at most " + std::to_string(kMaxNames) + " are read");
-        count = std::clamp(count, 0, static_cast<int>(kMaxNames));
+    }
+    // A missing name reads as ""; a count beyond the name elements the file holds can only add
+    // such names, so it is held to their number.
+    const int most = static_cast<int>(
+        std::count_if(tags.begin(), tags.end(), [](const std::string& tag) { return tag.starts_with("Name"); }));
+    if (count < 0 || count > most) {
+        zave::log::Warning("The print configuration names file counts " + std::to_string(count) + " names in " +
+                           std::to_string(most) + " name elements");
+        count = std::clamp(count, 0, most);
     }
     std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         names.push_back(xml_.GetChildContent(NameTag(i)).value_or(std::string()));
     return names;
@@ -121,11 +134,6 @@ int PrintConfigNames::AddConfigName(std::string_view name)
     const int equal = static_cast<int>(std::count(names.begin(), names.end(), std::string(name)));
     if (equal > 0)
         return equal;
-    if (names.size() >= static_cast<size_t>(kMaxNames)) {
-        Show("The list of print configurations is full (" + std::to_string(kMaxNames) + " names); " +
-             std::string(name) + " was not added.");
-        return 0;
-    }
     const int n = static_cast<int>(names.size());
     xml_.NewChild(NameTag(n), name);
     ReplaceElement("count", std::to_string(n + 1));
@@ -159,7 +167,7 @@ std::string PrintConfigNames::MakeConfigName(std::string_view text)
 {
     std::string name;
     size_t i = 0;
-    while (i < text.size() && name.size() < kMaxMadeNameLength) {
+    while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
         const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         name += alnum ? static_cast<char>(c) : '_';
@@ -172,6 +180,13 @@ std::string PrintConfigNames::MakeConfigName(std::string_view text)
             ++k;
         i += k;
     }
+    // The made name must be one a configuration file takes, or the configuration made for a
+    // protocol would never be found again: it may not start with a digit, be empty, or be
+    // longer than a file name can be.
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        name.insert(name.begin(), '_');
+    if (name.size() > CPrintMenuControl::kMaxNameLength)
+        name.resize(CPrintMenuControl::kMaxNameLength);
     return name;
 }
 
@@ -180,14 +195,9 @@ void PrintConfigNames::CreateConfigForProtocol(std::string_view protocol, PrintS
     OpenNamesFile();
     const int n = static_cast<int>(ReadNames().size());
     const std::string name = MakeConfigName(protocol);
-    if (n >= kMaxNames) {
-        Show("The list of print configurations is full (" + std::to_string(kMaxNames) + " names); " + name +
-             " was not added.");
-    } else {
-        xml_.NewChild(NameTag(n), name);
-        ReplaceElement("count", std::to_string(n + 1));
-        ReplaceElement("end", name);
-    }
+    xml_.NewChild(NameTag(n), name);
+    ReplaceElement("count", std::to_string(n + 1));
+    ReplaceElement("end", name);
     SaveNamesFile();
 
     CPrintMenuControl control;

@@ -96,6 +96,7 @@ void CMainFrame::OnStartTest()
         if (choice.DoModal() != IDOK)
             return;
         const std::string name = choice.GetProtocolName();
+        document->SelectPrintConfiguration(name);
         CErgoProtocol* chosen = nullptr;
         std::shared_ptr<CErgoProtocol> ramp;
         if (name == kRampChoice) {

@@ -10,6 +10,7 @@
 #include "lead_protocols_file.h"
 #include "zave/docview/wnd.h"
 #include "zave/paths.h"
+#include "zave/print/config_names.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -516,6 +517,47 @@ TEST_F(DocumentFixture, LastUsedValuesLiveInTheSettings)
     EXPECT_EQ(doc.GetLastUsedConfigPrint(), "Standard");
     SetSetting("LastAttendantPos", DWORD(4));
     EXPECT_EQ(doc.GetLastAttendantPos(), 4);
+}
+
+// The print configuration a test runs with: the last one for the same protocol, else the one
+// stored with the protocol's last study, else the first one bound to it in the names file, else
+// a new one made for it (found again by the next test, even for a name starting with a digit).
+TEST_F(DocumentFixture, StartingATestChoosesItsPrintConfiguration)
+{
+    TestDocument& doc = Document();
+    QSqlQuery insert(doc.GetDatabase().Handle());
+    ASSERT_TRUE(insert.exec(QStringLiteral(
+        "INSERT INTO Estudios (tipo_estudio, nombre_protocolo_ergo, print_config) VALUES (1, 'Bruce', 'Del_estudio')")));
+    doc.SetLastUsedProtocol("Naughton");
+    doc.SetLastUsedConfigPrint("Ultima");
+    const auto names = [] {
+        zave::print::PrintConfigNames file;
+        file.OpenNamesFile();
+        return file.ReadNames();
+    };
+    const std::vector<std::string> before = names();
+
+    const struct {
+        const char* protocol;
+        const char* config;
+    } cases[] = {
+        {"Naughton", "Ultima"},       // the protocol of the last test keeps its configuration
+        {"Bruce", "Del_estudio"},     // stored with the protocol's last study
+        {"3 etapas", "_3_etapas"},    // made for it and added to the names
+        {"Naughton", "Naughton"},     // no longer the last protocol, and bound to no configuration
+        {"3 etapas", "_3_etapas"},    // found in the names file
+        {"Bruce", "Del_estudio"},
+        {"3 etapas", "_3_etapas"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(doc.SelectPrintConfiguration(c.protocol), c.config) << c.protocol;
+        EXPECT_EQ(doc.GetErgoProtocolName(), c.protocol);
+        EXPECT_EQ(doc.GetLastUsedProtocol(), c.protocol);
+        EXPECT_EQ(doc.GetLastUsedConfigPrint(), c.config);
+    }
+    std::vector<std::string> added = before;
+    added.insert(added.end(), {"_3_etapas", "Naughton"});
+    EXPECT_EQ(names(), added) << "one entry however often the protocol is chosen";
 }
 
 TEST_F(DocumentFixture, CommentDialogNamesItsTimeAndTakesAtMost20Characters)

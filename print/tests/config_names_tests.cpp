@@ -110,12 +110,26 @@ TEST_F(NamesFile, MakingAConfigurationNameKeepsLettersAndDigitsOnly)
         {"Bruce  Mod/1", "Bruce__Mod_1"},
         {"Rampa a\xc3\xa7\xc3\xa3o", "Rampa_a__o"},  // one "_" a character, however many bytes
         {"Ellestad", "Ellestad"},
-        {"", ""},
+        {"", "_"},
         {"\xff\xfe", "__"},
+        {"3 etapas", "_3_etapas"},  // an element name cannot start with a digit
     };
     for (const auto& c : cases)
         EXPECT_EQ(PrintConfigNames::MakeConfigName(c.text), c.name) << c.text;
-    EXPECT_EQ(PrintConfigNames::MakeConfigName(std::string(80, 'x')), std::string(59, 'x'));
+    EXPECT_EQ(PrintConfigNames::MakeConfigName(std::string(80, 'x')), std::string(80, 'x'));
+    const std::string unusual[] = {"", "9", "1/2", std::string(300, 'y')};
+    for (const std::string& text : unusual)
+        EXPECT_TRUE(CPrintMenuControl::IsValidConfigName(PrintConfigNames::MakeConfigName(text))) << text;
+}
+
+TEST_F(NamesFile, AProtocolStartingWithADigitFindsTheConfigurationMadeForIt)
+{
+    FakeStudy study;
+    PrintConfigNames names = Names();
+    names.CreateConfigForProtocol("3 etapas", study);
+    EXPECT_EQ(names.FindConfigForProtocol("3 etapas"), "_3_etapas");
+    EXPECT_EQ(names.FindConfigForProtocol("3 etapas"), "_3_etapas");
+    EXPECT_EQ(names.ReadNames(), std::vector<std::string>{"_3_etapas"});
 }
 
 TEST_F(NamesFile, AConfigurationCreatedForAProtocolIsFoundByIt)
@@ -171,27 +185,37 @@ TEST_F(NamesFile, TheMenuListsTheStudysConfigurationsOnceItIsFinished)
 
 TEST_F(NamesFile, CountsAndNamesAreCheckedBeforeUse)
 {
+    // 120 names of 70 characters and more: every one is read and kept whole.
+    auto longName = [](int i) { return std::string(70, 'c') + std::to_string(i); };
+    std::string body;
+    for (int i = 0; i < 120; ++i)
+        body += "<Name" + std::to_string(i) + ">" + longName(i) + "</Name" + std::to_string(i) + ">";
     const struct {
-        const char* count;
+        const char* count;  // nullptr: the file has none
         size_t names;
-    } cases[] = {{"2", 2}, {"999", 100}, {"-5", 0}, {"word", 0}, {" 3 ", 3}};
+    } cases[] = {{"2", 2}, {"120", 120}, {"999", 120}, {"-5", 0}, {"word", 0}, {" 3 ", 3}, {nullptr, 120}};
     for (const auto& c : cases) {
-        std::string file = std::string("<unnamed><count>") + c.count + "</count>";
-        for (int i = 0; i < 120; ++i)
-            file += "<Name" + std::to_string(i) + ">n" + std::to_string(i) + "</Name" + std::to_string(i) + ">";
-        WriteNames(file + "</unnamed>");
+        WriteNames("<unnamed>" + (c.count ? std::string("<count>") + c.count + "</count>" : std::string()) + body +
+                   "</unnamed>");
         PrintConfigNames names = Names();
         names.OpenNamesFile();
         const std::vector<std::string> read = names.ReadNames();
-        EXPECT_EQ(read.size(), c.names) << c.count;
-        if (!read.empty()) {
-            EXPECT_EQ(read.back(), "n" + std::to_string(read.size() - 1));
-        }
+        ASSERT_EQ(read.size(), c.names) << (c.count ? c.count : "no count");
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_EQ(read[i], longName(static_cast<int>(i)));
     }
-    WriteNames("<unnamed><Name0>a</Name0></unnamed>");
+    // Without a count the run of names ends at the first gap; a name is then added after it.
+    WriteNames("<unnamed><Name0>a</Name0><Name1>b</Name1><Name3>d</Name3></unnamed>");
     PrintConfigNames names = Names();
-    names.OpenNamesFile();
-    EXPECT_TRUE(names.ReadNames().empty()) << "no count: no names";
+    EXPECT_EQ(names.AddConfigName("Nueva"), 0);
+    EXPECT_EQ(names.ReadNames(), (std::vector<std::string>{"a", "b", "Nueva"}));
+
+    // The list grows past 120.
+    WriteNames("<unnamed><count>120</count>" + body + "</unnamed>");
+    EXPECT_EQ(names.AddConfigName(longName(120)), 0);
+    EXPECT_EQ(names.ReadNames().size(), 121u);
+    EXPECT_EQ(names.ReadLastConfigName(), longName(120));
+    EXPECT_TRUE(messages.empty());
 
     WriteNames("<unnamed><count>3</count><Name0>Bruce</Name0>");
     PrintConfigNames damaged = Names();

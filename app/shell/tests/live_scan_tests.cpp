@@ -5,6 +5,7 @@
 #include "mervane_view.h"
 #include "zave/docview/wnd.h"
 #include "zave/exercise/ergo_protocol.h"
+#include "zave/print/config_names.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/resource_ids.h"
@@ -111,6 +112,9 @@ TEST_F(LiveScan, StartTestRunsTheChosenProtocolAndNextMovesItsStage)
     CErgoProtocol* protocol = bar->GetProtocol();
     ASSERT_NE(protocol, nullptr);
     EXPECT_EQ(document->GetDeviceType(), protocol->GetType());
+    // A first test of the protocol gets a print configuration made for it.
+    EXPECT_EQ(document->GetLastUsedProtocol(), protocol->GetName());
+    EXPECT_EQ(document->GetLastUsedConfigPrint(), zave::print::PrintConfigNames::MakeConfigName(protocol->GetName()));
 
     const int stage = protocol->GetCurrentStageIndex();
     ASSERT_TRUE(frame->SendCommand(1184));

@@ -21,10 +21,6 @@ public:
     static constexpr const char* kFileName = "NameConfigPrint.xml";
     // What the look-up of a protocol's configuration gives when none belongs to it.
     static constexpr const char* kNoConfig = "NoUsed";
-    // The readers' tables hold this many names.
-    static constexpr int kMaxNames = 100;
-    // The longest name MakeConfigName makes.
-    static constexpr size_t kMaxMadeNameLength = 59;
 
     // `message` shows a text to the user (a message box with an OK button); without one the
     // texts only reach the log.
@@ -36,8 +32,9 @@ public:
     void OpenNamesFile();
     void SaveNamesFile();
 
-    // The names in file order, as the file holds them now (no open or save). "count" is read
-    // within 0 to 100; a missing count reads as 0 and a missing name as "".
+    // The names in file order, as the file holds them now (no open or save), however many and
+    // however long. Without a "count" the names are the elements Name0, Name1, ... in a row; a
+    // count is held within 0 and the number of elements, and a missing name reads as "".
     std::vector<std::string> ReadNames() const;
 
     // The names the print menu lists: for a stored study or one whose test started, only those
@@ -55,7 +52,9 @@ public:
     std::string RemoveConfigName(std::string_view current);
 
     // Every character but an ASCII letter or digit becomes "_" (each character of a UTF-8 text,
-    // however many bytes it takes); the result is cut to 59 characters.
+    // however many bytes it takes). A name that would start with a digit or be empty gets a
+    // leading "_", and one longer than a configuration file allows is cut to that length, so the
+    // result is always a name CPrintMenuControl::IsValidConfigName accepts.
     static std::string MakeConfigName(std::string_view text);
 
     // A new configuration named after the protocol, with the default selections and bound to
