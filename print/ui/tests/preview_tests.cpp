@@ -131,8 +131,9 @@ protected:
 
 }  // namespace
 
-// A full job chosen in the print menu: a results page upright, three 12-lead stage pages and a
-// beat-measurement page lying, each with its own bars; closing the preview brings the menu back.
+// A full job chosen in the print menu: two report pages and a results page upright, three 12-lead
+// stage pages and a beat-measurement page lying, each with its own bars; closing the preview
+// brings the menu back.
 TEST_F(Preview, AFullJobFromTheMenuShowsEachPageWithItsBarsAndReopensTheMenu)
 {
     TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
@@ -149,7 +150,7 @@ TEST_F(Preview, AFullJobFromTheMenuShowsEachPageWithItsBarsAndReopensTheMenu)
     EXPECT_EQ(host.menuEnds, std::vector<int>{1});
     CPrintPreviewWnd* preview = commands.GetPreview();
     ASSERT_NE(preview, nullptr);
-    ASSERT_EQ(preview->GetPageTotal(), 5);
+    ASSERT_EQ(preview->GetPageTotal(), 7);
     EXPECT_EQ(host.printing, std::vector<bool>{true});
     int renders = 0;
     preview->onPageRendered = [&](int) { ++renders; };
@@ -161,10 +162,11 @@ TEST_F(Preview, AFullJobFromTheMenuShowsEachPageWithItsBarsAndReopensTheMenu)
         std::vector<int> shown, hidden;
         bool slider;
     } pages[] = {
-        {1, true, {}, {kSetup, kNextBeat, kInterpretation, kPatientInfo, kNextLead}, false},
-        {2, false, {kSetup, kNextBeat, kPreviousBeat, kInterpretation, kAdjustment}, {kNextLead, kReportGenerator}, true},
-        {4, false, {kNextBeat, kAdjustment}, {kMedication}, true},
-        {5, false, {kNextLead, kPreviousLead, kInterpretation}, {kNextBeat, kSetup, kAdjustment}, false},
+        {1, true, {}, {kNextBeat, kNextLead, kAdjustment}, false},
+        {3, true, {}, {kSetup, kNextBeat, kInterpretation, kPatientInfo, kNextLead}, false},
+        {4, false, {kSetup, kNextBeat, kPreviousBeat, kInterpretation, kAdjustment}, {kNextLead, kReportGenerator}, true},
+        {6, false, {kNextBeat, kAdjustment}, {kMedication}, true},
+        {7, false, {kNextLead, kPreviousLead, kInterpretation}, {kNextBeat, kSetup, kAdjustment}, false},
     };
     for (const auto& p : pages) {
         preview->GoToPage(p.page);
@@ -182,7 +184,7 @@ TEST_F(Preview, AFullJobFromTheMenuShowsEachPageWithItsBarsAndReopensTheMenu)
     EXPECT_TRUE(FindControl<QAbstractButton>(preview, bar::kPatientInfo)->isEnabled());
 
     // The first 12-lead stage page: its beat steps forward, its window moves; each draws again.
-    preview->GoToPage(2);
+    preview->GoToPage(4);
     const QImage before = preview->GetPageImage();
     renders = 0;
     Click(kNextBeat);
@@ -214,7 +216,7 @@ TEST_F(Preview, FullPreviewFromTheMainMenuOpensThePreview)
     ASSERT_TRUE(commands.OnCommand(57609));
     ASSERT_NE(commands.GetPreview(), nullptr);
     EXPECT_TRUE(host.menuEnds.empty());
-    EXPECT_EQ(commands.GetPreview()->GetPageTotal(), 3) << "the stages 0 to 2 on 12-lead pages";
+    EXPECT_EQ(commands.GetPreview()->GetPageTotal(), 5) << "two report pages, then the stages 0 to 2 on 12-lead pages";
     EXPECT_TRUE(study.job.flags.PrintFullJob);
 }
 
