@@ -177,4 +177,10 @@ void PrintFormatChoices::SetMeasurements(bool beat, bool ecg, bool table)
     table_ = table ? 1 : 0;
 }
 
+void PrintFormatChoices::SetBeatSelectColor(bool on)
+{
+    changed_ = true;
+    beatColor_ = on ? 1 : 0;
+}
+
 }  // namespace zave::settings_pages

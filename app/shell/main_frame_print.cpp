@@ -15,8 +15,10 @@
 #include "zave/print/ui/print_output.h"
 #include "zave/shell/mervane_app.h"
 #include "zave/shell/resource_ids.h"
+#include "zave/shell/settings_dialog.h"
 #include "zave/shell/status_splash.h"
 
+#include <QApplication>
 #include <QPrinter>
 
 namespace ids = zave::shell::ids;
@@ -71,6 +73,19 @@ void CMainFrame::RegisterPrintCommands(CMervaneDoc& document)
     }
     AddCommand(ids::ID_INTERPRETATION, [this] { OnPreviewInterpretation(); });
     AddCommand(ids::ID_ADJUST_MEASUREMENTS, [this] { OnPreviewAdjustMeasurements(); });
+    AddCommand(ids::ID_FORMAT_OPTIONS, [this] { OnFormatOptions(); });
+}
+
+// The Normal print format, edited in the Format Options dialog; over the print preview when it
+// is open, whose page then shows the new format.
+void CMainFrame::OnFormatOptions()
+{
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document)
+        return;
+    QWidget* over = QApplication::activeModalWidget();
+    CFormatOptionsDlg dialog(*document, over ? over : this);
+    dialog.exec();
 }
 
 // The interpretation of the stage whose page is on display, or the study's.

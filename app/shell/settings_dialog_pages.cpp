@@ -38,8 +38,8 @@ QString FromStd(const std::string& text) { return QString::fromStdString(text); 
 
 // ---- print formats -------------------------------------------------------------------------
 
-CPropTabFormat::CPropTabFormat(CMervaneDoc& document, int kind, QWidget* parent)
-    : CPropTab(227, parent), m_Document(document), m_Kind(kind)
+CPropTabFormat::CPropTabFormat(CMervaneDoc& document, int kind, QWidget* parent, UINT templateId)
+    : CPropTab(templateId, parent), m_Document(document), m_Kind(kind)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
@@ -90,6 +90,8 @@ CPropTabFormat::CPropTabFormat(CMervaneDoc& document, int kind, QWidget* parent)
     checks->addWidget(m_ThreeLeads);
     for (QCheckBox* check : m_Measurements)
         checks->addWidget(check);
+    m_BeatColor = MakeCheck(1585, "Beat color");
+    checks->addWidget(m_BeatColor);
     checks->addStretch();
     lower->addLayout(checks);
     lower->addStretch();
@@ -120,6 +122,7 @@ CPropTabFormat::CPropTabFormat(CMervaneDoc& document, int kind, QWidget* parent)
             m_Choices.SetMeasurements(m_Measurements[0]->isChecked(), m_Measurements[1]->isChecked(),
                                       m_Measurements[2]->isChecked());
         });
+    QObject::connect(m_BeatColor, &QCheckBox::clicked, this, [this](bool on) { m_Choices.SetBeatSelectColor(on); });
 }
 
 void CPropTabFormat::ShowChoices()
@@ -141,6 +144,7 @@ void CPropTabFormat::ShowChoices()
     m_Measurements[0]->setChecked(m_Choices.GetMeasurementsBeat());
     m_Measurements[1]->setChecked(m_Choices.GetMeasurementsEcg());
     m_Measurements[2]->setChecked(m_Choices.GetMeasurementsTable());
+    m_BeatColor->setChecked(m_Choices.GetBeatSelectColor());
 }
 
 void CPropTabFormat::SaveValues()
@@ -152,6 +156,34 @@ void CPropTabFormat::SaveValues()
         m_Document.SetNormalPrintFormat(std::move(format));
     else
         m_Document.SetFlashPrintFormat(std::move(format));
+}
+
+CFormatOptionsDlg::CFormatOptionsDlg(CMervaneDoc& document, QWidget* parent)
+    : QDialog(parent), m_Document(document)
+{
+    setWindowTitle(zave::widgets::DlgText(kTemplate, "caption", "Format Options"));
+    auto* layout = new QVBoxLayout(this);
+    m_Page = new CPropTabFormat(document, 2, this, kTemplate);
+    layout->addWidget(m_Page);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(zave::widgets::DlgText(kTemplate, IDOK, "OK"), this);
+    SetControlId(ok, IDOK);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(zave::widgets::DlgText(kTemplate, IDCANCEL, "Cancel"), this);
+    SetControlId(cancel, IDCANCEL);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
+void CFormatOptionsDlg::accept()
+{
+    m_Page->SaveValues();
+    m_Document.UpdateAllViews(nullptr);
+    QDialog::accept();
 }
 
 // ---- institutions --------------------------------------------------------------------------

@@ -245,6 +245,9 @@ TEST(PrintFormatPage, AThreeLeadFormatComesBackAsItWasAndLayoutsOfferTheirFirstL
     EXPECT_EQ(twoBySix.GetRows(), 6);
     EXPECT_EQ(twoBySix.GetBkFormat() & 0x600, 0);
     EXPECT_EQ(twoBySix.GetmmPermV(), 200);
+    EXPECT_EQ(twoBySix.GetBeatSelectColor(), 0);
+    choices.SetBeatSelectColor(true);
+    EXPECT_EQ(choices.CreatePrintFormat().GetBeatSelectColor(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // dialog writes a PDF file, which the status bar names and pdfinfo and pdftotext read back.
 #include "shell_fixture.h"
 
+#include "zave/core/settings.h"
 #include "zave/docview/wnd.h"
 #include "zave/exercise/ergo_bar_rules.h"
 #include "zave/print/config_print.h"
@@ -10,21 +11,27 @@
 #include "zave/print/ui/print_commands.h"
 #include "zave/print/ui/print_preview_bars.h"
 #include "zave/print/ui/print_preview_wnd.h"
+#include "zave/shell/settings_dialog.h"
 #include "zave/shell/status_splash.h"
 #include "zave/sound.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSqlQuery>
 #include <QStringList>
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 using namespace shell_test;
 
@@ -38,6 +45,25 @@ constexpr UINT kFullPreview = 57609;
 constexpr UINT kFilePrint = 57607;
 constexpr UINT kPrintMenu = 33977;
 constexpr UINT kStandardReport = 33939;
+constexpr UINT kFormatOptions = 1161;
+
+// Chooses an entry of a list of the Format Options dialog as the user does.
+void Choose(QWidget* dialog, int list, const char* text)
+{
+    auto* combo = zave::docview::FindControl<QComboBox>(dialog, list);
+    ASSERT_NE(combo, nullptr) << list;
+    const int index = combo->findText(QString::fromLatin1(text));
+    ASSERT_GE(index, 0) << text;
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+
+void Click(QWidget* dialog, int button)
+{
+    auto* control = zave::docview::FindControl<QAbstractButton>(dialog, button);
+    ASSERT_NE(control, nullptr) << button;
+    control->click();
+}
 
 QString RunTool(const QString& program, const QStringList& arguments)
 {
@@ -192,6 +218,24 @@ TEST_F(Printing, TheLastSecondsOfAScanPrintOnATwelveLeadPageOfAPdfFile)
     EXPECT_EQ(preview->GetPageTotal(), 1);
     EXPECT_GT(preview->GetPageImage().width(), preview->GetPageImage().height());
     GrabPreview("print_preview_ecg");
+    // Its Setup edits the Normal format over the preview, which then draws the page again.
+    auto* setup = zave::docview::FindControl<QPushButton>(preview, kFormatOptions);
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(setup->isEnabled() && setup->isVisibleTo(preview));
+    const QImage before = preview->GetPageImage();
+    QWidget* seen = nullptr;
+    seeDialog = [&](QWidget* dialog) {
+        if (seen || !dynamic_cast<CFormatOptionsDlg*>(dialog))
+            return;
+        seen = dialog;
+        EXPECT_EQ(dialog->parentWidget(), preview);
+        Click(dialog, 1253);
+    };
+    setup->click();
+    seeDialog = nullptr;
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(document->GetNormalPrintFormat()->GetBkFormat() & 0x600, 0) << "no grid";
+    EXPECT_NE(preview->GetPageImage(), before);
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Preview(), nullptr);
@@ -213,6 +257,62 @@ TEST_F(Printing, TheLastSecondsOfAScanPrintOnATwelveLeadPageOfAPdfFile)
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(document->GetFullDisclosureLead(), 2);
+}
+
+// Format Options, from the Print Setup bar's button as from the preview's Setup: OK gives the
+// document the format the dialog shows, which it saves; Cancel leaves it as it was.
+TEST_F(Printing, FormatOptionsEditTheNormalFormat)
+{
+    Start();
+    ASSERT_TRUE(Enabled(kFormatOptions));
+    document->SetNormalPrintFormat(CPrintFormat(3, 1, 1, 50, 0xFFFF, 6, 0xE00, 100, 0, 0, 0, 0));
+
+    // A 1:3 format starting at V1 shows what it holds; a new layout offers its own first leads.
+    bool seen = false;
+    seeDialog = [&](QWidget* dialog) {
+        if (std::exchange(seen, true))
+            return;
+        ASSERT_NE(dynamic_cast<CFormatOptionsDlg*>(dialog), nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Format Options"));
+        auto* first = zave::docview::FindControl<QComboBox>(dialog, 1168);
+        auto* rhythm = zave::docview::FindControl<QComboBox>(dialog, 1058);
+        ASSERT_TRUE(first && rhythm);
+        EXPECT_EQ(first->currentText(), QStringLiteral("V1"));
+        EXPECT_EQ(first->count(), 4);
+        EXPECT_EQ(rhythm->currentText(), QStringLiteral("None"));
+        EXPECT_TRUE(zave::docview::FindControl<QRadioButton>(dialog, 1254)->isChecked());
+        Choose(dialog, 1057, "2 : 1 ");
+        EXPECT_EQ(first->count(), 11);
+        Choose(dialog, 1168, "V5");
+        Choose(dialog, 1058, "V2");
+        Choose(dialog, 1341, "20");
+        Click(dialog, 1255);
+        Click(dialog, 1304);
+        Click(dialog, 1585);
+        const std::string path = std::string(ZAVE_TEST_OUTPUT_DIR) + "/format_options.png";
+        dialog->grab().save(QString::fromStdString(path));
+    };
+    ASSERT_TRUE(frame->SendCommand(kFormatOptions));
+    seeDialog = nullptr;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(*document->GetNormalPrintFormat(), CPrintFormat(1, 2, 0, 25, 7, 10, 0x600, 200, 1, 0, 0, 1));
+    EXPECT_EQ(CPrintFormat::Load(zave::settings::kNormalPrintFormatKey), *document->GetNormalPrintFormat());
+
+    // The D2-V2-V5 page: its lists wait; Cancel keeps the format.
+    const CPrintFormat kept = *document->GetNormalPrintFormat();
+    answerDialogs->stop();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CFormatOptionsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        Click(dialog, 1280);
+        EXPECT_FALSE(zave::docview::FindControl<QComboBox>(dialog, 1057)->isEnabled());
+        Click(dialog, IDCANCEL);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    ASSERT_TRUE(frame->SendCommand(kFormatOptions));
+    EXPECT_EQ(*document->GetNormalPrintFormat(), kept);
+    answerDialogs->start(50);
 }
 
 // A test of more than a minute, stopped: the full preview shows its 12-lead stage pages with the

@@ -45,6 +45,8 @@ public:
     void SetGrid(int grid);
     void SetThreeLeadPage(bool on);
     void SetMeasurements(bool beat, bool ecg, bool table);
+    // The selected beat of each cell in red.
+    void SetBeatSelectColor(bool on);
 
     const std::string& GetLayout() const { return layout_; }
     std::vector<std::string> GetFirstLeads() const { return FirstLeadsOf(layout_); }
@@ -56,6 +58,7 @@ public:
     bool GetMeasurementsBeat() const { return beat_ != 0; }
     bool GetMeasurementsEcg() const { return ecg_ != 0; }
     bool GetMeasurementsTable() const { return table_ != 0; }
+    bool GetBeatSelectColor() const { return beatColor_ != 0; }
 
 private:
     CPrintFormat loaded_;

@@ -205,6 +205,7 @@ private:
     // The preview bar's Interpretation and Adjustment of measurements, on the page on display.
     void OnPreviewInterpretation();
     void OnPreviewAdjustMeasurements();
+    void OnFormatOptions();
     void RegisterSettingsCommands();
     // Start Test / Recovery / End Test (60100) and Next (1184) of the stress test bar.
     void RegisterTestCommands();

@@ -65,6 +65,7 @@ constexpr int IDC_XP = 1583;
 constexpr int IDC_VISTA = 1584;
 
 // Commands of the application and the preview bar.
+constexpr UINT ID_FORMAT_OPTIONS = 1161;  // the print preview's Setup and the Print Setup bar
 constexpr UINT ID_INTERPRETATION = 1510;
 constexpr UINT ID_PATIENT_INFO = 1511;
 constexpr UINT ID_ERGO_RESULTS = 1512;

@@ -78,8 +78,9 @@ private:
 
 class CPropTabFormat : public CPropTab {
 public:
-    // Kind 2 edits the Normal format, kind 1 the Flash format.
-    CPropTabFormat(CMervaneDoc& document, int kind, QWidget* parent = nullptr);
+    // Kind 2 edits the Normal format, kind 1 the Flash format; the texts are those of the
+    // template (the Format Options dialog shows the page with its own).
+    CPropTabFormat(CMervaneDoc& document, int kind, QWidget* parent = nullptr, UINT templateId = 227);
     void SaveValues() override;
     const zave::settings_pages::PrintFormatChoices& GetChoices() const { return m_Choices; }
 
@@ -97,6 +98,21 @@ private:
     std::array<QRadioButton*, 3> m_Grid{};
     QCheckBox* m_ThreeLeads = nullptr;
     std::array<QCheckBox*, 3> m_Measurements{};
+    QCheckBox* m_BeatColor = nullptr;
+};
+
+// The Format Options dialog: the Normal print format's page, modal. OK hands the format to the
+// document, which saves it, and redraws its views; Cancel leaves the format as it was.
+class CFormatOptionsDlg : public QDialog {
+public:
+    static constexpr UINT kTemplate = 223;
+    explicit CFormatOptionsDlg(CMervaneDoc& document, QWidget* parent = nullptr);
+    void accept() override;
+    CPropTabFormat* GetPage() const { return m_Page; }
+
+private:
+    CMervaneDoc& m_Document;
+    CPropTabFormat* m_Page = nullptr;
 };
 
 class CPropTabIntitution : public CPropTab {
