@@ -84,9 +84,11 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (event->type() != QEvent::Show || !widget || !widget->isWindow())
             return false;
-        const bool frameBuilt = AfxGetMainWnd() != nullptr || std::any_of(QApplication::topLevelWidgets().begin(),
-                                                                          QApplication::topLevelWidgets().end(),
-                                                                          [](QWidget* w) { return dynamic_cast<CMainFrame*>(w); });
+        // One list: the iterators of two calls would belong to two different lists.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool frameBuilt = AfxGetMainWnd() != nullptr ||
+                                std::any_of(windows.begin(), windows.end(),
+                                            [](QWidget* w) { return dynamic_cast<CMainFrame*>(w) != nullptr; });
         const char* kind = dynamic_cast<CSplashWnd*>(widget)      ? "splash"
                            : dynamic_cast<CActorsDialog*>(widget) ? "new study"
                            : dynamic_cast<CMainFrame*>(widget)    ? "main window"
