@@ -437,6 +437,9 @@ public:
     void TriggerBeep();
     // The averaged R-R interval in ms becomes the heart rate.
     void OnHeartRate(int rr);
+    // Beats have stopped: the rate falls as the time since the last R wave implies, with the
+    // bradycardia alarm, and shows no number once no beat has come for 10 s.
+    void OnBeatsStopped(const zave::detect::ShownRate& shown);
     // The frames at which the maximum scan time stops a scan (59.5 minutes).
     static constexpr UINT kMaxScanFrames = 3570001;
     static constexpr UINT kMaxScanTimeText = 2156;  // "The study has reached the maximum scan time"
@@ -461,6 +464,8 @@ public:
     void ApplySoundPreferences();
 
 private:
+    // The alarm's blinking and sound, shown on this study's window.
+    void StartRateAlarm();
     zave::detect::HeartRateAlarm m_HeartRateAlarm;
     zave::detect::QrsBeeper m_QrsBeeper;
     std::atomic<int> m_PatientAge{0};

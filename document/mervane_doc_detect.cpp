@@ -49,6 +49,8 @@ void CRWave::OnSample(UINT frame)
     m_pDocument->SetLastAnalysedFrame(frame);
     if (Detect(frame))
         m_pDocument->OnQrsDetected(frame);
+    if (CPulseRate* rate = m_pDocument->GetPulseRate())
+        rate->OnFrame(frame, m_pDocument->GetAlarmBrady());
 }
 
 BOOL CRWave::Detect(UINT frame)
@@ -70,8 +72,14 @@ BOOL CRWave::Detect(UINT frame)
 
 void CPulseRate::OnBeat(UINT frame)
 {
-    if (std::optional<int> mean = m_Averager.OnBeat(frame))
+    if (std::optional<int> mean = m_Watch.OnBeat(frame))
         m_pDocument->OnHeartRate(*mean);
+}
+
+void CPulseRate::OnFrame(UINT frame, int bradycardiaLimit)
+{
+    if (std::optional<zave::detect::ShownRate> shown = m_Watch.OnFrame(frame, bradycardiaLimit))
+        m_pDocument->OnBeatsStopped(*shown);
 }
 
 // ---- the document's part -------------------------------------------------------------------
@@ -156,16 +164,7 @@ void CMervaneDoc::OnHeartRate(int rr)
         m_HeartRate = rate;
     }
     switch (zave::detect::DecideAlarm(IsAlarmActive(), rate, m_AlarmTachy, m_AlarmBrady)) {
-    case zave::detect::AlarmChange::Start: {
-        // The blinks go to the window of this study, not to the document, which may be gone by
-        // the time the alarm thread ends.
-        DocumentHost* host = m_Host.load();
-        m_HeartRateAlarm.Start([host](int state) {
-            if (host)
-                host->SetBarField(zave::frame::kRateAlarmField, state);
-        });
-        break;
-    }
+    case zave::detect::AlarmChange::Start: StartRateAlarm(); break;
     case zave::detect::AlarmChange::End: m_HeartRateAlarm.End(); break;
     case zave::detect::AlarmChange::None: break;
     }
@@ -173,6 +172,35 @@ void CMervaneDoc::OnHeartRate(int rr)
     SetBarField(zave::frame::kRateField, rr);
     SetBarField(zave::frame::kRatePercentField, zave::detect::PercentOfPredictedMaximum(rate, m_PatientAge.load()));
     SetBarField(zave::frame::kPlotHeartRateField, rate);
+}
+
+// The shown rate follows the time since the last R wave; the trends plot keeps only averaged
+// rates. The next averaged rate (OnHeartRate) takes the display back and ends the alarm.
+void CMervaneDoc::OnBeatsStopped(const zave::detect::ShownRate& shown)
+{
+    const int rate = shown.hasNumber ? shown.rate : 0;
+    {
+        std::lock_guard lock(m_ScanLock);
+        m_HeartRate = rate;
+    }
+    if (shown.bradycardia && !IsAlarmActive())
+        StartRateAlarm();
+    // The interval whose rate is the one shown; 0 asks the bar for no number.
+    const int rr = rate > 0 ? 60000 / rate : 0;
+    SetBarField(zave::frame::kRrIntervalField, rr);
+    SetBarField(zave::frame::kRateField, rr);
+    SetBarField(zave::frame::kRatePercentField, zave::detect::PercentOfPredictedMaximum(rate, m_PatientAge.load()));
+}
+
+void CMervaneDoc::StartRateAlarm()
+{
+    // The blinks go to the window of this study, not to the document, which may be gone by the
+    // time the alarm thread ends.
+    DocumentHost* host = m_Host.load();
+    m_HeartRateAlarm.Start([host](int state) {
+        if (host)
+            host->SetBarField(zave::frame::kRateAlarmField, state);
+    });
 }
 
 void CMervaneDoc::SetLastAnalysedFrame(DWORD frame)

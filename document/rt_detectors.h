@@ -60,10 +60,13 @@ public:
     // An R frame; every third interval the mean goes to the document's OnHeartRate.
     void OnSample(UINT frame) override { OnBeat(frame); }
     void OnBeat(UINT frame);
-    void Reset() override { m_Averager.Reset(); }
+    // Every frame the detector saw: when beats have stopped, what the rate display is to show
+    // goes to the document's OnBeatsStopped.
+    void OnFrame(UINT frame, int bradycardiaLimit);
+    void Reset() override { m_Watch.Reset(); }
 
 private:
     CMervaneDoc* m_pDocument;  // the owner
-    zave::detect::PulseAverager m_Averager;
+    zave::detect::PulseRateWatch m_Watch;
     static inline std::atomic<int> s_Live{0};
 };

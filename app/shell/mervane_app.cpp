@@ -219,6 +219,12 @@ BOOL CMervaneApp::InitInstance()
     const CCommandLineInfo commandLine = ParseCommandLine(QCoreApplication::arguments());
     EnterWorkingFolder();
     CSplashWnd::EnableSplashScreen(commandLine.m_bShowSplash);
+
+    // The temporary files of writes an earlier run did not finish go, and every settings file is
+    // read now, so that a damaged one is set aside before anything uses it; the user hears of
+    // each once the texts are loaded.
+    zave::paths::CleanUpInterruptedWrites();
+    std::vector<zave::registry::DamagedSettingsFile> damagedSettings = zave::registry::CheckSettingsFiles();
     qApp->installEventFilter(m_MessageFilter.get());
 
     // The exercise devices' notices reach the user.
@@ -263,6 +269,10 @@ BOOL CMervaneApp::InitInstance()
     // 8. Every text comes from the language library from here on.
     m_ResourceLibrary = loaded.library;
     zave::resources::SetResourceLibrary(m_ResourceLibrary);
+    for (zave::registry::DamagedSettingsFile& damaged : zave::registry::TakeDamagedSettingsFiles())
+        damagedSettings.push_back(std::move(damaged));
+    for (const zave::registry::DamagedSettingsFile& damaged : damagedSettings)
+        AfxMessageBox(zave::shell::DamagedSettingsFileMessage(damaged), MB_OK | MB_ICONEXCLAMATION);
 
     // 9. The study document, the main frame and the base view make the one document template.
     RegisterSamplerServer();

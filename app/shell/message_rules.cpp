@@ -8,6 +8,8 @@ namespace zave::shell {
 std::string HeartRateText(LPARAM rrInterval)
 {
     const int rr = int(rrInterval & 0xFFFF);
+    if (rr == 0)
+        return " ---";  // no beat for too long: no number
     return FormatCLocale(" %03d", ::MulDiv(60000, 1, rr));
 }
 

@@ -1,5 +1,7 @@
 #include "zave/shell/startup_rules.h"
 
+#include "zave/core/helpers.h"
+
 namespace zave::shell {
 
 std::uint64_t DiskSpaceNeed(DWORD durationHours) { return std::uint64_t(durationHours) * kDiskBytesPerHour; }
@@ -19,6 +21,13 @@ std::string ResourceLibraryShownPath(const std::string& libraryName, const std::
     if (libraryName.empty())
         return (folder / "").string();
     return attemptedPath.string();
+}
+
+std::string DamagedSettingsFileMessage(const zave::registry::DamagedSettingsFile& damaged)
+{
+    if (damaged.copy.empty())
+        return FormatResourceString(kSettingsFileNotSetAsideText, damaged.file.c_str());
+    return FormatResourceString(kSettingsFileSetAsideText, damaged.file.c_str(), damaged.copy.c_str());
 }
 
 }  // namespace zave::shell

@@ -3,12 +3,15 @@
 #include "document_fixture.h"
 
 #include "library_recording.h"
+#include "recording_host.h"
+#include "zave/core/frame_messages.h"
 #include "zave/sound.h"
 
 #include <QDate>
 #include <QSqlQuery>
 
 #include <memory>
+#include <mutex>
 
 using namespace document_test;
 
@@ -25,6 +28,27 @@ protected:
         auto sampler = zave::testing::FakeSampler::Make(frames);
         return zave::com::ComPtr<ISampler>(sampler.Get());
     }
+};
+
+// The rate bar's values, kept apart from the alarm's blinks that come from a thread of their own.
+class RateFieldHost : public RecordingHost {
+public:
+    void SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != zave::frame::WM_SET_BAR_FIELD || wParam != zave::frame::kRateField)
+            return;
+        std::lock_guard lock(mutex);
+        rates.push_back(int(lParam));
+    }
+    std::vector<int> Rates()
+    {
+        std::lock_guard lock(mutex);
+        return rates;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<int> rates;  // the R-R intervals the bar is to show, 0 for no number
 };
 
 class Detection : public DocumentFixture {
@@ -58,6 +82,7 @@ protected:
     }
 
     std::shared_ptr<zave::sound::RecordingPlayer> player = std::make_shared<zave::sound::RecordingPlayer>();
+    RateFieldHost host;  // outlives the document and its alarm thread
 
 private:
     std::shared_ptr<zave::sound::Player> previous_;
@@ -85,6 +110,54 @@ TEST_F(Detection, FramesOfTheStudysSamplerBecomeTheHeartRate)
     // A new study starts the list again.
     NewStudy();
     EXPECT_EQ(Doc().GetRWave()->GetDetectedCount(), 0);
+}
+
+// Beats that stop: the recording's ECG, then a flat line. The rate shown falls below the
+// bradycardia limit as the time since the last R wave grows, the alarm sounds, and ten seconds
+// after the last beat the bar shows no number. Beats coming back take the display back.
+TEST_F(Detection, WhenBeatsStopTheRateFallsWithTheAlarmAndThenShowsNoNumber)
+{
+    constexpr int kBeating = 10000;
+    constexpr int kFlat = 12000;
+    Doc().frames = beat_testing::LibraryRecording(kBeating);
+    beat_testing::Frame flat;
+    flat.fill(kSampleOffset);
+    Doc().frames.insert(Doc().frames.end(), kFlat, flat);
+    const std::vector<beat_testing::Frame> again = beat_testing::LibraryRecording(kBeating);
+    Doc().frames.insert(Doc().frames.end(), again.begin(), again.end());
+    Doc().SetHost(&host);
+    SetLimits(180, 40);
+    NewStudy();
+    Doc().SetRateLead(1);
+
+    UINT f = 0;
+    for (; f < UINT(kBeating); ++f)
+        Doc().GetRWave()->OnSample(f);
+    EXPECT_NEAR(Doc().GetHeartRate(), 80, 1);
+    EXPECT_FALSE(Doc().IsAlarmActive());
+    const std::size_t beating = host.Rates().size();
+    const DWORD lastBeat = Doc().GetLastQrsFrame();
+
+    for (; f < UINT(kBeating + kFlat); ++f)
+        Doc().GetRWave()->OnSample(f);
+    EXPECT_EQ(Doc().GetLastQrsFrame(), lastBeat);  // the flat line has no R wave
+    const std::vector<int> rates = host.Rates();
+    ASSERT_GT(rates.size(), beating + 2);
+    // Each shown rate lies below the limit of 40 a minute and below the one before it.
+    for (std::size_t i = beating; i + 1 < rates.size(); ++i) {
+        EXPECT_GT(rates[i], 1500) << i;
+        if (i > beating) {
+            EXPECT_GT(rates[i], rates[i - 1]) << i;
+        }
+    }
+    EXPECT_EQ(rates.back(), 0);
+    EXPECT_EQ(Doc().GetHeartRate(), 0);
+    EXPECT_TRUE(Doc().IsAlarmActive());
+
+    for (; f < Doc().frames.size(); ++f)
+        Doc().GetRWave()->OnSample(f);
+    EXPECT_NEAR(Doc().GetHeartRate(), 80, 1);
+    EXPECT_FALSE(Doc().IsAlarmActive());
 }
 
 TEST_F(Detection, TheAlarmStartsOnlyBeyondTheLimitAndEndsOnlyInsideIt)

@@ -11,6 +11,7 @@ TEST(BarFieldTexts, AreFormattedAsTheBarsShowThem)
     EXPECT_EQ(HeartRateText(750), " 080");
     EXPECT_EQ(HeartRateText(300), " 200");
     EXPECT_EQ(HeartRateText(0x10000 | 750), " 080");  // only the low word is the interval
+    EXPECT_EQ(HeartRateText(0), " ---");              // no beat for too long
     EXPECT_EQ(SpeedGainText(25 | (150 << 16)), "25 mm/s  -  x 1.50 ");
     EXPECT_EQ(ReviewTimeText(65'000), "01:05 ");
     EXPECT_EQ(PercentOfMaximumText(87), " 87%");

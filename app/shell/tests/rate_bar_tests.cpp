@@ -94,6 +94,16 @@ TEST_F(RateBar, TheHeartRateAndItsAlarmReachTheBar)
         worker.join();
         return finished;
     };
+    auto beatsStoppedOnWorker = [this](zave::detect::ShownRate shown) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            document->OnBeatsStopped(shown);
+            done = true;
+        });
+        const bool finished = WaitFor([&] { return done.load(); });
+        worker.join();
+        return finished;
+    };
     ASSERT_TRUE(heartRateOnWorker(400));  // 150 a minute
     EXPECT_EQ(Field(1340)->text(), QStringLiteral(" 83%"));
     EXPECT_EQ(Field(2001)->text(), QStringLiteral(" 150"));
@@ -103,6 +113,18 @@ TEST_F(RateBar, TheHeartRateAndItsAlarmReachTheBar)
     document->LoadAlarmLimits();
     ASSERT_TRUE(heartRateOnWorker(400));
     ASSERT_TRUE(WaitFor([&] { return Field(2001)->GetAlarm() == 1; }));
+    document->EndAlarm();
+    ASSERT_TRUE(WaitFor([&] { return Field(2001)->GetAlarm() == 0; }));
+
+    // Beats stop: the rate falls with the alarm, then the bar shows no number.
+    ASSERT_TRUE(beatsStoppedOnWorker({true, 20, true}));
+    EXPECT_EQ(Field(2001)->text(), QStringLiteral(" 020"));
+    EXPECT_EQ(Field(1340)->text(), QStringLiteral(" 11%"));
+    ASSERT_TRUE(WaitFor([&] { return Field(2001)->GetAlarm() == 1; }));
+    ASSERT_TRUE(beatsStoppedOnWorker({false, 0, true}));
+    EXPECT_EQ(Field(2001)->text(), QStringLiteral(" ---"));
+    EXPECT_EQ(Field(1340)->text(), QStringLiteral(" 0%"));
+    EXPECT_TRUE(document->IsAlarmActive());
     document->EndAlarm();
     ASSERT_TRUE(WaitFor([&] { return Field(2001)->GetAlarm() == 0; }));
 }

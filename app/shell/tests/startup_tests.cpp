@@ -23,6 +23,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
 namespace shell_test {
 namespace {
 
@@ -40,6 +46,39 @@ TEST_F(ShellFixture, MissingLanguageLibraryEndsStartUpWithItsMessageAndCode1)
     EXPECT_EQ(app->messageTypes[0] & 0xF0, MB_ICONEXCLAMATION);
     EXPECT_EQ(app->GetMainWnd(), nullptr);
     EXPECT_EQ(zave::resources::GetResourceLibrary(), nullptr);
+}
+
+// A run that ended part-way left a temporary file of a write and a damaged user-settings file:
+// start-up removes the first and tells of the second once, naming the copy it was set aside as.
+TEST_F(ShellFixture, StartUpRemovesUnfinishedWritesAndNamesEachDamagedSettingsFile)
+{
+    namespace fs = std::filesystem;
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(ended, &status, 0), ended);
+    const fs::path leftOver = zave::paths::DataRoot() / ("Protocols.dat.tmp-" + std::to_string(ended) + "-1");
+    const fs::path user = zave::paths::DataRoot() / "registry" / "HKEY_CURRENT_USER.reg";
+    std::ofstream(leftOver) << "half a file";
+    std::ofstream(user, std::ios::trunc) << "not a settings file\n";
+    zave::registry::ResetForTests();  // as a new process: no settings file read yet
+
+    Start();
+    EXPECT_FALSE(fs::exists(leftOver));
+    std::vector<std::string> told;
+    for (const std::string& message : app->messages)
+        if (message.find(user.string()) != std::string::npos)
+            told.push_back(message);
+    ASSERT_EQ(told.size(), 1u);
+    const std::string lead = "The settings file '" + user.string() + "' was damaged. It has been set aside as '";
+    ASSERT_EQ(told[0].rfind(lead, 0), 0u) << told[0];
+    const std::string copy = told[0].substr(lead.size(), told[0].find('\'', lead.size()) - lead.size());
+    std::stringstream kept;
+    kept << std::ifstream(copy).rdbuf();
+    EXPECT_EQ(kept.str(), "not a settings file\n");
+    EXPECT_TRUE(fs::exists(user));  // its defaults again
 }
 
 TEST_F(ShellFixture, DiskSpaceWarningAtOneByteBelowTheNeed)
@@ -84,7 +123,6 @@ protected:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (event->type() != QEvent::Show || !widget || !widget->isWindow())
             return false;
-        // One list: the iterators of two calls would belong to two different lists.
         const QWidgetList windows = QApplication::topLevelWidgets();
         const bool frameBuilt = AfxGetMainWnd() != nullptr ||
                                 std::any_of(windows.begin(), windows.end(),

@@ -46,7 +46,7 @@ enum BarField : WPARAM {
     kStageEndField = 1252,       // the stage's time is up
     kRatePercentField = 1340,    // percent of the age-predicted maximal rate
     kReviewTimeField = 1600,     // review position in ms, on the trends bar
-    kRateField = 2001,           // averaged R-R interval in ms, shown as a heart rate
+    kRateField = 2001,           // averaged R-R interval in ms, shown as a heart rate; 0: no number
     // The filters: the field carries the id of the filter's command and the filter's value.
     kLineFilterField = 32884,
     kMuscleFilterField = 32885,

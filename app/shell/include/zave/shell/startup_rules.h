@@ -1,8 +1,10 @@
 #pragma once
 // The decisions of the program's start-up that need no window: how much disk a recording
-// needs and what the user is told when the language library cannot be opened.
+// needs and what the user is told when the language library cannot be opened or a settings
+// file was damaged.
 
 #include "wintypes.h"
+#include "zave/registry.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +28,12 @@ std::string ResourceLibraryFailureMessage(const std::string& attemptedPath);
 // when no library name was set.
 std::string ResourceLibraryShownPath(const std::string& libraryName, const std::filesystem::path& attemptedPath,
                                      const std::filesystem::path& folder);
+
+// The message for a damaged settings file set aside at start: the file and its copy (another
+// text when even the copy could not be made), in the chosen language.
+constexpr unsigned int kSettingsFileSetAsideText = 2767;
+constexpr unsigned int kSettingsFileNotSetAsideText = 2768;
+std::string DamagedSettingsFileMessage(const zave::registry::DamagedSettingsFile& damaged);
 
 // The exit code of a start-up that ends because the language library is missing.
 constexpr int kMissingLibraryExitCode = 1;
