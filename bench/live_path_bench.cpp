@@ -153,6 +153,11 @@ public:
     {
         return sampler_->GetRTBlock(index, words, count) == S_OK;
     }
+    UINT RecordedFrames() override
+    {
+        UINT frames = 0;
+        return sampler_->GetSize(&frames) == S_OK ? frames : 0;
+    }
     SweepSettings ReadSettings() override { return settings_; }
 
     // What the view's paint does for the strip a block invalidated.

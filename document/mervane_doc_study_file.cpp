@@ -118,14 +118,24 @@ void CMervaneDoc::WriteDocumentFile(const std::string& pathName)
 
 BOOL CMervaneDoc::OpenStudyFile(const std::string& pathName)
 {
+    // The read shows its progress as the save does; it cannot stop half-way, so no Cancel.
+    CProgressDlg progress(CProgressDlg::kOpeningStudyText, FALSE);
+    progress.Create(DialogParent());
+    const sf::ReadProgressSink moved = [&progress](std::uint64_t frames, std::uint64_t total) {
+        if (frames == 0)
+            progress.SetRange(0, ProgressRange(total));
+        progress.SetPos(ProgressRange(frames));
+    };
     sf::StudyContents contents;
     try {
-        contents = sf::ReadStudyFile(pathName);
+        contents = sf::ReadStudyFile(pathName, moved);
     } catch (const std::exception& e) {
+        progress.DestroyWindow();
         // Nothing of the open study has changed.
         ReportSaveLoadException(pathName, e.what(), FALSE);
         return FALSE;
     }
+    progress.DestroyWindow();
     DeleteContents();
     TakeStudyContents(contents);
     SetModifiedFlag(FALSE);

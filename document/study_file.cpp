@@ -123,7 +123,7 @@ void WriteStudyArchive(CArchive& ar, const StudyWriteSource& source)
     ar << DWORD(0);  // embedded items
 }
 
-void ReadStudyBody(CArchive& ar, StudyContents& c)
+void ReadStudyBody(CArchive& ar, StudyContents& c, const ReadProgressSink& progress)
 {
     c.hasBody = true;
     StudyHeader& h = c.header;
@@ -165,15 +165,25 @@ void ReadStudyBody(CArchive& ar, StudyContents& c)
     // The frames belong to the database's copy of the study: they are passed over.
     // The zones say how many frames follow; a size field that disagrees is noted and passed
     // over (a file cut short still fails in the skip).
-    const std::uint64_t frameBytes = TotalFrames(c.zones) * kFrameBytes;
+    const std::uint64_t totalFrames = TotalFrames(c.zones);
+    const std::uint64_t frameBytes = totalFrames * kFrameBytes;
     if (frameBytes != signalBytes)
         Repaired(c, "the signal size " + std::to_string(signalBytes) + " does not match the store zones' " +
                         std::to_string(frameBytes),
                  ar);
-    ar.Skip(frameBytes);
+    // Passed over in the chunks the writer uses, so the progress moves as it does on saving.
+    if (progress)
+        progress(0, totalFrames);
+    for (std::uint64_t done = 0; done < totalFrames;) {
+        const std::uint64_t chunk = std::min<std::uint64_t>(totalFrames - done, kChunkFrames);
+        ar.Skip(chunk * kFrameBytes);
+        done += chunk;
+        if (progress)
+            progress(done, totalFrames);
+    }
 }
 
-StudyContents ReadStudyArchive(CArchive& ar)
+StudyContents ReadStudyArchive(CArchive& ar, const ReadProgressSink& progress)
 {
     StudyContents c;
     const std::string magic = ar.ReadString();
@@ -183,7 +193,7 @@ StudyContents ReadStudyArchive(CArchive& ar)
         c.hasBody = version == kVersion;
     }
     if (c.hasBody)
-        ReadStudyBody(ar, c);
+        ReadStudyBody(ar, c, progress);
     ar >> c.itemCount;
     return c;
 }
@@ -200,13 +210,13 @@ void WriteStudyFile(const std::filesystem::path& file, const StudyWriteSource& s
     compound.Commit();
 }
 
-StudyContents ReadStudyFile(const std::filesystem::path& file)
+StudyContents ReadStudyFile(const std::filesystem::path& file, const ReadProgressSink& progress)
 {
     storage::CompoundFile compound = storage::CompoundFile::Open(file);
     storage::Stream stream = compound.Root().OpenStream(kContentsStream);
     ContentsStream bytes(stream);
     CArchive ar(bytes, CArchive::load);
-    return ReadStudyArchive(ar);
+    return ReadStudyArchive(ar, progress);
 }
 
 }  // namespace zave::study_file

@@ -65,6 +65,9 @@ using BookMarkArray = std::vector<std::shared_ptr<CBookMark>>;
 using FrameSource = std::function<bool(DWORD first, DWORD count, SHORT* words)>;
 // Frames of the signal written so far, over all zones.
 using ProgressSink = std::function<void(std::uint64_t frames)>;
+// Frames of the signal passed over so far while reading, of `total` (known once the store
+// zones are read; the first call gives 0 frames).
+using ReadProgressSink = std::function<void(std::uint64_t frames, std::uint64_t total)>;
 
 // What a study file is written from. The zones must all be closed; the tags are written as
 // given (the caller keeps only those inside a zone).
@@ -102,14 +105,14 @@ void WriteStudyBody(CArchive& ar, const StudyWriteSource& source);
 void WriteStudyArchive(CArchive& ar, const StudyWriteSource& source);
 // Reads and checks everything up to and including the item count; throws ArchiveError or
 // StudyFileError.
-StudyContents ReadStudyArchive(CArchive& ar);
+StudyContents ReadStudyArchive(CArchive& ar, const ReadProgressSink& progress = {});
 // The body alone, after magic and version.
-void ReadStudyBody(CArchive& ar, StudyContents& contents);
+void ReadStudyBody(CArchive& ar, StudyContents& contents, const ReadProgressSink& progress = {});
 
 // The compound file. Writing replaces `file` only once it is complete; any failure throws and
 // leaves the old file as it was. Reading throws storage::Error, ArchiveError or
 // StudyFileError.
 void WriteStudyFile(const std::filesystem::path& file, const StudyWriteSource& source);
-StudyContents ReadStudyFile(const std::filesystem::path& file);
+StudyContents ReadStudyFile(const std::filesystem::path& file, const ReadProgressSink& progress = {});
 
 }  // namespace zave::study_file

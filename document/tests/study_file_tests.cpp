@@ -4,6 +4,11 @@
 
 #include "study_file.h"
 #include "zave/paths.h"
+#include "zave/widgets/progress_dialog.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPushButton>
 
 #include <fstream>
 #include <sstream>
@@ -118,8 +123,15 @@ TEST(StudyFileBytes, LongZonesAreCopiedInChunksAndCountedInTheHeader)
     sf::WriteStudyArchive(ar, study.source);
     ar.Close();
     EXPECT_EQ(chunks, (std::vector<DWORD>{10000, 10000, 5000, 10}));
+    // Reading passes the signal over in the same chunks and reports each.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> read;
     zave::CArchive in{std::string_view(out.Bytes())};
-    EXPECT_EQ(sf::ReadStudyArchive(in).zones.size(), 2u);
+    EXPECT_EQ(sf::ReadStudyArchive(in, [&](std::uint64_t frames, std::uint64_t total) {
+                  read.emplace_back(frames, total);
+              }).zones.size(),
+              2u);
+    EXPECT_EQ(read, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                        {0, 25010}, {10000, 25010}, {20000, 25010}, {25010, 25010}}));
     // Field 9 follows the two names, the three WORDs and the position.
     EXPECT_EQ(out.Bytes().substr(13 + 4 + 4 + 1 + 6 + 4, 4), Dword(800320));
 }
@@ -302,6 +314,64 @@ TEST_F(DocumentFixture, TagsAndBookmarksFollowTheirCommands)
 }
 
 // ---- the document's study file ------------------------------------------------------------
+
+// The progress dialogs shown while a file opens: their titles, whether they offer Cancel and
+// the percentage each showed last.
+class ProgressWatch : public QObject {
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+
+    struct Shown {
+        QString title;
+        bool cancel = false;
+        QString lastPercent;
+    };
+    std::vector<Shown> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = dynamic_cast<CProgressDlg*>(watched);
+        if (!dialog)
+            return false;
+        if (event->type() == QEvent::Show)
+            shown.push_back({dialog->windowTitle(), dialog->findChild<QPushButton*>() != nullptr, {}});
+        else if (event->type() == QEvent::Hide && !shown.empty())
+            shown.back().lastPercent = dialog->GetPercentText();
+        return false;
+    }
+};
+
+TEST_F(DocumentFixture, OpeningAStudyFileShowsItsProgressToTheEnd)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    zave::testing::TempDir dir;
+    const auto file = dir.path() / "long.vrx";
+    SmallStudy study;
+    study.source.zones = {CStoreZone(0, 25000), CStoreZone(40000, 40010)};
+    sf::WriteStudyFile(file, study.source);
+
+    ProgressWatch progress;
+    app.messages.clear();
+    ASSERT_TRUE(doc.OnOpenDocument(file.c_str()));
+    ASSERT_EQ(progress.shown.size(), 1u);
+    EXPECT_EQ(progress.shown[0].title, "Opening Study");
+    EXPECT_FALSE(progress.shown[0].cancel);
+    EXPECT_EQ(progress.shown[0].lastPercent, "100%");
+    EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+    EXPECT_EQ(Zones(doc), (ZoneList{{0, 25000}, {40000, 40010}}));
+
+    // A file that cannot be read closes its dialog too.
+    const auto damaged = dir.path() / "damaged.vrx";
+    zave::paths::WriteFileAtomically(damaged, "not a study");
+    EXPECT_FALSE(doc.OnOpenDocument(damaged.c_str()));
+    ASSERT_EQ(progress.shown.size(), 2u);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<CProgressDlg*>(window) && window->isVisible());
+}
 
 TEST_F(DocumentFixture, TheStudyFileKeepsTheStudyAndADamagedOneChangesNothing)
 {

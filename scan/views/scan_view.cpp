@@ -89,6 +89,11 @@ public:
         zave::com::ComPtr<ISampler> sampler = document ? document->GetSampler() : nullptr;
         return sampler && SUCCEEDED(sampler->GetRTBlock(index, words, count));
     }
+    UINT RecordedFrames() override
+    {
+        CMervaneDoc* document = view_.GetDocument();
+        return document ? document->GetRecordedFrames() : 0;
+    }
     SweepSettings ReadSettings() override
     {
         SweepSettings settings;

@@ -193,13 +193,14 @@ void CSweep::OnSamplesReady(UINT first, SweepHost& host)
     }
 }
 
-CSweep::FrameRange CSweep::RefillRange(DWORD t, int position, DWORD origin, int widthMs)
+CSweep::FrameRange CSweep::RefillRange(DWORD t, int position, DWORD origin, int widthMs, UINT recorded)
 {
     const DWORD wanted = t - DWORD(position);  // a time before the position asks for the most
     FrameRange range;
     range.frames = std::min<DWORD>(wanted, kPoints);
     const std::int64_t start = std::int64_t(origin) - std::max(widthMs, 0);
     range.first = UINT(std::max<std::int64_t>(start, 0));
+    range.frames = recorded > range.first ? std::min(range.frames, recorded - range.first) : 0;
     // The last word must stay within a positive 32-bit index.
     if ((std::int64_t(range.first) + range.frames) * kFrameWords > INT_MAX)
         range.frames = 0;
@@ -217,7 +218,7 @@ void CSweep::Refill(DWORD t, SweepHost& host)
         origin = m_Origin;
         widthMs = std::clamp(host.ReadSettings().widthMs, 0, kMaxWidthMs);
     }
-    const FrameRange range = RefillRange(t, position, origin, widthMs);
+    const FrameRange range = RefillRange(t, position, origin, widthMs, host.RecordedFrames());
     if (range.frames == 0)
         return;
     std::vector<SHORT> words;

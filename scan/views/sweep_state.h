@@ -63,6 +63,8 @@ public:
     // `count` stored words from word index `index` (never negative); false when the sampler
     // could not be read.
     virtual bool ReadWords(INT index, SHORT* words, UINT count) = 0;
+    // Frames recorded so far: a refill reads none past them.
+    virtual UINT RecordedFrames() = 0;
     // Called with the sweep lock held: must call nothing that takes it.
     virtual SweepSettings ReadSettings() = 0;
 };
@@ -121,12 +123,13 @@ public:
     DrawSlice TakeDrawSlice(int firstMs, int lastMs, const std::vector<int>& channels, SHORT speed);
 
     // The frames a refill for time t reads: from the origin less the view's width, never
-    // before frame 0, at most the buffers' length.
+    // before frame 0, at most the buffers' length, never past the last recorded frame (the
+    // points beyond it keep what they showed).
     struct FrameRange {
         UINT first = 0;
         UINT frames = 0;
     };
-    static FrameRange RefillRange(DWORD t, int position, DWORD origin, int widthMs);
+    static FrameRange RefillRange(DWORD t, int position, DWORD origin, int widthMs, UINT recorded);
 
     // y of stored word w for a channel of gain g and height h: the height spans 2048 uV at
     // gain 1, centred; a clipped channel stays within 0..h.

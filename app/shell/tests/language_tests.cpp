@@ -106,7 +106,7 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
     // The names the window shows from data: leads and protocols, the program's version.
     check->AllowData(CAboutDlg().GetVersionText());
     check->AllowData(QStringLiteral("ZAVE"));
-    // The late-potential bar keeps the names its own tests fix, in every language.
+    // The late-potential bar and dialog keep their own names in every language.
     for (const char* name : {"Procesar", "Temporal", "Frontal", "Fase",
                              "START PTV", "STOP PTV"})
         check->AllowData(QString::fromUtf8(name));

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -53,6 +54,7 @@ public:
         }
         return true;
     }
+    UINT RecordedFrames() override { return UINT_MAX; }  // an endless recording
     SweepSettings ReadSettings() override { return settings; }
 
     SweepSettings settings;

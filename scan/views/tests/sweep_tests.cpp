@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -74,6 +75,7 @@ public:
         }
         return true;
     }
+    UINT RecordedFrames() override { return UINT(store.size() / 16); }
     SweepSettings ReadSettings() override { return settings; }
 
     SweepSettings settings;
@@ -261,25 +263,50 @@ TEST(SweepScaling, TheChannelHeightSpans2048MicrovoltsAtGainOne)
         EXPECT_EQ(CSweep::ScaleValue(c.word, c.gain, 4096, c.clipped), c.y) << c.word << " " << c.gain;
 }
 
-TEST(SweepRefill, TheRangeNeverStartsBeforeFrameZeroNorOutgrowsTheBuffers)
+TEST(SweepRefill, TheRangeStaysWithinFrameZeroTheBuffersAndTheRecording)
 {
     struct Case {
         DWORD t;
         int position;
         DWORD origin;
         int widthMs;
+        UINT recorded;
         UINT first;
         UINT frames;
     };
-    for (const Case c : {Case{12000, 500, 20000, 8000, 12000, 11500},  // the usual case
-                         Case{3000, 500, 2000, 8000, 0, 2500},          // origin within the first width
-                         Case{100, 500, 9000, 8000, 1000, 30000},       // t behind the position
-                         Case{90000, 0, 90000, 8000, 82000, 30000}})
+    for (const Case c : {Case{12000, 500, 20000, 8000, 40000, 12000, 11500},  // the usual case
+                         Case{3000, 500, 2000, 8000, 40000, 0, 2500},          // origin within the first width
+                         Case{100, 500, 9000, 8000, 40000, 1000, 30000},       // t behind the position
+                         Case{90000, 0, 90000, 8000, 200000, 82000, 30000},
+                         Case{12000, 500, 11950, 8000, 12000, 3950, 8050},     // a stopped scan
+                         Case{12000, 500, 11950, 8000, 3950, 3950, 0}})        // nothing recorded there
     {
-        const CSweep::FrameRange range = CSweep::RefillRange(c.t, c.position, c.origin, c.widthMs);
-        EXPECT_EQ(range.first, c.first) << c.t << " " << c.origin;
-        EXPECT_EQ(range.frames, c.frames) << c.t << " " << c.origin;
+        const CSweep::FrameRange range = CSweep::RefillRange(c.t, c.position, c.origin, c.widthMs, c.recorded);
+        EXPECT_EQ(range.first, c.first) << c.t << " " << c.origin << " " << c.recorded;
+        EXPECT_EQ(range.frames, c.frames) << c.t << " " << c.origin << " " << c.recorded;
     }
+}
+
+TEST_F(SweepTest, AGainChangeAfterAStoppedScanRedrawsOnlyTheRecordedFrames)
+{
+    // A second sweep stopped at position 300: points 300 on still show the first sweep.
+    host.Record(1400);
+    for (int frame = 0; frame < 1400; ++frame)
+        host.SetWord(frame, 2, 1024 + 200);
+    Feed(0, 28);
+    ASSERT_EQ(sweep.GetPosition(), 300);
+    const LONG before = CSweep::ScaleValue(1024 + 200, 1.0f, 1583, true);
+    ASSERT_EQ(sweep.CopyChannel(2)[1060].y, before);
+
+    host.settings.channels[2].gain = 2.0f;
+    sweep.Refill(100000, host);
+    const std::vector<POINT> points = sweep.CopyChannel(2);
+    const LONG after = CSweep::ScaleValue(1024 + 200, 2.0f, 1583, true);
+    // Frames 350 to 1399 (the origin less the width, up to the last recorded frame).
+    for (const int i : {0, 700, 1049})
+        EXPECT_EQ(points[std::size_t(i)].y, after) << i;
+    // Past the recording the points keep what they showed instead of dropping to a line.
+    EXPECT_EQ(points[1060].y, before);
 }
 
 TEST_F(SweepTest, RefillAsksNoNegativeIndexAndRecomputesTheFirstPoints)
@@ -330,6 +357,7 @@ public:
         std::fill(words, words + count, SHORT(1500));
         return true;
     }
+    UINT RecordedFrames() override { return UINT_MAX; }
     SweepSettings ReadSettings() override { return settings; }
 
     SweepSettings settings;
