@@ -22,10 +22,10 @@
 using zave::docview::SetControlId;
 using zave::widgets::DlgText;
 
-namespace {
+namespace zave::widgets {
 
 // OK and Cancel with their ids and the template's texts.
-QDialogButtonBox* OkCancel(QDialog* dialog, UINT templateId, const char* ok = "OK", const char* cancel = "Cancel")
+QDialogButtonBox* OkCancel(QDialog* dialog, UINT templateId, const char* ok, const char* cancel)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     QPushButton* okButton = buttons->button(QDialogButtonBox::Ok);
@@ -45,6 +45,14 @@ int RunModal(QDialog* dialog)
     delete dialog;
     return result;
 }
+
+}  // namespace zave::widgets
+
+using zave::widgets::OkCancel;
+using zave::widgets::RunModal;
+
+namespace {
+
 
 LONG OpenGeneralKey(CRegKey& key) { return key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_ALL_ACCESS); }
 

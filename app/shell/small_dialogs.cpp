@@ -3,6 +3,7 @@
 #include "zave/docview/wnd.h"
 #include "zave/shell/control_rules.h"
 #include "zave/shell/resource_ids.h"
+#include "zave/widgets/small_dialogs.h"
 #include "zave/widgets/ui_text.h"
 
 #include <QDialog>
@@ -16,33 +17,9 @@
 
 using zave::docview::SetControlId;
 using zave::widgets::DlgText;
+using zave::widgets::OkCancel;
+using zave::widgets::RunModal;
 namespace ids = zave::shell::ids;
-
-namespace {
-
-// OK and Cancel with their ids and the template's texts.
-QDialogButtonBox* OkCancel(QDialog* dialog, UINT templateId, const char* ok = "OK", const char* cancel = "Cancel")
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QPushButton* okButton = buttons->button(QDialogButtonBox::Ok);
-    QPushButton* cancelButton = buttons->button(QDialogButtonBox::Cancel);
-    SetControlId(okButton, 1);
-    SetControlId(cancelButton, 2);
-    okButton->setText(DlgText(templateId, 1, ok));
-    cancelButton->setText(DlgText(templateId, 2, cancel));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-int RunModal(QDialog* dialog)
-{
-    const int result = dialog->exec() == QDialog::Accepted ? 1 : 2;
-    delete dialog;
-    return result;
-}
-
-}  // namespace
 
 // ---- Bar list --------------------------------------------------------------------------------
 

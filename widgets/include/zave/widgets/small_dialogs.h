@@ -11,6 +11,16 @@
 #include <string>
 
 class QDialog;
+class QDialogButtonBox;
+
+namespace zave::widgets {
+// OK (id 1) and Cancel (id 2) with the template's texts, accepting and rejecting the dialog.
+QDialogButtonBox* OkCancel(QDialog* dialog, UINT templateId, const char* ok = "OK", const char* cancel = "Cancel");
+// Runs the dialog modally, deletes it and answers 1 (accepted) or 2.
+int RunModal(QDialog* dialog);
+}  // namespace zave::widgets
+
+class QDialog;
 class QWidget;
 
 // How much of a recording a saved study keeps.
