@@ -12,6 +12,7 @@
 #include "zave/print/preview_bars.h"
 #include "zave/print/ui/print_commands.h"
 #include "zave/print/ui/print_host.h"
+#include "zave/print/ui/print_menu_dlg.h"
 #include "zave/print/ui/print_output.h"
 #include "zave/shell/mervane_app.h"
 #include "zave/shell/resource_ids.h"
@@ -23,7 +24,12 @@
 
 namespace ids = zave::shell::ids;
 
-FramePrintHost::FramePrintHost(CMainFrame& frame, zave::print::PrintStudy& study) : frame_(frame), ownSteps_(study) {}
+FramePrintHost::FramePrintHost(CMainFrame& frame, zave::print::PrintStudy& study)
+    : frame_(frame), study_(study), ownSteps_(study)
+{
+}
+
+FramePrintHost::~FramePrintHost() = default;
 
 QWidget* FramePrintHost::GetMainWindow() { return &frame_; }
 
@@ -62,6 +68,57 @@ bool FramePrintHost::RunPrintDialog(QPrinter& printer, int firstPage, int lastPa
         return true;
     return zave::print::RunQtPrintDialog(printer, firstPage, lastPage, &frame_);
 }
+
+int FramePrintHost::RunPrintMenu()
+{
+    if (menu_)
+        return 2;
+    if (!menuRules_)
+        menuRules_ = std::make_unique<zave::print::PrintMenuRules>(study_, *this);
+    CPrintMenuEcgDlg dialog(*menuRules_, *this, &frame_);
+    menu_ = &dialog;
+    const int result = dialog.DoModal();
+    menu_ = nullptr;
+    return result;
+}
+
+void FramePrintHost::EndPrintMenu(int result)
+{
+    if (menu_)
+        menu_->EndDialog(result);
+}
+
+std::vector<std::string> FramePrintHost::GetProtocolNames()
+{
+    std::vector<std::string> names;
+    for (const auto& protocol : frame_.GetErgoProtocols())
+        if (protocol)
+            names.push_back(protocol->GetName());
+    return names;
+}
+
+std::optional<std::vector<std::string>> FramePrintHost::GetProtocolStageDescriptions(const std::string& name)
+{
+    for (const auto& protocol : frame_.GetErgoProtocols()) {
+        if (!protocol || protocol->GetName() != name)
+            continue;
+        std::vector<std::string> stages;
+        for (int i = 0; i < protocol->GetStageCount(); ++i)
+            stages.push_back(protocol->GetStage(i) ? protocol->GetStage(i)->GetDescription() : std::string());
+        return stages;
+    }
+    return std::nullopt;
+}
+
+std::string FramePrintHost::GetPrintConfigByProtocol(const std::string& protocol)
+{
+    CMervaneDoc* document = frame_.GetMervaneDoc();
+    return document ? document->GetPrintConfigByProtocol(protocol) : zave::print::PrintConfigNames::kNoConfig;
+}
+
+bool FramePrintHost::AskYesNo(const std::string& text) { return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES; }
+
+void FramePrintHost::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
 
 void CMainFrame::RegisterPrintCommands(CMervaneDoc& document)
 {
