@@ -204,7 +204,9 @@ StageListShape PrintMenuRules::CurrentShape() const
     const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
     const int n = static_cast<int>(events.size());
     shape.testComplete = m_Study.IsTestComplete();
-    shape.effortCount = m_Study.GetPrintJobState().effortCount;
+    // Counted from the events now, as planning counts them, rather than taken from the last
+    // planning: events added since would otherwise put the rows and the pages out of step.
+    shape.effortCount = CountEffortEvents(events);
     shape.eventRows = n > 0 && IsCompletionEventName(events.back().name) ? n - 1 : n;
     // Planning chooses the recovery pages by the study's protocol: the rows follow it.
     shape.protocolStages = m_Study.GetProtocolStageCount();

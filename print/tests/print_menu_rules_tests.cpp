@@ -115,7 +115,6 @@ protected:
         for (const char* name : {"Basal", "Etapa 1", "Etapa 2", "Etapa 3", "Recuperacion", "Recuperacion",
                                  "Estudio completado"})
             study.events.push_back(Event(name, t += 10000, 10));
-        study.job.effortCount = 4;
     }
 
     zave::testing::TempDataRoot root;

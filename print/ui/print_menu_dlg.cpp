@@ -92,6 +92,32 @@ int Check(const CGridCtrl& grid, int row, int col) { return grid.GetItemImage(ro
 
 std::string Res(UINT id) { return ResString(id).toStdString(); }
 
+// Columns as wide as their texts (a header's widest line, in its bold face), at least `least`
+// pixels; the grid as large as its cells, without scroll bars.
+void FitGrid(CGridCtrl& grid, int least)
+{
+    int width = 0;
+    for (int c = 0; c < grid.GetColumnCount(); ++c) {
+        int widest = least;
+        for (int r = 0; r < grid.GetRowCount(); ++r) {
+            const QString text = QString::fromStdString(grid.GetItemText(r, c));
+            for (const QString& line : text.split(u'\n')) {
+                const int w = grid.GetTextWidth(line.trimmed().toStdString());
+                widest = std::max(widest, (r < grid.GetFixedRowCount() ? w * 6 / 5 : w) + 16);
+            }
+        }
+        grid.SetColumnWidth(c, widest);
+        width += widest;
+    }
+    int height = 0;
+    for (int r = 0; r < grid.GetRowCount(); ++r)
+        height += grid.GetRowHeight(r);
+    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * grid.frameWidth() + 1;
+    grid.setFixedSize(width + frame, height + frame);
+}
+
 // What each small grid holds: its header texts and the string ids of its rows.
 struct ListGrid {
     GridIndex index;
@@ -187,7 +213,7 @@ void CPrintMenuEcgDlg::BuildWindow()
 
     // Middle: the stage rows, the peak and last rows, and the two previews of part of the job.
     auto* middle = new QVBoxLayout;
-    middle->addWidget(m_Grids[kStages], 1);
+    middle->addWidget(m_Grids[kStages]);
     middle->addWidget(m_Grids[kPeak]);
     auto* previews = new QHBoxLayout;
     previews->addWidget(command(kPreviewHorizontalButton, "Preview Horizontal", 33982));
@@ -208,6 +234,7 @@ void CPrintMenuEcgDlg::BuildWindow()
     layout->addLayout(left, 0);
     layout->addLayout(middle, 1);
     layout->addLayout(right, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void CPrintMenuEcgDlg::InitGrids(const std::vector<std::string>& stageNames)
@@ -221,19 +248,26 @@ void CPrintMenuEcgDlg::InitGrids(const std::vector<std::string>& stageNames)
         grid.SetFixedColumnCount(0);
         for (size_t c = 0; c < list.header.size(); ++c)
             SetLabel(grid, 0, static_cast<int>(c), Res(list.header[c].first), list.header[c].second);
-        int widest = 0;
-        for (int r = 1; r < rows; ++r) {
-            const std::string text = Res(list.rows[static_cast<size_t>(r - 1)]);
-            SetLabel(grid, r, 0, text, kCellFormat);
-            widest = std::max(widest, grid.GetTextWidth(text));
-        }
+        for (int r = 1; r < rows; ++r)
+            SetLabel(grid, r, 0, Res(list.rows[static_cast<size_t>(r - 1)]), kCellFormat);
         grid.SetRowHeight(0, kHeaderHeight);
         for (int r = 1; r < rows; ++r)
             grid.SetRowHeight(r, kRowHeight);
-        grid.SetColumnWidth(0, std::max(widest + 16, 110));
-        grid.SetColumnWidth(1, 80);
-        grid.setFixedSize(grid.GetColumnWidth(0) + 80 + 4, kHeaderHeight + (rows - 1) * kRowHeight + 4);
-        grid.ExpandToFit();
+        FitGrid(grid, 80);
+    }
+    // The grids of a column of the window share their column widths.
+    for (const std::vector<GridIndex>& column : {std::vector<GridIndex>{kInstitution, kPatient},
+                                                 std::vector<GridIndex>{kAmplitude, kInterval, kAnalysis}}) {
+        std::array<int, 2> widths{};
+        for (GridIndex index : column)
+            for (int c = 0; c < 2; ++c)
+                widths[static_cast<size_t>(c)] = std::max(widths[static_cast<size_t>(c)], m_Grids[index]->GetColumnWidth(c));
+        for (GridIndex index : column) {
+            CGridCtrl& grid = *m_Grids[index];
+            for (int c = 0; c < 2; ++c)
+                grid.SetColumnWidth(c, widths[static_cast<size_t>(c)]);
+            grid.setFixedWidth(widths[0] + widths[1] + 2 * grid.frameWidth() + 1);
+        }
     }
 
     CGridCtrl& stages = *m_Grids[kStages];
@@ -245,15 +279,12 @@ void CPrintMenuEcgDlg::InitGrids(const std::vector<std::string>& stageNames)
     for (int c = 0; c < 5; ++c)
         SetLabel(stages, 0, c, Res(headers[c]), kHeaderFormat);
     stages.SetRowHeight(0, kHeaderHeight);
-    stages.SetColumnWidth(0, kStageNameWidth);
-    for (int c = 1; c < 5; ++c)
-        stages.SetColumnWidth(c, 96);
     for (int r = 1; r <= PrintMenuGrids::kStageRows; ++r) {
         stages.SetRowHeight(r, kRowHeight);
         SetLabel(stages, r, 0, r - 1 < static_cast<int>(stageNames.size()) ? stageNames[static_cast<size_t>(r - 1)] : "",
                  kCellFormat);
     }
-    stages.setMinimumSize(kStageNameWidth + 4 * 96 + 4, kHeaderHeight + PrintMenuGrids::kStageRows * kRowHeight + 4);
+    FitGrid(stages, kStageNameWidth);
 
     CGridCtrl& peak = *m_Grids[kPeak];
     peak.SetRowCount(2);
@@ -262,13 +293,21 @@ void CPrintMenuEcgDlg::InitGrids(const std::vector<std::string>& stageNames)
     peak.SetFixedColumnCount(0);
     SetLabel(peak, 0, 0, Res(2356), kCellFormat);
     SetLabel(peak, 1, 0, Res(2364), kCellFormat);
-    peak.SetColumnWidth(0, kStageNameWidth);
-    for (int c = 1; c < 5; ++c)
-        peak.SetColumnWidth(c, 96);
     peak.SetRowHeight(0, kRowHeight);
     peak.SetRowHeight(1, kRowHeight);
-    peak.setFixedHeight(2 * kRowHeight + 4);
-    peak.setMinimumWidth(kStageNameWidth + 4 * 96 + 4);
+    // The peak and last rows line up with the stage rows' columns.
+    int width = 0;
+    for (int c = 0; c < 5; ++c) {
+        const int w = std::max(stages.GetColumnWidth(c), c == 0 ? peak.GetTextWidth(Res(2364)) + 16 : 0);
+        stages.SetColumnWidth(c, w);
+        peak.SetColumnWidth(c, w);
+        width += w;
+    }
+    peak.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    peak.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * peak.frameWidth() + 1;
+    peak.setFixedSize(width + frame, 2 * kRowHeight + frame);
+    stages.setFixedWidth(width + frame);
 }
 
 void CPrintMenuEcgDlg::ShowGrids(const PrintMenuGrids& g)
@@ -288,10 +327,8 @@ void CPrintMenuEcgDlg::ShowGrids(const PrintMenuGrids& g)
     for (size_t r = 0; r < 2; ++r)
         for (size_t k = 0; k < 4; ++k)
             SetCheck(*m_Grids[kPeak], static_cast<int>(r), static_cast<int>(k) + 1, g.peakAndLast[r][k]);
-    for (CGridCtrl* grid : m_Grids) {
-        grid->ExpandToFit();
+    for (CGridCtrl* grid : m_Grids)
         grid->viewport()->update();
-    }
 }
 
 PrintMenuGrids CPrintMenuEcgDlg::ReadGrids() const
@@ -346,14 +383,17 @@ void CPrintMenuEcgDlg::ShowPageCount(int count)
     m_Count->setText(QString::fromStdString(FormatCLocale("    %d   ", count)));
 }
 
-int CPrintMenuEcgDlg::DoModal()
+void CPrintMenuEcgDlg::OnInitDialog()
 {
     m_Result.reset();
     Show(m_Rules.Open());
-    adjustSize();
-    const int shown = exec();
+}
+
+int CPrintMenuEcgDlg::DoModal()
+{
+    OnInitDialog();
+    exec();
     // Only the main window's commands choose a job; Esc and the close box leave.
-    (void)shown;
     return m_Result.value_or(2);
 }
 

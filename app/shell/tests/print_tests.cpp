@@ -9,7 +9,9 @@
 #include "zave/exercise/ergo_bar_rules.h"
 #include "zave/print/config_print.h"
 #include "zave/print/preview_bars.h"
+#include "zave/grid/grid_ctrl.h"
 #include "zave/print/ui/print_commands.h"
+#include "zave/print/ui/print_menu_dlg.h"
 #include "zave/print/ui/print_preview_bars.h"
 #include "zave/print/ui/print_preview_wnd.h"
 #include "zave/shell/settings_dialog.h"
@@ -23,6 +25,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -161,6 +164,30 @@ protected:
         const QString prefix = QStringLiteral("The pages were written to ");
         return message.startsWith(prefix) ? message.mid(prefix.size()) : QString();
     }
+    // A test of more than a minute with two stages after the basal one, stopped, and the
+    // physician's findings as the report editor saves them.
+    void RunATestWithFindings()
+    {
+        ScanUntil(2000);
+        // Start Test: the protocol choice and the basal pressures are answered with their first
+        // choices; two stages more follow.
+        ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
+        ASSERT_TRUE(document->IsTestStarted());
+        ScanUntil(20000);
+        ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
+        ScanUntil(40000);
+        ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
+        ASSERT_TRUE(WaitFor([&] { return document->GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame; }, 240000));
+        app->yesNoAnswer = IDYES;
+        ASSERT_TRUE(frame->SendCommand(kScanStop));
+        ASSERT_FALSE(document->IsScanning());
+        ASSERT_TRUE(document->IsTestComplete());
+        // The physician's findings as the report editor saves them.
+        ASSERT_NE(document->GetReportId(), 0);
+        zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(document->GetReportId()),
+                                         "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n"
+                                         "n_Conclusion=1\r\nConclusion0=Prueba negativa\r\n");
+    }
     CPrintPreviewWnd* Preview() const { return frame->GetPrintCommands()->GetPreview(); }
     std::string GrabPreview(const char* name)
     {
@@ -189,11 +216,12 @@ TEST_F(Printing, TheLastSecondsOfAScanPrintOnATwelveLeadPageOfAPdfFile)
     Start();
     ChoosePatient();
     EXPECT_FALSE(Enabled(kFilePrint)) << "no job to print again yet";
-    EXPECT_FALSE(Enabled(kPrintMenu)) << "the print menu waits for its dialog";
+    EXPECT_TRUE(Enabled(kPrintMenu));
     EXPECT_FALSE(Enabled(kStandardReport)) << "its report pages wait too";
     for (UINT command : {kEcgPrintPreview, kPrintLastSeconds, kFullPreview, UINT(30009)})
         EXPECT_TRUE(Enabled(command)) << command;
     ScanUntil(12000);
+    EXPECT_FALSE(Enabled(kPrintMenu)) << "not while the scan runs";
 
     // Print last 10 seconds prints at once: the print dialog (accepted) writes the PDF.
     ASSERT_TRUE(frame->SendCommand(kPrintLastSeconds));
@@ -334,25 +362,8 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
     control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
     control.WriteConfig(config);
 
-    ScanUntil(2000);
-    // Start Test: the protocol choice and the basal pressures are answered with their first
-    // choices; two stages more follow.
-    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
-    ASSERT_TRUE(document->IsTestStarted());
-    ScanUntil(20000);
-    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
-    ScanUntil(40000);
-    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
-    ASSERT_TRUE(WaitFor([&] { return document->GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame; }, 240000));
-    app->yesNoAnswer = IDYES;
-    ASSERT_TRUE(frame->SendCommand(kScanStop));
-    ASSERT_FALSE(document->IsScanning());
-    ASSERT_TRUE(document->IsTestComplete());
-    // The physician's findings as the report editor saves them.
-    ASSERT_NE(document->GetReportId(), 0);
-    zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(document->GetReportId()),
-                                     "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n"
-                                     "n_Conclusion=1\r\nConclusion0=Prueba negativa\r\n");
+    RunATestWithFindings();
+    ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_TRUE(frame->SendCommand(kFullPreview));
     CPrintPreviewWnd* preview = Preview();
@@ -394,4 +405,111 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
     EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Clinica Central")));
     EXPECT_TRUE(text.contains(QStringLiteral("QTc(ms)"))) << "the stage pages carry the measurement boxes";
+}
+
+namespace {
+
+// A user's click on a cell of a grid of the print menu.
+void ClickCell(CGridCtrl* grid, int row, int col)
+{
+    RECT cell{};
+    ASSERT_TRUE(grid->GetCellRect(row, col, &cell)) << row << ", " << col;
+    const QPointF at((cell.left + cell.right) / 2.0, (cell.top + cell.bottom) / 2.0);
+    QWidget* target = grid->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    // The grid tells the menu of the click once the release is handled.
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+// After a test the print menu composes the job: its stage rows are the test's events, a click
+// adds a measurement-table page and a results page to the count, Full Preview shows that many
+// pages, the menu comes back as the job left it, and its Print writes them to a PDF file.
+TEST_F(Printing, ThePrintMenuComposesAFinishedTestsJobThatPreviewsAndPrints)
+{
+    SetSetting("InstitutionName", "Clinica Central");
+    Start();
+    ChoosePatient();
+    RunATestWithFindings();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Enabled(kPrintMenu));
+    const std::vector<TErgoEvent> events = document->GetErgoEventArray();
+    ASSERT_GE(events.size(), 3u);
+
+    int opened = 0;
+    int count = 0;
+    std::string firstMenu;
+    seeDialog = [&](QWidget* modal) {
+        auto* menu = dynamic_cast<CPrintMenuEcgDlg*>(modal);
+        if (!menu || !menu->isVisible())
+            return;
+        ++opened;
+        CGridCtrl* stages = menu->GetGrid(CPrintMenuEcgDlg::kStageGrid);
+        CGridCtrl* amplitude = menu->GetGrid(CPrintMenuEcgDlg::kAmplitudeGrid);
+        ASSERT_TRUE(stages && amplitude);
+        if (opened == 1) {
+            EXPECT_EQ(menu->windowTitle(), QStringLiteral("Print Menu"));
+            for (std::size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(stages->GetItemText(int(i) + 1, 0), events[i].name) << i;
+            const int before = menu->GetPageCount();
+            EXPECT_GT(before, 0);
+            // The measurement table of the second event and the R amplitude results page.
+            ASSERT_EQ(stages->GetItemImage(2, 2), 0);
+            ASSERT_EQ(amplitude->GetItemImage(3, 1), 0);
+            ClickCell(stages, 2, 2);
+            ClickCell(amplitude, 3, 1);
+            EXPECT_EQ(stages->GetItemImage(2, 2), 1);
+            EXPECT_EQ(amplitude->GetItemImage(3, 1), 1);
+            EXPECT_TRUE(document->GetPrintJobState().configChanged);
+            count = menu->GetPageCount();
+            EXPECT_EQ(count, before + 2);
+            auto* shown = zave::docview::FindControl<QLabel>(menu, CPrintMenuEcgDlg::kPageCount);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->text().trimmed(), QString::number(count));
+            firstMenu = std::string(ZAVE_TEST_OUTPUT_DIR) + "/print_menu.png";
+            menu->grab().save(QString::fromStdString(firstMenu));
+            Click(menu, CPrintMenuEcgDlg::kFullPreviewButton);
+        } else if (opened == 2) {
+            // Back after the preview: the grids as the job had them.
+            EXPECT_EQ(stages->GetItemImage(2, 2), 1);
+            EXPECT_EQ(amplitude->GetItemImage(3, 1), 1);
+            EXPECT_EQ(menu->GetPageCount(), count);
+            Click(menu, CPrintMenuEcgDlg::kPrintButton);
+        } else {
+            Click(menu, CPrintMenuEcgDlg::kExitButton);
+        }
+    };
+    ASSERT_TRUE(frame->SendCommand(kPrintMenu));
+    ASSERT_EQ(opened, 1);
+    CPrintPreviewWnd* preview = Preview();
+    ASSERT_NE(preview, nullptr) << "Full Preview opened the preview";
+    EXPECT_EQ(preview->GetPageTotal(), count);
+    const zave::print::TPrintJobState& job = document->GetPrintJobState();
+    EXPECT_EQ(job.resultsPages, 1);
+    EXPECT_EQ(job.tableStagePages, 1);
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The menu comes back, prints, comes back again and is left; leaving asks about the
+    // unapplied change (No keeps the stored configuration as it was).
+    app->yesNoAnswer = IDNO;
+    app->messages.clear();
+    ASSERT_TRUE(WaitFor([&] { return opened >= 3 && !QApplication::activeModalWidget(); }, 60000)) << opened;
+    seeDialog = nullptr;
+    EXPECT_NE(std::find(app->messages.begin(), app->messages.end(), "Desea guardar los cambios?"), app->messages.end());
+    EXPECT_FALSE(job.configChanged);
+    const QString pdf = PrintedFile();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << frame->GetStatusBar()->currentMessage().toStdString();
+    const std::vector<QSizeF> pages = PageSizes(pdf);
+    EXPECT_EQ(int(pages.size()), count);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (const char* expected : {"Dolor precordial", "Prueba negativa", "Souza", "Clinica Central"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_FALSE(firstMenu.empty());
 }

@@ -54,7 +54,7 @@ struct PrintMenuGrids {
 };
 
 // What the stage rows of a finished study are made of: the test-complete flag, the effort
-// events S of the last planning, the rows that carry an event L (the events without a closing
+// events S (those before the first recovery or completion event), the rows that carry an event L (the events without a closing
 // "Estudio completado") and the protocol's stage count K (nothing when the protocol is not known).
 struct StageListShape {
     bool testComplete = false;

@@ -57,6 +57,8 @@ public:
     // Runs the menu modally: 1 when a job was chosen, 2 when it was left (by Exit, Esc or the
     // close box).
     int DoModal();
+    // Fills the menu from its rules (DoModal does this first).
+    void OnInitDialog();
     // The main window ends the menu with a command's result.
     void EndDialog(int result);
 
