@@ -362,6 +362,7 @@ PrintMenuScreen PrintMenuRules::Open()
         Working() = Load(m_FilesName.empty() ? std::string() : PrintConfigNames::MakeConfigName(m_FilesName));
         state.printConfigName = Working().ConfigName;
     }
+    screen.applyEnabled = CPrintMenuControl::IsValidConfigName(m_FilesName);
     screen.grids = ConfigToGrids(Working(), CurrentShape());
     screen.pageCount = CountPages(true);
     return screen;

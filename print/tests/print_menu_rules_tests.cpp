@@ -209,7 +209,7 @@ TEST_F(PrintMenu, EditsGoToTheTemporaryConfigurationUntilApplied)
     EXPECT_EQ(screen.configList, (std::vector<std::string>{"Bruce_A", "Bruce_B"}));
     EXPECT_EQ(screen.selectedConfig, 0);
     EXPECT_EQ(screen.protocol, "Bruce");
-    EXPECT_TRUE(screen.generateEnabled && screen.deleteEnabled);
+    EXPECT_TRUE(screen.generateEnabled && screen.deleteEnabled && screen.applyEnabled);
     EXPECT_EQ(screen.stageNames[2], "Etapa 1");
     EXPECT_EQ(screen.grids, ConfigToGrids(Load("Bruce_A"), rules.CurrentShape()));
     EXPECT_EQ(Load(CPrintMenuControl::kTemporaryConfig).ConfigName, "Bruce_A");
@@ -286,6 +286,20 @@ TEST_F(PrintMenu, GenerateAddsANamedConfigurationOfTheChosenProtocol)
     EXPECT_EQ(site.messages, (std::vector<std::string>{"A print configuration with this name already exists."}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"Bruce_A", "Bruce_B", "Mi_menu"}));
     EXPECT_EQ(Load("Bruce_B").AmplitudeR, 1) << "the earlier values still load";
+}
+
+// The first run, before any configuration was made: nothing to apply to or revert from.
+TEST_F(PrintMenu, WithoutAConfigurationOnlyGenerateMakesOne)
+{
+    study.lastConfig.clear();
+    PrintConfigNames().WriteLastConfigName("");
+    PrintMenuRules rules(study, site);
+    const PrintMenuScreen screen = rules.Open();
+    EXPECT_FALSE(screen.applyEnabled);
+    EXPECT_EQ(screen.selectedConfig, -1);
+    EXPECT_TRUE(screen.generateEnabled);
+    EXPECT_EQ(rules.Generate(screen.grids, "Primero", "Bruce").applyEnabled, true);
+    EXPECT_EQ(rules.GetCurrentConfigName(), "Primero");
 }
 
 TEST_F(PrintMenu, DeleteRemovesTheCurrentConfigurationAfterAYes)

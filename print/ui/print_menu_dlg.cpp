@@ -196,8 +196,10 @@ void CPrintMenuEcgDlg::BuildWindow()
     configLayout->addWidget(m_Delete, 1, 1);
     left->addWidget(configs);
     auto* applyRow = new QHBoxLayout;
-    applyRow->addWidget(button(kApplyButton, "Apply", &CPrintMenuEcgDlg::OnApply));
-    applyRow->addWidget(button(kRevertButton, "Cancel", &CPrintMenuEcgDlg::OnRevert));
+    m_Apply = button(kApplyButton, "Apply", &CPrintMenuEcgDlg::OnApply);
+    m_Revert = button(kRevertButton, "Cancel", &CPrintMenuEcgDlg::OnRevert);
+    applyRow->addWidget(m_Apply);
+    applyRow->addWidget(m_Revert);
     left->addLayout(applyRow);
     left->addStretch(1);
     auto* printRow = new QHBoxLayout;
@@ -366,6 +368,8 @@ void CPrintMenuEcgDlg::Show(const PrintMenuScreen& screen)
     ShowGrids(screen.grids);
     m_Generate->setEnabled(screen.generateEnabled);
     m_Delete->setEnabled(screen.deleteEnabled);
+    m_Apply->setEnabled(screen.applyEnabled);
+    m_Revert->setEnabled(screen.applyEnabled);
     {
         const QSignalBlocker quiet(m_List);
         m_List->clear();

@@ -93,6 +93,9 @@ struct PrintMenuScreen {
     std::string protocol;                 // the current protocol name (the label beside the list)
     bool generateEnabled = true;
     bool deleteEnabled = true;
+    // Apply and Cancel (revert) need a configuration to store to and load from: none before the
+    // first one is made.
+    bool applyEnabled = true;
     int pageCount = 0;
 };
 

@@ -96,6 +96,8 @@ private:
     QLabel* m_Count = nullptr;
     QPushButton* m_Generate = nullptr;
     QPushButton* m_Delete = nullptr;
+    QPushButton* m_Apply = nullptr;
+    QPushButton* m_Revert = nullptr;
     int m_PageCount = 0;
     std::optional<int> m_Result;
 };
