@@ -69,8 +69,9 @@ int CPrintMenuView::PlanReportPages()
         state.reportPages = 0;
         return -1;
     }
-    // Page 1 holds the institution header and the patient header before the history group.
-    const int firstPage = 3500 + ReportPatientHeaderHeight();
+    // Page 1 holds the institution header, the patient header and the stage table besides the
+    // history group.
+    const int firstPage = 3500 + ReportPatientHeaderHeight() + GetStageTableHeight();
     m_Plan.reportGroupPages = AssignReportGroupPages(firstPage, EstimateGroupHeights(m_Laudo));
     m_Plan.reportPages = m_Plan.reportGroupPages[static_cast<size_t>(ReportGroup::Closing)];
     state.reportPages = m_Plan.reportPages;
@@ -102,6 +103,11 @@ void CPrintMenuView::DrawReportPage(CDC* dc, CPrintInfo* info)
     for (size_t g = 0; g < std::size(drawers); ++g)
         if (m_Plan.reportGroupPages[g] == number)
             position = (this->*drawers[g])(dc, info, position, column);
+    if (number == 1) {
+        DrawStageTable(dc, info, position);
+        info->m_rectDraw = page;
+        position += GetStageTableHeight();
+    }
     DrawStudyFooter(dc, info, TRUE);
 }
 

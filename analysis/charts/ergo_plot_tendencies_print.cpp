@@ -14,13 +14,13 @@ namespace {
 
 constexpr BYTE kSwissFamily = 0x20;
 
-// Arial of a height and weight, upright text (the orientation is the one a rotated face would
-// have; the escapement keeps the text horizontal).
-CFont ChartFont(int height, int weight)
+// Arial of a height and weight; the escapement turns the line (tenths of a degree).
+CFont ChartFont(int height, int weight, int escapement = 0)
 {
     LOGFONTA font{};
     font.lfHeight = height;
     font.lfWeight = weight;
+    font.lfEscapement = escapement;
     font.lfOrientation = 90;
     font.lfPitchAndFamily = kSwissFamily;
     std::strncpy(font.lfFaceName, "Arial", LF_FACESIZE - 1);
@@ -102,9 +102,21 @@ void CErgoPlotTendenciesWndPrint::DrawTitle(CDC& dc, const std::string& title)
 {
     const PenAndFont kept(dc);
     dc.SelectObject(ChartFont(m_TitleHeight, 300));
-    dc.TextOut(m_Left - 1500, m_TitleY, title);
-    if (m_HeartRate)
-        dc.TextOut(m_Left - 1500, m_TitleY - 400, FormatResourceString(kHeartRateCaption));
+    if (!m_HeartRate) {
+        dc.TextOut(m_Left - 1500, m_TitleY, title);
+        return;
+    }
+    // The heart-rate chart labels every level, so a title across the label column would run
+    // into its numbers: its title and caption stand upright beside the chart, centred on it.
+    const std::string caption = FormatResourceString(kHeartRateCaption);
+    const int titleLength = static_cast<int>(dc.GetTextExtent(title).cx);
+    const int captionLength = static_cast<int>(dc.GetTextExtent(caption).cx);
+    const UINT align = dc.SetTextAlign(TA_LEFT | TA_TOP);
+    dc.SelectObject(ChartFont(m_TitleHeight, 300, 900));
+    const int middle = (m_Top + m_Bottom) / 2;
+    dc.TextOut(m_Left - 1500, middle - titleLength / 2, title);
+    dc.TextOut(m_Left - 1500 + 400, middle - captionLength / 2, caption);
+    dc.SetTextAlign(align);
 }
 
 void CErgoPlotTendenciesWndPrint::DrawValueAxis(CDC& dc, float minimum, float maximum, const std::string& origin,

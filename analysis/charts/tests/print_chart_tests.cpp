@@ -112,11 +112,21 @@ TEST_F(PrintChart, ValueLabelsStandAtTheFixedLevelsOfTheFrame)
 
 TEST_F(PrintChart, TheFrameHasItsGridTicksAndTitle)
 {
+    // The lead's title left of its labels; the heart rate's upright beside the chart, with its
+    // caption, clear of the label column at x 1300.
+    chart.SetPrintArea(dc, nullptr, 2000, -7300, 20000, -8500, false, "D1");
+    EXPECT_EQ(TextsByY().at(1200 / 2 - 8500 + 150), (std::pair<std::string, int>{"D1", 500}));
+    recorder.Clear();
     chart.SetPrintArea(dc, nullptr, 2000, -3200, 20000, -6200, true, "Heart Rate");
-    const auto texts = TextsByY();
-    const int titleY = 3000 / 2 - 6200 + 150;
-    EXPECT_EQ(texts.at(titleY), (std::pair<std::string, int>{"Heart Rate", 500}));
-    EXPECT_EQ(texts.at(titleY - 400).first, "(bpm)");
+    const auto titles = recorder.OfKind(PrimitiveKind::TextOut);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0].text, "Heart Rate");
+    EXPECT_EQ(titles[1].text, "(bpm)");
+    for (const auto& t : titles) {
+        EXPECT_EQ(t.font.GetLogFont().lfEscapement, 900);
+        EXPECT_LE(t.points[0].x + 300, 1300) << t.text;
+        EXPECT_LT(t.points[0].y, -4700) << "centred on the chart";
+    }
     int ticks = 0, dashes = 0;
     for (const auto& p : recorder.OfKind(PrimitiveKind::Line)) {
         ticks += p.pen.GetWidth() == 60;
@@ -132,6 +142,7 @@ TEST_F(PrintChart, TheFrameHasItsGridTicksAndTitle)
         ticks += p.pen.GetWidth() == 60;
     EXPECT_EQ(ticks, 5) << "every second level on a lead chart";
     EXPECT_EQ(TextsByY().size(), 1u) << "no caption under a lead's title";
+    EXPECT_EQ(dc.GetTextAlign(), UINT(TA_LEFT | TA_TOP));
 }
 
 TEST_F(PrintChart, TheTimeAxisMarksEveryMinuteAndTheEnd)
