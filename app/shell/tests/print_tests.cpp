@@ -367,6 +367,8 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
     EXPECT_GT(preview->GetPageImage().height(), preview->GetPageImage().width());
     EXPECT_TRUE(preview->GetSliderBar()->GetSlider()->isHidden());
     GrabPreview("print_preview_report");
+    preview->GoToPage(job.reportPages + 1);
+    GrabPreview("print_preview_results");
     preview->GoToPage(upright + 1);
     EXPECT_GT(preview->GetPageImage().width(), preview->GetPageImage().height());
     EXPECT_FALSE(preview->GetSliderBar()->GetSlider()->isHidden()) << "the stage's window moves";
