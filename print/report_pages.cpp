@@ -88,10 +88,6 @@ void CPrintMenuView::DrawReportPage(CDC* dc, CPrintInfo* info)
     if (!ReadReportText(false))
         return;
     const int number = std::clamp(static_cast<int>(info->m_nCurPage), 1, 6);
-    using GroupDrawer = int (CPrintMenuView::*)(CDC*, CPrintInfo*, int, int);
-    constexpr GroupDrawer drawers[kReportGroupCount] = {
-        &CPrintMenuView::DrawHistoryGroup, &CPrintMenuView::DrawEcgAnalysisGroup, &CPrintMenuView::DrawAnalysisGroup,
-        &CPrintMenuView::DrawBloodPressureGroup, &CPrintMenuView::DrawClosingGroup};
 
     int position = DrawInstitutionHeader(dc, info, number == 1 ? TRUE : FALSE);
     if (number == 1) {
@@ -100,9 +96,10 @@ void CPrintMenuView::DrawReportPage(CDC* dc, CPrintInfo* info)
         info->m_rectDraw = page;
         position += height;
     }
-    for (size_t g = 0; g < std::size(drawers); ++g)
-        if (m_Plan.reportGroupPages[g] == number)
-            position = (this->*drawers[g])(dc, info, position, column);
+    // The groups in print order (each group's drawer draws it through DrawReportGroup).
+    for (int g = 0; g < kReportGroupCount; ++g)
+        if (m_Plan.reportGroupPages[static_cast<size_t>(g)] == number)
+            position = DrawReportGroup(dc, info, g, position, column);
     if (number == 1) {
         DrawStageTable(dc, info, position);
         info->m_rectDraw = page;
