@@ -112,9 +112,10 @@ TEST(ReportText, HeightsAndPagesOfTheGroups)
 
 class ReportPages : public PageTest {
 protected:
-    void WriteFindings(const std::string& text)
+    // Each test writes a file of its own: CTest runs the cases side by side.
+    void WriteFindings(const std::string& text, const char* name = "report_pages_findings.txt")
     {
-        study.findingsFile = std::filesystem::path(ZAVE_TEST_OUTPUT_DIR) / "report_pages_findings.txt";
+        study.findingsFile = std::filesystem::path(ZAVE_TEST_OUTPUT_DIR) / name;
         std::ofstream(*study.findingsFile, std::ios::binary | std::ios::trunc) << text;
     }
     // Plans the report job and draws page `page`.
@@ -187,7 +188,8 @@ TEST_F(ReportPages, AFileThatCannotBeReadLeavesTheReportOutAndIsToldOnce)
 // group to page 2.
 TEST_F(ReportPages, TheFirstPageEndsWithTheStageTableWhoseHeightPlanningCounts)
 {
-    WriteFindings("[Laudo]\r\nn_Motivos=2\r\nMotivo0=Dolor precordial\r\nMotivo1=Disnea\r\n");
+    WriteFindings("[Laudo]\r\nn_Motivos=2\r\nMotivo0=Dolor precordial\r\nMotivo1=Disnea\r\n",
+                  "report_pages_stage_table_findings.txt");
     const auto events = [](int n) {
         std::vector<TErgoEvent> list;
         for (int i = 0; i < n; ++i) {
