@@ -12,6 +12,8 @@
 #include "palette_colors.h"
 #include "protocols_list.h"
 #include "zave/core/settings.h"
+#include "zave/devices/device_frames.h"
+#include "zave/devices/sim/bonte_device.h"
 #include "zave/exercise/document_device_control.h"
 #include "zave/exercise/ui/port_dialog.h"
 #include "zave/serial_port.h"
@@ -200,6 +202,50 @@ TEST_F(Configuration, ATreadmillAndItsPortChosenThereAreKeptAcrossARestart)
     });
     frame->OnCommand(CMainFrame::kConfigurationCommand);
     EXPECT_EQ(chosen, QStringLiteral("India"));
+    EXPECT_EQ(shown, 1);
+}
+
+// A treadmill unplugged while the program controls it: the user is told once, plugs it in
+// again and leaves Configuration with OK, which finds it and controls it again.
+TEST_F(Configuration, ALostTreadmillIsSearchedForAgainWhenConfigurationIsLeftWithOk)
+{
+    Start();
+    ASSERT_TRUE(zave::exercise::SaveSerialPortIndex(1));  // COM2
+    SetSetting("SearchTreadmillOnStartup", DWORD(4));   // Bonte
+    auto bonte = std::make_unique<zave::devices::sim::BonteDevice>();
+    bonte->MapAs("COM2");
+    document->SetDeviceType("Treadmill");
+    zave::exercise::DocumentDeviceControl& control = document->GetDocumentDeviceControl();
+    control.StartTreadmill(300, 200);
+    control.WaitForCommands();
+    ASSERT_EQ(control.IsTreadmillConnected(), 1);
+
+    const std::size_t before = app->messages.size();
+    bonte->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return app->messages.size() > before; }));
+    control.WaitForCommands();
+    EXPECT_EQ(app->messages.back(), "Contact with the Treadmill (Bonte on COM2) was lost. You will need to manually "
+                                    "control the Treadmill. When it is connected again, choose OK in Configuration "
+                                    "to search for it.");
+    EXPECT_EQ(control.IsTreadmillConnected(), 0);
+
+    zave::devices::sim::BonteDevice again;
+    again.MapAs("COM2");
+    Drive([&](QDialog* dialog, int) {
+        if (auto* sheet = dynamic_cast<CProperties*>(dialog))
+            FindControl<QPushButton>(sheet, IDOK)->click();
+        else
+            dialog->reject();
+    });
+    frame->OnCommand(CMainFrame::kConfigurationCommand);
+    control.WaitForCommands();
+    EXPECT_TRUE(WaitFor([&] {
+        return app->messages.back() == "A Treadmill was found and it will be automatically controlled.";
+    }));
+    EXPECT_EQ(app->messages.size(), before + 2);
+    EXPECT_EQ(control.IsTreadmillConnected(), 1);
+    EXPECT_TRUE(again.WaitForFrame(
+        [](const zave::devices::sim::Frame& f) { return f.bytes == zave::devices::BonteDataFrame(0, 0); }));
     EXPECT_EQ(shown, 1);
 }
 
