@@ -27,11 +27,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <vector>
 
 namespace shell_test {
 namespace {
@@ -61,17 +64,21 @@ std::map<std::string, std::string> SettingsSnapshot()
 
 class Configuration : public ShellFixture {
 protected:
-    // The program's dialogs are driven by the test: `drive` runs on each modal dialog as it
-    // shows, with its count (0 for the first), also on a dialog the drive itself opens.
+    // The program's dialogs are driven by the test: `drive` runs once on each modal dialog as
+    // it shows, with its count (0 for the first), also on a dialog the drive itself opens. A
+    // dialog is driven once only: when the drive closes a dialog it opened, the one beneath
+    // becomes the active modal widget again, still closing.
     void Drive(std::function<void(QDialog*, int)> drive)
     {
         answerDialogs->stop();
+        driven.clear();
         driver = std::make_unique<QTimer>();
         QObject::connect(driver.get(), &QTimer::timeout, [this, drive] {
             auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!modal || modal == lastDriven)
+            // A dialog gone is null here, so one made later at its address counts as new.
+            if (!modal || std::any_of(driven.begin(), driven.end(), [&](const QPointer<QDialog>& d) { return d == modal; }))
                 return;
-            lastDriven = modal;
+            driven.emplace_back(modal);
             // Run from the event loop, so that this timer keeps firing while the drive waits
             // in a dialog it opened.
             QTimer::singleShot(0, modal, [drive, modal, count = shown++] { drive(modal, count); });
@@ -98,7 +105,7 @@ protected:
     }
 
     std::unique_ptr<QTimer> driver;
-    QDialog* lastDriven = nullptr;
+    std::vector<QPointer<QDialog>> driven;
     int shown = 0;
 };
 
@@ -189,7 +196,6 @@ TEST_F(Configuration, ATreadmillAndItsPortChosenThereAreKeptAcrossARestart)
     EXPECT_EQ(zave::serial::DevicePathForPort("COM2"), line);
 
     // Opened again and left with OK, the list untouched: no port dialog.
-    lastDriven = nullptr;
     shown = 0;
     QString chosen;
     Drive([&](QDialog* dialog, int) {
