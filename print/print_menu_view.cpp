@@ -186,9 +186,8 @@ void CPrintMenuView::DrawPage(CDC* dc, CPrintInfo* info)
     }
 }
 
-// The results and the measurement pictures are printed by the pages that
-// follow the ECG pages; until then their pages stay empty.
-void CPrintMenuView::DrawResultsPage(CDC*, CPrintInfo*, int) {}
+// The measurement pictures are printed by the pages that follow the ECG
+// pages; until then their pages stay empty.
 void CPrintMenuView::DrawBeatMeasurementPage(CDC*, CPrintInfo*, int) {}
 void CPrintMenuView::DrawMeasurementTablePage(CDC*, CPrintInfo*, int) {}
 void CPrintMenuView::DrawBeatComparisonPage(CDC*, CPrintInfo*, int) {}
