@@ -69,6 +69,9 @@ public:
     bool GetLaudoFrasesSeparadas() const override;
     QImage GetMeasurementPicture() const override;
 
+    bool PrintBeatMeasurements(int position, int screen, int lead) override;
+    bool SetBasalBeat(int position) override;
+
     void ShowPrintMessage(const std::string& text) override;
     void SetModifiedFlag() override;
 

@@ -70,7 +70,9 @@ struct TPrintJobState {
     bool screen2Mark = false;
 
     // Written by the page dispatcher for the page being drawn.
-    int pageKind = 0;      // 0 the 12-lead range, 1, 2, 3 the measurement-screen ranges
+    // The page's stage list as StagePageKind numbers it: 0 the 12-lead pages, 1 the beat
+    // measurements (screen 1), 2 the measurement table (screen 2), 3 the beat comparison.
+    int pageKind = 0;
     int pageIndex = 0;     // page number - 1
     int indexInRange = 0;  // k within its range
     int resultsItem = 0;
