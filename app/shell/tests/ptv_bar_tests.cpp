@@ -219,6 +219,20 @@ TEST_F(PtvBar, PrintOfTheAnalysisPreviewsTheChosenPages)
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frame->GetPrintCommands()->GetPreview(), nullptr);
+
+    // With no page chosen Print says so and nothing opens.
+    for (const char* name : {"PtvPrintTemporal", "PtvPrintFrontal", "PtvPrintFase"})
+        SetSetting(name, DWORD(0));
+    answerDialogs->stop();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CPtvDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        zave::docview::FindControl<QPushButton>(dialog, CPtvDlg::kPrintButton)->click();
+    });
+    Button(33996)->click();
+    answerDialogs->start(50);
+    EXPECT_EQ(app->messages.back(), "No late-potential page is chosen for printing (Config).");
+    EXPECT_EQ(frame->GetPrintCommands()->GetPreview(), nullptr);
 }
 
 TEST_F(PtvBar, TextsAreInTheChosenLanguage)
