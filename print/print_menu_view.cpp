@@ -190,6 +190,4 @@ void CPrintMenuView::DrawPage(CDC* dc, CPrintInfo* info)
     }
 }
 
-// The results are printed by the pages that follow the ECG pages; until then their pages stay
-// empty. The measurement-picture pages are drawn in stage_pages.cpp.
-void CPrintMenuView::DrawResultsPage(CDC*, CPrintInfo*, int) {}
+// The measurement-picture pages are drawn in stage_pages.cpp.

@@ -191,8 +191,7 @@ TEST_F(Printing, TheLastSecondsOfAScanPrintOnATwelveLeadPageOfAPdfFile)
     ChoosePatient();
     EXPECT_FALSE(Enabled(kFilePrint)) << "no job to print again yet";
     EXPECT_FALSE(Enabled(kPrintMenu)) << "the print menu waits for its dialog";
-    EXPECT_FALSE(Enabled(kStandardReport)) << "its report pages wait too";
-    for (UINT command : {kEcgPrintPreview, kPrintLastSeconds, kFullPreview, UINT(30009)})
+    for (UINT command : {kEcgPrintPreview, kPrintLastSeconds, kFullPreview, UINT(30009), kStandardReport})
         EXPECT_TRUE(Enabled(command)) << command;
     ScanUntil(12000);
 
@@ -369,6 +368,8 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
     EXPECT_GT(preview->GetPageImage().height(), preview->GetPageImage().width());
     EXPECT_TRUE(preview->GetSliderBar()->GetSlider()->isHidden());
     GrabPreview("print_preview_report");
+    preview->GoToPage(job.reportPages + 1);
+    GrabPreview("print_preview_results");
     preview->GoToPage(upright + 1);
     EXPECT_GT(preview->GetPageImage().width(), preview->GetPageImage().height());
     EXPECT_FALSE(preview->GetSliderBar()->GetSlider()->isHidden()) << "the stage's window moves";
@@ -386,15 +387,40 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
         EXPECT_TRUE(IsA4(pages[i])) << i;
         EXPECT_EQ(pages[i].height() > pages[i].width(), int(i) < upright) << "page " << i + 1;
     }
-    const QString report = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                                                 QStringLiteral("-l"), QStringLiteral("2"), pdf,
-                                                                 QStringLiteral("-")});
-    for (const char* phrase : {"Dolor precordial", "Prueba negativa", "Conclusión"})
+    const auto pageText = [&](const QString& file, int first, int last) {
+        return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"),
+                                                     QString::number(last), file, QStringLiteral("-")});
+    };
+    // The report closes page 1 with the stage table of the test's events.
+    const QString report = pageText(pdf, 1, 2);
+    for (const char* phrase : {"Dolor precordial", "Prueba negativa", "Conclusión", "Study details", "Stage / Comment",
+                               "Basal", "00:00"})
         EXPECT_TRUE(report.contains(QString::fromUtf8(phrase))) << phrase << " in: " << report.toStdString();
+    // Then the results pages of the R and T amplitudes, charted from the beats of the test.
+    const QString results = pageText(pdf, 3, 4);
+    for (const char* phrase : {"Beat Measurement Trends", "R amplitude (mV)", "T amplitude (mV)", "Heart Rate", "AVF",
+                               "V6", "Page 3 of", "Page 4 of"})
+        EXPECT_TRUE(results.contains(QString::fromUtf8(phrase))) << phrase << " in: " << results.toStdString();
     const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Clinica Central")));
     EXPECT_TRUE(text.contains(QStringLiteral("QTc(ms)"))) << "the stage pages carry the measurement boxes";
+
+    // The Standard Report previews the report pages alone, and File Print prints them.
+    ASSERT_TRUE(Enabled(kStandardReport));
+    ASSERT_TRUE(frame->SendCommand(kStandardReport));
+    ASSERT_NE(Preview(), nullptr);
+    EXPECT_EQ(Preview()->GetPageTotal(), 2);
+    GrabPreview("print_preview_standard_report");
+    Preview()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(frame->SendCommand(kFilePrint));
+    const QString standard = PrintedFile();
+    ASSERT_TRUE(QFileInfo::exists(standard)) << frame->GetStatusBar()->currentMessage().toStdString();
+    EXPECT_EQ(PageSizes(standard).size(), 2u);
+    const QString standardText = pageText(standard, 1, 2);
+    for (const char* phrase : {"Dolor precordial", "Study details", "Prueba negativa", "Page 2 of 2"})
+        EXPECT_TRUE(standardText.contains(QString::fromUtf8(phrase))) << phrase << " in: " << standardText.toStdString();
 }
 
 // A stage's beat-measurement page in a running test: the measurement dialog renders its screen
