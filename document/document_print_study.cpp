@@ -172,6 +172,15 @@ std::shared_ptr<const CErgoTendencies> DocumentPrintStudy::ComputePrintTendencie
     return tendencies;
 }
 
+// ---- the measurement pictures of the stage pages ----
+
+bool DocumentPrintStudy::PrintBeatMeasurements(int position, int screen, int lead)
+{
+    return m_Document.PrintBeatMeasurements(position, screen, lead) != FALSE;
+}
+
+bool DocumentPrintStudy::SetBasalBeat(int position) { return m_Document.SetBasalBeat(position) != FALSE; }
+
 void DocumentPrintStudy::ShowPrintMessage(const std::string& text) { AfxMessageBox(text, MB_OK | MB_ICONINFORMATION); }
 
 void DocumentPrintStudy::SetModifiedFlag() { m_Document.SetStudyChanged(TRUE); }

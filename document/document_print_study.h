@@ -76,6 +76,9 @@ public:
     bool GetPreferedW() const override;
     std::shared_ptr<const CErgoTendencies> ComputePrintTendencies() const override;
 
+    bool PrintBeatMeasurements(int position, int screen, int lead) override;
+    bool SetBasalBeat(int position) override;
+
     void ShowPrintMessage(const std::string& text) override;
     void SetModifiedFlag() override;
 

@@ -191,6 +191,35 @@ public:
         return tendencies ? tendencies : std::make_shared<const CErgoTendencies>();
     }
 
+    // The measurement pictures: a call renders `picture` when a beat lies within 400 frames of
+    // the position (the recording's beats, moved by beatTimeOffset), else leaves it as it was.
+    struct PictureCall {
+        int position, screen, lead;
+        bool operator==(const PictureCall&) const = default;
+    };
+    std::vector<PictureCall> pictureCalls;
+    std::vector<int> basalAskedAt;
+    QImage rendered;  // what a rendered screen gives
+    bool PrintBeatMeasurements(int position, int screen, int lead) override
+    {
+        pictureCalls.push_back({position, screen, lead});
+        if (!HasBeatNear(position) || rendered.isNull())
+            return false;
+        picture = rendered;
+        return true;
+    }
+    bool SetBasalBeat(int position) override
+    {
+        basalAskedAt.push_back(position);
+        return HasBeatNear(position);
+    }
+    bool HasBeatNear(long long position) const
+    {
+        for (const auto& beat : beats)
+            if (std::llabs(static_cast<long long>(beat.GetR()) - (position + beatTimeOffset)) <= 400)
+                return true;
+        return false;
+    }
     void ShowPrintMessage(const std::string& text) override { messages.push_back(text); }
     void SetModifiedFlag() override { modified = true; }
     bool modified = false;

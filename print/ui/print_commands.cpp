@@ -51,6 +51,13 @@ void PrintCommands::PreviewMeasurementPicture()
     Carry(zave::print::PreviewMeasurementPicture(study_.GetPrintJobState().flags));
 }
 
+void PrintCommands::PreviewPtvPages()
+{
+    if (preview_)
+        return;
+    Carry(zave::print::PreviewPtvPages(study_.GetPrintJobState().flags));
+}
+
 void PrintCommands::Carry(const PrintCommandAction& action)
 {
     switch (action.what) {

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -537,4 +538,69 @@ TEST_F(Printing, ThePrintMenuComposesAFinishedTestsJobThatPreviewsAndPrints)
     for (const char* expected : {"Dolor precordial", "Prueba negativa", "Souza", "Clinica Central"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     EXPECT_FALSE(firstMenu.empty());
+}
+
+// A stage's beat-measurement page in a running test: the measurement dialog renders its screen
+// for the stage's beat without showing itself, and the printed page carries that picture.
+TEST_F(Printing, AStageBeatMeasurementPagePrintsTheMeasurementDialogsPicture)
+{
+    Start();
+    ChoosePatient();
+    // Only the beat-measurement page of the first stage.
+    TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
+    config.Ecg.fill(0);
+    config.UltimaEcg = config.MaximoEcg = 0;
+    config.BeepMetrics[0] = 1;
+    CPrintMenuControl control;
+    control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
+    control.WriteConfig(config);
+
+    ScanUntil(2000);
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
+    ASSERT_TRUE(document->IsTestStarted());
+    ASSERT_FALSE(document->GetErgoEventArray().empty());
+    // The stage's beat lies 10 steps of 800 ms into its window.
+    const int beat = document->GetErgoEventArray().front().time + 8000;
+    ScanUntil(UINT(beat + 3000));
+    ASSERT_TRUE(WaitFor([&] { return document->GetBeatAt(DWORD(beat)) != nullptr; }, 240000));
+
+    // Any dialog but the print dialog of File Print.
+    int dialogsSeen = 0;
+    seeDialog = [&](QWidget* dialog) {
+        if (qobject_cast<QDialog*>(dialog) && !dialog->inherits("QAbstractPrintDialog"))
+            ++dialogsSeen;
+    };
+    ASSERT_TRUE(frame->SendCommand(kFullPreview));
+    CPrintPreviewWnd* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    const zave::print::TPrintJobState& job = document->GetPrintJobState();
+    ASSERT_EQ(job.beatStagePages, 1);
+    const int total = preview->GetPageTotal();
+    ASSERT_EQ(total, job.reportPages + 1);
+    preview->GoToPage(total);
+    EXPECT_EQ(job.pageKind, 1);
+    GrabPreview("print_preview_stage_beat");
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_TRUE(frame->SendCommand(kFilePrint));
+    seeDialog = nullptr;
+    EXPECT_EQ(dialogsSeen, 0) << "no dialog opens inside the preview or the print";
+    const QString pdf = PrintedFile();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << frame->GetStatusBar()->currentMessage().toStdString();
+    ASSERT_EQ(int(PageSizes(pdf).size()), total);
+    const QString last = QString::number(total);
+    // One picture, of the dialog's 1021 x 679 pixels, on the lying beat page.
+    const QString images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QStringLiteral("-f"), last,
+                                                                  QStringLiteral("-l"), last, pdf});
+    const QStringList rows = images.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(rows.size(), 1) << images.toStdString();
+    const QStringList columns = rows[0].simplified().split(u' ');
+    ASSERT_GE(columns.size(), 5);
+    EXPECT_EQ(columns[3], QStringLiteral("1021"));
+    EXPECT_EQ(columns[4], QStringLiteral("679"));
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), last, QStringLiteral("-l"), last,
+                                                               QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(total))) << text.toStdString();
 }

@@ -116,6 +116,15 @@ TraceWindow PlaceTraceWindow(long long start, unsigned int count, std::optional<
 void PrintComposedPage(PrintStudy& study, const TPrintPlan& plan, CDC& dc, CPrintInfo& info,
                        PreviewBarControl* bar = nullptr, std::function<std::tm()> clock = {});
 
+// The box of a stage page's measurement picture of w x h pixels: 135 mm tall from y -5700 to
+// -19200, as wide as the picture's aspect asks (never wider than the page, the height then
+// shrinking with it), centred on the page's width; nothing for a picture without a size.
+std::optional<RECT> StagePictureBox(const RECT& page, int pictureWidth, int pictureHeight);
+// The beat position of a current-ECG measurement page (the review position and the page's beat
+// step) when it lies strictly within the limits where the dialog can show a beat: above 4000 in
+// a stored study (3500 otherwise) and below the test time - 3500. Nothing outside them.
+std::optional<int> CurrentPicturePosition(PrintStudy& study);
+
 // Pages of the compressed-ECG job on pages of that size (the printable rectangle of an upright
 // page, before its binding shift).
 int CountCompressedJobPages(const PrintStudy& study, const RECT& page);
@@ -291,8 +300,10 @@ public:
     void DrawResultsLeadTrend(CDC* dc, CErgoPlotTendenciesWndPrint& chart, const CErgoTendencies& trends, int lead);
     const zave::print::TResultsAxis& GetResultsAxis() const { return m_ResultsAxis; }
 
-    // ---- pages of the measurement pictures ----
-    // Their page kinds are routed here; they draw nothing until those pages are printed.
+    // ---- pages of the measurement pictures (stage_pages.cpp) ----
+    // The stage pages of the beat-measurement, measurement-table and beat-comparison lists, and
+    // the current ECG's beat-measurement and measurement-table pages: header, stage line (stage
+    // pages), the measurement dialog's picture of the page's beat, footer.
     void DrawBeatMeasurementPage(CDC* dc, CPrintInfo* info, int index);
     void DrawMeasurementTablePage(CDC* dc, CPrintInfo* info, int index);
     void DrawBeatComparisonPage(CDC* dc, CPrintInfo* info, int index);
@@ -334,6 +345,12 @@ private:
     bool ReadReportText(bool tellUser);
     int ReportPatientHeaderHeight();
     int DrawReportGroup(CDC* dc, CPrintInfo* info, int group, int position, int column);
+
+    // ---- the measurement-picture pages (stage_pages.cpp) ----
+    // A stage page of a kind's list with the picture of the dialog's screen for its beat, and
+    // a current-ECG page with the picture of the screen for the beat the page's step points at.
+    void DrawStagePicturePage(CDC* dc, CPrintInfo* info, int index, StagePageKind kind);
+    void DrawCurrentPicturePage(CDC* dc, CPrintInfo* info, int index, int screen);
 
     zave::print::PrintStudy& m_Study;
     zave::print::PreviewBarControl* m_Bar;

@@ -180,6 +180,16 @@ public:
     // the page that asks (empty series when there are no beats).
     virtual std::shared_ptr<const CErgoTendencies> ComputePrintTendencies() const = 0;
 
+    // ---- the measurement pictures of the stage pages ----
+    // Has the measurement dialog render screen 1 (measurements), 2 (table) or 3 (comparison)
+    // for the lead (0 to 11) of the beat at a position of the stored data, without showing
+    // itself; the picture is then GetMeasurementPicture's. False when there is no beat there or
+    // no picture was made.
+    virtual bool PrintBeatMeasurements(int position, int screen, int lead) = 0;
+    // Makes the beat at a position of the stored data the basal beat the comparison screen
+    // shows; false when there is no beat there.
+    virtual bool SetBasalBeat(int position) = 0;
+
     // A message about the print job for the user (a damaged logo, say); printing goes on.
     virtual void ShowPrintMessage(const std::string& text) = 0;
     // The document's own changed flag (the print menu left with changes).
