@@ -1,8 +1,9 @@
 #pragma once
 // The settings store: the Windows registry's model (roots, keys, typed values) kept as one
 // readable .reg text file per root under the data root. Every process that loads this library
-// sees the same values: a change is written through at once, atomically, under a file lock,
-// and a read notices when another process has changed the file.
+// sees the same values: a change is written through at once (in a WriteBatch, when the batch
+// ends), atomically, under a file lock, and a read notices when another process has changed
+// the file.
 
 #include "wintypes.h"
 
