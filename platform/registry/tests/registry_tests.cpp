@@ -34,17 +34,18 @@ std::string ReadFile(const fs::path& file)
     return text.str();
 }
 
-// Counts the files renamed into place in a folder while it lives (an atomic replacement ends
-// with one rename).
+// Counts the replacements of files in a folder while it lives: an atomic replacement renames
+// a temporary file of a name of its own ("<file>.tmp-...") onto the file. (Events of renames
+// onto one name may be merged into one, those of the temporary names are not.)
 class RenameCounter {
 public:
     explicit RenameCounter(const fs::path& folder)
-        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), watch_(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO))
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), watch_(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_FROM))
     {
     }
     ~RenameCounter() { close(fd_); }
     bool Ok() const { return fd_ >= 0 && watch_ >= 0; }
-    // Renames into `name` since the last call.
+    // Replacements of `name` since the last call.
     int Count(const std::string& name)
     {
         alignas(inotify_event) char buffer[8192];
@@ -54,7 +55,7 @@ public:
                 break;
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && name == event->name)
+                if (event->len > 0 && std::string(event->name).rfind(name + ".tmp-", 0) == 0)
                     ++counts_;
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
