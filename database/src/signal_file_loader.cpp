@@ -23,8 +23,9 @@ namespace {
 // The most one load can hand over to the recording store.
 constexpr std::uint64_t kMostBytes = 0xFFFFFFF0u;
 
-// Threads reading the files of one load; the disk is shared, so more gain nothing.
-constexpr std::size_t kMostThreads = 4;
+// Threads reading the files of one load, one a core up to this: a cold open waits on the disk
+// and a warm one on committing and widening, and past eight neither gains.
+constexpr std::size_t kMostThreads = 8;
 
 // Reads exactly `bytes` at `offset`; false when the file ends or fails first.
 bool ReadExactly(int fd, unsigned char* into, std::uint64_t bytes, std::uint64_t offset)
