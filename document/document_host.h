@@ -112,6 +112,8 @@ public:
     // The measurement dialog asked to print: the print preview shows the document's measurement
     // picture.
     virtual void PreviewMeasurementPicture() = 0;
+    // The late-potential analysis asked to print: the print preview shows its pages.
+    virtual void PreviewPtvPages() = 0;
 
     // ---- the signal panes ----
     // The live sweep view, and the review view as the sender of updates meant for the others;

@@ -2,10 +2,13 @@
 
 #include "global_protocol.h"
 #include "mervane_doc.h"
+#include "signal_analizer.h"
+#include "zave/analysis/ergo_tendencies.h"
 
 #include "zave/docview/app.h"
 
 #include <algorithm>
+#include <mutex>
 
 bool DocumentPrintStudy::IsStoredStudy() const { return m_Document.IsStoredStudy() != FALSE; }
 bool DocumentPrintStudy::IsTestStarted() const { return m_Document.IsTestStarted() != FALSE; }
@@ -149,6 +152,34 @@ std::optional<std::filesystem::path> DocumentPrintStudy::GetFindingsFilePath() c
 bool DocumentPrintStudy::GetLaudoFrasesSeparadas() const { return m_Document.GetLaudoFrasesSeparadas() != 0; }
 
 QImage DocumentPrintStudy::GetMeasurementPicture() const { return m_Document.GetMeasurementPicture(); }
+
+// ---- the stage table and the results pages ----
+
+std::string DocumentPrintStudy::GetDescription() const { return m_Document.GetDescription(); }
+// The chosen protocol set the device type at Start Test; a stored study keeps the type it was
+// saved with.
+std::string DocumentPrintStudy::GetLoadType() const { return m_Document.GetDeviceType(); }
+bool DocumentPrintStudy::GetPreferedKM() const { return m_Document.GetPreferedKM() != 0; }
+bool DocumentPrintStudy::GetPreferedW() const { return m_Document.GetPreferedW() != 0; }
+
+std::shared_ptr<const CErgoTendencies> DocumentPrintStudy::ComputePrintTendencies() const
+{
+    auto tendencies = std::make_shared<CErgoTendencies>();
+    if (const CSignalAnalizer* analizer = m_Document.GetSignalAnalizer()) {
+        std::lock_guard lock(analizer->GetLock());
+        tendencies->Compute(analizer->GetBeatPointsList());
+    }
+    return tendencies;
+}
+
+// ---- the measurement pictures of the stage pages ----
+
+bool DocumentPrintStudy::PrintBeatMeasurements(int position, int screen, int lead)
+{
+    return m_Document.PrintBeatMeasurements(position, screen, lead) != FALSE;
+}
+
+bool DocumentPrintStudy::SetBasalBeat(int position) { return m_Document.SetBasalBeat(position) != FALSE; }
 
 void DocumentPrintStudy::ShowPrintMessage(const std::string& text) { AfxMessageBox(text, MB_OK | MB_ICONINFORMATION); }
 

@@ -69,6 +69,16 @@ public:
     bool GetLaudoFrasesSeparadas() const override;
     QImage GetMeasurementPicture() const override;
 
+    // The stage table and the results pages.
+    std::string GetDescription() const override;
+    std::string GetLoadType() const override;
+    bool GetPreferedKM() const override;
+    bool GetPreferedW() const override;
+    std::shared_ptr<const CErgoTendencies> ComputePrintTendencies() const override;
+
+    bool PrintBeatMeasurements(int position, int screen, int lead) override;
+    bool SetBasalBeat(int position) override;
+
     void ShowPrintMessage(const std::string& text) override;
     void SetModifiedFlag() override;
 

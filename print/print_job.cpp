@@ -89,6 +89,13 @@ PrintCommandAction PreviewMeasurementPicture(PrintJobFlags& f)
     return {PrintCommandAction::OpenPreview};
 }
 
+PrintCommandAction PreviewPtvPages(PrintJobFlags& f)
+{
+    f.ClearAll();
+    f.PrintPtvJob = f.PrintOutsideMenu = true;
+    return {PrintCommandAction::OpenPreview};
+}
+
 EndPrintingAction EndPrinting(PrintJobFlags& f)
 {
     EndPrintingAction action;
@@ -116,7 +123,7 @@ bool FullJobPageIsPortrait(int page, int portraitPages) { return page <= portrai
 bool JobPageIsPortrait(const PrintJobFlags& f, int page, int portraitPages)
 {
     // As the print preparation orders them, a later rule overriding an earlier one.
-    if (f.PrintPictureJob || f.PrintCurrentEcgJob || f.PrintLastSecondsJob)
+    if (f.PrintPictureJob || f.PrintCurrentEcgJob || f.PrintLastSecondsJob || f.PrintPtvJob)
         return false;
     if (f.PrintReportJob || f.PrintCompressedJob || f.PrintResultsJob)
         return true;

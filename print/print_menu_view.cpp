@@ -8,6 +8,10 @@ int EffectiveResultsPages(const TPrintJobState& s, bool testComplete) { return t
 
 namespace {
 
+// The page kind the dispatcher notes: the stage list's own number, so that the preview and the
+// pages read 1 as the beat-measurement and 2 as the measurement-table pages alike.
+constexpr int KindNote(StagePageKind kind) { return static_cast<int>(kind); }
+
 // Ranges of the full job in page order; a job that shows only some of them numbers its pages
 // from 1 over those it shows.
 PageSlot ResolveFullJobRanges(const TPrintJobState& s, bool testComplete, int page, bool reportAndResults, bool stages)
@@ -24,11 +28,11 @@ PageSlot ResolveFullJobRanges(const TPrintJobState& s, bool testComplete, int pa
         ranges.push_back({EffectiveResultsPages(s, testComplete), PageRoutine::ResultsPage, PreviewBarSetting::ResultPage, -1});
     }
     if (stages) {
-        ranges.push_back({s.ecgStagePages, PageRoutine::StageEcgPage, PreviewBarSetting::EcgPage, 0});
+        ranges.push_back({s.ecgStagePages, PageRoutine::StageEcgPage, PreviewBarSetting::EcgPage, KindNote(StagePageKind::Ecg)});
         // Screens 1 and 3 share one bar set-up.
-        ranges.push_back({s.beatStagePages, PageRoutine::StageBeatPage, PreviewBarSetting::BeatPage, 1});
-        ranges.push_back({s.tableStagePages, PageRoutine::StageTablePage, PreviewBarSetting::TablePage, 2});
-        ranges.push_back({s.compareStagePages, PageRoutine::StageComparePage, PreviewBarSetting::BeatPage, 3});
+        ranges.push_back({s.beatStagePages, PageRoutine::StageBeatPage, PreviewBarSetting::BeatPage, KindNote(StagePageKind::Beat)});
+        ranges.push_back({s.tableStagePages, PageRoutine::StageTablePage, PreviewBarSetting::TablePage, KindNote(StagePageKind::Table)});
+        ranges.push_back({s.compareStagePages, PageRoutine::StageComparePage, PreviewBarSetting::BeatPage, KindNote(StagePageKind::Compare)});
     }
     int first = 1;
     for (const Range& range : ranges) {
@@ -63,8 +67,8 @@ PageSlot ResolvePage(const TPrintJobState& s, bool storedOrStarted, bool scannin
             return {};
         switch (FormatJobPage(page, s.screen1Mark)) {
         case FormatPage::TwelveLead: return {PageRoutine::CurrentEcgPage, 0, PreviewBarSetting::EcgPage, -1};
-        case FormatPage::MeasurementScreen1: return {PageRoutine::CurrentBeatPage, 0, PreviewBarSetting::BeatPage, 1};
-        case FormatPage::MeasurementScreen2: return {PageRoutine::CurrentTablePage, 0, PreviewBarSetting::TablePage, 2};
+        case FormatPage::MeasurementScreen1: return {PageRoutine::CurrentBeatPage, 0, PreviewBarSetting::BeatPage, KindNote(StagePageKind::Beat)};
+        case FormatPage::MeasurementScreen2: return {PageRoutine::CurrentTablePage, 0, PreviewBarSetting::TablePage, KindNote(StagePageKind::Table)};
         case FormatPage::None: return {};
         }
     }
@@ -186,11 +190,4 @@ void CPrintMenuView::DrawPage(CDC* dc, CPrintInfo* info)
     }
 }
 
-// The results and the measurement pictures are printed by the pages that
-// follow the ECG pages; until then their pages stay empty.
-void CPrintMenuView::DrawResultsPage(CDC*, CPrintInfo*, int) {}
-void CPrintMenuView::DrawBeatMeasurementPage(CDC*, CPrintInfo*, int) {}
-void CPrintMenuView::DrawMeasurementTablePage(CDC*, CPrintInfo*, int) {}
-void CPrintMenuView::DrawBeatComparisonPage(CDC*, CPrintInfo*, int) {}
-void CPrintMenuView::DrawCurrentBeatPage(CDC*, CPrintInfo*, int) {}
-void CPrintMenuView::DrawCurrentTablePage(CDC*, CPrintInfo*, int) {}
+// The measurement-picture pages are drawn in stage_pages.cpp.

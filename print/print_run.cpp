@@ -84,7 +84,7 @@ void PrintRun::PrintPage(CDC& dc, CPrintInfo& info, PreviewBarControl* bar)
             composer.SetClock(m_Clock);
         const int body = composer.DrawPlainInstitutionHeader(&dc, &info, FALSE);
         info.m_rectDraw.top = body - 1000;
-        composer.DrawResultsPage(&dc, &info, m_Study.GetPrintJobState().resultsItem);
+        composer.DrawResultsBody(&dc, &info);
         composer.DrawStudyFooter(&dc, &info, FALSE);
         info.m_bContinuePrinting = FALSE;
     } else if (f.PrintPictureJob) {

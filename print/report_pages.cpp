@@ -69,8 +69,9 @@ int CPrintMenuView::PlanReportPages()
         state.reportPages = 0;
         return -1;
     }
-    // Page 1 holds the institution header and the patient header before the history group.
-    const int firstPage = 3500 + ReportPatientHeaderHeight();
+    // Page 1 holds the institution header, the patient header and the stage table besides the
+    // history group.
+    const int firstPage = 3500 + ReportPatientHeaderHeight() + GetStageTableHeight();
     m_Plan.reportGroupPages = AssignReportGroupPages(firstPage, EstimateGroupHeights(m_Laudo));
     m_Plan.reportPages = m_Plan.reportGroupPages[static_cast<size_t>(ReportGroup::Closing)];
     state.reportPages = m_Plan.reportPages;
@@ -87,10 +88,6 @@ void CPrintMenuView::DrawReportPage(CDC* dc, CPrintInfo* info)
     if (!ReadReportText(false))
         return;
     const int number = std::clamp(static_cast<int>(info->m_nCurPage), 1, 6);
-    using GroupDrawer = int (CPrintMenuView::*)(CDC*, CPrintInfo*, int, int);
-    constexpr GroupDrawer drawers[kReportGroupCount] = {
-        &CPrintMenuView::DrawHistoryGroup, &CPrintMenuView::DrawEcgAnalysisGroup, &CPrintMenuView::DrawAnalysisGroup,
-        &CPrintMenuView::DrawBloodPressureGroup, &CPrintMenuView::DrawClosingGroup};
 
     int position = DrawInstitutionHeader(dc, info, number == 1 ? TRUE : FALSE);
     if (number == 1) {
@@ -99,9 +96,15 @@ void CPrintMenuView::DrawReportPage(CDC* dc, CPrintInfo* info)
         info->m_rectDraw = page;
         position += height;
     }
-    for (size_t g = 0; g < std::size(drawers); ++g)
-        if (m_Plan.reportGroupPages[g] == number)
-            position = (this->*drawers[g])(dc, info, position, column);
+    // The groups in print order (each group's drawer draws it through DrawReportGroup).
+    for (int g = 0; g < kReportGroupCount; ++g)
+        if (m_Plan.reportGroupPages[static_cast<size_t>(g)] == number)
+            position = DrawReportGroup(dc, info, g, position, column);
+    if (number == 1) {
+        DrawStageTable(dc, info, position);
+        info->m_rectDraw = page;
+        position += GetStageTableHeight();
+    }
     DrawStudyFooter(dc, info, TRUE);
 }
 

@@ -91,6 +91,18 @@ BYTE CPtvConfig::GetPtvPrintTemporal() { return zave::analysis::ReadPtvPrintOpti
 BYTE CPtvConfig::GetPtvPrintFrontal() { return zave::analysis::ReadPtvPrintOption("PtvPrintFrontal"); }
 BYTE CPtvConfig::GetPtvPrintFase() { return zave::analysis::ReadPtvPrintOption("PtvPrintFase"); }
 
+std::vector<int> zave::analysis::ChosenPtvPrintPages()
+{
+    std::vector<int> pages;
+    if (CPtvConfig::GetPtvPrintTemporal())
+        pages.push_back(1);
+    if (CPtvConfig::GetPtvPrintFrontal())
+        pages.push_back(2);
+    if (CPtvConfig::GetPtvPrintFase())
+        pages.push_back(3);
+    return pages;
+}
+
 CPtvConfig::CPtvConfig(QWidget* parent) : QDialog(parent)
 {
     const UINT t = kTemplateId;

@@ -143,3 +143,9 @@ void CMainFrame::PreviewMeasurementPicture()
     if (m_PrintCommands)
         m_PrintCommands->PreviewMeasurementPicture();
 }
+
+void CMainFrame::PreviewPtvPages()
+{
+    if (m_PrintCommands)
+        m_PrintCommands->PreviewPtvPages();
+}

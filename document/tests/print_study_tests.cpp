@@ -4,6 +4,7 @@
 #include "document_fixture.h"
 #include "recording_host.h"
 
+#include "zave/analysis/ergo_tendencies.h"
 #include "zave/core/settings.h"
 #include "zave/testing/fake_sampler.h"
 
@@ -173,4 +174,20 @@ TEST_F(PrintStudyFixture, ANewStudyStartsThePrintJobAfresh)
     EXPECT_FALSE(Doc().IsFullDisclosure());
     EXPECT_EQ(Study().GetFullDisclosureSpeed(), 10);
     EXPECT_EQ(Study().GetFullDisclosureGain(), 10);
+}
+
+// The stage table's load unit follows the device type of the study and the unit preferences;
+// the results pages get trends of their own, empty while there are no analysed beats.
+TEST_F(PrintStudyFixture, TheStageTableAndResultsPagesReadTheLoadAndTheTrendsOfTheStudy)
+{
+    Doc().SetDeviceType("Bicycle");
+    Doc().SetPreferedKM(0);
+    Doc().SetPreferedW(1);
+    EXPECT_EQ(Study().GetLoadType(), "Bicycle");
+    EXPECT_FALSE(Study().GetPreferedKM());
+    EXPECT_TRUE(Study().GetPreferedW());
+    const std::shared_ptr<const CErgoTendencies> trends = Study().ComputePrintTendencies();
+    ASSERT_NE(trends, nullptr);
+    EXPECT_TRUE(trends->m_HeartRate.empty());
+    EXPECT_NE(Study().ComputePrintTendencies(), trends) << "computed afresh for each page";
 }

@@ -92,6 +92,7 @@ public:
     }
     zave::analysis::TendenciesHost& GetTendenciesBars() override { return tendenciesBars; }
     void PreviewMeasurementPicture() override { calls.push_back("PreviewMeasurementPicture"); }
+    void PreviewPtvPages() override { calls.push_back("PreviewPtvPages"); }
     bool ChooseCaliperLead(CGlobalProtocol*, std::string& lead) override
     {
         calls.push_back("ChooseCaliperLead");

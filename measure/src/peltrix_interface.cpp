@@ -118,7 +118,10 @@ void CPeltrixInterface::StartPrint(int screenCode, int lead)
     if (!IsPrintableScreenCode(screenCode) || lead < 0 || lead >= kLeadCount) {
         return;
     }
-    m_pDlg->SetMode(screenCode, lead, false);
+    // A screen's print run ends by itself whether or not the picture came: it runs inside a
+    // print job or a preview, where no dialog may wait for the user. Code 0 is the dialog the
+    // user works in.
+    m_pDlg->SetMode(screenCode, lead, screenCode != 0);
     RunMeasurementDialog(*m_pDlg);
 }
 

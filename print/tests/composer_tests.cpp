@@ -219,6 +219,17 @@ TEST_F(Composer, AMixedJobPrintsToPdfWithEachPagesOrientationAndTexts)
         findings << "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n"
                     "n_Conclusion=1\r\nConclusion0=Prueba negativa\r\n";
     }
+    {
+        // Seven minutes of trends: the heart rate climbing, R amplitudes that differ by lead.
+        auto trends = std::make_shared<CErgoTendencies>();
+        for (int t = 0; t < 420; ++t) {
+            trends->m_HeartRate.push_back(80.0f + static_cast<float>(t) / 4);
+            for (int l = 0; l < 12; ++l)
+                trends->m_Parameters[CErgoTendencies::kRAmplitude].push_back(
+                    static_cast<float>(400 + 100 * l + (t % 60) * 5));
+        }
+        study.tendencies = trends;
+    }
     study.job.flags = {.PrintFullJob = true, .PrintByComposer = true};
     PrintRun run(study);
     run.SetClock(clock);
@@ -259,8 +270,13 @@ TEST_F(Composer, AMixedJobPrintsToPdfWithEachPagesOrientationAndTexts)
             .simplified();
     };
     // The history fits under the headers of page 1; the conclusion goes on page 2.
+    // The stage table closes page 1; page 3 is the results page of the R amplitude.
     for (const auto& [page, expected] : {std::pair{"1", "Dolor precordial"}, std::pair{"1", "Page 1 of 6"},
-                                         std::pair{"2", "Prueba negativa"}, std::pair{"2", "Page 2 of 6"}})
+                                         std::pair{"1", "Study details"}, std::pair{"1", "Etapa 1"},
+                                         std::pair{"2", "Prueba negativa"}, std::pair{"2", "Page 2 of 6"},
+                                         std::pair{"3", "Beat Measurement Trends"}, std::pair{"3", "R amplitude (mV)"},
+                                         std::pair{"3", "Heart Rate"}, std::pair{"3", "AVF"}, std::pair{"3", "06:58"},
+                                         std::pair{"3", "Page 3 of 6"}})
         EXPECT_TRUE(pageText(page).contains(QString::fromUtf8(expected))) << expected << " on page " << page;
     const QString text = pageText("5");
     for (const char* expected : {"Page 5 of 6", "Print Date: Mar/05/2024 14:30", "Souza, Ana", "Etapa 1", "SP: 0",
@@ -271,6 +287,10 @@ TEST_F(Composer, AMixedJobPrintsToPdfWithEachPagesOrientationAndTexts)
     const QImage page = RenderPage(QPageSize(QPageSize::A4), run.IsPortrait(5), 100, 5, run.GetPageTotal(),
                                    [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info, &bar); });
     page.save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/composer_preview.png"));
+    for (const int upright : {1, 3})
+        RenderPage(QPageSize(QPageSize::A4), true, 100, upright, run.GetPageTotal(),
+                   [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info, &bar); })
+            .save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/composer_page_%1.png").arg(upright));
     ASSERT_EQ(page.size(), QPageSize(QPageSize::A4).sizePixels(100).transposed());
     // The footer's texts stand 2 to 5 mm above the bottom edge.
     int ink = 0;

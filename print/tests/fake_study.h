@@ -5,6 +5,7 @@
 #include "zave/print/print_study.h"
 
 #include "beat_points.h"
+#include "zave/analysis/ergo_tendencies.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -173,6 +174,52 @@ public:
     QImage GetMeasurementPicture() const override { return picture; }
     std::optional<std::filesystem::path> findingsFile;
     bool reportParagraphs = false;
+    // The stage table and the results pages.
+    std::string description;
+    std::string loadType = "Treadmill";
+    bool preferedKM = true;
+    bool preferedW = true;
+    std::shared_ptr<const CErgoTendencies> tendencies;  // null: no analysed beats
+    mutable int tendenciesComputed = 0;
+    std::string GetDescription() const override { return description; }
+    std::string GetLoadType() const override { return loadType; }
+    bool GetPreferedKM() const override { return preferedKM; }
+    bool GetPreferedW() const override { return preferedW; }
+    std::shared_ptr<const CErgoTendencies> ComputePrintTendencies() const override
+    {
+        ++tendenciesComputed;
+        return tendencies ? tendencies : std::make_shared<const CErgoTendencies>();
+    }
+
+    // The measurement pictures: a call renders `picture` when a beat lies within 400 frames of
+    // the position (the recording's beats, moved by beatTimeOffset), else leaves it as it was.
+    struct PictureCall {
+        int position, screen, lead;
+        bool operator==(const PictureCall&) const = default;
+    };
+    std::vector<PictureCall> pictureCalls;
+    std::vector<int> basalAskedAt;
+    QImage rendered;  // what a rendered screen gives
+    bool PrintBeatMeasurements(int position, int screen, int lead) override
+    {
+        pictureCalls.push_back({position, screen, lead});
+        if (!HasBeatNear(position) || rendered.isNull())
+            return false;
+        picture = rendered;
+        return true;
+    }
+    bool SetBasalBeat(int position) override
+    {
+        basalAskedAt.push_back(position);
+        return HasBeatNear(position);
+    }
+    bool HasBeatNear(long long position) const
+    {
+        for (const auto& beat : beats)
+            if (std::llabs(static_cast<long long>(beat.GetR()) - (position + beatTimeOffset)) <= 400)
+                return true;
+        return false;
+    }
     void ShowPrintMessage(const std::string& text) override { messages.push_back(text); }
     void SetModifiedFlag() override { modified = true; }
     bool modified = false;

@@ -363,4 +363,6 @@ TEST_F(Frames, TheViewDrawsTheMeasurementPictureAndTheResultsPageItself)
     EXPECT_FALSE(page.info.m_bContinuePrinting);
     EXPECT_NE(FindText(Texts(recorder), "Clinica Central"), nullptr);
     EXPECT_NE(FindText(Texts(recorder), "  Ana Souza"), nullptr);
+    EXPECT_NE(FindText(Texts(recorder), "Beat Measurement Trends"), nullptr) << "the body of the results item";
+    EXPECT_EQ(study.tendenciesComputed, 1);
 }

@@ -127,6 +127,10 @@ TEST(PrintCommands, EachCommandLeavesItsFlagsAndAction)
 
     EXPECT_EQ(PreviewMeasurementPicture(flags), A{A::OpenPreview});
     EXPECT_EQ(flags, (PrintJobFlags{.PrintPictureJob = true, .PrintOutsideMenu = true}));
+    EXPECT_EQ(PreviewPtvPages(flags), A{A::OpenPreview});
+    EXPECT_EQ(flags, (PrintJobFlags{.PrintPtvJob = true, .PrintOutsideMenu = true}));
+    EXPECT_EQ(EndPrinting(flags), (EndPrintingAction{.endMenuWith2 = true, .startViewTimer = true}))
+        << "the late-potential pages never reopen the print menu";
 }
 
 TEST(PrintCommands, TheEndOfAJobFromTheMenuReopensIt)
@@ -161,6 +165,7 @@ TEST(PrintCommands, EachJobPrintsItsPagesUprightOrLying)
         {{.PrintCurrentEcgJob = true}, {false, false, false, false}},
         {{.PrintLastSecondsJob = true}, {false, false, false, false}},
         {{.PrintPictureJob = true}, {false, false, false, false}},
+        {{.PrintPtvJob = true}, {false, false, false, false}},
         {{.PrintCompressedJob = true}, {true, true, true, true}},
         {{.PrintReportJob = true}, {true, true, true, true}},
         {{.PrintResultsJob = true}, {true, true, true, true}},

@@ -112,9 +112,10 @@ TEST(ReportText, HeightsAndPagesOfTheGroups)
 
 class ReportPages : public PageTest {
 protected:
-    void WriteFindings(const std::string& text)
+    // Each test writes a file of its own: CTest runs the cases side by side.
+    void WriteFindings(const std::string& text, const char* name = "report_pages_findings.txt")
     {
-        study.findingsFile = std::filesystem::path(ZAVE_TEST_OUTPUT_DIR) / "report_pages_findings.txt";
+        study.findingsFile = std::filesystem::path(ZAVE_TEST_OUTPUT_DIR) / name;
         std::ofstream(*study.findingsFile, std::ios::binary | std::ios::trunc) << text;
     }
     // Plans the report job and draws page `page`.
@@ -181,4 +182,36 @@ TEST_F(ReportPages, AFileThatCannotBeReadLeavesTheReportOutAndIsToldOnce)
     EXPECT_EQ(study.job.reportPages, 0);
     ASSERT_EQ(study.messages.size(), 1u);
     EXPECT_NE(study.messages[0].find("cannot be read"), std::string::npos);
+}
+
+// The stage table closes page 1 under the history group; a long test's table leaves the history
+// group to page 2.
+TEST_F(ReportPages, TheFirstPageEndsWithTheStageTableWhoseHeightPlanningCounts)
+{
+    WriteFindings("[Laudo]\r\nn_Motivos=2\r\nMotivo0=Dolor precordial\r\nMotivo1=Disnea\r\n",
+                  "report_pages_stage_table_findings.txt");
+    const auto events = [](int n) {
+        std::vector<TErgoEvent> list;
+        for (int i = 0; i < n; ++i) {
+            list.push_back(Event("Etapa " + std::to_string(i), i * 60000, 46, 130, 80));
+            list.back().stage = i;
+        }
+        return list;
+    };
+    study.events = events(5);
+    std::vector<PageText> first = ReportPage(1);
+    const PageText* disnea = FindText(first, "Disnea");
+    const PageText* details = FindText(first, "Study details");
+    ASSERT_TRUE(disnea && details);
+    EXPECT_LT(details->at.y, disnea->at.y - 500) << "the table follows the history group";
+    EXPECT_NE(FindText(first, " Etapa 3             "), nullptr);
+    EXPECT_EQ(study.job.reportPages, 2);
+
+    study.events = events(30);
+    first = ReportPage(1);
+    EXPECT_NE(FindText(first, "Study details"), nullptr);
+    EXPECT_EQ(FindText(first, "Disnea"), nullptr) << "4200 + 30 x 500 leaves no room for the history";
+    const std::vector<PageText> second = ReportPage(2);
+    EXPECT_NE(FindText(second, "Disnea"), nullptr);
+    EXPECT_EQ(FindText(second, "Study details"), nullptr);
 }

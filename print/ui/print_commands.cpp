@@ -40,8 +40,6 @@ bool PrintCommands::IsEnabled(UINT command) const
         return chosen != PrintJobFlags();
     }
     case 33977: return host_.HasPrintMenu() && !study_.IsScanning();
-    // The standard report holds only report text pages, which are not drawn yet.
-    case 33939: return false;
     default: return std::find(std::begin(kCommands), std::end(kCommands), command) != std::end(kCommands);
     }
 }
@@ -51,6 +49,13 @@ void PrintCommands::PreviewMeasurementPicture()
     if (preview_)
         return;
     Carry(zave::print::PreviewMeasurementPicture(study_.GetPrintJobState().flags));
+}
+
+void PrintCommands::PreviewPtvPages()
+{
+    if (preview_)
+        return;
+    Carry(zave::print::PreviewPtvPages(study_.GetPrintJobState().flags));
 }
 
 void PrintCommands::Carry(const PrintCommandAction& action)

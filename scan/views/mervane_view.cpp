@@ -231,17 +231,40 @@ int CMervaneView::OnBeginPrinting(const RECT& portraitPage)
         return 1;
     }
     m_PrintRun = std::make_unique<zave::print::PrintRun>(document->GetPrintStudy());
-    return m_PrintRun->Begin(portraitPage);
+    const int total = m_PrintRun->Begin(portraitPage);
+    m_PtvPages.clear();
+    if (document->GetPrintJobState().flags.PrintPtvJob) {
+        m_PtvPages = zave::analysis::ChosenPtvPrintPages();
+        return GetPrintPageTotal();
+    }
+    return total;
 }
 
-int CMervaneView::GetPrintPageTotal() const { return m_PrintRun ? m_PrintRun->GetPageTotal() : 1; }
+int CMervaneView::GetPrintPageTotal() const
+{
+    if (!m_PrintRun)
+        return 1;
+    CMervaneDoc* document = GetDocument();
+    if (document && document->GetPrintJobState().flags.PrintPtvJob)
+        return std::max<int>(1, static_cast<int>(m_PtvPages.size()));
+    return m_PrintRun->GetPageTotal();
+}
 
 bool CMervaneView::IsPortraitPage(int page) const { return !m_PrintRun || m_PrintRun->IsPortrait(page); }
 
 void CMervaneView::OnPrint(CDC& dc, CPrintInfo& info, zave::print::PreviewBarControl* bar)
 {
-    if (m_PrintRun)
-        m_PrintRun->PrintPage(dc, info, bar);
+    if (!m_PrintRun)
+        return;
+    CMervaneDoc* document = GetDocument();
+    if (document && document->GetPrintJobState().flags.PrintPtvJob) {
+        const std::size_t page = info.m_nCurPage;
+        dc.SetBkMode(TRANSPARENT);
+        if (page >= 1 && page <= m_PtvPages.size())
+            DrawPtvPage(&dc, &info, m_PtvPages[page - 1]);
+        return;
+    }
+    m_PrintRun->PrintPage(dc, info, bar);
 }
 
 zave::print::EndPrintingAction CMervaneView::OnEndPrinting()

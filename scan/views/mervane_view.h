@@ -147,6 +147,10 @@ public:
     void OnPtvAnalysis();
     // The analysis dialog the view owns; printing draws the late-potential pages through it.
     CPtvDlg* GetPtvDlg() const { return m_PtvDlg.get(); }
+    // A late-potential page (kind 1 the time domain, 2 the frontal view, 3 the phase view) under
+    // the print header, with the print footer; without a processed recording only the header
+    // and the footer.
+    void DrawPtvPage(CDC* dc, CPrintInfo* info, int kind);
 
 protected:
     // The client or screen size changed.
@@ -173,6 +177,8 @@ private:
     std::unique_ptr<zave::print::PrintRun> m_PrintRun;
     std::array<std::unique_ptr<CTool>, kToolCount> m_Tools;
     std::unique_ptr<CPtvDlg> m_PtvDlg;
+    // The late-potential pages of the job last begun, by kind.
+    std::vector<int> m_PtvPages;
     SIZE m_ScreenSize{0, 0};
     SIZE m_ClientSize{0, 0};
     BOOL m_ShowGrid = TRUE;

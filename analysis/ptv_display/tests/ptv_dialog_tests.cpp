@@ -220,6 +220,26 @@ TEST_F(PtvDialogTest, ClosingTheDialogEndsARunWithoutATale)
     EXPECT_TRUE(Button(dialog, 1550)->isEnabled());
 }
 
+TEST_F(PtvDialogTest, ThePrintChoicesGiveThePagesOfAPrintJob)
+{
+    const struct {
+        DWORD temporal, frontal, phase;
+        std::vector<int> pages;
+    } cases[] = {
+        {1, 1, 1, {1, 2, 3}},
+        {0, 1, 0, {2}},
+        {7, 0, 1, {1, 3}},
+        {0, 0, 0, {}},
+    };
+    CRegKey key = General();
+    for (const auto& c : cases) {
+        key.SetDWORDValue("PtvPrintTemporal", c.temporal);
+        key.SetDWORDValue("PtvPrintFrontal", c.frontal);
+        key.SetDWORDValue("PtvPrintFase", c.phase);
+        EXPECT_EQ(ChosenPtvPrintPages(), c.pages) << c.temporal << c.frontal << c.phase;
+    }
+}
+
 TEST_F(PtvDialogTest, OptionsRoundTripThroughTheSettingsAndTheNextRun)
 {
     CRegKey key = General();

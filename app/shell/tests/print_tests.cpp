@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -190,8 +191,7 @@ TEST_F(Printing, TheLastSecondsOfAScanPrintOnATwelveLeadPageOfAPdfFile)
     ChoosePatient();
     EXPECT_FALSE(Enabled(kFilePrint)) << "no job to print again yet";
     EXPECT_FALSE(Enabled(kPrintMenu)) << "the print menu waits for its dialog";
-    EXPECT_FALSE(Enabled(kStandardReport)) << "its report pages wait too";
-    for (UINT command : {kEcgPrintPreview, kPrintLastSeconds, kFullPreview, UINT(30009)})
+    for (UINT command : {kEcgPrintPreview, kPrintLastSeconds, kFullPreview, UINT(30009), kStandardReport})
         EXPECT_TRUE(Enabled(command)) << command;
     ScanUntil(12000);
 
@@ -368,6 +368,8 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
     EXPECT_GT(preview->GetPageImage().height(), preview->GetPageImage().width());
     EXPECT_TRUE(preview->GetSliderBar()->GetSlider()->isHidden());
     GrabPreview("print_preview_report");
+    preview->GoToPage(job.reportPages + 1);
+    GrabPreview("print_preview_results");
     preview->GoToPage(upright + 1);
     EXPECT_GT(preview->GetPageImage().width(), preview->GetPageImage().height());
     EXPECT_FALSE(preview->GetSliderBar()->GetSlider()->isHidden()) << "the stage's window moves";
@@ -385,13 +387,103 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
         EXPECT_TRUE(IsA4(pages[i])) << i;
         EXPECT_EQ(pages[i].height() > pages[i].width(), int(i) < upright) << "page " << i + 1;
     }
-    const QString report = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                                                 QStringLiteral("-l"), QStringLiteral("2"), pdf,
-                                                                 QStringLiteral("-")});
-    for (const char* phrase : {"Dolor precordial", "Prueba negativa", "Conclusión"})
+    const auto pageText = [&](const QString& file, int first, int last) {
+        return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"),
+                                                     QString::number(last), file, QStringLiteral("-")});
+    };
+    // The report closes page 1 with the stage table of the test's events.
+    const QString report = pageText(pdf, 1, 2);
+    for (const char* phrase : {"Dolor precordial", "Prueba negativa", "Conclusión", "Study details", "Stage / Comment",
+                               "Basal", "00:00"})
         EXPECT_TRUE(report.contains(QString::fromUtf8(phrase))) << phrase << " in: " << report.toStdString();
+    // Then the results pages of the R and T amplitudes, charted from the beats of the test.
+    const QString results = pageText(pdf, 3, 4);
+    for (const char* phrase : {"Beat Measurement Trends", "R amplitude (mV)", "T amplitude (mV)", "Heart Rate", "AVF",
+                               "V6", "Page 3 of", "Page 4 of"})
+        EXPECT_TRUE(results.contains(QString::fromUtf8(phrase))) << phrase << " in: " << results.toStdString();
     const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Clinica Central")));
     EXPECT_TRUE(text.contains(QStringLiteral("QTc(ms)"))) << "the stage pages carry the measurement boxes";
+
+    // The Standard Report previews the report pages alone, and File Print prints them.
+    ASSERT_TRUE(Enabled(kStandardReport));
+    ASSERT_TRUE(frame->SendCommand(kStandardReport));
+    ASSERT_NE(Preview(), nullptr);
+    EXPECT_EQ(Preview()->GetPageTotal(), 2);
+    GrabPreview("print_preview_standard_report");
+    Preview()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(frame->SendCommand(kFilePrint));
+    const QString standard = PrintedFile();
+    ASSERT_TRUE(QFileInfo::exists(standard)) << frame->GetStatusBar()->currentMessage().toStdString();
+    EXPECT_EQ(PageSizes(standard).size(), 2u);
+    const QString standardText = pageText(standard, 1, 2);
+    for (const char* phrase : {"Dolor precordial", "Study details", "Prueba negativa", "Page 2 of 2"})
+        EXPECT_TRUE(standardText.contains(QString::fromUtf8(phrase))) << phrase << " in: " << standardText.toStdString();
+}
+
+// A stage's beat-measurement page in a running test: the measurement dialog renders its screen
+// for the stage's beat without showing itself, and the printed page carries that picture.
+TEST_F(Printing, AStageBeatMeasurementPagePrintsTheMeasurementDialogsPicture)
+{
+    Start();
+    ChoosePatient();
+    // Only the beat-measurement page of the first stage.
+    TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
+    config.Ecg.fill(0);
+    config.UltimaEcg = config.MaximoEcg = 0;
+    config.BeepMetrics[0] = 1;
+    CPrintMenuControl control;
+    control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
+    control.WriteConfig(config);
+
+    ScanUntil(2000);
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
+    ASSERT_TRUE(document->IsTestStarted());
+    ASSERT_FALSE(document->GetErgoEventArray().empty());
+    // The stage's beat lies 10 steps of 800 ms into its window.
+    const int beat = document->GetErgoEventArray().front().time + 8000;
+    ScanUntil(UINT(beat + 3000));
+    ASSERT_TRUE(WaitFor([&] { return document->GetBeatAt(DWORD(beat)) != nullptr; }, 240000));
+
+    // Any dialog but the print dialog of File Print.
+    int dialogsSeen = 0;
+    seeDialog = [&](QWidget* dialog) {
+        if (qobject_cast<QDialog*>(dialog) && !dialog->inherits("QAbstractPrintDialog"))
+            ++dialogsSeen;
+    };
+    ASSERT_TRUE(frame->SendCommand(kFullPreview));
+    CPrintPreviewWnd* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    const zave::print::TPrintJobState& job = document->GetPrintJobState();
+    ASSERT_EQ(job.beatStagePages, 1);
+    const int total = preview->GetPageTotal();
+    ASSERT_EQ(total, job.reportPages + 1);
+    preview->GoToPage(total);
+    EXPECT_EQ(job.pageKind, 1);
+    GrabPreview("print_preview_stage_beat");
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_TRUE(frame->SendCommand(kFilePrint));
+    seeDialog = nullptr;
+    EXPECT_EQ(dialogsSeen, 0) << "no dialog opens inside the preview or the print";
+    const QString pdf = PrintedFile();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << frame->GetStatusBar()->currentMessage().toStdString();
+    ASSERT_EQ(int(PageSizes(pdf).size()), total);
+    const QString last = QString::number(total);
+    // One picture, of the dialog's 1021 x 679 pixels, on the lying beat page.
+    const QString images = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QStringLiteral("-f"), last,
+                                                                  QStringLiteral("-l"), last, pdf});
+    const QStringList rows = images.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(rows.size(), 1) << images.toStdString();
+    const QStringList columns = rows[0].simplified().split(u' ');
+    ASSERT_GE(columns.size(), 5);
+    EXPECT_EQ(columns[3], QStringLiteral("1021"));
+    EXPECT_EQ(columns[4], QStringLiteral("679"));
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), last, QStringLiteral("-l"), last,
+                                                               QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(total))) << text.toStdString();
 }

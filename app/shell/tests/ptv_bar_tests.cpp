@@ -4,7 +4,10 @@
 #include "shell_fixture.h"
 
 #include "mervane_view.h"
+#include "ptv_signal.h"
 #include "zave/analysis/ptv_dlg.h"
+#include "zave/print/ui/print_commands.h"
+#include "zave/print/ui/print_preview_wnd.h"
 #include "zave/docview/wnd.h"
 #include "zave/paths.h"
 #include "zave/shell/ptv_ctrl_bar.h"
@@ -151,12 +154,85 @@ TEST_F(PtvBar, AnalysisOpensTheDialogOfTheActiveView)
         auto* dialog = dynamic_cast<CPtvDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         shown = dialog == view->GetPtvDlg();
-        EXPECT_FALSE(zave::docview::FindControl<QPushButton>(dialog, CPtvDlg::kPrintButton)->isEnabled());
+        EXPECT_TRUE(zave::docview::FindControl<QPushButton>(dialog, CPtvDlg::kPrintButton)->isEnabled());
         dialog->grab().save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR) + "/ptv_analysis_dialog.png");
         dialog->reject();
     });
     Button(33996)->click();
     EXPECT_TRUE(shown);
+}
+
+// Print of a processed analysis previews the late-potential pages the print options choose,
+// lying, each under the print header with its plots.
+TEST_F(PtvBar, PrintOfTheAnalysisPreviewsTheChosenPages)
+{
+    const fs::path folder = dataRoot.path() / "ptv-input";
+    fs::create_directories(folder);
+    ptv_testing::WriteFile(folder / "ECG.DAT", ptv_testing::MakeRecording(300, 800, ptv_testing::BeatShape{10, 3}));
+    SetSetting("PtvPath", (folder.string() + "/").c_str());
+    SetSetting("PtvPrintTemporal", DWORD(1));
+    SetSetting("PtvPrintFrontal", DWORD(0));
+    SetSetting("PtvPrintFase", DWORD(1));
+    Start();
+    Bar()->show();
+    Refresh();
+
+    // The dialog is driven here, not answered by the fixture, while it processes.
+    answerDialogs->stop();
+    bool printed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CPtvDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        zave::docview::FindControl<QPushButton>(dialog, CPtvDlg::kProcessButton)->click();
+        dialog->WaitForProcessing();
+        ASSERT_TRUE(dialog->IsProcessed());
+        zave::docview::FindControl<QPushButton>(dialog, CPtvDlg::kPrintButton)->click();
+        printed = dialog->result() == QDialog::Accepted;
+    });
+    Button(33996)->click();
+    answerDialogs->start(50);
+    ASSERT_TRUE(printed);
+
+    CPrintPreviewWnd* preview = frame->GetPrintCommands()->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(document->GetPrintJobState().flags.PrintPtvJob);
+    ASSERT_EQ(preview->GetPageTotal(), 2) << "the time domain and the phase view";
+    // Ink in the plot area, and coloured ink (the phase view's colour maps) only on page 2.
+    const auto count = [](const QImage& page, bool coloured) {
+        int n = 0;
+        for (int y = page.height() / 4; y < page.height() * 3 / 4; y += 2)
+            for (int x = 0; x < page.width(); x += 2) {
+                const QColor c = page.pixelColor(x, y);
+                n += coloured ? c.saturation() > 100 && c.value() > 60 : qGray(c.rgb()) < 128;
+            }
+        return n;
+    };
+    std::vector<QImage> pages;
+    for (int page = 1; page <= 2; ++page) {
+        preview->GoToPage(page);
+        pages.push_back(preview->GetPageImage());
+        EXPECT_GT(pages.back().width(), pages.back().height()) << "page " << page << " lies";
+        EXPECT_GT(count(pages.back(), false), 200) << "page " << page;
+        pages.back().save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR) + QStringLiteral("/ptv_print_page_%1.png").arg(page));
+    }
+    EXPECT_GT(count(pages[1], true), 20 * count(pages[0], true) + 100);
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->GetPrintCommands()->GetPreview(), nullptr);
+
+    // With no page chosen Print says so and nothing opens.
+    for (const char* name : {"PtvPrintTemporal", "PtvPrintFrontal", "PtvPrintFase"})
+        SetSetting(name, DWORD(0));
+    answerDialogs->stop();
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CPtvDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        zave::docview::FindControl<QPushButton>(dialog, CPtvDlg::kPrintButton)->click();
+    });
+    Button(33996)->click();
+    answerDialogs->start(50);
+    EXPECT_EQ(app->messages.back(), "No late-potential page is chosen for printing (Config).");
+    EXPECT_EQ(frame->GetPrintCommands()->GetPreview(), nullptr);
 }
 
 TEST_F(PtvBar, TextsAreInTheChosenLanguage)

@@ -289,13 +289,12 @@ TEST_F(Preview, PrintingWritesTheJobThroughThePrintDialogAndNamesTheFile)
 }
 
 // Which print commands are offered: print again once a job was chosen, the print menu when
-// there is one and no scan runs, the standard report not before its pages are drawn.
+// there is one and no scan runs.
 TEST_F(Preview, PrintCommandsAreOfferedWhenTheyCanPrint)
 {
     EXPECT_FALSE(commands.IsEnabled(57607)) << "no job yet";
-    for (UINT id : {33942u, 1062u, 30009u, 57609u})
+    for (UINT id : {33942u, 1062u, 30009u, 57609u, 33939u})
         EXPECT_TRUE(commands.IsEnabled(id)) << id;
-    EXPECT_FALSE(commands.IsEnabled(33939));
     EXPECT_FALSE(commands.IsEnabled(1161)) << "not a print command";
     EXPECT_TRUE(commands.IsEnabled(33977));
     study.scanning = true;

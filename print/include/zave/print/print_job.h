@@ -24,6 +24,7 @@ struct PrintJobFlags {
     bool PrintReportPreviewJob = false;  // full report started outside the print menu
     bool PrintPictureJob = false;        // measurement-picture page, drawn by the view
     bool PrintResultsJob = false;        // results page, drawn by the view
+    bool PrintPtvJob = false;            // late-potential pages, drawn by the view
     bool PrintOutsideMenu = false;       // the job did not come from the print menu
     bool PrintByComposer = false;        // the job's pages go through the page composer
     bool PrintMenuPending = false;       // the print menu is to be reopened
@@ -70,7 +71,9 @@ struct TPrintJobState {
     bool screen2Mark = false;
 
     // Written by the page dispatcher for the page being drawn.
-    int pageKind = 0;      // 0 the 12-lead range, 1, 2, 3 the measurement-screen ranges
+    // The page's stage list as StagePageKind numbers it: 0 the 12-lead pages, 1 the beat
+    // measurements (screen 1), 2 the measurement table (screen 2), 3 the beat comparison.
+    int pageKind = 0;
     int pageIndex = 0;     // page number - 1
     int indexInRange = 0;  // k within its range
     int resultsItem = 0;
@@ -117,6 +120,8 @@ PrintCommandAction AfterPrintMenu(PrintJobFlags& flags, int result);
 
 // The measurement dialog asked to print its picture.
 PrintCommandAction PreviewMeasurementPicture(PrintJobFlags& flags);
+// The late-potential analysis asked to print its pages.
+PrintCommandAction PreviewPtvPages(PrintJobFlags& flags);
 
 // What the end of a job asks of the view.
 struct EndPrintingAction {
@@ -133,7 +138,7 @@ bool OnMenuTimer(PrintJobFlags& flags);
 bool FullJobPageIsPortrait(int page, int portraitPages);
 // Whether page p of the job the flags choose prints upright: the full job by its portrait
 // count, the print menu's report-pages preview upright and its stage-pages preview lying, the
-// 12-lead and measurement-picture jobs lying, the report, compressed and results jobs upright.
+// 12-lead, measurement-picture and late-potential jobs lying, the report, compressed and results jobs upright.
 bool JobPageIsPortrait(const PrintJobFlags& flags, int page, int portraitPages);
 
 }  // namespace zave::print

@@ -6,11 +6,13 @@
 // Its routines work in the printing coordinates (0.01 mm, y negative downwards) and each puts
 // the window origin back as it found it.
 
+#include "zave/analysis/ergo_plot_tendencies_print.h"
 #include "zave/print/config_print.h"
 #include "zave/print/logo_file.h"
 #include "zave/print/page_geometry.h"
 #include "zave/print/print_study.h"
 #include "zave/print/report_text.h"
+#include "zave/print/stage_table_rows.h"
 
 #include <array>
 #include <ctime>
@@ -113,6 +115,15 @@ TraceWindow PlaceTraceWindow(long long start, unsigned int count, std::optional<
 // jobs; any other study prints nothing.
 void PrintComposedPage(PrintStudy& study, const TPrintPlan& plan, CDC& dc, CPrintInfo& info,
                        PreviewBarControl* bar = nullptr, std::function<std::tm()> clock = {});
+
+// The box of a stage page's measurement picture of w x h pixels: 135 mm tall from y -5700 to
+// -19200, as wide as the picture's aspect asks (never wider than the page, the height then
+// shrinking with it), centred on the page's width; nothing for a picture without a size.
+std::optional<RECT> StagePictureBox(const RECT& page, int pictureWidth, int pictureHeight);
+// The beat position of a current-ECG measurement page (the review position and the page's beat
+// step) when it lies strictly within the limits where the dialog can show a beat: above 4000 in
+// a stored study (3500 otherwise) and below the test time - 3500. Nothing outside them.
+std::optional<int> CurrentPicturePosition(PrintStudy& study);
 
 // Pages of the compressed-ECG job on pages of that size (the printable rectangle of an upright
 // page, before its binding shift).
@@ -269,9 +280,30 @@ public:
     int DrawSectionParagraph(CDC* dc, CPrintInfo* info, const zave::print::TLaudoSection& section, int x,
                              int position, COLORREF color, int right);
 
-    // ---- pages of the results and the measurement pictures ----
-    // Their page kinds are routed here; they draw nothing until those pages are printed.
+    // ---- the stage table (stage_table.cpp) ----
+    // The "Study details" block t units below the page top; returns the y of its bottom line.
+    // The print information's drawing rectangle keeps its top at -t for the rest of the page.
+    int DrawStageTable(CDC* dc, CPrintInfo* info, int t);
+    // The height report planning keeps for the table: 500 a event + 4200.
+    int GetStageTableHeight() const;
+
+    // ---- the results pages (results_pages.cpp) ----
+    // A results page of the full job: nothing before the test is complete; otherwise the item
+    // becomes the study's results item and the page is framed by the plain institution header
+    // and the footer with page number.
     void DrawResultsPage(CDC* dc, CPrintInfo* info, int item);
+    // The page's body for the study's results item: the heart-rate chart, the twelve lead charts
+    // of the item's trend and the titles, under the drawing rectangle's top.
+    void DrawResultsBody(CDC* dc, CPrintInfo* info);
+    // One lead chart of the item: its value axis, then the lead's trend as its curve; sets the
+    // item's title.
+    void DrawResultsLeadTrend(CDC* dc, CErgoPlotTendenciesWndPrint& chart, const CErgoTendencies& trends, int lead);
+    const zave::print::TResultsAxis& GetResultsAxis() const { return m_ResultsAxis; }
+
+    // ---- pages of the measurement pictures (stage_pages.cpp) ----
+    // The stage pages of the beat-measurement, measurement-table and beat-comparison lists, and
+    // the current ECG's beat-measurement and measurement-table pages: header, stage line (stage
+    // pages), the measurement dialog's picture of the page's beat, footer.
     void DrawBeatMeasurementPage(CDC* dc, CPrintInfo* info, int index);
     void DrawMeasurementTablePage(CDC* dc, CPrintInfo* info, int index);
     void DrawBeatComparisonPage(CDC* dc, CPrintInfo* info, int index);
@@ -314,10 +346,22 @@ private:
     int ReportPatientHeaderHeight();
     int DrawReportGroup(CDC* dc, CPrintInfo* info, int group, int position, int column);
 
+    // ---- the measurement-picture pages (stage_pages.cpp) ----
+    // A stage page of a kind's list with the picture of the dialog's screen for its beat, and
+    // a current-ECG page with the picture of the screen for the beat the page's step points at.
+    void DrawStagePicturePage(CDC* dc, CPrintInfo* info, int index, StagePageKind kind);
+    void DrawCurrentPicturePage(CDC* dc, CPrintInfo* info, int index, int screen);
+
     zave::print::PrintStudy& m_Study;
     zave::print::PreviewBarControl* m_Bar;
     zave::print::TPrintPlan m_Plan;
     std::function<std::tm()> m_Clock;
     int m_FullTraceWidth = 0;
     zave::print::TLaudoText m_Laudo;  // width of a trace across the whole page
+
+    // The results pages: chart 0 the heart rate, 1 to 12 the leads; the axis and title of the
+    // item drawn last.
+    std::array<CErgoPlotTendenciesWndPrint, 13> m_TrendCharts;
+    zave::print::TResultsAxis m_ResultsAxis;
+    std::string m_ResultsTitle;
 };

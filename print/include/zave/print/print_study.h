@@ -17,6 +17,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 namespace quenvar::beatPoints {
 class CBeatPoints;
 }
+class CErgoTendencies;
 
 namespace zave::print {
 
@@ -165,6 +167,28 @@ public:
 
     // The picture the measurement dialog last rendered for printing.
     virtual QImage GetMeasurementPicture() const = 0;
+
+    // ---- the stage table and the results pages ----
+    // The study's description; the type of the test's load ("Treadmill", "Treadmill_Rampa" or
+    // another device type); the preferences PreferedKM (km/h rather than mi/h) and PreferedW
+    // (W rather than kgm/min).
+    virtual std::string GetDescription() const = 0;
+    virtual std::string GetLoadType() const = 0;
+    virtual bool GetPreferedKM() const = 0;
+    virtual bool GetPreferedW() const = 0;
+    // The per-second trends of the beat analyser's current list of analysed beats, computed for
+    // the page that asks (empty series when there are no beats).
+    virtual std::shared_ptr<const CErgoTendencies> ComputePrintTendencies() const = 0;
+
+    // ---- the measurement pictures of the stage pages ----
+    // Has the measurement dialog render screen 1 (measurements), 2 (table) or 3 (comparison)
+    // for the lead (0 to 11) of the beat at a position of the stored data, without showing
+    // itself; the picture is then GetMeasurementPicture's. False when there is no beat there or
+    // no picture was made.
+    virtual bool PrintBeatMeasurements(int position, int screen, int lead) = 0;
+    // Makes the beat at a position of the stored data the basal beat the comparison screen
+    // shows; false when there is no beat there.
+    virtual bool SetBasalBeat(int position) = 0;
 
     // A message about the print job for the user (a damaged logo, say); printing goes on.
     virtual void ShowPrintMessage(const std::string& text) = 0;

@@ -13,6 +13,7 @@
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
 class QButtonGroup;
 class QCheckBox;
@@ -46,6 +47,10 @@ PtvParameters ApplyPtvConfig(const PtvConfigChoices& choices, PtvParameters para
 // and written.
 BYTE ReadPtvPrintOption(const char* name);
 void WritePtvPrintOptions(const PtvConfigChoices& choices);
+
+// The late-potential pages of a print job by the print choices, in print order: 1 the time
+// domain, 2 the frontal view, 3 the phase view. Empty when none is chosen.
+std::vector<int> ChosenPtvPrintPages();
 
 }  // namespace zave::analysis
 

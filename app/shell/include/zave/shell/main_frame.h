@@ -130,6 +130,7 @@ public:
     void OpenReportEditor(BYTE storedOrStarted) override;
     zave::analysis::TendenciesHost& GetTendenciesBars() override;
     void PreviewMeasurementPicture() override;
+    void PreviewPtvPages() override;
     bool ChooseCaliperLead(CGlobalProtocol* protocol, std::string& lead) override;
     LiveSweepView* GetLiveSweepView() override;
     CView* GetReviewPane() override;

@@ -34,6 +34,8 @@ public:
     bool IsEnabled(UINT command) const;
     // The measurement dialog asks to print its picture.
     void PreviewMeasurementPicture();
+    // The late-potential analysis asks to print its pages.
+    void PreviewPtvPages();
 
     CPrintPreviewWnd* GetPreview() const { return preview_; }
     // The paper of the preview (the default printer's unless set).

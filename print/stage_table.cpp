@@ -1,0 +1,205 @@
+// The stage table of the first report page: the study's details and one ruled row per stage
+// and comment, with the load, heart rate, pressures, pressure-rate product and oxygen uptake or
+// METs at the end of each stage.
+
+#include "zave/core/helpers.h"
+#include "zave/print/print_menu_view.h"
+#include "zave/print/stage_table_rows.h"
+
+#include "print_texts.h"
+
+#include <cstdlib>
+#include <ctime>
+
+using namespace zave::print;
+
+namespace {
+
+constexpr int kColumnX[8] = {800, 2500, 7200, 9600, 11100, 13300, 15500, 17200};
+constexpr unsigned kHeaderIds[8] = {2197, 2198, 2199, 2200, 2201, 2202, 2203, 2299};
+constexpr const char* kHeaderFormats[8] = {"  %-10s", "  %-20s", "  %-15s", "  %-10s",
+                                           "  %-20s", "  %-20s", "  %-10s", "   %-10s"};
+constexpr COLORREF kTitleBand = RGB(200, 200, 200);
+constexpr COLORREF kHeaderBand = RGB(210, 210, 210);
+constexpr COLORREF kValueColor = RGB(0, 0, 250);
+constexpr COLORREF kLabelColor = RGB(120, 0, 250);
+constexpr COLORREF kUnitColor = RGB(50, 0, 250);
+constexpr int kMaxHeartRate = 500;
+
+// The time since the origin as mm:ss (minutes modulo 60); a time before it gets a minus sign.
+std::string ElapsedText(int ms, int origin)
+{
+    const int seconds = (ms - origin) / 1000;
+    const int a = std::abs(seconds);
+    return FormatCLocale("%s%02d:%02d", seconds < 0 ? "-" : "", a / 60 % 60, a % 60);
+}
+
+int StageTableBottom(int t, int events) { return -t - 4700 - 500 * events; }
+
+}  // namespace
+
+namespace zave::print {
+
+std::vector<TStageTableRow> BuildStageTableRows(const std::vector<TErgoEvent>& events, bool preferedMET)
+{
+    std::vector<TStageTableRow> rows;
+    const int n = static_cast<int>(events.size());
+    if (n < 2)
+        return rows;
+    const int origin = events[1].time;
+    int i = 0;
+    while (i <= n - 2) {
+        const TErgoEvent& m = events[static_cast<size_t>(i)];
+        int l = i + 1;
+        while (events[static_cast<size_t>(l)].stage < 0) {
+            const TErgoEvent& comment = events[static_cast<size_t>(l)];
+            TStageTableRow row;
+            row.comment = true;
+            row.columns[0] = FormatCLocale("  %-10s", ElapsedText(comment.time, origin).c_str());
+            row.columns[1] = FormatCLocale(" %-20s", comment.name.c_str());
+            row.columns[2] = FormatCLocale("%9s", comment.loadText.c_str());
+            rows.push_back(row);
+            if (++l == n)
+                return rows;
+        }
+        const TErgoEvent& end = events[static_cast<size_t>(l)];
+        TStageTableRow row;
+        row.columns[0] = FormatCLocale("  %-10s", ElapsedText(end.time, origin).c_str());
+        row.columns[1] = FormatCLocale(" %-20s", m.name.c_str());
+        if (m.stage >= 0) {
+            const bool rateKnown = end.heartRate <= kMaxHeartRate;
+            row.columns[2] = FormatCLocale(" %9s", m.loadText.c_str());
+            row.columns[3] = FormatCLocale("  %5d", rateKnown ? end.heartRate : 0);
+            row.columns[4] = FormatCLocale(" %10d", end.systolic);
+            row.columns[5] = FormatCLocale(" %10d", end.diastolic);
+            row.columns[6] = FormatCLocale(" %5d", rateKnown ? end.heartRate * end.systolic : 0);
+            if (m.mets != -1) {
+                const double tenths = preferedMET ? m.mets : MetsToVo2(m.mets);
+                row.columns[7] = FormatCLocale("    %.1f", tenths / 10);
+            }
+        }
+        rows.push_back(row);
+        i = l;
+    }
+    return rows;
+}
+
+std::string StageTableLoadUnit(const std::string& loadType, bool preferedKM, bool preferedW)
+{
+    if (loadType == "Treadmill" || loadType == "Treadmill_Rampa")
+        return preferedKM ? "    (km/h-%)" : "      (mi/h-%)";
+    return preferedW ? "      (W)" : " (Kgm/min)";
+}
+
+}  // namespace zave::print
+
+int CPrintMenuView::GetStageTableHeight() const
+{
+    return static_cast<int>(m_Study.GetErgoEventArray().size()) * 500 + 4200;
+}
+
+int CPrintMenuView::DrawStageTable(CDC* dc, CPrintInfo* info, int t)
+{
+    const DrawStateScope state(*dc);
+    const RECT r = info->m_rectDraw;
+    const int w = Width(r);
+    const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
+    const int n = static_cast<int>(events.size());
+    const CFont titleFont = PrintFont(600, FW_BOLD);
+    const CFont labelFont = PrintFont(400, FW_BOLD);
+    const CFont valueFont = PrintFont(400, FW_NORMAL);
+    const CFont unitFont = PrintFont(300, FW_NORMAL);
+    dc->SetTextAlign(TA_LEFT | TA_TOP);
+
+    // Title.
+    const RECT band{r.left + 300, -t - 700, r.left + 300 + w - 600, -t - 1400};
+    dc->FillSolidRect(&band, kTitleBand);
+    dc->SelectObject(titleFont);
+    dc->SetTextColor(kValueColor);
+    const std::string title = ResText(2191);
+    dc->TextOut(r.left + (w - dc->GetTextExtent(title).cx) / 2, -t - 750, title);
+
+    // Who performed the study, and when.
+    dc->SelectObject(valueFont);
+    const std::optional<std::tm> when = m_Study.GetStudyDateTime();
+    std::string date;
+    if (when)
+        date = FormatCLocale("%d / %s / %d", when->tm_mday, GetMonthName(static_cast<unsigned>(when->tm_mon + 1)).c_str(),
+                             when->tm_year + 1900);
+    const std::string performed = FormatResourceString(2192, date.c_str(), m_Study.GetAttendantName().c_str());
+    dc->TextOut(700, -t - 1700, performed);
+    if (when) {
+        const std::string time = FormatCLocale("%02d:%02d", when->tm_hour, when->tm_min);
+        dc->TextOut(static_cast<int>(dc->GetTextExtent(performed).cx) + 1200, -t - 1700,
+                    FormatResourceString(2194, time.c_str()));
+    }
+
+    // Label and value pairs.
+    const auto pair = [&](unsigned label, int x, int valueShift, int y, const std::string& value) {
+        const std::string text = ResText(label);
+        dc->SelectObject(valueFont);
+        const int width = static_cast<int>(dc->GetTextExtent(text).cx);
+        dc->SelectObject(labelFont);
+        dc->SetTextColor(kLabelColor);
+        dc->TextOut(x, y, text);
+        dc->SelectObject(valueFont);
+        dc->SetTextColor(kValueColor);
+        dc->TextOut(width + valueShift, y, value);
+    };
+    pair(2222, 700, 1000, -t - 2400, m_Study.GetOperator());
+    pair(2195, 10300, 10400, -t - 2400, m_Study.GetErgoProtocolName());
+    pair(2224, 700, 1000, -t - 2900, m_Study.GetReferringPhysician());
+    pair(2196, 10300, 10400, -t - 2900, m_Study.GetDescription());
+
+    // The header band, the column headers and their units.
+    dc->SelectObject(labelFont);
+    const int right = kColumnX[7] + static_cast<int>(dc->GetTextExtent(ResText(2297)).cx) + 400;
+    const RECT header{kColumnX[0], -t - 4100, right, -t - 5200};
+    dc->FillSolidRect(&header, kHeaderBand);
+    dc->SetTextColor(kLabelColor);
+    for (int c = 0; c < 8; ++c)
+        dc->TextOut(kColumnX[c], -t - 4250, FormatCLocale(kHeaderFormats[c], ResText(kHeaderIds[c]).c_str()));
+    const bool mets = m_Study.GetPreferedMET();
+    const std::pair<int, std::string> units[] = {
+        {2, StageTableLoadUnit(m_Study.GetLoadType(), m_Study.GetPreferedKM(), m_Study.GetPreferedW())},
+        {3, FormatCLocale(" (%s)", ResText(2302).c_str())},
+        {4, "    (mmHg)"},
+        {5, "    (mmHg)"},
+        {7, mets ? FormatCLocale("   (%s)", ResText(2204).c_str()) : FormatCLocale(" (%s)", ResText(2297).c_str())},
+    };
+    dc->SelectObject(unitFont);
+    dc->SetTextColor(kUnitColor);
+    for (const auto& [c, text] : units)
+        dc->TextOut(kColumnX[c] + 300, -t - 4750, text);
+
+    // The rows, each ruled under.
+    dc->SelectObject(valueFont);
+    dc->SetTextColor(kValueColor);
+    dc->SelectObject(CPen());
+    const std::vector<TStageTableRow> rows = BuildStageTableRows(events, mets);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int rr = static_cast<int>(i);
+        const int y = -t - (rows[i].comment ? 5300 : 5250) - 500 * rr;
+        for (int c = 0; c < 8; ++c)
+            if (!rows[i].columns[static_cast<size_t>(c)].empty())
+                dc->TextOut(kColumnX[c], y, rows[i].columns[static_cast<size_t>(c)]);
+        dc->MoveTo(kColumnX[0], -t - 5700 - 500 * rr);
+        dc->LineTo(right, -t - 5700 - 500 * rr);
+    }
+
+    // The grid.
+    const int bottom = StageTableBottom(t, n);
+    for (const int x : kColumnX) {
+        dc->MoveTo(x, -t - 4100);
+        dc->LineTo(x, bottom);
+    }
+    dc->MoveTo(right, -t - 4100);
+    dc->LineTo(right, bottom);
+    dc->MoveTo(kColumnX[0], -t - 4100);
+    dc->LineTo(right, -t - 4100);
+    dc->MoveTo(kColumnX[0], bottom);
+    dc->LineTo(right, bottom);
+
+    info->m_rectDraw.top = -t;
+    return bottom;
+}
