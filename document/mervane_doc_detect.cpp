@@ -189,7 +189,8 @@ void CMervaneDoc::OnBeatsStopped(const zave::detect::ShownRate& shown)
     const int rr = rate > 0 ? 60000 / rate : 0;
     SetBarField(zave::frame::kRrIntervalField, rr);
     SetBarField(zave::frame::kRateField, rr);
-    SetBarField(zave::frame::kRatePercentField, zave::detect::PercentOfPredictedMaximum(rate, m_PatientAge.load()));
+    SetBarField(zave::frame::kRatePercentField, rate > 0 ? zave::detect::PercentOfPredictedMaximum(rate, m_PatientAge.load())
+                                                          : zave::frame::kNoRatePercent);
 }
 
 void CMervaneDoc::StartRateAlarm()

@@ -12,7 +12,11 @@
 #include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
+#include "zave/exercise/document_device_control.h"
+#include "zave/exercise/ergo_protocol.h"
+#include "zave/exercise/ergo_protocol_stage.h"
 #include "zave/exercise/ui/port_dialog.h"
+#include "zave/shell/frame_bars.h"
 #include "zave/shell/settings_dialog.h"
 #include "zave/shell/side_windows.h"
 
@@ -59,7 +63,22 @@ void CMainFrame::OnConfiguration()
     dialog.SetDatabase(&document->GetDatabase());
     dialog.SetDocument(document);
     dialog.SetHost(&host);
-    dialog.DoModal();
+    if (dialog.DoModal() == IDOK)
+        SearchLostDevice(*document);
+}
+
+void CMainFrame::SearchLostDevice(CMervaneDoc& document)
+{
+    // During a test the device found takes the values of the stage the test stands at.
+    std::optional<zave::exercise::StageDemand> demand;
+    CErgoProtocol* protocol = m_wndErgoBar && m_wndErgoBar->IsTestRunning() ? m_wndErgoBar->GetProtocol() : nullptr;
+    if (CErgoProtocolStage* stage = protocol ? protocol->GetCurrentStage() : nullptr) {
+        if (auto* treadmill = dynamic_cast<CErgoProtocolStageTreadmill*>(stage))
+            demand = zave::exercise::StageDemand{treadmill->GetSpeed(), treadmill->GetGrade(), 0};
+        else if (auto* bicycle = dynamic_cast<CErgoProtocolStageBycicle*>(stage))
+            demand = zave::exercise::StageDemand{0, 0, bicycle->GetLoad()};
+    }
+    document.GetDocumentDeviceControl().ReconnectLostDevice(demand);
 }
 
 void CMainFrame::AddPreEffortStages()

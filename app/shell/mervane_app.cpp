@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -45,6 +46,9 @@ namespace ids = zave::shell::ids;
 using zave::docview::SetControlId;
 
 namespace {
+
+// How often the run looks for settings files met damaged since the last look.
+constexpr int kDamagedSettingsWatchMs = 1000;
 
 bool Unattended() { return IsUnattendedRun(); }
 
@@ -271,8 +275,13 @@ BOOL CMervaneApp::InitInstance()
     zave::resources::SetResourceLibrary(m_ResourceLibrary);
     for (zave::registry::DamagedSettingsFile& damaged : zave::registry::TakeDamagedSettingsFiles())
         damagedSettings.push_back(std::move(damaged));
-    for (const zave::registry::DamagedSettingsFile& damaged : damagedSettings)
-        AfxMessageBox(zave::shell::DamagedSettingsFileMessage(damaged), MB_OK | MB_ICONEXCLAMATION);
+    m_DamagedSettings = std::make_unique<zave::shell::DamagedSettingsNotices>();
+    for (const std::string& message : m_DamagedSettings->MessagesFor(damagedSettings))
+        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    // From here on, a settings file met damaged is told once the event loop runs.
+    m_DamagedSettingsWatch = std::make_unique<QTimer>();
+    QObject::connect(m_DamagedSettingsWatch.get(), &QTimer::timeout, [this] { TellDamagedSettingsFiles(); });
+    m_DamagedSettingsWatch->start(kDamagedSettingsWatchMs);
 
     // 9. The study document, the main frame and the base view make the one document template.
     RegisterSamplerServer();
@@ -320,6 +329,7 @@ BOOL CMervaneApp::InitInstance()
 
 int CMervaneApp::ExitInstance()
 {
+    m_DamagedSettingsWatch.reset();
     if (m_DeviceNotices) {
         zave::devices::SetDefaultNotifier(nullptr);
         m_DeviceNotices.reset();
@@ -330,6 +340,17 @@ int CMervaneApp::ExitInstance()
     }
     CoUninitialize();
     return CWinApp::ExitInstance();
+}
+
+void CMervaneApp::TellDamagedSettingsFiles()
+{
+    // While a message of the last round is open, what is met meanwhile waits for the next.
+    if (m_TellingDamagedSettings || !m_DamagedSettings)
+        return;
+    m_TellingDamagedSettings = true;
+    for (const std::string& message : m_DamagedSettings->MessagesFor(zave::registry::TakeDamagedSettingsFiles()))
+        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    m_TellingDamagedSettings = false;
 }
 
 std::uint64_t CMervaneApp::FreeTemporaryBytes()

@@ -1,5 +1,6 @@
 #include "zave/shell/message_rules.h"
 
+#include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 
 
@@ -25,7 +26,12 @@ std::string ReviewTimeText(LPARAM positionMs)
     return FormatCLocale("%-s ", FormatMinutesSeconds(std::uint32_t(positionMs)).c_str());
 }
 
-std::string PercentOfMaximumText(LPARAM percent) { return FormatCLocale(" %d%%", int(percent)); }
+std::string PercentOfMaximumText(LPARAM percent)
+{
+    if (percent == zave::frame::kNoRatePercent)
+        return " ---";  // as the rate beside it
+    return FormatCLocale(" %d%%", int(percent));
+}
 
 std::string TriggerModeText(bool triggerMode, const std::string& input)
 {

@@ -30,4 +30,13 @@ std::string DamagedSettingsFileMessage(const zave::registry::DamagedSettingsFile
     return FormatResourceString(kSettingsFileSetAsideText, damaged.file.c_str(), damaged.copy.c_str());
 }
 
+std::vector<std::string> DamagedSettingsNotices::MessagesFor(const std::vector<zave::registry::DamagedSettingsFile>& met)
+{
+    std::vector<std::string> messages;
+    for (const zave::registry::DamagedSettingsFile& damaged : met)
+        if (told_.insert(damaged.file).second)
+            messages.push_back(DamagedSettingsFileMessage(damaged));
+    return messages;
+}
+
 }  // namespace zave::shell

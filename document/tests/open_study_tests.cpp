@@ -1,7 +1,7 @@
 // Opening a stored study: its rows and its signal come back into the document and the
 // sampler's recording store.
 
-#include "document_fixture.h"
+#include "engine_fixture.h"
 
 #include "recording_host.h"
 
@@ -49,7 +49,7 @@ protected:
     }
 };
 
-class OpenStudyTest : public DocumentFixture {
+class OpenStudyTest : public EngineDocumentFixture {
 protected:
     // The stored study of one patient, in the given type of save.
     int SaveStudy(int saveFormat)
@@ -83,10 +83,11 @@ protected:
     zave::testing::FakeSamplerBlocks recorded{3000};
 };
 
-TEST_F(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
+TEST_P(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
 {
     RegisterSampler();
     TestDocument& doc = Document();
+    ASSERT_EQ(doc.GetDatabase().GetEngine(), GetParam());
     NewStudy();
     const int id = SaveStudy(1);
     doc.searchResult = IDOK;
@@ -139,7 +140,7 @@ TEST_F(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
     }
 }
 
-TEST_F(OpenStudyTest, WholeRecordingKeepsItsCommentsAndAClosedSearchBeginsANewStudy)
+TEST_P(OpenStudyTest, WholeRecordingKeepsItsCommentsAndAClosedSearchBeginsANewStudy)
 {
     RegisterSampler();
     TestDocument& doc = Document();
@@ -166,7 +167,7 @@ TEST_F(OpenStudyTest, WholeRecordingKeepsItsCommentsAndAClosedSearchBeginsANewSt
     EXPECT_EQ(doc.GetStudyId(), -1);
 }
 
-TEST_F(OpenStudyTest, AStudyOpenedWithItsMeasurementsShowsItsTrendsAndFindsItsBeatsThroughTheStageFiles)
+TEST_P(OpenStudyTest, AStudyOpenedWithItsMeasurementsShowsItsTrendsAndFindsItsBeatsThroughTheStageFiles)
 {
     RegisterSampler();
     TestDocument& doc = Document();
@@ -205,6 +206,9 @@ TEST_F(OpenStudyTest, AStudyOpenedWithItsMeasurementsShowsItsTrendsAndFindsItsBe
     EXPECT_FALSE(doc.ShowBeatMeasurementsClose(2900));
     doc.SetHost(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, OpenStudyTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
+                         EngineName);
 
 }  // namespace
 }  // namespace document_test

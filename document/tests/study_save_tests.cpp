@@ -1,6 +1,6 @@
 // The study's marks (rules, file, the space bar's mark, navigation) and the study's save into
 // the database as Stop, File Save and closing run it.
-#include "document_fixture.h"
+#include "engine_fixture.h"
 
 #include "study_marks.h"
 
@@ -103,7 +103,7 @@ protected:
     }
 };
 
-class StudySaveFixture : public DocumentFixture {
+class StudySaveFixture : public EngineDocumentFixture {
 protected:
     SaveDocument& Doc()
     {
@@ -146,9 +146,10 @@ private:
     SaveDocument* doc_ = nullptr;
 };
 
-TEST_F(StudySaveFixture, StopAfterATestStoresTheStudyWithItsSignalAndMarks)
+TEST_P(StudySaveFixture, StopAfterATestStoresTheStudyWithItsSignalAndMarks)
 {
     SaveDocument& doc = Doc();
+    ASSERT_EQ(doc.GetDatabase().GetEngine(), GetParam());
     const int base = ReadBaseFileNumber();
     EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
     RecordATest();
@@ -195,7 +196,7 @@ TEST_F(StudySaveFixture, StopAfterATestStoresTheStudyWithItsSignalAndMarks)
     EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + 2))));
 }
 
-TEST_F(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)
+TEST_P(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)
 {
     SaveDocument& doc = Doc();
     RecordATest();
@@ -228,7 +229,7 @@ TEST_F(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)
     EXPECT_FALSE(doc.AskCloseStudy());
 }
 
-TEST_F(StudySaveFixture, ANewStudysFindingsMoveToTheIdItsFirstSaveGets)
+TEST_P(StudySaveFixture, ANewStudysFindingsMoveToTheIdItsFirstSaveGets)
 {
     SaveDocument& doc = Doc();
     const int temporary = doc.GetReportId();
@@ -239,7 +240,10 @@ TEST_F(StudySaveFixture, ANewStudysFindingsMoveToTheIdItsFirstSaveGets)
     // Meanwhile a second workstation saved study 1, the id this study was expected to get, and
     // a file of the id this study will get lies about from elsewhere.
     QSqlQuery other(doc.GetDatabase().Handle());
-    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO Estudios (ID) VALUES (1)")));
+    ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO Estudios DEFAULT VALUES RETURNING ID")));
+    ASSERT_TRUE(other.next());
+    ASSERT_EQ(other.value(0).toInt(), 1);
+    other.finish();
     const std::string others = "[Laudo]\r\nSave=Yes\r\nMotivo0=Another patient\r\n";
     zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(1), others);
     zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(2), "left from elsewhere");
@@ -260,7 +264,7 @@ TEST_F(StudySaveFixture, ANewStudysFindingsMoveToTheIdItsFirstSaveGets)
     EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(2)), written);
 }
 
-TEST_F(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)
+TEST_P(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)
 {
     SaveDocument& doc = Doc();
     doc.fake->SetSize(5000);
@@ -307,6 +311,9 @@ TEST_F(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)
     doc.LoadMarks(78);  // no file
     EXPECT_EQ(doc.GetMarks(), (std::vector<UINT>{5000, 15001, 40000}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, StudySaveFixture, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
+                         EngineName);
 
 }  // namespace
 }  // namespace document_test

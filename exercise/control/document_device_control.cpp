@@ -137,7 +137,32 @@ void DocumentDeviceControl::ConnectExerciseDevice()
     }
 }
 
-void DocumentDeviceControl::ConnectTreadmill()
+bool DocumentDeviceControl::ReconnectLostDevice(const std::optional<StageDemand>& stage)
+{
+    const bool treadmill = IsLostDriver(Device::Treadmill);
+    const bool ergometer = IsLostDriver(Device::Ergometer);
+    if (!treadmill && !ergometer) {
+        return false;
+    }
+    m_Host.LoadSettings();
+    if (treadmill) {
+        ConnectTreadmill(!stage);
+        if (stage && IsTreadmillConnected()) {
+            m_TreadmillBlock.speed = static_cast<float>(stage->speed) / 100.0f;
+            m_TreadmillBlock.grade = static_cast<float>(stage->grade) / 100.0f;
+            Launch(Device::Treadmill, [this](CKipTreadmill& driver) { TreadmillStartThread(driver); });
+        }
+    }
+    if (ergometer) {
+        ConnectErgometer(!stage);
+        if (stage && IsBicycleConnected()) {
+            SetBicycleLoad(stage->load);
+        }
+    }
+    return true;
+}
+
+void DocumentDeviceControl::ConnectTreadmill(bool outsideTest)
 {
     const int type = GetTreadmillType();
     if (type < kKipTreadmill || type > kIndia) {
@@ -167,6 +192,9 @@ void DocumentDeviceControl::ConnectTreadmill()
     Show(kTreadmillFoundText,
          TableText(kTreadmillFoundText, "A Treadmill was found and it will be automatically controlled."),
          NoticeKind::Information);
+    if (!outsideTest) {
+        return;
+    }
     if (type == kTrackMaster) {
         SetTreadmillValues(-1, 0);  // level only
     } else if (type != kKipTreadmill) {
@@ -174,7 +202,7 @@ void DocumentDeviceControl::ConnectTreadmill()
     }
 }
 
-void DocumentDeviceControl::ConnectErgometer()
+void DocumentDeviceControl::ConnectErgometer(bool outsideTest)
 {
     const int type = GetBicycleType();
     if (type == kNoBicycle || type == 2) {
@@ -217,7 +245,9 @@ void DocumentDeviceControl::ConnectErgometer()
          NoticeKind::Information);
     if (fresh) {
         m_CurrentLoad = 0;
-        SetBicycleLoad(0);
+        if (outsideTest) {
+            SetBicycleLoad(0);
+        }
     }
 }
 
@@ -499,14 +529,15 @@ bool DocumentDeviceControl::HandleLoss(Device device, CKipTreadmill& driver)
             Show(kTreadmillLostText,
                  TableText(kTreadmillLostText,
                            "Contact with the Treadmill (%s on %s) was lost. You will need to manually control the "
-                           "Treadmill.",
+                           "Treadmill. When it is connected again, choose OK in Configuration to search for it.",
                            kind.c_str(), port.c_str()),
                  NoticeKind::Error);
         } else {
             Show(kErgometerLostText,
                  TableText(kErgometerLostText,
                            "Contact with the Bicycle ergometer (%s on %s) was lost. You will need to manually "
-                           "control the load.",
+                           "control the load. When it is connected again, choose OK in Configuration to search for "
+                           "it.",
                            kind.c_str(), port.c_str()),
                  NoticeKind::Error);
         }

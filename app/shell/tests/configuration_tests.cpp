@@ -12,6 +12,8 @@
 #include "palette_colors.h"
 #include "protocols_list.h"
 #include "zave/core/settings.h"
+#include "zave/devices/device_frames.h"
+#include "zave/devices/sim/bonte_device.h"
 #include "zave/exercise/document_device_control.h"
 #include "zave/exercise/ui/port_dialog.h"
 #include "zave/serial_port.h"
@@ -25,11 +27,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <vector>
 
 namespace shell_test {
 namespace {
@@ -59,17 +64,21 @@ std::map<std::string, std::string> SettingsSnapshot()
 
 class Configuration : public ShellFixture {
 protected:
-    // The program's dialogs are driven by the test: `drive` runs on each modal dialog as it
-    // shows, with its count (0 for the first), also on a dialog the drive itself opens.
+    // The program's dialogs are driven by the test: `drive` runs once on each modal dialog as
+    // it shows, with its count (0 for the first), also on a dialog the drive itself opens. A
+    // dialog is driven once only: when the drive closes a dialog it opened, the one beneath
+    // becomes the active modal widget again, still closing.
     void Drive(std::function<void(QDialog*, int)> drive)
     {
         answerDialogs->stop();
+        driven.clear();
         driver = std::make_unique<QTimer>();
         QObject::connect(driver.get(), &QTimer::timeout, [this, drive] {
             auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!modal || modal == lastDriven)
+            // A dialog gone is null here, so one made later at its address counts as new.
+            if (!modal || std::any_of(driven.begin(), driven.end(), [&](const QPointer<QDialog>& d) { return d == modal; }))
                 return;
-            lastDriven = modal;
+            driven.emplace_back(modal);
             // Run from the event loop, so that this timer keeps firing while the drive waits
             // in a dialog it opened.
             QTimer::singleShot(0, modal, [drive, modal, count = shown++] { drive(modal, count); });
@@ -96,7 +105,7 @@ protected:
     }
 
     std::unique_ptr<QTimer> driver;
-    QDialog* lastDriven = nullptr;
+    std::vector<QPointer<QDialog>> driven;
     int shown = 0;
 };
 
@@ -187,7 +196,6 @@ TEST_F(Configuration, ATreadmillAndItsPortChosenThereAreKeptAcrossARestart)
     EXPECT_EQ(zave::serial::DevicePathForPort("COM2"), line);
 
     // Opened again and left with OK, the list untouched: no port dialog.
-    lastDriven = nullptr;
     shown = 0;
     QString chosen;
     Drive([&](QDialog* dialog, int) {
@@ -200,6 +208,50 @@ TEST_F(Configuration, ATreadmillAndItsPortChosenThereAreKeptAcrossARestart)
     });
     frame->OnCommand(CMainFrame::kConfigurationCommand);
     EXPECT_EQ(chosen, QStringLiteral("India"));
+    EXPECT_EQ(shown, 1);
+}
+
+// A treadmill unplugged while the program controls it: the user is told once, plugs it in
+// again and leaves Configuration with OK, which finds it and controls it again.
+TEST_F(Configuration, ALostTreadmillIsSearchedForAgainWhenConfigurationIsLeftWithOk)
+{
+    Start();
+    ASSERT_TRUE(zave::exercise::SaveSerialPortIndex(1));  // COM2
+    SetSetting("SearchTreadmillOnStartup", DWORD(4));   // Bonte
+    auto bonte = std::make_unique<zave::devices::sim::BonteDevice>();
+    bonte->MapAs("COM2");
+    document->SetDeviceType("Treadmill");
+    zave::exercise::DocumentDeviceControl& control = document->GetDocumentDeviceControl();
+    control.StartTreadmill(300, 200);
+    control.WaitForCommands();
+    ASSERT_EQ(control.IsTreadmillConnected(), 1);
+
+    const std::size_t before = app->messages.size();
+    bonte->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return app->messages.size() > before; }));
+    control.WaitForCommands();
+    EXPECT_EQ(app->messages.back(), "Contact with the Treadmill (Bonte on COM2) was lost. You will need to manually "
+                                    "control the Treadmill. When it is connected again, choose OK in Configuration "
+                                    "to search for it.");
+    EXPECT_EQ(control.IsTreadmillConnected(), 0);
+
+    zave::devices::sim::BonteDevice again;
+    again.MapAs("COM2");
+    Drive([&](QDialog* dialog, int) {
+        if (auto* sheet = dynamic_cast<CProperties*>(dialog))
+            FindControl<QPushButton>(sheet, IDOK)->click();
+        else
+            dialog->reject();
+    });
+    frame->OnCommand(CMainFrame::kConfigurationCommand);
+    control.WaitForCommands();
+    EXPECT_TRUE(WaitFor([&] {
+        return app->messages.back() == "A Treadmill was found and it will be automatically controlled.";
+    }));
+    EXPECT_EQ(app->messages.size(), before + 2);
+    EXPECT_EQ(control.IsTreadmillConnected(), 1);
+    EXPECT_TRUE(again.WaitForFrame(
+        [](const zave::devices::sim::Frame& f) { return f.bytes == zave::devices::BonteDataFrame(0, 0); }));
     EXPECT_EQ(shown, 1);
 }
 

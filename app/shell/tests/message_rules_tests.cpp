@@ -15,6 +15,8 @@ TEST(BarFieldTexts, AreFormattedAsTheBarsShowThem)
     EXPECT_EQ(SpeedGainText(25 | (150 << 16)), "25 mm/s  -  x 1.50 ");
     EXPECT_EQ(ReviewTimeText(65'000), "01:05 ");
     EXPECT_EQ(PercentOfMaximumText(87), " 87%");
+    EXPECT_EQ(PercentOfMaximumText(0), " 0%");     // an age the rule cannot use
+    EXPECT_EQ(PercentOfMaximumText(-1), " ---");   // the rate shows no number
 }
 
 TEST(StList, AveragesThreeOrMoreValues)

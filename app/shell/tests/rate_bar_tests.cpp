@@ -123,7 +123,7 @@ TEST_F(RateBar, TheHeartRateAndItsAlarmReachTheBar)
     ASSERT_TRUE(WaitFor([&] { return Field(2001)->GetAlarm() == 1; }));
     ASSERT_TRUE(beatsStoppedOnWorker({false, 0, true}));
     EXPECT_EQ(Field(2001)->text(), QStringLiteral(" ---"));
-    EXPECT_EQ(Field(1340)->text(), QStringLiteral(" 0%"));
+    EXPECT_EQ(Field(1340)->text(), QStringLiteral(" ---"));
     EXPECT_TRUE(document->IsAlarmActive());
     document->EndAlarm();
     ASSERT_TRUE(WaitFor([&] { return Field(2001)->GetAlarm() == 0; }));

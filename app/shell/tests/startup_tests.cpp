@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -79,6 +80,35 @@ TEST_F(ShellFixture, StartUpRemovesUnfinishedWritesAndNamesEachDamagedSettingsFi
     kept << std::ifstream(copy).rdbuf();
     EXPECT_EQ(kept.str(), "not a settings file\n");
     EXPECT_TRUE(fs::exists(user));  // its defaults again
+}
+
+// A settings file damaged while the program runs (another program wrote it) is met at the next
+// reading of one of its settings: the user is told once, however often it is met damaged again.
+TEST_F(ShellFixture, ASettingsFileDamagedDuringTheRunIsToldOnce)
+{
+    Start();
+    const std::filesystem::path user = zave::paths::DataRoot() / "registry" / "HKEY_CURRENT_USER.reg";
+    auto damageAndRead = [&](const char* text) {
+        std::ofstream(user, std::ios::trunc) << text;
+        CRegKey key;
+        key.Open(HKEY_CURRENT_USER, "Software", KEY_READ);
+    };
+    auto toldOfUser = [&] {
+        return std::count_if(app->messages.begin(), app->messages.end(),
+                             [&](const std::string& m) { return m.find(user.string()) != std::string::npos; });
+    };
+    ASSERT_EQ(toldOfUser(), 0);
+    damageAndRead("not a settings file\n");
+    ASSERT_TRUE(WaitFor([&] { return toldOfUser() == 1; }));
+    EXPECT_EQ(app->messages.back().rfind("The settings file '" + user.string() + "' was damaged. It has been set aside as '", 0),
+              0u)
+        << app->messages.back();
+
+    damageAndRead("damaged once more, and longer\n");
+    EXPECT_EQ(zave::registry::TakeDamagedSettingsFiles().size(), 1u);  // met again ...
+    damageAndRead("and a third time\n");
+    app->TellDamagedSettingsFiles();
+    EXPECT_EQ(toldOfUser(), 1);  // ... but told once
 }
 
 TEST_F(ShellFixture, DiskSpaceWarningAtOneByteBelowTheNeed)

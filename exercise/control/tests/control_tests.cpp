@@ -371,7 +371,8 @@ TEST_F(TreadmillControl, ATreadmillUnpluggedDuringTheTestIsToldOnceAndSearchedFo
         const auto message = notifier_.Messages().back();
         EXPECT_EQ(message.id, zave::exercise::kTreadmillLostText);
         EXPECT_EQ(message.text, "Contact with the Treadmill (" + std::string(c.make) +
-                                    " on COM2) was lost. You will need to manually control the Treadmill.");
+                                    " on COM2) was lost. You will need to manually control the Treadmill. When it is "
+                                    "connected again, choose OK in Configuration to search for it.");
         EXPECT_EQ(control->IsTreadmillConnected(), 0);
         // Automatic control has ended: no command goes to the treadmill any more.
         control->SetTreadmillValues(500, 200);
@@ -389,4 +390,51 @@ TEST_F(TreadmillControl, ATreadmillUnpluggedDuringTheTestIsToldOnceAndSearchedFo
         EXPECT_TRUE(again->WaitForFrames(1));
         control.reset();
     }
+}
+
+TEST_F(TreadmillControl, ALostTreadmillSearchedForDuringATestTakesTheStagesValues)
+{
+    SetConfiguredPortIndex(1);  // COM2
+    SetDeviceTypes(4, 0);
+    auto control = MakeControl(200);
+    EXPECT_FALSE(control->ReconnectLostDevice(zave::exercise::StageDemand{400, 300, 0}));  // nothing lost
+    EXPECT_TRUE(MessageIds().empty());
+
+    auto bonte = std::make_unique<zave::devices::sim::BonteDevice>();
+    bonte->MapAs("COM2");
+    control->StartTreadmill(300, 200);
+    control->WaitForCommands();
+    ASSERT_EQ(control->IsTreadmillConnected(), 1);
+    bonte->Unplug();
+    ASSERT_TRUE(WaitForMessages(2));
+    control->WaitForCommands();
+    EXPECT_EQ(MessageIds(), (std::vector<UINT>{2144, zave::exercise::kTreadmillLostText}));
+
+    // Plugged in again mid-test: found, started and set to the stage, never levelled first.
+    zave::devices::sim::BonteDevice again;
+    again.MapAs("COM2");
+    EXPECT_TRUE(control->ReconnectLostDevice(zave::exercise::StageDemand{400, 300, 0}));
+    control->WaitForCommands();
+    EXPECT_EQ(MessageIds().back(), zave::exercise::kTreadmillFoundText);
+    EXPECT_EQ(control->IsTreadmillConnected(), 1);
+    using zave::devices::BonteCommandFrame;
+    using zave::devices::BonteDataFrame;
+    ASSERT_TRUE(again.WaitForFrame(
+        [](const zave::devices::sim::Frame& f) { return f.bytes == zave::devices::BonteDataFrame(40, 3); }));
+    const std::vector<std::string> frames = FrameBytes(again);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), BonteCommandFrame(zave::devices::kBonteStart)), 1);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), BonteDataFrame(0, 0)), 0);
+    EXPECT_FALSE(control->ReconnectLostDevice(zave::exercise::StageDemand{400, 300, 0}));  // held again
+
+    // Lost again and searched for outside a test: levelled, as at a first connection.
+    again.Unplug();
+    ASSERT_TRUE(WaitForMessages(4));
+    control->WaitForCommands();
+    zave::devices::sim::BonteDevice third;
+    third.MapAs("COM2");
+    EXPECT_TRUE(control->ReconnectLostDevice(std::nullopt));
+    control->WaitForCommands();
+    EXPECT_TRUE(third.WaitForFrame(
+        [](const zave::devices::sim::Frame& f) { return f.bytes == zave::devices::BonteDataFrame(0, 0); }));
+    EXPECT_EQ(MessageIds().back(), zave::exercise::kTreadmillFoundText);
 }

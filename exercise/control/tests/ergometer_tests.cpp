@@ -197,9 +197,33 @@ TEST_F(ErgometerControl, AnErgometerUnpluggedDuringARampIsToldOnceAndItsRampEnds
     ASSERT_EQ(notifier_.Messages().size(), before + 1);
     EXPECT_EQ(notifier_.Messages().back().id, zave::exercise::kErgometerLostText);
     EXPECT_EQ(notifier_.Messages().back().text,
-              "Contact with the Bicycle ergometer (Kip on COM2) was lost. You will need to manually control the load.");
+              "Contact with the Bicycle ergometer (Kip on COM2) was lost. You will need to manually control the load. "
+              "When it is connected again, choose OK in Configuration to search for it.");
     EXPECT_EQ(control->IsBicycleConnected(), 0);
     control->SetBicycleLoad(200);
     EXPECT_EQ(control->PendingCommands(), 0u);
     EXPECT_EQ(notifier_.Messages().size(), before + 1);
+}
+
+TEST_F(ErgometerControl, ALostErgometerSearchedForDuringATestRampsToTheStagesLoad)
+{
+    auto control = Started(50);
+    ergometer_.Unplug();
+    for (int i = 0; i < 20000 && MessageIds().back() != zave::exercise::kErgometerLostText; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    control->WaitForCommands();
+    ASSERT_EQ(MessageIds().back(), zave::exercise::kErgometerLostText);
+
+    zave::devices::sim::KipDevice again{2};
+    again.MapAs("COM2");
+    RunOutWaitsOn(again, {Reply::None});
+    EXPECT_TRUE(control->ReconnectLostDevice(zave::exercise::StageDemand{0, 0, 150}));
+    control->WaitForCommands();
+    EXPECT_EQ(MessageIds().back(), 2241u);  // found
+    EXPECT_EQ(control->IsBicycleConnected(), 1);
+    // From 0 W (checked first) to the stage's load in ten steps; no ramp to 0 W before it.
+    EXPECT_EQ(FramesWhere(again, [](const std::string& bytes) { return bytes.size() == 10 && bytes[2] == 'N'; }),
+              Loads({0, 15, 30, 45, 60, 75, 90, 105, 120, 135, 150}));
+    EXPECT_EQ(again.Load(), 150);
 }

@@ -44,7 +44,7 @@ enum BarField : WPARAM {
     kBeatAnimationField = 1247,  // a beat: the rate bar's heart beats once
     kRateAlarmField = 1248,      // the rate alarm's blink: 1 on, 0 off
     kStageEndField = 1252,       // the stage's time is up
-    kRatePercentField = 1340,    // percent of the age-predicted maximal rate
+    kRatePercentField = 1340,    // percent of the age-predicted maximal rate; kNoRatePercent: no number
     kReviewTimeField = 1600,     // review position in ms, on the trends bar
     kRateField = 2001,           // averaged R-R interval in ms, shown as a heart rate; 0: no number
     // The filters: the field carries the id of the filter's command and the filter's value.
@@ -54,5 +54,8 @@ enum BarField : WPARAM {
     kBaselineFilter015Field = 32889,
     kBaselineFilter030Field = 32890,
 };
+
+// The rate-percent field's value while the rate shows no number.
+constexpr LPARAM kNoRatePercent = -1;
 
 }  // namespace zave::frame

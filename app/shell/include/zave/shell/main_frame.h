@@ -150,6 +150,9 @@ public:
     static constexpr UINT kChannelsGridCommand = 32842;
     static constexpr UINT kProtocolSetupCommand = 32864;
     void OnConfiguration();
+    // After the Configuration's OK: a treadmill or ergometer whose contact was lost is searched
+    // for again (during a test it takes the current stage's values).
+    void SearchLostDevice(CMervaneDoc& document);
     void OnChannelButton(int button);
     void OnChannelsGrid();
     void OnProtocolSetup();

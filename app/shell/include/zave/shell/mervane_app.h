@@ -18,9 +18,13 @@ class CMainFrame;
 class CMervaneDoc;
 class QObject;
 class QPrinter;
+class QTimer;
 
 namespace zave::resources {
 class LanguageLibrary;
+}
+namespace zave::shell {
+class DamagedSettingsNotices;
 }
 
 // What start-up takes from the command line.
@@ -66,6 +70,9 @@ public:
     const QCursor& GetArrowCursor() const { return m_Arrow; }
 
     int DoMessageBox(const std::string& text, UINT type) override;
+    // Tells the user of each settings file found damaged since the last call and not told of
+    // before; a timer calls it through the run.
+    void TellDamagedSettingsFiles();
 
 protected:
     // Free bytes for the caller on the drive of the temporary files.
@@ -90,6 +97,11 @@ private:
     // Shows the exercise devices' notices to the user (from start-up to exit).
     std::unique_ptr<CDeviceNoticeBoard> m_DeviceNotices;
     int m_StartupExitCode = 0;
+    // Settings files damaged later in the run (another program wrote one) are met whenever a
+    // setting of theirs is next read, on any thread; the user hears of them from this timer.
+    std::unique_ptr<zave::shell::DamagedSettingsNotices> m_DamagedSettings;
+    std::unique_ptr<QTimer> m_DamagedSettingsWatch;
+    bool m_TellingDamagedSettings = false;
 };
 
 // The application object of the running program.

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace zave::shell {
 
@@ -34,6 +36,17 @@ std::string ResourceLibraryShownPath(const std::string& libraryName, const std::
 constexpr unsigned int kSettingsFileSetAsideText = 2767;
 constexpr unsigned int kSettingsFileNotSetAsideText = 2768;
 std::string DamagedSettingsFileMessage(const zave::registry::DamagedSettingsFile& damaged);
+
+// Which damaged settings files the user hears of, at start or later in the run: each file
+// once a run, however often it is met damaged again (the log has every time).
+class DamagedSettingsNotices {
+public:
+    // The messages for the files of `met` the user has not been told of, in order.
+    std::vector<std::string> MessagesFor(const std::vector<zave::registry::DamagedSettingsFile>& met);
+
+private:
+    std::set<std::string> told_;
+};
 
 // The exit code of a start-up that ends because the language library is missing.
 constexpr int kMissingLibraryExitCode = 1;

@@ -9,7 +9,7 @@
 // A device whose port fails (unplugged, switched off: a write that does not go out, a line that
 // hangs up) is lost: its automatic control ends at once, nothing more is sent to it, its port is
 // closed, and the user is told once, with the device's make and port. The next connection (Start
-// Test, or the settings' search) makes a new driver and searches again.
+// Test, or the user's search from the Configuration dialog) makes a new driver and searches again.
 //
 // Threads: the callers (the user-interface thread, a ramp protocol's thread) issue commands;
 // each command runs on a new thread. A driver is destroyed only after every command thread that
@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,14 @@ public:
     virtual void WaitFor(const std::function<bool()>& done);
 };
 
+// What the stage a running test stands at asks of its device: speed and grade in hundredths of
+// km/h and % (as StartTreadmill takes them), or the load in W.
+struct StageDemand {
+    int speed = 0;
+    int grade = 0;
+    int load = 0;
+};
+
 // How long the ergometer's load ramp waits before each of its ten steps.
 struct ControlTiming {
     int loadStepMs = 1000;
@@ -85,6 +94,12 @@ public:
     // Searches for the device of the chosen protocol unless one is connected; a lost device is
     // searched for afresh.
     void ConnectExerciseDevice() override;
+    // The user's search for a device whose contact was lost: the lost treadmill or ergometer is
+    // searched for again at once, on the calling thread. Found during a test (stage given), it
+    // takes that stage's values: the treadmill is started with its speed and grade, the
+    // ergometer ramps to its load; found outside a test it gets the values of a first
+    // connection. False when no device was lost.
+    bool ReconnectLostDevice(const std::optional<StageDemand>& stage);
     void StartTreadmill(int speed, int grade) override;
     void SetTreadmillValues(int speed, int grade) override;
     void StopExerciseDevices() override;
@@ -140,8 +155,10 @@ private:
         std::atomic<int> to{0};
     };
 
-    void ConnectTreadmill();
-    void ConnectErgometer();
+    // Outside a test the device found is levelled (the treadmill) or set to 0 W (the ergometer);
+    // a reconnect during a test leaves that to the stage's values.
+    void ConnectTreadmill(bool outsideTest = true);
+    void ConnectErgometer(bool outsideTest = true);
     // Starts a command thread on the device's driver, when one is held; the driver is passed to
     // the body. Returns whether it started.
     bool Launch(Device device, std::function<void(CKipTreadmill&)> body);

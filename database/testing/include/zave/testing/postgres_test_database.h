@@ -1,0 +1,37 @@
+#pragma once
+// A database of its own on the PostgreSQL test server that scripts/postgres-test-server.sh
+// starts (it exports ZAVE_TEST_PG_HOST, ZAVE_TEST_PG_PORT and ZAVE_TEST_PG_USER; the password
+// comes from PGPASSFILE), for tests that run the program's own opening of the database.
+
+#include "database/database_settings.h"
+
+#include <string>
+
+namespace zave::testing {
+
+class PostgresTestDatabase {
+public:
+    // Whether a test server is given.
+    static bool ServerGiven();
+
+    // Creates a database named after the process and a counter, so parallel runs never meet;
+    // Error() says why when that failed.
+    PostgresTestDatabase();
+    // Drops the database, closing whatever connection is still open to it.
+    ~PostgresTestDatabase();
+    PostgresTestDatabase(const PostgresTestDatabase&) = delete;
+    PostgresTestDatabase& operator=(const PostgresTestDatabase&) = delete;
+
+    const DatabaseSettings& Settings() const { return settings_; }
+    const std::string& Error() const { return error_; }
+    // Points the program's settings (DatabaseEngine, DatabaseServer, DatabasePort, DatabaseName,
+    // DatabaseUser) at this database.
+    void WriteProgramSettings() const;
+
+private:
+    DatabaseSettings settings_;
+    std::string error_;
+    bool created_ = false;
+};
+
+}  // namespace zave::testing
