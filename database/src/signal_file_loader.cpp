@@ -126,7 +126,8 @@ void StudySignalLoad::ReadInto(unsigned char* block, const std::function<void(st
     // one (in that order) that fails. A thread that sees a failure takes no new file: every
     // file it leaves lies after the failed one.
     const std::size_t count = files_.size();
-    const std::size_t threads = std::min<std::size_t>({count, kMostThreads, std::max(1u, std::thread::hardware_concurrency())});
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({count, kMostThreads, cores});
     if (threads <= 1) {
         for (const File& file : files_) {
             if (std::optional<ReadError> error = ReadFile(file, block))
@@ -157,7 +158,12 @@ void StudySignalLoad::ReadInto(unsigned char* block, const std::function<void(st
                     continue;
                 }
             }
-            std::optional<ReadError> error = ReadFile(files_[index], block);
+            std::optional<ReadError> error;
+            try {
+                error = ReadFile(files_[index], block);
+            } catch (...) {  // out of memory for a message: still an error of this file
+                error = ReadError{QStringLiteral("The signal file %1 could not be read").arg(files_[index].name)};
+            }
             {
                 std::lock_guard lock(mutex);
                 done[index] = 1;
