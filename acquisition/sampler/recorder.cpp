@@ -218,7 +218,6 @@ SHORT* Recorder::PrepareSavedData(std::uint64_t bytes)
     MappedBlock block(std::max(bytes, capacity));
     if (!block)
         return nullptr;
-    block.Commit(bytes);
     auto* words = reinterpret_cast<SHORT*>(block.Base());
     std::lock_guard lock(storeMutex_);
     savedData_ = std::move(block);

@@ -86,7 +86,8 @@ public:
     HRESULT LoadSavedData(const SHORT* data, INT bytes);
     // A block of `bytes` apart from the recording, zero until written, for the caller to read
     // saved frames into and hand over with LoadSavedData; it replaces the one prepared before
-    // (0 bytes only frees that). Null when the memory cannot be had.
+    // (0 bytes only frees that). Null when the memory cannot be had. Its pages are taken as they
+    // are written, so a caller reading on several threads commits them on all of them.
     SHORT* PrepareSavedData(std::uint64_t bytes);
 
     void SendQrs();

@@ -10,6 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace signal_file {
 
@@ -17,6 +22,10 @@ namespace {
 
 // The most one load can hand over to the recording store.
 constexpr std::uint64_t kMostBytes = 0xFFFFFFF0u;
+
+// Threads reading the files of one load, one a core up to this: a cold open waits on the disk
+// and a warm one on committing and widening, and past eight neither gains.
+constexpr std::size_t kMostThreads = 8;
 
 // Reads exactly `bytes` at `offset`; false when the file ends or fails first.
 bool ReadExactly(int fd, unsigned char* into, std::uint64_t bytes, std::uint64_t offset)
@@ -33,6 +42,22 @@ bool ReadExactly(int fd, unsigned char* into, std::uint64_t bytes, std::uint64_t
         offset += static_cast<std::uint64_t>(got);
     }
     return true;
+}
+
+// Takes the memory of a file's place at once rather than a page per fault; each thread commits
+// the places of its own files.
+void CommitPages(unsigned char* place, std::uint64_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(place) / page * page;
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(place) + bytes;
+    if (bytes > 0)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)place;
+    (void)bytes;
+#endif
 }
 
 }  // namespace
@@ -79,20 +104,115 @@ bool StudySignalLoad::AddFile(const std::filesystem::path& path, const QString& 
     return true;
 }
 
+std::optional<ReadError> StudySignalLoad::ReadFile(const File& file, unsigned char* block) const
+{
+    unsigned char* place = block + file.offset;
+    // A compact file lands in the second half of its place and is widened there.
+    unsigned char* into = compact_ ? place + file.added - file.stored : place;
+    CommitPages(place, file.added);
+    if (!ReadExactly(file.fd, into, file.stored, 4))
+        return ReadError{QStringLiteral("The signal file %1 could not be read").arg(file.name)};
+    if (file.recorded && Crc32(into, file.stored, Crc32(file.word, 4)) != file.recorded->crc)
+        return ReadError{QStringLiteral("The signal file %1 is not the file its record names").arg(file.name)};
+    if (compact_)
+        RebuildCompactFrames(into, reinterpret_cast<std::int16_t*>(place), file.stored / kCompactFrameBytes);
+    return std::nullopt;
+}
+
 void StudySignalLoad::ReadInto(unsigned char* block, const std::function<void(std::uint64_t filled)>& read)
 {
-    for (const File& file : files_) {
-        unsigned char* place = block + file.offset;
-        // A compact file lands in the second half of its place and is widened there.
-        unsigned char* into = compact_ ? place + file.added - file.stored : place;
-        if (!ReadExactly(file.fd, into, file.stored, 4))
-            throw ReadError{QStringLiteral("The signal file %1 could not be read").arg(file.name)};
-        if (file.recorded && Crc32(into, file.stored, Crc32(file.word, 4)) != file.recorded->crc)
-            throw ReadError{QStringLiteral("The signal file %1 is not the file its record names").arg(file.name)};
-        if (compact_)
-            RebuildCompactFrames(into, reinterpret_cast<std::int16_t*>(place), file.stored / kCompactFrameBytes);
+    // The files take separate places in the block, so several threads read, check and widen
+    // one file each at a time; this thread reports them in their order and stops at the first
+    // one (in that order) that fails. A thread that sees a failure takes no new file: every
+    // file it leaves lies after the failed one.
+    const std::size_t count = files_.size();
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min({count, kMostThreads, cores});
+    if (threads <= 1) {
+        for (const File& file : files_) {
+            if (std::optional<ReadError> error = ReadFile(file, block))
+                throw *error;
+            if (read)
+                read(file.offset + file.added);
+        }
+        return;
+    }
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<char> done(count, 0);
+    std::vector<std::optional<ReadError>> errors(count);
+    std::size_t next = 0;
+    bool failed = false;
+    auto work = [&] {
+        for (;;) {
+            std::size_t index;
+            {
+                std::lock_guard lock(mutex);
+                if (next == count)
+                    return;
+                index = next++;
+                if (failed) {
+                    done[index] = 1;
+                    finished.notify_all();
+                    continue;
+                }
+            }
+            std::optional<ReadError> error;
+            try {
+                error = ReadFile(files_[index], block);
+            } catch (...) {  // out of memory for a message: still an error of this file
+                error = ReadError{QStringLiteral("The signal file %1 could not be read").arg(files_[index].name)};
+            }
+            {
+                std::lock_guard lock(mutex);
+                done[index] = 1;
+                if (error) {
+                    failed = true;
+                    errors[index] = std::move(error);
+                }
+            }
+            finished.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    // The threads are joined before this returns or throws: nothing writes into the block after.
+    struct Join {
+        std::vector<std::thread>& pool;
+        std::mutex& mutex;
+        bool& failed;
+        ~Join()
+        {
+            {
+                std::lock_guard lock(mutex);
+                failed = true;  // when leaving early, no thread starts another file
+            }
+            for (std::thread& thread : pool)
+                thread.join();
+        }
+    } join{pool, mutex, failed};
+    for (std::size_t i = 0; i < threads; ++i) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the threads there are do the work
+        }
+    }
+    if (pool.empty())
+        work();
+
+    for (std::size_t index = 0; index < count; ++index) {
+        std::optional<ReadError> error;
+        {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] { return done[index] != 0; });
+            error = std::move(errors[index]);
+        }
+        if (error)
+            throw *error;
         if (read)
-            read(file.offset + file.added);
+            read(files_[index].offset + files_[index].added);
     }
 }
 
@@ -110,9 +230,6 @@ void* AllocateSignalMemory(std::size_t bytes)
     if (block == MAP_FAILED)
         throw std::bad_alloc();
     madvise(block, bytes, MADV_HUGEPAGE);  // hints: refused is fine
-#ifdef MADV_POPULATE_WRITE
-    madvise(block, bytes, MADV_POPULATE_WRITE);
-#endif
     return block;
 }
 

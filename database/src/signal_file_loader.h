@@ -43,10 +43,12 @@ public:
     // Bytes of the block: full frames of compact files, whole lengths of full-frame files.
     std::uint64_t TotalBytes() const { return total_; }
 
-    // Reads every file into `block`, TotalBytes() bytes, each after the one added before it;
-    // `read` (when set) is told the bytes of the block filled so far after each file.
-    // Throws ReadError when a file cannot be read to its end or its checksum is not the one
-    // recorded.
+    // Reads every file into `block`, TotalBytes() bytes, each after the one added before it,
+    // several files at a time on threads of its own; `read` (when set) is told on this thread
+    // the bytes of the block filled so far after each file, in the files' order. Throws
+    // ReadError (of the first such file in that order) when a file cannot be read to its end
+    // or its checksum is not the one recorded; no thread writes into the block after it
+    // returns or throws.
     void ReadInto(unsigned char* block, const std::function<void(std::uint64_t filled)>& read = {});
 
 private:
@@ -60,6 +62,9 @@ private:
         std::optional<Check> recorded;
         unsigned char word[4] = {};  // the length word as it is in the file
     };
+
+    // Reads, checks and widens one file into its place; the error when it fails.
+    std::optional<ReadError> ReadFile(const File& file, unsigned char* block) const;
 
     const bool compact_;
     std::vector<File> files_;

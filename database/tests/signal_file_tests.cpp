@@ -303,6 +303,35 @@ TEST_P(SignalFilesTest, AFileCutShortWhileReadingLoadsNothingAndGivesTheBlockBac
     EXPECT_EQ(messages_.messages, std::vector<QString>{QStringLiteral("The signal file 00000063 could not be read")});
 }
 
+// Files are read several at a time; with two bad files the first of them in the study's order
+// is the one reported, and the progress goes no further than the files before it.
+TEST_P(SignalFilesTest, OfTwoBadFilesTheFirstInOrderIsReportedAndProgressStopsBeforeIt)
+{
+    const int study = AddStudy();
+    FakeSamplerBlocks sampler(800);
+    CDB_DataEstudios files(&db_);
+    for (int i = 0; i < 8; ++i)
+        files.WriteStageFile(-1, Stretch(study, i * 100, (i + 1) * 100), 0, 81 + i, &sampler);
+    for (const char* name : {"00000084", "00000087"}) {
+        std::string bytes = ReadFile(Signal(name));
+        bytes[100] = static_cast<char>(bytes[100] ^ 0x01);
+        WriteFile(Signal(name), bytes);
+    }
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "the sampler's block" : "the study's block");
+        messages_.messages.clear();
+        FakeSamplerBlocks store;
+        store.offersBlock = offered;
+        TStudyData data;
+        EXPECT_FALSE(CDB_DataEstudios(&db_).ReadStageFiles(study, data, &store));
+        EXPECT_EQ(messages_.messages,
+                  std::vector<QString>{QStringLiteral("The signal file 00000084 is not the file its record names")});
+        EXPECT_EQ(store.filled, (std::vector<std::uint64_t>{0, 3200, 6400, 9600}));
+        EXPECT_EQ(store.loads, 0);
+        EXPECT_EQ(store.blocksGivenBack, offered ? 1 : 0);
+    }
+}
+
 TEST_P(SignalFilesTest, StudyWithoutRowsLoadsNothingAndDeletingGoneFilesIsQuiet)
 {
     const int study = AddStudy();

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -78,11 +79,15 @@ HRESULT CallRegistration(const fs::path& library, const char* function, std::str
         hr = CO_E_ERRORINDLL;
         text = full.string() + " does not export " + function;
     } else {
+        // The library's settings writes go to the files once, when it is done.
+        zave::registry::WriteBatch batch;
         try {
             hr = call();
         } catch (...) {
             hr = E_UNEXPECTED;
         }
+        if (!batch.Commit() && SUCCEEDED(hr))
+            hr = std::string_view(function) == "DllRegisterServer" ? SELFREG_E_CLASS : E_FAIL;
         text = std::string(function) + " in " + full.string() +
                (SUCCEEDED(hr) ? " succeeded" : " failed with " + zave::com::HresultToString(hr));
     }

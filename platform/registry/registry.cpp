@@ -9,10 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -113,6 +117,16 @@ private:
     int fd_ = -1;
 };
 
+// The open write batch of the process, if any (see WriteBatch).
+struct Batch {
+    int depth = 0;
+    fs::path folder;                  // the settings folder it locks
+    std::unique_ptr<FileLock> lock;   // held until the outermost batch ends
+    bool fresh[kRootCount] = {};      // root read under the batch's lock
+    bool changed[kRootCount] = {};    // root changed and not yet written
+};
+Batch g_batch;
+
 // Problems found while the process lock is held are logged after it is released (the log
 // resolves the data root, which may seed files).
 struct Deferred {
@@ -182,7 +196,10 @@ void Refresh(int root, bool force, Deferred& deferred)
         try {
             ParseRegFile(text, kRootNames[root], state.tree);
         } catch (const RegFileError& e) {
-            FileLock lock(file.parent_path());
+            // An open batch of this process holds the folder's lock already.
+            std::optional<FileLock> lock;
+            if (g_batch.depth == 0 || file.parent_path() != g_batch.folder)
+                lock.emplace(file.parent_path());
             if (StampOf(file) == stamp)  // another process may have mended it meanwhile
                 SetAsideDamaged(state, root, e.what(), deferred);
             else
@@ -255,6 +272,25 @@ LONG WriteKey(HKEY key, REGSAM needed, F&& f)
     Deferred deferred;
     std::lock_guard lock(g_mutex);
     const fs::path folder = RootFile(key->root).parent_path();
+    if (g_batch.depth > 0 && folder == g_batch.folder) {
+        // In a batch: the folder stays locked, so the root is read once and written at the end.
+        if (!g_batch.lock->ok()) {
+            deferred.errors.push_back("The settings folder " + folder.string() + " cannot be locked");
+            return ERROR_WRITE_FAULT;
+        }
+        if (!g_batch.fresh[key->root]) {
+            Refresh(key->root, true, deferred);
+            g_batch.fresh[key->root] = true;
+        }
+        RegKeyNode* node = Resolve(g_roots[key->root].tree, SplitKeyPath(key->path));
+        if (!node)
+            return ERROR_KEY_DELETED;
+        bool changed = false;
+        const LONG result = f(*node, changed);
+        if (result == ERROR_SUCCESS && changed)
+            g_batch.changed[key->root] = true;
+        return result;
+    }
     FileLock fileLock(folder);
     if (!fileLock.ok()) {
         deferred.errors.push_back("The settings folder " + folder.string() + " cannot be locked");
@@ -309,6 +345,43 @@ std::vector<DamagedSettingsFile> CheckSettingsFiles()
             Refresh(root, false, deferred);
     }
     return TakeDamagedSettingsFiles();
+}
+
+WriteBatch::WriteBatch()
+{
+    std::lock_guard lock(g_mutex);
+    if (g_batch.depth++ == 0) {
+        g_batch.folder = RootFile(0).parent_path();
+        g_batch.lock = std::make_unique<FileLock>(g_batch.folder);
+        std::fill(std::begin(g_batch.fresh), std::end(g_batch.fresh), false);
+        std::fill(std::begin(g_batch.changed), std::end(g_batch.changed), false);
+    }
+}
+
+WriteBatch::~WriteBatch()
+{
+    if (open_)
+        Commit();
+}
+
+bool WriteBatch::Commit()
+{
+    if (!open_)
+        return true;
+    open_ = false;
+    Deferred deferred;
+    std::lock_guard lock(g_mutex);
+    if (--g_batch.depth > 0)
+        return true;
+    bool ok = g_batch.lock->ok();
+    if (!ok)
+        deferred.errors.push_back("The settings folder " + g_batch.folder.string() + " cannot be locked");
+    for (int root = 0; root < kRootCount; ++root) {
+        if (g_batch.changed[root] && !Save(root, deferred))
+            ok = false;
+    }
+    g_batch.lock.reset();
+    return ok;
 }
 
 void ResetForTests()

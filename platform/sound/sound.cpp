@@ -1,11 +1,9 @@
 #include "zave/sound.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
-#include <QMediaDevices>
+
+#include <dlfcn.h>
 
 #include <cmath>
 #include <algorithm>
@@ -30,27 +28,35 @@ namespace {
 std::uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
 std::uint16_t Le16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 
-// Plays PCM on the default output; runs on the main thread. The sink and its buffer delete
-// themselves when the sound has run out or the output stops.
-void StartPcm(const QAudioFormat& format, const QByteArray& pcm)
+// The audio output library, loaded on the first sound (on the main thread) from the folder of
+// the code that calls it; null when it cannot be loaded, and then nothing plays.
+using StartPcmFn = void (*)(int channels, int sampleRate, int bitsPerSample, const unsigned char* data,
+                            std::size_t size);
+constexpr const char* kOutputLibrary = "libzave_sound_output.so";
+
+StartPcmFn LoadOutput()
 {
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull() || !output.isFormatSupported(format))
-        return;
-    auto* sink = new QAudioSink(output, format, QCoreApplication::instance());
-    auto* buffer = new QBuffer(sink);
-    buffer->setData(pcm);
-    buffer->open(QIODevice::ReadOnly);
-    QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
-        if (state == QAudio::IdleState || state == QAudio::StoppedState) {
-            sink->disconnect();
-            sink->stop();
-            sink->deleteLater();
-        }
-    });
-    sink->start(buffer);
-    if (sink->error() != QAudio::NoError)
-        sink->deleteLater();
+    void* handle = nullptr;
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&LoadOutput), &self) != 0 && self.dli_fname) {
+        std::string path = self.dli_fname;
+        const std::size_t slash = path.rfind('/');
+        path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + kOutputLibrary;
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (!handle)
+        handle = dlopen(kOutputLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return nullptr;
+    return reinterpret_cast<StartPcmFn>(dlsym(handle, "zave_sound_start_pcm"));
+}
+
+void StartPcm(int channels, int sampleRate, int bitsPerSample, const QByteArray& pcm)
+{
+    static const StartPcmFn start = LoadOutput();
+    if (start)
+        start(channels, sampleRate, bitsPerSample, reinterpret_cast<const unsigned char*>(pcm.constData()),
+              std::size_t(pcm.size()));
 }
 
 void OnMainThread(std::function<void()> fn)
@@ -68,12 +74,10 @@ public:
         const std::optional<PcmWave> wave = ParseWave(WaveResource(id));
         if (!wave)
             return;
-        QAudioFormat format;
-        format.setChannelCount(wave->channels);
-        format.setSampleRate(wave->sampleRate);
-        format.setSampleFormat(wave->bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
         QByteArray pcm(reinterpret_cast<const char*>(wave->data.data()), qsizetype(wave->data.size()));
-        OnMainThread([format, pcm] { StartPcm(format, pcm); });
+        OnMainThread([channels = wave->channels, rate = wave->sampleRate, bits = wave->bitsPerSample, pcm] {
+            StartPcm(channels, rate, bits, pcm);
+        });
     }
 
     void PlayTone(int frequency, int durationMs) override
@@ -87,11 +91,7 @@ public:
             const auto v = static_cast<std::int16_t>(std::lround(std::sin(2.0 * M_PI * frequency * i / kRate) * 16000.0));
             std::memcpy(pcm.data() + 2 * i, &v, 2);
         }
-        QAudioFormat format;
-        format.setChannelCount(1);
-        format.setSampleRate(kRate);
-        format.setSampleFormat(QAudioFormat::Int16);
-        OnMainThread([format, pcm] { StartPcm(format, pcm); });
+        OnMainThread([pcm] { StartPcm(1, kRate, 16, pcm); });
     }
 };
 

@@ -3,7 +3,11 @@
 #include "zave/com/server.h"
 #include "zave/paths.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -58,6 +62,27 @@ struct CounterObject {
 };
 }
 
+// The times `name` in `folder` is replaced while `action` runs: each replacement renames a
+// temporary file of a name of its own ("<name>.tmp-...") onto it.
+int ReplacementsDuring(const fs::path& folder, const std::string& name, const std::function<void()>& action)
+{
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || inotify_add_watch(fd, folder.c_str(), IN_MOVED_FROM) < 0)
+        return -1;
+    action();
+    int count = 0;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            count += event->len > 0 && std::string(event->name).rfind(name + ".tmp-", 0) == 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(fd);
+    return count;
+}
+
 }  // namespace
 
 TEST_F(ComServerTest, RegistrationWritesTheClassKeysAndRemovesThemAgain)
@@ -79,7 +104,10 @@ TEST_F(ComServerTest, RegistrationWritesTheClassKeysAndRemovesThemAgain)
     // Registering again replaces the class key whole.
     CRegKey stale;
     ASSERT_EQ(stale.Create(HKEY_CLASSES_ROOT, (kClassKey + "\\Stale").c_str()), ERROR_SUCCESS);
-    ASSERT_EQ(zave::com::RegisterServerLibrary(ZAVE_TEST_SERVER), S_OK);
+    // Its twenty-odd values go to the settings file in one write.
+    EXPECT_EQ(ReplacementsDuring(zave::paths::DataRoot() / "registry", "HKEY_CLASSES_ROOT.reg",
+                                 [] { ASSERT_EQ(zave::com::RegisterServerLibrary(ZAVE_TEST_SERVER), S_OK); }),
+              1);
     EXPECT_FALSE(KeyExists(kClassKey + "\\Stale"));
     EXPECT_TRUE(KeyExists(kClassKey + "\\Programmable"));
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -31,6 +33,41 @@ std::string ReadFile(const fs::path& file)
     text << std::ifstream(file).rdbuf();
     return text.str();
 }
+
+// Counts the replacements of files in a folder while it lives: an atomic replacement renames
+// a temporary file of a name of its own ("<file>.tmp-...") onto the file. (Events of renames
+// onto one name may be merged into one, those of the temporary names are not.)
+class RenameCounter {
+public:
+    explicit RenameCounter(const fs::path& folder)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), watch_(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_FROM))
+    {
+    }
+    ~RenameCounter() { close(fd_); }
+    bool Ok() const { return fd_ >= 0 && watch_ >= 0; }
+    // Replacements of `name` since the last call.
+    int Count(const std::string& name)
+    {
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string(event->name).rfind(name + ".tmp-", 0) == 0)
+                    ++counts_;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return std::exchange(counts_, 0);
+    }
+
+private:
+    int fd_;
+    int watch_;
+    int counts_ = 0;
+};
 
 }  // namespace
 
@@ -237,4 +274,76 @@ TEST_F(Registry, TemporaryFilesOfAnInterruptedWriteGoAtTheNextStart)
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(running));
     EXPECT_TRUE(fs::exists(other));
+}
+
+// A registration's many values: one write of the file at the end of the batch, the values
+// readable in the process meanwhile, nested batches writing nothing of their own.
+TEST_F(Registry, ABatchWritesEachChangedFileOnceAtItsEnd)
+{
+    const fs::path folder = zave::paths::DataRoot() / "registry";
+    const std::string name = "HKEY_CLASSES_ROOT.reg";
+    { CRegKey seed; ASSERT_EQ(seed.Create(HKEY_CLASSES_ROOT, "Seed"), ERROR_SUCCESS); }
+    const std::string before = ReadFile(folder / name);
+    RenameCounter renames(folder);
+    ASSERT_TRUE(renames.Ok());
+    {
+        zave::registry::WriteBatch batch;
+        CRegKey key;
+        ASSERT_EQ(key.Create(HKEY_CLASSES_ROOT, "CLSID\\{B}"), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetStringValue(nullptr, "Batch class"), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetKeyValue("InprocServer32", "/lib/b.so"), ERROR_SUCCESS);
+        {
+            zave::registry::WriteBatch inner;
+            ASSERT_EQ(key.SetDWORDValue("Count", 3), ERROR_SUCCESS);
+        }
+        ASSERT_EQ(key.DeleteValue("Count"), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetDWORDValue("Kept", 4), ERROR_SUCCESS);
+        CRegKey reader;
+        ASSERT_EQ(reader.Open(HKEY_CLASSES_ROOT, "CLSID\\{B}\\InprocServer32", KEY_READ), ERROR_SUCCESS);
+        std::string path;
+        EXPECT_EQ(reader.QueryStringValue(nullptr, path), ERROR_SUCCESS);
+        EXPECT_EQ(path, "/lib/b.so");
+        EXPECT_EQ(ReadFile(folder / name), before);
+        EXPECT_EQ(renames.Count(name), 0);
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(renames.Count(name), 1);
+    EXPECT_EQ(renames.Count("HKEY_CURRENT_USER.reg") + renames.Count("HKEY_LOCAL_MACHINE.reg"), 0);
+
+    zave::registry::ResetForTests();  // read back from the file
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_CLASSES_ROOT, "CLSID\\{B}", KEY_READ), ERROR_SUCCESS);
+    DWORD kept = 0;
+    DWORD count = 0;
+    EXPECT_EQ(key.QueryDWORDValue("Kept", kept), ERROR_SUCCESS);
+    EXPECT_EQ(kept, 4u);
+    EXPECT_EQ(key.QueryDWORDValue("Count", count), ERROR_FILE_NOT_FOUND);
+    std::string description;
+    EXPECT_EQ(key.QueryStringValue(nullptr, description), ERROR_SUCCESS);
+    EXPECT_EQ(description, "Batch class");
+}
+
+// A process that ends inside a batch leaves the file as it was, and its lock goes with it.
+TEST_F(Registry, AProcessEndingInsideABatchLeavesTheFileAsItWas)
+{
+    const fs::path file = zave::paths::DataRoot() / "registry" / "HKEY_CURRENT_USER.reg";
+    { CRegKey seed; ASSERT_EQ(seed.Create(HKEY_CURRENT_USER, "Before"), ERROR_SUCCESS); }
+    const std::string before = ReadFile(file);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        zave::registry::ResetForTests();
+        zave::registry::WriteBatch batch;
+        CRegKey key;
+        const bool ok = key.Create(HKEY_CURRENT_USER, "Half") == ERROR_SUCCESS &&
+                        key.SetDWORDValue("Value", 1) == ERROR_SUCCESS;
+        _exit(ok ? 0 : 1);  // as a crash would, before the batch ends
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFile(file), before);
+    CRegKey key;
+    EXPECT_EQ(key.Open(HKEY_CURRENT_USER, "Half", KEY_READ), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key.Create(HKEY_CURRENT_USER, "After"), ERROR_SUCCESS);
 }

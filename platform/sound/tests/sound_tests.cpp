@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace zave::sound;
@@ -19,6 +22,27 @@ void Put32(std::vector<unsigned char>& b, std::size_t at, std::uint32_t v)
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
+
+// Whether a shared library whose file name contains `name` is loaded in this process.
+bool Loaded(const char* name)
+{
+    struct Search {
+        const char* name;
+        bool found;
+    } search{name, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (info->dlpi_name && std::string(info->dlpi_name).find(s->name) != std::string::npos)
+                s->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
+// Taken before main(), before any test has played a sound.
+const bool g_MultimediaAtStart = Loaded("libQt6Multimedia");
 
 }  // namespace
 
@@ -99,4 +123,16 @@ TEST(SoundPlayer, TheProgramsPlayerNeverFails)
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     SUCCEED();
+}
+
+// The audio output (Qt Multimedia) is not part of the start: its library comes in with the
+// first sound played by the program's player.
+TEST(SoundPlayer, TheAudioOutputIsLoadedWithTheFirstSound)
+{
+    EXPECT_FALSE(g_MultimediaAtStart);
+    SetPlayer(nullptr);
+    PlayWave(kQrsBeepWave);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_TRUE(Loaded("libzave_sound_output.so"));
+    EXPECT_TRUE(Loaded("libQt6Multimedia"));
 }

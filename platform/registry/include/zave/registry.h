@@ -1,8 +1,9 @@
 #pragma once
 // The settings store: the Windows registry's model (roots, keys, typed values) kept as one
 // readable .reg text file per root under the data root. Every process that loads this library
-// sees the same values: a change is written through at once, atomically, under a file lock,
-// and a read notices when another process has changed the file.
+// sees the same values: a change is written through at once (in a WriteBatch, when the batch
+// ends), atomically, under a file lock, and a read notices when another process has changed
+// the file.
 
 #include "wintypes.h"
 
@@ -136,6 +137,28 @@ std::vector<DamagedSettingsFile> TakeDamagedSettingsFiles();
 // TakeDamagedSettingsFiles(). The first reading of a root also removes the temporary files
 // that a settings write of a process no longer running left beside it.
 std::vector<DamagedSettingsFile> CheckSettingsFiles();
+
+// Gathers the settings writes of this process into one write of each root file they change,
+// for a run of many small changes (a server's registration writes some twenty values). While
+// a batch is open the process holds the settings folder's file lock, so no other process
+// writes in between; its own reads see the changes at once, other processes see them when the
+// batch ends. Writes of other threads of the process meanwhile join the batch. A process that
+// ends before the batch does leaves every file as it was before the batch (each file is still
+// replaced whole, atomically). Batches nest: the outermost one writes.
+class WriteBatch {
+public:
+    WriteBatch();
+    ~WriteBatch();  // Commit() unless done
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    // Ends the batch and writes each changed root file once; false when one could not be
+    // written (the reason is logged) or the folder could not be locked.
+    bool Commit();
+
+private:
+    bool open_ = true;
+};
 
 // Drops what this process has cached, so the next access reads the files again; tests use it
 // after they change ZAVE_HOME.

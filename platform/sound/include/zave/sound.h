@@ -39,7 +39,7 @@ void PlayWave(unsigned id);
 void PlaySpeakerBeep();
 
 // Puts `player` in place of the current one and returns the one it replaced; a null player
-// brings back the program's own (Qt Multimedia).
+// brings back the program's own (Qt Multimedia, in a library loaded on the first sound).
 std::shared_ptr<Player> SetPlayer(std::shared_ptr<Player> player);
 std::shared_ptr<Player> CurrentPlayer();
 
