@@ -5,6 +5,7 @@
 #include "zave/print/page_output.h"
 #include "zave/print/print_menu_view.h"
 
+#include "english_texts.h"
 #include "fake_study.h"
 #include "temp_data_root.h"
 #include "zave/draw/recorder.h"
@@ -109,10 +110,7 @@ class PageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zave::registry::ResetForTests();
-        auto result = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
-        ASSERT_NE(result.library, nullptr) << result.error;
-        zave::resources::SetResourceLibrary(result.library);
+        ASSERT_NO_FATAL_FAILURE(zave::testing::UseEnglishTexts());
         study.started = true;
         study.printStart = 12345;
         study.studyDate = MakeTime(2024, 1, 2, 9, 15);

@@ -1,6 +1,7 @@
 #include "zave/print/print_menu_view.h"
 #include "zave/print/print_planning.h"
 
+#include "english_texts.h"
 #include "fake_study.h"
 #include "temp_data_root.h"
 #include "zave/registry.h"
@@ -19,10 +20,7 @@ class Planning : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zave::registry::ResetForTests();
-        auto result = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
-        ASSERT_NE(result.library, nullptr) << result.error;
-        zave::resources::SetResourceLibrary(result.library);
+        ASSERT_NO_FATAL_FAILURE(zave::testing::UseEnglishTexts());
         study.started = true;
     }
     void TearDown() override

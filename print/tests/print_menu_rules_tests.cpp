@@ -1,5 +1,6 @@
 #include "zave/print/print_menu_rules.h"
 
+#include "english_texts.h"
 #include "fake_study.h"
 #include "temp_data_root.h"
 #include "zave/paths.h"
@@ -60,10 +61,7 @@ class PrintMenu : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zave::registry::ResetForTests();
-        auto result = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
-        ASSERT_NE(result.library, nullptr) << result.error;
-        zave::resources::SetResourceLibrary(result.library);
+        ASSERT_NO_FATAL_FAILURE(zave::testing::UseEnglishTexts());
         PrintConfigNames names;
         for (const char* name : {"Bruce_A", "Bruce_B"}) {
             names.AddConfigName(name);

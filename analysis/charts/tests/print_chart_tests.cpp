@@ -8,6 +8,8 @@
 #include "zave/registry.h"
 #include "zave/resources.h"
 
+#include "english_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,10 +26,7 @@ class PrintChart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zave::registry::ResetForTests();
-        auto result = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
-        ASSERT_NE(result.library, nullptr) << result.error;
-        zave::resources::SetResourceLibrary(result.library);
+        ASSERT_NO_FATAL_FAILURE(zave::testing::UseEnglishTexts());
     }
     void TearDown() override
     {

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "english_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,10 +98,7 @@ class ChartsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zave::registry::ResetForTests();
-        auto english = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
-        ASSERT_NE(english.library, nullptr) << english.error;
-        zave::resources::SetResourceLibrary(english.library);
+        ASSERT_NO_FATAL_FAILURE(zave::testing::UseEnglishTexts());
     }
     void TearDown() override { zave::resources::SetResourceLibrary(nullptr); }
 };

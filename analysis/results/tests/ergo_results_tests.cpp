@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "english_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,10 +76,7 @@ class ResultsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zave::registry::ResetForTests();
-        auto english = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
-        ASSERT_NE(english.library, nullptr) << english.error;
-        zave::resources::SetResourceLibrary(english.library);
+        ASSERT_NO_FATAL_FAILURE(zave::testing::UseEnglishTexts());
     }
     void TearDown() override { zave::resources::SetResourceLibrary(nullptr); }
 

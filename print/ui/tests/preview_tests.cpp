@@ -5,6 +5,7 @@
 #include "zave/print/ui/print_commands.h"
 #include "zave/print/ui/print_preview_bars.h"
 
+#include "english_texts.h"
 #include "fake_study.h"
 #include "temp_data_root.h"
 #include "zave/docview/wnd.h"
@@ -79,10 +80,7 @@ class Preview : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zave::registry::ResetForTests();
-        auto result = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
-        ASSERT_NE(result.library, nullptr) << result.error;
-        zave::resources::SetResourceLibrary(result.library);
+        ASSERT_NO_FATAL_FAILURE(zave::testing::UseEnglishTexts());
         study.started = true;
         study.testComplete = true;
         study.patient = zave::print::testing::Patient("Ana", "Souza");

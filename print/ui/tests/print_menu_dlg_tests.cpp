@@ -3,6 +3,7 @@
 
 #include "zave/print/ui/print_menu_dlg.h"
 
+#include "english_texts.h"
 #include "fake_study.h"
 #include "temp_data_root.h"
 #include "zave/docview/app.h"
@@ -71,10 +72,7 @@ class PrintMenuWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zave::registry::ResetForTests();
-        auto result = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
-        ASSERT_NE(result.library, nullptr) << result.error;
-        zave::resources::SetResourceLibrary(result.library);
+        ASSERT_NO_FATAL_FAILURE(zave::testing::UseEnglishTexts());
         study.started = study.testComplete = true;
         study.protocolStages = 4;
         study.events = {Event("Basal", 0), Event("Etapa 1", 180000, 46), Event("Etapa 2", 360000, 70),
