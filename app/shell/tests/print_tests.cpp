@@ -1,6 +1,7 @@
 // Printing in the running program: the real sampler records the acquisition library's ECG, and
 // the print commands of the menus preview and print it. With no printer installed the print
 // dialog writes a PDF file, which the status bar names and pdfinfo and pdftotext read back.
+#include "grid_click.h"
 #include "shell_fixture.h"
 
 #include "zave/core/settings.h"
@@ -26,7 +27,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -433,27 +433,6 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
         EXPECT_TRUE(standardText.contains(QString::fromUtf8(phrase))) << phrase << " in: " << standardText.toStdString();
 }
 
-namespace {
-
-// A user's click on a cell of a grid of the print menu.
-void ClickCell(CGridCtrl* grid, int row, int col)
-{
-    RECT cell{};
-    ASSERT_TRUE(grid->GetCellRect(row, col, &cell)) << row << ", " << col;
-    const QPointF at((cell.left + cell.right) / 2.0, (cell.top + cell.bottom) / 2.0);
-    QWidget* target = grid->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-    // The grid tells the menu of the click once the release is handled.
-    QCoreApplication::processEvents();
-}
-
-}  // namespace
-
 // After a test the print menu composes the job: its stage rows are the test's events, a click
 // adds a measurement-table page and a results page to the count, Full Preview shows that many
 // pages, the menu comes back as the job left it, and its Print writes them to a PDF file.
@@ -488,8 +467,8 @@ TEST_F(Printing, ThePrintMenuComposesAFinishedTestsJobThatPreviewsAndPrints)
             // The measurement table of the second event and the R amplitude results page.
             ASSERT_EQ(stages->GetItemImage(2, 2), 0);
             ASSERT_EQ(amplitude->GetItemImage(3, 1), 0);
-            ClickCell(stages, 2, 2);
-            ClickCell(amplitude, 3, 1);
+            ASSERT_NO_FATAL_FAILURE(zave::testing::ClickGridCell(stages, 2, 2));
+            ASSERT_NO_FATAL_FAILURE(zave::testing::ClickGridCell(amplitude, 3, 1));
             EXPECT_EQ(stages->GetItemImage(2, 2), 1);
             EXPECT_EQ(amplitude->GetItemImage(3, 1), 1);
             EXPECT_TRUE(document->GetPrintJobState().configChanged);

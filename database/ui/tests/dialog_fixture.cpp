@@ -1,9 +1,9 @@
 #include "dialog_fixture.h"
+#include "grid_click.h"
 
 #include "zave/grid/grid_ctrl.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QTimer>
 
 #include <filesystem>
@@ -68,16 +68,7 @@ void DialogTest::WhenModalOpens(QWidget* current, std::function<void(QWidget*)> 
 
 void DialogTest::ClickCell(CGridCtrl* grid, int row, int col)
 {
-    RECT rect{};
-    ASSERT_TRUE(grid->GetCellRect(row, col, &rect));
-    const QPointF at((rect.left + rect.right) / 2.0, (rect.top + rect.bottom) / 2.0);
-    QWidget* target = grid->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
+    ASSERT_NO_FATAL_FAILURE(zave::testing::ClickGridCell(grid, row, col));
     Settle();
 }
 

@@ -5,6 +5,7 @@
 
 #include "english_texts.h"
 #include "fake_study.h"
+#include "grid_click.h"
 #include "temp_data_root.h"
 #include "zave/docview/app.h"
 #include "zave/docview/wnd.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -127,17 +127,7 @@ TEST_F(PrintMenuWindow, AClickInAGridCountsThePagesAgain)
     EXPECT_EQ(stages->GetItemText(5, 0), "- No data -");
     const int before = menu.GetPageCount();
     ASSERT_EQ(stages->GetItemImage(4, 1), 0);
-    RECT cell{};
-    ASSERT_TRUE(stages->GetCellRect(4, 1, &cell));
-    const QPointF at((cell.left + cell.right) / 2.0, (cell.top + cell.bottom) / 2.0);
-    QWidget* target = stages->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(zave::testing::ClickGridCell(stages, 4, 1));
     EXPECT_EQ(stages->GetItemImage(4, 1), 1);
     EXPECT_TRUE(study.job.configChanged);
     EXPECT_EQ(menu.GetPageCount(), before + 1) << "the recovery row's 12-lead page ";
