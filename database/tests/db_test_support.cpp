@@ -5,13 +5,7 @@
 #include <zave/registry.h>
 #include <zave/resources.h>
 
-#include <QSqlDatabase>
 #include <QSqlError>
-
-#include <atomic>
-#include <cstdlib>
-
-#include <unistd.h>
 
 namespace dbtest {
 
@@ -50,44 +44,6 @@ MessageRecorder::~MessageRecorder()
     SetDatabaseMessageHandler(previous_);
 }
 
-namespace {
-
-std::atomic<int> databaseCounter{0};
-
-QString Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? QString::fromLocal8Bit(value) : QString();
-}
-
-// A statement on the server's maintenance database, for creating and dropping a test's own.
-bool Maintenance(const DatabaseSettings& s, const QString& sql, QString* error)
-{
-    const QString name = QStringLiteral("zave_test_maintenance");
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(s.host);
-        db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(sql);
-            if (!ok && error)
-                *error = q.lastError().text();
-        } else if (error) {
-            *error = db.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-}  // namespace
-
 void DatabaseTest::SetUp()
 {
     dir_ = std::make_unique<zave::testing::TempDir>();
@@ -95,19 +51,15 @@ void DatabaseTest::SetUp()
     if (GetParam() == DatabaseEngine::SQLite) {
         settings_.sqliteFile = dir_->path() / "test.db";
     } else {
-        settings_.host = Env("ZAVE_TEST_PG_HOST");
-        if (settings_.host.isEmpty()) {
+        if (!zave::testing::PostgresTestDatabase::ServerGiven()) {
             GTEST_SKIP() << "PostgreSQL tests skipped: ZAVE_TEST_PG_HOST is not set "
                             "(source scripts/postgres-test-server.sh to start a test server)";
         }
-        settings_.port = Env("ZAVE_TEST_PG_PORT").toInt();
-        settings_.user = Env("ZAVE_TEST_PG_USER");
         // Each test process has a database of its own, so parallel runs never meet.
-        pgDatabase_ = QStringLiteral("zave_test_%1_%2").arg(::getpid()).arg(databaseCounter.fetch_add(1));
-        settings_.databaseName = pgDatabase_;
-        QString error;
-        ASSERT_TRUE(Maintenance(settings_, QStringLiteral("CREATE DATABASE %1").arg(pgDatabase_), &error))
-            << error.toStdString();
+        pg_ = std::make_unique<zave::testing::PostgresTestDatabase>();
+        ASSERT_TRUE(pg_->Error().empty()) << pg_->Error();
+        settings_ = pg_->Settings();
+        pgDatabase_ = settings_.databaseName;
     }
     ASSERT_TRUE(db_.Open(settings_)) << db_.LastError().toStdString();
     db_.SetPendingFilePath(dir_->path() / "sql_pend.dat");
@@ -117,8 +69,7 @@ void DatabaseTest::SetUp()
 void DatabaseTest::TearDown()
 {
     db_.Close();
-    if (!pgDatabase_.isEmpty())
-        Maintenance(settings_, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgDatabase_), nullptr);
+    pg_.reset();
 }
 
 QSqlQuery DatabaseTest::Sql(const QString& sql, const QVariantList& values)

@@ -5,6 +5,7 @@
 
 #include "database/zave_database.h"
 #include "temp_data_root.h"
+#include "zave/testing/postgres_test_database.h"
 #include "zave/testing/stored_study.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,7 @@ protected:
     std::unique_ptr<zave::testing::TempDir> dir_;
     CZaveDatabase db_;
     DatabaseSettings settings_;
+    std::unique_ptr<zave::testing::PostgresTestDatabase> pg_;  // on PostgreSQL only
     QString pgDatabase_;
     MessageRecorder messages_;
 };
