@@ -139,19 +139,27 @@ void Read(const std::array<int, N>& cells, const Fields& fields)
         *fields[i] = cells[i] ? 1 : 0;
 }
 
+// Hands each check column of the grids but the stages' to `visit` with the configuration's
+// fields it stands for, the same pairing both ways.
+template <typename Grids, typename Config, typename Visit>
+void ForEachCheckColumn(Grids& g, Config& config, Visit visit)
+{
+    visit(g.institution, InstitutionFields(config));
+    visit(g.patient, PatientFields(config));
+    visit(g.amplitude, AmplitudeFields(config));
+    visit(g.interval, IntervalFields(config));
+    visit(g.analysis, AnalysisFields(config));
+    const auto peakAndLast = PeakAndLastFields(config);
+    for (size_t row = 0; row < 2; ++row)
+        visit(g.peakAndLast[row], peakAndLast[row]);
+}
+
 }  // namespace
 
 PrintMenuGrids ConfigToGrids(const TConfigPrint& config, const StageListShape& shape)
 {
     PrintMenuGrids g;
-    Show(g.institution, InstitutionFields(config));
-    Show(g.patient, PatientFields(config));
-    Show(g.amplitude, AmplitudeFields(config));
-    Show(g.interval, IntervalFields(config));
-    Show(g.analysis, AnalysisFields(config));
-    const auto peakAndLast = PeakAndLastFields(config);
-    for (size_t row = 0; row < 2; ++row)
-        Show(g.peakAndLast[row], peakAndLast[row]);
+    ForEachCheckColumn(g, config, [](auto& cells, const auto& fields) { Show(cells, fields); });
     const auto arrays = StageArrays(config);
     for (int r = 1; r <= kRows; ++r) {
         const std::optional<int> index = StageRowSelection(shape, r);
@@ -164,14 +172,7 @@ PrintMenuGrids ConfigToGrids(const TConfigPrint& config, const StageListShape& s
 TConfigPrint GridsToConfig(const PrintMenuGrids& grids, const StageListShape& shape, const TConfigPrint& stored)
 {
     TConfigPrint c = stored;
-    Read(grids.institution, InstitutionFields(c));
-    Read(grids.patient, PatientFields(c));
-    Read(grids.amplitude, AmplitudeFields(c));
-    Read(grids.interval, IntervalFields(c));
-    Read(grids.analysis, AnalysisFields(c));
-    const auto peakAndLast = PeakAndLastFields(c);
-    for (size_t row = 0; row < 2; ++row)
-        Read(grids.peakAndLast[row], peakAndLast[row]);
+    ForEachCheckColumn(grids, c, [](const auto& cells, const auto& fields) { Read(cells, fields); });
     const auto arrays = StageArrays(c);
     for (int r = 1; r <= kRows; ++r) {
         const std::optional<int> index = StageRowSelection(shape, r);

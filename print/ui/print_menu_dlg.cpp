@@ -90,6 +90,29 @@ void SetCheck(CGridCtrl& grid, int row, int col, int value)
 
 int Check(const CGridCtrl& grid, int row, int col) { return grid.GetItemImage(row, col) == 1 ? 1 : 0; }
 
+// Hands every check cell of the menu to `visit` as (grid, row, column, its value in `g`), the
+// same layout both ways: a column of each parts grid, four a stage row below the header, and
+// four on each of the peak and last rows.
+template <typename Grids, typename Visit>
+void ForEachCheckCell(Grids& g, Visit visit)
+{
+    auto column = [&visit](GridIndex grid, auto& cells) {
+        for (size_t i = 0; i < cells.size(); ++i)
+            visit(grid, static_cast<int>(i) + 1, 1, cells[i]);
+    };
+    column(kInstitution, g.institution);
+    column(kPatient, g.patient);
+    column(kAmplitude, g.amplitude);
+    column(kInterval, g.interval);
+    column(kAnalysis, g.analysis);
+    for (size_t r = 0; r < g.stages.size(); ++r)
+        for (size_t k = 0; k < 4; ++k)
+            visit(kStages, static_cast<int>(r) + 1, static_cast<int>(k) + 1, g.stages[r][k]);
+    for (size_t r = 0; r < 2; ++r)
+        for (size_t k = 0; k < 4; ++k)
+            visit(kPeak, static_cast<int>(r), static_cast<int>(k) + 1, g.peakAndLast[r][k]);
+}
+
 std::string Res(UINT id) { return ResString(id).toStdString(); }
 
 // Columns as wide as their texts (a header's widest line, in its bold face), at least `least`
@@ -314,21 +337,7 @@ void CPrintMenuEcgDlg::InitGrids(const std::vector<std::string>& stageNames)
 
 void CPrintMenuEcgDlg::ShowGrids(const PrintMenuGrids& g)
 {
-    auto column = [](CGridCtrl& grid, const auto& cells) {
-        for (size_t i = 0; i < cells.size(); ++i)
-            SetCheck(grid, static_cast<int>(i) + 1, 1, cells[i]);
-    };
-    column(*m_Grids[kInstitution], g.institution);
-    column(*m_Grids[kPatient], g.patient);
-    column(*m_Grids[kAmplitude], g.amplitude);
-    column(*m_Grids[kInterval], g.interval);
-    column(*m_Grids[kAnalysis], g.analysis);
-    for (size_t r = 0; r < g.stages.size(); ++r)
-        for (size_t k = 0; k < 4; ++k)
-            SetCheck(*m_Grids[kStages], static_cast<int>(r) + 1, static_cast<int>(k) + 1, g.stages[r][k]);
-    for (size_t r = 0; r < 2; ++r)
-        for (size_t k = 0; k < 4; ++k)
-            SetCheck(*m_Grids[kPeak], static_cast<int>(r), static_cast<int>(k) + 1, g.peakAndLast[r][k]);
+    ForEachCheckCell(g, [this](int grid, int row, int col, int check) { SetCheck(*m_Grids[grid], row, col, check); });
     for (CGridCtrl* grid : m_Grids)
         grid->viewport()->update();
 }
@@ -336,21 +345,7 @@ void CPrintMenuEcgDlg::ShowGrids(const PrintMenuGrids& g)
 PrintMenuGrids CPrintMenuEcgDlg::ReadGrids() const
 {
     PrintMenuGrids g;
-    auto column = [](const CGridCtrl& grid, auto& cells) {
-        for (size_t i = 0; i < cells.size(); ++i)
-            cells[i] = Check(grid, static_cast<int>(i) + 1, 1);
-    };
-    column(*m_Grids[kInstitution], g.institution);
-    column(*m_Grids[kPatient], g.patient);
-    column(*m_Grids[kAmplitude], g.amplitude);
-    column(*m_Grids[kInterval], g.interval);
-    column(*m_Grids[kAnalysis], g.analysis);
-    for (size_t r = 0; r < g.stages.size(); ++r)
-        for (size_t k = 0; k < 4; ++k)
-            g.stages[r][k] = Check(*m_Grids[kStages], static_cast<int>(r) + 1, static_cast<int>(k) + 1);
-    for (size_t r = 0; r < 2; ++r)
-        for (size_t k = 0; k < 4; ++k)
-            g.peakAndLast[r][k] = Check(*m_Grids[kPeak], static_cast<int>(r), static_cast<int>(k) + 1);
+    ForEachCheckCell(g, [this](int grid, int row, int col, int& check) { check = Check(*m_Grids[grid], row, col); });
     return g;
 }
 
