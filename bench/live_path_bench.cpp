@@ -14,53 +14,26 @@
 //
 //   live_path_bench [--seconds S]     (default 600)
 
-#include "beat_analysis_document.h"
 #include "ecg_pipeline.h"
 #include "frame_ring.h"
-#include "pulse_rate.h"
-#include "r_wave_detector.h"
-#include "sampler_object.h"
-#include "signal_analizer.h"
-#include "sweep_painter.h"
+#include "live_bench_support.h"
 #include "temp_data_root.h"
-#include "zave/com/com_ptr.h"
-#include "zave/draw/painter_device.h"
 
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 
 namespace {
 
-using zave::com::ComPtr;
-
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1000;
-constexpr int kLeads = 12;
-
-// VmRSS or VmHWM of this process, in MB.
-double StatusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::atof(line.c_str() + std::strlen(field) + 1) / 1024.0;
-    }
-    return 0;
-}
+using livebench::StatusMegabytes;
 
 double CpuSeconds()
 {
@@ -99,142 +72,6 @@ int BenchGetSamples(std::int16_t* destination, int frames, std::uint32_t)
     return SAMPLES_OK;
 }
 
-class Document final : public BeatAnalysisDocument {
-public:
-    explicit Document(ComPtr<ISampler> sampler) : sampler_(std::move(sampler)) {}
-    ComPtr<ISampler> GetSampler() override { return sampler_; }
-    void ShowMessage(const std::string&) override {}
-
-private:
-    ComPtr<ISampler> sampler_;
-};
-
-// The sweep view's host: the sampler behind it, the document's per-frame hook, a strip
-// drawn for every block.
-class Host final : public SweepHost {
-public:
-    Host(ISampler* sampler, CSignalAnalizer& analyser) : sampler_(sampler), analyser_(analyser), image_(kWidth, kHeight, QImage::Format_RGB32)
-    {
-        settings_.channelCount = 16;
-        for (int c = 0; c < 16; ++c)
-            settings_.channels[std::size_t(c)] = SweepChannel{c, 1.0f, true};
-        settings_.channelHeight = (2 * 19000 + kLeads) / (2 * kLeads);
-        settings_.speed = 25;
-        settings_.widthMs = CSweep::WidthMsOf(20000, 25);
-        page_.background = 0x9C4D00;
-        page_.channelHeight = settings_.channelHeight;
-        for (int c = 0; c < kLeads; ++c)
-            page_.channels.push_back(SweepPageChannel{c, 1.0f, COLORREF(0x00FFFF)});
-    }
-
-    void OnFrame(UINT frame) override
-    {
-        SHORT words[16];
-        sampler_->GetRTBlock(INT(frame * 16), words, 16);
-        if (zave::detect::RWaveStep(detector_, frame, double(words[1] - kSampleOffset))) {
-            ++beats_;
-            pulse_.OnBeat(frame);
-            analyser_.OnSample(frame);
-        }
-    }
-    bool IsPaused() override { return false; }
-    bool IsPauseRequested() override { return false; }
-    void Pause() override {}
-    void OnSweepEnd(DWORD) override {}
-    void TriggerBeep() override {}
-    void NotifyMainFrame(WPARAM, LPARAM) override {}
-    void InvalidateStrip(LONG left, LONG right) override
-    {
-        page_.area = RECT{left, 0, right, -19000};
-        strip_ = true;
-    }
-    void InvalidateAll() override {}
-    bool ReadWords(INT index, SHORT* words, UINT count) override
-    {
-        return sampler_->GetRTBlock(index, words, count) == S_OK;
-    }
-    UINT RecordedFrames() override
-    {
-        UINT frames = 0;
-        return sampler_->GetSize(&frames) == S_OK ? frames : 0;
-    }
-    SweepSettings ReadSettings() override { return settings_; }
-
-    // What the view's paint does for the strip a block invalidated.
-    void DrawStrip(CSweep& sweep)
-    {
-        if (!strip_)
-            return;
-        strip_ = false;
-        QPainter painter(&image_);
-        zave::draw::PainterDevice device(painter, zave::draw::PainterDevice::ForImage(image_));
-        CDC dc(device);
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(20000, -19000);
-        dc.SetViewportExt(kWidth, kHeight);
-        const RECT pixels = dc.GetMapping().LPtoDP(page_.area);
-        painter.setClipRect(QRect(QPoint(pixels.left, 0), QPoint(pixels.right, kHeight)));
-        DrawSweepPage(&dc, page_, sweep);
-    }
-    int Beats() const { return beats_; }
-
-private:
-    ISampler* sampler_;
-    CSignalAnalizer& analyser_;
-    SweepSettings settings_;
-    SweepPage page_;
-    QImage image_;
-    bool strip_ = false;
-    zave::detect::RWaveState detector_;
-    zave::detect::PulseAverager pulse_;
-    int beats_ = 0;
-};
-
-// The sweep view's event sink: runs on the sampler's worker, as the program's does.
-class SweepSink final : public IEvent {
-public:
-    SweepSink(CSweep& sweep, Host& host) : sweep_(sweep), host_(host) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IEvent::iid) {
-            *ppv = static_cast<IEvent*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override { return --refs_; }  // lives on the stack of main
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
-    HRESULT Fire(UINT first) override
-    {
-        sweep_.OnSamplesReady(first, host_);
-        host_.DrawStrip(sweep_);
-        blocks_ += 1;
-        return S_OK;
-    }
-    HRESULT EndOfSession() override { return S_OK; }
-    HRESULT DataLost() override { return S_OK; }
-    HRESULT StateChange(INT) override
-    {
-        ended_ = true;
-        return S_OK;
-    }
-    bool Ended() const { return ended_; }
-    int Blocks() const { return blocks_; }
-
-private:
-    CSweep& sweep_;
-    Host& host_;
-    std::atomic<ULONG> refs_{1};
-    std::atomic<bool> ended_{false};
-    std::atomic<int> blocks_{0};
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -261,50 +98,25 @@ int main(int argc, char** argv)
     options.library.GetSamples = BenchGetSamples;
     options.library.SetEcgConfiguration = BenchSetEcgConfiguration;
     options.library.SendQRS = BenchSendQRS;
-    auto* object = new zave::sampler::CSampler(options);
-    ComPtr<ISampler> sampler;
-    object->QueryInterface(ISampler::iid, sampler.PutVoid());
-    object->Release();
-
-    Document document(sampler);
-    CSignalAnalizer analyser(document);
-    Host host(sampler.Get(), analyser);
-    CSweep sweep;
-    sweep.Initialize((2 * 19000 + kLeads) / (2 * kLeads));
-    SweepSink sink(sweep, host);
-    ComPtr<IConnectionPointContainer> container;
-    sampler.As(container);
-    ComPtr<IConnectionPoint> point;
-    container->FindConnectionPoint(IEvent::iid, point.Put());
-    DWORD cookie = 0;
-    point->Advise(&sink, &cookie);
+    livebench::LivePath path(options);
 
     const double restMb = StatusMegabytes("VmRSS:");
     const double cpuBefore = CpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    analyser.Start();
-    sampler->BeginSampling();
-    while (!sink.Ended())
+    path.Start();
+    while (!path.Sink().Ended())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    sampler->EndSampling();
+    path.Sampler()->EndSampling();
     // The analyser's queue runs dry: every beat found is measured.
-    const int beats = host.Beats();
-    for (int waited = 0; waited < 12000; ++waited) {
-        {
-            std::lock_guard lock(analyser.GetLock());
-            if (int(analyser.GetBeatPointsList().size()) >= beats - 2)
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    path.WaitForAnalyser();
+    const long beats = path.GetHost().Beats();
     const double cpu = CpuSeconds() - cpuBefore;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     const double afterMb = StatusMegabytes("VmRSS:");
-    analyser.Stop();
-    point->Unadvise(cookie);
+    path.Stop();
 
-    std::printf("%d s of signal: %d blocks, %d beats measured, %.2f s of CPU in %.2f s\n", seconds, sink.Blocks(),
-                beats, cpu, wall);
+    std::printf("%d s of signal: %ld blocks, %ld beats measured, %.2f s of CPU in %.2f s\n", seconds,
+                path.Sink().Blocks(), beats, cpu, wall);
     std::printf("live path: %.2f %% of one core per second of signal\n", cpu / seconds * 100.0);
     std::printf("resident memory: %.1f MB at rest, %.1f MB after %d s of signal (+%.2f MB a minute of signal; "
                 "the store alone takes 1.92 MB a minute); peak %.1f MB\n",

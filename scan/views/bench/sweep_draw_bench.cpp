@@ -2,11 +2,9 @@
 // block taken into the buffers and its strip drawn into an off-screen image, and a whole page
 // drawn (a resize or an uncovered window).
 
-#include "sweep_painter.h"
-#include "zave/draw/painter_device.h"
+#include "sweep_bench_view.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -15,21 +13,12 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1000;
-constexpr int kLeads = 12;
+using sweepbench::kHeight;
+using sweepbench::kWidth;
 
 class BenchHost : public SweepHost {
 public:
-    BenchHost()
-    {
-        settings.channelCount = 16;
-        for (int c = 0; c < 16; ++c)
-            settings.channels[std::size_t(c)] = SweepChannel{c, 1.0f, true};
-        settings.channelHeight = (2 * 19000 + kLeads) / (2 * kLeads);
-        settings.speed = 25;
-        settings.widthMs = CSweep::WidthMsOf(20000, 25);  // the whole screen
-    }
+    BenchHost() : settings(sweepbench::ScreenSettings()) {}
     void OnFrame(UINT) override {}
     bool IsPaused() override { return false; }
     bool IsPauseRequested() override { return false; }
@@ -62,29 +51,6 @@ public:
     LONG stripRight = 0;
 };
 
-SweepPage MakePage()
-{
-    SweepPage page;
-    page.background = 0x9C4D00;
-    page.channelHeight = (2 * 19000 + kLeads) / (2 * kLeads);
-    for (int c = 0; c < kLeads; ++c)
-        page.channels.push_back(SweepPageChannel{c, 1.0f, COLORREF(0x00FFFF)});
-    return page;
-}
-
-void Draw(QImage& image, const SweepPage& page, CSweep& sweep)
-{
-    QPainter painter(&image);
-    zave::draw::PainterDevice device(painter, zave::draw::PainterDevice::ForImage(image));
-    CDC dc(device);
-    dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(20000, -19000);
-    dc.SetViewportExt(kWidth, kHeight);
-    RECT pixels = dc.GetMapping().LPtoDP(page.area);
-    painter.setClipRect(QRect(QPoint(pixels.left, 0), QPoint(pixels.right, kHeight)));
-    DrawSweepPage(&dc, page, sweep);
-}
-
 void BM_OneBlockAndItsStrip(benchmark::State& state)
 {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
@@ -93,12 +59,12 @@ void BM_OneBlockAndItsStrip(benchmark::State& state)
     UINT frame = 0;
     for (; frame < 4000; frame += 50)
         sweep.OnSamplesReady(frame, host);
-    SweepPage page = MakePage();
+    SweepPage page = sweepbench::ScreenPage();
     for (auto _ : state) {
         sweep.OnSamplesReady(frame, host);
         frame += 50;
         page.area = RECT{host.stripLeft, 0, host.stripRight, -19000};
-        Draw(image, page, sweep);
+        sweepbench::DrawPage(image, page, sweep);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["blocks_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -112,10 +78,10 @@ void BM_WholePage(benchmark::State& state)
     BenchHost host;
     for (UINT frame = 0; frame < 8000; frame += 50)
         sweep.OnSamplesReady(frame, host);
-    SweepPage page = MakePage();
+    SweepPage page = sweepbench::ScreenPage();
     page.area = RECT{0, 0, 20000, -19000};
     for (auto _ : state) {
-        Draw(image, page, sweep);
+        sweepbench::DrawPage(image, page, sweep);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
