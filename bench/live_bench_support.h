@@ -35,19 +35,12 @@ private:
 
 // The sweep view's host: the sampler behind it, the document's per-frame hook, a strip drawn
 // for every block. It counts the beats found and the R-R intervals outside 600 to 900 ms.
-class Host final : public SweepHost {
+class Host final : public sweepbench::QuietHost {
 public:
     Host(ISampler* sampler, CSignalAnalizer& analyser);
 
     void OnFrame(UINT frame) override;
-    bool IsPaused() override { return false; }
-    bool IsPauseRequested() override { return false; }
-    void Pause() override {}
-    void OnSweepEnd(DWORD) override {}
-    void TriggerBeep() override {}
-    void NotifyMainFrame(WPARAM, LPARAM) override {}
     void InvalidateStrip(LONG left, LONG right) override;
-    void InvalidateAll() override {}
     bool ReadWords(INT index, SHORT* words, UINT count) override;
     UINT RecordedFrames() override;
     SweepSettings ReadSettings() override { return settings_; }

@@ -39,6 +39,19 @@ inline SweepPage ScreenPage()
     return page;
 }
 
+// A host with nothing but the sweep behind it: never paused, no beep, no main frame, and a
+// whole-view invalidation left to the next strip.
+class QuietHost : public SweepHost {
+public:
+    bool IsPaused() override { return false; }
+    bool IsPauseRequested() override { return false; }
+    void Pause() override {}
+    void OnSweepEnd(DWORD) override {}
+    void TriggerBeep() override {}
+    void NotifyMainFrame(WPARAM, LPARAM) override {}
+    void InvalidateAll() override {}
+};
+
 // Draws the page's area (logical units) into the image, clipped to its columns.
 inline void DrawPage(QImage& image, const SweepPage& page, CSweep& sweep)
 {

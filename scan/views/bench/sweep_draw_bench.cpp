@@ -16,22 +16,15 @@ namespace {
 using sweepbench::kHeight;
 using sweepbench::kWidth;
 
-class BenchHost : public SweepHost {
+class BenchHost : public sweepbench::QuietHost {
 public:
     BenchHost() : settings(sweepbench::ScreenSettings()) {}
     void OnFrame(UINT) override {}
-    bool IsPaused() override { return false; }
-    bool IsPauseRequested() override { return false; }
-    void Pause() override {}
-    void OnSweepEnd(DWORD) override {}
-    void TriggerBeep() override {}
-    void NotifyMainFrame(WPARAM, LPARAM) override {}
     void InvalidateStrip(LONG left, LONG right) override
     {
         stripLeft = left;
         stripRight = right;
     }
-    void InvalidateAll() override {}
     bool ReadWords(INT index, SHORT* words, UINT count) override
     {
         for (UINT i = 0; i < count; ++i) {
