@@ -238,6 +238,15 @@ TConfigPrint PrintMenuRules::ReadGrids(const PrintMenuGrids& grids) const
     return GridsToConfig(grids, CurrentShape(), Load(m_FilesName));
 }
 
+TConfigPrint& PrintMenuRules::TakeGrids(const PrintMenuGrids& grids)
+{
+    TConfigPrint& working = Working();
+    working = ReadGrids(grids);
+    working.ConfigName = m_FilesName;
+    working.ProtocolName = m_Protocol;
+    return working;
+}
+
 void PrintMenuRules::TakeLoadedConfig(const TConfigPrint& config)
 {
     TPrintJobState& state = m_Study.GetPrintJobState();
@@ -372,21 +381,14 @@ PrintMenuScreen PrintMenuRules::Open()
 int PrintMenuRules::GridClicked(const PrintMenuGrids& grids)
 {
     m_Study.GetPrintJobState().configChanged = true;
-    TConfigPrint& working = Working();
-    working = ReadGrids(grids);
-    working.ConfigName = m_FilesName;
-    working.ProtocolName = m_Protocol;
-    StoreTemporary(working);
+    StoreTemporary(TakeGrids(grids));
     return CountPages(false);
 }
 
 void PrintMenuRules::Apply(const PrintMenuGrids& grids)
 {
     m_Study.GetPrintJobState().configChanged = false;
-    TConfigPrint& working = Working();
-    working = ReadGrids(grids);
-    working.ConfigName = m_FilesName;
-    working.ProtocolName = m_Protocol;
+    TConfigPrint& working = TakeGrids(grids);
     CPrintMenuControl control;
     control.SetConfigName(m_FilesName);
     control.RemoveConfig();

@@ -146,6 +146,8 @@ private:
     TConfigPrint Load(const std::string& name) const;
     void StoreTemporary(const TConfigPrint& config);
     TConfigPrint ReadGrids(const PrintMenuGrids& grids) const;
+    // The grids read into the working configuration, under the file's name and protocol.
+    TConfigPrint& TakeGrids(const PrintMenuGrids& grids);
     void TakeLoadedConfig(const TConfigPrint& config);
     std::vector<std::string> StageNames();
     int CountPages(bool planReport);
