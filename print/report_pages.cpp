@@ -1,5 +1,6 @@
 // The report text pages: the physician's findings report read from the study's findings file,
-// planned in five groups over pages 1 to 6 and drawn one page on request.
+// planned in five groups over pages 1 to 6 (after the pages a long stage table takes) and drawn
+// one page on request.
 
 #include "zave/core/helpers.h"
 #include "zave/log.h"
@@ -73,6 +74,12 @@ int CPrintMenuView::PlanReportPages()
     // history group.
     const int firstPage = 3500 + ReportPatientHeaderHeight() + GetStageTableHeight();
     m_Plan.reportGroupPages = AssignReportGroupPages(firstPage, EstimateGroupHeights(m_Laudo));
+    // A table too long for page 1 goes on over the next pages; the groups follow them. Such a
+    // table never leaves room for the history group on page 1, so it starts under the headers.
+    static_assert(kStageTableBottomLimit > kReportPageLimit + 100);
+    const int tablePages = static_cast<int>(GetStageTablePageRows().size());
+    for (int& page : m_Plan.reportGroupPages)
+        page += tablePages - 1;
     m_Plan.reportPages = m_Plan.reportGroupPages[static_cast<size_t>(ReportGroup::Closing)];
     state.reportPages = m_Plan.reportPages;
     return m_Plan.reportPages;
@@ -87,7 +94,9 @@ void CPrintMenuView::DrawReportPage(CDC* dc, CPrintInfo* info)
     m_Study.GetPrintJobState().reportTextColumn = column;
     if (!ReadReportText(false))
         return;
-    const int number = std::clamp(static_cast<int>(info->m_nCurPage), 1, 6);
+    const std::vector<int> tableRows = GetStageTablePageRows();
+    const int tablePages = static_cast<int>(tableRows.size());
+    const int number = std::clamp(static_cast<int>(info->m_nCurPage), 1, 5 + tablePages);
 
     int position = DrawInstitutionHeader(dc, info, number == 1 ? TRUE : FALSE);
     if (number == 1) {
@@ -101,9 +110,18 @@ void CPrintMenuView::DrawReportPage(CDC* dc, CPrintInfo* info)
         if (m_Plan.reportGroupPages[static_cast<size_t>(g)] == number)
             position = DrawReportGroup(dc, info, g, position, column);
     if (number == 1) {
-        DrawStageTable(dc, info, position);
+        if (tablePages == 1)
+            DrawStageTable(dc, info, position);
+        else
+            DrawStageTableStart(dc, info, position, tableRows.front());
         info->m_rectDraw = page;
         position += GetStageTableHeight();
+    } else if (number <= tablePages) {
+        // The rows page 1 had no room for, under the column header band again.
+        int first = 0;
+        for (int p = 0; p < number - 1; ++p)
+            first += tableRows[static_cast<size_t>(p)];
+        DrawStageTableRows(dc, kStageTableContinuedTop, first, tableRows[static_cast<size_t>(number - 1)]);
     }
     DrawStudyFooter(dc, info, TRUE);
 }

@@ -8,6 +8,7 @@
 
 #include "print_texts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -34,7 +35,7 @@ std::string ElapsedText(int ms, int origin)
     return FormatCLocale("%s%02d:%02d", seconds < 0 ? "-" : "", a / 60 % 60, a % 60);
 }
 
-int StageTableBottom(int t, int events) { return -t - 4700 - 500 * events; }
+int StageTableBottom(int t, int events) { return t + 4700 + 500 * events; }
 
 }  // namespace
 
@@ -84,6 +85,23 @@ std::vector<TStageTableRow> BuildStageTableRows(const std::vector<TErgoEvent>& e
     return rows;
 }
 
+std::vector<int> StageTablePageRows(int t, int events, int rows)
+{
+    rows = std::max(0, rows);
+    if (StageTableBottom(t, events) <= kStageTableBottomLimit)
+        return {rows};
+    // Row i of a page is ruled 1600 + 500 i under its column header band.
+    const auto fitting = [](int band) {
+        const int room = kStageTableBottomLimit - band - 1600;
+        return room < 0 ? 0 : room / 500 + 1;
+    };
+    std::vector<int> pages{std::min(rows, fitting(t + 4100))};
+    const int each = std::max(1, fitting(kStageTableContinuedTop));
+    for (int left = rows - pages.front(); left > 0; left -= each)
+        pages.push_back(std::min(left, each));
+    return pages;
+}
+
 std::string StageTableLoadUnit(const std::string& loadType, bool preferedKM, bool preferedW)
 {
     if (loadType == "Treadmill" || loadType == "Treadmill_Rampa")
@@ -98,17 +116,41 @@ int CPrintMenuView::GetStageTableHeight() const
     return static_cast<int>(m_Study.GetErgoEventArray().size()) * 500 + 4200;
 }
 
+std::vector<int> CPrintMenuView::GetStageTablePageRows()
+{
+    // A table that does not fit leaves the history group to a later page, so it starts right
+    // under the patient header (the institution header of page 1 is 3100 deep).
+    const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
+    const int rows = static_cast<int>(BuildStageTableRows(events, m_Study.GetPreferedMET()).size());
+    return StageTablePageRows(3100 + ReportPatientHeaderHeight(), static_cast<int>(events.size()), rows);
+}
+
 int CPrintMenuView::DrawStageTable(CDC* dc, CPrintInfo* info, int t)
+{
+    DrawStageTableDetails(dc, info, t);
+    const int n = static_cast<int>(m_Study.GetErgoEventArray().size());
+    return DrawStageTableBody(dc, t + 4100, 0, n, StageTableBottom(t, n));
+}
+
+int CPrintMenuView::DrawStageTableStart(CDC* dc, CPrintInfo* info, int t, int rows)
+{
+    DrawStageTableDetails(dc, info, t);
+    return DrawStageTableBody(dc, t + 4100, 0, rows, t + 5200 + 500 * rows);
+}
+
+int CPrintMenuView::DrawStageTableRows(CDC* dc, int top, int first, int count)
+{
+    return DrawStageTableBody(dc, top, first, count, top + 1100 + 500 * count);
+}
+
+void CPrintMenuView::DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t)
 {
     const DrawStateScope state(*dc);
     const RECT r = info->m_rectDraw;
     const int w = Width(r);
-    const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
-    const int n = static_cast<int>(events.size());
     const CFont titleFont = PrintFont(600, FW_BOLD);
     const CFont labelFont = PrintFont(400, FW_BOLD);
     const CFont valueFont = PrintFont(400, FW_NORMAL);
-    const CFont unitFont = PrintFont(300, FW_NORMAL);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
 
     // Title.
@@ -151,14 +193,25 @@ int CPrintMenuView::DrawStageTable(CDC* dc, CPrintInfo* info, int t)
     pair(2224, 700, 1000, -t - 2900, m_Study.GetReferringPhysician());
     pair(2196, 10300, 10400, -t - 2900, m_Study.GetDescription());
 
+    info->m_rectDraw.top = -t;
+}
+
+int CPrintMenuView::DrawStageTableBody(CDC* dc, int top, int first, int count, int bottom)
+{
+    const DrawStateScope state(*dc);
+    const CFont labelFont = PrintFont(400, FW_BOLD);
+    const CFont valueFont = PrintFont(400, FW_NORMAL);
+    const CFont unitFont = PrintFont(300, FW_NORMAL);
+    dc->SetTextAlign(TA_LEFT | TA_TOP);
+
     // The header band, the column headers and their units.
     dc->SelectObject(labelFont);
     const int right = kColumnX[7] + static_cast<int>(dc->GetTextExtent(ResText(2297)).cx) + 400;
-    const RECT header{kColumnX[0], -t - 4100, right, -t - 5200};
+    const RECT header{kColumnX[0], -top, right, -top - 1100};
     dc->FillSolidRect(&header, kHeaderBand);
     dc->SetTextColor(kLabelColor);
     for (int c = 0; c < 8; ++c)
-        dc->TextOut(kColumnX[c], -t - 4250, FormatCLocale(kHeaderFormats[c], ResText(kHeaderIds[c]).c_str()));
+        dc->TextOut(kColumnX[c], -top - 150, FormatCLocale(kHeaderFormats[c], ResText(kHeaderIds[c]).c_str()));
     const bool mets = m_Study.GetPreferedMET();
     const std::pair<int, std::string> units[] = {
         {2, StageTableLoadUnit(m_Study.GetLoadType(), m_Study.GetPreferedKM(), m_Study.GetPreferedW())},
@@ -170,36 +223,35 @@ int CPrintMenuView::DrawStageTable(CDC* dc, CPrintInfo* info, int t)
     dc->SelectObject(unitFont);
     dc->SetTextColor(kUnitColor);
     for (const auto& [c, text] : units)
-        dc->TextOut(kColumnX[c] + 300, -t - 4750, text);
+        dc->TextOut(kColumnX[c] + 300, -top - 650, text);
 
     // The rows, each ruled under.
     dc->SelectObject(valueFont);
     dc->SetTextColor(kValueColor);
     dc->SelectObject(CPen());
-    const std::vector<TStageTableRow> rows = BuildStageTableRows(events, mets);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int rr = static_cast<int>(i);
-        const int y = -t - (rows[i].comment ? 5300 : 5250) - 500 * rr;
-        for (int c = 0; c < 8; ++c)
-            if (!rows[i].columns[static_cast<size_t>(c)].empty())
-                dc->TextOut(kColumnX[c], y, rows[i].columns[static_cast<size_t>(c)]);
-        dc->MoveTo(kColumnX[0], -t - 5700 - 500 * rr);
-        dc->LineTo(right, -t - 5700 - 500 * rr);
+    const std::vector<TStageTableRow> rows = BuildStageTableRows(m_Study.GetErgoEventArray(), mets);
+    const int last = std::min(first + std::max(0, count), static_cast<int>(rows.size()));
+    for (int i = std::max(0, first); i < last; ++i) {
+        const TStageTableRow& row = rows[static_cast<size_t>(i)];
+        const int rr = i - first;
+        const int y = -top - (row.comment ? 1200 : 1150) - 500 * rr;
+        for (size_t c = 0; c < row.columns.size(); ++c)
+            if (!row.columns[c].empty())
+                dc->TextOut(kColumnX[c], y, row.columns[c]);
+        dc->MoveTo(kColumnX[0], -top - 1600 - 500 * rr);
+        dc->LineTo(right, -top - 1600 - 500 * rr);
     }
 
     // The grid.
-    const int bottom = StageTableBottom(t, n);
     for (const int x : kColumnX) {
-        dc->MoveTo(x, -t - 4100);
-        dc->LineTo(x, bottom);
+        dc->MoveTo(x, -top);
+        dc->LineTo(x, -bottom);
     }
-    dc->MoveTo(right, -t - 4100);
-    dc->LineTo(right, bottom);
-    dc->MoveTo(kColumnX[0], -t - 4100);
-    dc->LineTo(right, -t - 4100);
-    dc->MoveTo(kColumnX[0], bottom);
-    dc->LineTo(right, bottom);
-
-    info->m_rectDraw.top = -t;
-    return bottom;
+    dc->MoveTo(right, -top);
+    dc->LineTo(right, -bottom);
+    dc->MoveTo(kColumnX[0], -top);
+    dc->LineTo(right, -top);
+    dc->MoveTo(kColumnX[0], -bottom);
+    dc->LineTo(right, -bottom);
+    return -bottom;
 }

@@ -1,11 +1,14 @@
 #include "zave/print/print_menu_view.h"
 #include "zave/print/report_text.h"
+#include "zave/print/stage_table_rows.h"
 
 #include "page_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 using namespace zave::print;
 using namespace zave::print::testing;
@@ -110,6 +113,24 @@ TEST(ReportText, HeightsAndPagesOfTheGroups)
               (std::vector<std::string>{"\xc3\xa1" + std::string(59, 'x'), "x"}));
 }
 
+TEST(StageTableRows, BreakOverPagesOnlyWhenTheTableEndsBelowTheLimit)
+{
+    const struct {
+        const char* what;
+        int t, events, rows;
+        std::vector<int> pages;
+    } cases[] = {
+        {"ends 400 above the limit", 9400, 23, 22, {22}},
+        {"ends on the limit", 10300, 22, 21, {21}},
+        {"one event more", 10300, 23, 22, {21, 1}},
+        {"continued pages hold 44 rows", 9400, 200, 199, {22, 44, 44, 44, 44, 1}},
+        {"no room for a row on page 1", 25000, 10, 9, {0, 9}},
+        {"no events", 9400, 0, 0, {0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StageTablePageRows(c.t, c.events, c.rows), c.pages) << c.what;
+}
+
 class ReportPages : public PageTest {
 protected:
     // Each test writes a file of its own: CTest runs the cases side by side.
@@ -207,11 +228,65 @@ TEST_F(ReportPages, TheFirstPageEndsWithTheStageTableWhoseHeightPlanningCounts)
     EXPECT_NE(FindText(first, " Etapa 3             "), nullptr);
     EXPECT_EQ(study.job.reportPages, 2);
 
+    // The table of five fits: drawn as always, its grid closed 4700 + 500 a event under its top.
+    const int top = -details->at.y - 750;
+    const std::vector<PageLine> lines = Lines(recorder);
+    const int bottom = -top - 4700 - 5 * 500;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), PageLine{{800, bottom}, {lines.back().to.x, bottom}}), lines.end());
+
     study.events = events(30);
     first = ReportPage(1);
     EXPECT_NE(FindText(first, "Study details"), nullptr);
     EXPECT_EQ(FindText(first, "Disnea"), nullptr) << "4200 + 30 x 500 leaves no room for the history";
+    EXPECT_EQ(study.job.reportPages, 3) << "the table goes on over page 2, the history follows on page 3";
     const std::vector<PageText> second = ReportPage(2);
-    EXPECT_NE(FindText(second, "Disnea"), nullptr);
+    EXPECT_EQ(FindText(second, "Disnea"), nullptr);
     EXPECT_EQ(FindText(second, "Study details"), nullptr);
+    EXPECT_NE(FindText(ReportPage(3), "Disnea"), nullptr);
+}
+
+// A long test's table goes on over the next page under its column headers again: every row
+// printed once, none below the limit that keeps it clear of the footer.
+TEST_F(ReportPages, ALongStageTableContinuesOnTheNextPage)
+{
+    WriteFindings("[Laudo]\r\nn_Conclusion=1\r\nConclusion0=Prueba negativa\r\n",
+                  "report_pages_long_table_findings.txt");
+    const auto rowName = [](int i) {
+        std::string name = " Etapa " + std::to_string(i);
+        return name.append(21 - name.size(), ' ');
+    };
+    // Stages with a comment between every few of them.
+    const auto add = [&](int count) {
+        for (int i = static_cast<int>(study.events.size()); i < count; ++i) {
+            study.events.push_back(Event("Etapa " + std::to_string(i), i * 60000, 46, 130, 80));
+            study.events.back().stage = i % 4 == 2 ? -1 : i;
+        }
+    };
+    add(5);
+    ReportPage(1);
+    const int fittingPages = study.job.reportPages;
+    add(60);
+
+    std::map<std::string, int> printed;
+    for (int page = 1; page <= 2; ++page) {
+        const std::vector<PageText> texts = ReportPage(page);
+        EXPECT_EQ(study.job.reportPages, fittingPages + 1);
+        EXPECT_EQ(FindText(texts, "Study details") != nullptr, page == 1) << page;
+        ASSERT_NE(FindText(texts, "  Time      "), nullptr) << "the column headers on page " << page;
+        EXPECT_EQ(FindText(texts, "Prueba negativa"), nullptr) << "the groups follow the table";
+        const PageText* footer = FindText(texts, "Page " + std::to_string(page) + " of 3");
+        ASSERT_NE(footer, nullptr);
+        EXPECT_LT(footer->at.y, -kStageTableBottomLimit);
+        for (const PageText& text : texts)
+            if (text.text.rfind(" Etapa ", 0) == 0) {
+                ++printed[text.text];
+                EXPECT_GE(text.at.y - text.height, -kStageTableBottomLimit) << text.text << " on page " << page;
+            }
+        for (const PageLine& line : Lines(recorder))
+            EXPECT_GE(std::min(line.from.y, line.to.y), -kStageTableBottomLimit) << "page " << page;
+    }
+    ASSERT_EQ(printed.size(), 59u) << "a row for every event but the last";
+    for (int i = 0; i < 59; ++i)
+        EXPECT_EQ(printed[rowName(i)], 1) << rowName(i);
+    EXPECT_NE(FindText(ReportPage(3), "Prueba negativa"), nullptr);
 }

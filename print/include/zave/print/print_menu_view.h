@@ -257,7 +257,7 @@ public:
     int DrawStudyFooter(CDC* dc, CPrintInfo* info, BOOL pageNumber);
 
     // ---- the report text pages (report_pages.cpp) ----
-    // The report page whose number (1 to 6) is the print information's current page, by the plan.
+    // The report page whose number (from 1) is the print information's current page, by the plan.
     void DrawReportPage(CDC* dc, CPrintInfo* info);
     // The sections read last from the findings file.
     const zave::print::TLaudoText& GetReportText() const { return m_Laudo; }
@@ -284,6 +284,14 @@ public:
     // The "Study details" block t units below the page top; returns the y of its bottom line.
     // The print information's drawing rectangle keeps its top at -t for the rest of the page.
     int DrawStageTable(CDC* dc, CPrintInfo* info, int t);
+    // The same block with only its first `rows` rows, the grid closed under the last of them:
+    // page 1 of a table that continues on the next report pages.
+    int DrawStageTableStart(CDC* dc, CPrintInfo* info, int t, int rows);
+    // `count` rows from row `first` under the column header band `top` units below the page top,
+    // ruled and gridded as on page 1; returns the y of the bottom line.
+    int DrawStageTableRows(CDC* dc, int top, int first, int count);
+    // The rows of the table on each report page it takes, from page 1: one entry when it fits.
+    std::vector<int> GetStageTablePageRows();
     // The height report planning keeps for the table: 500 a event + 4200.
     int GetStageTableHeight() const;
 
@@ -345,6 +353,11 @@ private:
     bool ReadReportText(bool tellUser);
     int ReportPatientHeaderHeight();
     int DrawReportGroup(CDC* dc, CPrintInfo* info, int group, int position, int column);
+    // The title, the study's details and their labels of the stage table's block.
+    void DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t);
+    // The column header band at depth `top`, rows `first` to first + count - 1 each ruled
+    // under, and the grid down to depth `bottom`; returns the y of the bottom line.
+    int DrawStageTableBody(CDC* dc, int top, int first, int count, int bottom);
 
     // ---- the measurement-picture pages (stage_pages.cpp) ----
     // A stage page of a kind's list with the picture of the dialog's screen for its beat, and

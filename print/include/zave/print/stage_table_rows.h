@@ -25,6 +25,18 @@ struct TStageTableRow {
 // Times run from the second event. Fewer than two events give no rows.
 std::vector<TStageTableRow> BuildStageTableRows(const std::vector<TErgoEvent>& events, bool preferedMET);
 
+// Depths below the page top of the stage table on the report pages. No ruled row goes below the
+// limit, which keeps the table clear of the footer on A4 and Letter pages alike; on the pages
+// the table continues on, its column header band starts under the institution header.
+inline constexpr int kStageTableBottomLimit = 26000;
+inline constexpr int kStageTableContinuedTop = 2800;
+
+// The rows of the stage table on each page it takes when its block starts `t` below page 1's
+// top. A block of `events` events that ends at or above the limit (4700 + 500 a event deep)
+// takes one page with all `rows` rows, as it always has; a longer one puts on each page the
+// rows whose rules stay above the limit and continues with the rest on the next page.
+std::vector<int> StageTablePageRows(int t, int events, int rows);
+
 // The unit line of the load column, as printed: km/h or mi/h for a treadmill load type
 // ("Treadmill", "Treadmill_Rampa"), W or kgm/min for any other.
 std::string StageTableLoadUnit(const std::string& loadType, bool preferedKM, bool preferedW);
