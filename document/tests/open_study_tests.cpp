@@ -3,6 +3,7 @@
 
 #include "engine_fixture.h"
 
+#include "progress_watch.h"
 #include "recording_host.h"
 
 #include "database/signal_files.h"
@@ -20,34 +21,6 @@
 
 namespace document_test {
 namespace {
-
-// The progress dialogs shown: their titles, whether they offer Cancel, and the percentage each
-// shows as it goes.
-class ProgressWatch : public QObject {
-public:
-    ProgressWatch() { qApp->installEventFilter(this); }
-    ~ProgressWatch() override { qApp->removeEventFilter(this); }
-
-    struct Shown {
-        QString title;
-        bool cancel = false;
-        QString lastPercent;
-    };
-    std::vector<Shown> shown;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* dialog = dynamic_cast<CProgressDlg*>(watched);
-        if (!dialog)
-            return false;
-        if (event->type() == QEvent::Show)
-            shown.push_back({dialog->windowTitle(), dialog->findChild<QPushButton*>() != nullptr, {}});
-        else if (event->type() == QEvent::Hide && !shown.empty())
-            shown.back().lastPercent = dialog->GetPercentText();
-        return false;
-    }
-};
 
 class OpenStudyTest : public EngineDocumentFixture {
 protected:

@@ -1,6 +1,7 @@
 // The study file's bytes, its checks on reading and its atomic replacement; store zones, tags
 // and bookmarks of the document.
 #include "document_fixture.h"
+#include "progress_watch.h"
 
 #include "study_file.h"
 #include "zave/paths.h"
@@ -314,34 +315,6 @@ TEST_F(DocumentFixture, TagsAndBookmarksFollowTheirCommands)
 }
 
 // ---- the document's study file ------------------------------------------------------------
-
-// The progress dialogs shown while a file opens: their titles, whether they offer Cancel and
-// the percentage each showed last.
-class ProgressWatch : public QObject {
-public:
-    ProgressWatch() { qApp->installEventFilter(this); }
-    ~ProgressWatch() override { qApp->removeEventFilter(this); }
-
-    struct Shown {
-        QString title;
-        bool cancel = false;
-        QString lastPercent;
-    };
-    std::vector<Shown> shown;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* dialog = dynamic_cast<CProgressDlg*>(watched);
-        if (!dialog)
-            return false;
-        if (event->type() == QEvent::Show)
-            shown.push_back({dialog->windowTitle(), dialog->findChild<QPushButton*>() != nullptr, {}});
-        else if (event->type() == QEvent::Hide && !shown.empty())
-            shown.back().lastPercent = dialog->GetPercentText();
-        return false;
-    }
-};
 
 TEST_F(DocumentFixture, OpeningAStudyFileShowsItsProgressToTheEnd)
 {
