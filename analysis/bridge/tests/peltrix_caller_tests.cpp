@@ -2,6 +2,7 @@
 // measurement dialog on the offscreen platform.
 
 #include "acquired_recording.h"
+#include "when_modal.h"
 
 #include "zave/analysis/peltrix_caller.h"
 #include "zave/core/helpers.h"
@@ -63,26 +64,7 @@ private:
     zave::analysis::RecordingSource& recording_;
 };
 
-// Runs the action once on the modal dialog as soon as it waits for the user.
-class WhenModal {
-public:
-    explicit WhenModal(std::function<void(QDialog*)> action) : action_(std::move(action))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                timer_.stop();
-                ++runs;
-                action_(modal);
-            }
-        });
-        timer_.start(5);
-    }
-    int runs = 0;
-
-private:
-    std::function<void(QDialog*)> action_;
-    QTimer timer_;
-};
+using zave::testing::WhenModal;
 
 void SetResourceLibrary(const char* name)
 {

@@ -2,6 +2,7 @@
 // table after it, the measurement dialog on a beat, and the trends when the recording reaches
 // its maximum length.
 #include "shell_fixture.h"
+#include "when_modal.h"
 
 #include "zave/analysis/ergo_plot.h"
 #include "zave/analysis/ergo_plot_tendencies.h"
@@ -31,26 +32,7 @@ constexpr UINT kScanStart = 32771;
 constexpr UINT kErgoResultsButton = 1512;
 constexpr UINT kAdjustMeasurements = 1514;
 
-// Runs the action once on the modal dialog as soon as it waits for the user.
-class WhenModal {
-public:
-    explicit WhenModal(std::function<void(QDialog*)> action) : action_(std::move(action))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                timer_.stop();
-                ++runs;
-                action_(modal);
-            }
-        });
-        timer_.start(5);
-    }
-    int runs = 0;
-
-private:
-    std::function<void(QDialog*)> action_;
-    QTimer timer_;
-};
+using zave::testing::WhenModal;
 
 class AfterTheTest : public ShellFixture {
 protected:
