@@ -34,7 +34,6 @@ using zave::widgets::ResString;
 
 namespace {
 
-
 void UpdateAllViews(CMervaneDoc* document)
 {
     if (document)
@@ -45,18 +44,11 @@ void UpdateAllViews(CMervaneDoc* document)
 
 // ---- the rules -----------------------------------------------------------------------------
 
-CChannelDescriptor* ReviewChannelEditor::Current() const
-{
-    return protocol_ ? protocol_->GetChannelDescriptor(channel_) : nullptr;
-}
-
-std::string ReviewChannelEditor::GainText(float gain) { return FormatCLocale("(x %.2f)", double(gain)); }
-
 ReviewChannelEditor::Fields ReviewChannelEditor::FillForChannel(int channel)
 {
     channel_ = channel;
     Fields fields;
-    const CChannelDescriptor* descriptor = Current();
+    const CChannelDescriptor* descriptor = GetDescriptor();
     if (!descriptor)
         return fields;
     fields.label = descriptor->GetLabel();
@@ -70,48 +62,13 @@ ReviewChannelEditor::Fields ReviewChannelEditor::FillForChannel(int channel)
     return fields;
 }
 
-float ReviewChannelEditor::SetGainPosition(int position)
-{
-    const float gain = float(std::clamp(position, 0, kGainPositions)) * kGainStep;
-    if (CChannelDescriptor* descriptor = Current())
-        descriptor->SetGain(gain);
-    return gain;
-}
-
-void ReviewChannelEditor::SetActive(BOOL active)
-{
-    if (CChannelDescriptor* descriptor = Current())
-        descriptor->SetActive(active ? TRUE : FALSE);
-}
-
-void ReviewChannelEditor::SetClipped(BOOL clipped)
-{
-    if (CChannelDescriptor* descriptor = Current())
-        descriptor->SetClipped(clipped ? TRUE : FALSE);
-}
-
-void ReviewChannelEditor::SetColorIndex(int index)
-{
-    if (CChannelDescriptor* descriptor = Current(); descriptor && index >= 0 && index < 16)
-        descriptor->SetColorIndex(SHORT(index));
-}
-
 BOOL ReviewChannelEditor::SetVisible(BOOL visible)
 {
-    if (!protocol_ || !Current())
+    if (!protocol_ || !GetDescriptor())
         return FALSE;
     if (!visible && protocol_->GetVisibleChannelCount() <= 1 && protocol_->IsChannelVisible(channel_))
         return FALSE;
     protocol_->SetChannelVisible(SHORT(channel_), visible ? TRUE : FALSE);
-    return TRUE;
-}
-
-BOOL ReviewChannelEditor::CommitLabel(const std::string& label)
-{
-    const CChannelDescriptor* descriptor = Current();
-    if (!descriptor || descriptor->GetLabel() == label)
-        return FALSE;
-    protocol_->SetChannelLabel(label, SHORT(channel_));
     return TRUE;
 }
 

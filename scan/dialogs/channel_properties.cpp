@@ -79,13 +79,48 @@ CGlobalProtocol* ChannelPropertiesEditor::GetProtocol() const
     return document_ ? document_->GetMonitoringProtocol() : nullptr;
 }
 
-CChannelDescriptor* ChannelPropertiesEditor::GetDescriptor() const
+CChannelDescriptor* ChannelDescriptorEditor::GetDescriptor() const
 {
     CGlobalProtocol* protocol = GetProtocol();
     return protocol ? protocol->GetChannelDescriptor(channel_) : nullptr;
 }
 
-std::string ChannelPropertiesEditor::GainText(float gain) { return FormatCLocale("(x %.2f)", double(gain)); }
+std::string ChannelDescriptorEditor::GainText(float gain) { return FormatCLocale("(x %.2f)", double(gain)); }
+
+float ChannelDescriptorEditor::SetGainPosition(int position)
+{
+    const float gain = float(std::clamp(position, 0, gainPositions_)) * kGainStep;
+    if (CChannelDescriptor* descriptor = GetDescriptor())
+        descriptor->SetGain(gain);
+    return gain;
+}
+
+void ChannelDescriptorEditor::SetActive(BOOL active)
+{
+    if (CChannelDescriptor* descriptor = GetDescriptor())
+        descriptor->SetActive(active ? TRUE : FALSE);
+}
+
+void ChannelDescriptorEditor::SetClipped(BOOL clipped)
+{
+    if (CChannelDescriptor* descriptor = GetDescriptor())
+        descriptor->SetClipped(clipped ? TRUE : FALSE);
+}
+
+void ChannelDescriptorEditor::SetColorIndex(int index)
+{
+    if (CChannelDescriptor* descriptor = GetDescriptor(); descriptor && index >= 0 && index < CProtocol::kColorCount)
+        descriptor->SetColorIndex(SHORT(index));
+}
+
+BOOL ChannelDescriptorEditor::CommitLabel(const std::string& label)
+{
+    const CChannelDescriptor* descriptor = GetDescriptor();
+    if (!descriptor || descriptor->GetLabel() == label)
+        return FALSE;
+    GetProtocol()->SetChannelLabel(label, SHORT(channel_));
+    return TRUE;
+}
 
 ChannelPropertiesEditor::Fields ChannelPropertiesEditor::FillForChannel(int channel)
 {
@@ -129,32 +164,6 @@ bool ChannelPropertiesEditor::SetLead(int position)
     return true;
 }
 
-float ChannelPropertiesEditor::SetGainPosition(int position)
-{
-    const float gain = float(std::clamp(position, 0, kGainPositions)) * kGainStep;
-    if (CChannelDescriptor* descriptor = GetDescriptor())
-        descriptor->SetGain(gain);
-    return gain;
-}
-
-void ChannelPropertiesEditor::SetActive(BOOL active)
-{
-    if (CChannelDescriptor* descriptor = GetDescriptor())
-        descriptor->SetActive(active ? TRUE : FALSE);
-}
-
-void ChannelPropertiesEditor::SetClipped(BOOL clipped)
-{
-    if (CChannelDescriptor* descriptor = GetDescriptor())
-        descriptor->SetClipped(clipped ? TRUE : FALSE);
-}
-
-void ChannelPropertiesEditor::SetColorIndex(int index)
-{
-    if (CChannelDescriptor* descriptor = GetDescriptor(); descriptor && index >= 0 && index < CProtocol::kColorCount)
-        descriptor->SetColorIndex(SHORT(index));
-}
-
 BOOL ChannelPropertiesEditor::SetVisible(BOOL visible)
 {
     CGlobalProtocol* protocol = GetProtocol();
@@ -163,15 +172,6 @@ BOOL ChannelPropertiesEditor::SetVisible(BOOL visible)
     if (!visible && protocol->GetVisibleChannelCount() <= 1)
         return FALSE;
     protocol->SetChannelVisible(SHORT(channel_), visible ? TRUE : FALSE);
-    return TRUE;
-}
-
-BOOL ChannelPropertiesEditor::CommitLabel(const std::string& label)
-{
-    const CChannelDescriptor* descriptor = GetDescriptor();
-    if (!descriptor || descriptor->GetLabel() == label)
-        return FALSE;
-    GetProtocol()->SetChannelLabel(label, SHORT(channel_));
     return TRUE;
 }
 
