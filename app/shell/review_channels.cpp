@@ -227,8 +227,7 @@ void CStaticChannelsProperties::Changed() { UpdateAllViews(document_); }
 
 // ---- the floating frame --------------------------------------------------------------------
 
-CStaticChannelsFrameWnd::CStaticChannelsFrameWnd(QWidget* owner)
-    : CSideWindow(owner, ResString(kCaption)), dialog_(new CStaticChannelsProperties(this))
+CStaticChannelsFrameWnd::CStaticChannelsFrameWnd(QWidget* owner) : CChannelPropertiesFrame(owner, ResString(kCaption))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -237,46 +236,6 @@ CStaticChannelsFrameWnd::CStaticChannelsFrameWnd(QWidget* owner)
     setGeometry(100, 100, 260, 130);
     adjustSize();
     setFocusProxy(dialog_);
-}
-
-void CStaticChannelsFrameWnd::SetDocument(CMervaneDoc* document)
-{
-    dialog_->SetDocument(document);
-    dialog_->FillForChannel(0);
-}
-
-void CStaticChannelsFrameWnd::SelectChannel(int channel) { dialog_->FillForChannel(channel); }
-
-void CStaticChannelsFrameWnd::Highlight(int button, bool on)
-{
-    if (CChannelButton* widget = bar_ ? bar_->GetChannelButton(button) : nullptr)
-        widget->SetHighlight(on ? 1 : 0);
-}
-
-void CStaticChannelsFrameWnd::ShowChannelProperties(CChannelsBar* bar, int button)
-{
-    bar_ = bar;
-    const ChannelButtonMemory::Step step = memory_.Press(button, isVisible());
-    if (step.unhighlight)
-        Highlight(*step.unhighlight, false);
-    if (step.hide) {
-        hide();
-        return;
-    }
-    if (step.highlight)
-        Highlight(*step.highlight, true);
-    if (step.show) {
-        show();
-        dialog_->setFocus();
-    }
-}
-
-void CStaticChannelsFrameWnd::closeEvent(QCloseEvent* event)
-{
-    dialog_->CommitLabel();
-    CSideWindow::closeEvent(event);
-    if (const std::optional<int> button = memory_.Forget())
-        Highlight(*button, false);
 }
 
 // ---- the grid dialog -----------------------------------------------------------------------
