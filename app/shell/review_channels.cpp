@@ -167,24 +167,7 @@ CStaticChannelsProperties::CStaticChannelsProperties(QWidget* parent) : QDialog(
     grid->addWidget(active_, 4, 1);
     grid->addWidget(clipped_, 4, 2);
 
-    QObject::connect(gain_, &QSlider::valueChanged, this, [this](int position) {
-        if (filling_)
-            return;
-        gainText_->setText(QString::fromStdString(ReviewChannelEditor::GainText(editor_.SetGainPosition(position))));
-        Changed();
-    });
-    QObject::connect(active_, &QCheckBox::clicked, this, [this](bool on) {
-        editor_.SetActive(on);
-        Changed();
-    });
-    QObject::connect(clipped_, &QCheckBox::clicked, this, [this](bool on) {
-        editor_.SetClipped(on);
-        Changed();
-    });
-    QObject::connect(color_, &QComboBox::activated, this, [this](int index) {
-        editor_.SetColorIndex(index);
-        Changed();
-    });
+    ConnectChannelControls(this, editor_, {active_, clipped_, color_, gain_, gainText_}, filling_, [this] { Changed(); });
     QObject::connect(visible_, &QCheckBox::clicked, this, [this](bool on) {
         if (editor_.SetVisible(on)) {
             Changed();

@@ -187,6 +187,32 @@ void ChannelPropertiesEditor::ActivateTrigger()
         document_->SetTriggerDescriptor(GetDescriptor());
 }
 
+void ConnectChannelControls(QObject* context, ChannelDescriptorEditor& editor, const ChannelControls& controls,
+                            const bool& filling, std::function<void()> changed)
+{
+    QObject::connect(controls.active, &QCheckBox::clicked, context, [&editor, changed](bool on) {
+        editor.SetActive(on);
+        changed();
+    });
+    QObject::connect(controls.clipped, &QCheckBox::clicked, context, [&editor, changed](bool on) {
+        editor.SetClipped(on);
+        changed();
+    });
+    QObject::connect(controls.color, &QComboBox::activated, context, [&editor, changed](int index) {
+        editor.SetColorIndex(index);
+        changed();
+    });
+    QLabel* gainText = controls.gainText;
+    QObject::connect(controls.gain, &QSlider::valueChanged, context,
+                     [&editor, &filling, gainText, changed](int position) {
+                         if (filling)
+                             return;
+                         gainText->setText(QString::fromStdString(
+                             ChannelDescriptorEditor::GainText(editor.SetGainPosition(position))));
+                         changed();
+                     });
+}
+
 // ---- the preview ---------------------------------------------------------------------------
 
 CChannelView::CChannelView(QWidget* parent) : QWidget(parent), CWnd(this)
@@ -351,24 +377,7 @@ CChannelPropertiesDialog::CChannelPropertiesDialog(QWidget* parent) : QDialog(pa
         visible_->setChecked(true);
         AfxMessageBox(FormatResourceString(ChannelPropertiesEditor::kOneVisibleText), MB_ICONINFORMATION);
     });
-    QObject::connect(active_, &QCheckBox::clicked, this, [this](bool on) {
-        editor_.SetActive(on);
-        Changed();
-    });
-    QObject::connect(clipped_, &QCheckBox::clicked, this, [this](bool on) {
-        editor_.SetClipped(on);
-        Changed();
-    });
-    QObject::connect(color_, &QComboBox::activated, this, [this](int index) {
-        editor_.SetColorIndex(index);
-        Changed();
-    });
-    QObject::connect(gain_, &QSlider::valueChanged, this, [this](int position) {
-        if (filling_)
-            return;
-        gainText_->setText(QString::fromStdString(ChannelPropertiesEditor::GainText(editor_.SetGainPosition(position))));
-        Changed();
-    });
+    ConnectChannelControls(this, editor_, {active_, clipped_, color_, gain_, gainText_}, filling_, [this] { Changed(); });
     QObject::connect(level_, &QSlider::valueChanged, this, [this](int position) {
         if (!filling_)
             preview_->SendUserMessage(CChannelView::WM_SET_LEVEL, WPARAM(position), 0);

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,19 @@ protected:
 private:
     int gainPositions_;
 };
+
+// The controls a channel properties dialog hands to its editor as they change.
+struct ChannelControls {
+    QCheckBox* active = nullptr;
+    QCheckBox* clipped = nullptr;
+    QComboBox* color = nullptr;
+    QSlider* gain = nullptr;
+    QLabel* gainText = nullptr;
+};
+// A click on the active or clipped box, a chosen colour and a moved gain slider (not while
+// `filling` is set) go to `editor`, and then `changed` runs; the gain text shows the new gain.
+void ConnectChannelControls(QObject* context, ChannelDescriptorEditor& editor, const ChannelControls& controls,
+                            const bool& filling, std::function<void()> changed);
 
 class ChannelPropertiesEditor : public ChannelDescriptorEditor {
 public:
