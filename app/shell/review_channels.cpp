@@ -51,14 +51,9 @@ ReviewChannelEditor::Fields ReviewChannelEditor::FillForChannel(int channel)
     const CChannelDescriptor* descriptor = GetDescriptor();
     if (!descriptor)
         return fields;
-    fields.label = descriptor->GetLabel();
+    Show(*descriptor, fields);
     fields.input = descriptor->GetInput();
-    fields.colorIndex = descriptor->GetColorIndex();
-    fields.visible = descriptor->IsVisible() ? 1 : 0;
-    fields.active = descriptor->IsActive() ? 1 : 0;
-    fields.clipped = descriptor->IsClipped() ? 1 : 0;
     fields.gainPosition = std::clamp(int(std::lround(descriptor->GetGain() / kGainStep)), 0, kGainPositions);
-    fields.gainText = GainText(descriptor->GetGain());
     return fields;
 }
 

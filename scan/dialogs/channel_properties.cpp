@@ -87,6 +87,16 @@ CChannelDescriptor* ChannelDescriptorEditor::GetDescriptor() const
 
 std::string ChannelDescriptorEditor::GainText(float gain) { return FormatCLocale("(x %.2f)", double(gain)); }
 
+void ChannelDescriptorEditor::Show(const CChannelDescriptor& descriptor, Shown& shown)
+{
+    shown.label = descriptor.GetLabel();
+    shown.colorIndex = descriptor.GetColorIndex();
+    shown.visible = descriptor.IsVisible() ? 1 : 0;
+    shown.active = descriptor.IsActive() ? 1 : 0;
+    shown.clipped = descriptor.IsClipped() ? 1 : 0;
+    shown.gainText = GainText(descriptor.GetGain());
+}
+
 float ChannelDescriptorEditor::SetGainPosition(int position)
 {
     const float gain = float(std::clamp(position, 0, gainPositions_)) * kGainStep;
@@ -135,14 +145,9 @@ ChannelPropertiesEditor::Fields ChannelPropertiesEditor::FillForChannel(int chan
     if (!descriptor)
         return fields;
     fields.leadIndex = protocol->GetLeadIndexOfChannel(SHORT(channel));
-    fields.label = descriptor->GetLabel();
-    fields.colorIndex = descriptor->GetColorIndex();
-    fields.visible = descriptor->IsVisible() ? 1 : 0;
-    fields.active = descriptor->IsActive() ? 1 : 0;
-    fields.clipped = descriptor->IsClipped() ? 1 : 0;
+    Show(*descriptor, fields);
     // The position is the gain cut to a quarter step.
     fields.gainPosition = std::clamp(int(descriptor->GetGain() / kGainStep), 0, kGainPositions);
-    fields.gainText = GainText(descriptor->GetGain());
     fields.triggerLevel = descriptor->GetTriggerLevel();
     return fields;
 }

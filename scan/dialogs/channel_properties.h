@@ -56,6 +56,17 @@ class ChannelDescriptorEditor {
 public:
     static constexpr float kGainStep = 0.25f;
 
+    // What a dialog shows of the channel's descriptor.
+    struct Shown {
+        std::string label;
+        int colorIndex = 0;
+        int visible = 0;
+        int active = 0;
+        int clipped = 0;
+        int gainPosition = 0;
+        std::string gainText;  // "(x %.2f)"
+    };
+
     // The protocol edited; none while there is no document.
     virtual CGlobalProtocol* GetProtocol() const = 0;
     int GetChannel() const { return channel_; }
@@ -72,6 +83,10 @@ public:
     static std::string GainText(float gain);
 
 protected:
+    // Copies the descriptor's label, colour, flags and gain text; the gain position is the
+    // caller's.
+    static void Show(const CChannelDescriptor& descriptor, Shown& shown);
+
     // The gain slider runs from 0 to `gainPositions` quarter steps.
     explicit ChannelDescriptorEditor(int gainPositions) : gainPositions_(gainPositions) {}
     ChannelDescriptorEditor(const ChannelDescriptorEditor&) = default;
@@ -103,16 +118,9 @@ public:
     static constexpr int kLevelMax = 4095;
     static constexpr UINT kOneVisibleText = 2066;
 
-    struct Fields {
+    struct Fields : Shown {
         std::vector<std::string> leads;  // the lead table, in order
         int leadIndex = -1;              // the channel's lead in it; -1 for none
-        std::string label;
-        int colorIndex = 0;
-        int visible = 0;
-        int active = 0;
-        int clipped = 0;
-        int gainPosition = 0;
-        std::string gainText;  // "(x %.2f)"
         int triggerLevel = 0;
     };
 

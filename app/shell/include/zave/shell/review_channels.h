@@ -27,15 +27,8 @@ public:
     static constexpr int kGainPositions = 32;  // 0 to 8.00 in steps of 0.25
     static constexpr UINT kOneVisibleText = 2277;
 
-    struct Fields {
-        std::string label;
+    struct Fields : Shown {
         std::string input;
-        int colorIndex = 0;
-        int visible = 0;
-        int active = 0;
-        int clipped = 0;
-        int gainPosition = 0;
-        std::string gainText;  // "(x %.2f)"
     };
 
     ReviewChannelEditor() : ChannelDescriptorEditor(kGainPositions) {}
