@@ -34,7 +34,6 @@ using zave::widgets::ResString;
 
 namespace {
 
-
 void UpdateAllViews(CMervaneDoc* document)
 {
     if (document)
@@ -45,73 +44,26 @@ void UpdateAllViews(CMervaneDoc* document)
 
 // ---- the rules -----------------------------------------------------------------------------
 
-CChannelDescriptor* ReviewChannelEditor::Current() const
-{
-    return protocol_ ? protocol_->GetChannelDescriptor(channel_) : nullptr;
-}
-
-std::string ReviewChannelEditor::GainText(float gain) { return FormatCLocale("(x %.2f)", double(gain)); }
-
 ReviewChannelEditor::Fields ReviewChannelEditor::FillForChannel(int channel)
 {
     channel_ = channel;
     Fields fields;
-    const CChannelDescriptor* descriptor = Current();
+    const CChannelDescriptor* descriptor = GetDescriptor();
     if (!descriptor)
         return fields;
-    fields.label = descriptor->GetLabel();
+    Show(*descriptor, fields);
     fields.input = descriptor->GetInput();
-    fields.colorIndex = descriptor->GetColorIndex();
-    fields.visible = descriptor->IsVisible() ? 1 : 0;
-    fields.active = descriptor->IsActive() ? 1 : 0;
-    fields.clipped = descriptor->IsClipped() ? 1 : 0;
     fields.gainPosition = std::clamp(int(std::lround(descriptor->GetGain() / kGainStep)), 0, kGainPositions);
-    fields.gainText = GainText(descriptor->GetGain());
     return fields;
-}
-
-float ReviewChannelEditor::SetGainPosition(int position)
-{
-    const float gain = float(std::clamp(position, 0, kGainPositions)) * kGainStep;
-    if (CChannelDescriptor* descriptor = Current())
-        descriptor->SetGain(gain);
-    return gain;
-}
-
-void ReviewChannelEditor::SetActive(BOOL active)
-{
-    if (CChannelDescriptor* descriptor = Current())
-        descriptor->SetActive(active ? TRUE : FALSE);
-}
-
-void ReviewChannelEditor::SetClipped(BOOL clipped)
-{
-    if (CChannelDescriptor* descriptor = Current())
-        descriptor->SetClipped(clipped ? TRUE : FALSE);
-}
-
-void ReviewChannelEditor::SetColorIndex(int index)
-{
-    if (CChannelDescriptor* descriptor = Current(); descriptor && index >= 0 && index < 16)
-        descriptor->SetColorIndex(SHORT(index));
 }
 
 BOOL ReviewChannelEditor::SetVisible(BOOL visible)
 {
-    if (!protocol_ || !Current())
+    if (!protocol_ || !GetDescriptor())
         return FALSE;
     if (!visible && protocol_->GetVisibleChannelCount() <= 1 && protocol_->IsChannelVisible(channel_))
         return FALSE;
     protocol_->SetChannelVisible(SHORT(channel_), visible ? TRUE : FALSE);
-    return TRUE;
-}
-
-BOOL ReviewChannelEditor::CommitLabel(const std::string& label)
-{
-    const CChannelDescriptor* descriptor = Current();
-    if (!descriptor || descriptor->GetLabel() == label)
-        return FALSE;
-    protocol_->SetChannelLabel(label, SHORT(channel_));
     return TRUE;
 }
 
@@ -210,24 +162,7 @@ CStaticChannelsProperties::CStaticChannelsProperties(QWidget* parent) : QDialog(
     grid->addWidget(active_, 4, 1);
     grid->addWidget(clipped_, 4, 2);
 
-    QObject::connect(gain_, &QSlider::valueChanged, this, [this](int position) {
-        if (filling_)
-            return;
-        gainText_->setText(QString::fromStdString(ReviewChannelEditor::GainText(editor_.SetGainPosition(position))));
-        Changed();
-    });
-    QObject::connect(active_, &QCheckBox::clicked, this, [this](bool on) {
-        editor_.SetActive(on);
-        Changed();
-    });
-    QObject::connect(clipped_, &QCheckBox::clicked, this, [this](bool on) {
-        editor_.SetClipped(on);
-        Changed();
-    });
-    QObject::connect(color_, &QComboBox::activated, this, [this](int index) {
-        editor_.SetColorIndex(index);
-        Changed();
-    });
+    ConnectChannelControls(this, editor_, {active_, clipped_, color_, gain_, gainText_}, filling_, [this] { Changed(); });
     QObject::connect(visible_, &QCheckBox::clicked, this, [this](bool on) {
         if (editor_.SetVisible(on)) {
             Changed();
@@ -270,8 +205,7 @@ void CStaticChannelsProperties::Changed() { UpdateAllViews(document_); }
 
 // ---- the floating frame --------------------------------------------------------------------
 
-CStaticChannelsFrameWnd::CStaticChannelsFrameWnd(QWidget* owner)
-    : CSideWindow(owner, ResString(kCaption)), dialog_(new CStaticChannelsProperties(this))
+CStaticChannelsFrameWnd::CStaticChannelsFrameWnd(QWidget* owner) : CChannelPropertiesFrame(owner, ResString(kCaption))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -280,46 +214,6 @@ CStaticChannelsFrameWnd::CStaticChannelsFrameWnd(QWidget* owner)
     setGeometry(100, 100, 260, 130);
     adjustSize();
     setFocusProxy(dialog_);
-}
-
-void CStaticChannelsFrameWnd::SetDocument(CMervaneDoc* document)
-{
-    dialog_->SetDocument(document);
-    dialog_->FillForChannel(0);
-}
-
-void CStaticChannelsFrameWnd::SelectChannel(int channel) { dialog_->FillForChannel(channel); }
-
-void CStaticChannelsFrameWnd::Highlight(int button, bool on)
-{
-    if (CChannelButton* widget = bar_ ? bar_->GetChannelButton(button) : nullptr)
-        widget->SetHighlight(on ? 1 : 0);
-}
-
-void CStaticChannelsFrameWnd::ShowChannelProperties(CChannelsBar* bar, int button)
-{
-    bar_ = bar;
-    const ChannelButtonMemory::Step step = memory_.Press(button, isVisible());
-    if (step.unhighlight)
-        Highlight(*step.unhighlight, false);
-    if (step.hide) {
-        hide();
-        return;
-    }
-    if (step.highlight)
-        Highlight(*step.highlight, true);
-    if (step.show) {
-        show();
-        dialog_->setFocus();
-    }
-}
-
-void CStaticChannelsFrameWnd::closeEvent(QCloseEvent* event)
-{
-    dialog_->CommitLabel();
-    CSideWindow::closeEvent(event);
-    if (const std::optional<int> button = memory_.Forget())
-        Highlight(*button, false);
 }
 
 // ---- the grid dialog -----------------------------------------------------------------------

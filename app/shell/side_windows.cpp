@@ -260,34 +260,34 @@ int CNewCaptureDialog::DoModal()
 
 // ---- live channel properties ---------------------------------------------------------------
 
-CChannelsFrameWnd::CChannelsFrameWnd(QWidget* owner)
-    : CSideWindow(owner, ResString(kCaption)), dialog_(new CChannelPropertiesDialog(this))
+template <class Dialog>
+CChannelPropertiesFrame<Dialog>::CChannelPropertiesFrame(QWidget* owner, const QString& title)
+    : CSideWindow(owner, title), dialog_(new Dialog(this))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    dialog_->setWindowFlags(Qt::Widget);
-    layout->addWidget(dialog_);
-    move(100, 100);
-    adjustSize();
-    setFocusProxy(dialog_);
 }
 
-void CChannelsFrameWnd::SetDocument(CMervaneDoc* document)
+template <class Dialog>
+void CChannelPropertiesFrame<Dialog>::SetDocument(CMervaneDoc* document)
 {
     dialog_->SetDocument(document);
     dialog_->FillForChannel(0);
 }
 
-void CChannelsFrameWnd::SelectChannel(int channel) { dialog_->FillForChannel(channel); }
+template <class Dialog>
+void CChannelPropertiesFrame<Dialog>::SelectChannel(int channel)
+{
+    dialog_->FillForChannel(channel);
+}
 
-void CChannelsFrameWnd::Highlight(int button, bool on)
+template <class Dialog>
+void CChannelPropertiesFrame<Dialog>::Highlight(int button, bool on)
 {
     if (CChannelButton* widget = bar_ ? bar_->GetChannelButton(button) : nullptr)
         widget->SetHighlight(on ? 1 : 0);
 }
 
-void CChannelsFrameWnd::ShowChannelProperties(CChannelsBar* bar, int button)
+template <class Dialog>
+void CChannelPropertiesFrame<Dialog>::ShowChannelProperties(CChannelsBar* bar, int button)
 {
     bar_ = bar;
     const ChannelButtonMemory::Step step = memory_.Press(button, isVisible());
@@ -305,15 +305,43 @@ void CChannelsFrameWnd::ShowChannelProperties(CChannelsBar* bar, int button)
     }
 }
 
-void CChannelsFrameWnd::closeEvent(QCloseEvent* event)
+template <class Dialog>
+std::optional<int> CChannelPropertiesFrame<Dialog>::CloseAndForget(QCloseEvent* event)
 {
     dialog_->CommitLabel();
     CSideWindow::closeEvent(event);
-    // Closed after a button opened it, the frame forgets the button and closes the panel.
-    if (const std::optional<int> button = memory_.Forget()) {
+    const std::optional<int> button = memory_.Forget();
+    if (button)
         Highlight(*button, false);
+    return button;
+}
+
+template <class Dialog>
+void CChannelPropertiesFrame<Dialog>::closeEvent(QCloseEvent* event)
+{
+    CloseAndForget(event);
+}
+
+template class CChannelPropertiesFrame<CChannelPropertiesDialog>;
+template class CChannelPropertiesFrame<CStaticChannelsProperties>;
+
+CChannelsFrameWnd::CChannelsFrameWnd(QWidget* owner) : CChannelPropertiesFrame(owner, ResString(kCaption))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    dialog_->setWindowFlags(Qt::Widget);
+    layout->addWidget(dialog_);
+    move(100, 100);
+    adjustSize();
+    setFocusProxy(dialog_);
+}
+
+void CChannelsFrameWnd::closeEvent(QCloseEvent* event)
+{
+    // Closed after a button opened it, the frame forgets the button and closes the panel.
+    if (CloseAndForget(event))
         dialog_->SetTriggerPanel(0);
-    }
 }
 
 bool CChannelsFrameWnd::event(QEvent* event)

@@ -79,13 +79,58 @@ CGlobalProtocol* ChannelPropertiesEditor::GetProtocol() const
     return document_ ? document_->GetMonitoringProtocol() : nullptr;
 }
 
-CChannelDescriptor* ChannelPropertiesEditor::GetDescriptor() const
+CChannelDescriptor* ChannelDescriptorEditor::GetDescriptor() const
 {
     CGlobalProtocol* protocol = GetProtocol();
     return protocol ? protocol->GetChannelDescriptor(channel_) : nullptr;
 }
 
-std::string ChannelPropertiesEditor::GainText(float gain) { return FormatCLocale("(x %.2f)", double(gain)); }
+std::string ChannelDescriptorEditor::GainText(float gain) { return FormatCLocale("(x %.2f)", double(gain)); }
+
+void ChannelDescriptorEditor::Show(const CChannelDescriptor& descriptor, Shown& shown)
+{
+    shown.label = descriptor.GetLabel();
+    shown.colorIndex = descriptor.GetColorIndex();
+    shown.visible = descriptor.IsVisible() ? 1 : 0;
+    shown.active = descriptor.IsActive() ? 1 : 0;
+    shown.clipped = descriptor.IsClipped() ? 1 : 0;
+    shown.gainText = GainText(descriptor.GetGain());
+}
+
+float ChannelDescriptorEditor::SetGainPosition(int position)
+{
+    const float gain = float(std::clamp(position, 0, gainPositions_)) * kGainStep;
+    if (CChannelDescriptor* descriptor = GetDescriptor())
+        descriptor->SetGain(gain);
+    return gain;
+}
+
+void ChannelDescriptorEditor::SetActive(BOOL active)
+{
+    if (CChannelDescriptor* descriptor = GetDescriptor())
+        descriptor->SetActive(active ? TRUE : FALSE);
+}
+
+void ChannelDescriptorEditor::SetClipped(BOOL clipped)
+{
+    if (CChannelDescriptor* descriptor = GetDescriptor())
+        descriptor->SetClipped(clipped ? TRUE : FALSE);
+}
+
+void ChannelDescriptorEditor::SetColorIndex(int index)
+{
+    if (CChannelDescriptor* descriptor = GetDescriptor(); descriptor && index >= 0 && index < CProtocol::kColorCount)
+        descriptor->SetColorIndex(SHORT(index));
+}
+
+BOOL ChannelDescriptorEditor::CommitLabel(const std::string& label)
+{
+    const CChannelDescriptor* descriptor = GetDescriptor();
+    if (!descriptor || descriptor->GetLabel() == label)
+        return FALSE;
+    GetProtocol()->SetChannelLabel(label, SHORT(channel_));
+    return TRUE;
+}
 
 ChannelPropertiesEditor::Fields ChannelPropertiesEditor::FillForChannel(int channel)
 {
@@ -100,14 +145,9 @@ ChannelPropertiesEditor::Fields ChannelPropertiesEditor::FillForChannel(int chan
     if (!descriptor)
         return fields;
     fields.leadIndex = protocol->GetLeadIndexOfChannel(SHORT(channel));
-    fields.label = descriptor->GetLabel();
-    fields.colorIndex = descriptor->GetColorIndex();
-    fields.visible = descriptor->IsVisible() ? 1 : 0;
-    fields.active = descriptor->IsActive() ? 1 : 0;
-    fields.clipped = descriptor->IsClipped() ? 1 : 0;
+    Show(*descriptor, fields);
     // The position is the gain cut to a quarter step.
     fields.gainPosition = std::clamp(int(descriptor->GetGain() / kGainStep), 0, kGainPositions);
-    fields.gainText = GainText(descriptor->GetGain());
     fields.triggerLevel = descriptor->GetTriggerLevel();
     return fields;
 }
@@ -129,32 +169,6 @@ bool ChannelPropertiesEditor::SetLead(int position)
     return true;
 }
 
-float ChannelPropertiesEditor::SetGainPosition(int position)
-{
-    const float gain = float(std::clamp(position, 0, kGainPositions)) * kGainStep;
-    if (CChannelDescriptor* descriptor = GetDescriptor())
-        descriptor->SetGain(gain);
-    return gain;
-}
-
-void ChannelPropertiesEditor::SetActive(BOOL active)
-{
-    if (CChannelDescriptor* descriptor = GetDescriptor())
-        descriptor->SetActive(active ? TRUE : FALSE);
-}
-
-void ChannelPropertiesEditor::SetClipped(BOOL clipped)
-{
-    if (CChannelDescriptor* descriptor = GetDescriptor())
-        descriptor->SetClipped(clipped ? TRUE : FALSE);
-}
-
-void ChannelPropertiesEditor::SetColorIndex(int index)
-{
-    if (CChannelDescriptor* descriptor = GetDescriptor(); descriptor && index >= 0 && index < CProtocol::kColorCount)
-        descriptor->SetColorIndex(SHORT(index));
-}
-
 BOOL ChannelPropertiesEditor::SetVisible(BOOL visible)
 {
     CGlobalProtocol* protocol = GetProtocol();
@@ -163,15 +177,6 @@ BOOL ChannelPropertiesEditor::SetVisible(BOOL visible)
     if (!visible && protocol->GetVisibleChannelCount() <= 1)
         return FALSE;
     protocol->SetChannelVisible(SHORT(channel_), visible ? TRUE : FALSE);
-    return TRUE;
-}
-
-BOOL ChannelPropertiesEditor::CommitLabel(const std::string& label)
-{
-    const CChannelDescriptor* descriptor = GetDescriptor();
-    if (!descriptor || descriptor->GetLabel() == label)
-        return FALSE;
-    GetProtocol()->SetChannelLabel(label, SHORT(channel_));
     return TRUE;
 }
 
@@ -185,6 +190,32 @@ void ChannelPropertiesEditor::ActivateTrigger()
 {
     if (document_)
         document_->SetTriggerDescriptor(GetDescriptor());
+}
+
+void ConnectChannelControls(QObject* context, ChannelDescriptorEditor& editor, const ChannelControls& controls,
+                            const bool& filling, std::function<void()> changed)
+{
+    QObject::connect(controls.active, &QCheckBox::clicked, context, [&editor, changed](bool on) {
+        editor.SetActive(on);
+        changed();
+    });
+    QObject::connect(controls.clipped, &QCheckBox::clicked, context, [&editor, changed](bool on) {
+        editor.SetClipped(on);
+        changed();
+    });
+    QObject::connect(controls.color, &QComboBox::activated, context, [&editor, changed](int index) {
+        editor.SetColorIndex(index);
+        changed();
+    });
+    QLabel* gainText = controls.gainText;
+    QObject::connect(controls.gain, &QSlider::valueChanged, context,
+                     [&editor, &filling, gainText, changed](int position) {
+                         if (filling)
+                             return;
+                         gainText->setText(QString::fromStdString(
+                             ChannelDescriptorEditor::GainText(editor.SetGainPosition(position))));
+                         changed();
+                     });
 }
 
 // ---- the preview ---------------------------------------------------------------------------
@@ -351,24 +382,7 @@ CChannelPropertiesDialog::CChannelPropertiesDialog(QWidget* parent) : QDialog(pa
         visible_->setChecked(true);
         AfxMessageBox(FormatResourceString(ChannelPropertiesEditor::kOneVisibleText), MB_ICONINFORMATION);
     });
-    QObject::connect(active_, &QCheckBox::clicked, this, [this](bool on) {
-        editor_.SetActive(on);
-        Changed();
-    });
-    QObject::connect(clipped_, &QCheckBox::clicked, this, [this](bool on) {
-        editor_.SetClipped(on);
-        Changed();
-    });
-    QObject::connect(color_, &QComboBox::activated, this, [this](int index) {
-        editor_.SetColorIndex(index);
-        Changed();
-    });
-    QObject::connect(gain_, &QSlider::valueChanged, this, [this](int position) {
-        if (filling_)
-            return;
-        gainText_->setText(QString::fromStdString(ChannelPropertiesEditor::GainText(editor_.SetGainPosition(position))));
-        Changed();
-    });
+    ConnectChannelControls(this, editor_, {active_, clipped_, color_, gain_, gainText_}, filling_, [this] { Changed(); });
     QObject::connect(level_, &QSlider::valueChanged, this, [this](int position) {
         if (!filling_)
             preview_->SendUserMessage(CChannelView::WM_SET_LEVEL, WPARAM(position), 0);

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,16 +50,14 @@ int LevelRow(int clientHeight, int level);
 
 }  // namespace zave::scan::preview
 
-class ChannelPropertiesEditor {
+// The edits a channel properties dialog makes to the current channel of a protocol: gain,
+// flags, colour and label, each stored in the channel's descriptor at once.
+class ChannelDescriptorEditor {
 public:
-    static constexpr int kGainPositions = 16;  // 0 to 4.00 in steps of 0.25
     static constexpr float kGainStep = 0.25f;
-    static constexpr int kLevelMax = 4095;
-    static constexpr UINT kOneVisibleText = 2066;
 
-    struct Fields {
-        std::vector<std::string> leads;  // the lead table, in order
-        int leadIndex = -1;              // the channel's lead in it; -1 for none
+    // What a dialog shows of the channel's descriptor.
+    struct Shown {
         std::string label;
         int colorIndex = 0;
         int visible = 0;
@@ -66,39 +65,85 @@ public:
         int clipped = 0;
         int gainPosition = 0;
         std::string gainText;  // "(x %.2f)"
+    };
+
+    // The protocol edited; none while there is no document.
+    virtual CGlobalProtocol* GetProtocol() const = 0;
+    int GetChannel() const { return channel_; }
+    CChannelDescriptor* GetDescriptor() const;
+
+    // The slider's position becomes the gain (held to the slider's range); answers it.
+    float SetGainPosition(int position);
+    void SetActive(BOOL active);
+    void SetClipped(BOOL clipped);
+    void SetColorIndex(int index);
+    // TRUE when the label differs from the channel's and was stored.
+    BOOL CommitLabel(const std::string& label);
+
+    static std::string GainText(float gain);
+
+protected:
+    // Copies the descriptor's label, colour, flags and gain text; the gain position is the
+    // caller's.
+    static void Show(const CChannelDescriptor& descriptor, Shown& shown);
+
+    // The gain slider runs from 0 to `gainPositions` quarter steps.
+    explicit ChannelDescriptorEditor(int gainPositions) : gainPositions_(gainPositions) {}
+    ChannelDescriptorEditor(const ChannelDescriptorEditor&) = default;
+    ChannelDescriptorEditor& operator=(const ChannelDescriptorEditor&) = default;
+    ~ChannelDescriptorEditor() = default;
+
+    int channel_ = 0;
+
+private:
+    int gainPositions_;
+};
+
+// The controls a channel properties dialog hands to its editor as they change.
+struct ChannelControls {
+    QCheckBox* active = nullptr;
+    QCheckBox* clipped = nullptr;
+    QComboBox* color = nullptr;
+    QSlider* gain = nullptr;
+    QLabel* gainText = nullptr;
+};
+// A click on the active or clipped box, a chosen colour and a moved gain slider (not while
+// `filling` is set) go to `editor`, and then `changed` runs; the gain text shows the new gain.
+void ConnectChannelControls(QObject* context, ChannelDescriptorEditor& editor, const ChannelControls& controls,
+                            const bool& filling, std::function<void()> changed);
+
+class ChannelPropertiesEditor : public ChannelDescriptorEditor {
+public:
+    static constexpr int kGainPositions = 16;  // 0 to 4.00 in steps of 0.25
+    static constexpr int kLevelMax = 4095;
+    static constexpr UINT kOneVisibleText = 2066;
+
+    struct Fields : Shown {
+        std::vector<std::string> leads;  // the lead table, in order
+        int leadIndex = -1;              // the channel's lead in it; -1 for none
         int triggerLevel = 0;
     };
 
     // The document's monitoring protocol is the one edited.
     void SetDocument(CMervaneDoc* document) { document_ = document; }
     CMervaneDoc* GetDocument() const { return document_; }
-    CGlobalProtocol* GetProtocol() const;
-    int GetChannel() const { return channel_; }
-    CChannelDescriptor* GetDescriptor() const;
+    CGlobalProtocol* GetProtocol() const override;
 
     // Makes `channel` the current one and answers what the dialog shows of it.
     Fields FillForChannel(int channel);
     // The lead at that position of the lead table becomes the channel's input and the sample
     // word it draws; false when nothing changed.
     bool SetLead(int position);
-    // The slider's position becomes the gain (held to the slider's range); answers it.
-    float SetGainPosition(int position);
-    void SetActive(BOOL active);
-    void SetClipped(BOOL clipped);
-    void SetColorIndex(int index);
     // FALSE when refused: the last visible channel stays visible.
     BOOL SetVisible(BOOL visible);
-    // TRUE when the label differs from the channel's and was stored.
-    BOOL CommitLabel(const std::string& label);
     void SetTriggerLevel(int level);
     // The current channel becomes the live view's trigger source.
     void ActivateTrigger();
 
-    static std::string GainText(float gain);
+    ChannelPropertiesEditor() : ChannelDescriptorEditor(kGainPositions) {}
 
 private:
     CMervaneDoc* document_ = nullptr;
-    int channel_ = 0;
 };
 
 // The trigger preview: a black strip with the channel's last frames and a white line at its

@@ -3,6 +3,7 @@
 // channel button of the floating frame, and the grid of all review channels. The rules work on
 // the review channel protocol without windows; the dialogs show them and forward.
 
+#include "channel_properties.h"
 #include "wintypes.h"
 
 #include <QDialog>
@@ -21,45 +22,25 @@ class QSlider;
 class QTableWidget;
 
 // One channel of the review protocol as its properties dialog edits it.
-class ReviewChannelEditor {
+class ReviewChannelEditor : public ChannelDescriptorEditor {
 public:
     static constexpr int kGainPositions = 32;  // 0 to 8.00 in steps of 0.25
-    static constexpr float kGainStep = 0.25f;
     static constexpr UINT kOneVisibleText = 2277;
 
-    struct Fields {
-        std::string label;
+    struct Fields : Shown {
         std::string input;
-        int colorIndex = 0;
-        int visible = 0;
-        int active = 0;
-        int clipped = 0;
-        int gainPosition = 0;
-        std::string gainText;  // "(x %.2f)"
     };
 
+    ReviewChannelEditor() : ChannelDescriptorEditor(kGainPositions) {}
     void SetProtocol(CGlobalProtocol* protocol) { protocol_ = protocol; }
-    CGlobalProtocol* GetProtocol() const { return protocol_; }
-    int GetChannel() const { return channel_; }
+    CGlobalProtocol* GetProtocol() const override { return protocol_; }
     // Makes `channel` the current one and answers what the dialog shows of it.
     Fields FillForChannel(int channel);
-    // The slider's position becomes the gain (clamped to the slider's range); answers it.
-    float SetGainPosition(int position);
-    void SetActive(BOOL active);
-    void SetClipped(BOOL clipped);
-    void SetColorIndex(int index);
     // FALSE when the change is refused: the last visible channel stays visible.
     BOOL SetVisible(BOOL visible);
-    // TRUE when the label differs from the channel's and was stored.
-    BOOL CommitLabel(const std::string& label);
-
-    static std::string GainText(float gain);
 
 private:
-    class CChannelDescriptor* Current() const;
-
     CGlobalProtocol* protocol_ = nullptr;
-    int channel_ = 0;
 };
 
 // The channel button whose properties the floating frame shows.

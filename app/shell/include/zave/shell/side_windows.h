@@ -107,21 +107,47 @@ private:
     BOOL rolledUp_ = FALSE;
 };
 
-// The live pane's channel properties: the properties dialog of one monitoring channel in a
-// floating frame, shown and hidden by the channel buttons (the same button twice hides it).
-class CChannelsFrameWnd : public CSideWindow {
+// A floating frame holding the properties dialog of one channel, shown and hidden by the
+// buttons of a channels bar (the same button twice hides it).
+template <class Dialog>
+class CChannelPropertiesFrame : public CSideWindow {
 public:
-    static constexpr UINT kCaption = 2069;  // "Monitoring Screen Lead"
-
-    explicit CChannelsFrameWnd(QWidget* owner);
     // Gives the dialog the document and fills it for channel 0.
     void SetDocument(CMervaneDoc* document);
     void SelectChannel(int channel);
     // Button `button` of the bar was pressed: the frame shows with the button highlighted, or
     // hides when that button was already the one shown.
     void ShowChannelProperties(class CChannelsBar* bar, int button);
-    class CChannelPropertiesDialog* GetDialog() const { return dialog_; }
+    Dialog* GetDialog() const { return dialog_; }
     std::optional<int> GetRememberedButton() const { return memory_.Remembered(); }
+
+protected:
+    CChannelPropertiesFrame(QWidget* owner, const QString& title);
+    void closeEvent(class QCloseEvent* event) override;
+    // Stores the dialog's label and hides the frame; the button shown, if any, is forgotten,
+    // un-highlighted and answered.
+    std::optional<int> CloseAndForget(class QCloseEvent* event);
+
+    Dialog* dialog_ = nullptr;
+
+private:
+    void Highlight(int button, bool on);
+
+    ChannelButtonMemory memory_;
+    class CChannelsBar* bar_ = nullptr;
+};
+
+class CChannelPropertiesDialog;
+class CStaticChannelsProperties;
+extern template class CChannelPropertiesFrame<CChannelPropertiesDialog>;
+extern template class CChannelPropertiesFrame<CStaticChannelsProperties>;
+
+// The live pane's channel properties: the properties dialog of one monitoring channel.
+class CChannelsFrameWnd : public CChannelPropertiesFrame<CChannelPropertiesDialog> {
+public:
+    static constexpr UINT kCaption = 2069;  // "Monitoring Screen Lead"
+
+    explicit CChannelsFrameWnd(QWidget* owner);
     // A double click on the caption rolls the frame up to its caption, and back.
     void ToggleRolledUp();
     BOOL IsRolledUp() const { return rolledUp_; }
@@ -131,38 +157,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void Highlight(int button, bool on);
-
-    class CChannelPropertiesDialog* dialog_ = nullptr;
-    ChannelButtonMemory memory_;
-    class CChannelsBar* bar_ = nullptr;
     BOOL rolledUp_ = FALSE;
     int unrolledHeight_ = 0;
 };
 
 // The review pane's channel properties (review_channels.cpp).
-class CStaticChannelsFrameWnd : public CSideWindow {
+class CStaticChannelsFrameWnd : public CChannelPropertiesFrame<CStaticChannelsProperties> {
 public:
     static constexpr UINT kCaption = 2268;
     explicit CStaticChannelsFrameWnd(QWidget* owner);
-    // Gives the dialog the document and fills it for channel 0.
-    void SetDocument(CMervaneDoc* document);
-    void SelectChannel(int channel);
-    // Button `button` of the review bar was pressed: shows the frame with the button
-    // highlighted, or hides it when that button was already the one shown.
-    void ShowChannelProperties(class CChannelsBar* bar, int button);
-    class CStaticChannelsProperties* GetDialog() const { return dialog_; }
-    std::optional<int> GetRememberedButton() const { return memory_.Remembered(); }
-
-protected:
-    void closeEvent(class QCloseEvent* event) override;
-
-private:
-    void Highlight(int button, bool on);
-
-    class CStaticChannelsProperties* dialog_ = nullptr;
-    ChannelButtonMemory memory_;
-    class CChannelsBar* bar_ = nullptr;
 };
 
 // The New Tag dialog (template 181): the description of a new tag, "" at first. IDOK or
