@@ -2,6 +2,8 @@
 
 #include "zave/print/report_text.h"
 
+#include "zave/codepage.h"
+
 #include <QString>
 #include <QStringDecoder>
 
@@ -58,13 +60,15 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
+// The report editor writes its findings in Windows-1252; a file that is valid UTF-8 is taken
+// as it stands.
 std::string AsUtf8(std::string_view bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (!utf8.hasError())
         return std::string(bytes);
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+    return zave::Cp1252ToUtf8(bytes);
 }
 
 // Characters, not bytes, of UTF-8 text.

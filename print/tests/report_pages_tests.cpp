@@ -71,7 +71,11 @@ TEST(ReportText, SectionsTakeTheirOwnEntriesWhateverThePhrasesSay)
         {"three sentences written empty", "[Laudo]\r\nComportamiento_FC0=\r\nComportamiento_FC1=\r\n", 11,
          {"", "", ""}, false},
         {"one sentence", "[Laudo]\r\nAnalisis_ST=Sin cambios\r\n", 14, {"Sin cambios"}, true},
-        {"Latin-1 text reads as its letters", "[Laudo]\r\nCapacidad_Fisica=F\xedsica\r\n", 16, {"F\xc3\xadsica"},
+        {"Windows-1252 text reads as its letters", "[Laudo]\r\nCapacidad_Fisica=F\xedsica\r\n", 16,
+         {"F\xc3\xadsica"}, true},
+        {"the editor's typographic marks and the euro sign",
+         "[Laudo]\r\nAnalisis_T=\x80 \x91" "a\x92 \x93" "b\x94 1\x96" "2 3\x97" "4\x85\r\n", 15,
+         {"\xe2\x82\xac \xe2\x80\x98" "a\xe2\x80\x99 \xe2\x80\x9c" "b\xe2\x80\x9d 1\xe2\x80\x93" "2 3\xe2\x80\x94" "4\xe2\x80\xa6"},
          true},
     };
     for (const auto& c : cases) {
