@@ -1,4 +1,4 @@
-// Loading the report editor's library, running its form and unloading it.
+// Loading the report editor's library, once for the program's life, and running its form.
 
 #include "database/laudo_library.h"
 
@@ -12,9 +12,28 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The libraries loaded so far, by path. A library stays loaded until the program ends: its
+// widgets, meta-objects and SQL drivers register themselves with Qt, and unloading it would
+// leave those registrations pointing into freed code.
+void* LoadOnce(const fs::path& path)
+{
+    static std::map<fs::path, void*> loaded;
+    if (const auto it = loaded.find(path); it != loaded.end())
+        return it->second;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library)
+        loaded.emplace(path, library);
+    return library;
+}
+
+}  // namespace
 
 fs::path CLaudoLibrary::DefaultFolder()
 {
@@ -64,7 +83,7 @@ CLaudoLibrary::Result CLaudoLibrary::Open(ILaudoLibraryHost& host, const QString
         return Result::NotLoaded;
     }
     dlerror();
-    void* library = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = LoadOnce(*path);
     if (!library) {
         const char* why = dlerror();
         zave::log::Error("the report editor's library " + path->string() + " cannot be loaded: " + (why ? why : "?"));
@@ -97,11 +116,6 @@ CLaudoLibrary::Result CLaudoLibrary::Open(ILaudoLibraryHost& host, const QString
         if (ec)
             zave::log::Warning("the program's folder " + before.string() + " cannot be made current again: " +
                                ec.message());
-    }
-    if (dlclose(library) != 0) {
-        const char* why = dlerror();
-        zave::log::Warning("the report editor's library " + path->string() + " cannot be unloaded: " +
-                           (why ? why : "?"));
     }
     return result;
 }

@@ -1,5 +1,5 @@
-// Loading the report editor from the program's own Lib folder, running it in c:\laudo and
-// unloading it; and the real editor opened on the files this program writes.
+// Loading the report editor from the program's own Lib folder, once, and running it in
+// c:\laudo; and the real editor opened on the files this program writes.
 
 #include "database/laudo_exchange.h"
 #include "database/laudo_library.h"
@@ -72,7 +72,7 @@ TEST(LaudoLibrary, OnlyTheFileNameOfTheSettingCountsAndOnlyAPlainOne)
     EXPECT_EQ(CLaudoLibrary::DefaultWorkFolder(), zave::paths::DataRoot() / "c" / "laudo");
 }
 
-TEST(LaudoLibrary, EditorRunsInTheReportFolderAndIsUnloadedAfterwards)
+TEST(LaudoLibrary, EditorRunsInTheReportFolderAndStaysLoaded)
 {
     zave::testing::TempDir dir;
     const fs::path work = dir.path() / "laudo";
@@ -85,10 +85,11 @@ TEST(LaudoLibrary, EditorRunsInTheReportFolderAndIsUnloadedAfterwards)
         EXPECT_EQ(CLaudoLibrary::Open(host, QStringLiteral("c:\\zave\\bin\\libfake_editor.so"), folder, work),
                   CLaudoLibrary::Result::Ran);
         EXPECT_EQ(fs::current_path(), before);
-        EXPECT_FALSE(IsLoaded(folder / "libfake_editor.so"));
+        EXPECT_TRUE(IsLoaded(folder / "libfake_editor.so"));
     }
-    const std::string line = fs::canonical(work).string() + "\n";
-    EXPECT_EQ(ReadFile(work / "abrir.txt"), line + line);
+    // The second call runs the copy the first one loaded.
+    const std::string folderName = fs::canonical(work).string();
+    EXPECT_EQ(ReadFile(work / "abrir.txt"), folderName + " 1\n" + folderName + " 2\n");
 
     EXPECT_EQ(CLaudoLibrary::Open(host, QStringLiteral("libfake_editor_without_export.so"), folder, work),
               CLaudoLibrary::Result::NoExport);

@@ -1,9 +1,10 @@
 #pragma once
 // Opening the report editor: the library libLodamir.so, loaded at run time from the program's
 // own Lib folder (beside the folder of the program), its one export AbrirFrmStress called
-// while c:\laudo is the current folder, and the library unloaded again once the editor's
-// modal form has closed. The library is never looked for on a search path or in a folder the
-// settings name: of the setting `LaudoLibrary` only its file name counts.
+// while c:\laudo is the current folder. Once loaded the library stays loaded for the
+// program's life, and a later call runs the same copy. The library is never looked for on a
+// search path or in a folder the settings name: of the setting `LaudoLibrary` only its file
+// name counts.
 
 #include <QString>
 
@@ -46,7 +47,7 @@ public:
 
     // Loads the library named by `setting`, calls its export on the calling (main) thread and
     // returns once the editor's form has closed; the current folder is the work folder during
-    // the call and the one before afterwards, and the library is unloaded.
+    // the call and the one before afterwards; the library stays loaded.
     static Result Open(ILaudoLibraryHost& host, const QString& setting = ReadSetting(),
                        const std::filesystem::path& folder = DefaultFolder(),
                        const std::filesystem::path& workFolder = DefaultWorkFolder());
