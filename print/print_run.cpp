@@ -58,6 +58,8 @@ int PrintRun::Begin(const RECT& portraitPage)
         if (f.PrintFullJob || f.PrintReportPagesJob || f.PrintReportJob || f.PrintResultsJob)
             m_Plan.logo = ReadLogoForJob(m_Study);
     }
+    // The results pages of the job share one computation of the study's trends.
+    m_Plan.trends = std::make_shared<TPrintJobTrends>();
     // A job of no pages still shows one, empty.
     m_Plan.pageTotal = std::max(1, total);
     return m_Plan.pageTotal;

@@ -64,9 +64,21 @@ void CPrintMenuView::DrawResultsPage(CDC* dc, CPrintInfo* info, int item)
     DrawStudyFooter(dc, info, TRUE);
 }
 
+std::shared_ptr<const CErgoTendencies> CPrintMenuView::GetResultsTrends()
+{
+    if (!m_Plan.trends)
+        return m_Study.ComputePrintTendencies();
+    TPrintJobTrends& job = *m_Plan.trends;
+    if (!job.computed) {
+        job.trends = m_Study.ComputePrintTendencies();
+        job.computed = true;
+    }
+    return job.trends;
+}
+
 void CPrintMenuView::DrawResultsBody(CDC* dc, CPrintInfo* info)
 {
-    const std::shared_ptr<const CErgoTendencies> trends = m_Study.ComputePrintTendencies();
+    const std::shared_ptr<const CErgoTendencies> trends = GetResultsTrends();
     const CErgoTendencies empty;
     const CErgoTendencies& t = trends ? *trends : empty;
     const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();

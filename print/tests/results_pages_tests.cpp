@@ -2,6 +2,7 @@
 // recording canvas.
 
 #include "zave/print/print_menu_view.h"
+#include "zave/print/print_run.h"
 #include "zave/print/stage_table_rows.h"
 
 #include "page_test_support.h"
@@ -315,4 +316,44 @@ TEST_F(ResultsPage, NothingIsDrawnBeforeTheTestIsCompleteAndNoBeatsDrawNoCurves)
         red += p.pen.GetColor() == CErgoPlotTendenciesWndPrint::kCurveColor;
     EXPECT_EQ(red, 1) << "only the heart rate";
     EXPECT_NE(FindText(Texts(recorder), "V6"), nullptr);
+}
+
+// A job of all fourteen results pages computes the study's trends once, for its first results
+// page; the next job computes them again, so that it prints what the study holds then.
+TEST_F(ResultsPage, AJobComputesTheTrendsOnceForAllItsResultsPages)
+{
+    TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
+    for (int* item : {&config.AmplitudeP, &config.AmplitudeQ, &config.AmplitudeR, &config.AmplitudeS,
+                      &config.AmplitudeT, &config.AmplitudeQRS, &config.AnalysisAmplitud, &config.AnalysisSlope,
+                      &config.IntervalPd, &config.IntervalQRSd, &config.IntervalTd, &config.IntervalPRseg,
+                      &config.IntervalPRint, &config.IntervalQT})
+        *item = 1;
+    CPrintMenuControl control;
+    control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
+    control.WriteConfig(config);
+    study.tendencies = Trends(2, [](int l) { return 100 * l; });
+    study.job.flags = {.PrintFullJob = true, .PrintByComposer = true};
+
+    PrintRun run(study);
+    run.SetClock(clock);
+    const int total = run.Begin(RECT{0, 0, 21000, -29700});
+    ASSERT_EQ(study.job.resultsPages, 14);
+    int resultsPages = 0;
+    for (int p = 1; p <= total; ++p) {
+        recorder.Clear();
+        Page page(recorder);
+        page.info.m_nCurPage = static_cast<UINT>(p);
+        page.info.SetMaxPage(static_cast<UINT>(total));
+        run.PrintPage(page.dc, page.info);
+        resultsPages += FindText(Texts(recorder), "Beat Measurement Trends") != nullptr;
+    }
+    EXPECT_EQ(resultsPages, 14);
+    EXPECT_EQ(study.tendenciesComputed, 1);
+
+    run.Begin(RECT{0, 0, 21000, -29700});
+    Page page(recorder);
+    page.info.m_nCurPage = static_cast<UINT>(study.job.reportPages + 1);
+    page.info.SetMaxPage(static_cast<UINT>(total));
+    run.PrintPage(page.dc, page.info);
+    EXPECT_EQ(study.tendenciesComputed, 2);
 }

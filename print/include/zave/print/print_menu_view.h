@@ -74,6 +74,13 @@ PageSlot ResolvePage(const TPrintJobState& state, bool storedOrStarted, bool sca
 // The results pages a job holds: none before the test is complete.
 int EffectiveResultsPages(const TPrintJobState& state, bool testComplete);
 
+// The study's trends for the results pages of one job: computed when the first of them is
+// drawn and kept for the others.
+struct TPrintJobTrends {
+    bool computed = false;
+    std::shared_ptr<const CErgoTendencies> trends;
+};
+
 // What planning leaves for the pages of one job: planned when the job begins and handed to the
 // composer of every page.
 struct TPrintPlan {
@@ -89,6 +96,8 @@ struct TPrintPlan {
     int pageTotal = 0;
     // The institution's logo, read when the job began; without one each header reads it.
     std::shared_ptr<const LogoFile> logo;
+    // Shared by the composers of a job's pages; without it each results page computes the trends.
+    std::shared_ptr<TPrintJobTrends> trends;
 };
 
 // Reads the logo named by the settings and tells the user once when it cannot be printed.
@@ -307,6 +316,8 @@ public:
     // item's title.
     void DrawResultsLeadTrend(CDC* dc, CErgoPlotTendenciesWndPrint& chart, const CErgoTendencies& trends, int lead);
     const zave::print::TResultsAxis& GetResultsAxis() const { return m_ResultsAxis; }
+    // The study's trends: once per job when the plan carries the job's trends, else afresh.
+    std::shared_ptr<const CErgoTendencies> GetResultsTrends();
 
     // ---- pages of the measurement pictures (stage_pages.cpp) ----
     // The stage pages of the beat-measurement, measurement-table and beat-comparison lists, and
