@@ -196,12 +196,14 @@ void CPrintMenuView::DrawEcgCell(CDC* dc, const PrintChannel& channel, const REC
     const int speed = format.GetSpeed() > 0 ? format.GetSpeed() : 25;
     if (!window || w - traceLeft <= 0 || channel.inputIndex < 0 || channel.inputIndex >= kFrameWords)
         return;
+    // Without an analysed beat where the page looks the signal still prints, placed as it would
+    // lie around that beat, with nothing highlighted; the measurement box says why.
     const std::optional<PageBeat> beat = FindPageBeat(*window);
-    if (!beat)
-        return;  // no beat where the page looks: the cell keeps its label and grid
+    const long long centre =
+        beat ? beat->r : std::max(0LL, window->start) + static_cast<long long>(window->beatStep) * kBeatStepFrames;
     const unsigned int count = static_cast<unsigned int>((w - traceLeft) * 10 / speed) + 1;
-    const TraceWindow trace =
-        PlaceTraceWindow(window->start, count, beat->r, w >= m_FullTraceWidth, m_Study.GetFrameCount());
+    TraceWindow trace = PlaceTraceWindow(window->start, count, centre, w >= m_FullTraceWidth, m_Study.GetFrameCount());
+    trace.hasBeat = beat.has_value();
     if (trace.count == 0)
         return;
     std::vector<SHORT> words(static_cast<size_t>(trace.count) * kFrameWords);
@@ -216,8 +218,8 @@ void CPrintMenuView::DrawEcgCell(CDC* dc, const PrintChannel& channel, const REC
                      static_cast<LONG>(static_cast<int>(scale * value) + std::abs(h) / 2)};
     }
     const int n = static_cast<int>(read);
-    const int a = std::clamp(trace.beatOffset, 0, n);
-    const int b = std::clamp(trace.beatOffset + kBeatFrames, 0, n);
+    const int a = trace.hasBeat ? std::clamp(trace.beatOffset, 0, n) : n;
+    const int b = trace.hasBeat ? std::clamp(trace.beatOffset + kBeatFrames, 0, n) : n;
     const CPen tracePen(PS_SOLID, 20, kTraceColor);
     const CPen beatPen = m_Study.GetNormalPrintFormat().GetBeatSelectColor() ? CPen(PS_SOLID, 40, kSelectedBeatRed)
                                                                               : CPen(PS_SOLID, 20, kSelectedBeatBlue);

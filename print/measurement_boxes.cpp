@@ -17,6 +17,7 @@ namespace {
 constexpr double kMissing = 30000.0;
 constexpr double kDegreesPerRadian = 57.29564553093965;
 constexpr COLORREF kRateColor = 0x0000FA;  // red, in the 0x00BBGGRR form
+constexpr unsigned kNoBeatText = 5300;     // "No beat was analysed at this position..."
 constexpr int kLeadI = 0;                  // D1 of the beat's lead table
 constexpr int kLeadAvf = 5;
 
@@ -92,9 +93,8 @@ void CPrintMenuView::DrawMeasurementBox(CDC* dc, const RECT& box, bool stage, in
     // The beat the page's traces select.
     const std::optional<PageWindow> window = EcgPageWindow(stage, pageIndex);
     const std::optional<PageBeat> found = window ? FindPageBeat(*window) : std::nullopt;
-    if (!found)
+    if (!window)
         return;
-    const CBeatPoints& beat = *found->beat;
 
     dc->SelectObject(PrintFont(350, FW_BOLD));
     dc->SetTextAlign(TA_LEFT | TA_TOP);
@@ -102,6 +102,13 @@ void CPrintMenuView::DrawMeasurementBox(CDC* dc, const RECT& box, bool stage, in
     const auto at = [&](int column, int row, const std::string& text) {
         dc->TextOut(100 + 4000 * column, -100 - 380 * row, text);
     };
+    // The traces print without a beat; the box says that none was analysed there, so that the
+    // page does not pass for one without measurements for another reason.
+    if (!found) {
+        at(0, 0, ResText(kNoBeatText));
+        return;
+    }
+    const CBeatPoints& beat = *found->beat;
     const auto item = [&](int column, int row, const char* format, const char* label, double value) {
         at(column, row, Missing(value) ? std::string(label) + ": - - -" : FormatCLocale(format, value));
     };

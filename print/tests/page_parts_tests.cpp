@@ -147,13 +147,21 @@ TEST_F(Pages, TracesShowTheirWindowAroundTheSelectedBeatWithinTheRecording)
     DrawPage();
     EXPECT_EQ(Polylines(recorder)[4].pen, CPen(PS_SOLID, 40, 0x0000FF));
 
-    // Without a beat where the page looks, the cells keep their labels and grids.
+    // Without an analysed beat where the page looks, the signal still prints (a blank page would
+    // read as asystole): each cell's window lies where it would around that beat, unmarked.
     recorder.Clear();
-    study.reads.clear();
     study.beats.clear();
+    study.currentPosition = 20000;
+    study.job.currentEcgBeatStep = 6;  // the beat looked for at 24800
     DrawPage();
-    EXPECT_TRUE(Polylines(recorder).empty());
-    EXPECT_TRUE(study.reads.empty());
+    const auto lines = Polylines(recorder);
+    ASSERT_EQ(lines.size(), 13u) << "strip and twelve cells, one run each";
+    EXPECT_EQ(lines[0].points.size(), 11761u);
+    EXPECT_EQ(lines[0].points[0].y - 1600, 20000 % 1000) << "the strip keeps the window's start";
+    EXPECT_EQ(lines[1].points.size(), 2881u);
+    EXPECT_EQ(lines[1].points[0].y - 1883, (24800 - 2881 / 2) % 1000) << "centred where the beat was looked for";
+    for (const auto& line : lines)
+        EXPECT_EQ(line.pen, CPen(PS_SOLID, 20, 0xFF0000)) << "no beat highlighted";
     const auto texts = Texts(recorder);
     for (const char* label : {"D1", "aVF", "V6", "D2"})
         EXPECT_NE(FindText(texts, label), nullptr) << label;
@@ -436,9 +444,12 @@ TEST_F(Pages, MeasurementBoxesPrintTheSelectedBeatAndDashesForWhatIsMissing)
                              "P axis: : - - -", "QRS axis: 45.00"})
         EXPECT_NE(FindText(texts, text), nullptr) << text;
 
-    // No beat: the frame alone.
+    // No beat: the box says so, in the user's language, instead of standing empty.
     study.beats.clear();
-    EXPECT_TRUE(draw().empty());
+    texts = draw();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "No beat was analysed at this position: the measurements are not available.");
+    EXPECT_EQ(texts[0].at, (POINT{200 + 100, -18700 - 100}));
     EXPECT_EQ(Lines(recorder), Frame(box));
 
     // Bazett's QT correction.
