@@ -79,7 +79,11 @@ PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host)
     PrintJobSteps& run = host.GetPrintSteps();
     const int total = run.Begin(UprightPageRect(printer.pageLayout().pageSize()));
     if (!host.RunPrintDialog(printer, 1, total)) {
+        // Nothing prints, but the job ends as a printed one does: the print menu it came from
+        // comes back.
+        const EndPrintingAction action = run.End();
         host.SetPrinting(false);
+        FollowEndOfJob(study, host, action);
         return outcome;
     }
     int first = 1;

@@ -33,6 +33,9 @@ struct RecordingHost : PrintHost {
     explicit RecordingHost(PrintStudy& study) : run(study) {}
 
     PrintRun run;  // the main view's print steps
+    // The main window: the preview's parent and the owner of the job's timers, which go with
+    // the test.
+    QWidget window;
     std::vector<std::string> statuses;
     std::vector<bool> printing;
     std::vector<UINT> commands;
@@ -42,7 +45,7 @@ struct RecordingHost : PrintHost {
     bool print = true;
     UINT disabledCommand = 0;  // a command the main window does not carry out now
 
-    QWidget* GetMainWindow() override { return nullptr; }
+    QWidget* GetMainWindow() override { return &window; }
     PrintJobSteps& GetPrintSteps() override { return run; }
     bool IsCommandEnabled(UINT command) override { return command != disabledCommand; }
     bool HasPrintMenu() override { return true; }
@@ -302,4 +305,31 @@ TEST_F(Preview, PrintCommandsAreOfferedWhenTheyCanPrint)
     ASSERT_TRUE(commands.OnCommand(33942));
     commands.GetPreview()->close();
     EXPECT_TRUE(commands.IsEnabled(57607)) << "the ECG preview's job prints again";
+}
+
+// Cancelling the print dialog prints nothing but ends the job all the same: a job from the
+// print menu, printed at once or from its preview, brings the menu back.
+TEST_F(Preview, ACancelledPrintDialogStillBringsThePrintMenuBack)
+{
+    WriteTemporary(CPrintMenuControl::GetDefaultConfig());
+    host.print = false;
+    for (const bool fromPreview : {false, true}) {
+        SCOPED_TRACE(fromPreview ? "from the preview" : "at once");
+        host.commands.clear();
+        host.printing.clear();
+        host.menu = [&] {
+            EXPECT_TRUE(commands.OnCommand(fromPreview ? 57609 : 33987));
+            return 1;
+        };
+        ASSERT_TRUE(commands.OnCommand(33977));
+        if (fromPreview) {
+            ASSERT_NE(commands.GetPreview(), nullptr);
+            Click(CPrintPreviewWnd::kPrintButton);
+        }
+        EXPECT_FALSE(QFileInfo::exists(host.pdf));
+        EXPECT_EQ(host.printing.back(), false);
+        EXPECT_TRUE(WaitFor([&] { return !host.commands.empty() && host.commands.back() == 33977; }));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(commands.GetPreview(), nullptr);
+    }
 }

@@ -23,8 +23,8 @@ struct PrintOutcome {
     std::string error;    // why nothing (or not everything) was printed
 };
 
-// Prints the job the study's flags choose. Cancelling the print dialog prints nothing and ends
-// nothing; a job that printed ends as the print loop ends it (the print menu may come back).
+// Prints the job the study's flags choose. The job ends as the print loop ends it (the print
+// menu may come back), also when the print dialog is cancelled and nothing prints.
 PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host);
 
 // What follows the end of a job: the print menu comes back 100 ms later for a job that came
