@@ -67,7 +67,7 @@ void FollowEndOfJob(PrintStudy& study, PrintHost& host, const EndPrintingAction&
         host.EndPrintMenu(2);
 }
 
-PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host)
+PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host, bool previewed)
 {
     PrintOutcome outcome;
     QPrinter printer(QPrinter::HighResolution);
@@ -77,7 +77,9 @@ PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host)
     }
     host.SetPrinting(true);
     PrintJobSteps& run = host.GetPrintSteps();
-    const int total = run.Begin(UprightPageRect(printer.pageLayout().pageSize()));
+    // A previewed job prints as the preview shows it: planning it again would put back the
+    // stage windows and beat steps the user changed there.
+    const int total = previewed ? run.GetPageTotal() : run.Begin(UprightPageRect(printer.pageLayout().pageSize()));
     if (!host.RunPrintDialog(printer, 1, total)) {
         // Nothing prints, but the job ends as a printed one does: the print menu it came from
         // comes back.

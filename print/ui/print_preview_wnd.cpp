@@ -250,7 +250,7 @@ void CPrintPreviewWnd::PrintJob()
     ended_ = true;
     host_.SetPrinting(false);
     hide();
-    PrintJobToPrinter(study_, host_);
+    PrintJobToPrinter(study_, host_, true);
     close();
 }
 

@@ -333,3 +333,30 @@ TEST_F(Preview, ACancelledPrintDialogStillBringsThePrintMenuBack)
         EXPECT_EQ(commands.GetPreview(), nullptr);
     }
 }
+
+// A live study's stage page whose beat and window the user moved in the preview prints with
+// them: printing from the preview does not plan the job again.
+TEST_F(Preview, PrintingFromThePreviewPrintsTheStageWindowsAndBeatsSetThere)
+{
+    WriteTemporary(CPrintMenuControl::GetDefaultConfig());
+    ASSERT_TRUE(commands.OnCommand(57609));
+    CPrintPreviewWnd* preview = commands.GetPreview();
+    ASSERT_NE(preview, nullptr);
+    preview->GoToPage(3);  // stage 0 ("Basal") on its 12-lead page: window at 0, beat step 6
+    ASSERT_EQ(preview->GetPageSlot().routine, PageRoutine::StageEcgPage);
+    Click(bar::kNextBeat);
+    FindControl<QSlider>(preview, bar::kSlider)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_EQ(study.job.stageTables.EcgRows[0].BeatStep, 7);
+    ASSERT_EQ(study.job.stageTables.EcgRows[0].WindowStart, 36000);
+
+    study.beatsAskedAt.clear();
+    Click(CPrintPreviewWnd::kPrintButton);
+    ASSERT_TRUE(QFileInfo::exists(host.pdf));
+    EXPECT_EQ(study.job.stageTables.EcgRows[0].BeatStep, 7);
+    EXPECT_EQ(study.job.stageTables.EcgRows[0].WindowStart, 36000);
+    const auto asked = [&](unsigned int frame) {
+        return std::find(study.beatsAskedAt.begin(), study.beatsAskedAt.end(), frame) != study.beatsAskedAt.end();
+    };
+    EXPECT_TRUE(asked(36000 + 7 * 800)) << "the page prints the beat chosen in the preview";
+    EXPECT_FALSE(asked(6 * 800)) << "not the one planning would choose";
+}

@@ -23,9 +23,10 @@ struct PrintOutcome {
     std::string error;    // why nothing (or not everything) was printed
 };
 
-// Prints the job the study's flags choose. The job ends as the print loop ends it (the print
-// menu may come back), also when the print dialog is cancelled and nothing prints.
-PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host);
+// Prints the job the study's flags choose, planned afresh; a `previewed` job (the one the
+// preview began and shows) prints as it stands. The job ends as the print loop ends it (the
+// print menu may come back), also when the print dialog is cancelled and nothing prints.
+PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host, bool previewed = false);
 
 // What follows the end of a job: the print menu comes back 100 ms later for a job that came
 // from it, and an open print menu ends after a job that did not.
