@@ -129,7 +129,7 @@ std::optional<CPrintMenuView::PageWindow> CPrintMenuView::EcgPageWindow(bool sta
     PageWindow window;
     if (!stage) {
         window.start = state.flags.PrintLastSecondsJob
-                           ? static_cast<long long>(m_Study.GetDisplayedSamples()) - 10000
+                           ? static_cast<long long>(state.lastSecondsEnd.value_or(m_Study.GetDisplayedSamples())) - 10000
                            : static_cast<long long>(m_Study.GetCurrentPosition());
         window.beatStep = std::clamp(state.currentEcgBeatStep, 1, 12);
         return window;

@@ -42,7 +42,7 @@ void CPrintMenuView::DrawCurrentStageLine(CDC* dc, const RECT& box, int, int, in
     long long position = 0;
     int e = 0;
     if (state.flags.PrintLastSecondsJob) {
-        position = static_cast<long long>(m_Study.GetDisplayedSamples()) + step * 800 - 10000;
+        position = static_cast<long long>(state.lastSecondsEnd.value_or(m_Study.GetDisplayedSamples())) + step * 800 - 10000;
         e = GetStageIndexAt(static_cast<int>(std::clamp<long long>(position, INT_MIN, INT_MAX)));
     } else {
         const long long current = m_Study.GetCurrentPosition();

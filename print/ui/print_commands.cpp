@@ -1,12 +1,20 @@
 #include "zave/print/ui/print_commands.h"
 
+#include "zave/core/helpers.h"
 #include "zave/print/ui/print_output.h"
 
 #include <QPrinter>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace zave::print {
+
+namespace {
+
+constexpr unsigned kWaitsForPreviewText = 5301;  // "The print waits for the print preview to close."
+
+}  // namespace
 
 PrintCommands::PrintCommands(PrintStudy& study, PrintHost& host) : study_(study), host_(host) {}
 
@@ -20,14 +28,44 @@ bool PrintCommands::OnCommand(UINT command)
 {
     if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands))
         return false;
-    if (preview_) {
-        preview_->raise();
-        preview_->activateWindow();
-        return true;
-    }
-    Carry(ApplyPrintCommand(study_.GetPrintJobState().flags, static_cast<int>(command), study_.IsFullDisclosureReview(),
-                            study_.IsScanning()));
+    // The seconds a last-seconds job prints are those before the command, also when it waits.
+    const unsigned int displayed = study_.GetDisplayedSamples();
+    const auto run = [this, command, displayed](bool waited) {
+        TPrintJobState& state = study_.GetPrintJobState();
+        if (waited)
+            state.lastSecondsEnd = displayed;
+        Carry(ApplyPrintCommand(state.flags, static_cast<int>(command), study_.IsFullDisclosureReview(),
+                                study_.IsScanning()));
+        state.lastSecondsEnd.reset();
+    };
+    if (!Wait([run] { run(true); }))
+        run(false);
     return true;
+}
+
+bool PrintCommands::Wait(std::function<void()> request)
+{
+    if (!preview_)
+        return false;
+    waiting_.push_back(std::move(request));
+    host_.SetStatusText(FormatResourceString(kWaitsForPreviewText));
+    preview_->raise();
+    preview_->activateWindow();
+    return true;
+}
+
+void PrintCommands::CarryWaiting()
+{
+    if (carryingWaiting_)
+        return;
+    carryingWaiting_ = true;
+    // A request that opens a preview stops the round; the rest wait for that one to close.
+    while (!preview_ && !waiting_.empty()) {
+        const std::function<void()> request = std::move(waiting_.front());
+        waiting_.pop_front();
+        request();
+    }
+    carryingWaiting_ = false;
 }
 
 bool PrintCommands::IsEnabled(UINT command) const
@@ -46,16 +84,16 @@ bool PrintCommands::IsEnabled(UINT command) const
 
 void PrintCommands::PreviewMeasurementPicture()
 {
-    if (preview_)
-        return;
-    Carry(zave::print::PreviewMeasurementPicture(study_.GetPrintJobState().flags));
+    const auto run = [this] { Carry(zave::print::PreviewMeasurementPicture(study_.GetPrintJobState().flags)); };
+    if (!Wait(run))
+        run();
 }
 
 void PrintCommands::PreviewPtvPages()
 {
-    if (preview_)
-        return;
-    Carry(zave::print::PreviewPtvPages(study_.GetPrintJobState().flags));
+    const auto run = [this] { Carry(zave::print::PreviewPtvPages(study_.GetPrintJobState().flags)); };
+    if (!Wait(run))
+        run();
 }
 
 void PrintCommands::Carry(const PrintCommandAction& action)
@@ -87,6 +125,9 @@ void PrintCommands::Carry(const PrintCommandAction& action)
 void PrintCommands::OpenPreview()
 {
     preview_ = new CPrintPreviewWnd(study_, host_, host_.GetMainWindow());
+    // Once the preview is gone (and the job's own end has run), the requests that waited for it.
+    QObject::connect(preview_, &QObject::destroyed, &context_,
+                     [this] { QTimer::singleShot(0, &context_, [this] { CarryWaiting(); }); });
     preview_->Open(pageSize_.value_or(QPrinter().pageLayout().pageSize()));
     preview_->show();
 }

@@ -307,6 +307,42 @@ TEST_F(Preview, PrintCommandsAreOfferedWhenTheyCanPrint)
     EXPECT_TRUE(commands.IsEnabled(57607)) << "the ECG preview's job prints again";
 }
 
+// Print requests that come while a preview is open (the automatic print of a stage change, the
+// measurement dialog's picture) wait for it and then run in their order; the last-seconds print
+// prints the seconds before it was asked for, not those before the preview closed.
+TEST_F(Preview, PrintsAskedForDuringAPreviewWaitForItToClose)
+{
+    study.Record(60000);
+    study.displayedSamples = 30000;
+    study.flash = CPrintFormat(3, 4, 1, 25, 1, 0, 0xE00, 100, 0, 0, 1, 0);
+    ASSERT_TRUE(commands.OnCommand(33942));
+    CPrintPreviewWnd* preview = commands.GetPreview();
+    ASSERT_NE(preview, nullptr);
+
+    ASSERT_TRUE(commands.OnCommand(1062));
+    commands.PreviewMeasurementPicture();
+    EXPECT_EQ(commands.GetWaitingCount(), 2);
+    EXPECT_EQ(commands.GetPreview(), preview);
+    EXPECT_TRUE(study.job.flags.PrintCurrentEcgJob) << "the preview's job is left as it is";
+    EXPECT_FALSE(QFileInfo::exists(host.pdf));
+    ASSERT_FALSE(host.statuses.empty());
+    EXPECT_EQ(host.statuses.back(), "The print waits for the print preview to close.");
+
+    study.displayedSamples = 50000;  // the test goes on
+    study.reads.clear();
+    preview->close();
+    ASSERT_TRUE(WaitFor([&] { return commands.GetPreview() != nullptr && commands.GetPreview() != preview; }))
+        << "the picture's preview follows the print";
+    EXPECT_TRUE(QFileInfo::exists(host.pdf));
+    EXPECT_EQ(host.statuses.back(), "The pages were written to " + host.pdf.toStdString());
+    EXPECT_TRUE(study.job.flags.PrintPictureJob);
+    EXPECT_EQ(commands.GetWaitingCount(), 0);
+    EXPECT_FALSE(study.job.lastSecondsEnd.has_value());
+    ASSERT_FALSE(study.reads.empty());
+    for (const auto& [first, count] : study.reads)
+        EXPECT_LT(first + count, 32000u) << "the ten seconds before 30000, around its beat step";
+}
+
 // Cancelling the print dialog prints nothing but ends the job all the same: a job from the
 // print menu, printed at once or from its preview, brings the menu back.
 TEST_F(Preview, ACancelledPrintDialogStillBringsThePrintMenuBack)

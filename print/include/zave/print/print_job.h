@@ -6,6 +6,7 @@
 
 #include "zave/print/stage_tables.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ struct TPrintJobState {
 
     int currentEcgBeatStep = 6;  // 1 to 12: the printed beat lies beatStep x 800 ms into the window
     int currentEcgLead = 0;      // 0 to 11
+    // The displayed-sample count a last-seconds job ends at when it prints later than it was
+    // asked for (it waited for the preview to close); otherwise the study's count at printing.
+    std::optional<unsigned int> lastSecondsEnd;
 
     // The names the print menu chose last (planning reads them).
     std::string printConfigName;

@@ -6,9 +6,12 @@
 #include "zave/print/ui/print_host.h"
 #include "zave/print/ui/print_preview_wnd.h"
 
+#include <QObject>
 #include <QPageSize>
 #include <QPointer>
 
+#include <deque>
+#include <functional>
 #include <optional>
 
 namespace zave::print {
@@ -26,16 +29,20 @@ public:
     PrintCommands& operator=(const PrintCommands&) = delete;
 
     // False for an id that is not a print command. While a preview is open it is brought to the
-    // front and the command waits for it to close.
+    // front and the command waits for it to close (the status bar says so); then the commands
+    // that waited are carried out in the order they came. A last-seconds print that waited
+    // prints the seconds before it was asked for (the automatic print of a stage change).
     bool OnCommand(UINT command);
     // Whether the command's menu item or button is offered: print (which prints the last job
     // again) once a job was chosen; the print menu when there is one and no scan runs; the
     // standard report once its report pages are drawn; every other print command always.
     bool IsEnabled(UINT command) const;
-    // The measurement dialog asks to print its picture.
+    // The measurement dialog asks to print its picture, and the late-potential analysis its
+    // pages; each waits as a command does while a preview is open.
     void PreviewMeasurementPicture();
-    // The late-potential analysis asks to print its pages.
     void PreviewPtvPages();
+    // Print requests that wait for the preview to close.
+    int GetWaitingCount() const { return static_cast<int>(waiting_.size()); }
 
     CPrintPreviewWnd* GetPreview() const { return preview_; }
     // The paper of the preview (the default printer's unless set).
@@ -44,12 +51,18 @@ public:
 private:
     void Carry(const PrintCommandAction& action);
     void OpenPreview();
+    // While a preview is open a request waits for it to close; false when it can run now.
+    bool Wait(std::function<void()> request);
+    void CarryWaiting();
 
     PrintStudy& study_;
     PrintHost& host_;
     QPointer<CPrintPreviewWnd> preview_;
     std::optional<QPageSize> pageSize_;
     bool menuRunning_ = false;
+    std::deque<std::function<void()>> waiting_;
+    bool carryingWaiting_ = false;  // the requests that waited are being carried out
+    QObject context_;  // the receiver of the preview's end: goes with these commands
 };
 
 }  // namespace zave::print
