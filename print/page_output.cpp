@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zave::print {
 
@@ -69,7 +70,9 @@ QImage RenderPage(const QPageSize& size, bool portrait, int dpi, int page, int l
     if (!portrait)
         pixels.transpose();
     QImage image(pixels, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    // White is every byte 0xFF in this format: one memset, several times faster than a fill at
+    // printer resolutions.
+    std::memset(image.bits(), 0xFF, static_cast<size_t>(image.sizeInBytes()));
     const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
