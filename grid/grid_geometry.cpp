@@ -7,6 +7,7 @@
 #include "zave/grid/grid_engine.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace zave::grid {
 
@@ -126,58 +127,43 @@ BOOL GridEngine::GetCellRect(int nRow, int nCol, RECT* pRect) const
     return TRUE;
 }
 
+namespace {
+
+// The index of the column or row under a position along one axis: -1 before the grid, else the
+// first fixed one, or the first scrolled one from the top-left, whose far edge lies beyond the
+// position; the count when the position lies beyond the last.
+int IndexAlong(int position, int fixedCount, int fixedExtent, int firstScrolled, int count,
+               const std::function<int(int)>& extentOf)
+{
+    if (position < 0)
+        return -1;
+    const bool inFixed = position < fixedExtent;
+    int edge = inFixed ? 0 : fixedExtent;
+    int index = inFixed ? 0 : firstScrolled;
+    const int end = inFixed ? fixedCount : count;
+    for (; index < end; ++index) {
+        edge += extentOf(index);
+        if (edge > position)
+            break;
+    }
+    return index;
+}
+
+}  // namespace
+
 CCellID GridEngine::GetCellFromPt(POINT point) const
 {
     const CCellID topLeft = GetTopLeftNonFixedCell();
     CCellID cell;
 
-    const int fixedWidth = GetFixedColumnWidth();
-    if (point.x < 0) {
-        cell.col = -1;
-    } else if (point.x < fixedWidth) {
-        int x = 0;
-        int col = 0;
-        for (; col < m_nFixedCols; ++col) {
-            x += GetColumnWidth(col);
-            if (x > point.x)
-                break;
-        }
-        cell.col = col;
-    } else {
-        int x = fixedWidth;
-        int col = topLeft.col;
-        for (; col < m_nCols; ++col) {
-            x += GetColumnWidth(col);
-            if (x > point.x)
-                break;
-        }
-        // A point right of the last column falls in the last column.
-        cell.col = col >= m_nCols ? m_nCols - 1 : col;
-    }
-
-    const int fixedHeight = GetFixedRowHeight();
-    if (point.y < 0) {
-        cell.row = -1;
-    } else if (point.y < fixedHeight) {
-        int y = 0;
-        int row = 0;
-        for (; row < m_nFixedRows; ++row) {
-            y += GetRowHeight(row);
-            if (y > point.y)
-                break;
-        }
-        cell.row = row;
-    } else {
-        int y = fixedHeight;
-        int row = topLeft.row;
-        for (; row < m_nRows; ++row) {
-            y += GetRowHeight(row);
-            if (y > point.y)
-                break;
-        }
-        // Below the last row there is no cell.
-        cell.row = row >= m_nRows ? -1 : row;
-    }
+    const int col = IndexAlong(point.x, m_nFixedCols, GetFixedColumnWidth(), topLeft.col, m_nCols,
+                               [this](int i) { return GetColumnWidth(i); });
+    // A point right of the last column falls in the last column.
+    cell.col = col >= m_nCols ? m_nCols - 1 : col;
+    const int row = IndexAlong(point.y, m_nFixedRows, GetFixedRowHeight(), topLeft.row, m_nRows,
+                               [this](int i) { return GetRowHeight(i); });
+    // Below the last row there is no cell.
+    cell.row = row >= m_nRows ? -1 : row;
     return cell;
 }
 

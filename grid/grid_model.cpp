@@ -311,29 +311,17 @@ BOOL GridEngine::GetCellItem(GridItem* pItem, int nRow, int nCol, UINT mask)
 
 BOOL GridEngine::SetItemText(int nRow, int nCol, const std::string& text)
 {
-    CGridCell* cell = GetCell(nRow, nCol);
-    if (!cell)
-        return FALSE;
-    cell->text = text;
-    return TRUE;
+    return SetCellField(nRow, nCol, &CGridCell::text, text);
 }
 
 BOOL GridEngine::SetItemData(int nRow, int nCol, LPARAM data)
 {
-    CGridCell* cell = GetCell(nRow, nCol);
-    if (!cell)
-        return FALSE;
-    cell->data = data;
-    return TRUE;
+    return SetCellField(nRow, nCol, &CGridCell::data, data);
 }
 
 BOOL GridEngine::SetItemImage(int nRow, int nCol, int image)
 {
-    CGridCell* cell = GetCell(nRow, nCol);
-    if (!cell)
-        return FALSE;
-    cell->image = image;
-    return TRUE;
+    return SetCellField(nRow, nCol, &CGridCell::image, image);
 }
 
 BOOL GridEngine::SetItemState(int nRow, int nCol, UINT state)

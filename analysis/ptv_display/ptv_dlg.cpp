@@ -394,24 +394,24 @@ void CPtvDlg::OnTemporal()
 
 void CPtvDlg::OnFrontal()
 {
-    if (!RequireProcessed())
-        return;
-    ResetParameters();
-    if (!IsTimeDomainCurrent())
-        AnalyseTimeDomain();
-    ComputeSpectra();
-    DrawOnCanvas([this](CDC& dc) { DrawFrontalView(dc); });
+    ShowSpectralView([this](CDC& dc) { DrawFrontalView(dc); });
 }
 
 void CPtvDlg::OnPhase()
 {
+    ShowSpectralView([this](CDC& dc) { DrawPhaseView(dc); });
+}
+
+void CPtvDlg::ShowSpectralView(const std::function<void(CDC&)>& draw)
+{
+    // The frequency views start from the default parameters and the current time-domain result.
     if (!RequireProcessed())
         return;
     ResetParameters();
     if (!IsTimeDomainCurrent())
         AnalyseTimeDomain();
     ComputeSpectra();
-    DrawOnCanvas([this](CDC& dc) { DrawPhaseView(dc); });
+    DrawOnCanvas(draw);
 }
 
 void CPtvDlg::OnPrintButton()

@@ -148,6 +148,28 @@ void CSerialPort::SetErrorFromErrno(int err)
     }
 }
 
+bool CSerialPort::BeginOnOpenPort()
+{
+    // Every call clears the last error; one on a closed port fails with an invalid handle.
+    lastError_ = 0;
+    if (fd_ < 0) {
+        SetError(error::InvalidHandle);
+        return false;
+    }
+    return true;
+}
+
+bool CSerialPort::ReadLineSettings(termios& line)
+{
+    if (!BeginOnOpenPort())
+        return false;
+    if (::tcgetattr(fd_, &line) != 0) {
+        SetError(error::InvalidHandle);
+        return false;
+    }
+    return true;
+}
+
 BOOL CSerialPort::IsOpen() const
 {
     return fd_ >= 0 && lastError_ == 0;
@@ -155,12 +177,9 @@ BOOL CSerialPort::IsOpen() const
 
 BOOL CSerialPort::SetBaudRate(DWORD baud)
 {
-    lastError_ = 0;
     termios line {};
-    if (fd_ < 0 || ::tcgetattr(fd_, &line) != 0) {
-        SetError(error::InvalidHandle);
+    if (!ReadLineSettings(line))
         return FALSE;
-    }
     const speed_t speed = SpeedFor(baud);
     if (speed == B0) {
         SetError(error::InvalidParameter);
@@ -173,12 +192,9 @@ BOOL CSerialPort::SetBaudRate(DWORD baud)
 
 BOOL CSerialPort::SetFormat(BYTE parity, BYTE dataBits, BYTE stopBits)
 {
-    lastError_ = 0;
     termios line {};
-    if (fd_ < 0 || ::tcgetattr(fd_, &line) != 0) {
-        SetError(error::InvalidHandle);
+    if (!ReadLineSettings(line))
         return FALSE;
-    }
     tcflag_t size = 0;
     switch (dataBits) {
     case 5: size = CS5; break;
@@ -210,12 +226,9 @@ BOOL CSerialPort::SetFormat(BYTE parity, BYTE dataBits, BYTE stopBits)
 
 BOOL CSerialPort::SetFlowControl(DWORD flags, WORD xonLimit, WORD xoffLimit, char xonChar, char xoffChar)
 {
-    lastError_ = 0;
     termios line {};
-    if (fd_ < 0 || ::tcgetattr(fd_, &line) != 0) {
-        SetError(error::InvalidHandle);
+    if (!ReadLineSettings(line))
         return FALSE;
-    }
     // DSR output flow control has no counterpart on this system; the DTR line is raised
     // either way, as the handshake would keep it while the port can take data.
     if (flags & SERIAL_FLOW_CTS_RTS)
@@ -241,11 +254,8 @@ BOOL CSerialPort::SetFlowControl(DWORD flags, WORD xonLimit, WORD xoffLimit, cha
 
 BOOL CSerialPort::SetQueueSizes(DWORD inQueue, DWORD outQueue)
 {
-    lastError_ = 0;
-    if (fd_ < 0) {
-        SetError(error::InvalidHandle);
+    if (!BeginOnOpenPort())
         return FALSE;
-    }
     // The kernel sizes its own queues; the request is kept for what it asked.
     inQueue_ = inQueue;
     outQueue_ = outQueue;
@@ -254,11 +264,8 @@ BOOL CSerialPort::SetQueueSizes(DWORD inQueue, DWORD outQueue)
 
 BOOL CSerialPort::SetReadTimeouts(DWORD interval, DWORD multiplier, DWORD constant)
 {
-    lastError_ = 0;
-    if (fd_ < 0) {
-        SetError(error::InvalidHandle);
+    if (!BeginOnOpenPort())
         return FALSE;
-    }
     readInterval_ = interval;
     readMultiplier_ = multiplier;
     readConstant_ = constant;
@@ -267,11 +274,8 @@ BOOL CSerialPort::SetReadTimeouts(DWORD interval, DWORD multiplier, DWORD consta
 
 BOOL CSerialPort::SetWriteTimeouts(DWORD multiplier, DWORD constant)
 {
-    lastError_ = 0;
-    if (fd_ < 0) {
-        SetError(error::InvalidHandle);
+    if (!BeginOnOpenPort())
         return FALSE;
-    }
     writeMultiplier_ = multiplier;
     writeConstant_ = constant;
     return TRUE;
@@ -279,11 +283,8 @@ BOOL CSerialPort::SetWriteTimeouts(DWORD multiplier, DWORD constant)
 
 BOOL CSerialPort::SetEventMask(DWORD mask)
 {
-    lastError_ = 0;
-    if (fd_ < 0) {
-        SetError(error::InvalidHandle);
+    if (!BeginOnOpenPort())
         return FALSE;
-    }
     eventMask_ = mask;
     Wake();
     return TRUE;
@@ -405,11 +406,8 @@ DWORD CSerialPort::Write(const void* buffer, int count)
 
 BOOL CSerialPort::ArmEventWait()
 {
-    lastError_ = 0;
-    if (fd_ < 0) {
-        SetError(error::InvalidHandle);
+    if (!BeginOnOpenPort())
         return FALSE;
-    }
     if (eventMask_ == 0) {
         SetError(error::InvalidParameter);
         return FALSE;

@@ -264,6 +264,16 @@ protected:
     void Invalidate(const RECT* rect = nullptr);
 
 private:
+    // Sets one field of an existing cell; FALSE when the cell does not exist.
+    template <class Field, class Value>
+    BOOL SetCellField(int nRow, int nCol, Field CGridCell::*field, const Value& value)
+    {
+        CGridCell* cell = GetCell(nRow, nCol);
+        if (!cell)
+            return FALSE;
+        cell->*field = value;
+        return TRUE;
+    }
     BOOL SortTextItems(int nCol, BOOL bAscending, int low, int high);
     void ScrollBy(int bar, UINT nSBCode, UINT nPos);
     int ScrollLimit(int bar) const;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+struct termios;
+
 // Event-mask bit of the reader's wait: characters were received.
 constexpr DWORD EV_RXCHAR = 0x0001;
 constexpr DWORD MAXDWORD = 0xFFFFFFFF;
@@ -90,6 +92,8 @@ private:
     bool ApplyTermios(const void* termiosRecord);
     void SetError(DWORD code) { lastError_ = code; }
     void SetErrorFromErrno(int err);
+    bool BeginOnOpenPort();
+    bool ReadLineSettings(termios& line);
     void Wake();
 
     std::string name_;

@@ -105,6 +105,7 @@ private:
     void StopProcessing();
     template <class F>
     void DrawOnCanvas(F&& draw);
+    void ShowSpectralView(const std::function<void(CDC&)>& draw);
     QPushButton* Button(int id) const;
 
     QImage m_Canvas;
