@@ -536,6 +536,12 @@ public:
     BOOL AskCloseStudy();
     static constexpr UINT kCloseStudyQuestionText = 464;  // "Do you want to close the current study?"
     static constexpr UINT kDataSavedText = 2164;          // "Data saved correctly"
+    // A recording without an R wave after its first minute: Save says nothing was saved;
+    // closing asks before the recording is dropped.
+    static constexpr UINT kNothingToSaveText = 5102;
+    static constexpr UINT kDropUnsavableText = 5103;
+    // Open Study read the study's rows but not its signal: "... %s ..." with the reasons.
+    static constexpr UINT kStudySignalUnreadText = 5104;
     static constexpr const char* kStudyNotSavedText =
         "The study could not be saved: %s\n\nThe recording is still in memory and nothing stored "
         "before has changed. Save it again before closing the study.";

@@ -105,12 +105,18 @@ void CMervaneDoc::OnOpenStudy()
         return;
     }
 
+    // The study shown is kept unless it is saved or the user lets it go.
+    if (!SaveModified())
+        return;
+
     // 4. The chosen study into a fresh recording store. The new study it replaces was never
     // saved: its findings go with it.
     m_FindingsFiles.AbandonNewStudy();
     SetLastQrsFrame(0);
     EndScanForOpenStudy();
     TStudyData s;
+    BOOL signalRead = FALSE;
+    QStringList unread;  // why the signal could not be read, told once below
     {
         // Reading the signal cannot stop half-way: the dialog has no Cancel.
         CProgressDlg progress(CProgressDlg::kOpeningStudyText, FALSE);
@@ -118,9 +124,14 @@ void CMervaneDoc::OnOpenStudy()
         progress.SetRange(0, 100);
         zave::com::ComPtr<ISampler> sampler = GetSampler();
         SamplerBlocks blocks(sampler.Get(), progress);
-        LoadStoredStudy(&m_Database, studyId, s, &blocks);
+        const DatabaseMessageHandler shown =
+            SetDatabaseMessageHandler([&unread](const QString& text) { unread << text; });
+        signalRead = LoadStoredStudy(&m_Database, studyId, s, &blocks);
+        SetDatabaseMessageHandler(shown);
         progress.DestroyWindow();
     }
+    if (!signalRead)
+        s.m_nSignalBlockSize = 0;
     const DWORD frames = DWORD(s.m_nSignalBlockSize / kFrameBytes);
 
     // 5. The study's values.
@@ -184,10 +195,11 @@ void CMervaneDoc::OnOpenStudy()
     else if (DocumentHost* host = GetHost())
         host->ShowReviewPane(false);
 
-    // 13. to 16.
+    // 13. to 16. A study whose signal could not be read is shown as far as it was read and
+    // never offered for saving: a save would replace its stored signal with nothing.
     m_StoredStudy = TRUE;
     m_ReportId = m_StudyId;
-    SetModifiedFlag(TRUE);
+    SetModifiedFlag(signalRead);
     SetLastQrsFrame(frames);
     SetLastAnalysedFrame(frames);
     LoadSettings();
@@ -197,6 +209,12 @@ void CMervaneDoc::OnOpenStudy()
         m_Ptv.OnStudyOpened(TRUE);
     else if (s.m_nStudyType == 0)
         m_Ptv.OnStudyOpened(FALSE);
+    if (!signalRead) {
+        if (unread.isEmpty())
+            unread << QStringLiteral("-");
+        AfxMessageBox(FormatResourceString(kStudySignalUnreadText, unread.join(u'\n').toStdString().c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 int CMervaneDoc::LoadStageRows(const TStudyData& study)

@@ -574,8 +574,11 @@ void CMervaneDoc::OnFileSave() { SaveStudy(); }
 BOOL CMervaneDoc::SaveStudy()
 {
     m_SavePreference.m_Restricted = m_StoredSignal;
-    if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
-        return TRUE;  // no beat beyond the first minute: nothing a study would keep
+    if (GetLastQrsFrame() <= kLeastSavedQrsFrame) {
+        // No beat beyond the first minute: nothing a study would keep, and the user is told.
+        AfxMessageBox(FormatResourceString(kNothingToSaveText), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     if (RunSavePreferenceDialog() != IDOK)
         return FALSE;
     m_SavePreference.SavePreferences();
@@ -592,6 +595,10 @@ BOOL CMervaneDoc::SaveModified()
 {
     if (!IsModified())
         return TRUE;
+    // A recording that cannot be saved is dropped only when the user says so.
+    if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
+        return AfxMessageBox(FormatResourceString(kDropUnsavableText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+               IDYES;
     // A Cancel, or a save that failed, keeps the study: the caller stops closing it.
     return SaveStudy();
 }

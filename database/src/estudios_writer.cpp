@@ -50,26 +50,45 @@ QVariantList StageValues(const TStageData& r)
 
 }  // namespace
 
+namespace {
+
+// The statement that writes the study row, with its values; empty when there is nothing to
+// write (no id and not a new study).
+QString StudyRowStatement(const TStudyData& s, int studyId, BOOL newStudy, QVariantList& values)
+{
+    if (studyId >= 0) {
+        values = UpdateStudyValues(s, studyId);
+        return QStringLiteral("UpdateStudyRow");
+    }
+    if (newStudy) {
+        values = InsertStudyValues(s);
+        return QStringLiteral("InsertStudyRow");
+    }
+    return QString();
+}
+
+}  // namespace
+
+void CEstudios::WriteStudyRow(TStudyData& s, int studyId)
+{
+    QVariantList values;
+    const QString statement = StudyRowStatement(s, studyId, m_bNewStudy, values);
+    if (statement.isEmpty())
+        return;
+    const StatementResult result = m_pDatabase->Execute(statement, values);
+    if (studyId < 0) {
+        // The new key comes from the insert itself.
+        s.m_nStudyId = result.rows.empty() ? 0 : result.rows.front().value(0).toInt();
+        m_bNewStudy = FALSE;
+    }
+}
+
 BOOL CEstudios::InsertOrUpdateStudyRow(TStudyData& s, int studyId)
 {
-    QString statement;
     QVariantList values;
-    if (studyId >= 0) {
-        statement = QStringLiteral("UpdateStudyRow");
-        values = UpdateStudyValues(s, studyId);
-    } else if (m_bNewStudy) {
-        statement = QStringLiteral("InsertStudyRow");
-        values = InsertStudyValues(s);
-    } else {
-        return TRUE;
-    }
+    const QString statement = StudyRowStatement(s, studyId, m_bNewStudy, values);
     try {
-        const StatementResult result = m_pDatabase->Execute(statement, values);
-        if (studyId < 0) {
-            // The new key comes from the insert itself.
-            s.m_nStudyId = result.rows.empty() ? 0 : result.rows.front().value(0).toInt();
-            m_bNewStudy = FALSE;
-        }
+        WriteStudyRow(s, studyId);
         return TRUE;
     } catch (const CDBException& e) {
         ReportDatabaseError(QStringLiteral("The study row waits for the next start: ") + e.m_strError,

@@ -174,9 +174,12 @@ std::string EncodePendingRecord(const PendingRecord& record)
             statement && i < statement->params.size() ? &statement->params[i] : nullptr;
         values.append(EncodeValue(record.values[i], param));
     }
-    return AsciiJson(QJsonObject{{QStringLiteral("id"), record.entryId},
-                                 {QStringLiteral("statement"), record.statement},
-                                 {QStringLiteral("values"), values}});
+    QJsonObject object{{QStringLiteral("id"), record.entryId},
+                       {QStringLiteral("statement"), record.statement},
+                       {QStringLiteral("values"), values}};
+    if (record.told)
+        object.insert(QStringLiteral("told"), true);
+    return AsciiJson(object);
 }
 
 std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QString* reason)
@@ -210,6 +213,7 @@ std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QStrin
     PendingRecord record;
     record.statement = statement->name;
     record.entryId = id;
+    record.told = o.value(QStringLiteral("told")).toBool(false);
     for (qsizetype i = 0; i < values.size(); ++i) {
         auto value = DecodeValue(values.at(i), statement->params[static_cast<std::size_t>(i)], reason);
         if (!value)

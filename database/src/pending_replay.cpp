@@ -4,6 +4,7 @@
 #include "database/pending_sql.h"
 
 #include "database/zave_database.h"
+#include "database_texts.h"
 
 #include <zave/log.h>
 
@@ -20,6 +21,35 @@ struct Block {
 };
 
 enum class Previous { None, Ran, Kept };
+
+// The new-message ids of the replay.
+constexpr unsigned kRefusedAgainText = 5106;   // %s statement, %s what it holds
+constexpr unsigned kNoStudyDroppedText = 5107;  // %s statement, %s what it holds
+
+// The statements whose first value is the id of the study the row belongs to.
+bool FirstValueIsStudyId(const QString& statement)
+{
+    static const QStringList names = {QStringLiteral("InsertStageRow"), QStringLiteral("RecordSignalFile"),
+                                      QStringLiteral("RecordCheckedSignalFile"), QStringLiteral("ReplaceSignalFile")};
+    return names.contains(statement);
+}
+
+// What an entry holds, for the user: its values in order, long texts cut short.
+QString Holding(const PendingRecord& entry)
+{
+    QStringList values;
+    for (const PendingValue& value : entry.values) {
+        if (value.placeholder != PendingValue::Placeholder::None) {
+            values << QStringLiteral("?");
+            continue;
+        }
+        QString text = value.value.toString();
+        if (text.size() > 40)
+            text = text.left(40) + QStringLiteral("...");
+        values << (value.value.typeId() == QMetaType::QString ? u'"' + text + u'"' : text);
+    }
+    return values.join(QStringLiteral(", "));
+}
 
 void Open(Block& block, Previous previous, const std::optional<int>& previousKey)
 {
@@ -112,6 +142,15 @@ ReplayOutcome ReplayPendingSql(CZaveDatabase& db)
                         value = PendingValue{stage.open && stage.key ? *stage.key : -1, {}};
                 }
             }
+            // A row of a study that never had a row of its own is not written under no study.
+            if (!orphan && FirstValueIsStudyId(entry.statement) && !entry.values.empty() &&
+                entry.values.front().placeholder == PendingValue::Placeholder::None &&
+                entry.values.front().value.toInt() <= 0) {
+                ReportDatabaseError(dbtext::Text(kNoStudyDroppedText, entry.statement, Holding(entry)), entry.statement);
+                ++outcome.rejected;
+                previous = Previous::None;
+                continue;
+            }
             if (orphan) {
                 ReportDatabaseError(QStringLiteral("A pending record was dropped: the study it belongs to is not known"),
                                     entry.statement);
@@ -149,15 +188,24 @@ ReplayOutcome ReplayPendingSql(CZaveDatabase& db)
                 previous = Previous::Ran;
                 previousKey = key;
             } catch (const CDBException& e) {
-                ReportDatabaseError(QStringLiteral("A pending statement was refused and waits for the next start: ") +
-                                        e.m_strError,
-                                    entry.statement);
+                // Told once; after that it only waits, with a line in the log.
+                if (!entry.told)
+                    ReportDatabaseError(dbtext::Text(kRefusedAgainText, entry.statement + QStringLiteral(": ") +
+                                                                            e.m_strError,
+                                                     Holding(entry)),
+                                        entry.statement);
+                else
+                    ++outcome.refusedAgain;
+                entry.told = true;
                 kept.push_back(EncodePendingRecord(entry));
                 ++outcome.kept;
                 previous = Previous::Kept;
             }
         }
 
+        if (outcome.refusedAgain > 0)
+            zave::log::Warning(std::to_string(outcome.refusedAgain) +
+                               " pending statements the user was told of are still refused");
         file.Rewrite(kept);
         try {
             // Every entry that ran is out of the file now.

@@ -357,10 +357,8 @@ BOOL CDB_DataEstudios::ReadSignalFile(int studyId, TStudyData& study, ISamplerBl
 
 BOOL CDB_DataEstudios::ReadStageFiles(int studyId, TStudyData& study, ISamplerBlocks* sampler)
 {
-    if (study.m_nSaveFormat == 1 && study.m_nTimeSaved == 30000) {
-        ReadFullStageFiles(studyId, study, sampler);
-        return TRUE;
-    }
+    if (study.m_nSaveFormat == 1 && study.m_nTimeSaved == 30000)
+        return ReadFullStageFiles(studyId, study, sampler);
     return ReadStageFilesOf(studyId, study, sampler, true);
 }
 
@@ -430,6 +428,28 @@ void CDB_DataEstudios::DeleteSignalFiles(int studyId)
                            e.m_strError.toStdString());
     }
     Close();
+}
+
+void CDB_DataEstudios::RemoveSignalFiles(const std::vector<QString>& names)
+{
+    const QString dataDir = ReadDataDirSetting();
+    for (const QString& name : names) {
+        if (!IsSignalFileName(name))
+            continue;
+        try {
+            // A file another study's row still names stays.
+            const StatementResult named = m_pDatabase->Execute(QStringLiteral("CountSignalFileRows"), {name});
+            if (!named.rows.empty() && named.rows.front().value(0).toInt() > 0)
+                continue;
+        } catch (const CDBException& e) {
+            zave::log::Warning("the signal file " + name.toStdString() + " stays: " + e.m_strError.toStdString());
+            continue;
+        }
+        std::error_code ec;
+        fs::remove(SignalFilePath(dataDir, name), ec);
+        if (ec)
+            zave::log::Warning("the signal file " + name.toStdString() + " could not be removed: " + ec.message());
+    }
 }
 
 int CDB_DataEstudios::FindStageOfFile(int fileNumber, int studyId)

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 double TextToNumber(const QString& text)
 {
     static const QRegularExpression number(
@@ -83,12 +85,19 @@ BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
 int CDB_Estudios::DeleteStudy(int studyId)
 {
     Close();
-    for (const char* statement : {"DeleteSignalRows", "DeleteErgoStudyStages", "DeleteStudy", "DeleteStudyData"}) {
-        try {
+    m_strDeleteError.clear();
+    try {
+        // All of the study's rows go together or none does.
+        std::optional<CZaveDatabase::Transaction> transaction;
+        if (!m_pDatabase->InTransaction())
+            transaction.emplace(*m_pDatabase);
+        for (const char* statement : {"DeleteSignalRows", "DeleteErgoStudyStages", "DeleteStudy", "DeleteStudyData"})
             m_pDatabase->Execute(QString::fromLatin1(statement), {studyId});
-        } catch (const CDBException& e) {
-            return e.m_nRetCode;
-        }
+        if (transaction)
+            transaction->Commit();
+    } catch (const CDBException& e) {
+        m_strDeleteError = e.m_strError;
+        return e.m_nRetCode;
     }
     return 1;
 }

@@ -106,6 +106,17 @@ public:
             throw SaveFailure{QStringLiteral("The signal folder %1 could not be written to the disk")
                                   .arg(QString::fromStdString(m_paths.front().parent_path().string()))};
     }
+    // Every file still in its folder: a folder removed since the files were written fails the
+    // save before any row names them.
+    void CheckStillThere() const
+    {
+        for (const fs::path& path : m_paths) {
+            std::error_code ec;
+            if (!fs::is_regular_file(path, ec))
+                throw SaveFailure{QStringLiteral("The signal file %1 is no longer on the disk")
+                                      .arg(QString::fromStdString(path.string()))};
+        }
+    }
     void Keep() { m_kept = true; }
 
 private:
@@ -239,15 +250,22 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
 
         // 2. The rows, in one transaction.
         CZaveDatabase::Transaction transaction(*m_pDatabase);
-        const int p = InsertOrUpdateStudyRow(s, s.m_nStudyId) ? 0 : 1;
+        // Without its own row the study is not stored: its stages are never written under a
+        // study that does not exist, nor queued for one.
+        try {
+            WriteStudyRow(s, s.m_nStudyId);
+        } catch (const CDBException& e) {
+            throw SaveFailure{QStringLiteral("The database refused the study's row: ") + e.m_strError};
+        }
+        if (s.m_nStudyId <= 0)
+            throw SaveFailure{QStringLiteral("The study has no row in the database")};
         SaveStep();
-        const StoredRows storedRows = p == 0 && s.m_nStudyId > 0 ? ReadStoredRows(*m_pDatabase, s.m_nStudyId)
-                                                                 : StoredRows{};
+        const StoredRows storedRows = ReadStoredRows(*m_pDatabase, s.m_nStudyId);
         for (int i = 0; i < n; ++i) {
             TStageData& d = stages[static_cast<std::size_t>(i)];
             d.m_nStudyId = s.m_nStudyId;
             const std::size_t at = static_cast<std::size_t>(i);
-            int mode = p;
+            int mode = 0;
             const bool newRow = at >= storedRows.stageKeys.size();
             const int key = WriteStageRow(d, mode, newRow, [&] { return storedRows.stageKeys[at]; });
             const QString name = SignalFileName(base + i);
@@ -259,9 +277,8 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
                 AppendPendingSql(*m_pDatabase, PendingRecord::Marker(PendingMarker::StageEnd));
             SaveStep();
         }
-        if (p == 1)
-            AppendPendingSql(*m_pDatabase, PendingRecord::Marker(PendingMarker::StudyEnd));
         SaveStep();
+        files.CheckStillThere();
         transaction.Commit();
         files.Keep();
         SaveStep();

@@ -54,6 +54,20 @@ QVariant DateTimeValue(const QVariant& value)
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
+// A surrogate without its partner becomes U+FFFD: SQLite's conversion from UTF-16 would
+// otherwise take the character after it as the partner and lose it.
+QString WithoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 QVariant BindValue(SqlParam param, const QVariant& value)
 {
     const bool missing = !value.isValid();
@@ -66,7 +80,7 @@ QVariant BindValue(SqlParam param, const QVariant& value)
         if (missing)
             return QVariant(QMetaType::fromType<QString>());
         const QString text = value.toString();
-        return text.isNull() ? QString(QStringLiteral("")) : text;
+        return text.isNull() ? QString(QStringLiteral("")) : WithoutLoneSurrogates(text);
     }
     case SqlParam::Filter:
         return ContainsPattern(missing ? QString() : value.toString());

@@ -216,10 +216,15 @@ TEST_P(PendingSqlTest, RefusedEntryStaysAndTheEntriesAfterItStillRunOnce)
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 3);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
     EXPECT_EQ(db_.PendingFile().ReadAll().size(), 7u);
+    // The user hears of the refused entry once.
+    EXPECT_EQ(messages_.messages.size(), 1u);
 
-    // Still refused at the next start: nothing runs twice.
-    Replay({0, 3, 0});
+    // Still refused at the next start: nothing runs twice, and it is not told again.
+    const ReplayOutcome again = ReplayPendingSql(db_);
+    EXPECT_EQ(again.kept, 3);
+    EXPECT_EQ(again.refusedAgain, 1);
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 3);
+    EXPECT_EQ(messages_.messages.size(), 1u);
 
     // Once the database takes it, the study and what waited for its key are written.
     Sql(QStringLiteral("DROP INDEX one_operator"));
@@ -232,6 +237,24 @@ TEST_P(PendingSqlTest, RefusedEntryStaysAndTheEntriesAfterItStillRunOnce)
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("Taken"));
     EXPECT_EQ(q.value(1).toInt(), 111);
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("00000007"));
+    EXPECT_FALSE(std::filesystem::exists(db_.PendingFile().Path()));
+}
+
+TEST_P(PendingSqlTest, RowsOfAStudyThatNeverHadARowAreDroppedAndTold)
+{
+    // What an older program queued under the study id -1 of a study whose row was refused.
+    std::vector<PendingValue> stage = StageInsert(120).values;
+    stage.front() = PendingValue{-1, {}};
+    Append({PendingRecord::Entry(QStringLiteral("InsertStageRow"), stage), M(PendingMarker::StageStart),
+            PendingRecord::Entry(QStringLiteral("RecordSignalFile"),
+                                 {PendingValue{-1, {}}, PendingValue{QStringLiteral("00000009"), {}},
+                                  PendingValue::StageKey()}),
+            M(PendingMarker::StageEnd), StudyInsert(QStringLiteral("Kept"))});
+    Replay({1, 0, 2});
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 1);
+    EXPECT_EQ(messages_.messages.size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(db_.PendingFile().Path()));
 }
 

@@ -56,6 +56,35 @@ protected:
     }
 };
 
+TEST_P(StudyRecordsTest, ALoneSurrogateIsStoredAsAReplacementAndKeepsTheNextCharacter)
+{
+    const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("1"));
+    const QString high(QChar(char16_t(0xD83D)));
+    const QString low(QChar(char16_t(0xDE00)));
+    const QString replaced(QChar::ReplacementCharacter);
+    const QString a = QStringLiteral("a");
+    const QString b = QStringLiteral("b");
+    const struct {
+        QString typed;
+        QString stored;
+    } cases[] = {
+        {high + a + b, replaced + a + b},
+        {a + low + b, a + replaced + b},
+        {a + high, a + replaced},
+        {high + low + b, high + low + b},  // a whole pair stays
+    };
+    for (const auto& c : cases) {
+        CEstudios writer(&db_);
+        TStudyData s = NewStudy(patient);
+        s.m_strMedication = c.typed;
+        writer.SetNewStudy(TRUE);
+        ASSERT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));
+        TStudyData read;
+        ASSERT_TRUE(CDB_Estudios(&db_).GetStudyData4(s.m_nStudyId, read));
+        EXPECT_EQ(read.m_strMedication, c.stored);
+    }
+}
+
 TEST_P(StudyRecordsTest, StudyRowIsInsertedWithItsOwnKeyUpdatedAndReadBack)
 {
     const int patient = AddPatient(QStringLiteral("José"), QStringLiteral("Muñoz"), QStringLiteral("123"));

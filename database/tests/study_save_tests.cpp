@@ -4,6 +4,7 @@
 
 #include "database/database_settings.h"
 #include "database/pending_sql.h"
+#include "database/save_steps.h"
 #include "database/signal_files.h"
 #include "database/study_records.h"
 
@@ -213,31 +214,72 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     EXPECT_EQ(s.m_nBaseFileNumber, base);
 }
 
-TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesWaitsWithItsStagesInThePendingFile)
+TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesFailsTheSaveAndQueuesNothing)
 {
     UseDataDir();
     FakeSamplerBlocks sampler(5000);
     TStudyData s = NewStudy();
+    const int base = s.m_nBaseFileNumber;
     s.m_strPrintConfig = QString(51, u'c');  // longer than the column
     CEstudios writer(&db_);
     writer.SetNewStudy(TRUE);
     DWORD lastR = 2500;
     const std::vector<TErgoEvent> events = {Event(0, 0, "Basal"), Event(1000, 1, "Stage 1")};
-    ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE));
+    EXPECT_FALSE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE));
+    EXPECT_FALSE(writer.m_strSaveError.isEmpty());
+    EXPECT_EQ(s.m_nStudyId, -1);
+    EXPECT_TRUE(writer.m_bNewStudy);
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
+    EXPECT_TRUE(db_.PendingFile().ReadAll().empty());
+    EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base))));
+
+    // A writer that lost its new-study flag has no row to write stages under: it fails too.
+    CEstudios later(&db_);
+    later.SetNewStudy(FALSE);
+    EXPECT_FALSE(later.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE));
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = -1")), 0);
+
+    // Put right, the same study saves whole under its own id.
+    s.m_strPrintConfig = QStringLiteral("Config A");
+    ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE)) << writer.m_strSaveError.toStdString();
+    EXPECT_GT(s.m_nStudyId, 0);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {s.m_nStudyId}), 2);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("EstudioID = ?"), {s.m_nStudyId}), 2);
+    EXPECT_TRUE(db_.PendingFile().ReadAll().empty());
+}
+
+CZaveDatabase* g_removeFolderOf = nullptr;
+
+// Removes the signal folder once the save's transaction is open, after its files were written.
+void RemoveSignalFolderInTransaction(int)
+{
+    if (g_removeFolderOf && g_removeFolderOf->InTransaction()) {
+        g_removeFolderOf = nullptr;
+        std::error_code ec;
+        std::filesystem::remove_all(SignalFilePath(ReadDataDirSetting(), SignalFileName(1)).parent_path(), ec);
+    }
+}
+
+TEST_P(StudySaveTest, ASignalFolderRemovedBeforeTheCommitFailsTheSave)
+{
+    UseDataDir();
+    FakeSamplerBlocks sampler(5000);
+    TStudyData s = NewStudy();
+    CEstudios writer(&db_);
+    writer.SetNewStudy(TRUE);
+    DWORD lastR = 4500;
+    g_removeFolderOf = &db_;
+    zave::database::SetSaveStepHook(&RemoveSignalFolderInTransaction);
+    const BOOL saved = writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE);
+    zave::database::SetSaveStepHook(nullptr);
+    g_removeFolderOf = nullptr;
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(writer.m_strSaveError.contains(QStringLiteral("no longer"))) << writer.m_strSaveError.toStdString();
     EXPECT_EQ(s.m_nStudyId, -1);
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
-    const std::vector<std::string> pending = db_.PendingFile().ReadAll();
-    ASSERT_EQ(pending.size(), 11u);
-    EXPECT_EQ(DecodePendingRecord(pending[0])->statement, QStringLiteral("InsertStudyRow"));
-    EXPECT_EQ(pending[1], kNoStudyStart);
-    for (int stage = 0; stage < 2; ++stage) {
-        EXPECT_EQ(DecodePendingRecord(pending[2 + 4 * stage])->statement, QStringLiteral("InsertStageRow"));
-        EXPECT_EQ(pending[3 + 4 * stage], kNoEtapaStart);
-        EXPECT_EQ(DecodePendingRecord(pending[4 + 4 * stage])->statement, QStringLiteral("RecordCheckedSignalFile"));
-        EXPECT_EQ(pending[5 + 4 * stage], kNoEtapaEnd);
-    }
-    EXPECT_EQ(pending[10], kNoStudyEnd);
-    EXPECT_EQ(FileBytes(s.m_nBaseFileNumber + 1).size(), 4u + 1500u * 16u);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StudySaveTest,

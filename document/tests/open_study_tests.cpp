@@ -19,13 +19,16 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
+#include <filesystem>
+#include <fstream>
+
 namespace document_test {
 namespace {
 
 class OpenStudyTest : public EngineDocumentFixture {
 protected:
     // The stored study of one patient, in the given type of save.
-    int SaveStudy(int saveFormat)
+    int SaveStudy(int saveFormat, int firstFile = 500)
     {
         CZaveDatabase& db = Document().GetDatabase();
         QSqlQuery patient(db.Handle());
@@ -35,6 +38,7 @@ protected:
         zave::testing::StoredStudy study;
         study.patientId = patient.value(0).toInt();
         study.saveFormat = saveFormat;
+        study.firstFile = firstFile;
         return zave::testing::SaveStoredStudy(db, study, recorded);
     }
 
@@ -178,6 +182,81 @@ TEST_P(OpenStudyTest, AStudyOpenedWithItsMeasurementsShowsItsTrendsAndFindsItsBe
     EXPECT_EQ(doc.GetMeasurementDialogState(), 1);
     EXPECT_FALSE(doc.ShowBeatMeasurementsClose(2900));
     doc.SetHost(nullptr);
+}
+
+TEST_P(OpenStudyTest, OpeningAnotherStudyAsksAboutTheModifiedOneFirst)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    const int first = SaveStudy(1, 600);
+    const int second = SaveStudy(1, 700);
+    doc.searchResult = IDOK;
+    doc.searchedStudy = first;
+    doc.OnOpenStudy();
+    ASSERT_TRUE(doc.IsModified());
+
+    // The shown study cannot be saved (no beat after its first minute): No keeps it.
+    app.messages.clear();
+    app.answer = IDNO;
+    doc.searchedStudy = second;
+    doc.OnOpenStudy();
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_NE(app.messages[0].find("lose the recording?"), std::string::npos) << app.messages[0];
+    EXPECT_EQ(doc.GetStudyId(), first);
+    app.answer = IDYES;
+    doc.OnOpenStudy();
+    EXPECT_EQ(doc.GetStudyId(), second);
+}
+
+TEST_P(OpenStudyTest, ADamagedOrMissingSignalIsToldAndTheStudyIsNotOfferedForSaving)
+{
+    namespace fs = std::filesystem;
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    enum class Damage { Deleted, ByteFlipped, CutInHalf, FolderGone };
+    const struct {
+        Damage damage;
+        int timeSaved;  // 30000: the stage files read whole
+    } cases[] = {{Damage::Deleted, 10}, {Damage::ByteFlipped, 10}, {Damage::CutInHalf, 10},
+                 {Damage::Deleted, 30000}, {Damage::FolderGone, 10}};
+    int firstFile = 600;
+    for (const auto& c : cases) {
+        const int id = SaveStudy(1, firstFile);
+        firstFile += 10;
+        CZaveDatabase& db = doc.GetDatabase();
+        QSqlQuery update(db.Handle());
+        ASSERT_TRUE(update.exec(QStringLiteral("UPDATE Estudios SET TimeSaved = %1 WHERE ID = %2").arg(c.timeSaved).arg(id)));
+        const QString name = db.Execute(QStringLiteral("GetSignalData2"), {id}).rows.back().value(2).toString();
+        const fs::path file = SignalFilePath(ReadDataDirSetting(), name);
+        switch (c.damage) {
+        case Damage::Deleted: fs::remove(file); break;
+        case Damage::ByteFlipped: {
+            std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekg(100);
+            const char byte = char(f.get() ^ 0x20);
+            f.seekp(100);
+            f.put(byte);
+            break;
+        }
+        case Damage::CutInHalf: fs::resize_file(file, fs::file_size(file) / 2); break;
+        case Damage::FolderGone: fs::remove_all(file.parent_path()); break;
+        }
+
+        app.messages.clear();
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        ASSERT_EQ(app.messages.size(), 1u) << int(c.damage);
+        EXPECT_EQ(app.messages[0].rfind("The study was opened without its signal", 0), 0u) << app.messages[0];
+        // What was read is there; the signal is not, and a save could not replace the stored one.
+        EXPECT_EQ(doc.GetStudyId(), id);
+        EXPECT_EQ(doc.GetPatientName(), "Lima, Ana");
+        EXPECT_EQ(doc.GetErgoEventArray().size(), 3u);
+        EXPECT_EQ(doc.GetRecordingLength(), 0u);
+        EXPECT_FALSE(doc.IsModified()) << int(c.damage);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OpenStudyTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),

@@ -447,15 +447,28 @@ TEST_F(ScanFixture, SaveKeepsTheChangedFlagUntilTheStudyIsSaved)
     EXPECT_EQ(doc.saves, 2);
 }
 
-TEST_F(ScanFixture, ShortRecordingsAreNotOfferedForSaving)
+TEST_F(ScanFixture, ShortRecordingsAreNotSavedAndAreDroppedOnlyWhenTheUserSaysSo)
 {
     ScanDocument& doc = Doc();
     doc.SetLastQrsFrame(60000);
     doc.SetStudyChanged(TRUE);
+    app.messages.clear();
     Run(ID_FILE_SAVE);
     EXPECT_EQ(doc.saveDialogs, 0);
     EXPECT_EQ(doc.saves, 0);
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages.back().rfind("No R wave was detected", 0), 0u) << app.messages.back();
+    EXPECT_TRUE(doc.IsStudyChanged());
+
+    // Closing asks; No keeps the recording, Yes drops it.
+    app.answer = IDNO;
+    EXPECT_FALSE(doc.SaveModified());
+    EXPECT_FALSE(doc.CanCloseFrame(nullptr));
+    EXPECT_EQ(app.messages.size(), 3u);
+    EXPECT_NE(app.messages.back().find("lose the recording?"), std::string::npos) << app.messages.back();
+    app.answer = IDYES;
     EXPECT_TRUE(doc.SaveModified());
+    EXPECT_EQ(doc.saves, 0);
 }
 
 TEST_F(ScanFixture, ARestartGoesOnWithTheRecordingAndTheShownFilters)

@@ -41,6 +41,7 @@ struct PendingRecord {
     QString statement;                 // the catalogue statement of an entry
     std::vector<PendingValue> values;  // its arguments
     QString entryId;                   // unique per entry, so a replayed entry is known
+    bool told = false;                 // the user has been told that the database refuses it
 
     static PendingRecord Marker(PendingMarker marker);
     // An entry; values are taken as they are.
@@ -104,6 +105,8 @@ struct ReplayOutcome {
     int executed = 0;  // entries that ran now
     int kept = 0;      // entries left in the file for the next start
     int rejected = 0;  // records dropped because they are not entries of the catalogue
+                       // or rows of a study that was never stored
+    int refusedAgain = 0;  // kept entries the user had been told of before (not told again)
 };
 
 // Executes the pending entries in order, each once: an entry that runs is never run again,

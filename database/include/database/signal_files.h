@@ -117,6 +117,8 @@ public:
     BOOL ReadFullStageFiles(int studyId, TStudyData& study, ISamplerBlocks* sampler);
     // Removes the files of a study; files already gone are no failure.
     void DeleteSignalFiles(int studyId);
+    // Removes the named signal files that no row names any more.
+    void RemoveSignalFiles(const std::vector<QString>& names);
     // The EtapaID of the study's row for the file "%08d" of the number, -1 when none.
     // Database failures reach the caller.
     int FindStageOfFile(int fileNumber, int studyId);

@@ -129,9 +129,11 @@ public:
 
     // Reads the study's row into the record; TRUE when a row was read.
     BOOL GetStudyData4(int studyId, TStudyData& study);
-    // Deletes the study's rows: its signal rows, stage rows, study row and study data.
-    // 1, or the driver's negative error code of the first statement that failed.
+    // Deletes the study's rows: its signal rows, stage rows, study row and study data, in one
+    // transaction (or in the caller's). 1, or the driver's negative error code of the first
+    // statement that failed, with every row kept and m_strDeleteError saying why.
     int DeleteStudy(int studyId);
+    QString m_strDeleteError;
 
     int m_ID = 0;
     QDateTime m_fecha;
@@ -243,6 +245,8 @@ public:
     // Updates the study row (id >= 0) or inserts it once (new-study flag), taking the new key
     // into the record. TRUE when written, FALSE when its statement went to the pending file.
     BOOL InsertOrUpdateStudyRow(TStudyData& study, int studyId);
+    // The same write without the pending file: a refusal throws CDBException.
+    void WriteStudyRow(TStudyData& study, int studyId);
     // Inserts or updates one stage row and has its signal file written with its row.
     // pendingMode 0: the study row exists; 1: the study row is pending.
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
@@ -257,9 +261,11 @@ public:
     // the rows no longer name removed and `Last_FileName` moved past the new numbers; the
     // record's base file number is the new one. A kill at any point leaves the stored study
     // with its own signal, and the new save either whole or not at all (files that no row
-    // names are set aside at the next start, SetAsideUnnamedSignalFiles). Statements the
-    // database refuses wait in the pending file as usual. FALSE when the save could not be
-    // kept (m_strSaveError says why): nothing of it stays and what was stored is as it was.
+    // names are set aside at the next start, SetAsideUnnamedSignalFiles). A study row the
+    // database refuses fails the save: a study is stored only with its own row. Stage and
+    // file statements refused under a known study row wait in the pending file. FALSE when
+    // the save could not be kept (m_strSaveError says why): nothing of it stays and what was
+    // stored is as it was.
     // lastRFrame: the frame of the last R wave; it becomes lastAnalysedFrame when it lies
     // before the last event. The last saved file number is no longer needed: the rows tell.
     BOOL SaveStudy(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,

@@ -134,7 +134,14 @@ BOOL CPersonDlg::OnInitDialog()
     try {
         m_pEditor->Prepare(QDate::currentDate());
     } catch (const CDBException& e) {
-        ReportStatementFailure(e);
+        if (!m_pEditor->ReadFailed())
+            ReportStatementFailure(e);
+    }
+    if (m_pEditor->ReadFailed()) {
+        // Nothing was read to write back: OK would write the empty boxes over the record.
+        if (auto* ok = zave::docview::FindControl<QPushButton>(this, IDOK))
+            ok->setEnabled(false);
+        MessageBox(ResText(kStrRecordNotRead), MB_OK | MB_ICONEXCLAMATION);
     }
     return TRUE;
 }

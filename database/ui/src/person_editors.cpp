@@ -131,9 +131,11 @@ void CPersonEditor::Prepare(const QDate& today)
     auto read = [&](const auto& step) {
         try {
             step();
+            return true;
         } catch (const CDBException& e) {
             if (!failure)
                 failure = e;
+            return false;
         }
     };
     m_Today = today;
@@ -144,7 +146,7 @@ void CPersonEditor::Prepare(const QDate& today)
     m_Year = today.year();
     m_Age = AgeText(today, today);
     if (m_Edit) {
-        read([&] { Load(); });
+        m_ReadFailed = !read([&] { Load(); });
     } else if (m_AutoId && m_pDatabase) {
         // Editing a stored person never makes a new id.
         read([&] {
@@ -160,6 +162,9 @@ void CPersonEditor::Prepare(const QDate& today)
 
 std::optional<EditorRefusal> CPersonEditor::Save()
 {
+    // A record that could not be read is never written over with what the editor shows.
+    if (m_ReadFailed)
+        return EditorRefusal{0, ResText(kStrRecordNotRead)};
     const QString message = ResText(m_Edit ? UpdateErrorString() : InsertErrorString());
     // The fields the dialog marks as required: the database is not relied on to refuse them.
     for (const TextField& field : Fields()) {
@@ -244,9 +249,10 @@ void CPatientEditor::SelectProfession()
 void CPatientEditor::Load()
 {
     TPatientData p;
+    BOOL read = FALSE;
     if (m_pDatabase) {
         CDB_Pacientes rs(m_pDatabase);
-        rs.GetPatientData2(m_EditedId, &p);
+        read = rs.GetPatientData2(m_EditedId, &p);
     }
     m_FirstName = p.firstName;
     m_FamilyName = p.familyName;
@@ -268,6 +274,9 @@ void CPatientEditor::Load()
         m_ProfessionIndex = index;
         m_Profession = m_Professions.At(index).text;
     }
+    if (!read)
+        throw CDBException(QStringLiteral("The patient's record %1 could not be read").arg(m_EditedId),
+                           QStringLiteral("GetPatientData2"), -1);
 }
 
 int CPatientEditor::CountOthersWithId(const QString& idText)
@@ -350,9 +359,10 @@ void COperatorEditor::SelectTitle()
 void COperatorEditor::Load()
 {
     TOperatorData p;
+    BOOL read = FALSE;
     if (m_pDatabase) {
         CDB_Operadores rs(m_pDatabase);
-        rs.GetOperatorData(m_EditedId, &p);
+        read = rs.GetOperatorData(m_EditedId, &p);
     }
     m_FirstName = p.firstName;
     m_FamilyName = p.familyName;
@@ -376,6 +386,9 @@ void COperatorEditor::Load()
         m_TitleIndex = index;
         m_Title = m_Titles.At(index).text;
     }
+    if (!read)
+        throw CDBException(QStringLiteral("The attendant's record %1 could not be read").arg(m_EditedId),
+                           QStringLiteral("GetOperatorData"), -1);
 }
 
 int COperatorEditor::CountOthersWithId(const QString& idText)

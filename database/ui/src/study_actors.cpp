@@ -4,10 +4,12 @@
 
 #include "database/database_settings.h"
 #include "database/ui/texts.h"
+#include "zave/core/helpers.h"
 
 #include <zave/registry.h>
 
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -221,6 +223,17 @@ std::optional<EditorRefusal> CStudyActors::CheckLimits() const
     for (const auto& [control, text] : texts)
         if (text->size() > kTextLimit)
             return EditorRefusal{control, zave::dbui::TooManyCharactersText(kTextLimit)};
+    // The two study texts are refused with their field named, before a save could lose them.
+    const std::tuple<int, const QString*, const char*> studyTexts[] = {
+        {kMedication, &m_Medication, "Medication"}, {kAdditionalInfo, &m_AdditionalInfo, "Additional Information"}};
+    for (const auto& [control, text, fallback] : studyTexts) {
+        if (text->size() > kStudyTextLimit) {
+            const QString field = zave::dbui::DlgText(kLabelsTemplate, control, fallback).remove(u'&');
+            return EditorRefusal{control, QString::fromStdString(FormatResourceString(
+                                              kStrFieldTooLong, field.toStdString().c_str(),
+                                              kStudyTextLimit, int(text->size())))};
+        }
+    }
     return std::nullopt;
 }
 

@@ -129,8 +129,24 @@ BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, IS
     return signal.ReadStageFiles(studyId, study, sampler);
 }
 
-void DeleteStoredStudy(CZaveDatabase* database, int studyId)
+bool DeleteStoredStudy(CZaveDatabase* database, int studyId, QString* why)
 {
-    CDB_DataEstudios(database).DeleteSignalFiles(studyId);
-    CDB_Estudios(database).DeleteStudy(studyId);
+    // The names first: once the rows are gone nothing tells which files were the study's.
+    std::vector<QString> files;
+    try {
+        for (const QVariantList& row : database->Execute(QStringLiteral("GetSignalData2"), {studyId}).rows)
+            files.push_back(row.value(2).toString());
+    } catch (const CDBException& e) {
+        if (why)
+            *why = e.m_strError;
+        return false;
+    }
+    CDB_Estudios rows(database);
+    if (rows.DeleteStudy(studyId) != 1) {
+        if (why)
+            *why = rows.m_strDeleteError;
+        return false;
+    }
+    CDB_DataEstudios(database).RemoveSignalFiles(files);
+    return true;
 }

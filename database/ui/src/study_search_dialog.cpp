@@ -1,6 +1,7 @@
 // The study search.
 
 #include "database/ui/study_dialogs.h"
+#include "zave/core/helpers.h"
 
 #include "database/ui/texts.h"
 #include "dialog_support.h"
@@ -308,8 +309,12 @@ void CSearchTest::OnDeleteStudy()
     if (MessageBox(ResText(kDeleteQuestion), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     const int study = SelectedRowStudy();
-    if (study >= 0 && m_pDatabase)
-        DeleteStoredStudy(m_pDatabase, study);
+    if (study >= 0 && m_pDatabase) {
+        QString refused;
+        if (!DeleteStoredStudy(m_pDatabase, study, &refused))
+            MessageBox(QString::fromStdString(FormatResourceString(kStrStudyNotDeleted, refused.toStdString().c_str())),
+                       MB_OK | MB_ICONSTOP);
+    }
     OnSearch();
 }
 

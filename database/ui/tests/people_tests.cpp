@@ -229,11 +229,19 @@ TEST_P(PatientTest, StoredValuesReadBackAsTheEditorShowsThem)
     stored.SetEditedId(id);
     stored.Prepare(kToday);
     EXPECT_EQ(QDate(stored.m_Year, stored.m_Month, stored.m_Day), kToday);
+    EXPECT_FALSE(stored.ReadFailed());
     CPatientEditor missing(&db_);
     missing.SetEditedId(id + 100);
-    missing.Prepare(kToday);
+    EXPECT_THROW(missing.Prepare(kToday), CDBException);
     EXPECT_EQ(QDate(missing.m_Year, missing.m_Month, missing.m_Day), QDate(1899, 12, 30));
     EXPECT_TRUE(missing.m_FamilyName.isEmpty());
+    // What could not be read is never written over: OK is refused and no row changes.
+    EXPECT_TRUE(missing.ReadFailed());
+    FillPatient(missing, QStringLiteral("X-9"));
+    const std::optional<EditorRefusal> refusal = missing.Save();
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->message, Message(kStrRecordNotRead));
+    EXPECT_EQ(Count(QStringLiteral("Pacientes"), QStringLiteral("dni = 'X-9'")), 0);
 }
 
 TEST_P(PatientTest, AutomaticIdsFollowTheLargestRowIdForNewPeopleOnly)

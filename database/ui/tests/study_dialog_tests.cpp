@@ -196,7 +196,17 @@ TEST_P(StudySearchDialogTest, StudiesAreListedFilteredChosenAndDeleted)
     FindControl<QPushButton>(&dialog, 3)->click();
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 3);
     EXPECT_EQ(app_->messages.back(), "Are you sure you want\nto delete the selected study?");
+    // A delete the database refuses keeps the study listed and says so.
+    RefuseDeletes(QStringLiteral("Estudios"));
     ClickCell(grid, 2, 2);
+    app_->answers = {IDYES};
+    FindControl<QPushButton>(&dialog, 3)->click();
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 3);
+    EXPECT_EQ(grid->GetRowCount(), 4);
+    EXPECT_EQ(app_->messages.back().rfind("The study could not be deleted", 0), 0u) << app_->messages.back();
+    AcceptDeletes(QStringLiteral("Estudios"));
+    ClickCell(grid, 2, 2);
+    app_->answers = {IDYES};
     FindControl<QPushButton>(&dialog, 3)->click();
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 2);
     EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("ID = ?"), {b}), 0);

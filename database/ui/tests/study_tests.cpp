@@ -6,6 +6,10 @@
 #include "database/ui/study_actors.h"
 #include "database/ui/study_search.h"
 #include "database/ui/texts.h"
+#include "database/database_settings.h"
+#include "database/signal_files.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -100,6 +104,35 @@ TEST(StudyActorsRules, TextsOverTheirLimitAreRefusedAttendantFirst)
     rules.m_AttendantText = QString(26, u'a');
     EXPECT_EQ(rules.CheckLimits()->controlId, CStudyActors::kAttendantList);
     EXPECT_EQ(rules.m_PatientId, 0);
+}
+
+TEST(StudyActorsRules, StudyTextsLongerThanTheirColumnsAreRefusedWithTheFieldNamed)
+{
+    uitest::EnglishTexts texts;
+    const struct {
+        int medication;
+        int additional;
+        int refusedControl;  // 0: accepted
+        const char* field;
+    } cases[] = {
+        {255, 255, 0, ""},
+        {300, 0, CStudyActors::kMedication, "Medication"},
+        {0, 256, CStudyActors::kAdditionalInfo, "Additional Information"},
+    };
+    for (const auto& c : cases) {
+        CStudyActors rules;
+        rules.m_Medication = QString(c.medication, u'm');
+        rules.m_AdditionalInfo = QString(c.additional, u'a');
+        const std::optional<EditorRefusal> refusal = rules.CheckLimits();
+        if (c.refusedControl == 0) {
+            EXPECT_FALSE(refusal.has_value()) << c.medication;
+            continue;
+        }
+        ASSERT_TRUE(refusal.has_value()) << c.field;
+        EXPECT_EQ(refusal->controlId, c.refusedControl);
+        EXPECT_TRUE(refusal->message.contains(QString::fromLatin1(c.field))) << refusal->message.toStdString();
+        EXPECT_TRUE(refusal->message.contains(QStringLiteral("255"))) << refusal->message.toStdString();
+    }
 }
 
 TEST(StudySearchDates, LastDayIsSearchedUpToTheNextDaysStart)
@@ -251,7 +284,30 @@ TEST_P(StudySearchTest, StoredStudyIsReadBackWithItsSignalAndDeleted)
     EXPECT_FALSE(LoadStoredStudy(&db_, id + 50, missing, &untouched));
     EXPECT_EQ(untouched.loads, 0);
 
-    DeleteStoredStudy(&db_, id);
+    // A refused study row keeps every row and every file, and says why.
+    const std::vector<std::filesystem::path> files = [&] {
+        std::vector<std::filesystem::path> paths;
+        for (const QVariantList& row : db_.Execute(QStringLiteral("GetSignalData2"), {id}).rows)
+            paths.push_back(SignalFilePath(ReadDataDirSetting(), row.value(2).toString()));
+        return paths;
+    }();
+    ASSERT_EQ(files.size(), 3u);
+    RefuseDeletes(QStringLiteral("Estudios"));
+    QString why;
+    EXPECT_FALSE(DeleteStoredStudy(&db_, id, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("refused"))) << why.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 1);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 3);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 3);
+    for (const auto& file : files)
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    TStudyData still;
+    EXPECT_TRUE(LoadStoredStudy(&db_, id, still, &untouched));
+
+    AcceptDeletes(QStringLiteral("Estudios"));
+    EXPECT_TRUE(DeleteStoredStudy(&db_, id));
+    for (const auto& file : files)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
     TStudyData gone;

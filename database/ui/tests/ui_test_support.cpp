@@ -21,25 +21,47 @@ void UiDatabaseTest::SetUp()
     DatabaseTest::SetUp();
 }
 
-void UiDatabaseTest::RefuseInserts(const QString& table)
+void UiDatabaseTest::Refuse(const QString& table, const char* event)
 {
+    const QString e = QString::fromLatin1(event);
     if (GetParam() == DatabaseEngine::SQLite) {
-        Sql(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                .arg(table));
+        Sql(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                .arg(table, e));
     } else {
         Sql(QStringLiteral("CREATE OR REPLACE FUNCTION zave_refuse() RETURNS trigger AS $$ "
                            "BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
-        Sql(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION zave_refuse()")
-                .arg(table));
+        Sql(QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 FOR EACH ROW EXECUTE FUNCTION zave_refuse()")
+                .arg(table, e));
     }
+}
+
+void UiDatabaseTest::Accept(const QString& table, const char* event)
+{
+    const QString e = QString::fromLatin1(event);
+    if (GetParam() == DatabaseEngine::SQLite)
+        Sql(QStringLiteral("DROP TRIGGER refuse_%1_%2").arg(table, e));
+    else
+        Sql(QStringLiteral("DROP TRIGGER refuse_%1_%2 ON %1").arg(table, e));
+}
+
+void UiDatabaseTest::RefuseInserts(const QString& table)
+{
+    Refuse(table, "INSERT");
 }
 
 void UiDatabaseTest::AcceptInserts(const QString& table)
 {
-    if (GetParam() == DatabaseEngine::SQLite)
-        Sql(QStringLiteral("DROP TRIGGER refuse_%1").arg(table));
-    else
-        Sql(QStringLiteral("DROP TRIGGER refuse_%1 ON %1").arg(table));
+    Accept(table, "INSERT");
+}
+
+void UiDatabaseTest::RefuseDeletes(const QString& table)
+{
+    Refuse(table, "DELETE");
+}
+
+void UiDatabaseTest::AcceptDeletes(const QString& table)
+{
+    Accept(table, "DELETE");
 }
 
 std::vector<PendingRecord> UiDatabaseTest::PendingRecords()

@@ -25,6 +25,9 @@ protected:
     // would, until AcceptInserts.
     void RefuseInserts(const QString& table);
     void AcceptInserts(const QString& table);
+    // The same for deleting rows of the table.
+    void RefuseDeletes(const QString& table);
+    void AcceptDeletes(const QString& table);
     // The records of the pending file, decoded.
     std::vector<PendingRecord> PendingRecords();
 
@@ -34,6 +37,10 @@ protected:
     int AddOperator(const QString& first, const QString& family, const QString& dni, int titleId = 0);
 
     EnglishTexts texts_;
+
+private:
+    void Refuse(const QString& table, const char* event);
+    void Accept(const QString& table, const char* event);
 };
 
 }  // namespace uitest

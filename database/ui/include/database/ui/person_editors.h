@@ -63,6 +63,8 @@ public:
         m_Edit = TRUE;
     }
     BOOL IsEditing() const { return m_Edit; }
+    // The stored person could not be read: OK writes nothing (the dialog disables it).
+    bool ReadFailed() const { return m_ReadFailed; }
     // "family, first".
     QString GetName() const { return QStringLiteral("%1, %2").arg(m_FamilyName, m_FirstName); }
     QString GetIdText() const { return m_IdText; }
@@ -113,6 +115,7 @@ protected:
     QString m_Prefix;
     QString m_Name;
     QString m_LoadedIdText;  // the id text of the stored person, to tell a change
+    bool m_ReadFailed = false;
     QString m_PendingEntry;  // this editor's refused insert waiting in the pending file
     QDate m_Today;           // the day the editor was prepared on
 };

@@ -59,6 +59,10 @@ int FindEntryByDni(const std::vector<ActorEntry>& entries, const QString& dni);
 class CStudyActors {
 public:
     static constexpr int kTextLimit = 25;
+    // Medication and additional information: the width of their columns of the study row.
+    static constexpr int kStudyTextLimit = 255;
+    // The dialog template whose labels name the fields in a refusal.
+    static constexpr UINT kLabelsTemplate = 133;
 
     // The dialog's controls by id.
     static constexpr int kPatientList = 1071;

@@ -87,5 +87,6 @@ std::vector<StudyListRow> ReadStudyRows(CDB_StudiesShort& studies);
 // type 0 or 2 from its one full-frame file, any other from its stage files. FALSE when the row
 // or the signal could not be read (the readers have reported why); what was read stays.
 BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, ISamplerBlocks* sampler);
-// Removes the study's signal files, then its rows.
-void DeleteStoredStudy(CZaveDatabase* database, int studyId);
+// Removes the study's rows in one transaction, then its signal files. false, with the
+// database's reason in `why`, when the rows were refused: then the rows and files are kept.
+bool DeleteStoredStudy(CZaveDatabase* database, int studyId, QString* why = nullptr);

@@ -31,6 +31,12 @@ inline constexpr UINT kStrDelete = 2606;
 inline constexpr UINT kStrEnterInteger = 61712;     // "Please enter an integer."
 inline constexpr UINT kStrIntegerRange = 61713;     // "... between %d and %d."
 inline constexpr UINT kStrTooManyCharacters = 61715;  // "... no more than %d characters."
+// A study text longer than its column, with the field named: "%s ... %d ... %d".
+inline constexpr UINT kStrFieldTooLong = 5100;
+// A study whose rows the database would not delete: "... %s ..." with the database's reason.
+inline constexpr UINT kStrStudyNotDeleted = 5101;
+// A person editor whose stored record could not be read.
+inline constexpr UINT kStrRecordNotRead = 5108;
 
 // Dialog templates.
 inline constexpr UINT IDD_NEW_LAUDO_OPTION = 181;
