@@ -86,8 +86,7 @@ int CPrintMenuView::DrawPatientInformation(CDC* dc, CPrintInfo* info, int y)
         case 3:
             if (!patient.birthDate || !patient.birthDate->isValid())
                 return std::string();
-            return FormatCLocale("  %s/%d/%d", GetMonthName(static_cast<unsigned>(patient.birthDate->month())).c_str(),
-                                 patient.birthDate->day(), patient.birthDate->year());
+            return "  " + FormatPrintDay(*patient.birthDate);
         case 4: {
             const long age = patient.birthDate ? CalendarAge(*patient.birthDate, DateOf(now)) : 0;
             return FormatCLocale("  %ld %s%c", age, ResText(2301).c_str(), age == 1 ? ' ' : 's');

@@ -166,8 +166,7 @@ void CPrintMenuView::DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t)
     const std::optional<std::tm> when = m_Study.GetStudyDateTime();
     std::string date;
     if (when)
-        date = FormatCLocale("%d / %s / %d", when->tm_mday, GetMonthName(static_cast<unsigned>(when->tm_mon + 1)).c_str(),
-                             when->tm_year + 1900);
+        date = FormatPrintDay(DateOf(*when));
     const std::string performed = FormatResourceString(2192, date.c_str(), m_Study.GetAttendantName().c_str());
     dc->TextOut(700, -t - 1700, performed);
     if (when) {

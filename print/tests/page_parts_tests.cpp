@@ -225,7 +225,7 @@ TEST_F(Pages, TheEcgHeaderListsThePatientAndTheStudyBesideTheInterpretation)
         const char* value;
     } rows[] = {
         {"Patient:", "Souza, Ana"}, {"ID:", "12345"},          {"Sex:", "Female"},
-        {"Birth date:", "Mar/06/2000"}, {"Weight / Height:", "82.5kg / 1.72 m"}, {"Operator:", "Dr. Lima"},
+        {"Birth date:", "Mar 6, 2000"}, {"Weight / Height:", "82.5kg / 1.72 m"}, {"Operator:", "Dr. Lima"},
         {"Attendant:", "Nurse Rey"}, {"Referring physician:", "Dr. Paz"},
     };
     for (int row = 0; row < 8; ++row) {

@@ -163,7 +163,7 @@ TEST_F(StageTablePage, TheBlockHasItsDetailsHeadersRowsAndGrid)
         return found ? found->at : POINT{};
     };
     EXPECT_EQ(at("Study details").y, -t - 750);
-    EXPECT_EQ(at("Study performed on 2 / Jan / 2024 by Dra. Lima"), (POINT{700, -t - 1700}));
+    EXPECT_EQ(at("Study performed on Jan 2, 2024 by Dra. Lima"), (POINT{700, -t - 1700}));
     EXPECT_EQ(at("Start time: 09:15").y, -t - 1700);
     EXPECT_EQ(at("Operator:"), (POINT{700, -t - 2400}));
     EXPECT_EQ(at("Juan Perez").y, -t - 2400);

@@ -262,7 +262,7 @@ void CSearchTest::Fill(const std::vector<StudyListRow>& rows)
         m_Grid->SetItemImage(r, 0, row.type != 0 ? 1 : 0);
         m_Grid->SetItemData(r, 0, row.type);
         m_Grid->SetItemFormat(r, 0, DT_CENTER | kCell);
-        m_Grid->SetItemText(r, 1, row.date.toStdString());
+        m_Grid->SetItemText(r, 1, StudyListDateText(row.date).toStdString());
         m_Grid->SetItemData(r, 1, row.id);
         m_Grid->SetItemFormat(r, 1, DT_CENTER | kCell | DT_END_ELLIPSIS);
         const QString* texts[] = {&row.dni, &row.patient, &row.referring};

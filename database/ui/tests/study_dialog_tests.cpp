@@ -217,6 +217,8 @@ TEST_P(StudySearchDialogTest, ViewDetailsWithoutAChoiceClosesTheSearch)
     dialog.SetDatabase(&db_);
     dialog.OnInitDialog();
     ASSERT_EQ(dialog.GetGrid()->GetRowCount(), 13);
+    // Stored as 2020-01-01T09:00:00, shown as every date of the program is shown.
+    EXPECT_EQ(dialog.GetGrid()->GetItemText(1, 1), "Jan 1, 2020 09:00");
     Grab(&dialog, "study_search_full");
     dialog.setResult(-1);
     FindControl<QPushButton>(&dialog, 1)->click();
