@@ -15,6 +15,8 @@ namespace {
 constexpr COLORREF kBarGrey = RGB(200, 200, 200);
 constexpr COLORREF kLabelColor = RGB(120, 0, 250);
 constexpr COLORREF kValueColor = RGB(0, 0, 250);
+// The least room between a label and its value, in 0.01 mm.
+constexpr int kLabelGap = 200;
 
 // Labels of the block's lines, by kind.
 constexpr unsigned kPatientLabels[] = {2178, 2177, 2181, 2179, 2180, 2221, 2408, 2416};
@@ -86,8 +88,7 @@ int CPrintMenuView::DrawPatientInformation(CDC* dc, CPrintInfo* info, int y)
         case 3:
             if (!patient.birthDate || !patient.birthDate->isValid())
                 return std::string();
-            return FormatCLocale("  %s/%d/%d", GetMonthName(static_cast<unsigned>(patient.birthDate->month())).c_str(),
-                                 patient.birthDate->day(), patient.birthDate->year());
+            return "  " + FormatPrintDay(*patient.birthDate);
         case 4: {
             const long age = patient.birthDate ? CalendarAge(*patient.birthDate, DateOf(now)) : 0;
             return FormatCLocale("  %ld %s%c", age, ResText(2301).c_str(), age == 1 ? ' ' : 's');
@@ -212,6 +213,11 @@ void CPrintMenuView::DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form
     lines.push_back({2224, m_Study.GetReferringPhysician()});
 
     dc->SetTextAlign(TA_LEFT | TA_TOP);
+    // The values stand at x = 2700, or further right when a label in this language reaches it.
+    dc->SelectObject(labelFont);
+    int valueX = 2700;
+    for (const Line& line : lines)
+        valueX = std::max(valueX, 100 + static_cast<int>(dc->GetTextExtent(ResText(line.label)).cx) + kLabelGap);
     for (size_t row = 0; row < lines.size(); ++row) {
         const int y = -100 - 380 * static_cast<int>(row);
         dc->SelectObject(labelFont);
@@ -223,7 +229,7 @@ void CPrintMenuView::DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form
             dc->SelectObject(valueFont);
         if (coloured)
             dc->SetTextColor(kValueColor);
-        dc->TextOut(2700, y, lines[row].value);
+        dc->TextOut(valueX, y, lines[row].value);
     }
 
     const auto box = [&](const std::string& title, POINT at, const std::string& body, RECT area) {

@@ -1,5 +1,6 @@
 #include "print_texts.h"
 
+#include "zave/core/dates.h"
 #include "zave/core/helpers.h"
 #include "zave/resources.h"
 
@@ -7,17 +8,14 @@ namespace zave::print {
 
 std::string FormatPrintDate(const std::tm& t)
 {
-    char rest[64] = {};
-    std::strftime(rest, sizeof rest, "%d/%Y %H:%M", &t);
-    return FormatCLocale("%s/%s", GetMonthName(static_cast<unsigned>(t.tm_mon + 1)).c_str(), rest);
+    return zave::core::FormatDisplayDateTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
 }
 
 std::string FormatPrintDay(const QDate& date)
 {
     if (!date.isValid())
         return std::string();
-    return FormatCLocale("%s/%02d/%d", GetMonthName(static_cast<unsigned>(date.month())).c_str(), date.day(),
-                         date.year());
+    return zave::core::FormatDisplayDate(date.year(), date.month(), date.day());
 }
 
 std::string ResText(unsigned int id) { return zave::resources::LoadString(id).value_or(std::string()); }

@@ -9,9 +9,9 @@
 
 namespace zave::print {
 
-// "Mar/05/2024 14:30": the month's short name, then the day, year and time.
+// The date and time of day in the user's date format ("Mar 5, 2024 14:30" in English).
 std::string FormatPrintDate(const std::tm& t);
-// "Mar/05/2024": the month's short name, the day with two digits and the year.
+// The date alone in the user's date format ("Mar 5, 2024"); empty for an invalid date.
 std::string FormatPrintDay(const QDate& date);
 // The text of a string of the string table, used as it stands (empty when there is none).
 std::string ResText(unsigned int id);

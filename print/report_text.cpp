@@ -241,21 +241,43 @@ std::array<int, kReportGroupCount> AssignReportGroupPages(int firstPageHeaders,
 
 std::vector<std::string> CutIntoPieces(const std::string& phrase, int length)
 {
-    std::vector<std::string> pieces(1);
-    int inPiece = 0;
+    // The phrase's characters, each as its UTF-8 bytes.
+    std::vector<std::string> characters;
     for (size_t i = 0; i < phrase.size();) {
         size_t next = i + 1;
         while (next < phrase.size() && (phrase[next] & 0xC0) == 0x80)
             ++next;
-        if (inPiece == length) {
-            pieces.emplace_back();
-            inPiece = 0;
-        }
-        pieces.back().append(phrase, i, next - i);
-        ++inPiece;
+        characters.push_back(phrase.substr(i, next - i));
         i = next;
     }
-    if (inPiece == length)
+    const auto join = [&characters](size_t from, size_t to) {
+        std::string text;
+        for (size_t i = from; i < to; ++i)
+            text += characters[i];
+        return text;
+    };
+    const size_t width = static_cast<size_t>(std::max(length, 1));
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (characters.size() - start > width) {
+        // A piece ends at the last blank that lets it fit, so no word is split; only a word
+        // longer than a whole piece is cut.
+        size_t cut = start + width;
+        if (characters[cut] != " ") {
+            size_t blank = cut;
+            while (blank > start && characters[blank - 1] != " ")
+                --blank;
+            if (blank > start)
+                cut = blank - 1;
+        }
+        pieces.push_back(join(start, cut));
+        start = cut;
+        while (start < characters.size() && characters[start] == " ")
+            ++start;
+    }
+    pieces.push_back(join(start, characters.size()));
+    // A last piece that fills its line is followed by an empty one, as a full line always was.
+    if (characters.size() - start == width)
         pieces.emplace_back();
     return pieces;
 }

@@ -25,6 +25,7 @@ constexpr COLORREF kHeaderBand = RGB(210, 210, 210);
 constexpr COLORREF kValueColor = RGB(0, 0, 250);
 constexpr COLORREF kLabelColor = RGB(120, 0, 250);
 constexpr COLORREF kUnitColor = RGB(50, 0, 250);
+constexpr int kLabelGap = 200;  // the least room between a label and its value, in 0.01 mm
 constexpr int kMaxHeartRate = 500;
 
 // The time since the origin as mm:ss (minutes modulo 60); a time before it gets a minus sign.
@@ -166,8 +167,7 @@ void CPrintMenuView::DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t)
     const std::optional<std::tm> when = m_Study.GetStudyDateTime();
     std::string date;
     if (when)
-        date = FormatCLocale("%d / %s / %d", when->tm_mday, GetMonthName(static_cast<unsigned>(when->tm_mon + 1)).c_str(),
-                             when->tm_year + 1900);
+        date = FormatPrintDay(DateOf(*when));
     const std::string performed = FormatResourceString(2192, date.c_str(), m_Study.GetAttendantName().c_str());
     dc->TextOut(700, -t - 1700, performed);
     if (when) {
@@ -184,9 +184,12 @@ void CPrintMenuView::DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t)
         dc->SelectObject(labelFont);
         dc->SetTextColor(kLabelColor);
         dc->TextOut(x, y, text);
+        // The label is drawn bold, wider than the width the value's place is measured with: the
+        // value keeps its place unless the label would reach it.
+        const int labelEnd = x + static_cast<int>(dc->GetTextExtent(text).cx);
         dc->SelectObject(valueFont);
         dc->SetTextColor(kValueColor);
-        dc->TextOut(width + valueShift, y, value);
+        dc->TextOut(std::max(width + valueShift, labelEnd + kLabelGap), y, value);
     };
     pair(2222, 700, 1000, -t - 2400, m_Study.GetOperator());
     pair(2195, 10300, 10400, -t - 2400, m_Study.GetErgoProtocolName());

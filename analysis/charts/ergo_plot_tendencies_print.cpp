@@ -13,6 +13,10 @@
 namespace {
 
 constexpr BYTE kSwissFamily = 0x20;
+// The value labels stand this far left of the chart; a title or a minute keeps kLabelGap clear
+// of the texts beside it (0.01 mm).
+constexpr int kLabelColumn = 700;
+constexpr int kLabelGap = 100;
 
 // Arial of a height and weight; the escapement turns the line (tenths of a degree).
 CFont ChartFont(int height, int weight, int escapement = 0)
@@ -103,7 +107,9 @@ void CErgoPlotTendenciesWndPrint::DrawTitle(CDC& dc, const std::string& title)
     const PenAndFont kept(dc);
     dc.SelectObject(ChartFont(m_TitleHeight, 300));
     if (!m_HeartRate) {
-        dc.TextOut(m_Left - 1500, m_TitleY, title);
+        // A title too long for its place moves left rather than run into the value labels.
+        const int width = static_cast<int>(dc.GetTextExtent(title).cx);
+        dc.TextOut(std::min(m_Left - 1500, m_Left - kLabelColumn - kLabelGap - width), m_TitleY, title);
         return;
     }
     // The heart-rate chart labels every level, so a title across the label column would run
@@ -136,7 +142,7 @@ void CErgoPlotTendenciesWndPrint::DrawValueAxis(CDC& dc, float minimum, float ma
 
     const PenAndFont kept(dc);
     dc.SelectObject(ChartFont(m_LabelHeight, 300));
-    const int x = m_Left - 700;
+    const int x = m_Left - kLabelColumn;
     if (m_HeartRate) {
         const int step = static_cast<int>((maximum - minimum) / kLevels);
         dc.TextOut(x, m_Bottom + 150, Format("%3.0f", minimum));
@@ -179,11 +185,17 @@ void CErgoPlotTendenciesWndPrint::DrawTimeAxis(CDC& dc)
     const float minutes = static_cast<float>(m_PointCount) / 60.0f;
     const PenAndFont kept(dc);
     dc.SelectObject(ChartFont(m_LabelHeight, 300));
+    const int endX = m_Right - 100;
     if (minutes > 0) {
         const float unitsPerMinute = static_cast<float>(m_Width) / minutes;
-        for (int m = 1; static_cast<float>(m) <= minutes; ++m)
-            dc.TextOut(static_cast<int>(static_cast<float>(m) * unitsPerMinute + static_cast<float>(m_Left) - 100),
-                       m_Bottom - 200, FormatInt("%d", m));
+        for (int m = 1; static_cast<float>(m) <= minutes; ++m) {
+            const int x = static_cast<int>(static_cast<float>(m) * unitsPerMinute + static_cast<float>(m_Left) - 100);
+            const std::string minute = FormatInt("%d", m);
+            // A minute that would run into the end time is left to it.
+            if (x + static_cast<int>(dc.GetTextExtent(minute).cx) + kLabelGap > endX)
+                continue;
+            dc.TextOut(x, m_Bottom - 200, minute);
+        }
     }
     dc.TextOut(m_Left - 100, m_Bottom - 200, FormatInt("%d", 0));
     // The heart-rate series ends two seconds early; a series that short shows no time.
@@ -192,7 +204,7 @@ void CErgoPlotTendenciesWndPrint::DrawTimeAxis(CDC& dc)
         s = 0;
     char end[32];
     std::snprintf(end, sizeof end, "%02d:%02d  ", s / 60, s % 60);
-    dc.TextOut(m_Right - 100, m_Bottom - 200, end);
+    dc.TextOut(endX, m_Bottom - 200, end);
 }
 
 void CErgoPlotTendenciesWndPrint::Resample()

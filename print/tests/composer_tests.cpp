@@ -92,8 +92,8 @@ TEST_F(Composer, ATwelveLeadPageLaysItsCellsStripAndFooterOutInHundredthsOfAMill
         LONG height, weight;
     } footer[] = {
         {"25mm/sec    10mm/mV    Filters: B-0.15Hz L:60 M:Off", {200, -20500}, TA_LEFT, 300, FW_NORMAL},
-        {"Print Date: Mar/05/2024 14:30", {24600, -20500}, TA_RIGHT, 300, FW_NORMAL},
-        {"Study Date: Jan/02/2024 09:15", {14900, -20500}, TA_CENTER, 300, FW_BOLD},
+        {"Print Date: Mar 5, 2024 14:30", {24600, -20500}, TA_RIGHT, 300, FW_NORMAL},
+        {"Study Date: Jan 2, 2024 09:15", {14900, -20500}, TA_CENTER, 300, FW_BOLD},
         {"Page 1 of 1", {29600, -20500}, TA_RIGHT, 250, FW_NORMAL},
     };
     // The footer is the page's last line of texts.
@@ -133,7 +133,7 @@ TEST_F(Composer, TheFormatOfTheJobDecidesTheLayout)
     ASSERT_GE(all.size(), 4u);
     const std::vector<std::string> texts(all.end() - 4, all.end());
     EXPECT_EQ(texts[0], "25mm/sec    20mm/mV    Filters: B-0.15Hz L:60 M:Off");
-    EXPECT_EQ(texts[2], "Study Date: Mar/05/2024 14:30") << "no valid study date: the time of printing";
+    EXPECT_EQ(texts[2], "Study Date: Mar 5, 2024 14:30") << "no valid study date: the time of printing";
 
     // A D2-V2-V5 page: three cells across the page, no strip.
     recorder.Clear();
@@ -279,7 +279,7 @@ TEST_F(Composer, AMixedJobPrintsToPdfWithEachPagesOrientationAndTexts)
                                          std::pair{"3", "Page 3 of 6"}})
         EXPECT_TRUE(pageText(page).contains(QString::fromUtf8(expected))) << expected << " on page " << page;
     const QString text = pageText("5");
-    for (const char* expected : {"Page 5 of 6", "Print Date: Mar/05/2024 14:30", "Souza, Ana", "Etapa 1", "SP: 0",
+    for (const char* expected : {"Page 5 of 6", "Print Date: Mar 5, 2024 14:30", "Souza, Ana", "Etapa 1", "SP: 0",
                                  "25mm/sec 10mm/mV Filters: B-0.15Hz L:60 M:Off", "D1", "aVF", "V6"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in: " << text.toStdString();
 

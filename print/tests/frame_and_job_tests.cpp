@@ -217,7 +217,7 @@ TEST_F(Frames, InstitutionHeadersAndTheFooterFrameThePage)
     EXPECT_EQ(texts[0].align, static_cast<UINT>(TA_RIGHT | TA_TOP));
     EXPECT_EQ(texts[1].text, "  Ana Souza");
     EXPECT_EQ(texts[1].at, (POINT{8000, -28700}));
-    EXPECT_EQ(texts[2].text, "Jan/02/2024");
+    EXPECT_EQ(texts[2].text, "Jan 2, 2024");
     EXPECT_GT(texts[2].at.x, 8300);
 }
 
@@ -348,7 +348,7 @@ TEST_F(Frames, TheViewDrawsTheMeasurementPictureAndTheResultsPageItself)
     const auto texts = Texts(recorder);
     EXPECT_NE(FindText(texts, "Souza, Ana"), nullptr);
     EXPECT_NE(FindText(texts, "Medication: "), nullptr);
-    EXPECT_NE(FindText(texts, "Print Date: Mar/05/2024 14:30"), nullptr);
+    EXPECT_NE(FindText(texts, "Print Date: Mar 5, 2024 14:30"), nullptr);
     for (const PageText& t : texts)
         EXPECT_EQ(t.text.rfind("Page ", 0), std::string::npos) << "the view's pages carry no page number";
 

@@ -233,16 +233,22 @@ TEST_F(Pages, TheEcgHeaderListsThePatientAndTheStudyBesideTheInterpretation)
         const char* value;
     } rows[] = {
         {"Patient:", "Souza, Ana"}, {"ID:", "12345"},          {"Sex:", "Female"},
-        {"Birth date:", "Mar/06/2000"}, {"Weight / Height:", "82.5kg / 1.72 m"}, {"Operator:", "Dr. Lima"},
+        {"Birth date:", "Mar 6, 2000"}, {"Weight / Height:", "82.5kg / 1.72 m"}, {"Operator:", "Dr. Lima"},
         {"Attendant:", "Nurse Rey"}, {"Referring physician:", "Dr. Paz"},
     };
+    // The values share one column at x = 2900 or right of the longest label, never on a label.
+    const PageText* first = FindText(texts, rows[0].value);
+    ASSERT_NE(first, nullptr);
+    const int valueX = first->at.x;
+    EXPECT_GE(valueX, 2900);
     for (int row = 0; row < 8; ++row) {
         const PageText* label = FindText(texts, rows[row].label);
         const PageText* value = FindText(texts, rows[row].value);
         ASSERT_NE(label, nullptr) << rows[row].label;
         ASSERT_NE(value, nullptr) << rows[row].value;
         EXPECT_EQ(label->at, (POINT{300, -1300 - 380 * row})) << rows[row].label;
-        EXPECT_EQ(value->at, (POINT{2900, -1300 - 380 * row})) << rows[row].value;
+        EXPECT_EQ(value->at, (POINT{valueX, -1300 - 380 * row})) << rows[row].value;
+        EXPECT_GE(value->at.x, label->at.x + label->width + 100) << rows[row].label << " reaches its value";
         EXPECT_EQ(label->color, RGB(120, 0, 250));
         EXPECT_EQ(label->weight, FW_BOLD);
         EXPECT_EQ(value->weight, row == 0 ? FW_BOLD : FW_NORMAL) << "the name stays in the label font";

@@ -75,6 +75,7 @@ struct PageText {
     LONG height = 0;
     LONG weight = 0;
     COLORREF color = 0;
+    LONG width = 0;  // logical width of its first line as drawn
 };
 
 inline std::vector<PageText> Texts(const zave::draw::Recorder& recorder)
@@ -87,7 +88,7 @@ inline std::vector<PageText> Texts(const zave::draw::Recorder& recorder)
             continue;
         const POINT at = out ? OnPage(recorder, i, p.points[0]) : OnPage(recorder, i, POINT{p.rect.left, p.rect.top});
         texts.push_back({p.text, at, p.textAlign, p.font.GetLogFont().lfHeight, p.font.GetLogFont().lfWeight,
-                         p.textColor});
+                         p.textColor, p.lines.empty() ? 0 : p.lines[0].width});
     }
     return texts;
 }

@@ -112,9 +112,24 @@ TEST(ReportText, HeightsAndPagesOfTheGroups)
     for (const auto& c : cases)
         EXPECT_EQ(AssignReportGroupPages(c.headers, c.heights), c.pages) << c.what;
 
-    EXPECT_EQ(CutIntoPieces(std::string(60, 'x'), 60), (std::vector<std::string>{std::string(60, 'x'), ""}));
-    EXPECT_EQ(CutIntoPieces("\xc3\xa1" + std::string(60, 'x'), 60),
-              (std::vector<std::string>{"\xc3\xa1" + std::string(59, 'x'), "x"}));
+    const struct {
+        std::string phrase;
+        int length;
+        std::vector<std::string> pieces;
+    } phrases[] = {
+        {std::string(60, 'x'), 60, {std::string(60, 'x'), ""}},
+        {"\xc3\xa1" + std::string(60, 'x'), 60, {"\xc3\xa1" + std::string(59, 'x'), "x"}},
+        // Lines end between words, never inside one.
+        {"no symptoms at all", 10, {"no", "symptoms", "at all"}},
+        {"chest pain symptoms", 12, {"chest pain", "symptoms"}},
+        {"dolor de pecho sin síntomas", 15, {"dolor de pecho", "sin síntomas"}},
+        // A blank right at the cut is dropped; a word longer than a line is still cut.
+        {"abcde fghij", 5, {"abcde", "fghij", ""}},
+        {"a electrocardiographic", 10, {"a", "electrocar", "diographic", ""}},
+        {"", 60, {""}},
+    };
+    for (const auto& p : phrases)
+        EXPECT_EQ(CutIntoPieces(p.phrase, p.length), p.pieces) << p.phrase;
 }
 
 TEST(StageTableRows, BreakOverPagesOnlyWhenTheTableEndsBelowTheLimit)

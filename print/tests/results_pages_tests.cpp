@@ -164,13 +164,21 @@ TEST_F(StageTablePage, TheBlockHasItsDetailsHeadersRowsAndGrid)
         return found ? found->at : POINT{};
     };
     EXPECT_EQ(at("Study details").y, -t - 750);
-    EXPECT_EQ(at("Study performed on 2 / Jan / 2024 by Dra. Lima"), (POINT{700, -t - 1700}));
+    EXPECT_EQ(at("Study performed on Jan 2, 2024 by Dra. Lima"), (POINT{700, -t - 1700}));
     EXPECT_EQ(at("Start time: 09:15").y, -t - 1700);
     EXPECT_EQ(at("Operator:"), (POINT{700, -t - 2400}));
     EXPECT_EQ(at("Juan Perez").y, -t - 2400);
     EXPECT_EQ(at("Bruce").y, -t - 2400);
     EXPECT_EQ(at("Control anual").y, -t - 2900);
     EXPECT_EQ(at("Dr. Gomez").y, -t - 2900);
+    // Each value starts clear of its bold label.
+    for (const auto& [label, value] : {std::pair{"Operator:", "Juan Perez"}, std::pair{"Referring physician:", "Dr. Gomez"},
+                                       std::pair{"Protocol used:     ", "Bruce"}, std::pair{"Description:     ", "Control anual"}}) {
+        const PageText* l = FindText(texts, label);
+        const PageText* v = FindText(texts, value);
+        ASSERT_TRUE(l && v) << label;
+        EXPECT_GE(v->at.x, l->at.x + l->width + 100) << label << " reaches " << value;
+    }
     EXPECT_EQ(at("  Time      "), (POINT{800, -t - 4250}));
     EXPECT_EQ(at("   V'O2      "), (POINT{17200, -t - 4250}));
     EXPECT_EQ(at("      (mi/h-%)"), (POINT{7500, -t - 4750}));

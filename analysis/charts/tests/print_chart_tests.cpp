@@ -141,6 +141,15 @@ TEST_F(PrintChart, TheFrameHasItsGridTicksAndTitle)
         ticks += p.pen.GetWidth() == 60;
     EXPECT_EQ(ticks, 5) << "every second level on a lead chart";
     EXPECT_EQ(TextsByY().size(), 1u) << "no caption under a lead's title";
+
+    // A title too wide for its place ends clear of the value labels at x 1300.
+    recorder.Clear();
+    chart.SetPrintArea(dc, nullptr, 2000, -7300, 20000, -8500, false, "AVR (ms) long");
+    const auto wide = recorder.OfKind(PrimitiveKind::TextOut);
+    ASSERT_EQ(wide.size(), 1u);
+    ASSERT_EQ(wide[0].lines.size(), 1u);
+    EXPECT_LT(wide[0].points[0].x, 500);
+    EXPECT_LE(wide[0].points[0].x + wide[0].lines[0].width, 1300 - 100);
     EXPECT_EQ(dc.GetTextAlign(), UINT(TA_LEFT | TA_TOP));
 }
 
@@ -151,7 +160,9 @@ TEST_F(PrintChart, TheTimeAxisMarksEveryMinuteAndTheEnd)
         int points;
         std::vector<std::string> texts;
     } cases[] = {
-        {true, 900, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "14:58  "}},
+        // The last minute's mark would stand on the end time: the end time alone is printed.
+        {true, 900, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "14:58  "}},
+        {false, 420, {"0", "1", "2", "3", "4", "5", "6", "07:00  "}},
         {false, 150, {"0", "1", "2", "02:30  "}},
         {true, 1, {"0", "00:00  "}},  // shorter than the two seconds it leaves out
         {false, 0, {"0", "00:00  "}},

@@ -2,10 +2,12 @@
 
 #include "database/ui/texts.h"
 
+#include "zave/core/dates.h"
 #include "zave/docview/app.h"
 #include "zave/docview/wnd.h"
 
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,23 @@ QLabel* Label(QWidget* parent, const QString& text, int id, bool required)
         label->setPalette(palette);
     }
     return label;
+}
+
+void AddDateBoxes(QGridLayout* grid, int row, int column, QWidget* day, QWidget* month, QWidget* year,
+                  int captionId, bool required)
+{
+    struct Box {
+        QWidget* field;
+        UINT caption;
+    };
+    const Box dayBox{day, kStrDateDay}, monthBox{month, kStrDateMonth}, yearBox{year, kStrDateYear};
+    const bool monthFirst = zave::core::CurrentDateOrder() == zave::core::DateOrder::MonthDayYear;
+    const Box order[] = {monthFirst ? monthBox : dayBox, monthFirst ? dayBox : monthBox, yearBox};
+    for (int k = 0; k < 3; ++k) {
+        QWidget* parent = grid->parentWidget() ? grid->parentWidget() : order[k].field->parentWidget();
+        grid->addWidget(Label(parent, ResText(order[k].caption), k == 0 ? captionId : -1, required), row, column + k);
+        grid->addWidget(order[k].field, row + 1, column + k);
+    }
 }
 
 QLineEdit* Edit(QWidget* parent, int id, int limit)

@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QDialog;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,11 @@ class QWidget;
 namespace zave::dbui {
 
 QLabel* Label(QWidget* parent, const QString& text, int id = -1, bool required = false);
+// The day, month and year boxes of a date side by side in the user's date order, each under its
+// caption: captions in row `row`, boxes in row `row + 1`, from `column` on. The first caption
+// takes `captionId` and, when `required`, the colour of a required field.
+void AddDateBoxes(QGridLayout* grid, int row, int column, QWidget* day, QWidget* month, QWidget* year,
+                  int captionId = -1, bool required = false);
 // A one-line edit that takes at most `limit` characters (0: no limit).
 QLineEdit* Edit(QWidget* parent, int id, int limit = 0);
 QPushButton* Button(QWidget* parent, int id, const QString& text);

@@ -219,10 +219,7 @@ CNewPatientDlg::CNewPatientDlg(QWidget* parent, const QString& name)
     birthGrid->setColumnStretch(1, 0);
     birthGrid->setColumnStretch(4, 1);
     birth->setLayout(birthGrid);
-    birthGrid->addWidget(Label(this, DlgText(t, 1162, "Day      Month    Year"), 1103, true), 0, 0, 1, 3);
-    birthGrid->addWidget(m_DaySpin, 1, 0);
-    birthGrid->addWidget(m_MonthSpin, 1, 1);
-    birthGrid->addWidget(m_YearSpin, 1, 2);
+    AddDateBoxes(birthGrid, 0, 0, m_DaySpin, m_MonthSpin, m_YearSpin, 1103, true);
     birthGrid->addWidget(Label(this, DlgText(t, 1089, "Age")), 0, 3);
     birthGrid->addWidget(m_AgeLabel, 1, 3);
     left->addWidget(birth, row++, 0, 1, 4);
@@ -352,10 +349,7 @@ CNewOperatorDlg::CNewOperatorDlg(QWidget* parent)
     birthGrid->setColumnStretch(1, 0);
     birthGrid->setColumnStretch(4, 1);
     birth->setLayout(birthGrid);
-    birthGrid->addWidget(Label(this, DlgText(t, 1119, "Day       Month      Year")), 0, 0, 1, 3);
-    birthGrid->addWidget(m_DaySpin, 1, 0);
-    birthGrid->addWidget(m_MonthSpin, 1, 1);
-    birthGrid->addWidget(m_YearSpin, 1, 2);
+    AddDateBoxes(birthGrid, 0, 0, m_DaySpin, m_MonthSpin, m_YearSpin);
     birthGrid->addWidget(Label(this, DlgText(t, 1082, "Age")), 0, 3);
     birthGrid->addWidget(m_AgeLabel, 1, 3);
     left->addWidget(birth, row++, 0, 1, 4);

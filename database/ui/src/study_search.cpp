@@ -2,6 +2,8 @@
 
 #include "database/ui/study_search.h"
 
+#include "zave/core/dates.h"
+
 #include <zave/log.h>
 
 void CDB_StudiesShort::DoFieldExchange(CFieldExchange& fx)
@@ -100,6 +102,18 @@ bool SearchDateStepAllowed(const SearchDateTexts& texts, SearchDateBox box, int 
     case SearchDateBox::ToYear: year += step; break;
     }
     return QDate(year, month, day).isValid();
+}
+
+QString StudyListDateText(const QString& stored)
+{
+    QDateTime when = QDateTime::fromString(stored.trimmed(), Qt::ISODate);
+    if (!when.isValid())
+        when = QDateTime::fromString(stored.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!when.isValid())
+        return stored;
+    const QDate d = when.date();
+    const QTime t = when.time();
+    return QString::fromStdString(zave::core::FormatDisplayDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute()));
 }
 
 std::vector<StudyListRow> ReadStudyRows(CDB_StudiesShort& studies)

@@ -118,27 +118,29 @@ CSearchTest::CSearchTest(QWidget* parent) : CDbDialog(kTemplate, parent)
         fields->addWidget(Label(group, DlgText(t, filterIds[i], filters[i].first)), i, 0);
         fields->addWidget(filters[i].second, i, 1, 1, 4);
     }
-    const QString dateHeader = DlgText(t, "label_date_fields", "Month    Day      Year");
     for (int side = 0; side < 2; ++side) {
         const int row = 4 + side * 2;
-        fields->addWidget(Label(group, dateHeader), row, 1, 1, 4);
         fields->addWidget(Label(group, side == 0 ? DlgText(t, "label_from", "From") : DlgText(t, "label_to", "To")),
                           row + 1, 0);
-        auto* boxes = new QHBoxLayout;
+        QWidget* boxes[3] = {};  // month, day, year: the order of SearchDateBox
         for (int k = 0; k < 3; ++k) {
             const int index = side * 3 + k;
-            auto* edit = new DateEdit(group, kDateEdits[std::size_t(index)]);
+            auto* holder = new QWidget(group);
+            auto* pair = new QHBoxLayout(holder);
+            pair->setContentsMargins(0, 0, 6, 0);
+            pair->setSpacing(0);
+            auto* edit = new DateEdit(holder, kDateEdits[std::size_t(index)]);
             const auto box = SearchDateBox(index);
             edit->onStep = [this, box](int step) { OnDateStep(box, step); };
             m_Dates[std::size_t(index)] = edit;
-            boxes->addWidget(edit);
-            boxes->addWidget(new UpDown(group, kDateArrows[std::size_t(index)],
-                                        [this, box](int step) { OnDateStep(box, step); }));
-            boxes->addSpacing(6);
+            pair->addWidget(edit);
+            pair->addWidget(new UpDown(holder, kDateArrows[std::size_t(index)],
+                                       [this, box](int step) { OnDateStep(box, step); }));
+            boxes[k] = holder;
         }
-        boxes->addStretch();
-        fields->addLayout(boxes, row + 1, 1, 1, 4);
+        AddDateBoxes(fields, row, 1, boxes[1], boxes[0], boxes[2]);
     }
+    fields->setColumnStretch(4, 1);
     fields->addWidget(searchButton, 7, 4, Qt::AlignRight);
 
     m_Grid = new CGridCtrl(1, 5, 1, 0, this);
@@ -263,7 +265,7 @@ void CSearchTest::Fill(const std::vector<StudyListRow>& rows)
         m_Grid->SetItemImage(r, 0, row.type != 0 ? 1 : 0);
         m_Grid->SetItemData(r, 0, row.type);
         m_Grid->SetItemFormat(r, 0, DT_CENTER | kCell);
-        m_Grid->SetItemText(r, 1, row.date.toStdString());
+        m_Grid->SetItemText(r, 1, StudyListDateText(row.date).toStdString());
         m_Grid->SetItemData(r, 1, row.id);
         m_Grid->SetItemFormat(r, 1, DT_CENTER | kCell | DT_END_ELLIPSIS);
         const QString* texts[] = {&row.dni, &row.patient, &row.referring};

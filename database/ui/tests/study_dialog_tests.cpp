@@ -6,6 +6,7 @@
 #include "database/ui/study_dialogs.h"
 
 #include "zave/docview/wnd.h"
+#include "zave/resources.h"
 #include "zave/grid/grid_ctrl.h"
 
 #include <QComboBox>
@@ -227,11 +228,48 @@ TEST_P(StudySearchDialogTest, ViewDetailsWithoutAChoiceClosesTheSearch)
     dialog.SetDatabase(&db_);
     dialog.OnInitDialog();
     ASSERT_EQ(dialog.GetGrid()->GetRowCount(), 13);
+    // Stored as 2020-01-01T09:00:00, shown as every date of the program is shown.
+    EXPECT_EQ(dialog.GetGrid()->GetItemText(1, 1), "Jan 1, 2020 09:00");
     Grab(&dialog, "study_search_full");
     dialog.setResult(-1);
     FindControl<QPushButton>(&dialog, 1)->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(dialog.GetSelectedStudyId(), -1);
+}
+
+// The day, month and year boxes stand in the order in which the language writes a date, in the
+// search and in both person editors alike.
+TEST(DateBoxes, FollowTheLanguagesDateOrder)
+{
+    const struct {
+        const char* library;
+        bool monthFirst;
+    } languages[] = {{"ZAVE-Eng", true}, {"ZAVE-Esp", false}, {"ZAVE-Por", false}};
+    for (const auto& language : languages) {
+        const auto loaded = zave::resources::LoadLanguageLibrary(language.library);
+        ASSERT_NE(loaded.library, nullptr) << loaded.error;
+        zave::resources::SetResourceLibrary(loaded.library);
+        CSearchTest search;
+        CNewPatientDlg patient(nullptr, QString());
+        CNewOperatorDlg attendant;
+        const struct {
+            QDialog* dialog;
+            int day, month, year;
+        } dialogs[] = {{&search, 1131, 1129, 1133}, {&search, 1137, 1135, 1139}, {&patient, 1162, 1114, 1164},
+                       {&attendant, 1119, 1123, 1121}};
+        for (const auto& d : dialogs) {
+            d.dialog->show();
+            const auto x = [&](int id) {
+                QWidget* box = FindControl<QWidget>(d.dialog, id);
+                EXPECT_NE(box, nullptr) << id;
+                return box ? box->mapTo(d.dialog, QPoint(0, 0)).x() : 0;
+            };
+            EXPECT_EQ(x(d.month) < x(d.day), language.monthFirst) << language.library << " " << d.day;
+            EXPECT_LT(std::max(x(d.day), x(d.month)), x(d.year)) << language.library << " " << d.day;
+            d.dialog->hide();
+        }
+    }
+    zave::resources::SetResourceLibrary(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, StudyDialogTest, ::testing::Values(DatabaseEngine::SQLite), dbtest::EngineLabel);

@@ -183,6 +183,16 @@ TEST(StudySearchDates, ArrowsStopWhereTheDateWouldNotExist)
     EXPECT_FALSE(SearchDateStepAllowed(leap, B::ToMonth, 1));    // 31 February
 }
 
+TEST(StudySearchDates, TheListShowsStoredDatesInTheUsersFormat)
+{
+    const uitest::EnglishTexts english;
+    EXPECT_EQ(StudyListDateText(QStringLiteral("2026-12-13T13:49:02")), QStringLiteral("Dec 13, 2026 13:49"));
+    EXPECT_EQ(StudyListDateText(QStringLiteral("2024-02-29 09:05:00")), QStringLiteral("Feb 29, 2024 09:05"));
+    // What is not a date is shown as the database gave it.
+    EXPECT_EQ(StudyListDateText(QStringLiteral("13/12/2026")), QStringLiteral("13/12/2026"));
+    EXPECT_EQ(StudyListDateText(QString()), QString());
+}
+
 class StudySearchTest : public UiDatabaseTest {
 protected:
     // The stored study of the patient on that date, each with files of its own.

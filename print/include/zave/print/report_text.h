@@ -83,8 +83,9 @@ std::array<int, kReportGroupCount> EstimateGroupHeights(const TLaudoText& text);
 std::array<int, kReportGroupCount> AssignReportGroupPages(int firstPageHeaders,
                                                           const std::array<int, kReportGroupCount>& heights);
 
-// A phrase cut into pieces of `length` characters (UTF-8 aware): length / piece + 1 pieces, the
-// last holding the rest (empty when the length is a multiple).
+// A phrase cut into lines of at most `length` characters (UTF-8 aware), each ending at a blank
+// so that no word is split; the blanks at a cut are dropped, and only a word longer than a whole
+// line is cut inside. A last line of exactly `length` characters is followed by an empty one.
 std::vector<std::string> CutIntoPieces(const std::string& phrase, int length);
 
 }  // namespace zave::print

@@ -80,6 +80,9 @@ struct StudyListRow {
     QString referring;
     int type = 0;
 };
+// A study date of the list as the user reads it ("Dec 13, 2026 13:49" in English); a text
+// that is not a date and time is shown as it stands.
+QString StudyListDateText(const QString& stored);
 // The rows of an open recordset, from its current row on.
 std::vector<StudyListRow> ReadStudyRows(CDB_StudiesShort& studies);
 

@@ -27,6 +27,10 @@ inline constexpr UINT kStrAdd = 2603;
 inline constexpr UINT kStrModify = 2604;
 inline constexpr UINT kStrSave = 2605;
 inline constexpr UINT kStrDelete = 2606;
+// The captions over the boxes of a date.
+inline constexpr UINT kStrDateDay = 5600;
+inline constexpr UINT kStrDateMonth = 5601;
+inline constexpr UINT kStrDateYear = 5602;
 // The framework's messages for a value its box does not accept.
 inline constexpr UINT kStrEnterInteger = 61712;     // "Please enter an integer."
 inline constexpr UINT kStrIntegerRange = 61713;     // "... between %d and %d."
