@@ -217,6 +217,8 @@ public:
     CProtocol* FindChannelProtocol(const std::string& name) const;
     void AddChannelProtocol(std::shared_ptr<CProtocol> protocol);
     void DeleteChannelProtocol(const std::string& name);
+    // The protocol at the index of the list (protocols may share a name); none outside it.
+    void DeleteChannelProtocolAt(int index);
     void SelectChannelProtocol(const std::string& name);
     void ApplyChannelProtocol(int index);
     void ApplyReviewChannelProtocol(int index);

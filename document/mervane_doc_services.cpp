@@ -374,8 +374,12 @@ void CMervaneDoc::AddChannelProtocol(std::shared_ptr<CProtocol> protocol)
 
 void CMervaneDoc::DeleteChannelProtocol(const std::string& name)
 {
-    const int index = FindChannelProtocolIndex(name);
-    if (index < 0)
+    DeleteChannelProtocolAt(FindChannelProtocolIndex(name));
+}
+
+void CMervaneDoc::DeleteChannelProtocolAt(int index)
+{
+    if (index < 0 || index >= GetChannelProtocolCount())
         return;
     m_LeadProtocols.erase(m_LeadProtocols.begin() + index);
     SetBarField(zave::frame::kPanelListField, 0);
