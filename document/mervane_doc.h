@@ -217,6 +217,8 @@ public:
     CProtocol* FindChannelProtocol(const std::string& name) const;
     void AddChannelProtocol(std::shared_ptr<CProtocol> protocol);
     void DeleteChannelProtocol(const std::string& name);
+    // The protocol at the index of the list (protocols may share a name); none outside it.
+    void DeleteChannelProtocolAt(int index);
     void SelectChannelProtocol(const std::string& name);
     void ApplyChannelProtocol(int index);
     void ApplyReviewChannelProtocol(int index);
@@ -990,8 +992,9 @@ private:
     std::unique_ptr<zave::exercise::DocumentDeviceControl> m_DeviceControl;
     std::string m_Interpretation;
     std::string m_Observations;
-    int m_AlarmTachy = 180;
-    int m_AlarmBrady = 40;
+    // Written on the main thread, read by the detector's worker.
+    std::atomic<int> m_AlarmTachy{180};
+    std::atomic<int> m_AlarmBrady{40};
     BYTE m_MarkPending = FALSE;
     int m_HeartRate = 0;  // beats/min, guarded by the scan lock
     std::mutex* m_SweepLock = nullptr;  // the live sweep view's; not owned

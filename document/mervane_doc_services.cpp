@@ -19,8 +19,17 @@
 
 void CMervaneDoc::SetRateLead(int lead)
 {
-    if (m_RWave)
-        m_RWave->SetChannel(lead);
+    if (!m_RWave)
+        return;
+    // The lead's place in the lead table names it; the detector watches the frame word that
+    // carries it.
+    int word = lead;
+    if (const CGlobalProtocol* leads = m_MonitoringProtocol.get(); leads && lead >= 0 && lead < leads->GetLeadCount()) {
+        const int input = leads->GetLeadInput(leads->GetLeadName(lead));
+        if (input >= 0 && input < CGlobalProtocol::kNoInput)
+            word = input;
+    }
+    m_RWave->SetChannel(word);
 }
 
 void CMervaneDoc::SetNormalPrintFormat(std::unique_ptr<CPrintFormat> format)
@@ -374,8 +383,12 @@ void CMervaneDoc::AddChannelProtocol(std::shared_ptr<CProtocol> protocol)
 
 void CMervaneDoc::DeleteChannelProtocol(const std::string& name)
 {
-    const int index = FindChannelProtocolIndex(name);
-    if (index < 0)
+    DeleteChannelProtocolAt(FindChannelProtocolIndex(name));
+}
+
+void CMervaneDoc::DeleteChannelProtocolAt(int index)
+{
+    if (index < 0 || index >= GetChannelProtocolCount())
         return;
     m_LeadProtocols.erase(m_LeadProtocols.begin() + index);
     SetBarField(zave::frame::kPanelListField, 0);

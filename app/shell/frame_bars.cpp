@@ -116,7 +116,7 @@ void CRateBar::BuildControls(QWidget* body)
     animation_ = new CHeartAnimation(body);
     lead_ = new QComboBox(body);
     SetControlId(lead_, 2000);
-    QObject::connect(lead_, &QComboBox::activated, this, [this](int index) { OnLeadChosen(lead_->itemText(index)); });
+    QObject::connect(lead_, &QComboBox::activated, this, [this](int index) { OnLeadChosen(index); });
     grid->addWidget(Label(body, DlgText(t, "label_rate", "Rate")), 0, 0);
     grid->addWidget(rate, 0, 1, 2, 2);
     grid->addWidget(animation_, 1, 0);
@@ -139,18 +139,26 @@ void CRateBar::FillLeadCombo(CGlobalProtocol* protocol, int lead)
     SetPulseRateLead(found >= 0 ? found : 0);
 }
 
-void CRateBar::OnLeadChosen(const QString& name)
+// The rate's lead is always named by its place in the lead table, as the list shows the leads
+// and as the preference is read back: the detector, the list and the stored choice then agree.
+void CRateBar::OnLeadChosen(int index)
 {
-    const int channel = protocol_ ? std::max(protocol_->FindChannelByInput(name.toStdString()), 0) : 0;
-    SetPulseRateLead(channel);
+    const int lead = std::max(index, 0);
+    SetPulseRateLead(lead);
     auto* frame = dynamic_cast<CMainFrame*>(GetFrame());
     if (CMervaneDoc* document = frame ? frame->GetMervaneDoc() : nullptr)
-        document->SetLeadFrecuency(channel);
+        document->SetLeadFrecuency(lead);
 }
 
 void CRateBar::SelectLead(const std::string& label)
 {
-    SetPulseRateLead(protocol_ ? std::max(protocol_->FindChannelByInput(label), 0) : 0);
+    int lead = 0;
+    for (int i = 0; protocol_ && i < protocol_->GetLeadCount(); ++i)
+        if (protocol_->GetLeadName(i) == label) {
+            lead = i;
+            break;
+        }
+    SetPulseRateLead(lead);
 }
 
 void CRateBar::SetPulseRateLead(int lead)

@@ -28,6 +28,7 @@ constexpr UINT kTooShortText = 2410;          // "Hay menos de 15 segundos de Ad
 constexpr int kLeastFramesBeforeTest = 15000;  // with the beat shown first, 15 s of signal
 constexpr LONG kClosingBeatFrame = 8000;
 constexpr UINT kNoRampRowText = 2430;  // "The ramp file has no row for this patient."
+constexpr UINT kNoPatientForRampText = 5000;  // "The patient's record could not be read: ..."
 // The name under which the choice offers the ramp built for the patient.
 constexpr const char* kRampChoice = "Protocolo Rampa";
 
@@ -136,9 +137,14 @@ void CMainFrame::OnStartTest()
 
 std::shared_ptr<CErgoProtocol> CMainFrame::BuildRampProtocol(CMervaneDoc& document)
 {
+    // The ramp is chosen by the patient's age and sex: without the record there is no ramp to
+    // build (it would be built for age 0 and the women's table).
     TPatientData patient;
-    if (!document.GetPatientData(&patient))
+    if (!document.GetPatientData(&patient)) {
         zave::log::Warning("the ramp protocol is chosen without the patient's record");
+        AfxMessageBox(FormatResourceString(kNoPatientForRampText), MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
     const QDate birth = patient.birthDate.date();
     const std::chrono::year_month_day birthDate{std::chrono::year{birth.year()},
                                                 std::chrono::month{unsigned(birth.month())},

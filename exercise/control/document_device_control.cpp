@@ -148,9 +148,8 @@ bool DocumentDeviceControl::ReconnectLostDevice(const std::optional<StageDemand>
     if (treadmill) {
         ConnectTreadmill(!stage);
         if (stage && IsTreadmillConnected()) {
-            m_TreadmillBlock.speed = static_cast<float>(stage->speed) / 100.0f;
-            m_TreadmillBlock.grade = static_cast<float>(stage->grade) / 100.0f;
-            Launch(Device::Treadmill, [this](CKipTreadmill& driver) { TreadmillStartThread(driver); });
+            const TreadmillValues values = LatestTreadmillValues(stage->speed, stage->grade);
+            Launch(Device::Treadmill, [this, values](CKipTreadmill& driver) { TreadmillStartThread(driver, values); });
         }
     }
     if (ergometer) {
@@ -259,9 +258,8 @@ void DocumentDeviceControl::StartTreadmill(int speed, int grade)
     if (!IsTreadmillConnected()) {
         return;
     }
-    m_TreadmillBlock.speed = static_cast<float>(speed) / 100.0f;
-    m_TreadmillBlock.grade = static_cast<float>(grade) / 100.0f;
-    Launch(Device::Treadmill, [this](CKipTreadmill& driver) { TreadmillStartThread(driver); });
+    const TreadmillValues values = LatestTreadmillValues(speed, grade);
+    Launch(Device::Treadmill, [this, values](CKipTreadmill& driver) { TreadmillStartThread(driver, values); });
 }
 
 void DocumentDeviceControl::SetTreadmillValues(int speed, int grade)
@@ -269,13 +267,44 @@ void DocumentDeviceControl::SetTreadmillValues(int speed, int grade)
     if (!IsTreadmillConnected()) {
         return;
     }
-    m_TreadmillBlock.speed = static_cast<float>(speed) / 100.0f;
-    m_TreadmillBlock.grade = static_cast<float>(grade) / 100.0f;
-    Launch(Device::Treadmill, [this](CKipTreadmill& driver) { TreadmillValuesThread(driver); });
+    const TreadmillValues values = LatestTreadmillValues(speed, grade);
+    Launch(Device::Treadmill, [this, values](CKipTreadmill& driver) { TreadmillValuesThread(driver, values); });
+}
+
+bool DocumentDeviceControl::SetTreadmillValuesWithin(unsigned generation, int speed, int grade)
+{
+    // Under the lock that ends automatic control, so that no value of an ended ramp can follow
+    // the stop that ended it.
+    const std::lock_guard lock(m_AutomaticMutex);
+    if (generation != GetAutomaticControlGeneration()) {
+        return false;
+    }
+    SetTreadmillValues(speed, grade);
+    return true;
+}
+
+void DocumentDeviceControl::EndAutomaticControl()
+{
+    const std::lock_guard lock(m_AutomaticMutex);
+    ExerciseDeviceControl::EndAutomaticControl();
+}
+
+DocumentDeviceControl::TreadmillValues DocumentDeviceControl::LatestTreadmillValues(int speed, int grade)
+{
+    const TreadmillValues values{static_cast<float>(speed) / 100.0f, static_cast<float>(grade) / 100.0f};
+    m_TreadmillBlock.speed = values.speed;
+    m_TreadmillBlock.grade = values.grade;
+    return values;
+}
+
+bool DocumentDeviceControl::LoseTreadmillControl()
+{
+    return m_TreadmillControlled.exchange(0) != 0;
 }
 
 void DocumentDeviceControl::StopExerciseDevices()
 {
+    EndAutomaticControl();
     // A load ramp must not go on loading the ergometer after it was told to stop.
     {
         const std::lock_guard lock(m_RampMutex);
@@ -292,6 +321,10 @@ void DocumentDeviceControl::StopExerciseDevices()
 
 void DocumentDeviceControl::ReportNotControlled()
 {
+    // Told once: the commands after the first failure find the treadmill no longer controlled.
+    if (!LoseTreadmillControl()) {
+        return;
+    }
     // The values of the latest command: those the user is to set by hand.
     const double speed = m_TreadmillBlock.speed;
     const double grade = m_TreadmillBlock.grade;
@@ -301,28 +334,31 @@ void DocumentDeviceControl::ReportNotControlled()
                    "km/h\n\tAngle at %.1f %%.",
                    speed, grade),
          NoticeKind::Error);
-    SetTreadmillConnected(0);
 }
 
-void DocumentDeviceControl::TreadmillStartThread(CKipTreadmill& driver)
+void DocumentDeviceControl::TreadmillStartThread(CKipTreadmill& driver, TreadmillValues values)
 {
+    if (!IsTreadmillConnected()) {
+        return;  // an earlier command failed and told the user
+    }
     const bool started = driver.Start() != FALSE;
     if (HandleLoss(Device::Treadmill, driver)) {
         return;
     }
     if (!started) {
-        Show(kTreadmillNotStartedText,
-             TableText(kTreadmillNotStartedText, "The Treadmill could not be started!. Please use manual controls."),
-             NoticeKind::Error);
-        SetTreadmillConnected(0);
+        if (LoseTreadmillControl()) {
+            Show(kTreadmillNotStartedText,
+                 TableText(kTreadmillNotStartedText, "The Treadmill could not be started!. Please use manual controls."),
+                 NoticeKind::Error);
+        }
         return;
     }
     bool controlled = true;
-    if (const float grade = m_TreadmillBlock.grade; grade != kUnchanged) {
-        controlled = driver.SetGrade(grade) != FALSE;
+    if (values.grade != kUnchanged) {
+        controlled = driver.SetGrade(values.grade) != FALSE;
     }
-    if (const float speed = m_TreadmillBlock.speed; speed != kUnchanged) {
-        controlled = (driver.SetSpeed(speed) != FALSE) && controlled;
+    if (values.speed != kUnchanged) {
+        controlled = (driver.SetSpeed(values.speed) != FALSE) && controlled;
     }
     if (HandleLoss(Device::Treadmill, driver)) {
         return;
@@ -332,13 +368,14 @@ void DocumentDeviceControl::TreadmillStartThread(CKipTreadmill& driver)
     }
 }
 
-void DocumentDeviceControl::TreadmillValuesThread(CKipTreadmill& driver)
+void DocumentDeviceControl::TreadmillValuesThread(CKipTreadmill& driver, TreadmillValues values)
 {
-    bool controlled = driver.SetGrade(m_TreadmillBlock.grade) != FALSE;
-    if (controlled) {
-        if (const float speed = m_TreadmillBlock.speed; speed >= 0) {
-            controlled = driver.SetSpeed(speed) != FALSE;
-        }
+    if (!IsTreadmillConnected()) {
+        return;
+    }
+    bool controlled = driver.SetGrade(values.grade) != FALSE;
+    if (controlled && values.speed >= 0) {
+        controlled = driver.SetSpeed(values.speed) != FALSE;
     }
     if (HandleLoss(Device::Treadmill, driver)) {
         return;
@@ -350,18 +387,20 @@ void DocumentDeviceControl::TreadmillValuesThread(CKipTreadmill& driver)
 
 void DocumentDeviceControl::TreadmillStopThread(CKipTreadmill& driver)
 {
+    if (!IsTreadmillConnected()) {
+        return;
+    }
     if (driver.Stop()) {
         driver.ForceGrade(0.0f);
         HandleLoss(Device::Treadmill, driver);
         return;
     }
-    if (HandleLoss(Device::Treadmill, driver)) {
+    if (HandleLoss(Device::Treadmill, driver) || !LoseTreadmillControl()) {
         return;
     }
     Show(kDeviceNotStoppedText,
          TableText(kDeviceNotStoppedText, "The Treadmill could not be stopped!. Please use manual controls."),
          NoticeKind::Error);
-    SetTreadmillConnected(0);
 }
 
 // ---- ergometer commands ----
@@ -557,16 +596,34 @@ bool DocumentDeviceControl::Launch(Device device, std::function<void(CKipTreadmi
         return false;
     }
     auto finished = std::make_shared<std::atomic<bool>>(false);
+    // The treadmill's commands reach it in the order they were given: each waits for the one
+    // before it to end.
+    const bool inTurn = device == Device::Treadmill;
+    const unsigned long long turn = inTurn ? m_NextTurn++ : 0;
     try {
-        std::thread thread([driver, finished, body = std::move(body)]() mutable {
+        std::thread thread([this, inTurn, turn, driver, finished, body = std::move(body)]() mutable {
+            if (inTurn) {
+                std::unique_lock wait(m_TurnMutex);
+                m_TurnServed.wait(wait, [&] { return m_Serving == turn; });
+            }
             body(*driver);
             // The driver and the command go before the thread counts as ended.
             body = nullptr;
             driver.reset();
+            if (inTurn) {
+                {
+                    const std::lock_guard next(m_TurnMutex);
+                    ++m_Serving;
+                }
+                m_TurnServed.notify_all();
+            }
             *finished = true;
         });
         m_Threads.push_back({device, std::move(thread), finished});
     } catch (const std::system_error& error) {
+        if (inTurn) {
+            --m_NextTurn;  // no other turn was given meanwhile: m_Mutex is held
+        }
         zave::log::Error(std::string("An exercise-device command could not be started: ") + error.what());
         return false;
     }
@@ -623,6 +680,8 @@ std::size_t DocumentDeviceControl::PendingCommands() const
 
 void DocumentDeviceControl::ReleaseDriver(Device device)
 {
+    // What ran on its own for the test (a ramp) ends with the driver.
+    EndAutomaticControl();
     std::shared_ptr<CKipTreadmill> driver;
     {
         const std::lock_guard lock(m_Mutex);

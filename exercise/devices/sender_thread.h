@@ -6,7 +6,9 @@
 #include "zave/log.h"
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <string>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -52,6 +54,28 @@ public:
 private:
     std::atomic<bool> running_{false};
     std::thread thread_;
+};
+
+// The frames a sender loop writes: every frame a command made goes out at least once, in the
+// order of the commands, however fast they follow each other; with none waiting, the last one
+// is repeated. The owner guards it with its values lock.
+class PendingFrames {
+public:
+    void Push(std::string frame) { pending_.push_back(std::move(frame)); }
+    // The frame to write now: the oldest not yet written, else the last one written.
+    const std::string& Next()
+    {
+        if (!pending_.empty()) {
+            current_ = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        return current_;
+    }
+    bool HasPending() const { return !pending_.empty(); }
+
+private:
+    std::deque<std::string> pending_;
+    std::string current_;
 };
 
 }  // namespace zave::devices

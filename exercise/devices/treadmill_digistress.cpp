@@ -16,7 +16,7 @@ constexpr WORD kStop = 170;
 }  // namespace
 
 CTreadmill_Digistress::CTreadmill_Digistress(const DriverContext& context)
-    : CKipTreadmill(context), sender_(std::make_unique<SenderThread>())
+    : CKipTreadmill(context), frames_(std::make_unique<PendingFrames>()), sender_(std::make_unique<SenderThread>())
 {
     OpenPortWith({GetPortName(), 9600, 0, 8, 0, 0});
     command_ = kStop;
@@ -71,10 +71,12 @@ void CTreadmill_Digistress::SenderLoop()
         bool last = false;
         {
             std::lock_guard lock(valuesLock_);
-            // The flag is read with the frame, so the frame that ends the loop carries the
-            // command Stop set: the treadmill always hears the stop.
-            last = stop_;
-            WritePort(BuildFrame(command_, speed_, grade_));
+            // The stop's frame is the last of the frames waiting, so the frame that ends the
+            // loop carries the command Stop set: the treadmill always hears the stop, and every
+            // value given before it.
+            const std::string& frame = frames_->Next();
+            last = stop_ && !frames_->HasPending();
+            WritePort(frame);
         }
         if (last)
             break;
@@ -93,6 +95,8 @@ BOOL CTreadmill_Digistress::Start()
         std::lock_guard lock(valuesLock_);
         command_ = kRun;
         stop_ = false;
+        sending_ = true;
+        frames_->Push(BuildFrame(command_, speed_, grade_));
     }
     sender_->StartIfIdle([this] { SenderLoop(); });
     running_ = 1;
@@ -107,6 +111,9 @@ BOOL CTreadmill_Digistress::Stop()
             std::lock_guard lock(valuesLock_);
             command_ = kStop;
             stop_ = true;
+            if (sending_)
+                frames_->Push(BuildFrame(command_, speed_, grade_));
+            sending_ = false;
         }
         sender_->Join();
         running_ = 0;
@@ -119,6 +126,7 @@ BOOL CTreadmill_Digistress::SetSpeed(float kmh)
 {
     std::lock_guard lock(valuesLock_);
     speed_ = static_cast<short>(ClampToByte(TruncateScaled(kmh, 15)));
+    QueueValues();
     return TRUE;
 }
 
@@ -126,7 +134,15 @@ BOOL CTreadmill_Digistress::SetGrade(float percent)
 {
     std::lock_guard lock(valuesLock_);
     grade_ = static_cast<short>(ClampToByte(TruncateScaled(percent, 2)));
+    QueueValues();
     return TRUE;
+}
+
+void CTreadmill_Digistress::QueueValues()
+{
+    // Values set before the start go out with the start's frame.
+    if (sending_)
+        frames_->Push(BuildFrame(command_, speed_, grade_));
 }
 
 BOOL CTreadmill_Digistress::ForceGrade(float percent)

@@ -17,7 +17,7 @@ constexpr WORD kGrade = 0xA4;
 }  // namespace
 
 CTreadmill_India::CTreadmill_India(const DriverContext& context)
-    : CKipTreadmill(context), sender_(std::make_unique<SenderThread>())
+    : CKipTreadmill(context), frames_(std::make_unique<PendingFrames>()), sender_(std::make_unique<SenderThread>())
 {
     OpenPortWith({GetPortName(), 4800, 0, 8, 0, 0});
     command_ = kSpeed;
@@ -78,8 +78,11 @@ void CTreadmill_India::SenderLoop()
         bool last = false;
         {
             std::lock_guard lock(valuesLock_);
-            last = stop_;
-            WritePort(BuildFrame(command_, speed_, grade_));
+            // Every start of the loop follows a command's frame. The loop ends once every
+            // command given before the stop has been written.
+            const std::string& frame = frames_->Next();
+            last = stop_ && !frames_->HasPending();
+            WritePort(frame);
         }
         if (last)
             break;
@@ -97,6 +100,8 @@ void CTreadmill_India::SetCommand(WORD command, short speed, short grade)
     command_ = command;
     speed_ = speed;
     grade_ = grade;
+    // One value at a time: a command replaced before the loop wrote it would never be heard.
+    frames_->Push(BuildFrame(command_, speed_, grade_));
 }
 
 void CTreadmill_India::EnsureLoop()
@@ -115,6 +120,7 @@ BOOL CTreadmill_India::Start()
     {
         std::lock_guard lock(valuesLock_);
         command_ = kStart;
+        frames_->Push(BuildFrame(command_, speed_, grade_));
     }
     std::lock_guard life(sender_->lifecycle);
     EnsureLoop();

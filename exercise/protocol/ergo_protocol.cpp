@@ -14,6 +14,8 @@ constexpr unsigned kTestCompletedText = 2096;  // "Test completed"
 
 // A ramp row without an interval would command the treadmill without pause.
 constexpr int kFallbackRampInterval = 1000;
+// How often a waiting ramp looks whether its test has ended.
+constexpr int kRampSliceMs = 50;
 
 int TruncateToInt(double value)
 {
@@ -292,7 +294,13 @@ void CErgoProtocol::StartRamp()
     if (m_RampStarted.exchange(true)) {
         return;
     }
-    m_RampThread = std::thread([this] { RampThread(); });
+    // The ramp belongs to this test: it ends when the test's automatic control ends.
+    const unsigned generation = m_pHost->GetDeviceControl().GetAutomaticControlGeneration();
+    m_RampRunning = true;
+    m_RampThread = std::thread([this, generation] {
+        RampThread(generation);
+        m_RampRunning = false;
+    });
 }
 
 void CErgoProtocol::StopRamp()
@@ -306,18 +314,39 @@ void CErgoProtocol::StopRamp()
     }
 }
 
-UINT CErgoProtocol::RampThread()
+bool CErgoProtocol::WaitForRampTick(unsigned generation, int interval)
+{
+    zave::exercise::ExerciseDeviceControl& devices = m_pHost->GetDeviceControl();
+    // The end of the test's automatic control is looked at every slice, so that a ramp never
+    // outlives its test by more than a moment.
+    for (int waited = 0; waited < interval && !m_RampStop;) {
+        if (devices.GetAutomaticControlGeneration() != generation) {
+            return false;
+        }
+        const int slice = std::min(kRampSliceMs, interval - waited);
+        m_RampWake.Wait(static_cast<std::uint32_t>(slice));
+        waited += slice;
+    }
+    return !m_RampStop;
+}
+
+UINT CErgoProtocol::RampThread(unsigned generation)
 {
     const int interval = m_RampInterval > 0 ? m_RampInterval : kFallbackRampInterval;
-    const auto startSamples = static_cast<std::uint32_t>(m_pHost->GetDisplayedSamples());
-    while (!m_RampStop) {
-        m_RampWake.Wait(static_cast<std::uint32_t>(interval));
-        if (m_RampStop) {
+    zave::exercise::ExerciseDeviceControl& devices = m_pHost->GetDeviceControl();
+    // Signed and wide: a count below the start (a scan restarted under a ramp that was not
+    // ended) gives 0 s, never a wrap to the ramp's end.
+    const long long startSamples = m_pHost->GetDisplayedSamples();
+    // The ramp's start values go out as the ramp begins, then one set every interval.
+    for (bool first = true; !m_RampStop; first = false) {
+        if (!first && !WaitForRampTick(generation, interval)) {
             break;
         }
-        const auto now = static_cast<std::uint32_t>(m_pHost->GetDisplayedSamples());
-        const int seconds = static_cast<int>((now - startSamples) / 1000u);
-        m_pHost->GetDeviceControl().SetTreadmillValues(GetRampSpeed(seconds), GetRampGrade(seconds));
+        const long long elapsed = std::max(0LL, m_pHost->GetDisplayedSamples() - startSamples);
+        const int seconds = static_cast<int>(std::min<long long>(elapsed / 1000, INT_MAX));
+        if (!devices.SetTreadmillValuesWithin(generation, GetRampSpeed(seconds), GetRampGrade(seconds))) {
+            break;
+        }
     }
     return 0;
 }

@@ -119,8 +119,8 @@ ProtocolSetupRules::DeleteResult ProtocolSetupRules::Delete(int index, std::stri
     if (index < 0 || index >= document_.GetChannelProtocolCount())
         return DeleteResult::NothingChosen;
     const int current = document_.GetLeadProtocolIndex();
-    // Among protocols of one name the first goes; they cannot be told apart in the list.
-    document_.DeleteChannelProtocol(document_.GetChannelProtocolName(index));
+    // The one chosen goes, also where others share its name.
+    document_.DeleteChannelProtocolAt(index);
     shown = document_.GetChannelProtocolName(0);
     if (index == current) {
         document_.SetLeadProtocolIndex(0);

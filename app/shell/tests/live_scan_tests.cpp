@@ -3,7 +3,12 @@
 #include "shell_fixture.h"
 
 #include "mervane_view.h"
+#include "database/zave_database.h"
+#include "zave/devices/device_frames.h"
+#include "zave/devices/sim/kip_device.h"
+#include "zave/docview/command.h"
 #include "zave/docview/wnd.h"
+#include "zave/exercise/document_device_control.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/print/config_names.h"
 #include "zave/shell/frame_bars.h"
@@ -15,6 +20,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
+#include <QSqlQuery>
 #include <QTimer>
 
 using namespace shell_test;
@@ -33,6 +39,36 @@ protected:
             document->OnScanStop();
         Stop();
         zave::sound::SetPlayer(previous_);
+    }
+    // A patient of the database (a man of 50), made the study's patient as New Study does.
+    void ChoosePatient()
+    {
+        QSqlQuery patient(document->GetDatabase().Handle());
+        ASSERT_TRUE(patient.exec(QStringLiteral("INSERT INTO Pacientes (nombre, apellido, dni, sexo, nacimiento) "
+                                                "VALUES ('Rui', 'Sousa', 'PT-5', 'Male', '1976-03-02') RETURNING ID")));
+        ASSERT_TRUE(patient.next());
+        TStudyActors actors;
+        actors.patientId = patient.value(0).toInt();
+        document->TakeStudyActors(actors);
+    }
+    // Start Test with the protocol of that name, once the sweep has moved on; the basal
+    // pressures are accepted.
+    void StartTestWith(const QString& name)
+    {
+        answerDialogs->stop();
+        QTimer chooser;
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!shown)
+                return;
+            if (auto* names = zave::docview::FindControl<QComboBox>(shown, 1190))
+                names->setCurrentIndex(names->findText(name));
+            shown->accept();
+        });
+        chooser.start(5);
+        frame->SendCommand(zave::exercise::ergo_bar::kStartButton);
+        chooser.stop();
+        answerDialogs->start(50);
     }
     std::string RateText() const
     {
@@ -129,6 +165,7 @@ TEST_F(LiveScan, StartTestRunsTheRampProtocolFromTheMomentItIsChosen)
 {
     SetSetting("RecoveryDuration1", DWORD(321));
     Start();
+    ChoosePatient();
     CErgoBar* bar = frame->GetStressTestBar();
     ASSERT_TRUE(frame->SendCommand(kScanStart));
     ASSERT_TRUE(WaitFor([&] { return document->GetDisplayedSamples() > 0; }, 60000));
@@ -178,5 +215,77 @@ TEST_F(LiveScan, StartTestRunsTheRampProtocolFromTheMomentItIsChosen)
     for (const auto& protocol : frame->GetErgoProtocols())
         EXPECT_EQ(protocol->GetStage(protocol->GetStageCount() - 1)->GetDuration(), 321) << protocol->GetName();
     EXPECT_EQ(ramp->GetStage(ramp->GetStageCount() - 1)->GetDuration(), 321);
+    document->OnScanStop();
+}
+
+// A ramp test stopped with Scan > Stop ends its ramp: the next patient's test, after File > New,
+// drives the treadmill with its own protocol's values only, never the old ramp's.
+TEST_F(LiveScan, AStoppedRampTestLeavesTheNextTestsTreadmillAlone)
+{
+    SetSetting("SearchTreadmillOnStartup", DWORD(1));  // Kip
+    zave::devices::sim::KipDevice kip(1);
+    kip.MapAs("COM1");
+    Start();
+    ChoosePatient();
+    CErgoBar* bar = frame->GetStressTestBar();
+    ASSERT_TRUE(frame->SendCommand(kScanStart));
+    ASSERT_TRUE(WaitFor([&] { return document->GetDisplayedSamples() > 0; }, 60000));
+    StartTestWith(QStringLiteral("Protocolo Rampa"));
+    ASSERT_TRUE(bar->IsTestRunning());
+    CErgoProtocol* ramp = frame->GetRampProtocol();
+    ASSERT_NE(ramp, nullptr);
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));  // the ramp runs
+    ASSERT_TRUE(ramp->IsRampRunning());
+    const rampa& row = ramp->GetRampRow();
+    const std::string rampStart = zave::devices::KipFrame(1, zave::devices::KipValueCommand('V', row.startSpeed / 10.0f));
+    EXPECT_TRUE(kip.WaitForFrame([&](const zave::devices::sim::Frame& f) { return f.bytes == rampStart; }));
+
+    app->yesNoAnswer = IDYES;  // stop the test
+    ASSERT_TRUE(frame->SendCommand(CMervaneDoc::kScanStopCommand));
+    EXPECT_TRUE(WaitFor([&] { return !ramp->IsRampRunning(); }, 30000));
+
+    app->yesNoAnswer = IDNO;  // the stopped study is not kept
+    frame->SendCommand(ID_FILE_NEW);
+    ChoosePatient();
+    zave::exercise::DocumentDeviceControl& control = document->GetDocumentDeviceControl();
+    control.WaitForCommands();
+    kip.ClearFrames();
+    ASSERT_TRUE(frame->SendCommand(kScanStart));
+    ASSERT_TRUE(WaitFor([&] { return document->IsScanning(); }, 60000));
+    StartTestWith(QStringLiteral("Bruce"));
+    ASSERT_TRUE(bar->IsTestRunning());
+    CErgoProtocol* bruce = bar->GetProtocol();
+    ASSERT_NE(bruce, nullptr);
+    ASSERT_EQ(bruce->GetName(), "Bruce");
+    control.WaitForCommands();
+    auto* first = dynamic_cast<CErgoProtocolStageTreadmill*>(bruce->GetStage(0));
+    ASSERT_NE(first, nullptr);
+    const std::vector<std::string> expected{
+        zave::devices::KipFrame(1, ""), zave::devices::KipFrame(1, "GO"),
+        zave::devices::KipFrame(1, zave::devices::KipValueCommand('E', first->GetGrade() / 100.0f)),
+        zave::devices::KipFrame(1, zave::devices::KipValueCommand('V', first->GetSpeed() / 100.0f))};
+    std::vector<std::string> heard;
+    for (const auto& f : kip.ValidFrames())
+        heard.push_back(f.bytes);
+    EXPECT_EQ(heard, expected);
+    document->OnScanStop();
+}
+
+// The ramp is chosen by the patient's age and sex: a study whose patient's record cannot be read
+// gets no ramp (not one for age 0 and the women's table), and the user is told why.
+TEST_F(LiveScan, TheRampIsNeverBuiltForAStudyWithoutItsPatient)
+{
+    Start();
+    CErgoBar* bar = frame->GetStressTestBar();
+    ASSERT_TRUE(frame->SendCommand(kScanStart));
+    ASSERT_TRUE(WaitFor([&] { return document->GetDisplayedSamples() > 0; }, 60000));
+    const std::size_t before = app->messages.size();
+    StartTestWith(QStringLiteral("Protocolo Rampa"));
+    EXPECT_FALSE(bar->IsTestRunning());
+    EXPECT_FALSE(document->IsTestStarted());
+    EXPECT_EQ(frame->GetRampProtocol(), nullptr);
+    ASSERT_EQ(app->messages.size(), before + 1);
+    EXPECT_EQ(app->messages.back(), FormatResourceString(5000));
+    EXPECT_NE(app->messages.back().find("patient's record could not be read"), std::string::npos);
     document->OnScanStop();
 }

@@ -49,19 +49,29 @@ TEST_F(RateBar, TheLeadListNamesTheLeadsAndAChoiceBecomesTheRateLead)
         EXPECT_EQ(leads->itemText(i).toStdString(), protocol->GetLeadName(i));
     EXPECT_EQ(leads->currentIndex(), document->GetLeadFrecuency());
 
-    // Each lead chosen makes the channel showing it (0 when none does) the detector's lead and
-    // the stored preference.
+    // The first channel shows a lead from further down the table, so a channel's index and a
+    // lead's place differ.
+    protocol->SetChannelInput(protocol->GetLeadName(10), 0);
+    // Each lead chosen makes that lead's frame word the detector's lead and its place in the
+    // lead table the stored preference, which a new study's list shows again.
     for (int i = 0; i < 15; ++i) {
-        const int channel = std::max(protocol->FindChannelByInput(protocol->GetLeadName(i)), 0);
+        SCOPED_TRACE(i);
+        const int word = protocol->GetLeadInput(protocol->GetLeadName(i));
         leads->setCurrentIndex(i);
         emit leads->activated(i);
-        EXPECT_EQ(document->GetRWave()->GetChannel(), channel) << i;
-        EXPECT_EQ(document->GetLeadFrecuency(), channel) << i;
+        EXPECT_EQ(document->GetRWave()->GetChannel(), word < CGlobalProtocol::kNoInput ? word : i);
+        EXPECT_EQ(document->GetLeadFrecuency(), i);
+        frame->FillLeadCombos(protocol, document->GetLeadFrecuency());
+        EXPECT_EQ(leads->currentIndex(), i);
+        EXPECT_EQ(document->GetRWave()->GetChannel(), word < CGlobalProtocol::kNoInput ? word : i);
     }
     // Selecting by label leaves the list alone.
     const int shown = leads->currentIndex();
     frame->GetRateBar()->SelectLead("no such lead");
     EXPECT_EQ(document->GetRWave()->GetChannel(), 0);
+    EXPECT_EQ(leads->currentIndex(), shown);
+    frame->GetRateBar()->SelectLead(protocol->GetLeadName(7));
+    EXPECT_EQ(document->GetRWave()->GetChannel(), protocol->GetLeadInput(protocol->GetLeadName(7)));
     EXPECT_EQ(leads->currentIndex(), shown);
 }
 

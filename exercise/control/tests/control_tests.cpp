@@ -208,61 +208,57 @@ TEST_F(TreadmillControl, FailedCommandsTellTheUserAndEndAutomaticControl)
     }
 }
 
-TEST_F(TreadmillControl, CommandsTakeTurnsAndABusyDriverFailsTheCommandAfterTheLockTimeout)
+TEST_F(TreadmillControl, CommandsReachTheTreadmillInTurnEachWithItsOwnValues)
 {
-    // A command whose echo comes while the next one waits for the lock: both get through, in
-    // turn, and the later values win. The lock is waited for as long as a loaded machine may
-    // need to answer the first.
-    auto control = Started(kReplyMs, kReplyMs);
+    // A command whose echo comes late: the next one waits for its turn, however long that
+    // takes (here past the drivers' lock time-out), and then sends its own values.
+    auto control = Started(kHeldMs, 50);
     kip_.HoldLateAnswers();
     kip_.Script({Reply::Late});
     control->SetTreadmillValues(200, 100);
     ASSERT_TRUE(kip_.WaitForFrames(1));
     control->SetTreadmillValues(300, 200);
+    control->SetTreadmillValues(400, 300);
+    EXPECT_EQ(FrameBytes(kip_), std::vector<std::string>{Kip("E0010")});
     kip_.ReleaseLateAnswers();
     control->WaitForCommands();
-    const auto frames = FrameBytes(kip_);
-    ASSERT_EQ(frames.size(), 4u);
-    EXPECT_EQ(frames[0], Kip("E0010"));
-    EXPECT_EQ(frames.back(), Kip("V0030"));
+    EXPECT_EQ(FrameBytes(kip_), (std::vector<std::string>{Kip("E0010"), Kip("V0020"), Kip("E0020"), Kip("V0030"),
+                                                          Kip("E0030"), Kip("V0040")}));
     EXPECT_EQ(MessageIds(), std::vector<UINT>{2144});
-    control.reset();
-
-    // With a short lock time-out the waiting command gives up and reports its values; the
-    // first command's echo comes only then.
-    kip_.ClearFrames();
-    auto busy = Started(kHeldMs, 50);
-    kip_.HoldLateAnswers();
-    kip_.Script({Reply::Late});
-    busy->SetTreadmillValues(200, 100);
-    ASSERT_TRUE(kip_.WaitForFrames(1));
-    busy->SetTreadmillValues(300, 200);
-    ASSERT_TRUE(WaitForMessages(3));
-    kip_.ReleaseLateAnswers();
-    busy->WaitForCommands();
-    EXPECT_EQ(MessageIds(), (std::vector<UINT>{2144, 2144, 2169}));
-    EXPECT_NE(notifier_.Messages().back().text.find("Speed at 3.0 km/h\n\tAngle at 2.0 %"), std::string::npos);
-    EXPECT_EQ(busy->IsTreadmillConnected(), 0);
-    // The first command, once echoed, sends the latest speed; the failed one sent nothing.
-    EXPECT_EQ(FrameBytes(kip_), (std::vector<std::string>{Kip("E0010"), Kip("V0030")}));
+    EXPECT_EQ(control->IsTreadmillConnected(), 1);
 }
 
-TEST_F(TreadmillControl, ABusyDriverFailsTheCommandAfterOneSecond)
+// A treadmill that stops answering with its line open: the first command that fails tells the
+// user once, and the commands queued behind it find the treadmill no longer controlled.
+TEST_F(TreadmillControl, AFrozenTreadmillIsToldOnce)
 {
-    // The first command's echo comes only after the second has given up.
-    auto control = Started(kHeldMs);
-    kip_.HoldLateAnswers();
-    kip_.Script({Reply::Late});
-    control->SetTreadmillValues(200, 100);
-    ASSERT_TRUE(kip_.WaitForFrames(1));
-    const auto issued = std::chrono::steady_clock::now();
-    control->SetTreadmillValues(300, 200);
-    ASSERT_TRUE(WaitForMessages(2));
-    const auto waited = std::chrono::steady_clock::now() - issued;
-    EXPECT_EQ(MessageIds().back(), 2169u);
-    EXPECT_GE(waited, 990ms);
-    kip_.ReleaseLateAnswers();
+    {
+        auto control = Started();
+        kip_.SetDefaultReply(Reply::None);
+        for (int speed : {200, 300, 400})
+            control->SetTreadmillValues(speed, 100);
+        control->WaitForCommands();
+        EXPECT_EQ(MessageIds(), (std::vector<UINT>{2144, 2169}));
+        EXPECT_EQ(FrameBytes(kip_), (std::vector<std::string>{Kip("E0010"), Kip("E0010")}));
+        EXPECT_EQ(control->IsTreadmillConnected(), 0);
+    }
+    zave::devices::sim::TrackMasterDevice trackMaster;
+    trackMaster.MapAs("COM2");
+    RunOutWaitsOn(trackMaster, {Reply::None});
+    SetDeviceTypes(2, 0);
+    auto control = MakeControl();
+    control->StartTreadmill(300, 0);
     control->WaitForCommands();
+    ASSERT_EQ(control->IsTreadmillConnected(), 1);
+    const std::size_t before = notifier_.Messages().size();
+    trackMaster.SetDefaultReply(Reply::None);
+    for (int speed : {400, 500, 600, 700, 800})
+        control->SetTreadmillValues(speed, 100);
+    control->StopExerciseDevices();
+    control->WaitForCommands();
+    ASSERT_EQ(notifier_.Messages().size(), before + 1);
+    EXPECT_EQ(notifier_.Messages().back().id, 2169u);
+    EXPECT_EQ(control->IsTreadmillConnected(), 0);
 }
 
 TEST_F(TreadmillControl, ADriverGoesOnlyAfterTheCommandsUsingIt)

@@ -5,6 +5,8 @@
 #include "zave/exercise/ergo_protocol.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -260,8 +262,40 @@ TEST_F(ProtocolRun, AProtocolGoingAwayEndsItsRamp)
 {
     MakeRamp(60000);
     EXPECT_TRUE(protocol->AutoNextStage());
+    ASSERT_TRUE(host.devices.WaitForCount(1, kGenerousMs));  // the start values, at once
     protocol.reset();  // wakes the thread from its wait and waits for it
-    EXPECT_EQ(host.devices.Count(), 0u);
+    EXPECT_EQ(host.devices.Count(), 1u);
+}
+
+// The ramp belongs to its test: when the test's automatic control ends (the scan's stop, a new
+// or opened study, the driver's release) the ramp ends with it, and a clock restarted below the
+// ramp's start reads as the ramp's start, never as its end.
+TEST_F(ProtocolRun, TheRampEndsWithItsTestAndNeverRunsAheadOfItsClock)
+{
+    MakeRamp(1);
+    host.SetClock({500000, 1000});  // started late in one scan, read in a new one
+    EXPECT_TRUE(protocol->AutoNextStage());
+    ASSERT_TRUE(host.devices.WaitForCount(3, kGenerousMs));
+    for (const DeviceCommand& command : host.devices.Commands())
+        EXPECT_EQ(command, Treadmill(200, 0));
+    EXPECT_TRUE(protocol->IsRampRunning());
+
+    host.devices.EndAutomaticControl();
+    for (std::uint32_t i = 0; i < kGenerousMs && protocol->IsRampRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(protocol->IsRampRunning());
+    const std::size_t sent = host.devices.Count();
+    EXPECT_TRUE(protocol->IsRampStarted());
+    protocol->AutoNextStage();  // never started twice, so nothing more
+    EXPECT_EQ(host.devices.Count(), sent);
+
+    // The next test's ramp runs under the new generation.
+    host.devices.Clear();
+    MakeRamp(1);
+    host.SetClock({0, 60000});
+    EXPECT_TRUE(protocol->AutoNextStage());
+    ASSERT_TRUE(host.devices.WaitForCount(1, kGenerousMs));
+    EXPECT_EQ(host.devices.Commands().front(), Treadmill(240, 100));
 }
 
 TEST(RampStages, HoldTheirOxygenCostAsMetsTimesTen)

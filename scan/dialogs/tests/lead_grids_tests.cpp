@@ -248,6 +248,14 @@ TEST_F(LeadGrids, ProtocolSetupCreatesCopiesAndDeletesWithinItsLimits)
     EXPECT_EQ(rules.Delete(2, shown), ProtocolSetupRules::DeleteResult::Deleted);
     EXPECT_EQ(doc.GetLeadProtocolIndex(), 0);
     EXPECT_EQ(shown, doc.GetChannelProtocolName(0));
+    // Of two protocols of one name, the chosen one goes.
+    const int fillers = doc.FindChannelProtocolIndex("Filler");
+    ASSERT_EQ(doc.GetChannelProtocolName(fillers + 1), "Filler");
+    const CProtocol* first = doc.GetLeadProtocols()[std::size_t(fillers)].get();
+    const CProtocol* second = doc.GetLeadProtocols()[std::size_t(fillers) + 1].get();
+    ASSERT_EQ(rules.Delete(fillers + 1, shown), ProtocolSetupRules::DeleteResult::Deleted);
+    EXPECT_EQ(doc.GetLeadProtocols()[std::size_t(fillers)].get(), first);
+    EXPECT_NE(doc.GetLeadProtocols()[std::size_t(fillers) + 1].get(), second);
     while (doc.GetChannelProtocolCount() > 1)
         rules.Delete(doc.GetChannelProtocolCount() - 1, shown);
     EXPECT_EQ(rules.Delete(0, shown), ProtocolSetupRules::DeleteResult::LastOne);

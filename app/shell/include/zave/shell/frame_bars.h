@@ -69,9 +69,9 @@ protected:
     void BuildControls(QWidget* body) override;
 
 private:
-    // A lead chosen in the list: the channel showing it (0 when none) is handed to the frame
-    // and kept as the study's heart-rate lead preference.
-    void OnLeadChosen(const QString& name);
+    // A lead chosen in the list: its place in the lead table is handed to the frame (the
+    // detector watches that lead) and kept as the study's heart-rate lead preference.
+    void OnLeadChosen(int index);
     void SetPulseRateLead(int lead);
 
     int beats_ = 0;

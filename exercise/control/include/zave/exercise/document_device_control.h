@@ -102,6 +102,8 @@ public:
     bool ReconnectLostDevice(const std::optional<StageDemand>& stage);
     void StartTreadmill(int speed, int grade) override;
     void SetTreadmillValues(int speed, int grade) override;
+    bool SetTreadmillValuesWithin(unsigned generation, int speed, int grade) override;
+    void EndAutomaticControl() override;
     void StopExerciseDevices() override;
     void StartBicycle(int load) override;
     void SetBicycleLoad(int load) override;
@@ -145,7 +147,13 @@ private:
         std::shared_ptr<std::atomic<bool>> finished;
     };
 
-    // The values of the latest command of each kind, read by the threads when they use them.
+    // One treadmill command's values: each command sends its own.
+    struct TreadmillValues {
+        float speed = 0;  // km/h
+        float grade = 0;  // %
+    };
+    // The values of the latest command of each kind: the treadmill's are those the user is told
+    // to set by hand; the ergometer's are read by its ramp as it steps.
     struct TreadmillBlock {
         std::atomic<float> speed{0};  // km/h
         std::atomic<float> grade{0};  // %
@@ -168,8 +176,13 @@ private:
     void JoinFinished();
     void ReleaseDriver(Device device);
 
-    void TreadmillStartThread(CKipTreadmill& driver);
-    void TreadmillValuesThread(CKipTreadmill& driver);
+    // Keeps the values as the latest and returns them for the command.
+    TreadmillValues LatestTreadmillValues(int speed, int grade);
+    // Ends automatic control of the treadmill; true for the one caller that ended it, who tells
+    // the user.
+    bool LoseTreadmillControl();
+    void TreadmillStartThread(CKipTreadmill& driver, TreadmillValues values);
+    void TreadmillValuesThread(CKipTreadmill& driver, TreadmillValues values);
     void TreadmillStopThread(CKipTreadmill& driver);
     void ErgometerStopThread(CKipTreadmill& driver);
     void LoadRampThread(CKipTreadmill& driver, unsigned generation);
@@ -200,6 +213,16 @@ private:
     std::shared_ptr<CKipTreadmill> m_Treadmill;
     std::shared_ptr<CKipBicycle> m_Ergometer;
     std::vector<CommandThread> m_Threads;
+    unsigned long long m_NextTurn = 0;  // the treadmill command's turn; under m_Mutex
+
+    // The treadmill's commands run one after the other, in the order given.
+    std::mutex m_TurnMutex;
+    std::condition_variable m_TurnServed;
+    unsigned long long m_Serving = 0;
+
+    // Ends automatic control and checks it before a ramp's values are sent. Held while a command
+    // is launched, never while a driver is called.
+    std::mutex m_AutomaticMutex;
 
     TreadmillBlock m_TreadmillBlock;
     ErgometerBlock m_ErgometerBlock;

@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace zave::devices {
+class PendingFrames;
 class SenderThread;
 }
 
@@ -38,11 +39,16 @@ public:
     virtual void SenderLoop();
 
 private:
+    // Under valuesLock_.
+    void QueueValues();
+
     std::mutex valuesLock_;  // guards the values, the command, the stop flag and each frame
     short grade_ = 0;
     short speed_ = 0;
     bool stop_ = false;
     WORD command_ = 170;
     int portNumber_ = -1;
+    bool sending_ = false;  // between Start and Stop: each change of the values is a frame
+    std::unique_ptr<zave::devices::PendingFrames> frames_;  // under valuesLock_
     std::unique_ptr<zave::devices::SenderThread> sender_;
 };

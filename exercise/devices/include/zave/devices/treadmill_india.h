@@ -7,6 +7,7 @@
 #include <memory>
 
 namespace zave::devices {
+class PendingFrames;
 class SenderThread;
 }
 
@@ -49,5 +50,6 @@ private:
     bool stop_ = false;
     WORD command_ = 0xA3;
     int portNumber_ = -1;
+    std::unique_ptr<zave::devices::PendingFrames> frames_;  // under valuesLock_
     std::unique_ptr<zave::devices::SenderThread> sender_;
 };

@@ -37,6 +37,21 @@ public:
     // flag when the ergometer echoed it, 0 otherwise.
     virtual BYTE ResendBicycleLoad(BYTE /*flag*/) { return 0; }
 
+    // Automatic control that runs on its own (a ramp protocol's thread) belongs to one test: it
+    // takes the current generation when it starts and sends only while that generation holds.
+    // The scan's stop, a new or opened study and the release of a driver end it.
+    unsigned GetAutomaticControlGeneration() const { return m_AutomaticControl.load(); }
+    virtual void EndAutomaticControl() { ++m_AutomaticControl; }
+    // SetTreadmillValues while the generation holds; false (nothing sent) once it has ended.
+    virtual bool SetTreadmillValuesWithin(unsigned generation, int speed, int grade)
+    {
+        if (generation != m_AutomaticControl.load()) {
+            return false;
+        }
+        SetTreadmillValues(speed, grade);
+        return true;
+    }
+
     // 0 none, 1 Kip, 2 Track Master, 3 Digistress, 4 Bonte, 5 India.
     int GetTreadmillType() const { return m_TreadmillType; }
     virtual void SetTreadmillType(int type) { m_TreadmillType = type; }
@@ -56,6 +71,7 @@ protected:
     // Written by the command threads, read by the callers.
     std::atomic<int> m_TreadmillControlled{0};
     std::atomic<int> m_BicycleControlled{0};
+    std::atomic<unsigned> m_AutomaticControl{0};
 };
 
 }  // namespace zave::exercise

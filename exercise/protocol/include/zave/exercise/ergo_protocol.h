@@ -97,6 +97,10 @@ public:
     int GetRampGrade(int seconds) const;
     // Whether the ramp thread was started for this protocol (it never starts twice).
     bool IsRampStarted() const { return m_RampStarted.load(); }
+    // Whether the ramp thread still runs: it ends at the recovery, at the last stage and when
+    // the test's automatic control ends (the scan's stop, a new or opened study, the driver's
+    // release).
+    bool IsRampRunning() const { return m_RampRunning.load(); }
 
 private:
     bool IsLastStage() const { return m_CurrentStage >= GetStageCount() - 1; }
@@ -107,8 +111,10 @@ private:
     void RecordStageChange(const std::string& name);
     void StartRamp();
     void StopRamp();
-    // The body of the ramp thread.
-    UINT RampThread();
+    // The body of the ramp thread, for the test of the device control's generation.
+    UINT RampThread(unsigned generation);
+    // Waits one interval; false when the ramp is to end.
+    bool WaitForRampTick(unsigned generation, int interval);
 
     rampa m_Rampa;
     int m_RampInterval = 0;  // ms
@@ -116,6 +122,7 @@ private:
     std::vector<std::shared_ptr<CErgoProtocolStage>> m_Stages;
     std::atomic<bool> m_RampStarted{false};
     std::atomic<bool> m_RampStop{false};
+    std::atomic<bool> m_RampRunning{false};
     std::string m_Unit = "MET";  // stored and read back, not otherwise used
     zave::exercise::NextStageDialog* m_pNextStageDlg = nullptr;
     int m_CurrentStage = 0;
