@@ -178,11 +178,7 @@ void ChooseStagePages(StagePageKind kind, bool results)
                                                                : config.BeepCompear;
     for (int stage = 0; stage < 3; ++stage)
         chosen[static_cast<size_t>(stage)] = 1;
-    for (int* item : {&config.AmplitudeP, &config.AmplitudeQ, &config.AmplitudeR, &config.AmplitudeS,
-                      &config.AmplitudeT, &config.AmplitudeQRS, &config.AnalysisAmplitud, &config.AnalysisSlope,
-                      &config.IntervalPd, &config.IntervalQRSd, &config.IntervalTd, &config.IntervalPRseg,
-                      &config.IntervalPRint, &config.IntervalQT})
-        *item = results ? 1 : 0;
+    zave::print::testing::ChooseEveryResultsItem(config, results);
     CPrintMenuControl control;
     control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
     control.RemoveConfig();
@@ -244,19 +240,18 @@ void BM_MeasurementTablePage(benchmark::State& state)
 BENCHMARK(BM_MeasurementTablePage)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // Page 1 holds the headers, the history and the stage table; page 2 the other groups.
-void BM_ReportTextPage1(benchmark::State& state)
+void BM_ReportTextPage(benchmark::State& state)
 {
-    RenderStudyJobPage(state, {.PrintReportJob = true, .PrintByComposer = true}, StagePageKind::Ecg,
-                       false, zave::print::PageRoutine::ReportPage, 1);
+    RenderStudyJobPage(state, {.PrintReportJob = true, .PrintByComposer = true}, StagePageKind::Ecg, false,
+                       zave::print::PageRoutine::ReportPage, static_cast<int>(state.range(1)));
 }
-BENCHMARK(BM_ReportTextPage1)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
-
-void BM_ReportTextPage2(benchmark::State& state)
-{
-    RenderStudyJobPage(state, {.PrintReportJob = true, .PrintByComposer = true}, StagePageKind::Ecg,
-                       false, zave::print::PageRoutine::ReportPage, 2);
-}
-BENCHMARK(BM_ReportTextPage2)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportTextPage)
+    ->ArgNames({"dpi", "page"})
+    ->Args({96, 1})
+    ->Args({300, 1})
+    ->Args({96, 2})
+    ->Args({300, 2})
+    ->Unit(benchmark::kMillisecond);
 
 // A results page of a job whose trends are computed (by its first page).
 void BM_ResultsPage(benchmark::State& state)
@@ -268,13 +263,20 @@ BENCHMARK(BM_ResultsPage)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // The fourteen results pages of a job, from its beginning: planning, one computation of an
 // hour's trends, every page drawn.
-void BM_ResultsJob14(benchmark::State& state)
+// The study with a job of its report and fourteen results pages chosen.
+JobStudy& StudyOfResultsJob()
 {
     EnsureApplication();
     DataRoot();
     ChooseStagePages(StagePageKind::Ecg, true);
     JobStudy& study = StudyOfJobs();
     study.job.flags = {.PrintReportPagesJob = true, .PrintByComposer = true};
+    return study;
+}
+
+void BM_ResultsJob14(benchmark::State& state)
+{
+    JobStudy& study = StudyOfResultsJob();
     const int dpi = static_cast<int>(state.range(0));
     int pages = 0;
     for (auto _ : state) {
@@ -299,11 +301,7 @@ BENCHMARK(BM_ResultsJob14)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 // printer at the printer's resolution.
 void BM_ResultsJob14Printed(benchmark::State& state)
 {
-    EnsureApplication();
-    DataRoot();
-    ChooseStagePages(StagePageKind::Ecg, true);
-    JobStudy& study = StudyOfJobs();
-    study.job.flags = {.PrintReportPagesJob = true, .PrintByComposer = true};
+    JobStudy& study = StudyOfResultsJob();
     const QString file = QString::fromStdString((DataRoot().path() / "results_job.pdf").string());
     for (auto _ : state) {
         zave::print::PrintRun run(study);

@@ -2,6 +2,7 @@
 // A hand-made study for the print tests: every answer is a field the test sets, the recording is
 // a vector of frames and the beats a list the test fills. Reads and beat look-ups are recorded.
 
+#include "zave/print/config_print.h"
 #include "zave/print/print_study.h"
 
 #include "beat_points.h"
@@ -246,6 +247,16 @@ inline PrintPatient Patient(const std::string& firstName, const std::string& fam
     patient.firstName = firstName;
     patient.familyName = familyName;
     return patient;
+}
+
+// Chooses (or leaves out) every one of the fourteen results items of a configuration.
+inline void ChooseEveryResultsItem(TConfigPrint& config, bool chosen = true)
+{
+    for (int* item : {&config.AmplitudeP, &config.AmplitudeQ, &config.AmplitudeR, &config.AmplitudeS,
+                      &config.AmplitudeT, &config.AmplitudeQRS, &config.AnalysisAmplitud, &config.AnalysisSlope,
+                      &config.IntervalPd, &config.IntervalQRSd, &config.IntervalTd, &config.IntervalPRseg,
+                      &config.IntervalPRint, &config.IntervalQT})
+        *item = chosen ? 1 : 0;
 }
 
 // A date as the footers print it.

@@ -331,11 +331,7 @@ TEST_F(ResultsPage, NothingIsDrawnBeforeTheTestIsCompleteAndNoBeatsDrawNoCurves)
 TEST_F(ResultsPage, AJobComputesTheTrendsOnceForAllItsResultsPages)
 {
     TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
-    for (int* item : {&config.AmplitudeP, &config.AmplitudeQ, &config.AmplitudeR, &config.AmplitudeS,
-                      &config.AmplitudeT, &config.AmplitudeQRS, &config.AnalysisAmplitud, &config.AnalysisSlope,
-                      &config.IntervalPd, &config.IntervalQRSd, &config.IntervalTd, &config.IntervalPRseg,
-                      &config.IntervalPRint, &config.IntervalQT})
-        *item = 1;
+    ChooseEveryResultsItem(config);
     CPrintMenuControl control;
     control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
     control.WriteConfig(config);
