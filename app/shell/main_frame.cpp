@@ -6,6 +6,7 @@
 #include "zave/analysis/ergo_plot.h"
 #include "zave/analysis/ergo_plot_tendencies.h"
 #include "zave/core/helpers.h"
+#include "zave/docview/main_thread.h"
 #include "zave/print/ui/print_commands.h"
 #include "zave/resources.h"
 #include "zave/shell/analysis_links.h"
@@ -505,7 +506,13 @@ void CMainFrame::SetPulseRateLead(int lead)
         document->SetRateLead(lead);
 }
 
-void CMainFrame::AddStValue(double value) { m_StList.Add(value); }
+void CMainFrame::AddStValue(double value)
+{
+    if (zave::docview::IsMainThread())
+        m_StList.Add(value);
+    else
+        zave::docview::PostToMainThread([this, value] { m_StList.Add(value); }, this);
+}
 
 void CMainFrame::OnStopDevices()
 {

@@ -102,7 +102,8 @@ public:
     CChannelsFrameWnd* GetChannelsFrame() const { return m_pChannelsFrame; }
     CColorsFrameWnd* GetColorsFrame() const { return m_pColorsFrame; }
     void SetPulseRateLead(int lead);
-    void AddStValue(double value);
+    // Takes the value on the main thread; from another thread it is queued there.
+    void AddStValue(double value) override;
     void ShowTendenciesLayout();
     // Command 33935: the results table; after Apply the pressure bar shows the last readings.
     static constexpr UINT kErgoResultsCommand = 33935;
