@@ -75,12 +75,30 @@ PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(DefaultPdfFileName());
     }
+    const std::optional<bool> setupPortrait = host.ApplyPrintSetup(printer);
     host.SetPrinting(true);
     PrintJobSteps& run = host.GetPrintSteps();
-    const int total = run.Begin(UprightPageRect(printer.pageLayout().pageSize()));
+    // The pages are counted on the rectangle they are drawn on: the printable area of the paper.
+    RECT counted = PrintableRect(printer, setupPortrait.value_or(true));
+    int total = run.Begin(counted);
+    // The dialog offers the job's orientation, or the one chosen in Print Setup.
+    const bool offered = setupPortrait.value_or(run.IsPortrait(1));
+    printer.setPageOrientation(offered ? QPageLayout::Portrait : QPageLayout::Landscape);
     if (!host.RunPrintDialog(printer, 1, total)) {
         host.SetPrinting(false);
         return outcome;
+    }
+    // An orientation the user chose (in the dialog or in Print Setup) prints every page; the
+    // job's own orientations only stand where the user left the offered one.
+    std::optional<bool> chosenPortrait = setupPortrait;
+    if (const bool portrait = printer.pageLayout().orientation() == QPageLayout::Portrait; portrait != offered)
+        chosenPortrait = portrait;
+    // The dialog may have changed the printer or the paper, and with them the printable area.
+    const RECT drawn = PrintableRect(printer, chosenPortrait.value_or(true));
+    if (drawn.left != counted.left || drawn.top != counted.top || drawn.right != counted.right ||
+        drawn.bottom != counted.bottom) {
+        counted = drawn;
+        total = run.Begin(counted);
     }
     int first = 1;
     int last = total;
@@ -91,7 +109,7 @@ PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host)
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
     const std::string where = pdf ? printer.outputFileName().toStdString() : printer.printerName().toStdString();
     outcome.printed = PrintPages(
-        printer, first, last, [&](int page) { return run.IsPortrait(page); },
+        printer, first, last, [&](int page) { return chosenPortrait.value_or(run.IsPortrait(page)); },
         [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info, nullptr); }, &outcome.error, total);
     (pdf ? outcome.file : outcome.printer) = where;
     const EndPrintingAction action = run.End();

@@ -8,6 +8,7 @@
 
 #include "wintypes.h"
 
+#include <optional>
 #include <string>
 
 class QPrinter;
@@ -34,6 +35,14 @@ public:
     // Whether the main window carries out such a command now; the preview bar's button of a
     // command it does not is disabled.
     virtual bool IsCommandEnabled(UINT command) = 0;
+    // The printer, paper and orientation chosen in Print Setup, given to the printer of a job
+    // before its pages are counted. The orientation when the user chose one there (true
+    // upright): it then prints every page of the job.
+    virtual std::optional<bool> ApplyPrintSetup(QPrinter& printer)
+    {
+        (void)printer;
+        return std::nullopt;
+    }
     // The print dialog for pages first to last on the printer; true when the user prints.
     virtual bool RunPrintDialog(QPrinter& printer, int firstPage, int lastPage) = 0;
     // Whether there is a print menu to run (the Print Menu command waits for one).
