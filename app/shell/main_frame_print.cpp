@@ -14,6 +14,7 @@
 #include "zave/print/ui/print_host.h"
 #include "zave/print/ui/print_menu_dlg.h"
 #include "zave/print/ui/print_output.h"
+#include "zave/shell/choose_printer_dialog.h"
 #include "zave/shell/mervane_app.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/settings_dialog.h"
@@ -56,14 +57,25 @@ bool FramePrintHost::IsCommandEnabled(UINT command)
     return zave::docview::QueryCommandState(frame_, command).IsEnabled();
 }
 
-bool FramePrintHost::RunPrintDialog(QPrinter& printer, int firstPage, int lastPage)
+std::optional<bool> FramePrintHost::ApplyPrintSetup(QPrinter& printer)
 {
-    // The printer chosen in Print Setup prints, when printers are installed.
-    if (CMervaneApp* app = GetMervaneApp(); app && printer.outputFormat() == QPrinter::NativeFormat) {
+    CMervaneApp* app = GetMervaneApp();
+    if (!app)
+        return std::nullopt;
+    // The printer chosen in Print Setup prints, when printers are installed; its paper also
+    // serves the PDF file written when none is.
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
         QPrinter chosen;
         if (app->GetPrinterDefaults(chosen))
             printer.setPrinterName(chosen.printerName());
     }
+    if (const std::optional<zave::shell::PrintSetupChoice>& setup = app->GetPrintSetup())
+        printer.setPageSize(setup->paper);
+    return app->GetChosenOrientation();
+}
+
+bool FramePrintHost::RunPrintDialog(QPrinter& printer, int firstPage, int lastPage)
+{
     if (IsUnattendedRun())
         return true;
     return zave::print::RunQtPrintDialog(printer, firstPage, lastPage, &frame_);
@@ -143,6 +155,20 @@ void CMainFrame::OnFormatOptions()
     QWidget* over = QApplication::activeModalWidget();
     CFormatOptionsDlg dialog(*document, over ? over : this);
     dialog.exec();
+}
+
+void CMainFrame::OnPrintSetupChosen(const QPageSize& paper, std::optional<bool> portrait,
+                                    const zave::shell::PrinterFormatOptions& options)
+{
+    if (m_PrintCommands) {
+        m_PrintCommands->SetPageSize(paper);
+        m_PrintCommands->SetOrientation(portrait);
+    }
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document || !options.IsChanged() || !document->GetNormalPrintFormat())
+        return;
+    document->SetNormalPrintFormat(std::make_unique<CPrintFormat>(options.ApplyTo(*document->GetNormalPrintFormat())));
+    document->UpdateAllViews(nullptr);
 }
 
 // The interpretation of the stage whose page is on display, or the study's.

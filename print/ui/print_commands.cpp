@@ -87,7 +87,7 @@ void PrintCommands::Carry(const PrintCommandAction& action)
 void PrintCommands::OpenPreview()
 {
     preview_ = new CPrintPreviewWnd(study_, host_, host_.GetMainWindow());
-    preview_->Open(pageSize_.value_or(QPrinter().pageLayout().pageSize()));
+    preview_->Open(pageSize_.value_or(QPrinter().pageLayout().pageSize()), portrait_);
     preview_->show();
 }
 

@@ -149,12 +149,17 @@ CPrintPreviewWnd::~CPrintPreviewWnd()
     }
 }
 
-void CPrintPreviewWnd::Open(const QPageSize& pageSize)
+void CPrintPreviewWnd::Open(const QPageSize& pageSize, std::optional<bool> portrait)
 {
     pageSize_ = pageSize;
+    portrait_ = portrait;
     layout()->activate();  // the view's size, which the page is fitted to
     host_.SetPrinting(true);
-    run_.Begin(UprightPageRect(pageSize_));
+    // The pages are counted on the sheet they are drawn on, turned across when the user chose so.
+    RECT sheet = UprightPageRect(pageSize_);
+    if (portrait_ == false)
+        sheet = RECT{0, 0, -sheet.bottom, -sheet.right};
+    run_.Begin(sheet);
     open_ = true;
     page_ = 1;
     Render();
@@ -200,7 +205,7 @@ int CPrintPreviewWnd::FitDpi(bool portrait) const
 void CPrintPreviewWnd::Render()
 {
     slot_ = DisplayedPage(study_, page_);
-    const bool portrait = run_.IsPortrait(page_);
+    const bool portrait = portrait_.value_or(run_.IsPortrait(page_));
     renderedDpi_ = FitDpi(portrait) * zoom_;
     image_ = RenderPage(pageSize_, portrait, renderedDpi_, page_, GetPageTotal(),
                         [this](CDC& dc, CPrintInfo& info) { run_.PrintPage(dc, info, follower_.get()); });

@@ -15,6 +15,7 @@
 #include "zave/print/ui/print_menu_dlg.h"
 #include "zave/print/ui/print_preview_bars.h"
 #include "zave/print/ui/print_preview_wnd.h"
+#include "zave/shell/choose_printer_dialog.h"
 #include "zave/shell/settings_dialog.h"
 #include "zave/shell/status_splash.h"
 #include "zave/sound.h"
@@ -51,6 +52,7 @@ constexpr UINT kFilePrint = 57607;
 constexpr UINT kPrintMenu = 33977;
 constexpr UINT kStandardReport = 33939;
 constexpr UINT kFormatOptions = 1161;
+constexpr UINT kPrintSetup = 57606;
 
 // Chooses an entry of a list of the Format Options dialog as the user does.
 void Choose(QWidget* dialog, int list, const char* text)
@@ -582,4 +584,56 @@ TEST_F(Printing, AStageBeatMeasurementPagePrintsTheMeasurementDialogsPicture)
                                                                QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(total))) << text.toStdString();
+}
+
+// Print Setup: its paper and the orientation chosen there reach the next previews, whatever
+// orientation a page's job has; its format lists give the Normal format the layout and rhythm
+// lead chosen, and keep what they were not asked to change.
+TEST_F(Printing, PrintSetupsChoicesChangeTheNextPreview)
+{
+    using zave::shell::CChoosePrinterDialog;
+    Start();
+    ScanUntil(6000);
+    document->SetNormalPrintFormat(CPrintFormat(3, 4, 0, 25, 1, 0, 0xE00, 100, 0, 0, 0, 0));
+    ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
+    const QImage before = Preview()->GetPageImage();
+    EXPECT_NEAR(double(before.width()) / before.height(), 297.0 / 210.0, 0.01) << "A4, lying";
+    Preview()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    bool seen = false;
+    seeDialog = [&](QWidget* shown) {
+        auto* dialog = dynamic_cast<CChoosePrinterDialog*>(shown);
+        if (!dialog || std::exchange(seen, true))
+            return;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select Printer"));
+        auto* first = zave::docview::FindControl<QComboBox>(dialog, CChoosePrinterDialog::kFirstLeadList);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->count(), 1) << "4 : 3 offers D1 alone";
+        Choose(dialog, CChoosePrinterDialog::kLayoutList, "2 : 1 ");
+        EXPECT_EQ(first->count(), 11);
+        Choose(dialog, CChoosePrinterDialog::kRhythmList, "V5");
+        auto* paper = zave::docview::FindControl<QComboBox>(dialog, CChoosePrinterDialog::kPaperList);
+        ASSERT_NE(paper, nullptr);
+        paper->setCurrentIndex(1);  // Letter
+        Click(dialog, CChoosePrinterDialog::kLandscapeButton);
+        dialog->grab().save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/select_printer.png"));
+    };
+    ASSERT_TRUE(frame->SendCommand(kPrintSetup));
+    seeDialog = nullptr;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(*document->GetNormalPrintFormat(), CPrintFormat(1, 2, 0, 25, 10, 0, 0xE00, 100, 0, 0, 0, 0));
+
+    ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
+    const QImage after = Preview()->GetPageImage();
+    EXPECT_NEAR(double(after.width()) / after.height(), 11.0 / 8.5, 0.01) << "Letter, lying";
+    EXPECT_NE(after, before);
+    Preview()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The compressed ECG's pages stand upright of themselves; the chosen orientation lays them.
+    ASSERT_TRUE(frame->SendCommand(33997 + 2));
+    ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
+    ASSERT_NE(Preview(), nullptr);
+    EXPECT_GT(Preview()->GetPageImage().width(), Preview()->GetPageImage().height());
 }

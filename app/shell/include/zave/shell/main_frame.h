@@ -54,6 +54,12 @@ namespace zave::analysis {
 class MainThreadTendenciesHost;
 }
 
+namespace zave::shell {
+class PrinterFormatOptions;
+}
+
+class QPageSize;
+
 class CMainFrame : public CFrameWnd, public DocumentHost {
 public:
     CMainFrame();
@@ -140,6 +146,10 @@ public:
     // Printing (main_frame_print.cpp): the print commands of the menus, the toolbar and the
     // print preview, carried out on the study's print job; null without a document.
     zave::print::PrintCommands* GetPrintCommands() const { return m_PrintCommands.get(); }
+    // Print Setup's OK: its paper and chosen orientation serve the later previews, and the
+    // choices of its format lists go to the Normal print format.
+    void OnPrintSetupChosen(const QPageSize& paper, std::optional<bool> portrait,
+                            const zave::shell::PrinterFormatOptions& options);
     void OnStopDevices();
     void LoadScanColours();
     void SaveScanColours();

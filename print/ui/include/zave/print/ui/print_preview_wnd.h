@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CPrintMenuBarra;
 class CPrintMenuBarraDesp;
@@ -38,8 +39,9 @@ public:
     CPrintPreviewWnd(zave::print::PrintStudy& study, zave::print::PrintHost& host, QWidget* parent = nullptr);
     ~CPrintPreviewWnd() override;
 
-    // Begins the study's job on paper of this size and shows its first page.
-    void Open(const QPageSize& pageSize);
+    // Begins the study's job on paper of this size and shows its first page; every page in the
+    // orientation given (true upright), else each in its own.
+    void Open(const QPageSize& pageSize, std::optional<bool> portrait = std::nullopt);
 
     int GetPage() const { return page_; }
     int GetPageTotal() const { return run_.GetPageTotal(); }
@@ -80,6 +82,7 @@ private:
     zave::print::PrintWindowSlider slider_;
     std::unique_ptr<BarFollower> follower_;
     QPageSize pageSize_;
+    std::optional<bool> portrait_;
     int page_ = 1;
     int zoom_ = 1;
     bool open_ = false;
