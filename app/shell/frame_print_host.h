@@ -25,6 +25,7 @@ public:
     void SendCommand(UINT command) override;
     bool IsCommandEnabled(UINT command) override;
     std::optional<bool> ApplyPrintSetup(QPrinter& printer) override;
+    void ShowPreviewBars(CPrintPreviewWnd& preview, bool shown) override;
     bool RunPrintDialog(QPrinter& printer, int firstPage, int lastPage) override;
     bool HasPrintMenu() override { return true; }
     int RunPrintMenu() override;

@@ -377,11 +377,12 @@ bool CMainFrame::CreateDialogBars()
     m_wndPtvCtrlBar->setWindowTitle(zave::widgets::DlgText(CPtvCtrlBar::kTemplateId, "caption", "Late Potentials"));
     m_wndPtvCtrlBar->hide();
 
-    // The print preview's own bars are its window's; these two wait hidden.
+    // The print position and Print Setup bars show with the print preview (or from the Toolbars
+    // dialog); they wait hidden.
     m_wndPrintPositionBar = new CPrintMenuPosition(this);
     addToolBar(Qt::TopToolBarArea, m_wndPrintPositionBar);
     m_wndPrintPositionBar->hide();
-    m_wndPrintPositionBar->CreatePositionSlider();
+    m_wndPrintPositionBar->CreatePositionSlider(this);
     m_wndPrintSetupBar = new CPrintSetupDlg();
     place(m_wndPrintSetupBar, ids::IDD_PRINT_SETUP_BAR, ids::ID_PRINT_SETUP_BAR, 0, Qt::RightToolBarArea,
           Qt::RightToolBarArea, CBRS_ALIGN_RIGHT);
@@ -422,6 +423,8 @@ void CMainFrame::RegisterBars()
         m_wndToolBarsDialog.AddBar(bar);
     // Offered by the Toolbars dialog after the bars of the layouts, which it leaves alone.
     m_wndToolBarsDialog.AddBar(m_wndPtvCtrlBar);
+    m_wndToolBarsDialog.AddBar(m_wndPrintPositionBar);
+    m_wndToolBarsDialog.AddBar(m_wndPrintSetupBar);
 }
 
 void CMainFrame::ApplySplitter()

@@ -15,6 +15,7 @@
 #include "zave/print/ui/print_menu_dlg.h"
 #include "zave/print/ui/print_output.h"
 #include "zave/shell/choose_printer_dialog.h"
+#include "zave/shell/mac_slider.h"
 #include "zave/shell/mervane_app.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/settings_dialog.h"
@@ -22,6 +23,10 @@
 
 #include <QApplication>
 #include <QPrinter>
+#include <QSignalBlocker>
+#include <QToolBar>
+
+#include <utility>
 
 namespace ids = zave::shell::ids;
 
@@ -72,6 +77,11 @@ std::optional<bool> FramePrintHost::ApplyPrintSetup(QPrinter& printer)
     if (const std::optional<zave::shell::PrintSetupChoice>& setup = app->GetPrintSetup())
         printer.setPageSize(setup->paper);
     return app->GetChosenOrientation();
+}
+
+void FramePrintHost::ShowPreviewBars(CPrintPreviewWnd& preview, bool shown)
+{
+    frame_.LendPrintBars(shown ? &preview : nullptr);
 }
 
 bool FramePrintHost::RunPrintDialog(QPrinter& printer, int firstPage, int lastPage)
@@ -169,6 +179,34 @@ void CMainFrame::OnPrintSetupChosen(const QPageSize& paper, std::optional<bool> 
         return;
     document->SetNormalPrintFormat(std::make_unique<CPrintFormat>(options.ApplyTo(*document->GetNormalPrintFormat())));
     document->UpdateAllViews(nullptr);
+}
+
+void CMainFrame::LendPrintBars(CPrintPreviewWnd* preview)
+{
+    const std::pair<QToolBar*, Qt::ToolBarArea> bars[] = {{m_wndPrintPositionBar, Qt::TopToolBarArea},
+                                                          {m_wndPrintSetupBar, Qt::RightToolBarArea}};
+    for (std::size_t i = 0; i < std::size(bars); ++i) {
+        auto [bar, area] = bars[i];
+        if (!bar)
+            continue;
+        if (preview) {
+            m_PrintBarsShown[i] = bar->isVisible();
+            removeToolBar(bar);
+            preview->AddBar(bar);
+            bar->show();
+        } else {
+            bar->hide();
+            addToolBar(area, bar);
+            bar->setVisible(m_PrintBarsShown[i]);
+        }
+    }
+    CMervaneDoc* document = GetMervaneDoc();
+    CMacSliderCtrl* slider = m_wndPrintPositionBar ? m_wndPrintPositionBar->GetSlider() : nullptr;
+    if (preview && document && slider) {
+        const QSignalBlocker quiet(slider);  // showing the position is no move of the user's
+        slider->setRange(0, int(document->GetRecordedFrames()));
+        slider->setValue(int(document->GetCurrentPosition()));
+    }
 }
 
 // The interpretation of the stage whose page is on display, or the study's.

@@ -140,6 +140,7 @@ CPrintPreviewWnd::CPrintPreviewWnd(PrintStudy& study, PrintHost& host, QWidget* 
 
 CPrintPreviewWnd::~CPrintPreviewWnd()
 {
+    GiveBarsBack();
     // A window destroyed without being closed still ends its job.
     if (open_ && !ended_) {
         ended_ = true;
@@ -162,6 +163,8 @@ void CPrintPreviewWnd::Open(const QPageSize& pageSize, std::optional<bool> portr
     run_.Begin(sheet);
     open_ = true;
     page_ = 1;
+    barsLent_ = true;
+    host_.ShowPreviewBars(*this, true);
     Render();
 }
 
@@ -273,8 +276,31 @@ void CPrintPreviewWnd::resizeEvent(QResizeEvent* event)
     }
 }
 
+void CPrintPreviewWnd::AddBar(QWidget* bar)
+{
+    // The lent bars share a row under the window's own buttons.
+    if (!lentBars_) {
+        auto* box = qobject_cast<QVBoxLayout*>(layout());
+        if (!box)
+            return;
+        lentBars_ = new QHBoxLayout();
+        lentBars_->addStretch();
+        box->insertLayout(1, lentBars_);
+    }
+    lentBars_->insertWidget(lentBars_->count() - 1, bar);
+}
+
+void CPrintPreviewWnd::GiveBarsBack()
+{
+    if (!barsLent_)
+        return;
+    barsLent_ = false;
+    host_.ShowPreviewBars(*this, false);
+}
+
 void CPrintPreviewWnd::closeEvent(QCloseEvent* event)
 {
+    GiveBarsBack();
     if (open_ && !ended_) {
         ended_ = true;
         const EndPrintingAction action = run_.End();

@@ -16,6 +16,8 @@
 #include "zave/print/ui/print_preview_bars.h"
 #include "zave/print/ui/print_preview_wnd.h"
 #include "zave/shell/choose_printer_dialog.h"
+#include "zave/shell/frame_bars.h"
+#include "zave/shell/resource_ids.h"
 #include "zave/shell/settings_dialog.h"
 #include "zave/shell/status_splash.h"
 #include "zave/sound.h"
@@ -28,6 +30,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -636,4 +639,51 @@ TEST_F(Printing, PrintSetupsChoicesChangeTheNextPreview)
     ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
     ASSERT_NE(Preview(), nullptr);
     EXPECT_GT(Preview()->GetPageImage().width(), Preview()->GetPageImage().height());
+}
+
+// The print position bar shows with the preview and moves the review position, whose page the
+// preview then draws; once the preview is closed the bar waits in the frame, and the Toolbars
+// dialog offers it and the Print Setup bar.
+TEST_F(Printing, ThePrintPositionBarMovesThePreviewedPosition)
+{
+    Start();
+    ScanUntil(12000);
+    ASSERT_TRUE(frame->SendCommand(kScanStop));
+    ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
+    CPrintPreviewWnd* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    auto* slider = zave::docview::FindControl<QSlider>(preview, CPrintMenuPosition::kSliderId);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(slider->isVisibleTo(preview));
+    EXPECT_EQ(slider->width(), CPrintMenuPosition::kSliderWidth);
+    EXPECT_EQ(slider->pageStep(), 2000);
+    EXPECT_GE(slider->maximum(), 12000);
+    EXPECT_EQ(slider->value(), int(document->GetCurrentPosition()));
+    EXPECT_NE(zave::docview::FindControl<QPushButton>(frame->GetPrintSetupBar(), kFormatOptions), nullptr);
+    EXPECT_TRUE(frame->GetPrintSetupBar()->isVisibleTo(preview)) << "the Print Setup bar shows with it";
+
+    const QImage before = preview->GetPageImage();
+    const int target = document->GetCurrentPosition() > 6000 ? 3000 : 9000;
+    slider->setValue(target);
+    EXPECT_EQ(document->GetCurrentPosition(), DWORD(target));
+    EXPECT_NE(preview->GetPageImage(), before) << "the page of the new position";
+    GrabPreview("print_preview_position_bar");
+
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Preview(), nullptr);
+    EXPECT_EQ(frame->GetPrintPositionBar()->parentWidget(), frame);
+    EXPECT_FALSE(frame->GetPrintPositionBar()->isVisible());
+    EXPECT_FALSE(frame->GetPrintSetupBar()->isVisible());
+
+    QStringList listed;
+    seeDialog = [&](QWidget* dialog) {
+        if (auto* list = zave::docview::FindControl<QListWidget>(dialog, zave::shell::ids::IDC_BAR_LIST))
+            for (int i = 0; i < list->count(); ++i)
+                listed << list->item(i)->text();
+    };
+    ASSERT_TRUE(frame->SendCommand(zave::shell::ids::ID_VIEW_TOOLBARS));
+    seeDialog = nullptr;
+    EXPECT_TRUE(listed.contains(QStringLiteral("Print Position"))) << listed.join(u',').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Print Setup"))) << listed.join(u',').toStdString();
 }

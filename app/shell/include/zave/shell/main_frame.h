@@ -58,6 +58,7 @@ namespace zave::shell {
 class PrinterFormatOptions;
 }
 
+class CPrintPreviewWnd;
 class QPageSize;
 
 class CMainFrame : public CFrameWnd, public DocumentHost {
@@ -150,6 +151,11 @@ public:
     // choices of its format lists go to the Normal print format.
     void OnPrintSetupChosen(const QPageSize& paper, std::optional<bool> portrait,
                             const zave::shell::PrinterFormatOptions& options);
+    // The print position and Print Setup bars go to the open print preview (its slider on the
+    // review position), or come back from it as they were.
+    void LendPrintBars(CPrintPreviewWnd* preview);
+    CPrintMenuPosition* GetPrintPositionBar() const { return m_wndPrintPositionBar; }
+    CPrintSetupDlg* GetPrintSetupBar() const { return m_wndPrintSetupBar; }
     void OnStopDevices();
     void LoadScanColours();
     void SaveScanColours();
@@ -277,6 +283,7 @@ private:
     CPrintSetupDlg* m_wndPrintSetupBar = nullptr;
     CPositionToolBar* m_wndPositionBar = nullptr;
     CPrintMenuPosition* m_wndPrintPositionBar = nullptr;
+    std::array<bool, 2> m_PrintBarsShown{};  // the print bars as they were before a preview
     CChannelsBar* m_wndChannelsBar = nullptr;
     CStaticChannelsBar* m_wndStaticChannelsBar = nullptr;
     COLORREF m_ScanBackground = 0x9C4D00;

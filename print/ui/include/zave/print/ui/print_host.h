@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+class CPrintPreviewWnd;
 class QPrinter;
 class QWidget;
 
@@ -45,6 +46,9 @@ public:
     }
     // The print dialog for pages first to last on the printer; true when the user prints.
     virtual bool RunPrintDialog(QPrinter& printer, int firstPage, int lastPage) = 0;
+    // The preview opened (shown) or is going: the main window may lend it bars of its own while
+    // it is open (CPrintPreviewWnd::AddBar) and takes them back when it goes.
+    virtual void ShowPreviewBars(CPrintPreviewWnd& preview, bool shown) { (void)preview, (void)shown; }
     // Whether there is a print menu to run (the Print Menu command waits for one).
     virtual bool HasPrintMenu() = 0;
     // The print menu, modally; its result (1 print or preview what it chose, 2 leave).
