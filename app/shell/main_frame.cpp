@@ -422,9 +422,9 @@ void CMainFrame::RegisterBars()
     for (QToolBar* bar : GetBarList())
         m_wndToolBarsDialog.AddBar(bar);
     // Offered by the Toolbars dialog after the bars of the layouts, which it leaves alone.
-    m_wndToolBarsDialog.AddBar(m_wndPtvCtrlBar);
     m_wndToolBarsDialog.AddBar(m_wndPrintPositionBar);
     m_wndToolBarsDialog.AddBar(m_wndPrintSetupBar);
+    m_wndToolBarsDialog.AddBar(m_wndPtvCtrlBar);
 }
 
 void CMainFrame::ApplySplitter()
