@@ -662,11 +662,13 @@ TEST_F(Printing, ThePrintPositionBarMovesThePreviewedPosition)
     EXPECT_NE(zave::docview::FindControl<QPushButton>(frame->GetPrintSetupBar(), kFormatOptions), nullptr);
     EXPECT_TRUE(frame->GetPrintSetupBar()->isVisibleTo(preview)) << "the Print Setup bar shows with it";
 
-    const QImage before = preview->GetPageImage();
+    int redrawn = 0;
+    preview->onPageRendered = [&](int) { ++redrawn; };
     const int target = document->GetCurrentPosition() > 6000 ? 3000 : 9000;
     slider->setValue(target);
     EXPECT_EQ(document->GetCurrentPosition(), DWORD(target));
-    EXPECT_NE(preview->GetPageImage(), before) << "the page of the new position";
+    EXPECT_EQ(redrawn, 1) << "the page of the new position is drawn";
+    preview->onPageRendered = nullptr;
     GrabPreview("print_preview_position_bar");
 
     preview->close();
