@@ -8,7 +8,8 @@
 //
 // Threads: SendFrameMessage may be called from any thread (from a worker thread it waits until
 // the main thread has handled the message), GetTestBarAnalizer and GetTendenciesBars from the
-// sampler's worker thread; every other method runs on the main thread.
+// sampler's worker thread, AddStValue from the beat analyser's; every other method runs on the
+// main thread.
 
 #include "zave/core/frame_messages.h"
 
@@ -109,6 +110,10 @@ public:
     // worker when the recording reaches its maximum length: its calls reach the bars on the main
     // thread (queued from any other), and the object lives as long as the host.
     virtual zave::analysis::TendenciesHost& GetTendenciesBars() = 0;
+    // The ST level (mV) of one beat measured during a scan, gathered for the plot bar's ST curve.
+    // Called on the beat analyser's worker: the frame takes it on the main thread without
+    // making the worker wait.
+    virtual void AddStValue(double value) = 0;
     // The measurement dialog asked to print: the print preview shows the document's measurement
     // picture.
     virtual void PreviewMeasurementPicture() = 0;

@@ -190,6 +190,8 @@ public:
     // Scan Start, Pause and Stop: enabled only while the study has a sampler.
     static constexpr UINT kScanCommands[3] = {32771, 32772, 32830};
     void ShowMessage(const std::string& text) override;
+    // The ST level of the followed lead goes to the plot bar's ST curve.
+    void OnBeatMeasured(const quenvar::beatPoints::CBeatPoints& beat, int channel) override;
     CGlobalProtocol* GetMonitoringProtocol() const { return m_MonitoringProtocol.get(); }
     CGlobalProtocol* GetReviewProtocol() const { return m_ReviewProtocol.get(); }
     CRWave* GetRWave() const { return m_RWave.get(); }

@@ -29,6 +29,15 @@ BOOL CMervaneDoc::PrintBeatMeasurements(LONG position, int screen, int lead)
     return m_PeltrixCaller.PrintBeatMeasurements(ViewPosition(position), screen, lead);
 }
 
+// The beat points hold amplitudes in microvolts; the plot bar's ST area is labelled in mV.
+void CMervaneDoc::OnBeatMeasured(const quenvar::beatPoints::CBeatPoints& beat, int channel)
+{
+    if (channel < 0 || channel >= quenvar::beatPoints::kLeadCount || !beat.HasST(channel))
+        return;
+    if (DocumentHost* host = m_Host.load())
+        host->AddStValue(beat.GetSTLevel(channel) / 1000.0);
+}
+
 BOOL CMervaneDoc::SetBasalBeat(LONG position) { return m_PeltrixCaller.SetBasalBeatAt(ViewPosition(position)); }
 
 quenvar::beatPoints::CBeatPoints* CMervaneDoc::GetBeatAt(DWORD position) { return m_PeltrixCaller.GetBeatAt(position); }

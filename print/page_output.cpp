@@ -1,6 +1,7 @@
 #include "zave/print/page_output.h"
 
 #include "zave/draw/painter_device.h"
+#include "zave/draw/recorder.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -62,6 +63,18 @@ bool PrintPages(QPrinter& printer, int firstPage, int lastPage, const PageOrient
             break;
     }
     return painter.end();
+}
+
+RECT PrintableRect(QPrinter& printer, bool portrait)
+{
+    const QPageLayout::Orientation kept = printer.pageLayout().orientation();
+    printer.setPageOrientation(portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    zave::draw::Recorder device(zave::draw::PainterDevice::ForPrinter(printer));
+    printer.setPageOrientation(kept);
+    CDC dc(device);
+    CPrintInfo info;
+    PreparePrintingDC(dc, info);
+    return info.m_rectDraw;
 }
 
 QImage RenderPage(const QPageSize& size, bool portrait, int dpi, int page, int lastPage, const PageDrawer& draw)

@@ -172,8 +172,10 @@ void CPrintMenuView::DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form
     const bool coloured = form != HeaderForm::View;
 
     // The institution's name in a grey band above the frame, where the page leaves room for it
-    // (a lying page's top margin); an upright page has none and goes without.
+    // (a lying page's top margin). An upright ECG page has no room there: the name heads the
+    // frame's second column, which only the main view's header fills.
     const int above = -header.top;
+    const int k = std::abs(w) >> 2;
     if (above >= 1000) {
         const RECT band{0, 1000, w, 100};
         dc->FillSolidRect(&band, kBarGrey);
@@ -181,6 +183,11 @@ void CPrintMenuView::DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form
         dc->SetTextAlign(TA_LEFT | TA_TOP);
         const std::string name = m_Study.GetInstitutionName();
         dc->TextOut((w - dc->GetTextExtent(name).cx) / 2, 950, name);
+    } else if (form != HeaderForm::View) {
+        dc->SelectObject(PrintFont(350, FW_BOLD));
+        dc->SetTextColor(kLabelColor);
+        RECT column{100 + k, -100, 2 * k, -1240};
+        dc->DrawText(m_Study.GetInstitutionName(), &column, DT_LEFT | DT_TOP | DT_WORDBREAK);
     }
 
     dc->MoveTo(0, 0);
@@ -189,7 +196,6 @@ void CPrintMenuView::DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form
     dc->LineTo(0, h);
     dc->LineTo(0, 0);
 
-    const int k = std::abs(w) >> 2;
     const CFont valueFont = PrintFont(350, FW_NORMAL);
     const CFont labelFont = PrintFont(350, FW_BOLD);
     const PrintPatient patient = m_Study.GetPatientData().value_or(PrintPatient{});

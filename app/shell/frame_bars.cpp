@@ -524,6 +524,7 @@ void CPressBar::PlayAlarmSound() { zave::sound::PlayWave(zave::sound::kAlarmWave
 
 void CPrintSetupDlg::BuildControls(QWidget* body)
 {
+    setWindowTitle(DlgText(GetTemplateId(), "caption", "Print Setup"));
     auto* layout = new QVBoxLayout(body);
     layout->addWidget(AddCommandButton(body, 1161, DlgText(GetTemplateId(), 1161, "Print Setup")));
 }
@@ -536,13 +537,19 @@ void CSignalAnalysis::BuildControls(QWidget* body)
     grid->addWidget(Display(body, 1559, QStringLiteral("0"), 0x00FF00), 0, 1);
 }
 
-void CPrintMenuPosition::CreatePositionSlider()
+void CPrintMenuPosition::CreatePositionSlider(CFrameWnd* frame)
 {
+    setWindowTitle(zave::widgets::ResString(kTitle));
     slider_ = new CMacSliderCtrl(this);
-    SetControlId(slider_, 107);
-    slider_->setFixedSize(645, 24);
-    slider_->setPageStep(2000);
+    SetControlId(slider_, kSliderId);
+    slider_->setFixedSize(kSliderWidth, 20);
+    slider_->setPageStep(kPageSize);
     addWidget(slider_);
+    // Floating, docked or shown with the preview, the bar moves the frame's document.
+    connect(slider_, &QSlider::valueChanged, this, [frame](int value) {
+        if (frame)
+            frame->SendUserMessage(zave::frame::WM_SET_POSITION, 0, LPARAM(value));
+    });
 }
 
 // ---- Channel buttons -------------------------------------------------------------------------

@@ -24,6 +24,8 @@ public:
     void SetPrinting(bool printing) override;
     void SendCommand(UINT command) override;
     bool IsCommandEnabled(UINT command) override;
+    std::optional<bool> ApplyPrintSetup(QPrinter& printer) override;
+    void ShowPreviewBars(CPrintPreviewWnd& preview, bool shown) override;
     bool RunPrintDialog(QPrinter& printer, int firstPage, int lastPage) override;
     bool HasPrintMenu() override { return true; }
     int RunPrintMenu() override;

@@ -6,6 +6,7 @@
 #include "zave/analysis/ergo_plot.h"
 #include "zave/analysis/ergo_plot_tendencies.h"
 #include "zave/core/helpers.h"
+#include "zave/docview/main_thread.h"
 #include "zave/print/ui/print_commands.h"
 #include "zave/resources.h"
 #include "zave/shell/analysis_links.h"
@@ -376,11 +377,12 @@ bool CMainFrame::CreateDialogBars()
     m_wndPtvCtrlBar->setWindowTitle(zave::widgets::DlgText(CPtvCtrlBar::kTemplateId, "caption", "Late Potentials"));
     m_wndPtvCtrlBar->hide();
 
-    // The print preview's own bars are its window's; these two wait hidden.
+    // The print position and Print Setup bars show with the print preview (or from the Toolbars
+    // dialog); they wait hidden.
     m_wndPrintPositionBar = new CPrintMenuPosition(this);
     addToolBar(Qt::TopToolBarArea, m_wndPrintPositionBar);
     m_wndPrintPositionBar->hide();
-    m_wndPrintPositionBar->CreatePositionSlider();
+    m_wndPrintPositionBar->CreatePositionSlider(this);
     m_wndPrintSetupBar = new CPrintSetupDlg();
     place(m_wndPrintSetupBar, ids::IDD_PRINT_SETUP_BAR, ids::ID_PRINT_SETUP_BAR, 0, Qt::RightToolBarArea,
           Qt::RightToolBarArea, CBRS_ALIGN_RIGHT);
@@ -420,6 +422,8 @@ void CMainFrame::RegisterBars()
     for (QToolBar* bar : GetBarList())
         m_wndToolBarsDialog.AddBar(bar);
     // Offered by the Toolbars dialog after the bars of the layouts, which it leaves alone.
+    m_wndToolBarsDialog.AddBar(m_wndPrintPositionBar);
+    m_wndToolBarsDialog.AddBar(m_wndPrintSetupBar);
     m_wndToolBarsDialog.AddBar(m_wndPtvCtrlBar);
 }
 
@@ -505,7 +509,13 @@ void CMainFrame::SetPulseRateLead(int lead)
         document->SetRateLead(lead);
 }
 
-void CMainFrame::AddStValue(double value) { m_StList.Add(value); }
+void CMainFrame::AddStValue(double value)
+{
+    if (zave::docview::IsMainThread())
+        m_StList.Add(value);
+    else
+        zave::docview::PostToMainThread([this, value] { m_StList.Add(value); }, this);
+}
 
 void CMainFrame::OnStopDevices()
 {

@@ -9,6 +9,7 @@
 #include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/exercise/ergo_bar_rules.h"
+#include "zave/print/ui/print_commands.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/position_bar.h"
@@ -106,6 +107,7 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     CMervaneDoc* document = GetMervaneDoc();
     CMacSliderCtrl* slider = m_wndPositionBar ? m_wndPositionBar->GetSlider() : nullptr;
+    CMacSliderCtrl* printSlider = m_wndPrintPositionBar ? m_wndPrintPositionBar->GetSlider() : nullptr;
     switch (message) {
     case WM_SET_BAR_FIELD: SetBarField(wParam, lParam); break;
     case WM_AUTOSAVE_STATE:
@@ -118,13 +120,17 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SET_POSITION:
         if (document)
             document->SetCurrentPosition(DWORD(lParam));
+        // An open print preview shows the pages of the new position.
+        if (m_PrintCommands && m_PrintCommands->GetPreview())
+            m_PrintCommands->GetPreview()->Redraw();
         break;
     case WM_RECORDING_SIZE:
         m_wndStatusBar->SetPaneText(ids::ID_INDICATOR_TIME, QString::fromStdString(FormatElapsedTime(DWORD(lParam))));
-        if (slider) {
-            const QSignalBlocker quiet(slider);  // a new range is no move of the user's
-            slider->setRange(0, int(lParam));
-        }
+        for (QSlider* s : {static_cast<QSlider*>(slider), static_cast<QSlider*>(printSlider)})
+            if (s) {
+                const QSignalBlocker quiet(s);  // a new range is no move of the user's
+                s->setRange(0, int(lParam));
+            }
         m_wndErgoBar->UpdateTimes(LONG(lParam));
         break;
     case WM_CHANNEL_BUTTONS: RelabelChannelButtons(wParam); break;
@@ -134,6 +140,10 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
             slider->setValue(int(lParam));
             if (slider->HasRange())
                 slider->SetRangeEnd(LONG(lParam));
+        }
+        if (printSlider) {
+            const QSignalBlocker quiet(printSlider);
+            printSlider->setValue(int(lParam));
         }
         break;
     case WM_STORED_TIME:

@@ -14,6 +14,8 @@
 #include "zave/print/ui/print_host.h"
 #include "zave/print/ui/print_menu_dlg.h"
 #include "zave/print/ui/print_output.h"
+#include "zave/shell/choose_printer_dialog.h"
+#include "zave/shell/mac_slider.h"
 #include "zave/shell/mervane_app.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/settings_dialog.h"
@@ -21,6 +23,10 @@
 
 #include <QApplication>
 #include <QPrinter>
+#include <QSignalBlocker>
+#include <QToolBar>
+
+#include <utility>
 
 namespace ids = zave::shell::ids;
 
@@ -56,14 +62,30 @@ bool FramePrintHost::IsCommandEnabled(UINT command)
     return zave::docview::QueryCommandState(frame_, command).IsEnabled();
 }
 
-bool FramePrintHost::RunPrintDialog(QPrinter& printer, int firstPage, int lastPage)
+std::optional<bool> FramePrintHost::ApplyPrintSetup(QPrinter& printer)
 {
-    // The printer chosen in Print Setup prints, when printers are installed.
-    if (CMervaneApp* app = GetMervaneApp(); app && printer.outputFormat() == QPrinter::NativeFormat) {
+    CMervaneApp* app = GetMervaneApp();
+    if (!app)
+        return std::nullopt;
+    // The printer chosen in Print Setup prints, when printers are installed; its paper also
+    // serves the PDF file written when none is.
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
         QPrinter chosen;
         if (app->GetPrinterDefaults(chosen))
             printer.setPrinterName(chosen.printerName());
     }
+    if (const std::optional<zave::shell::PrintSetupChoice>& setup = app->GetPrintSetup())
+        printer.setPageSize(setup->paper);
+    return app->GetChosenOrientation();
+}
+
+void FramePrintHost::ShowPreviewBars(CPrintPreviewWnd& preview, bool shown)
+{
+    frame_.LendPrintBars(shown ? &preview : nullptr);
+}
+
+bool FramePrintHost::RunPrintDialog(QPrinter& printer, int firstPage, int lastPage)
+{
     if (IsUnattendedRun())
         return true;
     return zave::print::RunQtPrintDialog(printer, firstPage, lastPage, &frame_);
@@ -143,6 +165,48 @@ void CMainFrame::OnFormatOptions()
     QWidget* over = QApplication::activeModalWidget();
     CFormatOptionsDlg dialog(*document, over ? over : this);
     dialog.exec();
+}
+
+void CMainFrame::OnPrintSetupChosen(const QPageSize& paper, std::optional<bool> portrait,
+                                    const zave::shell::PrinterFormatOptions& options)
+{
+    if (m_PrintCommands) {
+        m_PrintCommands->SetPageSize(paper);
+        m_PrintCommands->SetOrientation(portrait);
+    }
+    CMervaneDoc* document = GetMervaneDoc();
+    if (!document || !options.IsChanged() || !document->GetNormalPrintFormat())
+        return;
+    document->SetNormalPrintFormat(std::make_unique<CPrintFormat>(options.ApplyTo(*document->GetNormalPrintFormat())));
+    document->UpdateAllViews(nullptr);
+}
+
+void CMainFrame::LendPrintBars(CPrintPreviewWnd* preview)
+{
+    const std::pair<QToolBar*, Qt::ToolBarArea> bars[] = {{m_wndPrintPositionBar, Qt::TopToolBarArea},
+                                                          {m_wndPrintSetupBar, Qt::RightToolBarArea}};
+    for (std::size_t i = 0; i < std::size(bars); ++i) {
+        auto [bar, area] = bars[i];
+        if (!bar)
+            continue;
+        if (preview) {
+            m_PrintBarsShown[i] = bar->isVisible();
+            removeToolBar(bar);
+            preview->AddBar(bar);
+            bar->show();
+        } else {
+            bar->hide();
+            addToolBar(area, bar);
+            bar->setVisible(m_PrintBarsShown[i]);
+        }
+    }
+    CMervaneDoc* document = GetMervaneDoc();
+    CMacSliderCtrl* slider = m_wndPrintPositionBar ? m_wndPrintPositionBar->GetSlider() : nullptr;
+    if (preview && document && slider) {
+        const QSignalBlocker quiet(slider);  // showing the position is no move of the user's
+        slider->setRange(0, int(document->GetRecordedFrames()));
+        slider->setValue(int(document->GetCurrentPosition()));
+    }
 }
 
 // The interpretation of the stage whose page is on display, or the study's.

@@ -30,7 +30,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -400,29 +399,31 @@ BOOL CMervaneApp::GetPrinterDefaults(QPrinter& printer)
     return TRUE;
 }
 
-int CMervaneApp::RunPrintDialog(bool setupOnly, QWidget* parent)
+void CMervaneApp::OnFilePrintSetup()
 {
-    UpdatePrinterSelection(TRUE);
-    QPrinter printer;
-    if (m_Printer) {
-        printer.setPrinterName(m_Printer->printerName());
-        printer.setPageLayout(m_Printer->pageLayout());
-    }
-    QPrintDialog dialog(&printer, parent);
-    if (setupOnly)
-        dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    if (!m_PrintSetup && !m_Printer)
+        UpdatePrinterSelection(FALSE);
+    zave::shell::PrintSetupChoice current;
+    if (m_PrintSetup)
+        current = *m_PrintSetup;
+    else if (m_Printer)
+        current = {m_Printer->printerName(), m_Printer->pageLayout().pageSize(), true};
+    zave::shell::CChoosePrinterDialog dialog(current, GetMainFrame());
     if (dialog.exec() != QDialog::Accepted)
-        return IDCANCEL;
-    m_Printer = std::make_unique<QPrinter>();
-    m_Printer->setPrinterName(printer.printerName());
-    m_Printer->setPageLayout(printer.pageLayout());
-    return IDOK;
+        return;
+    const zave::shell::PrintSetupChoice choice = dialog.GetChoice();
+    if (choice.portrait != current.portrait)
+        m_ChosenPortrait = choice.portrait;
+    m_PrintSetup = choice;
+    if (!choice.printer.isEmpty()) {
+        m_Printer = std::make_unique<QPrinter>();
+        m_Printer->setPrinterName(choice.printer);
+        m_Printer->setPageSize(choice.paper);
+        m_Printer->setPageOrientation(choice.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    }
+    if (CMainFrame* frame = GetMainFrame())
+        frame->OnPrintSetupChosen(choice.paper, m_ChosenPortrait, dialog.GetFormatOptions());
 }
-
-void CMervaneApp::OnFilePrintSetup() { RunPrintDialog(true, GetMainFrame()); }
 
 void CMervaneApp::OnAppAbout()
 {

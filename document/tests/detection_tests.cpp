@@ -228,3 +228,20 @@ TEST_F(Detection, ThePatientsAgeIsReadOnceFromTheRecord)
         EXPECT_EQ(Doc().GetPatientAge(), c.age) << c.patient;
     }
 }
+
+// Each measured beat gives the plot bar the ST level of the lead the analyser follows, in mV; a
+// beat whose ST point of that lead was not found, or a lead the frames do not hold, gives none.
+TEST_F(Detection, AMeasuredBeatGivesThePlotTheStLevelOfItsFollowedLeadInMillivolts)
+{
+    using namespace quenvar::beatPoints;
+    Doc().SetHost(&host);
+    CBeatPoints beat(5000, 4200, 5800);
+    for (int lead : {1, 6}) {
+        beat.SetPoint(lead, kIsoelectric, 4900, 1000);
+        beat.SetPoint(lead, kJ, 5040, 1100);
+    }
+    beat.SetPoint(1, kST1, 5100, 850);  // 150 µV below the reference
+    for (int channel : {1, 6, 0, 15, -1})
+        Doc().OnBeatMeasured(beat, channel);
+    EXPECT_EQ(host.stValues, (std::vector<double>{-0.15}));
+}

@@ -91,6 +91,11 @@ public:
         return protocolStages;
     }
     zave::analysis::TendenciesHost& GetTendenciesBars() override { return tendenciesBars; }
+    void AddStValue(double value) override
+    {
+        std::lock_guard lock(stMutex);
+        stValues.push_back(value);
+    }
     void PreviewMeasurementPicture() override { calls.push_back("PreviewMeasurementPicture"); }
     void PreviewPtvPages() override { calls.push_back("PreviewPtvPages"); }
     bool ChooseCaliperLead(CGlobalProtocol*, std::string& lead) override
@@ -108,6 +113,8 @@ public:
     std::vector<std::pair<BOOL, std::string>> triggerShown;
     std::size_t shownCaptures = 0;
     CDataAnalizer* testBar = nullptr;  // what GetTestBarAnalizer answers
+    std::mutex stMutex;
+    std::vector<double> stValues;  // AddStValue's, from the analyser's worker
     std::optional<int> protocolStages;  // what GetErgoProtocolStageCount answers
     RecordingTendenciesBars tendenciesBars;
     std::string caliperLead;           // what ChooseCaliperLead answers ("" for none)

@@ -289,6 +289,17 @@ TEST_F(Pages, TheEcgHeaderListsThePatientAndTheStudyBesideTheInterpretation)
     ASSERT_NE(FindText(view, "Additional Information: "), nullptr);
     for (const PageText& t : view)
         EXPECT_EQ(t.color, RGB(0, 0, 0)) << t.text;
+
+    // An upright ECG page (the compressed ECG's) heads the frame's free second column with it.
+    recorder = zave::draw::Recorder(A4(true));
+    {
+        Page page(recorder);
+        Composer()->DrawEcgPageHeader(&page.dc, RECT{1200, -200, 20900, -3500}, 0, 5);
+    }
+    const PageText* upright = FindText(Texts(recorder), "Clinica Central");
+    ASSERT_NE(upright, nullptr);
+    EXPECT_EQ(upright->at, (POINT{1200 + 100 + 4925, -300}));
+    EXPECT_EQ(upright->weight, FW_BOLD);
 }
 
 TEST_F(Pages, ThePatientInformationBlockFollowsTheConfigurationAndCountsCalendarYears)

@@ -128,7 +128,7 @@ void PrintCommands::OpenPreview()
     // Once the preview is gone (and the job's own end has run), the requests that waited for it.
     QObject::connect(preview_, &QObject::destroyed, &context_,
                      [this] { QTimer::singleShot(0, &context_, [this] { CarryWaiting(); }); });
-    preview_->Open(pageSize_.value_or(QPrinter().pageLayout().pageSize()));
+    preview_->Open(pageSize_.value_or(QPrinter().pageLayout().pageSize()), portrait_);
     preview_->show();
 }
 

@@ -75,11 +75,17 @@ PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host, bool previewe
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(DefaultPdfFileName());
     }
+    const std::optional<bool> setupPortrait = host.ApplyPrintSetup(printer);
     host.SetPrinting(true);
     PrintJobSteps& run = host.GetPrintSteps();
+    // The pages are counted on the rectangle they are drawn on: the printable area of the paper.
     // A previewed job prints as the preview shows it: planning it again would put back the
     // stage windows and beat steps the user changed there.
-    const int total = previewed ? run.GetPageTotal() : run.Begin(UprightPageRect(printer.pageLayout().pageSize()));
+    RECT counted = PrintableRect(printer, setupPortrait.value_or(true));
+    int total = previewed ? run.GetPageTotal() : run.Begin(counted);
+    // The dialog offers the job's orientation, or the one chosen in Print Setup.
+    const bool offered = setupPortrait.value_or(run.IsPortrait(1));
+    printer.setPageOrientation(offered ? QPageLayout::Portrait : QPageLayout::Landscape);
     if (!host.RunPrintDialog(printer, 1, total)) {
         // Nothing prints, but the job ends as a printed one does: the print menu it came from
         // comes back.
@@ -87,6 +93,18 @@ PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host, bool previewe
         host.SetPrinting(false);
         FollowEndOfJob(study, host, action);
         return outcome;
+    }
+    // An orientation the user chose (in the dialog or in Print Setup) prints every page; the
+    // job's own orientations only stand where the user left the offered one.
+    std::optional<bool> chosenPortrait = setupPortrait;
+    if (const bool portrait = printer.pageLayout().orientation() == QPageLayout::Portrait; portrait != offered)
+        chosenPortrait = portrait;
+    // The dialog may have changed the printer or the paper, and with them the printable area.
+    const RECT drawn = PrintableRect(printer, chosenPortrait.value_or(true));
+    if (!previewed && (drawn.left != counted.left || drawn.top != counted.top || drawn.right != counted.right ||
+                       drawn.bottom != counted.bottom)) {
+        counted = drawn;
+        total = run.Begin(counted);
     }
     int first = 1;
     int last = total;
@@ -97,7 +115,7 @@ PrintOutcome PrintJobToPrinter(PrintStudy& study, PrintHost& host, bool previewe
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty();
     const std::string where = pdf ? printer.outputFileName().toStdString() : printer.printerName().toStdString();
     outcome.printed = PrintPages(
-        printer, first, last, [&](int page) { return run.IsPortrait(page); },
+        printer, first, last, [&](int page) { return chosenPortrait.value_or(run.IsPortrait(page)); },
         [&](CDC& dc, CPrintInfo& info) { run.PrintPage(dc, info, nullptr); }, &outcome.error, total);
     (pdf ? outcome.file : outcome.printer) = where;
     const EndPrintingAction action = run.End();

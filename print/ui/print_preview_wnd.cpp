@@ -140,6 +140,7 @@ CPrintPreviewWnd::CPrintPreviewWnd(PrintStudy& study, PrintHost& host, QWidget* 
 
 CPrintPreviewWnd::~CPrintPreviewWnd()
 {
+    GiveBarsBack();
     // A window destroyed without being closed still ends its job.
     if (open_ && !ended_) {
         ended_ = true;
@@ -149,14 +150,21 @@ CPrintPreviewWnd::~CPrintPreviewWnd()
     }
 }
 
-void CPrintPreviewWnd::Open(const QPageSize& pageSize)
+void CPrintPreviewWnd::Open(const QPageSize& pageSize, std::optional<bool> portrait)
 {
     pageSize_ = pageSize;
+    portrait_ = portrait;
     layout()->activate();  // the view's size, which the page is fitted to
     host_.SetPrinting(true);
-    run_.Begin(UprightPageRect(pageSize_));
+    // The pages are counted on the sheet they are drawn on, turned across when the user chose so.
+    RECT sheet = UprightPageRect(pageSize_);
+    if (portrait_ == false)
+        sheet = RECT{0, 0, -sheet.bottom, -sheet.right};
+    run_.Begin(sheet);
     open_ = true;
     page_ = 1;
+    barsLent_ = true;
+    host_.ShowPreviewBars(*this, true);
     Render();
 }
 
@@ -200,7 +208,7 @@ int CPrintPreviewWnd::FitDpi(bool portrait) const
 void CPrintPreviewWnd::Render()
 {
     slot_ = DisplayedPage(study_, page_);
-    const bool portrait = run_.IsPortrait(page_);
+    const bool portrait = portrait_.value_or(run_.IsPortrait(page_));
     renderedDpi_ = FitDpi(portrait) * zoom_;
     image_ = RenderPage(pageSize_, portrait, renderedDpi_, page_, GetPageTotal(),
                         [this](CDC& dc, CPrintInfo& info) { run_.PrintPage(dc, info, follower_.get()); });
@@ -268,8 +276,31 @@ void CPrintPreviewWnd::resizeEvent(QResizeEvent* event)
     }
 }
 
+void CPrintPreviewWnd::AddBar(QWidget* bar)
+{
+    // The lent bars share a row under the window's own buttons.
+    if (!lentBars_) {
+        auto* box = qobject_cast<QVBoxLayout*>(layout());
+        if (!box)
+            return;
+        lentBars_ = new QHBoxLayout();
+        lentBars_->addStretch();
+        box->insertLayout(1, lentBars_);
+    }
+    lentBars_->insertWidget(lentBars_->count() - 1, bar);
+}
+
+void CPrintPreviewWnd::GiveBarsBack()
+{
+    if (!barsLent_)
+        return;
+    barsLent_ = false;
+    host_.ShowPreviewBars(*this, false);
+}
+
 void CPrintPreviewWnd::closeEvent(QCloseEvent* event)
 {
+    GiveBarsBack();
     if (open_ && !ended_) {
         ended_ = true;
         const EndPrintingAction action = run_.End();

@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace quenvar::beatPoints {
+class CBeatPoints;
+}
+
 class BeatAnalysisDocument {
 public:
     // The sampler that holds the study's recording, with a reference for the caller, or an
@@ -16,6 +20,15 @@ public:
 
     // A plain message box with the text; called on the thread that saves the study.
     virtual void ShowMessage(const std::string& text) = 0;
+
+    // A beat was measured during a scan; `channel` is the input of the lead the analyser
+    // follows. Called on the beat-analysis worker, with no lock of the analyser held, just
+    // before the record joins the list. It must not wait for the main thread (the main thread
+    // may be waiting for the worker to stop).
+    virtual void OnBeatMeasured(const quenvar::beatPoints::CBeatPoints& beat, int channel)
+    {
+        (void)beat, (void)channel;
+    }
 
 protected:
     ~BeatAnalysisDocument() = default;

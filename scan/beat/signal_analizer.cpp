@@ -107,6 +107,8 @@ void CSignalAnalizer::Run()
         } catch (const std::exception& e) {
             zave::log::Error(std::string("Beat analysis could not measure a beat: ") + e.what());
         }
+        if (record)
+            m_Document.OnBeatMeasured(*record, m_Channel.load());
         std::lock_guard lock(m_Lock);
         if (record)
             m_Beats.push_back(std::move(record));

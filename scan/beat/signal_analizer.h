@@ -37,7 +37,7 @@ public:
     void Reset() override;
 
     // The input channel of the lead the document follows; the search itself reads all leads.
-    void SetChannel(int channel) { m_Channel = channel; }
+    void SetChannel(int channel) { m_Channel.store(channel); }
 
     // Starts the worker unless it runs.
     void Start();
@@ -70,7 +70,7 @@ public:
 private:
     void Run();
 
-    int m_Channel = 0;
+    std::atomic<int> m_Channel{0};  // set on the sampler's worker, read on the analyser's
     quenvar::beatPoints::CBeatPointsList m_Beats;
     std::deque<DWORD> m_Queue;
     quenvar::beatPoints::CBeatPointsSearcher m_Searcher;

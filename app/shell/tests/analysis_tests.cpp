@@ -99,6 +99,15 @@ TEST_F(AfterTheTest, ATestWithTheDefaultProtocolPlotsItsRateAndTheResultsListIts
     EXPECT_NEAR(first.y, ErgoPlotRules::HeartRateY(80), 3);
     EXPECT_GE(first.x, ErgoPlotRules::kUpperArea.left);
     EXPECT_LT(first.x, ErgoPlotRules::kUpperArea.left + 5);
+    // The ST level of every measured beat of lead D2 gathers into the lower area's ST curve: the
+    // mean of three or more at a heart-rate notice, a point for every five of those. The
+    // synthesized ECG's ST segment lies near the baseline.
+    ASSERT_TRUE(WaitFor([&] { return !rules.GetStPoints().empty(); }, 120000));
+    const POINT st = rules.GetStPoints().front();
+    EXPECT_GE(st.x, ErgoPlotRules::kLowerArea.left);
+    EXPECT_LT(st.x, ErgoPlotRules::kLowerArea.left + 5);
+    EXPECT_GE(st.y, ErgoPlotRules::StY(0.5));
+    EXPECT_LE(st.y, ErgoPlotRules::StY(-0.5));
 
     // Two stages by hand, each with its reading, then recovery and the end of the test.
     const int stage = protocol->GetCurrentStageIndex();

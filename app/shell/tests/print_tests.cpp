@@ -15,6 +15,9 @@
 #include "zave/print/ui/print_menu_dlg.h"
 #include "zave/print/ui/print_preview_bars.h"
 #include "zave/print/ui/print_preview_wnd.h"
+#include "zave/shell/choose_printer_dialog.h"
+#include "zave/shell/frame_bars.h"
+#include "zave/shell/resource_ids.h"
 #include "zave/shell/settings_dialog.h"
 #include "zave/shell/status_splash.h"
 #include "zave/sound.h"
@@ -27,6 +30,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,6 +55,7 @@ constexpr UINT kFilePrint = 57607;
 constexpr UINT kPrintMenu = 33977;
 constexpr UINT kStandardReport = 33939;
 constexpr UINT kFormatOptions = 1161;
+constexpr UINT kPrintSetup = 57606;
 
 // Chooses an entry of a list of the Format Options dialog as the user does.
 void Choose(QWidget* dialog, int list, const char* text)
@@ -582,4 +587,105 @@ TEST_F(Printing, AStageBeatMeasurementPagePrintsTheMeasurementDialogsPicture)
                                                                QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(total))) << text.toStdString();
+}
+
+// Print Setup: its paper and the orientation chosen there reach the next previews, whatever
+// orientation a page's job has; its format lists give the Normal format the layout and rhythm
+// lead chosen, and keep what they were not asked to change.
+TEST_F(Printing, PrintSetupsChoicesChangeTheNextPreview)
+{
+    using zave::shell::CChoosePrinterDialog;
+    Start();
+    ScanUntil(6000);
+    document->SetNormalPrintFormat(CPrintFormat(3, 4, 0, 25, 1, 0, 0xE00, 100, 0, 0, 0, 0));
+    ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
+    const QImage before = Preview()->GetPageImage();
+    EXPECT_NEAR(double(before.width()) / before.height(), 297.0 / 210.0, 0.01) << "A4, lying";
+    Preview()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    bool seen = false;
+    seeDialog = [&](QWidget* shown) {
+        auto* dialog = dynamic_cast<CChoosePrinterDialog*>(shown);
+        if (!dialog || std::exchange(seen, true))
+            return;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select Printer"));
+        auto* first = zave::docview::FindControl<QComboBox>(dialog, CChoosePrinterDialog::kFirstLeadList);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->count(), 1) << "4 : 3 offers D1 alone";
+        Choose(dialog, CChoosePrinterDialog::kLayoutList, "2 : 1 ");
+        EXPECT_EQ(first->count(), 11);
+        Choose(dialog, CChoosePrinterDialog::kRhythmList, "V5");
+        auto* paper = zave::docview::FindControl<QComboBox>(dialog, CChoosePrinterDialog::kPaperList);
+        ASSERT_NE(paper, nullptr);
+        paper->setCurrentIndex(1);  // Letter
+        Click(dialog, CChoosePrinterDialog::kLandscapeButton);
+        dialog->grab().save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/select_printer.png"));
+    };
+    ASSERT_TRUE(frame->SendCommand(kPrintSetup));
+    seeDialog = nullptr;
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(*document->GetNormalPrintFormat(), CPrintFormat(1, 2, 0, 25, 10, 0, 0xE00, 100, 0, 0, 0, 0));
+
+    ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
+    const QImage after = Preview()->GetPageImage();
+    EXPECT_NEAR(double(after.width()) / after.height(), 11.0 / 8.5, 0.01) << "Letter, lying";
+    EXPECT_NE(after, before);
+    Preview()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The compressed ECG's pages stand upright of themselves; the chosen orientation lays them.
+    ASSERT_TRUE(frame->SendCommand(33997 + 2));
+    ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
+    ASSERT_NE(Preview(), nullptr);
+    EXPECT_GT(Preview()->GetPageImage().width(), Preview()->GetPageImage().height());
+}
+
+// The print position bar shows with the preview and moves the review position, whose page the
+// preview then draws; once the preview is closed the bar waits in the frame, and the Toolbars
+// dialog offers it and the Print Setup bar.
+TEST_F(Printing, ThePrintPositionBarMovesThePreviewedPosition)
+{
+    Start();
+    ScanUntil(12000);
+    ASSERT_TRUE(frame->SendCommand(kScanStop));
+    ASSERT_TRUE(frame->SendCommand(kEcgPrintPreview));
+    CPrintPreviewWnd* preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    auto* slider = zave::docview::FindControl<QSlider>(preview, CPrintMenuPosition::kSliderId);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(slider->isVisibleTo(preview));
+    EXPECT_EQ(slider->width(), CPrintMenuPosition::kSliderWidth);
+    EXPECT_EQ(slider->pageStep(), 2000);
+    EXPECT_GE(slider->maximum(), 12000);
+    EXPECT_EQ(slider->value(), int(document->GetCurrentPosition()));
+    EXPECT_NE(zave::docview::FindControl<QPushButton>(frame->GetPrintSetupBar(), kFormatOptions), nullptr);
+    EXPECT_TRUE(frame->GetPrintSetupBar()->isVisibleTo(preview)) << "the Print Setup bar shows with it";
+
+    int redrawn = 0;
+    preview->onPageRendered = [&](int) { ++redrawn; };
+    const int target = document->GetCurrentPosition() > 6000 ? 3000 : 9000;
+    slider->setValue(target);
+    EXPECT_EQ(document->GetCurrentPosition(), DWORD(target));
+    EXPECT_EQ(redrawn, 1) << "the page of the new position is drawn";
+    preview->onPageRendered = nullptr;
+    GrabPreview("print_preview_position_bar");
+
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Preview(), nullptr);
+    EXPECT_EQ(frame->GetPrintPositionBar()->parentWidget(), frame);
+    EXPECT_FALSE(frame->GetPrintPositionBar()->isVisible());
+    EXPECT_FALSE(frame->GetPrintSetupBar()->isVisible());
+
+    QStringList listed;
+    seeDialog = [&](QWidget* dialog) {
+        if (auto* list = zave::docview::FindControl<QListWidget>(dialog, zave::shell::ids::IDC_BAR_LIST))
+            for (int i = 0; i < list->count(); ++i)
+                listed << list->item(i)->text();
+    };
+    ASSERT_TRUE(frame->SendCommand(zave::shell::ids::ID_VIEW_TOOLBARS));
+    seeDialog = nullptr;
+    EXPECT_TRUE(listed.contains(QStringLiteral("Print Position"))) << listed.join(u',').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Print Setup"))) << listed.join(u',').toStdString();
 }

@@ -3,10 +3,13 @@
 // it, and printing on paper (a PDF file) through the print dialog.
 
 #include "zave/print/ui/print_commands.h"
+#include "zave/print/ui/print_output.h"
 #include "zave/print/ui/print_preview_bars.h"
 
 #include "english_texts.h"
 #include "fake_study.h"
+#include "zave/print/format_layout.h"
+#include "zave/print/page_output.h"
 #include "temp_data_root.h"
 #include "zave/docview/wnd.h"
 #include "zave/registry.h"
@@ -44,6 +47,9 @@ struct RecordingHost : PrintHost {
     QString pdf;                 // the print dialog's choice: this file
     bool print = true;
     UINT disabledCommand = 0;  // a command the main window does not carry out now
+    std::optional<QMarginsF> margins;               // the paper's margins the dialog leaves, in mm
+    std::optional<QPageLayout::Orientation> turn;   // the orientation the user chooses in the dialog
+    std::optional<QPageLayout::Orientation> offered;  // the one the dialog showed
 
     QWidget* GetMainWindow() override { return &window; }
     PrintJobSteps& GetPrintSteps() override { return run; }
@@ -57,6 +63,11 @@ struct RecordingHost : PrintHost {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setPageSize(QPageSize(QPageSize::A4));
+        if (margins)
+            printer.setPageMargins(*margins, QPageLayout::Millimeter);
+        offered = printer.pageLayout().orientation();
+        if (turn)
+            printer.setPageOrientation(*turn);
         return print;
     }
     int RunPrintMenu() override { return menu ? menu() : 2; }
@@ -287,6 +298,66 @@ TEST_F(Preview, PrintingWritesTheJobThroughThePrintDialogAndNamesTheFile)
     EXPECT_EQ(commands.GetPreview(), nullptr);
     EXPECT_TRUE(QFileInfo::exists(host.pdf));
     EXPECT_EQ(host.printing, (std::vector<bool>{true, false, true, false})) << "one end for the job";
+}
+
+// The size of each page of a PDF file, as pdfinfo gives it ("Page    1 size: 595.276 x 841.89 pts").
+std::vector<QSizeF> PdfPageSizes(const QString& file)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("99"), file});
+    std::vector<QSizeF> sizes;
+    if (!process.waitForFinished(60000))
+        return sizes;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '));
+        if (words.size() >= 6 && words[0] == QLatin1String("Page") && words[2] == QLatin1String("size:"))
+            sizes.emplace_back(words[3].toDouble(), words[5].toDouble());
+    }
+    return sizes;
+}
+
+// The compressed ECG counts its pages on the area it is drawn on, the printable area of the
+// paper the print dialog left: a recording that fills two whole sheets needs a third page on
+// paper with margins, and its end is printed. An orientation the user chooses in the dialog
+// prints every page, the pages then counted on the paper turned across.
+TEST_F(Preview, PagesAreCountedOnTheAreaTheyAreDrawnOnAndTheChosenOrientationPrints)
+{
+    study.fullDisclosureSpeed = 50;
+    const auto framesPerPage = [&](RECT page) {
+        ShiftForBinding(page);
+        return kCompressedStrips * CompressedFramesPerStrip(CompressedStripArea(page, study.normal), 50);
+    };
+    const RECT sheet = UprightPageRect(QPageSize(QPageSize::A4));
+    study.Record(static_cast<unsigned int>(2 * framesPerPage(sheet)));
+    ASSERT_EQ(CountCompressedJobPages(study, sheet), 2);
+    host.margins = QMarginsF(12, 12, 12, 12);
+    QPrinter paper(QPrinter::HighResolution);
+    paper.setOutputFormat(QPrinter::PdfFormat);
+    paper.setPageSize(QPageSize(QPageSize::A4));
+    paper.setPageMargins(*host.margins, QPageLayout::Millimeter);
+
+    const struct {
+        std::optional<QPageLayout::Orientation> turn;
+        bool portrait;
+    } cases[] = {{std::nullopt, true}, {QPageLayout::Landscape, false}};
+    for (const auto& c : cases) {
+        QFile::remove(host.pdf);
+        host.turn = c.turn;
+        study.job.flags = PrintJobFlags();
+        study.job.flags.PrintCompressedJob = true;
+        const PrintOutcome outcome = PrintJobToPrinter(study, host);
+        ASSERT_TRUE(outcome.printed) << outcome.error;
+        EXPECT_EQ(host.offered, QPageLayout::Portrait) << "the compressed ECG prints upright";
+        const int expected = CountCompressedJobPages(study, PrintableRect(paper, c.portrait));
+        if (c.portrait) {
+            EXPECT_EQ(expected, 3) << "the margins leave the end of the recording to a third page";
+        }
+        const std::vector<QSizeF> sizes = PdfPageSizes(host.pdf);
+        ASSERT_EQ(static_cast<int>(sizes.size()), expected);
+        for (const QSizeF& size : sizes)
+            EXPECT_EQ(size.width() < size.height(), c.portrait) << size.width() << " x " << size.height();
+    }
 }
 
 // Which print commands are offered: print again once a job was chosen, the print menu when

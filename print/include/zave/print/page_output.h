@@ -25,6 +25,10 @@ using PageOrientation = std::function<bool(int page)>;
 bool PrintPages(QPrinter& printer, int firstPage, int lastPage, const PageOrientation& portrait,
                 const PageDrawer& draw, std::string* error = nullptr, int pageTotal = 0);
 
+// The rectangle PrintPages draws a page on, upright or across: the printer's printable area of
+// its paper, in printing units (0.01 mm, y downwards negative).
+RECT PrintableRect(QPrinter& printer, bool portrait);
+
 // One page as a picture of the paper (white, the whole sheet printable) at `dpi`.
 QImage RenderPage(const QPageSize& size, bool portrait, int dpi, int page, int lastPage, const PageDrawer& draw);
 

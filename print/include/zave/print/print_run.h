@@ -20,8 +20,9 @@ class PrintJobSteps {
 public:
     virtual ~PrintJobSteps() = default;
     // Plans the job the study's flags choose and returns its page total (at least 1).
-    // `portraitPage` is the printable rectangle of an upright page of the printer, in printing
-    // units; the compressed job counts its pages on it.
+    // `portraitPage` is the rectangle the pages are drawn on, in printing units: the printable
+    // area of an upright page (of the paper turned across when the user chose so); the
+    // compressed job counts its pages on it.
     virtual int Begin(const RECT& portraitPage) = 0;
     virtual int GetPageTotal() const = 0;
     // Whether page p (from 1) prints upright.

@@ -278,11 +278,18 @@ private:
     int storing_ = 0;
 };
 
-// The print-position toolbar: a slider over the printed window.
+// The print position toolbar: a slider 300 pixels wide (481, page size 2000) whose every move
+// sends the frame message 0x503, which makes its position the review position. The frame shows
+// it with the print preview, or from the Toolbars dialog.
 class CPrintMenuPosition : public QToolBar {
 public:
+    static constexpr int kSliderId = 481;
+    static constexpr int kSliderWidth = 300;
+    static constexpr int kPageSize = 2000;
+    static constexpr UINT kTitle = 5200;  // "Print Position"
+
     explicit CPrintMenuPosition(QWidget* parent = nullptr) : QToolBar(parent) {}
-    void CreatePositionSlider();
+    void CreatePositionSlider(class CFrameWnd* frame);
     CMacSliderCtrl* GetSlider() const { return slider_; }
 
 private:

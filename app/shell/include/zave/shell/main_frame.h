@@ -54,6 +54,13 @@ namespace zave::analysis {
 class MainThreadTendenciesHost;
 }
 
+namespace zave::shell {
+class PrinterFormatOptions;
+}
+
+class CPrintPreviewWnd;
+class QPageSize;
+
 class CMainFrame : public CFrameWnd, public DocumentHost {
 public:
     CMainFrame();
@@ -102,7 +109,8 @@ public:
     CChannelsFrameWnd* GetChannelsFrame() const { return m_pChannelsFrame; }
     CColorsFrameWnd* GetColorsFrame() const { return m_pColorsFrame; }
     void SetPulseRateLead(int lead);
-    void AddStValue(double value);
+    // Takes the value on the main thread; from another thread it is queued there.
+    void AddStValue(double value) override;
     void ShowTendenciesLayout();
     // Command 33935: the results table; after Apply the pressure bar shows the last readings.
     static constexpr UINT kErgoResultsCommand = 33935;
@@ -139,6 +147,15 @@ public:
     // Printing (main_frame_print.cpp): the print commands of the menus, the toolbar and the
     // print preview, carried out on the study's print job; null without a document.
     zave::print::PrintCommands* GetPrintCommands() const { return m_PrintCommands.get(); }
+    // Print Setup's OK: its paper and chosen orientation serve the later previews, and the
+    // choices of its format lists go to the Normal print format.
+    void OnPrintSetupChosen(const QPageSize& paper, std::optional<bool> portrait,
+                            const zave::shell::PrinterFormatOptions& options);
+    // The print position and Print Setup bars go to the open print preview (its slider on the
+    // review position), or come back from it as they were.
+    void LendPrintBars(CPrintPreviewWnd* preview);
+    CPrintMenuPosition* GetPrintPositionBar() const { return m_wndPrintPositionBar; }
+    CPrintSetupDlg* GetPrintSetupBar() const { return m_wndPrintSetupBar; }
     void OnStopDevices();
     void LoadScanColours();
     void SaveScanColours();
@@ -266,6 +283,7 @@ private:
     CPrintSetupDlg* m_wndPrintSetupBar = nullptr;
     CPositionToolBar* m_wndPositionBar = nullptr;
     CPrintMenuPosition* m_wndPrintPositionBar = nullptr;
+    std::array<bool, 2> m_PrintBarsShown{};  // the print bars as they were before a preview
     CChannelsBar* m_wndChannelsBar = nullptr;
     CStaticChannelsBar* m_wndStaticChannelsBar = nullptr;
     COLORREF m_ScanBackground = 0x9C4D00;

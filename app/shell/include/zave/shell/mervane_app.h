@@ -5,12 +5,14 @@
 // and the buttons of the print-preview bar.
 
 #include "zave/docview/app.h"
+#include "zave/shell/choose_printer_dialog.h"
 
 #include <QCursor>
 #include <QDialog>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CDeviceNoticeBoard;
@@ -60,9 +62,10 @@ public:
     // none; FALSE from GetPrinterDefaults when no printer is installed.
     void UpdatePrinterSelection(BOOL forceDefaults);
     BOOL GetPrinterDefaults(QPrinter& printer);
-    // Runs the print (or print set-up) dialog on the selection; on OK the dialog's choice
-    // becomes the selection. Returns IDOK or IDCANCEL.
-    int RunPrintDialog(bool setupOnly, QWidget* parent = nullptr);
+    // What Print Setup chose last (nothing before its first OK), and the orientation when the
+    // user changed it there (true upright): it then prints every page of a job.
+    const std::optional<zave::shell::PrintSetupChoice>& GetPrintSetup() const { return m_PrintSetup; }
+    std::optional<bool> GetChosenOrientation() const { return m_ChosenPortrait; }
 
     // Cursors the program's own controls set while they track the mouse.
     const QCursor& GetSizeNSCursor() const { return m_SizeNS; }
@@ -77,7 +80,8 @@ public:
 protected:
     // Free bytes for the caller on the drive of the temporary files.
     virtual std::uint64_t FreeTemporaryBytes();
-    // The About box and the print dialogs, run modally.
+    // The About box and Print Setup, run modally. On OK Print Setup's printer, paper and
+    // orientation serve every later preview and print, and its format lists the Normal format.
     virtual void OnAppAbout();
     virtual void OnFilePrintSetup();
 
@@ -93,6 +97,8 @@ private:
     QCursor m_Arrow;
     std::shared_ptr<const zave::resources::LanguageLibrary> m_ResourceLibrary;
     std::unique_ptr<QPrinter> m_Printer;
+    std::optional<zave::shell::PrintSetupChoice> m_PrintSetup;
+    std::optional<bool> m_ChosenPortrait;
     std::unique_ptr<QObject> m_MessageFilter;
     // Shows the exercise devices' notices to the user (from start-up to exit).
     std::unique_ptr<CDeviceNoticeBoard> m_DeviceNotices;

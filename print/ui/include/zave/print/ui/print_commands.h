@@ -47,6 +47,9 @@ public:
     CPrintPreviewWnd* GetPreview() const { return preview_; }
     // The paper of the preview (the default printer's unless set).
     void SetPageSize(const QPageSize& size) { pageSize_ = size; }
+    // The orientation the user chose (true upright), which every previewed page then takes;
+    // none: each page its own.
+    void SetOrientation(std::optional<bool> portrait) { portrait_ = portrait; }
 
 private:
     void Carry(const PrintCommandAction& action);
@@ -59,6 +62,7 @@ private:
     PrintHost& host_;
     QPointer<CPrintPreviewWnd> preview_;
     std::optional<QPageSize> pageSize_;
+    std::optional<bool> portrait_;
     bool menuRunning_ = false;
     std::deque<std::function<void()>> waiting_;
     bool carryingWaiting_ = false;  // the requests that waited are being carried out

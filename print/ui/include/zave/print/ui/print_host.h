@@ -8,8 +8,10 @@
 
 #include "wintypes.h"
 
+#include <optional>
 #include <string>
 
+class CPrintPreviewWnd;
 class QPrinter;
 class QWidget;
 
@@ -34,8 +36,19 @@ public:
     // Whether the main window carries out such a command now; the preview bar's button of a
     // command it does not is disabled.
     virtual bool IsCommandEnabled(UINT command) = 0;
+    // The printer, paper and orientation chosen in Print Setup, given to the printer of a job
+    // before its pages are counted. The orientation when the user chose one there (true
+    // upright): it then prints every page of the job.
+    virtual std::optional<bool> ApplyPrintSetup(QPrinter& printer)
+    {
+        (void)printer;
+        return std::nullopt;
+    }
     // The print dialog for pages first to last on the printer; true when the user prints.
     virtual bool RunPrintDialog(QPrinter& printer, int firstPage, int lastPage) = 0;
+    // The preview opened (shown) or is going: the main window may lend it bars of its own while
+    // it is open (CPrintPreviewWnd::AddBar) and takes them back when it goes.
+    virtual void ShowPreviewBars(CPrintPreviewWnd& preview, bool shown) { (void)preview, (void)shown; }
     // Whether there is a print menu to run (the Print Menu command waits for one).
     virtual bool HasPrintMenu() = 0;
     // The print menu, modally; its result (1 print or preview what it chose, 2 leave).

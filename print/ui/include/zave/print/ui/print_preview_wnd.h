@@ -16,9 +16,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CPrintMenuBarra;
 class CPrintMenuBarraDesp;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -38,8 +40,14 @@ public:
     CPrintPreviewWnd(zave::print::PrintStudy& study, zave::print::PrintHost& host, QWidget* parent = nullptr);
     ~CPrintPreviewWnd() override;
 
-    // Begins the study's job on paper of this size and shows its first page.
-    void Open(const QPageSize& pageSize);
+    // Begins the study's job on paper of this size and shows its first page; every page in the
+    // orientation given (true upright), else each in its own.
+    void Open(const QPageSize& pageSize, std::optional<bool> portrait = std::nullopt);
+    // Draws the page on display again, after a change of what it shows.
+    void Redraw() { Render(); }
+    // A bar of the main window shown above the page while the preview is open; the main window
+    // takes it back when the preview goes (PrintHost::ShowPreviewBars).
+    void AddBar(QWidget* bar);
 
     int GetPage() const { return page_; }
     int GetPageTotal() const { return run_.GetPageTotal(); }
@@ -73,6 +81,7 @@ private:
     int FitDpi(bool portrait) const;
     void UpdateButtons();
     void OnSliderScrolled(zave::print::PrintWindowSlider::Scroll code, int thumb);
+    void GiveBarsBack();
 
     zave::print::PrintStudy& study_;
     zave::print::PrintHost& host_;
@@ -80,11 +89,14 @@ private:
     zave::print::PrintWindowSlider slider_;
     std::unique_ptr<BarFollower> follower_;
     QPageSize pageSize_;
+    std::optional<bool> portrait_;
     int page_ = 1;
     int zoom_ = 1;
     bool open_ = false;
     bool ended_ = false;
     bool resizePending_ = false;
+    bool barsLent_ = false;  // the main window's bars are shown here
+    QHBoxLayout* lentBars_ = nullptr;
     int renderedDpi_ = 0;
     zave::print::PageSlot slot_;
     QImage image_;
