@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include <thread>
@@ -47,12 +46,6 @@ TEST_F(ErgoBars, AStageTimedOnTheSamplersThreadMovesTheTestAndRecordsItsPressure
 {
     SetSetting("PreEffortTreadmillExpectedDuration", DWORD(40));
     SetSetting("PreEffortTreadmillDescription", "Warm up");
-    // Every pressure prompt is answered with a reading (0/0 would be none).
-    seeDialog = [](QWidget* modal) {
-        for (QLineEdit* edit : modal->findChildren<QLineEdit*>())
-            if (edit->text() == QStringLiteral("0"))
-                edit->setText(QStringLiteral("120"));
-    };
     Start();
     CErgoBar* bar = frame->GetStressTestBar();
     CErgoProtocol protocol("Walk", "", "Treadmill");
