@@ -209,6 +209,20 @@ TEST_F(ChartsTest, TheHeartRateReadOutShowsThePressuresOfTheCursorsOwnStage)
     const std::vector<std::string> texts = Painted(bar.Chart(0));
     const std::vector<std::string> readOut(texts.end() - 4, texts.end());
     EXPECT_EQ(readOut, (std::vector<std::string>{" 120 ", " 150 ", " 85 ", "Stage 2"}));
+    // Each reading is drawn at its time, the basal one too; a comment holds none.
+    const auto bars = [&] {
+        Recorder recorder;
+        CDC dc(recorder);
+        bar.Chart(0).Paint(dc);
+        std::size_t count = 0;
+        for (const auto& p : recorder.OfKind(PrimitiveKind::Polyline))
+            count += p.pen.GetColor() == TendencyChart::kPressureColour;
+        return count;
+    };
+    EXPECT_EQ(bars(), 4u);
+    document.events.insert(document.events.begin() + 2, Row(100000, "Dizzy", -1, 0, 0));
+    EXPECT_EQ(bars(), 4u);
+    document.events.erase(document.events.begin() + 2);
 
     // The last row is a stage too.
     bar.SetCurrentTime(400000);
