@@ -19,7 +19,8 @@ public:
 
     explicit CCommentDlg(QWidget* parent = nullptr) : parent_(parent) {}
 
-    // The moment of the comment, in ms, before the dialog runs.
+    // The test time of the comment (ms since the test's start, as the test clock shows it),
+    // which the caption names.
     void SetTime(int ms) { m_Time = ms; }
     std::string GetComment() const { return m_Comment; }
     // The caption the dialog shows for its time.

@@ -275,8 +275,9 @@ BOOL CMervaneDoc::OnNewDocument()
     m_ScanStarted = FALSE;
     m_BasalPressures.fill(0);
 
-    // 32. and 33.
-    if (pastStartup && host)
+    // 32. and 33. The basal pressures belong to the patient of this study: a study that waits
+    // for Open Study has none yet, and the stored study brings its own.
+    if (pastStartup && host && !m_OpenStudyRequest)
         host->EditBasalPressure();
     m_FirstStudyDone = true;
     return TRUE;

@@ -233,6 +233,8 @@ void CMervaneDoc::OnScanStopCommand()
 void CMervaneDoc::OnScanStop()
 {
     EndScan();
+    if (DocumentHost* host = GetHost())
+        host->EndBloodPressurePrompts();
     WriteScanCloseOK(1);
     StopExerciseDevices();
 }

@@ -1,5 +1,5 @@
 // The stage line: the framed band under the patient header that tells which stage the page
-// shows, the pressures of its reading, its METs, its duration and the times of the printed
+// shows, the pressures of its own reading, its METs, its duration and the times of the printed
 // beat and of the test.
 
 #include "zave/core/helpers.h"
@@ -80,6 +80,12 @@ void CPrintMenuView::DrawStageLineTexts(CDC* dc, const RECT& box, int e, int eve
     const TErgoEvent* stage = e >= 0 && e < n ? &events[static_cast<size_t>(e)] : nullptr;
     const bool last = stage && e == n - 1;
     const TErgoEvent* next = stage && !last ? &events[static_cast<size_t>(e) + 1] : nullptr;
+    // The pressure the page's stage was entered with: its own row's, or for a comment the
+    // reading before it.
+    const TErgoEvent* reading = nullptr;
+    for (int k = stage ? e : -1; k >= 0 && !reading; --k)
+        if (events[static_cast<size_t>(k)].stage >= 0)
+            reading = &events[static_cast<size_t>(k)];
 
     dc->SelectObject(PrintFont(350));
     dc->SetTextAlign(TA_LEFT | TA_TOP);
@@ -87,8 +93,8 @@ void CPrintMenuView::DrawStageLineTexts(CDC* dc, const RECT& box, int e, int eve
     const int k = std::abs(w) / 20;
     const auto at = [&](int column, const std::string& text) { dc->TextOut(100 + column * k, -100, text); };
 
-    at(0, FormatResourceString(2213, next ? FormatCLocale("%d", next->systolic).c_str() : " "));
-    at(2, FormatResourceString(2214, next ? FormatCLocale("%d", next->diastolic).c_str() : " "));
+    at(0, FormatResourceString(2213, reading ? FormatCLocale("%d", reading->systolic).c_str() : " "));
+    at(2, FormatResourceString(2214, reading ? FormatCLocale("%d", reading->diastolic).c_str() : " "));
     at(4, m_Study.GetErgoProtocolName());
     at(6, stage ? stage->name : std::string());
     if (stage && !last && stage->mets >= 0) {

@@ -38,50 +38,40 @@ std::string ElapsedText(int ms, int origin)
 
 int StageTableBottom(int t, int events) { return t + 4700 + 500 * events; }
 
+// The depth of a table of `rows` rows, counted as the events the depth rule counts (a row less
+// than the events, the empty table as deep as for no event).
+int DepthEvents(int rows) { return rows > 0 ? rows + 1 : 0; }
+
 }  // namespace
 
 namespace zave::print {
 
 std::vector<TStageTableRow> BuildStageTableRows(const std::vector<TErgoEvent>& events, bool preferedMET)
 {
+    // One row per event, each with its own reading, timed from the test's start as on screen.
     std::vector<TStageTableRow> rows;
-    const int n = static_cast<int>(events.size());
-    if (n < 2)
-        return rows;
-    const int origin = events[1].time;
-    int i = 0;
-    while (i <= n - 2) {
-        const TErgoEvent& m = events[static_cast<size_t>(i)];
-        int l = i + 1;
-        while (events[static_cast<size_t>(l)].stage < 0) {
-            const TErgoEvent& comment = events[static_cast<size_t>(l)];
-            TStageTableRow row;
-            row.comment = true;
-            row.columns[0] = FormatCLocale("  %-10s", ElapsedText(comment.time, origin).c_str());
-            row.columns[1] = FormatCLocale(" %-20s", comment.name.c_str());
-            row.columns[2] = FormatCLocale("%9s", comment.loadText.c_str());
-            rows.push_back(row);
-            if (++l == n)
-                return rows;
-        }
-        const TErgoEvent& end = events[static_cast<size_t>(l)];
+    const int origin = zave::exercise::TestStartTime(events);
+    for (const TErgoEvent& e : events) {
         TStageTableRow row;
-        row.columns[0] = FormatCLocale("  %-10s", ElapsedText(end.time, origin).c_str());
-        row.columns[1] = FormatCLocale(" %-20s", m.name.c_str());
-        if (m.stage >= 0) {
-            const bool rateKnown = end.heartRate <= kMaxHeartRate;
-            row.columns[2] = FormatCLocale(" %9s", m.loadText.c_str());
-            row.columns[3] = FormatCLocale("  %5d", rateKnown ? end.heartRate : 0);
-            row.columns[4] = FormatCLocale(" %10d", end.systolic);
-            row.columns[5] = FormatCLocale(" %10d", end.diastolic);
-            row.columns[6] = FormatCLocale(" %5d", rateKnown ? end.heartRate * end.systolic : 0);
-            if (m.mets != -1) {
-                const double tenths = preferedMET ? m.mets : MetsToVo2(m.mets);
-                row.columns[7] = FormatCLocale("    %.1f", tenths / 10);
-            }
+        row.columns[0] = FormatCLocale("  %-10s", ElapsedText(e.time, origin).c_str());
+        row.columns[1] = FormatCLocale(" %-20s", e.name.c_str());
+        if (e.stage < 0) {
+            row.comment = true;
+            row.columns[2] = FormatCLocale("%9s", e.loadText.c_str());
+            rows.push_back(row);
+            continue;
+        }
+        const bool rateKnown = e.heartRate <= kMaxHeartRate;
+        row.columns[2] = FormatCLocale(" %9s", e.loadText.c_str());
+        row.columns[3] = FormatCLocale("  %5d", rateKnown ? e.heartRate : 0);
+        row.columns[4] = FormatCLocale(" %10d", e.systolic);
+        row.columns[5] = FormatCLocale(" %10d", e.diastolic);
+        row.columns[6] = FormatCLocale(" %5d", rateKnown ? e.heartRate * e.systolic : 0);
+        if (e.mets != -1) {
+            const double tenths = preferedMET ? e.mets : MetsToVo2(e.mets);
+            row.columns[7] = FormatCLocale("    %.1f", tenths / 10);
         }
         rows.push_back(row);
-        i = l;
     }
     return rows;
 }
@@ -114,7 +104,7 @@ std::string StageTableLoadUnit(const std::string& loadType, bool preferedKM, boo
 
 int CPrintMenuView::GetStageTableHeight() const
 {
-    return static_cast<int>(m_Study.GetErgoEventArray().size()) * 500 + 4200;
+    return DepthEvents(static_cast<int>(m_Study.GetErgoEventArray().size())) * 500 + 4200;
 }
 
 std::vector<int> CPrintMenuView::GetStageTablePageRows()
@@ -123,14 +113,14 @@ std::vector<int> CPrintMenuView::GetStageTablePageRows()
     // under the patient header (the institution header of page 1 is 3100 deep).
     const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
     const int rows = static_cast<int>(BuildStageTableRows(events, m_Study.GetPreferedMET()).size());
-    return StageTablePageRows(3100 + ReportPatientHeaderHeight(), static_cast<int>(events.size()), rows);
+    return StageTablePageRows(3100 + ReportPatientHeaderHeight(), DepthEvents(rows), rows);
 }
 
 int CPrintMenuView::DrawStageTable(CDC* dc, CPrintInfo* info, int t)
 {
     DrawStageTableDetails(dc, info, t);
     const int n = static_cast<int>(m_Study.GetErgoEventArray().size());
-    return DrawStageTableBody(dc, t + 4100, 0, n, StageTableBottom(t, n));
+    return DrawStageTableBody(dc, t + 4100, 0, n, StageTableBottom(t, DepthEvents(n)));
 }
 
 int CPrintMenuView::DrawStageTableStart(CDC* dc, CPrintInfo* info, int t, int rows)

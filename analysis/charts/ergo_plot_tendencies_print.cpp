@@ -326,7 +326,11 @@ void CErgoPlotTendenciesWndPrint::DrawTrend(CDC& dc, const std::vector<TErgoEven
     dc.SelectObject(CPen(PS_SOLID, 50, kPressureColor));
     const float lo = m_Minimum;
     const float hi = m_Maximum;
-    for (size_t i = 1; i < rows.size(); ++i) {
+    // Every reading at its own time, the first (a basal one) too; a comment or a 0/0 row holds
+    // no reading.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].stage < 0 || (rows[i].systolic == 0 && rows[i].diastolic == 0))
+            continue;
         const int x = static_cast<int>(static_cast<float>(rows[i].time / 1000) * m_UnitsPerPoint +
                                        static_cast<float>(m_Left));
         int d = rows[i].diastolic;

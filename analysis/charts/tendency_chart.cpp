@@ -188,15 +188,22 @@ void TendencyChart::ShowCursorValue(double value, UINT time)
     m_Readout.push_back({left + 30, m_Plot.top + 15, FormatCLocale(" %3.0f ", value)});
     const std::string wide(48, ' ');
     if (m_Events && m_Owner) {
+        // The row the cursor lies in (the last one starting at or before it) and the reading
+        // shown with it: its own, or for a comment the reading before.
         const std::vector<TErgoEvent>& rows = m_Owner->GetErgoEvents();
-        for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
-            if (std::uint32_t(rows[i].time) <= time && time < std::uint32_t(rows[i + 1].time)) {
-                m_Readout.push_back({left + 30, m_Plot.top + 35, FormatCLocale(" %d ", rows[i + 1].systolic)});
-                m_Readout.push_back({left + 30, m_Plot.top + 55, FormatCLocale(" %d ", rows[i + 1].diastolic)});
-                m_Readout.push_back({left + 210, m_Plot.top + 76, wide});
-                m_Readout.push_back({left + 212, m_Plot.top + 76, rows[i].name});
-                return;
-            }
+        std::size_t i = 0;
+        while (i < rows.size() && std::uint32_t(rows[i].time) <= time)
+            ++i;
+        const TErgoEvent* reading = nullptr;
+        for (std::size_t k = i; k > 0 && !reading; --k)
+            if (rows[k - 1].stage >= 0)
+                reading = &rows[k - 1];
+        if (i > 0 && reading) {
+            m_Readout.push_back({left + 30, m_Plot.top + 35, FormatCLocale(" %d ", reading->systolic)});
+            m_Readout.push_back({left + 30, m_Plot.top + 55, FormatCLocale(" %d ", reading->diastolic)});
+            m_Readout.push_back({left + 210, m_Plot.top + 76, wide});
+            m_Readout.push_back({left + 212, m_Plot.top + 76, rows[i - 1].name});
+            return;
         }
     }
     m_Readout.push_back({left + 30, m_Plot.top + 35, std::string(7, ' ')});

@@ -134,8 +134,10 @@ void TendencyChart::PaintOverlay(CDC& dc) const
 
     if (events) {
         dc.SelectObject(CPen(PS_SOLID, 1, kPressureColour));
-        for (std::size_t i = 1; i < rows->size(); ++i) {
-            const TErgoEvent& row = (*rows)[i];
+        // Every reading, the first (a basal one) too; a comment or a 0/0 row holds none.
+        for (const TErgoEvent& row : *rows) {
+            if (row.stage < 0 || (row.systolic == 0 && row.diastolic == 0))
+                continue;
             const LONG x = TimeX(double(row.time));
             const LONG yd = LONG(std::trunc(p.bottom - row.diastolic * m_VerticalFactor));
             const LONG ys = LONG(std::trunc(p.bottom - row.systolic * m_VerticalFactor));

@@ -46,47 +46,27 @@ std::array<std::string, ErgoResultsTable::kColumns> ErgoResultsTable::Headers(co
 
 std::vector<ResultsRow> ErgoResultsTable::Build(const std::vector<TErgoEvent>& events, const ResultsSettings& settings)
 {
-    const int count = int(events.size());
-    std::vector<ResultsRow> rows(count > 1 ? count - 1 : 0);
-    const auto commentRow = [&](const TErgoEvent& event, int row) {
-        ResultsRow& r = rows[row - 1];
-        r.comment = true;
+    std::vector<ResultsRow> rows(events.size());
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        const TErgoEvent& event = events[k];
+        ResultsRow& r = rows[k];
         r.cells[kTime] = Cell(FormatStageTime(event.time, settings.testStartTime));
         r.cells[kStage] = Cell(event.name);
         r.cells[kLoad] = Cell(event.loadText);
-    };
-
-    int row = 1;
-    int k = 0;
-    while (k <= count - 2) {
-        const TErgoEvent& opening = events[k];
-        int i = k + 1;
-        // Comments between two stage rows get rows of their own.
-        while (events[i].stage < 0) {
-            commentRow(events[i], row);
-            ++row;
-            ++i;
-            if (i >= count)
-                return rows;
+        if (event.stage < 0) {
+            r.comment = true;
+            continue;
         }
-        const TErgoEvent& closing = events[i];
-        ResultsRow& r = rows[row - 1];
-        r.cells[kTime] = Cell(FormatStageTime(closing.time, settings.testStartTime));
-        r.cells[kStage] = Cell(opening.name);
-        r.cells[kLoad] = Cell(opening.loadText);
-        if (opening.stage >= 0) {
-            r.cells[kHeartRate] = Cell(std::to_string(closing.heartRate <= 500 ? closing.heartRate : 0), true);
-            r.cells[kSystolic] = Cell(std::to_string(closing.systolic), true);
-            r.cells[kDiastolic] = Cell(std::to_string(closing.diastolic), true);
-            r.cells[kPressureRate] = Cell(std::to_string(closing.systolic * closing.heartRate));
-            if (opening.mets >= 0) {
-                const double shown = settings.preferedMET ? opening.mets / 10.0 : MetsToVo2(opening.mets) / 10.0;
-                r.cells[kOxygen] = Cell(FormatCLocale("%.1f", shown), true);
-                r.metsEvent = k;
-            }
+        // Each row shows its own reading: the pressure entered at that stage's prompt.
+        r.cells[kHeartRate] = Cell(std::to_string(event.heartRate <= 500 ? event.heartRate : 0), true);
+        r.cells[kSystolic] = Cell(std::to_string(event.systolic), true);
+        r.cells[kDiastolic] = Cell(std::to_string(event.diastolic), true);
+        r.cells[kPressureRate] = Cell(std::to_string(event.systolic * event.heartRate));
+        if (event.mets >= 0) {
+            const double shown = settings.preferedMET ? event.mets / 10.0 : MetsToVo2(event.mets) / 10.0;
+            r.cells[kOxygen] = Cell(FormatCLocale("%.1f", shown), true);
+            r.metsEvent = int(k);
         }
-        k = i;
-        ++row;
     }
     return rows;
 }
@@ -95,13 +75,13 @@ void ErgoResultsTable::Apply(std::vector<TErgoEvent>& events, const std::vector<
                              const std::vector<std::array<std::string, kColumns>>& typed,
                              const ResultsSettings& settings)
 {
-    const std::size_t rows = std::min({shown.size(), typed.size(), events.size() ? events.size() - 1 : 0});
+    const std::size_t rows = std::min({shown.size(), typed.size(), events.size()});
     const auto changed = [&](std::size_t r, int column) {
         const ResultsCell& cell = shown[r].cells[column];
         return cell.editable && typed[r][column] != cell.text;
     };
     for (std::size_t r = 0; r < rows; ++r) {
-        TErgoEvent& own = events[r + 1];
+        TErgoEvent& own = events[r];
         if (changed(r, kHeartRate))
             own.heartRate = ReadWholeNumber(typed[r][kHeartRate]);
         if (changed(r, kSystolic))

@@ -120,7 +120,10 @@ zave::analysis::ResultsSettings ResultsDocumentLink::GetResultsSettings()
     settings.preferedKM = m_Document.GetPreferedKM() != 0;
     const CErgoProtocol* protocol = m_TestBar ? m_TestBar->GetProtocol() : nullptr;
     settings.loadType = protocol ? protocol->GetType() : m_Document.GetDeviceType();
-    settings.testStartTime = m_TestBar ? m_TestBar->GetTestStartTime() : 0;
+    // The test of this session starts where the bar started it; a stored study's where its
+    // first stage row lies (the same moment for a test run here).
+    const int started = m_TestBar ? m_TestBar->GetTestStartTime() : -1;
+    settings.testStartTime = started >= 0 ? started : zave::exercise::TestStartTime(m_Document.GetErgoEventArray());
     return settings;
 }
 

@@ -336,9 +336,19 @@ std::optional<std::pair<int, int>> CErgoBar::AskBloodPressure(const std::string&
 {
     auto dialog = std::make_unique<CBloodPressure>(GetFrame());
     dialog->SetStageName(stageName);
-    if (dialog->DoModal() != IDOK)
+    m_OpenPrompts.push_back(dialog.get());
+    const int answer = dialog->DoModal();
+    std::erase(m_OpenPrompts, dialog.get());
+    if (answer != IDOK)
         return std::nullopt;
     return std::pair{dialog->GetSystolic(), dialog->GetDiastolic()};
+}
+
+void CErgoBar::CloseBloodPressurePrompts()
+{
+    // Each prompt's own loop returns it to its asker, who records nothing for it.
+    for (CBloodPressure* prompt : m_OpenPrompts)
+        prompt->reject();
 }
 
 zave::exercise::ui::BasalPositions CErgoBar::GetBasalPositions()

@@ -211,9 +211,10 @@ void CMainFrame::RunComment()
     CMervaneDoc* document = GetMervaneDoc();
     if (!document)
         return;
+    // Stored on the recording's clock; offered on the test clock, as the bar shows it.
     const int time = int(document->GetCurrentTime());
     CCommentDlg dialog(this);
-    dialog.SetTime(time);
+    dialog.SetTime(m_wndErgoBar ? m_wndErgoBar->GetRules().TestTime(time) : time);
     if (dialog.DoModal() == IDOK)
         document->AddComment(dialog.GetComment(), time);
 }

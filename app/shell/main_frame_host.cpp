@@ -75,6 +75,7 @@ void CMainFrame::SetElapsedTimePane(LONG timeMs)
 }
 
 void CMainFrame::EditBasalPressure() { m_wndErgoBar->EditBasalPressure(); }
+void CMainFrame::EndBloodPressurePrompts() { m_wndErgoBar->EndBloodPressurePrompts(); }
 
 void CMainFrame::ResetPressureBar()
 {

@@ -126,6 +126,7 @@ LRESULT CMainFrame::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_RECORDING_SIZE:
         m_wndStatusBar->SetPaneText(ids::ID_INDICATOR_TIME, QString::fromStdString(FormatElapsedTime(DWORD(lParam))));
+        SetText(FindBarControl(kTimeField), FormatElapsedTime(DWORD(lParam)) + " ");
         for (QSlider* s : {static_cast<QSlider*>(slider), static_cast<QSlider*>(printSlider)})
             if (s) {
                 const QSignalBlocker quiet(s);  // a new range is no move of the user's
@@ -193,7 +194,9 @@ void CMainFrame::SetBarField(WPARAM code, LPARAM value)
         }
         break;
     case kSpeedField: SetText(FindBarControl(kSpeedField), SpeedGainText(value)); break;
-    case kTimeField: SetText(FindBarControl(kTimeField), ReviewTimeText(value)); break;
+    // The panel's Time field shows the recording's length (WM_RECORDING_SIZE); the review
+    // position has a field of its own (kReviewTimeField).
+    case kTimeField: break;
     case kPanelListField:
         if (protocolCombo && document) {
             const int selected = protocolCombo->currentIndex();

@@ -76,9 +76,10 @@ void CMainFrame::OnStartTest()
         } else {
             SetRecoveryNumber(1);
             AddRecoveryStages();
+            // The recovery's clock starts with the recovery (the bar's next frame), not when its
+            // pressure was answered.
             if (!bar->GoToRecovery(0))
                 return;
-            bar->SetStageStartTime(document->GetDisplayedSamples());
             bar->ShowEndTestButton();
         }
     } else {

@@ -11,6 +11,7 @@
 #include <zave/registry.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -157,10 +158,17 @@ LaudoExchangeBytes CLaudoExchange::Form(ILaudoStudySource& study, const QDateTim
     lines.Key("detencionEtapa", events.empty() ? QString() : QString::fromStdString(events.front().name));
     lines.Key("detencionMinuto", events.empty() ? QString() : QString::number(events.back().time / 60000));
     lines.Key("detencionSegundos", events.empty() ? QString() : QString::number(events.back().time / 1000));
-    lines.Add("paSisAntesAcostado=0");
-    lines.Add("paDiaAntesAcostado=0");
-    lines.Add("paSisAntesDepie=0");
-    lines.Add("paDiaAntesDepie=0");
+    // The basal pressures of each position, as entered (0 for a position not taken).
+    std::array<std::pair<int, int>, 3> basal{};
+    for (const TErgoEvent& event : events)
+        if (const auto position = zave::exercise::BasalPositionOf(event))
+            basal[std::size_t(*position)] = {event.systolic, event.diastolic};
+    lines.Key("paSisAntesAcostado", basal[0].first);
+    lines.Key("paDiaAntesAcostado", basal[0].second);
+    lines.Key("paSisAntesSentado", basal[1].first);
+    lines.Key("paDiaAntesSentado", basal[1].second);
+    lines.Key("paSisAntesDepie", basal[2].first);
+    lines.Key("paDiaAntesDepie", basal[2].second);
     int systolic = 0;
     int diastolic = 0;
     int rate = 0;
@@ -176,10 +184,15 @@ LaudoExchangeBytes CLaudoExchange::Form(ILaudoStudySource& study, const QDateTim
     lines.Key("fcAlcanzada", rate);
     lines.Key("fcReposo", events.empty() ? 0 : events.front().heartRate);
     lines.Add("disRecorrida=0");
-    lines.Key("PAPoints", static_cast<long long>(events.size()));
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        lines.Add("PASist" + std::to_string(i) + "=" + std::to_string(events[i].systolic));
-        lines.Add("PADias" + std::to_string(i) + "=" + std::to_string(events[i].diastolic));
+    // The pressure readings, each once: a comment holds none.
+    std::vector<const TErgoEvent*> readings;
+    for (const TErgoEvent& event : events)
+        if (event.stage >= 0)
+            readings.push_back(&event);
+    lines.Key("PAPoints", static_cast<long long>(readings.size()));
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        lines.Add("PASist" + std::to_string(i) + "=" + std::to_string(readings[i]->systolic));
+        lines.Add("PADias" + std::to_string(i) + "=" + std::to_string(readings[i]->diastolic));
     }
     return {lines.Bytes(), HeartRateBytes(study)};
 }

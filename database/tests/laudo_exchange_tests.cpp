@@ -17,6 +17,7 @@
 
 namespace {
 
+using laudotest::Event;
 using laudotest::FakeStudy;
 
 const QDateTime kNow(QDate(2024, 2, 29), QTime(8, 0));
@@ -67,8 +68,10 @@ TEST(LaudoExchange, StudyIsWrittenLineByLineInWindowsLatin1)
               "detencionSegundos=545\r\n"
               "paSisAntesAcostado=0\r\n"
               "paDiaAntesAcostado=0\r\n"
-              "paSisAntesDepie=0\r\n"
-              "paDiaAntesDepie=0\r\n"
+              "paSisAntesSentado=0\r\n"
+              "paDiaAntesSentado=0\r\n"
+              "paSisAntesDepie=120\r\n"
+              "paDiaAntesDepie=80\r\n"
               "paSisMaxima=190\r\n"
               "paDiaMaxima=95\r\n"
               "segmentoSTJ=0\r\n"
@@ -105,6 +108,18 @@ TEST(LaudoExchange, EdgesOfTheStudy)
         {"events out of order give no duration, not a wrapped-round one",
          [](FakeStudy& s) { std::swap(s.events.front(), s.events.back()); },
          {{"duracion", "0"}, {"detencionEtapa", "Test completed"}, {"detencionSegundos", "0"}}},
+        {"each basal position its own pressures; a comment is no reading",
+         [](FakeStudy& s) {
+             s.events = {Event(0, 128, 82, "Basal Acostado", 70), Event(0, 130, 84, "Basal Sentado", 71),
+                         Event(0, 126, 80, "Basal Parado", 72), Event(10000, 126, 80, "Pre-effort", 74),
+                         Event(40000, 0, 0, "Dizzy", 80), Event(190000, 142, 84, "Stage 1", 120)};
+             s.events[3].stage = 1;
+             s.events[4].stage = -1;
+             s.events[5].stage = 2;
+         },
+         {{"paSisAntesAcostado", "128"}, {"paDiaAntesAcostado", "82"}, {"paSisAntesSentado", "130"},
+          {"paDiaAntesSentado", "84"}, {"paSisAntesDepie", "126"}, {"paDiaAntesDepie", "80"}, {"PAPoints", "5"},
+          {"PASist4", "142"}, {"PADias4", "84"}, {"PASist5", "missing"}}},
         {"a tenth that rounds up", [](FakeStudy& s) { s.weight = 72.96f; }, {{"peso", "73"}}},
         {"height as typed", [](FakeStudy& s) { s.height = QStringLiteral("1,75"); }, {{"altura", "1,75"}}},
         {"a woman", [](FakeStudy& s) { s.patient.sex = QStringLiteral("Female"); }, {{"sexo", "f"}}},

@@ -234,17 +234,24 @@ TEST_F(DocumentFixture, OpenStudyInTheDialogSkipsTheReportEditorAndOpensLater)
     RecordingHost host;
     doc.SetHost(&host);
     const auto editorOpenings = [&host] { return std::count(host.calls.begin(), host.calls.end(), "OpenReportEditor"); };
+    const auto basalPrompts = [&host] { return std::count(host.calls.begin(), host.calls.end(), "EditBasalPressure"); };
     doc.chooseOpenStudy = true;
     NewStudy();
     EXPECT_TRUE(doc.IsOpenStudyRequested());
     EXPECT_EQ(doc.delayedOpenStudies, 1);
     EXPECT_EQ(editorOpenings(), 0);
-    // The next study asks again, and opens the report editor at its end.
+    // The next study asks again, and opens the report editor and the basal pressures at its end.
     doc.chooseOpenStudy = false;
     NewStudy();
     EXPECT_FALSE(doc.IsOpenStudyRequested());
     EXPECT_EQ(doc.delayedOpenStudies, 1);
     EXPECT_EQ(editorOpenings(), 1);
+    EXPECT_EQ(basalPrompts(), 1);
+    // A study that waits for Open Study has no patient yet: no basal pressures are asked for it.
+    doc.chooseOpenStudy = true;
+    NewStudy();
+    EXPECT_EQ(doc.delayedOpenStudies, 2);
+    EXPECT_EQ(basalPrompts(), 1);
     doc.SetHost(nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "zave/core/settings.h"
 #include "zave/testing/fake_sampler.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace document_test {
@@ -210,6 +211,8 @@ TEST_F(ScanFixture, StartRunsTheSamplerAndIsNotOfferedAgainAfterStop)
     Run(CMervaneDoc::kScanStopCommand);
     EXPECT_FALSE(doc.IsScanning());
     EXPECT_EQ(Sampler().Ends(), 1);
+    // A blood-pressure prompt still open belongs to no running stage any more.
+    EXPECT_EQ(std::count(doc.host.calls.begin(), doc.host.calls.end(), "EndBloodPressurePrompts"), 1);
     EXPECT_EQ(Setting("ScanCloseOK"), 1u);
     EXPECT_FALSE(State(CMervaneDoc::kScanStartCommand).IsEnabled());
     EXPECT_TRUE(State(ID_FILE_SAVE_AS).IsEnabled());

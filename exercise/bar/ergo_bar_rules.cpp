@@ -73,6 +73,8 @@ void ErgoBarRules::ProcessTick(UINT t)
 
 void ErgoBarRules::Reset()
 {
+    // A new study: no prompt of the last one may add to it.
+    EndOpenPrompts();
     testStarted_ = FALSE;
     running_ = FALSE;
     inLastStage_ = FALSE;
@@ -174,15 +176,20 @@ void ErgoBarRules::UpdateTimes(int t)
     if (!running_ || testEnded_)
         return;
     long long stageStart = 0;
-    long long effortStart = 0;
     {
         const std::lock_guard lock(timingLock_);
         stageStart = timing_.stageStart;
-        effortStart = timing_.effortStart;
     }
     const long long stage = t - stageStart;
-    view_.SetControlText(kTestClock, Clock(stageIndex_ == 0 ? stage : t - effortStart));
+    view_.SetControlText(kTestClock, Clock(TestTime(t)));
     view_.SetControlText(kStageClock, Clock(stage));
+}
+
+int ErgoBarRules::TestTime(int t) const
+{
+    if (testStartTime_ < 0)
+        return 0;
+    return std::max(0, t - testStartTime_);
 }
 
 void ErgoBarRules::ShowEndTestButton()
@@ -195,6 +202,8 @@ void ErgoBarRules::ShowEndTestButton()
 
 void ErgoBarRules::MarkStageChanged()
 {
+    // The stage before is over, and with it its prompt.
+    EndOpenPrompts();
     const std::lock_guard lock(timingLock_);
     timing_.stageChanged = true;
     timing_.warning = kNothingSent;
@@ -221,11 +230,28 @@ int ErgoBarRules::StageMets(int index) const
     return stage ? zave::exercise::StageMets(protocol_->GetType(), *stage, host_.GetWeight()) : 0;
 }
 
+void ErgoBarRules::EndOpenPrompts()
+{
+    ++promptEra_;
+    host_.CloseBloodPressurePrompts();
+}
+
+void ErgoBarRules::CloseBloodPressurePrompts() { EndOpenPrompts(); }
+
+std::optional<std::pair<int, int>> ErgoBarRules::AskPressure(const std::string& caption)
+{
+    const unsigned era = promptEra_;
+    auto pressure = host_.AskBloodPressure(caption);
+    if (era != promptEra_)
+        return std::nullopt;
+    return pressure;
+}
+
 void ErgoBarRules::AskStagePressure(int i, int t)
 {
     const CErgoProtocolStage* stage = protocol_ ? protocol_->GetStage(i) : nullptr;
     const std::string name = stage ? stage->GetDescription() : std::string();
-    if (const auto pressure = host_.AskBloodPressure(name)) {
+    if (const auto pressure = AskPressure(name)) {
         host_.AddPAEventAt({pressure->first, pressure->second, i, name, t,
                             stage ? stage->GetLoadShortText() : std::string(), StageMets(i)});
     }
@@ -241,7 +267,8 @@ void ErgoBarRules::PrintRequest()
 
 void ErgoBarRules::StartTest()
 {
-    const int t = int(host_.GetCurrentTime());
+    // The pre-effort row marks the test's start, the moment the test clock counts from.
+    const int t = testStartTime_ >= 0 ? testStartTime_ : int(host_.GetCurrentTime());
     const int basalTime = t > 10000 ? t - 10000 : 0;
     const std::string basal = FormatResourceString(kBasalText);
     if (const auto values = host_.AskBasalPressures(basal)) {
@@ -357,10 +384,12 @@ void ErgoBarRules::EndTest()
     const std::string completed = FormatResourceString(kTestCompletedText);
     view_.SetControlText(kStageText, completed);
     const int i = protocol_ ? protocol_->GetCurrentStageIndex() : stageIndex_;
+    // The last stage is over: its prompt, if still open, goes with it.
+    EndOpenPrompts();
     host_.StopExerciseDevices();
     if (protocol_)
         protocol_->EndTest();
-    if (const auto pressure = host_.AskBloodPressure(completed))
+    if (const auto pressure = AskPressure(completed))
         host_.AddPAEventAt(ui::EndTestReading(pressure->first, pressure->second, i, t));
     PrintRequest();
     host_.SetTestEndTime();

@@ -19,9 +19,31 @@ void ChangeListEvents::AddErgoCommentAt(const std::string& text, int time)
     changes_.push_back(std::make_shared<CErgoComment>(text, static_cast<DWORD>(time)));
 }
 
+std::optional<int> BasalPositionOf(const TErgoEvent& row)
+{
+    if (row.stage != 0)
+        return std::nullopt;
+    for (int position = 0; position < 3; ++position)
+        if (row.name == kBasalRowNames[position])
+            return position;
+    if (row.name == kBasalRowName)
+        return 2;
+    return std::nullopt;
+}
+
+int TestStartTime(const std::vector<TErgoEvent>& rows)
+{
+    for (const TErgoEvent& row : rows)
+        if (row.stage >= 1)
+            return row.time;
+    return rows.empty() ? 0 : rows.front().time;
+}
+
 void ErgoEventTable::AddPAEventAt(int systolic, int diastolic, int stage, const std::string& name, int time,
                                   const std::string& loadText, int mets)
 {
+    if (systolic == 0 && diastolic == 0)
+        return;
     if (ExerciseEventList* events = host_.GetReviewEvents()) {
         events->AddPAEventAt(systolic, diastolic, stage, time);
     }

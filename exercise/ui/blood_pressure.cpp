@@ -1,6 +1,7 @@
 #include "zave/exercise/ui/blood_pressure.h"
 
 #include "zave/core/helpers.h"
+#include "zave/exercise/ergo_event_table.h"
 #include "zave/exercise/ui/ui_ids.h"
 #include "zave/exercise/ui/ui_support.h"
 
@@ -8,10 +9,8 @@ namespace zave::exercise::ui {
 
 namespace {
 
-// Names of the basal rows of the stage table; they are stored with the study, so they stay as
-// the program has always written them.
-constexpr const char* kBasalRowNames[3] = {"Basal Acostado", "Basal Sentado", "Basal Parado"};
-constexpr const char* kBasalRowName = "Basal";
+using zave::exercise::kBasalRowName;
+using zave::exercise::kBasalRowNames;
 
 std::string ParseIntMessage() { return FormatResourceString(IDS_PARSE_INT); }
 

@@ -333,19 +333,14 @@ void StressReport::FillFromExchange()
     texts_[QStringLiteral("lb_SolicitanteErgo")] = ExchangeText("referente");
     texts_[QStringLiteral("lb_ProtocoloErgo")] = ExchangeText("protocolo");
 
-    const int diastolicBasal = ExchangeInteger("paDiaAntesAcostado");
-    SetSpin(Spin::DiastolicaAcostado, diastolicBasal);
-    SetSpin(Spin::DiastolicaSentado, diastolicBasal);
-    const int systolicBasal = ExchangeInteger("paSisAntesAcostado");
-    SetSpin(Spin::SistolicaAcostado, systolicBasal);
-    SetSpin(Spin::SistolicaSentado, systolicBasal);
-    if (exchange_->ReadInteger(kExchangeSection, "PAPoints", 0) < 2) {
-        SetSpin(Spin::DiastolicaParado, 0);
-        SetSpin(Spin::SistolicaParado, 0);
-    } else {
-        SetSpin(Spin::DiastolicaParado, ExchangeInteger("PADias1"));
-        SetSpin(Spin::SistolicaParado, ExchangeInteger("PASist1"));
-    }
+    // The basal pressures of each position as the program entered them; a study without a
+    // seated reading leaves it 0.
+    SetSpin(Spin::DiastolicaAcostado, ExchangeInteger("paDiaAntesAcostado"));
+    SetSpin(Spin::SistolicaAcostado, ExchangeInteger("paSisAntesAcostado"));
+    SetSpin(Spin::DiastolicaSentado, exchange_->ReadInteger(kExchangeSection, "paDiaAntesSentado", 0));
+    SetSpin(Spin::SistolicaSentado, exchange_->ReadInteger(kExchangeSection, "paSisAntesSentado", 0));
+    SetSpin(Spin::DiastolicaParado, ExchangeInteger("paDiaAntesDepie"));
+    SetSpin(Spin::SistolicaParado, ExchangeInteger("paSisAntesDepie"));
 
     texts_[QStringLiteral("lb_IdadeErgo")] = ExchangeText("edad");
     sexCode_ = ExchangeText("sexo");

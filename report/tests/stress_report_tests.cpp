@@ -101,7 +101,11 @@ TEST(StressReport, OpensAnExistingExamFromTheExchangeFiles)
     EXPECT_EQ(o.Text("lb_IMCErgo"), QStringLiteral("22.86 %"));
     EXPECT_EQ(o.Text("lb_SolicitanteErgo"), QStringLiteral("Dr. Ramos"));
     EXPECT_EQ(o.Text("lb_ProtocoloErgo"), QStringLiteral("Bruce"));
-    EXPECT_EQ(r.SpinValue(Spin::SistolicaAcostado), 0);
+    // Each basal position gets its own pressures.
+    EXPECT_EQ(r.SpinValue(Spin::SistolicaAcostado), 118);
+    EXPECT_EQ(r.SpinValue(Spin::DiastolicaAcostado), 78);
+    EXPECT_EQ(r.SpinValue(Spin::SistolicaSentado), 119);
+    EXPECT_EQ(r.SpinValue(Spin::DiastolicaSentado), 79);
     EXPECT_EQ(r.SpinValue(Spin::SistolicaParado), 120);
     EXPECT_EQ(r.SpinValue(Spin::DiastolicaParado), 80);
     EXPECT_EQ(r.SpinValue(Spin::PASMaxima), 180);
@@ -273,7 +277,7 @@ TEST(StressReport, DamagedExchangeFilesSayWhatIsWrongAndNeverOverwriteTheFinding
         const char* message;
     } cases[] = {
         {CutBefore(ExchangeFile(), "paSisMaxima"), TrendFile(), "'' is not a valid integer value\nKey \"paSisMaxima\" of "},
-        {CutBefore(ExchangeFile(), "PASist1"), TrendFile(), "'' is not a valid integer value\nKey \"PADias1\" of "},
+        {CutBefore(ExchangeFile(), "paSisAntesDepie"), TrendFile(), "'' is not a valid integer value\nKey \"paDiaAntesDepie\" of "},
         {Replaced(ExchangeFile(), "VO2ConsMax= 10.5", "VO2ConsMax= 10,5"), TrendFile(),
          "'10,5' is not a valid floating point value\nKey \"VO2ConsMax\""},
         {"[Laudo]\r\nload=si\r\npeso=70\r\naltura=1,75\r\n", TrendFile(), "'1,75' is not a valid floating point value"},
@@ -342,8 +346,9 @@ TEST(StressReport, PressureReadingsFollowTheirCount)
         o.report->FinishClose();
         return std::make_pair(result.size(), standing);
     };
-    EXPECT_EQ(readings("0"), std::make_pair(std::size_t{0}, 0));
-    EXPECT_EQ(readings("1"), std::make_pair(std::size_t{1}, 0));
+    // The standing basal pressure is its own key's, whatever the count.
+    EXPECT_EQ(readings("0"), std::make_pair(std::size_t{0}, 120));
+    EXPECT_EQ(readings("1"), std::make_pair(std::size_t{1}, 120));
     EXPECT_EQ(readings("3"), std::make_pair(std::size_t{3}, 120));
     EXPECT_EQ(readings("5").first, 5u);
     EXPECT_EQ(readings("-4").first, 0u);
@@ -356,7 +361,12 @@ TEST(StressReport, IndicesFollowTheirInputs)
     Opened o(ExchangeFile());
     ASSERT_TRUE(o.Open());
     StressReport& r = *o.report;
+    // Lying 118/78 as the exchange gives it; a base of 0 shows no increase.
     r.SelectPosition(1);
+    EXPECT_EQ(o.Text("dbe_PorcAumentoPAS"), QStringLiteral("53"));
+    EXPECT_EQ(o.Text("dbe_PorcAumentoPAD"), QStringLiteral("15"));
+    r.SetSpin(Spin::DiastolicaAcostado, 0);
+    r.SetSpin(Spin::SistolicaAcostado, 0);
     EXPECT_EQ(o.Text("dbe_PorcAumentoPAS"), QString());
     r.SetSpin(Spin::SistolicaAcostado, 120);
     EXPECT_EQ(o.Text("dbe_PorcAumentoPAS"), QStringLiteral("50"));

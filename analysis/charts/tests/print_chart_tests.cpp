@@ -285,12 +285,13 @@ TEST_F(PrintChart, EventLimitsAndPressureBarsFollowTheTime)
     chart.SetPointCount(600);
     std::vector<TErgoEvent> rows(5);
     const int times[] = {0, 60500, 90000, 240000, 420000};
-    const int pressures[][2] = {{0, 0}, {130, 80}, {0, 0}, {260, 90}, {150, -10}};
+    const int pressures[][2] = {{120, 70}, {130, 80}, {0, 0}, {260, 90}, {150, -10}};
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i].time = times[i];
         rows[i].systolic = pressures[i][0];
         rows[i].diastolic = pressures[i][1];
     }
+    rows[2].stage = -1;  // a comment
     recorder.Clear();
     chart.DrawTrend(dc, rows);
     std::vector<std::pair<POINT, POINT>> limits, pressure;
@@ -304,15 +305,16 @@ TEST_F(PrintChart, EventLimitsAndPressureBarsFollowTheTime)
     const auto L = [](int x1, int y1, int x2, int y2) { return std::make_pair(POINT{x1, y1}, POINT{x2, y2}); };
     EXPECT_EQ(limits, (std::vector<std::pair<POINT, POINT>>{L(2000, -6000, 2000, -3400),
                                                              L(2000 + 420 * 30 + 50, -6000, 2000 + 420 * 30 + 50, -3400)}));
-    const int y0 = -6200;
     const auto y = [&](int v) { return chart.ValueY(static_cast<float>(v)); };
-    const int x1 = 2000 + 60 * 30, x2 = 2000 + 90 * 30, x3 = 2000 + 240 * 30, x4 = 2000 + 420 * 30;
+    const int x0 = 2000, x1 = 2000 + 60 * 30, x3 = 2000 + 240 * 30, x4 = 2000 + 420 * 30;
     EXPECT_EQ(pressure, (std::vector<std::pair<POINT, POINT>>{
+                            // the first reading (a basal one) is drawn too
+                            L(x0, y(70), x0, y(120)), L(x0 - 100, y(120), x0 + 100, y(120)),
+                            L(x0 - 100, y(70), x0 + 100, y(70)),
                             // a reading: bar, systolic and diastolic ticks
                             L(x1, y(80), x1, y(130)), L(x1 - 100, y(130), x1 + 100, y(130)),
                             L(x1 - 100, y(80), x1 + 100, y(80)),
-                            // a comment on a range from 0: a bar of no length with its ticks at 0
-                            L(x2, y0, x2, y0), L(x2 - 100, y0, x2 + 100, y0), L(x2 - 100, y0, x2 + 100, y0),
+                            // a comment holds no reading: nothing
                             // a systolic over the range: cut at the top, only the diastolic tick
                             L(x3, y(90), x3, y(240)), L(x3 - 100, y(90), x3 + 100, y(90)),
                             // a diastolic under the range: cut at 0, only the systolic tick

@@ -145,7 +145,7 @@ TEST_F(AfterTheTest, ATestWithTheDefaultProtocolPlotsItsRateAndTheResultsListIts
     });
     ASSERT_TRUE(frame->SendCommand(CMainFrame::kErgoResultsCommand));
     ASSERT_EQ(results.runs, 1);
-    EXPECT_EQ(rows, int(events.size()));
+    EXPECT_EQ(rows, int(events.size()) + 1) << "the header and a row for every event";
     for (const std::string& name : expected)
         EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
     EXPECT_EQ(document->GetErgoEventArray(), events);
@@ -157,7 +157,7 @@ TEST_F(AfterTheTest, ATestWithTheDefaultProtocolPlotsItsRateAndTheResultsListIts
     });
     ASSERT_TRUE(frame->SendCommand(kErgoResultsButton));
     ASSERT_EQ(again.runs, 1);
-    EXPECT_EQ(rows, int(events.size()));
+    EXPECT_EQ(rows, int(events.size()) + 1) << "the header and a row for every event";
     EXPECT_TRUE(document->IsStudyChanged());
     answerDialogs->start();
 }

@@ -1,6 +1,9 @@
 #include "shell_fixture.h"
 
 #include "database/ui/study_dialogs.h"
+#include "zave/docview/wnd.h"
+#include "zave/exercise/ui/blood_pressure_dlg.h"
+#include "zave/exercise/ui/ui_ids.h"
 #include "zave/core/settings.h"
 #include "zave/shell/status_splash.h"
 
@@ -8,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -71,16 +75,43 @@ void SetSetting(const char* name, const char* text) { OpenGeneral().SetStringVal
 void SetSetting(const char* name, DWORD value) { OpenGeneral().SetDWORDValue(name, value); }
 void DeleteSetting(const char* name) { OpenGeneral().DeleteValue(name); }
 
+namespace {
+
+// A blood-pressure prompt left at 0/0 records nothing: the unattended run types a reading into
+// every pair of fields that still holds 0.
+void TypeReadings(QWidget* modal)
+{
+    if (!dynamic_cast<CBloodPressure*>(modal) && !dynamic_cast<CBloodPresureBasal*>(modal))
+        return;
+    using namespace zave::exercise::ui;
+    const std::pair<int, int> pairs[] = {{IDC_SYSTOLIC, IDC_DIASTOLIC},
+                                         {IDC_LYING_SYSTOLIC, IDC_LYING_DIASTOLIC},
+                                         {IDC_SEATED_SYSTOLIC, IDC_SEATED_DIASTOLIC},
+                                         {IDC_STANDING_SYSTOLIC, IDC_STANDING_DIASTOLIC}};
+    for (const auto& [systolic, diastolic] : pairs) {
+        auto* s = zave::docview::FindControl<QLineEdit>(modal, systolic);
+        auto* d = zave::docview::FindControl<QLineEdit>(modal, diastolic);
+        if (s && d && s->text() == QStringLiteral("0") && d->text() == QStringLiteral("0")) {
+            s->setText(QStringLiteral("120"));
+            d->setText(QStringLiteral("80"));
+        }
+    }
+}
+
+}  // namespace
+
 ShellFixture::ShellFixture()
 {
     SetSetting("IsSetOS", DWORD(1));
-    // Every modal dialog is answered with OK; the New Study dialog's OK wants a chosen patient,
-    // so it is ended as accepted directly.
+    // Every modal dialog is answered with OK (a pressure prompt with a reading); the New Study
+    // dialog's OK wants a chosen patient, so it is ended as accepted directly.
     answerDialogs = std::make_unique<QTimer>();
     QObject::connect(answerDialogs.get(), &QTimer::timeout, [this] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && seeDialog)
             seeDialog(modal);
+        if (modal)
+            TypeReadings(modal);
         if (auto* actors = dynamic_cast<CActorsDialog*>(modal))
             actors->done(QDialog::Accepted);
         else if (auto* dialog = qobject_cast<QDialog*>(modal))

@@ -68,7 +68,8 @@ protected:
     zave::testing::TempDataRoot dataRoot;
     std::unique_ptr<TestApp> app;
     // While the fixture lives, every modal dialog the program opens (the basal blood pressures at
-    // the end of start-up among them) is accepted as it appears, as the unattended run does.
+    // the end of start-up among them) is accepted as it appears, as the unattended run does; a
+    // pressure prompt left at 0/0 gets 120/80 typed in first.
     std::unique_ptr<QTimer> answerDialogs;
     // Called with each modal dialog just before it is answered.
     std::function<void(QWidget*)> seeDialog;

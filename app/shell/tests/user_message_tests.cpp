@@ -45,7 +45,7 @@ TEST_F(ShellFixture, BarFieldsShowTheirTexts)
         const char* text;
     };
     for (const Case& c : {Case{2001, 750, 2001, " 080"}, Case{2001, 300, 2001, " 200"},
-                          Case{1004, 25 | (150 << 16), 1004, "25 mm/s  -  x 1.50 "}, Case{1005, 65'000, 1005, "01:05 "},
+                          Case{1004, 25 | (150 << 16), 1004, "25 mm/s  -  x 1.50 "},
                           Case{1600, 3'599'000, 1600, "59:59 "}, Case{1340, 87, 1340, " 87%"}}) {
         EXPECT_EQ(frame->SendUserMessage(WM_SET_BAR_FIELD, c.code, c.value), 0);
         EXPECT_EQ(FieldText(frame, c.control), QString::fromLatin1(c.text)) << c.code;
@@ -121,6 +121,10 @@ TEST_F(ShellFixture, RecordingSizeAndReviewPositionMoveTheSlider)
     CMacSliderCtrl* slider = frame->GetPositionToolBar()->GetSlider();
     frame->SendUserMessage(WM_RECORDING_SIZE, 0, 125'000);
     EXPECT_EQ(frame->GetStatusBar()->GetPaneText(ids::ID_INDICATOR_TIME), QStringLiteral("0:02:05:000"));
+    // The control panel's Time field runs with the recording; the review position has its own.
+    EXPECT_EQ(FieldText(frame, 1005), QStringLiteral("0:02:05:000 "));
+    frame->SendUserMessage(WM_SET_BAR_FIELD, 1005, 3'000);
+    EXPECT_EQ(FieldText(frame, 1005), QStringLiteral("0:02:05:000 "));
     EXPECT_EQ(slider->maximum(), 125'000);
     slider->BeginRange(1'000);
     frame->SendUserMessage(WM_REVIEW_POSITION, 0, 60'000);

@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -59,12 +60,16 @@ public:
     std::optional<std::pair<int, int>> AskBloodPressure(const std::string& stage) override
     {
         captions.push_back(stage);
+        // What happens while the prompt stands open (a message handled in its loop).
+        if (auto during = std::exchange(whileAsking, nullptr))
+            during();
         if (pressures.empty())
             return std::nullopt;
         auto next = pressures.front();
         pressures.pop_front();
         return next;
     }
+    void CloseBloodPressurePrompts() override { ++promptCloses; }
     ui::BasalPositions GetBasalPositions() override { return positions; }
     void SetBasalPressures(const ui::BasalValues& values) override { storedBasal = values; }
     void AddPAEventAt(const PressureReading& reading) override { rows.push_back(reading); }
@@ -111,6 +116,8 @@ public:
     std::optional<ui::BasalValues> basal;
     ui::BasalPositions positions;
     std::deque<std::pair<int, int>> pressures;
+    std::function<void()> whileAsking;
+    int promptCloses = 0;
     bool autoPrint = false;
     int prints = 0;
     int endTimes = 0;
@@ -245,8 +252,9 @@ TEST_F(ErgoBar, RunsATestFromStartThroughTwoStagesAndRecoveryToItsEnd)
     EXPECT_EQ(rules.GetStageStartTime(), 65002);
     EXPECT_EQ(rules.GetEffortStartTime(), 65001);
     rules.UpdateTimes(95000);
-    EXPECT_EQ(view.texts[kTestClock], "00:29");
+    EXPECT_EQ(view.texts[kTestClock], "01:30");  // since Start Test, as the tables count
     EXPECT_EQ(view.texts[kStageClock], "00:29");
+    EXPECT_EQ(rules.TestTime(95000), 90000);
 
     // The user moves on before the stage is over; stage 2 then runs its full 120 s.
     rules.NextStage(0);
@@ -326,8 +334,11 @@ TEST_F(ErgoBar, RecoveryFromTheButtonAndStageEndsThatArriveLate)
     host.AddRecoveryStages();
     host.pressures = {{150, 90}};
     ASSERT_TRUE(rules.GoToRecovery(0));
-    rules.SetStageStartTime(int(host.now));
     rules.ShowEndTestButton();
+    // The recovery's clock starts at its first frame, whenever its pressure is answered.
+    const UINT recoveryAt = host.now;
+    TickTo(recoveryAt + 5000);
+    EXPECT_EQ(rules.GetStageStartTime(), int(recoveryAt) + 1);
     EXPECT_EQ(protocol->GetCurrentStageIndex(), 3);
     EXPECT_TRUE(rules.IsInLastStage());
     EXPECT_FALSE(view.enabled[kNextButton]);
@@ -352,12 +363,50 @@ TEST_F(ErgoBar, WithoutTimingNoMessageIsSentAndTheClocksStillRun)
     TickTo(260000);
     rules.UpdateTimes(260000);
     EXPECT_EQ(view.texts[kStageClock], "00:59");
-    EXPECT_EQ(view.texts[kTestClock], "01:00");  // from the end of the pre-effort stage
+    EXPECT_EQ(view.texts[kTestClock], "04:19");  // from Start Test
     EXPECT_TRUE(host.sent.empty());
     // A clock read before the stage's start never shows a negative time.
     rules.UpdateTimes(100);
     EXPECT_EQ(view.texts[kStageClock], "00:00");
     EXPECT_EQ(view.texts[kTestClock], "00:00");
+}
+
+TEST_F(ErgoBar, APromptBelongsToItsStageAndItsStudy)
+{
+    StartTest(20000);
+    TickTo(85000);  // stage 1 runs since 80002
+    ASSERT_EQ(rules.GetStageIndex(), 1);
+    const std::size_t rows = host.rows.size();
+
+    // Stage 2's prompt stands open when stage 2 ends: the end closes it, moves on and asks for
+    // stage 3; the late answer to stage 2's prompt records nothing.
+    host.pressures = {{151, 81}, {152, 82}};
+    host.whileAsking = [&] {
+        const int closes = host.promptCloses;
+        TickWithoutHandling(host.now + 130000);
+        HandleQueued();
+        EXPECT_GT(host.promptCloses, closes);
+    };
+    rules.NextStage(0);
+    ASSERT_EQ(host.rows.size(), rows + 1);
+    EXPECT_EQ(host.rows.back().name, "Recovery");
+    EXPECT_EQ(host.rows.back().systolic, 151);
+    EXPECT_TRUE(host.pressures.empty()) << "stage 2's answer came and was dropped";
+
+    // End Test while the next recovery period's prompt stands open: only the end is recorded.
+    host.pressures = {{140, 80}, {130, 75}};
+    host.whileAsking = [&] { EndTest(); };
+    TickTo(host.now + 91000);
+    ASSERT_EQ(host.rows.size(), rows + 2);
+    EXPECT_EQ(host.rows.back().name, "Test completed");
+    EXPECT_EQ(host.rows.back().systolic, 140);
+    EXPECT_TRUE(host.pressures.empty());
+
+    // The scan's stop and a new study close any prompt left.
+    const int closes = host.promptCloses;
+    rules.CloseBloodPressurePrompts();
+    rules.Reset();
+    EXPECT_EQ(host.promptCloses, closes + 2);
 }
 
 TEST_F(ErgoBar, StartTestBasalRows)

@@ -178,7 +178,7 @@ TEST_F(Events, TheStageTableKeepsRowsInTimeOrderAndEqualTimesInArrivalOrder)
     zave::exercise::ErgoEventTable table(host);
     // The pre-effort row at t, then the basal rows stamped 10 s earlier, then a stage.
     table.AddPAEventAt(130, 85, 1, "Pre-Esfuerzo", 20000, "4.0-0.0", 0);
-    table.AddPAEventAt(0, 0, 0, "Basal Acostado", 10000, "", 0);
+    table.AddPAEventAt(118, 78, 0, "Basal Acostado", 10000, "", 0);
     table.AddPAEventAt(120, 80, 0, "Basal Sentado", 10000, "", 0);
     table.AddComment("Dizzy", 20000);
     host.heartRate = 131;
@@ -223,6 +223,41 @@ TEST_F(Events, AReadingReachesThePlotsACommentDoesNot)
     ASSERT_EQ(host.changes.size(), 2u);
     EXPECT_EQ(dynamic_cast<CPAEvent&>(*host.changes[0]).GetStage(), 1);
     EXPECT_EQ(dynamic_cast<CErgoComment&>(*host.changes[1]).GetComment(), "Leg pain");
+}
+
+TEST_F(Events, ZeroOverZeroIsNoReadingAndTheTestStartsAtItsFirstStageRow)
+{
+    TableHost host;
+    zave::exercise::ErgoEventTable table(host);
+    table.AddPAEventAt(0, 0, 0, "Basal Acostado", 10000, "", 0);  // a prompt's defaults taken as they stood
+    table.AddPAEventAt(0, 0, 3, "Recovery", 300000, "", 0);
+    EXPECT_TRUE(table.GetErgoEventArray().empty());
+    EXPECT_TRUE(host.changes.empty());
+    EXPECT_TRUE(host.shown.empty());
+    // A reading with one of its values 0 is still one.
+    table.AddPAEventAt(120, 0, 0, "Basal Parado", 10000, "", 0);
+    EXPECT_EQ(table.GetErgoEventArray().size(), 1u);
+
+    using zave::exercise::TestStartTime;
+    EXPECT_EQ(TestStartTime(table.GetErgoEventArray()), 10000) << "no stage row: the first row";
+    table.AddComment("Dizzy", 15000);
+    table.AddPAEventAt(130, 85, 1, "Pre-effort", 20000, "", 0);
+    EXPECT_EQ(TestStartTime(table.GetErgoEventArray()), 20000);
+    EXPECT_EQ(TestStartTime({}), 0);
+
+    // Basal rows by position; the single "Basal" row was asked for standing.
+    const auto position = [](const char* name, int stage) {
+        TErgoEvent row;
+        row.name = name;
+        row.stage = stage;
+        return zave::exercise::BasalPositionOf(row);
+    };
+    EXPECT_EQ(position("Basal Acostado", 0), 0);
+    EXPECT_EQ(position("Basal Sentado", 0), 1);
+    EXPECT_EQ(position("Basal Parado", 0), 2);
+    EXPECT_EQ(position("Basal", 0), 2);
+    EXPECT_EQ(position("Basal Parado", 1), std::nullopt);
+    EXPECT_EQ(position("Dizzy", 0), std::nullopt);
 }
 
 TEST_F(Events, StageChangesGoToTheReviewProtocolOnlyAtTheClocksTime)

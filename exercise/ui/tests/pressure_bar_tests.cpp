@@ -36,7 +36,7 @@ protected:
     PressureBar()
     {
         stored.sist = 180;
-        stored.diast = 60;
+        stored.diast = 110;
         stored.sistIncre = 20;
         stored.diastIncre = 20;
         stored.sistDecre = 20;
@@ -57,14 +57,15 @@ protected:
     PressureBarRules rules{bar, Io()};
 };
 
-TEST_F(PressureBar, BothPressuresAreHeldToOneBand)
+TEST_F(PressureBar, EachPressureIsHeldToItsOwnLimit)
 {
     struct Case {
         int systolic, diastolic;
         bool systolicAlarm, diastolicAlarm;
     };
-    for (const Case& c : {Case{190, 80, true, false}, Case{120, 55, false, true}, Case{55, 40, true, true},
-                          Case{180, 60, false, false}}) {
+    // Limits 180 systolic and 110 diastolic: a normal diastolic (78 to 86) never blinks.
+    for (const Case& c : {Case{190, 80, true, false}, Case{120, 78, false, false}, Case{130, 86, false, false},
+                          Case{150, 115, false, true}, Case{200, 120, true, true}, Case{180, 110, false, false}}) {
         rules.Reset();
         rules.SetPressure(c.systolic, c.diastolic, 0);
         EXPECT_EQ(rules.IsInAlarm(0), c.systolicAlarm) << c.systolic << "/" << c.diastolic;
@@ -167,7 +168,7 @@ class PressureBarSettings : public UiTest {};
 TEST_F(PressureBarSettings, LimitsAndFlagsComeFromTheSettingsKey)
 {
     SetDword("AlarmSist", 170);
-    SetDword("AlarmDiast", 65);
+    SetDword("AlarmDiast", 90);
     SetDword("AlarmBlinking", 1);
     SetDword("AlarmBeeping", 0);
     FakeBar bar;
@@ -175,9 +176,11 @@ TEST_F(PressureBarSettings, LimitsAndFlagsComeFromTheSettingsKey)
     rules.OnCreate();
     EXPECT_TRUE(rules.IsBlinking());
     EXPECT_FALSE(rules.IsBeeping());
-    rules.SetPressure(175, 70, 0);
+    rules.SetPressure(175, 95, 0);
     EXPECT_EQ(rules.GetSettings().sist, 170);
+    EXPECT_EQ(rules.GetSettings().diast, 90);
     EXPECT_TRUE(rules.IsInAlarm(0));
+    EXPECT_TRUE(rules.IsInAlarm(1));
     rules.OnToggleBeeping();
     DWORD beeping = 0;
     ASSERT_EQ(settings.QueryDWORDValue("AlarmBeeping", beeping), ERROR_SUCCESS);

@@ -1,9 +1,8 @@
 #pragma once
-// The rules of the results table: one row per exercise event after the first, a stage row
-// showing the name, load and METs of the event that opened the stage with the time, heart rate
-// and pressures of the event that closed it; a comment row showing its comment. The user
-// corrects heart rates, pressures and oxygen uptake; Apply writes what the user changed back
-// into the events.
+// The rules of the results table: one row per exercise event, each showing its own time (since
+// the test's start), name, load, heart rate, pressures and METs, as they were recorded; a
+// comment row showing its comment. The user corrects heart rates, pressures and oxygen uptake;
+// Apply writes what the user changed back into the row's own event.
 
 #include "zave/exercise/ergo_event_table.h"
 
@@ -21,7 +20,7 @@ struct ResultsSettings {
     // The type of the test's protocol, or the document's device type when none is attached;
     // "Bicycle" shows a bicycle load, anything else a treadmill load.
     std::string loadType;
-    int testStartTime = 0;  // ms
+    int testStartTime = 0;  // ms (zave::exercise::TestStartTime of the events)
 };
 
 struct ResultsCell {
@@ -29,11 +28,11 @@ struct ResultsCell {
     bool editable = false;
 };
 
-// Grid row r (from 1) belongs to event r.
+// Grid row r (from 1) belongs to event r - 1.
 struct ResultsRow {
     std::array<ResultsCell, 8> cells;
     bool comment = false;
-    // The event whose METs column 7 shows (the stage's opening event), -1 for none.
+    // The event whose METs column 7 shows (the row's own), -1 for none.
     int metsEvent = -1;
 };
 
@@ -45,7 +44,7 @@ public:
 
     // The header texts in the chosen language.
     static std::array<std::string, kColumns> Headers(const ResultsSettings& settings);
-    // The rows of grid rows 1 to count - 1, at index row - 1.
+    // The rows of grid rows 1 to count, at index row - 1.
     static std::vector<ResultsRow> Build(const std::vector<TErgoEvent>& events, const ResultsSettings& settings);
     // Writes back the editable cells whose text the user changed (`typed` beside `shown`): a
     // heart rate or pressure as a whole number (0 for text that is not one) into the row's

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CBloodPressure;
 class CDisplayWnd;
 class CErgoPlot;
 class CErgoPlotTendencies;
@@ -137,6 +138,8 @@ public:
     BYTE GoToRecovery(int fromTimer) { return rules_.GoToRecovery(fromTimer); }
     void EndTest() { rules_.EndTest(); }
     void EditBasalPressure() { rules_.EditBasalPressure(); }
+    // The scan stopped or the study ended: no prompt still open records its answer.
+    void EndBloodPressurePrompts() { rules_.CloseBloodPressurePrompts(); }
     // When the frame enables Start Test, Next and Comment.
     const zave::exercise::ErgoBarRules& GetRules() const { return rules_; }
 
@@ -153,6 +156,7 @@ private:
     UINT GetCurrentTime() override;
     std::optional<zave::exercise::ui::BasalValues> AskBasalPressures(const std::string& title) override;
     std::optional<std::pair<int, int>> AskBloodPressure(const std::string& stageName) override;
+    void CloseBloodPressurePrompts() override;
     zave::exercise::ui::BasalPositions GetBasalPositions() override;
     void SetBasalPressures(const zave::exercise::ui::BasalValues& values) override;
     void AddPAEventAt(const zave::exercise::ui::PressureReading& reading) override;
@@ -169,6 +173,8 @@ private:
     void SendTimingMessage(WPARAM code) override;
 
     zave::exercise::ErgoBarRules rules_;
+    // The blood-pressure prompts open now, innermost last.
+    std::vector<CBloodPressure*> m_OpenPrompts;
 };
 
 // The plot bar ("ZAVE Plot Bar", template 237): the running test's heart rate, pressures and ST,

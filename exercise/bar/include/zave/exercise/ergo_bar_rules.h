@@ -81,6 +81,10 @@ public:
     virtual std::optional<ui::BasalValues> AskBasalPressures(const std::string& title) = 0;
     // One reading, the caption naming the stage: systolic and diastolic on OK, else nothing.
     virtual std::optional<std::pair<int, int>> AskBloodPressure(const std::string& stageName) = 0;
+    // Ends every blood-pressure prompt still open (as if closed without OK): the stage or the
+    // study it was asked for is over. A prompt open in a loop below the caller's returns once
+    // the caller's own dialogs have.
+    virtual void CloseBloodPressurePrompts() = 0;
     // The basal preferences BasalAcostado, BasalSentado and BasalParado.
     virtual ui::BasalPositions GetBasalPositions() = 0;
     // The document's six basal pressures.
@@ -131,8 +135,12 @@ public:
     int GetStageStartTime() const;
     int GetEffortStartTime() const;
     int GetWarningState() const;
-    // The two clocks for the frame count t; they never go below 00:00.
+    // The two clocks for the frame count t: the test clock counts from the test's start, the
+    // stage clock from the current stage's; they never go below 00:00.
     void UpdateTimes(int t);
+    // The test time (ms since the test's start) of the frame count t: what the test clock
+    // shows, 0 before the start or with no test started.
+    int TestTime(int t) const;
     void ShowEndTestButton();
     BYTE IsInLastStage() const { return inLastStage_; }
     BYTE IsTestEnded() const { return testEnded_; }
@@ -151,6 +159,8 @@ public:
     BYTE GoToRecovery(int fromTimer);
     void EndTest();
     void EditBasalPressure();
+    // The scan stopped: a pressure prompt still open belongs to no running stage any more.
+    void CloseBloodPressurePrompts();
 
     // The frame's enabling of the bar's buttons while the document is scanning or not.
     bool IsStartEnabled(bool scanning) const { return scanning && !testEnded_; }
@@ -162,8 +172,14 @@ private:
     // protocol's current stage.
     void MarkStageChanged();
     void ShowStage(int index);
-    // Asks for the blood pressure of stage i, taken at time t, and records it.
+    // Asks for the blood pressure of stage i, taken at time t, and records it unless the stage
+    // or the study ended while the prompt stood open.
     void AskStagePressure(int i, int t);
+    // Asks for one reading for the current prompt; nothing when the prompt was ended before
+    // it was answered.
+    std::optional<std::pair<int, int>> AskPressure(const std::string& caption);
+    // Ends the prompts open now: their answers are no longer taken.
+    void EndOpenPrompts();
     void PrintRequest();
     int StageMets(int index) const;
     int CurrentStageDurationMs() const;
@@ -181,6 +197,9 @@ private:
     BYTE inLastStage_ = FALSE;
     BYTE testEnded_ = FALSE;
     BYTE running_ = FALSE;
+    // Counts the ends of stages and studies; a prompt's answer counts only when none came
+    // between its asking and its answer.
+    unsigned promptEra_ = 0;
 
     // Shared with the tick, under timingLock_.
     struct Timing {

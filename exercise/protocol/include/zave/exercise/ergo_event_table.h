@@ -10,6 +10,7 @@
 #include "wintypes.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,24 @@ struct TErgoEvent {
 };
 
 namespace zave::exercise {
+
+// Names of the basal rows, by body position (lying, seated, standing), and of the single basal
+// row when no position is asked for. They are stored with the study, so they stay as the
+// program has always written them.
+inline constexpr const char* kBasalRowNames[3] = {"Basal Acostado", "Basal Sentado", "Basal Parado"};
+inline constexpr const char* kBasalRowName = "Basal";
+
+// Every row holds the reading taken when it was added: a stage's row the pressure entered at
+// that stage's prompt, a basal row its own position's. Whatever shows a row shows its own values.
+
+// The body position (0 lying, 1 seated, 2 standing) of a basal row; nothing for any other row.
+// The single "Basal" row counts as standing, where its pressure was asked for.
+std::optional<int> BasalPositionOf(const TErgoEvent& row);
+
+// The start of the test on the acquisition clock (ms): the time of its first stage row (the
+// pre-effort row Start Test records), else of its first row, else 0. Every test time (the
+// results table, the printed stage table) counts from it.
+int TestStartTime(const std::vector<TErgoEvent>& rows);
 
 // The event operations of the review channel protocol: each appends one event to its change
 // list, which owns it.
@@ -80,7 +99,8 @@ public:
     explicit ErgoEventTable(ErgoEventHost& host) : host_(host) {}
 
     // A blood-pressure reading: a CPAEvent in the review protocol, a row in time order, and the
-    // reading shown on the plot and pressure bars.
+    // reading shown on the plot and pressure bars. 0/0 is no reading (the prompt's defaults
+    // accepted as they stood): nothing is recorded.
     void AddPAEventAt(int systolic, int diastolic, int stage, const std::string& name, int time,
                       const std::string& loadText, int mets);
     // A comment: a CErgoComment and a row (stage -1, METs -1); nothing reaches the plots.
