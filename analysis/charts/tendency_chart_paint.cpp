@@ -6,6 +6,7 @@
 #include "zave/core/helpers.h"
 #include "zave/draw/dc.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zave::analysis {
@@ -67,12 +68,18 @@ void TendencyChart::PaintBackground(CDC& dc) const
     dc.SetBkColor(RGB(0, 0, 0));
     dc.SetBkMode(OPAQUE);
     if (m_Background == Background::Lead) {
+        const std::string maximum = FormatCLocale("%3.1f", m_Maximum);
+        const std::string minimum = FormatCLocale("%3.1f", m_Minimum);
         dc.SetTextAlign(TA_RIGHT | TA_TOP);
-        dc.TextOut(p.left - 4, p.top - 3, FormatCLocale("%3.1f", m_Maximum));
+        dc.TextOut(p.left - 4, p.top - 3, maximum);
         dc.SetTextAlign(TA_RIGHT | TA_BASELINE);
-        dc.TextOut(p.left - 4, p.bottom, FormatCLocale("%3.1f", m_Minimum));
+        dc.TextOut(p.left - 4, p.bottom, minimum);
+        // The title keeps clear of the wider of the two labels: "AVR" never runs into "200.0".
+        const LONG labels = std::max(dc.GetTextExtent(maximum).cx, dc.GetTextExtent(minimum).cx);
+        const LONG half = (dc.GetTextExtent(m_Title).cx + 1) / 2;
+        const LONG centre = std::min<LONG>((m_Client.left + p.left) / 4 + 5, p.left - 4 - labels - 3 - half);
         dc.SetTextAlign(TA_CENTER | TA_BASELINE);
-        dc.TextOut((m_Client.left + p.left) / 4 + 5, (p.top + p.bottom) / 2 - 5, m_Title);
+        dc.TextOut(std::max<LONG>(centre, m_Client.left + half), (p.top + p.bottom) / 2 - 5, m_Title);
     } else {
         dc.SetTextAlign(TA_CENTER | TA_BASELINE);
         dc.TextOut(m_Client.left + 10, p.top + 15, m_Title + ":");

@@ -1,5 +1,7 @@
 #include "zave/shell/frame_rules.h"
 
+#include <algorithm>
+
 namespace zave::shell {
 
 bool RunCloseSteps(const CloseSteps& steps)
@@ -33,6 +35,25 @@ std::vector<ButtonPlace> ChannelButtonPlaces(int height, int visibleCount)
     for (int i = 0; i < visibleCount; ++i)
         places.push_back({h * i, i + 1 < visibleCount ? h : height - h * (visibleCount - 1)});
     return places;
+}
+
+std::vector<bool> BarLineBreaks(const std::vector<int>& lengths, int room)
+{
+    std::vector<bool> breaks(lengths.size(), false);
+    int used = 0;
+    bool lineHasBar = false;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const int length = std::max(lengths[i], 0);
+        if (length == 0)
+            continue;
+        if (lineHasBar && used + length > room) {
+            breaks[i] = true;
+            used = 0;
+        }
+        used += length;
+        lineHasBar = true;
+    }
+    return breaks;
 }
 
 }  // namespace zave::shell

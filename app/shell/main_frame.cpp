@@ -25,7 +25,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
+#include <QWindow>
 
 #include <functional>
 
@@ -446,6 +448,11 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 
 void CMainFrame::showEvent(QShowEvent* event)
 {
+    FitToScreen();
+    if (QWindow* window = windowHandle(); window && !m_FollowsScreen) {
+        m_FollowsScreen = true;
+        QObject::connect(window, &QWindow::screenChanged, this, [this] { FitToScreen(); });
+    }
     CFrameWnd::showEvent(event);
     ApplySplitter();
 }
@@ -459,6 +466,7 @@ void CMainFrame::ShowReviewPane(bool show)
     m_LeftShare = show ? 0.4 : 0.0;
     if (m_wndChannelsBar)
         m_wndChannelsBar->setVisible(show != 0);
+    FitToScreen();
     ApplySplitter();
     update();
 }
@@ -472,6 +480,7 @@ void CMainFrame::ShowTendenciesLayout()
     m_LeftShare = 0.0;
     if (m_wndChannelsBar)
         m_wndChannelsBar->setVisible(false);
+    FitToScreen();
     ApplySplitter();
     update();
 }

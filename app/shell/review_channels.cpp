@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -281,6 +282,24 @@ void CStaticChannelsGridDialog::SetGlobalProtocol(CGlobalProtocol* protocol)
         table_->setItem(r, 7, colour);
     }
     table_->resizeColumnsToContents();
+    FitToContent();
+}
+
+void CStaticChannelsGridDialog::FitToContent()
+{
+    // The dialog opens as large as its table, every column and row in view, as far as the
+    // screen allows (room kept for the buttons and the window's frame); beyond that it scrolls.
+    int width = 2 * table_->frameWidth();
+    for (int c = 0; c < table_->columnCount(); ++c)
+        width += table_->columnWidth(c);
+    int height = 2 * table_->frameWidth() + table_->horizontalHeader()->sizeHint().height();
+    for (int r = 0; r < table_->rowCount(); ++r)
+        height += table_->rowHeight(r);
+    QSize room(1200, 800);
+    if (const QScreen* shown = screen())
+        room = shown->availableGeometry().size() - QSize(60, 160);
+    table_->setMinimumSize(QSize(width, height).boundedTo(room));
+    adjustSize();
 }
 
 std::vector<ReviewGridRow> CStaticChannelsGridDialog::ReadRows() const

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -186,6 +187,19 @@ TEST_F(ChartsTest, TheBarShowsTheHeartRateThenTheStLevelAndAChosenParameterWithI
     st = Painted(bar.Chart(1));
     EXPECT_EQ(std::vector<std::string>(st.begin(), st.begin() + 2), (std::vector<std::string>{"500.0", "0.0"}));
     EXPECT_EQ(bar.Chart(12).GetDisplay()[100], 391.0f);
+    // The lead's name ends left of its widest label.
+    {
+        Recorder recorder;
+        CDC dc(recorder);
+        bar.Chart(4).Paint(dc);
+        std::map<std::string, zave::draw::TextLine> drawn;
+        for (const auto& p : recorder.OfKind(zave::draw::PrimitiveKind::TextOut))
+            if (!p.lines.empty())
+                drawn.emplace(p.text, p.lines[0]);
+        ASSERT_TRUE(drawn.count("AVR") && drawn.count("500.0") && drawn.count("0.0"));
+        EXPECT_LT(drawn["AVR"].origin.x + drawn["AVR"].width, drawn["500.0"].origin.x);
+        EXPECT_LT(drawn["AVR"].origin.x + drawn["AVR"].width, drawn["0.0"].origin.x);
+    }
 
     // No entry chosen: the document keeps -1 and the charts stay.
     bar.OnSelectParameter(-1);

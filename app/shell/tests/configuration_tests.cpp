@@ -19,6 +19,7 @@
 #include "zave/serial_port.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/settings_dialog.h"
+#include "zave/shell/review_channels.h"
 #include "zave/shell/side_windows.h"
 
 #include <QApplication>
@@ -29,7 +30,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <fstream>
@@ -371,6 +375,34 @@ TEST_F(Configuration, TheLeadListAndProtocolSetupOpenFromTheirCommands)
     EXPECT_TRUE(frame->OnCommand(CMainFrame::kChannelsGridCommand));
     EXPECT_TRUE(frame->OnCommand(CMainFrame::kProtocolSetupCommand));
     EXPECT_EQ(opened, (std::vector<std::string>{"lead list", "protocol setup"}));
+}
+
+// The review window's channel list opens as large as its table: every column in view, nothing
+// beyond the screen.
+TEST_F(Configuration, TheReviewChannelListShowsItsWholeTable)
+{
+    Start();
+    bool seen = false;
+    Drive([&](QDialog* dialog, int) {
+        auto* table = dialog->findChild<QTableWidget*>();
+        if (dynamic_cast<CStaticChannelsGridDialog*>(dialog) && table) {
+            seen = true;
+            QApplication::processEvents();
+            SavePicture(dialog, "review_channel_list");
+            EXPECT_GT(table->rowCount(), 0);
+            EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << "a column lies out of view";
+            int columns = 0;
+            for (int c = 0; c < table->columnCount(); ++c)
+                columns += table->columnWidth(c);
+            EXPECT_GE(table->viewport()->width(), columns);
+            const QSize room = dialog->screen()->availableGeometry().size();
+            EXPECT_LE(dialog->frameGeometry().width(), room.width());
+            EXPECT_LE(dialog->frameGeometry().height(), room.height());
+        }
+        dialog->reject();
+    });
+    EXPECT_TRUE(frame->OnCommand(CMainFrame::kReviewChannelsListCommand));
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

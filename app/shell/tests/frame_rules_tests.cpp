@@ -190,5 +190,26 @@ TEST(ChannelButtons, TheVisibleButtonsFillTheBarFromTheTop)
     EXPECT_TRUE(ChannelButtonPlaces(5, 16).empty());
 }
 
-}  // namespace
+// Bars that would run past the screen's edge start a line of their own beside the others.
+TEST(BarLines, BarsBreakIntoLinesThatFitTheRoom)
+{
+    using zave::shell::BarLineBreaks;
+    const struct {
+        const char* what;
+        std::vector<int> lengths;
+        int room;
+        std::vector<bool> breaks;
+    } cases[] = {
+        {"all fit", {100, 200, 300}, 600, {false, false, false}},
+        {"the third starts a line", {100, 200, 301}, 600, {false, false, true}},
+        {"greedy, line by line", {300, 300, 300, 300, 300}, 650, {false, false, true, false, true}},
+        {"hidden bars take no room and never break", {500, 0, 100, 0, 200}, 600, {false, false, false, false, true}},
+        {"a bar longer than the room stands alone", {700, 100, 700}, 600, {false, true, true}},
+        {"a first hidden bar leaves the line to the next", {0, 700}, 600, {false, false}},
+        {"no bars", {}, 600, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BarLineBreaks(c.lengths, c.room), c.breaks) << c.what;
+}
 
+}  // namespace

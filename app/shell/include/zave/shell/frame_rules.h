@@ -42,6 +42,12 @@ struct ButtonPlace {
 };
 std::vector<ButtonPlace> ChannelButtonPlaces(int height, int visibleCount);
 
+// Bars laid one after another along a side of the frame, each `lengths[i]` pixels long (0 for
+// a hidden bar), split into lines of at most `room` pixels so that the frame fits its screen:
+// true at each bar that begins a new line beside the one before. The first bar never does; a
+// bar longer than the room has a line of its own.
+std::vector<bool> BarLineBreaks(const std::vector<int>& lengths, int room);
+
 // The program ends with this code when the protocols file cannot be read.
 constexpr int kProtocolsFileExitCode = 4;
 

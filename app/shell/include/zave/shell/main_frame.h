@@ -210,12 +210,18 @@ public:
     const zave::shell::ChannelKeySequence& GetKeySequence() const { return m_Keys; }
     int GetRememberedZone() const { return m_RememberedZone; }
     std::size_t GetStCount() const { return m_StList.Count(); }
+    // Splits the left column and the bottom rows of bars of the maximised frame into lines
+    // beside each other where the screen it is on has no room for them (main_frame_fit.cpp);
+    // runs when the frame is shown or maximised, moves to another screen or changes its layout
+    // of bars.
+    void FitToScreen();
     // The left pane's share of the client width the frame keeps (0.6 at creation).
     double GetLeftPaneShare() const { return m_LeftShare; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -303,6 +309,7 @@ private:
     zave::shell::ChannelKeySequence m_Keys;
     bool m_TriggerGreen = true;  // the colour of the next trigger notice
     double m_LeftShare = 0.6;
+    bool m_FollowsScreen = false;  // FitToScreen runs again when the window changes screens
     zave::docview::WorkerThread m_MarkThread;
     zave::exercise::ErgoProtocolArray m_ErgoProtocols;
     CErgoProtocolRampaTread m_RampBuilder;

@@ -133,6 +133,7 @@ public:
     void accept() override;
 
 private:
+    void FitToContent();
     CGlobalProtocol* protocol_ = nullptr;
     QTableWidget* table_ = nullptr;
 };
