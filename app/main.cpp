@@ -1,22 +1,29 @@
 // Tremlo, the exercise stress-test workstation.
+//
+// Built a second time as TremloUnattended, for tests and benchmarks only (ZAVE_UNATTENDED_HOOKS):
+// that build alone reads the unattended hooks from its environment. The workstation program has
+// none, so no variable in a clinic's environment can answer its questions.
 
 #include "zave/docview/app.h"
 #include "zave/docview/frame.h"
 #include "zave/shell/mervane_app.h"
 
 #include <QApplication>
+
+#include <clocale>
+
+#ifdef ZAVE_UNATTENDED_HOOKS
 #include <QDialog>
 #include <QMainWindow>
 #include <QTimer>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-// For tests that start the program unattended: a modal dialog is accepted as it appears (the
-// first run's operating-system question among them), as message boxes are.
+// A modal dialog is accepted as it appears (the first run's operating-system question among
+// them), as message boxes are.
 void AnswerDialog(QDialog* dialog)
 {
     if (!dialog || QApplication::activeModalWidget() != dialog)
@@ -64,6 +71,7 @@ private:
 };
 
 }  // namespace
+#endif
 
 int main(int argc, char** argv)
 {
@@ -71,11 +79,15 @@ int main(int argc, char** argv)
     // Numbers in every printf-style text use the C locale, whatever the user's language.
     std::setlocale(LC_NUMERIC, "C");
 
+#ifdef ZAVE_UNATTENDED_HOOKS
     const bool unattended = std::getenv("ZAVE_SELFTEST_CLOSE_MS") != nullptr;
+    SetUnattendedRun(unattended);
     ShownWindows shownWindows(std::getenv("ZAVE_REPORT_SHOWN_WINDOWS") != nullptr, unattended);
     application.installEventFilter(&shownWindows);
+#endif
 
     CMervaneApp theApp;
+#ifdef ZAVE_UNATTENDED_HOOKS
     // A dialog that stays up after its answer is answered again.
     QTimer answerDialogs;
     if (unattended) {
@@ -83,9 +95,11 @@ int main(int argc, char** argv)
                          [] { AnswerDialog(qobject_cast<QDialog*>(QApplication::activeModalWidget())); });
         answerDialogs.start(200);
     }
+#endif
     if (!theApp.InitInstance())
         return theApp.GetStartupExitCode() != 0 ? theApp.GetStartupExitCode() : theApp.ExitInstance();
 
+#ifdef ZAVE_UNATTENDED_HOOKS
     if (unattended) {
         // For a benchmark that runs the program unattended: a command of the main frame (the
         // scan's start among them) run once the start-up is over.
@@ -101,5 +115,6 @@ int main(int argc, char** argv)
                 frame->close();
         });
     }
+#endif
     return theApp.Run();
 }

@@ -1,6 +1,7 @@
-// The program's start-up and its resident memory, measured from outside: build/bin/Tremlo is
+// The program's start-up and its resident memory, measured from outside: build/bin/Tremlo's
+// test build TremloUnattended (the same program with its unattended hooks compiled in) is
 // started as a user starts it, on a data root of its own made fresh for the run, with the
-// program's unattended hooks on (ZAVE_SELFTEST_CLOSE_MS answers every dialog the moment it is
+// hooks on (ZAVE_SELFTEST_CLOSE_MS answers every dialog the moment it is
 // shown and closes the main window after a while; ZAVE_REPORT_SHOWN_WINDOWS makes it write a
 // line on its error output as each top-level window is shown). Times run from the start of the
 // process to the moment its line is read:
@@ -16,7 +17,7 @@
 //   startup_bench [--runs N] [--scan-minutes M] [--platform offscreen|xcb] [--program PATH]
 //                 [--verbose]
 // Defaults: 7 warm starts, 10 minutes of scanning (0 skips it), the offscreen platform, the
-// Tremlo beside this program. Under a display server: xvfb-run -a startup_bench --platform xcb
+// TremloUnattended beside this program. Under a display server: xvfb-run -a startup_bench --platform xcb
 
 #include <fcntl.h>
 #include <poll.h>
@@ -238,7 +239,7 @@ int main(int argc, char** argv)
     int runs = 7;
     int scanMinutes = 10;
     std::string platform = "offscreen";
-    fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "Tremlo";
+    fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "TremloUnattended";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc)
@@ -260,7 +261,7 @@ int main(int argc, char** argv)
         }
     }
     if (!fs::exists(program)) {
-        std::fprintf(stderr, "no program at %s (build the target `program` first)\n", program.c_str());
+        std::fprintf(stderr, "no program at %s (build the targets `program` and `TremloUnattended` first)\n", program.c_str());
         return 2;
     }
     char pattern[] = "/tmp/zave-startup-XXXXXX";

@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
@@ -197,7 +198,13 @@ CMervaneApp::~CMervaneApp()
 
 CMervaneApp* GetMervaneApp() { return dynamic_cast<CMervaneApp*>(AfxGetApp()); }
 
-bool IsUnattendedRun() { return std::getenv("ZAVE_SELFTEST_CLOSE_MS") != nullptr; }
+namespace {
+std::atomic<bool> g_UnattendedRun{false};
+}  // namespace
+
+bool IsUnattendedRun() { return g_UnattendedRun.load(); }
+
+void SetUnattendedRun(bool unattended) { g_UnattendedRun = unattended; }
 
 CMainFrame* CMervaneApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(GetMainWnd()); }
 

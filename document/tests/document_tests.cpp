@@ -619,7 +619,7 @@ TEST(StudyProgram, EndsWithAnErrorCodeWhenTheDatabaseCannotBeOpened)
     environment.insert(QStringLiteral("ZAVE_SELFTEST_CLOSE_MS"), QStringLiteral("1500"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(TREMLO_PROGRAM), {});
+    process.start(QStringLiteral(UNATTENDED_PROGRAM), {});
     ASSERT_TRUE(process.waitForFinished(120'000));
     const QString output = QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -303,8 +304,8 @@ TEST(CommandLine, ServerRunsAndNoLogoHideTheSplash)
     EXPECT_EQ(path.m_strFileName, "/home/u/nologo.vrx");
 }
 
-// The program itself, started as a user starts it, with a test hook that closes it after its
-// start-up and answers its message boxes.
+// The program itself, started as a user starts it, in its test build whose hook closes it after
+// its start-up and answers its message boxes.
 struct ProgramRun {
     int exitCode = -1;
     QString output;
@@ -318,7 +319,7 @@ ProgramRun RunProgram(int closeAfterMs)
     environment.insert(QStringLiteral("ZAVE_SELFTEST_CLOSE_MS"), QString::number(closeAfterMs));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(TREMLO_PROGRAM), {});
+    process.start(QStringLiteral(UNATTENDED_PROGRAM), {});
     ProgramRun run;
     if (!process.waitForFinished(120'000)) {
         process.kill();
@@ -328,6 +329,21 @@ ProgramRun RunProgram(int closeAfterMs)
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     run.output = QString::fromUtf8(process.readAll());
     return run;
+}
+
+// The workstation program holds none of the unattended hooks: no variable in its environment can
+// answer its questions. Only the test build reads them.
+TEST(Program, OnlyTheTestBuildHoldsTheUnattendedHooks)
+{
+    const auto holds = [](const char* path, const QByteArray& text) {
+        QFile file(QString::fromUtf8(path));
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+    };
+    for (const char* hook : {"ZAVE_SELFTEST_CLOSE_MS", "ZAVE_SELFTEST_COMMAND", "ZAVE_REPORT_SHOWN_WINDOWS"}) {
+        EXPECT_FALSE(holds(TREMLO_PROGRAM, hook)) << hook;
+        EXPECT_TRUE(holds(UNATTENDED_PROGRAM, hook)) << hook;
+    }
+    EXPECT_FALSE(IsUnattendedRun());
 }
 
 TEST(Program, StartsAndClosesCleanly)

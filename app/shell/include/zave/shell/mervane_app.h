@@ -113,10 +113,12 @@ private:
 // The application object of the running program.
 CMervaneApp* GetMervaneApp();
 
-// The test hook that lets a test start the program unattended: message boxes are written to the
-// log and answered at once, and the print dialog prints without being shown. It is never set in
-// normal use.
+// The unattended run of the test and benchmark build of the program (TremloUnattended): message
+// boxes are written to the log and answered at once, and the print dialog prints without being
+// shown. Only that build's main() switches it on; the workstation program never does, whatever
+// its environment holds.
 bool IsUnattendedRun();
+void SetUnattendedRun(bool unattended);
 
 // Registers the sampler server of the acquisition chain, when it is built beside the program,
 // so that a new study can create its sampler.

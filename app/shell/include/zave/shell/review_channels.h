@@ -107,6 +107,11 @@ public:
     void CommitLabel();
     ReviewChannelEditor& Editor() { return editor_; }
 
+    // The dialog lives inside its frame for the whole run: Enter and Esc do not end it (the
+    // frame's own close hides both).
+    void accept() override {}
+    void reject() override {}
+
 private:
     void Changed();
 
