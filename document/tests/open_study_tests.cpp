@@ -86,6 +86,9 @@ TEST_P(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
     ASSERT_GT(doc.GetFirstFrames().size(), 2u);
     EXPECT_EQ(doc.GetFirstFrames()[2], 1400);
     EXPECT_EQ(doc.GetBaseFileNumber(), 500);
+    // Never swept in this session, its last sweep ends where its recording ends: the print of
+    // the last seconds reads the last ones, not the first.
+    EXPECT_EQ(doc.GetPrintStudy().GetDisplayedSamples(), 3000u);
 
     // Every row is an event; in the standard format the comment has no mark in the review and
     // the stages start where their files start.
