@@ -421,6 +421,8 @@ protected:
 private:
     void RegisterScanCommands();
     void FilterChanged(LONG kind, LONG value, zave::frame::BarField field);
+    // The filters of the filter bar, as the sampler gets them.
+    FilterState ShownFilters() const;
     void RefillSweepUnlessTriggered();
     void WriteScanCloseOK(DWORD value);
     float m_MaxMets = 0.0f;

@@ -181,6 +181,9 @@ void CMervaneDoc::OnScanStart()
         m_PauseFrames[0] = m_PauseFrames[1] = 0;
     }
     SendConfigurationToSampler();
+    // The recording starts with the filters the sampler got.
+    if (m_ReviewProtocol)
+        m_ReviewProtocol->SetInitialFilters(ShownFilters());
     if (m_SignalAnalizer)
         m_SignalAnalizer->Start();
     WriteScanCloseOK(0);
@@ -384,6 +387,13 @@ void CMervaneDoc::SetReviewGains(float gain)
 }
 
 // ---- filters -----------------------------------------------------------------------------
+
+FilterState CMervaneDoc::ShownFilters() const
+{
+    return {.lineFilter = m_EcgConfig.LineFilter,
+            .baselineIndex = m_EcgConfig.HighPass,
+            .muscleFilter = m_EcgConfig.Artifact};
+}
 
 void CMervaneDoc::FilterChanged(LONG kind, LONG value, zave::frame::BarField field)
 {

@@ -59,6 +59,9 @@ protected:
 TEST_P(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
 {
     RegisterSampler();
+    SetSetting("FilterL", DWORD(1));
+    SetSetting("FilterBaseLine", DWORD(1));
+    SetSetting("FilterM", DWORD(0));
     TestDocument& doc = Document();
     ASSERT_EQ(doc.GetDatabase().GetEngine(), GetParam());
     NewStudy();
@@ -89,6 +92,9 @@ TEST_P(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
     // Never swept in this session, its last sweep ends where its recording ends: the print of
     // the last seconds reads the last ones, not the first.
     EXPECT_EQ(doc.GetPrintStudy().GetDisplayedSamples(), 3000u);
+    // It keeps no filters: its pages print those the filter bar shows, over the whole recording.
+    for (unsigned sample : {0u, 1500u, 2999u})
+        EXPECT_EQ(doc.GetPrintStudy().GetFilterCaption(sample), "B-0.15Hz L:on M:off") << sample;
 
     // Every row is an event; in the standard format the comment has no mark in the review and
     // the stages start where their files start.

@@ -359,6 +359,25 @@ TEST_F(ScanFixture, FilterCommandsSendTheConfigurationAndRecordTheChange)
     EXPECT_EQ(lastChange()->GetKind(), 2);
 }
 
+// The printed filter legend is the filter bar's: from the start of the recording, and after a
+// change from the change on.
+TEST_F(ScanFixture, ThePrintedFilterCaptionIsWhatTheSamplerFiltered)
+{
+    SetSetting("FilterL", DWORD(1));
+    SetSetting("FilterBaseLine", DWORD(1));
+    SetSetting("FilterM", DWORD(0));
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kScanStartCommand);
+    ASSERT_FALSE(Sampler().Configs().empty());
+    EXPECT_EQ(Sampler().Configs().back().LineFilter, 1);
+    EXPECT_EQ(Sampler().Configs().back().HighPass, 1);
+    zave::print::PrintStudy& study = doc.GetPrintStudy();
+    EXPECT_EQ(study.GetFilterCaption(0), "B-0.15Hz L:on M:off");
+    Run(CMervaneDoc::kMuscleFilterCommand);
+    EXPECT_EQ(study.GetFilterCaption(0), "B-0.15Hz L:on M:off");
+    EXPECT_EQ(study.GetFilterCaption(60000), "B-0.15Hz L:on M:on");
+}
+
 TEST_F(ScanFixture, AutoSaveKeepsTheZoneBetweenItsTwoPresses)
 {
     ScanDocument& doc = Doc();
