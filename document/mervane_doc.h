@@ -344,6 +344,8 @@ public:
     // File Save: TRUE when the study was saved or there was nothing worth saving; FALSE when
     // the user cancelled or the save failed, which keeps the study (and its window) open.
     BOOL SaveStudy();
+    // Closing the program: a modified study is saved (the save format is asked), no question.
+    BOOL SaveIfModified();
     BOOL IsPauseRequested();
     BOOL IsScanStarted() const { return m_ScanStarted; }
     BOOL IsStudyStopped() const { return m_StudyStopped; }
@@ -546,6 +548,7 @@ public:
     // FALSE on No, and when a modified study was not saved, so that nothing is lost.
     BOOL AskCloseStudy();
     static constexpr UINT kCloseStudyQuestionText = 464;  // "Do you want to close the current study?"
+    static constexpr UINT kSaveBeforeReplacingText = 5803;  // "Save the current study before ...?"
     static constexpr UINT kDataSavedText = 2164;          // "Data saved correctly"
     static constexpr const char* kStudyNotSavedText =
         "The study could not be saved: %s\n\nThe recording is still in memory and nothing stored "

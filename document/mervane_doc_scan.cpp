@@ -598,12 +598,26 @@ BOOL CMervaneDoc::SaveStudy()
 
 int CMervaneDoc::RunSavePreferenceDialog() { return m_SavePreference.DoModal(); }
 
-BOOL CMervaneDoc::SaveModified()
+BOOL CMervaneDoc::SaveIfModified()
 {
     if (!IsModified())
         return TRUE;
     // A Cancel, or a save that failed, keeps the study: the caller stops closing it.
     return SaveStudy();
+}
+
+// Another study is to replace this one (File New, or the New Study dialog left): the user says
+// whether it is saved first. Yes goes on to the save format; No lets the study go as it was
+// last saved; Cancel keeps it. A study with nothing to save asks nothing.
+BOOL CMervaneDoc::SaveModified()
+{
+    if (!IsModified() || GetLastQrsFrame() <= kLeastSavedQrsFrame)
+        return TRUE;
+    switch (AfxMessageBox(FormatResourceString(kSaveBeforeReplacingText), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveStudy();
+    case IDNO: return TRUE;
+    default: return FALSE;
+    }
 }
 
 // ---- services of the study's save and printing -------------------------------------------
