@@ -377,6 +377,9 @@ public:
     // Opens the measurement dialog on the beat at the position; the points the user moves go
     // back into the beat. TRUE when a beat was there.
     BOOL ShowBeatMeasurements(LONG position, LONG printAllowed);
+    // The measurement tool's click: the dialog on the beat there, or, with no measured beat
+    // there, a message that says so. TRUE when the dialog opened.
+    BOOL OpenBeatMeasurementsAt(LONG position);
     // Measures the beat at a beat-list position without showing the dialog; FALSE when there
     // is no beat.
     BOOL ShowBeatMeasurementsClose(LONG position);
@@ -549,6 +552,7 @@ public:
     BOOL AskCloseStudy();
     static constexpr UINT kCloseStudyQuestionText = 464;  // "Do you want to close the current study?"
     static constexpr UINT kSaveBeforeReplacingText = 5803;  // "Save the current study before ...?"
+    static constexpr UINT kNoMeasuredBeatText = 5804;       // "There is no measured beat at %s ..."
     static constexpr UINT kDataSavedText = 2164;          // "Data saved correctly"
     static constexpr const char* kStudyNotSavedText =
         "The study could not be saved: %s\n\nThe recording is still in memory and nothing stored "

@@ -181,6 +181,12 @@ TEST_P(OpenStudyTest, AStudyOpenedWithItsMeasurementsShowsItsTrendsAndFindsItsBe
     EXPECT_EQ(doc.GetBeatAt(1297)->GetR(), 1600u);
     EXPECT_EQ(doc.GetBeatAt(1000), nullptr);
     EXPECT_EQ(doc.GetBeatAt(1500), nullptr);
+    // The measurement tool's click where no beat was measured says so, once, and opens nothing.
+    const std::size_t told = app.messages.size();
+    EXPECT_FALSE(doc.OpenBeatMeasurementsAt(0));
+    ASSERT_EQ(app.messages.size(), told + 1);
+    EXPECT_EQ(app.messages.back(), "There is no measured beat at 00:00: the measurement dialog was not opened. "
+                                   "Click on a measured beat of the review.");
     // Run closed, the measurement dialog takes a beat-list position as it stands.
     EXPECT_EQ(doc.GetMeasurementDialogState(), 2);
     EXPECT_TRUE(doc.ShowBeatMeasurementsClose(1297));
