@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -117,6 +118,7 @@ TEST_P(StudyDialogTest, NewPatientIsCreatedAndChosenAndOpenStudyEndsTheDialog)
         EXPECT_EQ(FindControl<QLineEdit>(modal, 1072)->text(), QStringLiteral("Lima"));
         FindControl<QLineEdit>(modal, 1086)->setText(QStringLiteral("BR-9"));
         FindControl<QLineEdit>(modal, 1071)->setText(QStringLiteral("Ana"));
+        FindControl<QSpinBox>(modal, 1164)->setValue(1983);
         FindControl<QPushButton>(modal, 1)->click();
     });
     FindControl<QPushButton>(&dialog, CStudyActors::kNewPatient)->click();
