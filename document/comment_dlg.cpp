@@ -33,6 +33,15 @@ QDialog* CCommentDlg::CreateDialogWindow()
     edit->setMaxLength(kCommentLength);
     edit->setMinimumWidth(260);
     layout->addWidget(edit);
+    // The edit takes no more than the comment holds: the count says so as the user types.
+    auto* count = new QLabel(dialog);
+    SetControlId(count, kCountText);
+    const auto showCount = [count](const QString& text) {
+        count->setText(DlgText(kTemplate, kCountText, "%1 of %2 characters").arg(text.size()).arg(kCommentLength));
+    };
+    showCount(edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, count, showCount);
+    layout->addWidget(count);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
     SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);

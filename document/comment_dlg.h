@@ -1,6 +1,7 @@
 #pragma once
 // CCommentDlg: the "New Comment" dialog, in which the user types a comment (at most 20
-// characters) for a moment of the test; its caption names that moment as minutes and seconds.
+// characters, counted below the edit) for a moment of the test; its caption names that moment
+// as minutes and seconds.
 
 #include "wintypes.h"
 
@@ -14,6 +15,7 @@ public:
     static constexpr UINT kTemplate = 272;
     static constexpr int kCommentEdit = 1045;
     static constexpr int kCaptionText = 1255;
+    static constexpr int kCountText = 5801;
     static constexpr int kCommentLength = 20;
     static constexpr UINT kCaptionString = 2085;  // "Add new comment at time: %s"
 

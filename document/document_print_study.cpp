@@ -54,8 +54,12 @@ std::optional<std::tm> DocumentPrintStudy::GetStudyDateTime() const
 
 unsigned int DocumentPrintStudy::GetCurrentPosition() const { return m_Document.GetCurrentPosition(); }
 
+// Where the last sweep ended. A reopened study was never swept in this session: its sweep ends
+// where its recording ends, so that the last seconds printed are its last ones.
 unsigned int DocumentPrintStudy::GetDisplayedSamples() const
 {
+    if (IsStoredStudy() && !IsScanning())
+        return m_Document.GetRecordedFrames();
     return static_cast<unsigned int>(std::max(0, m_Document.GetDisplayedSamples()));
 }
 

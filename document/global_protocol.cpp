@@ -362,7 +362,7 @@ std::string CGlobalProtocol::GetFilterCaption(DWORD time, FilterState* state) co
 {
     FilterState local;
     FilterState& replayed = state ? *state : local;
-    replayed.Clear();
+    replayed = m_InitialFilters;
     Replay(time, [&](CChannelChange& change) { change.ApplyToFilters(&replayed); });
     const std::string line = FormatResourceString(replayed.lineFilter ? kOnText : kOffText);
     const std::string muscle = FormatResourceString(replayed.muscleFilter ? kOnText : kOffText);
@@ -383,7 +383,7 @@ void CGlobalProtocol::DrawChanges(CDC* dc, DWORD from, DWORD to)
         return;
 
     ChannelDescriptorArray working = CopyChannels(m_InitialChannels);
-    FilterState state;
+    FilterState state = m_InitialFilters;
     Replay(from, [&](CChannelChange& change) {
         change.ApplyToChannels(working);
         change.ApplyToFilters(&state);

@@ -151,6 +151,10 @@ public:
             apply(*change);
         }
     }
+    // The filters the recording starts with, which the change list's filter entries change:
+    // those the sampler got when the scan started, or for a stored study those the filter bar
+    // shows, as the study keeps none of its own.
+    void SetInitialFilters(const FilterState& filters) { m_InitialFilters = filters; }
     // The filter state at `time` into *state, and as the footer text "B-%sHz L:%s M:%s".
     std::string GetFilterCaption(DWORD time, FilterState* state) const;
     // Draws the entries of [from, to], then relabels the channels as they were at `from` and
@@ -175,6 +179,7 @@ private:
     std::vector<SHORT> m_VisibleChannels;
     ChannelDescriptorArray m_Channels;
     ChannelDescriptorArray m_InitialChannels;
+    FilterState m_InitialFilters;
     ChangeArray m_Changes;
     ItemList m_Items;
     SHORT m_Speed = 25;

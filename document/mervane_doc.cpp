@@ -334,11 +334,11 @@ zave::com::ComPtr<ISampler> CMervaneDoc::CreateSampler()
     return sampler;
 }
 
-BOOL CMervaneDoc::CanCloseFrame(CFrameWnd* frame)
+BOOL CMervaneDoc::CanCloseFrame(CFrameWnd* /*frame*/)
 {
     if (IsScanning())
         return FALSE;
-    return CDocument::CanCloseFrame(frame);
+    return SaveIfModified();
 }
 
 void CMervaneDoc::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }

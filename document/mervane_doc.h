@@ -348,6 +348,9 @@ public:
     // File Save: TRUE when the study was saved or there was nothing worth saving; FALSE when
     // the user cancelled or the save failed, which keeps the study (and its window) open.
     BOOL SaveStudy();
+    // Closing the program: a modified study is saved (the save format is asked), no question.
+    BOOL SaveIfModified();
+    BOOL DropUnsavableRecording();
     BOOL IsPauseRequested();
     BOOL IsScanStarted() const { return m_ScanStarted; }
     BOOL IsStudyStopped() const { return m_StudyStopped; }
@@ -379,6 +382,9 @@ public:
     // Opens the measurement dialog on the beat at the position; the points the user moves go
     // back into the beat. TRUE when a beat was there.
     BOOL ShowBeatMeasurements(LONG position, LONG printAllowed);
+    // The measurement tool's click: the dialog on the beat there, or, with no measured beat
+    // there, a message that says so. TRUE when the dialog opened.
+    BOOL OpenBeatMeasurementsAt(LONG position);
     // Measures the beat at a beat-list position without showing the dialog; FALSE when there
     // is no beat.
     BOOL ShowBeatMeasurementsClose(LONG position);
@@ -406,6 +412,8 @@ public:
     BOOL IsSegmentedStudy() const { return m_StoredSignal && m_SaveFormat != 0; }
     // The patient's birth date from the database; nothing when the patient has none.
     std::optional<QDate> GetPatientBirthDate();
+    // The same, with the sex field of the record into *sex when one is read.
+    std::optional<QDate> ReadPatientBirthDate(QString* sex);
 
 protected:
     // The windows the scan commands open; tests replace them.
@@ -425,6 +433,8 @@ protected:
 private:
     void RegisterScanCommands();
     void FilterChanged(LONG kind, LONG value, zave::frame::BarField field);
+    // The filters of the filter bar, as the sampler gets them.
+    FilterState ShownFilters() const;
     void RefillSweepUnlessTriggered();
     void WriteScanCloseOK(DWORD value);
     float m_MaxMets = 0.0f;
@@ -459,9 +469,13 @@ public:
     // maximal rate (read from the study's patient record once), the beep and alarm-sound
     // preferences, and the maximum-scan-time stop made ready for this scan.
     void PrepareDetectionForScan();
-    // The patient's age in years from the database (0 when unknown), or set directly.
+    // The patient's age in years (0 when unknown) and sex from the database, or set directly.
     void LoadPatientAge();
-    void SetPatientAge(int years) { m_PatientAge.store(years); }
+    void SetPatientAge(int years, bool male)
+    {
+        m_PatientMale.store(male);
+        m_PatientAge.store(years);
+    }
     int GetPatientAge() const { return m_PatientAge.load(); }
     // Main thread, after the preferences changed (settings loaded, QRS beep, alarm sound or PC
     // speaker toggled): the worker and the alarm thread read copies of the three flags.
@@ -470,9 +484,12 @@ public:
 private:
     // The alarm's blinking and sound, shown on this study's window.
     void StartRateAlarm();
+    // The rate as a percentage of the patient's predicted maximum.
+    int PercentOfMaximumRate(int rate) const;
     zave::detect::HeartRateAlarm m_HeartRateAlarm;
     zave::detect::QrsBeeper m_QrsBeeper;
     std::atomic<int> m_PatientAge{0};
+    std::atomic<bool> m_PatientMale{false};
     std::atomic<bool> m_QrsBeepOn{true};
     std::atomic<bool> m_PcSpeaker{false};
     std::atomic<bool> m_ScanTimeLimitHit{false};
@@ -539,6 +556,8 @@ public:
     // FALSE on No, and when a modified study was not saved, so that nothing is lost.
     BOOL AskCloseStudy();
     static constexpr UINT kCloseStudyQuestionText = 464;  // "Do you want to close the current study?"
+    static constexpr UINT kSaveBeforeReplacingText = 5803;  // "Save the current study before ...?"
+    static constexpr UINT kNoMeasuredBeatText = 5804;       // "There is no measured beat at %s ..."
     static constexpr UINT kDataSavedText = 2164;          // "Data saved correctly"
     // A recording without an R wave after its first minute: Save says nothing was saved;
     // closing asks before the recording is dropped.

@@ -3,6 +3,9 @@
 
 #include "mervane_doc.h"
 
+#include "zave/core/helpers.h"
+#include "zave/docview/app.h"
+
 #include <algorithm>
 
 namespace {
@@ -17,6 +20,16 @@ BOOL CMervaneDoc::ShowBeatMeasurements(LONG position, LONG printAllowed)
 {
     // 0: no beat there, or its stretch of the recording could not be read; nothing opened.
     return m_PeltrixCaller.ShowBeatMeasurements(ViewPosition(position), printAllowed != 0) != 0;
+}
+
+BOOL CMervaneDoc::OpenBeatMeasurementsAt(LONG position)
+{
+    if (!GetBeatAt(ViewPosition(position))) {
+        AfxMessageBox(FormatResourceString(kNoMeasuredBeatText, FormatMinutesSeconds(ViewPosition(position)).c_str()),
+                      MB_OK | MB_ICONINFORMATION);
+        return FALSE;
+    }
+    return ShowBeatMeasurements(position, 1);
 }
 
 BOOL CMervaneDoc::ShowBeatMeasurementsClose(LONG position)

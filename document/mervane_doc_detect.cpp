@@ -8,6 +8,7 @@
 #include "database/ui/people_records.h"
 #include "zave/core/frame_messages.h"
 #include "zave/analysis/ergo_plot_rules.h"
+#include "zave/core/heart_rate.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
@@ -27,15 +28,19 @@ class CPatientBirthDate : public CRecordset {
 public:
     using CRecordset::CRecordset;
     QDateTime birth;
+    QString sex;
 
 protected:
     void DoFieldExchange(CFieldExchange& fx) override
     {
+        // ID, twelve texts from the name to the fax, the sex, the profession, the birth date.
         int id = 0;
         QString text;
         fx.Long(id);
-        for (int i = 0; i < 13; ++i)
+        for (int i = 0; i < 11; ++i)
             fx.Text(text);
+        fx.Text(sex);
+        fx.Text(text);
         fx.Date(birth);
     }
 };
@@ -170,7 +175,7 @@ void CMervaneDoc::OnHeartRate(int rr)
     }
     SetBarField(zave::frame::kRrIntervalField, rr);
     SetBarField(zave::frame::kRateField, rr);
-    SetBarField(zave::frame::kRatePercentField, zave::detect::PercentOfPredictedMaximum(rate, m_PatientAge.load()));
+    SetBarField(zave::frame::kRatePercentField, PercentOfMaximumRate(rate));
     SetBarField(zave::frame::kPlotHeartRateField, rate);
 }
 
@@ -189,8 +194,12 @@ void CMervaneDoc::OnBeatsStopped(const zave::detect::ShownRate& shown)
     const int rr = rate > 0 ? 60000 / rate : 0;
     SetBarField(zave::frame::kRrIntervalField, rr);
     SetBarField(zave::frame::kRateField, rr);
-    SetBarField(zave::frame::kRatePercentField, rate > 0 ? zave::detect::PercentOfPredictedMaximum(rate, m_PatientAge.load())
-                                                          : zave::frame::kNoRatePercent);
+    SetBarField(zave::frame::kRatePercentField, rate > 0 ? PercentOfMaximumRate(rate) : zave::frame::kNoRatePercent);
+}
+
+int CMervaneDoc::PercentOfMaximumRate(int rate) const
+{
+    return zave::heart::PercentOfPredictedMaximum(rate, m_PatientAge.load(), m_PatientMale.load());
 }
 
 void CMervaneDoc::StartRateAlarm()
@@ -249,20 +258,25 @@ void CMervaneDoc::ApplySoundPreferences()
 void CMervaneDoc::LoadPatientAge()
 {
     int age = 0;
-    if (const std::optional<QDate> birth = GetPatientBirthDate()) {
+    QString sex;
+    if (const std::optional<QDate> birth = ReadPatientBirthDate(&sex)) {
         const QDate today = QDate::currentDate();
         if (*birth <= today)
             age = zave::analysis::CalendarAge(*birth, today);
     }
-    m_PatientAge.store(age);
+    SetPatientAge(age, zave::heart::IsMale(sex.toStdString()));
 }
 
-std::optional<QDate> CMervaneDoc::GetPatientBirthDate()
+std::optional<QDate> CMervaneDoc::GetPatientBirthDate() { return ReadPatientBirthDate(nullptr); }
+
+std::optional<QDate> CMervaneDoc::ReadPatientBirthDate(QString* sex)
 {
     try {
         CPatientBirthDate record(&m_Database);
         if (record.OpenWithViewFallback(QStringLiteral("{call GetPatientData2(?)}"), {m_PatientId}) &&
             !record.IsEOF()) {
+            if (sex)
+                *sex = record.sex;
             const QDate birth = record.birth.date();
             if (birth.isValid() && birth.year() > 1899)
                 return birth;

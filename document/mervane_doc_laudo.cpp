@@ -35,6 +35,8 @@ public:
     QString GetHeightString() override { return Text(m_Document.GetHeightString()); }
     float GetWeight() override { return m_Document.GetWeight(); }
     QString GetReferringPhysician() override { return Text(m_Document.GetReferringPhysician()); }
+    QString GetMedication() override { return Text(m_Document.GetMedication()); }
+    QString GetAditionalInfo() override { return Text(*m_Document.GetAditionalInfo()); }
     double ComputeMaxMets() override
     {
         m_Document.ComputeMaxMets();

@@ -203,6 +203,8 @@ void CMervaneDoc::OnOpenStudy()
     SetLastQrsFrame(frames);
     SetLastAnalysedFrame(frames);
     LoadSettings();
+    // The study keeps no filters of its own: its review and print show the filter bar's.
+    m_ReviewProtocol->SetInitialFilters(ShownFilters());
     if (IsWindowsVista())
         ShowBeatMeasurementsClose(kClosingBeatFrame);
     if (s.m_nStudyType == 2)

@@ -133,7 +133,7 @@ BOOL CMervaneDoc::AskCloseStudy()
     if (AfxMessageBox(FormatResourceString(kCloseStudyQuestionText), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return FALSE;
     // A study that was not saved keeps the program open with it.
-    if (!SaveModified())
+    if (!SaveIfModified())
         return FALSE;
     CDocument::OnNewDocument();
     return TRUE;

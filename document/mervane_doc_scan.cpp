@@ -181,6 +181,9 @@ void CMervaneDoc::OnScanStart()
         m_PauseFrames[0] = m_PauseFrames[1] = 0;
     }
     SendConfigurationToSampler();
+    // The recording starts with the filters the sampler got.
+    if (m_ReviewProtocol)
+        m_ReviewProtocol->SetInitialFilters(ShownFilters());
     if (m_SignalAnalizer)
         m_SignalAnalizer->Start();
     WriteScanCloseOK(0);
@@ -386,6 +389,13 @@ void CMervaneDoc::SetReviewGains(float gain)
 }
 
 // ---- filters -----------------------------------------------------------------------------
+
+FilterState CMervaneDoc::ShownFilters() const
+{
+    return {.lineFilter = m_EcgConfig.LineFilter,
+            .baselineIndex = m_EcgConfig.HighPass,
+            .muscleFilter = m_EcgConfig.Artifact};
+}
 
 void CMervaneDoc::FilterChanged(LONG kind, LONG value, zave::frame::BarField field)
 {
@@ -593,16 +603,36 @@ BOOL CMervaneDoc::SaveStudy()
 
 int CMervaneDoc::RunSavePreferenceDialog() { return m_SavePreference.DoModal(); }
 
+BOOL CMervaneDoc::SaveIfModified()
+{
+    if (!IsModified())
+        return TRUE;
+    if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
+        return DropUnsavableRecording();
+    // A Cancel, or a save that failed, keeps the study: the caller stops closing it.
+    return SaveStudy();
+}
+
+// Another study is to replace this one (File New, or the New Study dialog left): the user says
+// whether it is saved first. Yes goes on to the save format; No lets the study go as it was
+// last saved; Cancel keeps it.
 BOOL CMervaneDoc::SaveModified()
 {
     if (!IsModified())
         return TRUE;
-    // A recording that cannot be saved is dropped only when the user says so.
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
-        return AfxMessageBox(FormatResourceString(kDropUnsavableText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
-               IDYES;
-    // A Cancel, or a save that failed, keeps the study: the caller stops closing it.
-    return SaveStudy();
+        return DropUnsavableRecording();
+    switch (AfxMessageBox(FormatResourceString(kSaveBeforeReplacingText), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveStudy();
+    case IDNO: return TRUE;
+    default: return FALSE;
+    }
+}
+
+// A recording that cannot be saved is dropped only when the user says so.
+BOOL CMervaneDoc::DropUnsavableRecording()
+{
+    return AfxMessageBox(FormatResourceString(kDropUnsavableText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 // ---- services of the study's save and printing -------------------------------------------

@@ -281,7 +281,12 @@ bool CPeltrixCaller::Prepare(CBeatPoints& beat, LONG mappedPosition, LONG record
         }
         if (inWindow({kIsoelectric}))
             record.baseline = IndexOf(beat, lead, kIsoelectric, rIndex);
-        record.previousR = static_cast<std::int32_t>(std::int64_t{beat.GetPrevR()} - window.start);
+        // The beat list keeps the frames at which the detector found each beat, a little after
+        // the peak; the dialog takes RR from the lead's R point. The previous beat's R lies as
+        // far from its detection as this one's does in the lead, so RR is the detected interval
+        // and not short by the detection delay.
+        const std::int64_t rShift = beat.IsPointMeasured(lead, kR) ? beat.GetPointOffset(lead, kR) : 0;
+        record.previousR = static_cast<std::int32_t>(std::int64_t{beat.GetPrevR()} + rShift - window.start);
         if (beat.IsPointMeasured(lead, kJ) && beat.IsPointMeasured(lead, kST1))
             dialog.SetJSTDistance(float(beat.GetPointOffset(lead, kST1) - beat.GetPointOffset(lead, kJ)));
     }

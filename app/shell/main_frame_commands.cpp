@@ -38,6 +38,8 @@ constexpr UINT ID_SCAN_GRID = 32862;
 constexpr UINT ID_REVIEW_GRID = 32863;
 constexpr UINT ID_BLACK_BACKGROUND = 32876;
 constexpr UINT ID_SAVE_LEAD_LISTS = 32861;
+// "Stop the scan before closing the program. ..."
+constexpr UINT kCloseWhileScanningText = 5800;
 constexpr UINT ID_NO_EFFECT = 32892;
 constexpr UINT ID_OPERATING_SYSTEM = 33995;
 constexpr UINT ID_ERGO_PROTOCOL_SETUP = 33921;
@@ -315,6 +317,11 @@ void CMainFrame::OnInitMenuPopup(QMenu* menu)
 void CMainFrame::OnClose()
 {
     CMervaneDoc* document = GetMervaneDoc();
+    // The recording goes on; the user learns why the program stays open.
+    if (document && document->IsScanning()) {
+        AfxMessageBox(FormatResourceString(kCloseWhileScanningText), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     const zave::shell::CloseSteps steps{
         [document] { return document && document->IsScanning(); },
         [this] { return m_Printing != FALSE; },

@@ -173,6 +173,9 @@ std::vector<CatalogueStatement> Build()
     read("CountPatientsWithDni", {P::Text, P::Int}, "Cant",
          "SELECT COUNT(*) AS Cant FROM Pacientes WHERE dni = :1 AND ID <> :2");
     read("GetNextPatientID", {}, "MAX_ID", "SELECT MAX(ID) + 1 AS MAX_ID FROM Pacientes");
+    // The weight and height of the patient's latest study.
+    read("GetPatientLastMeasures", {P::Int}, "peso, altura",
+         "SELECT peso, altura FROM Estudios WHERE paciente_id = :1 ORDER BY fecha DESC, ID DESC LIMIT 1");
     write("InsertOperator",
           {P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Int,
            P::Text, P::DateTime},

@@ -10,6 +10,8 @@
 #include <zave/paths.h>
 #include <zave/registry.h>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,6 +47,21 @@ public:
         Add(std::string(key) + "=" + text.toStdString());
     }
     void Key(const char* key, long long value) { Add(std::string(key) + "=" + std::to_string(value)); }
+    // A text of several lines as the editor reads its memos: the count, then one key a line
+    // ("Medicamentos0", ...); nothing for an empty text.
+    void Memo(const char* countKey, const char* linePrefix, const QString& text)
+    {
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        QStringList rows = lines.split(u'\n');
+        while (!rows.isEmpty() && rows.back().trimmed().isEmpty())
+            rows.removeLast();
+        if (rows.isEmpty())
+            return;
+        Key(countKey, static_cast<long long>(rows.size()));
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            Key((std::string(linePrefix) + std::to_string(i)).c_str(), rows[i]);
+    }
     const std::string& Bytes() const { return m_bytes; }
 
 private:
@@ -194,6 +211,10 @@ LaudoExchangeBytes CLaudoExchange::Form(ILaudoStudySource& study, const QDateTim
         lines.Add("PASist" + std::to_string(i) + "=" + std::to_string(readings[i]->systolic));
         lines.Add("PADias" + std::to_string(i) + "=" + std::to_string(readings[i]->diastolic));
     }
+    // What was typed in New Study goes into the editor's medication and additional-information
+    // memos while the study has no findings of its own.
+    lines.Memo("n_Medicamentos", "Medicamentos", study.GetMedication());
+    lines.Memo("n_Comentarios", "Comentarios", study.GetAditionalInfo());
     return {lines.Bytes(), HeartRateBytes(study)};
 }
 

@@ -138,6 +138,16 @@ TEST(LaudoExchange, EdgesOfTheStudy)
          {{"referente", "Dr. X  id=99"}, {"id", "17"}}},
         {"a character Windows Latin-1 lacks", [](FakeStudy& s) { s.protocol = QStringLiteral("Bruce →"); },
          {{"protocolo", "Bruce ?"}}},
+        {"medication and additional information, a key a line, trailing blank lines dropped",
+         [](FakeStudy& s) {
+             s.medication = QStringLiteral("Atenolol 50 mg\r\n\r\nAAS 100 mg\n\n");
+             s.additionalInfo = QStringLiteral("Marcapasos");
+         },
+         {{"n_Medicamentos", "3"}, {"Medicamentos0", "Atenolol 50 mg"}, {"Medicamentos1", ""},
+          {"Medicamentos2", "AAS 100 mg"}, {"Medicamentos3", "missing"}, {"n_Comentarios", "1"},
+          {"Comentarios0", "Marcapasos"}}},
+        {"none typed: no memo keys", [](FakeStudy& s) { s.additionalInfo = QStringLiteral(" \n"); },
+         {{"n_Medicamentos", "missing"}, {"n_Comentarios", "missing"}}},
     };
     for (const auto& c : cases) {
         FakeStudy study;

@@ -116,6 +116,8 @@ TEST(LaudoLibrary, TheEditorTheBuildPutsInTheLibFolderOpensOnTheFilesWrittenHere
     const std::optional<int> reportId = findings.BeginNewStudy();
     ASSERT_TRUE(reportId.has_value());
     study.reportId = *reportId;
+    study.medication = QStringLiteral("Atenolol 50 mg\nAAS 100 mg");
+    study.additionalInfo = QStringLiteral("Marcapasos desde 2019");
     QString error;
     ASSERT_TRUE(CLaudoExchange::Write(study, FALSE, LaudoExchangePaths::FromSettings(), &error)) << error.toStdString();
 
@@ -132,6 +134,9 @@ TEST(LaudoLibrary, TheEditorTheBuildPutsInTheLibFolderOpensOnTheFilesWrittenHere
         } else if (auto* close = modal->findChild<QAbstractButton*>(QStringLiteral("sp_Next"))) {
             ++forms;
             shown << modal->findChild<QWidget*>(QStringLiteral("lb_NomePacienteErgo"))->property("text").toString();
+            // What New Study took reaches the editor's memos, and stays after its first save.
+            for (const char* memo : {"dbm_MedicamentosUsos", "dbm_Comentarios"})
+                shown << modal->findChild<QWidget*>(QString::fromLatin1(memo))->property("plainText").toString();
             close->click();
         }
     });
@@ -142,7 +147,9 @@ TEST(LaudoLibrary, TheEditorTheBuildPutsInTheLibFolderOpensOnTheFilesWrittenHere
     closer.stop();
     EXPECT_EQ(forms, 2);
     EXPECT_TRUE(host.messages.isEmpty());
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("João D'Ávila"), QStringLiteral("João D'Ávila")}));
+    const QStringList form{QStringLiteral("João D'Ávila"), QStringLiteral("Atenolol 50 mg\nAAS 100 mg"),
+                           QStringLiteral("Marcapasos desde 2019")};
+    EXPECT_EQ(shown, form + form);
     // The findings the editor saved lie under the new study's own name, and follow it to its id.
     EXPECT_EQ(ReadFile(findings.PathOf(*reportId)).substr(0, 19), "[Laudo]\r\nSave=Yes\r\n");
     ASSERT_TRUE(findings.StudySaved(61));

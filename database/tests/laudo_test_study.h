@@ -36,6 +36,8 @@ struct FakeStudy : ILaudoStudySource {
     QString GetHeightString() override { return height; }
     float GetWeight() override { return weight; }
     QString GetReferringPhysician() override { return referring; }
+    QString GetMedication() override { return medication; }
+    QString GetAditionalInfo() override { return additionalInfo; }
     double ComputeMaxMets() override { return mets; }
     int GetAttendantId() override { return attendantId; }
     QString GetOperatorName(int id) override
@@ -63,6 +65,8 @@ struct FakeStudy : ILaudoStudySource {
     QString height;
     float weight = 72.9f;
     QString referring = QStringLiteral("Dra. Peña");
+    QString medication;
+    QString additionalInfo;
     double mets = 8.26;
     int attendantId = 4;
     QString attendant = QStringLiteral("Dr. José Núñez");

@@ -10,8 +10,10 @@
 #include <QDate>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 using namespace document_test;
 
@@ -208,6 +210,29 @@ TEST_F(Detection, RWavesBeepUnlessAnAlarmIsActiveOrTheBeepIsOff)
     EXPECT_EQ(Doc().GetLastQrsFrame(), 5900u);
     for (const auto& played : player->Sounds())
         EXPECT_NE(played.wave, zave::sound::kAlarmWave);
+}
+
+// The rate bar's percentage of the predicted maximum is the report editor's: 220 - age for a
+// man, 210 - age for a woman, rounded. 80 a minute at 65 is 55 % for her (of 145), 52 % for him.
+TEST_F(Detection, TheRateBarsPercentOfTheMaximumIsTheReportEditors)
+{
+    QSqlQuery insert(Doc().GetDatabase().Handle());
+    const int year = QDate::currentDate().year() - 65;
+    ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Pacientes (ID, nombre, sexo, nacimiento) VALUES "
+                                           "(7, 'Ana', 'F', '%1-01-01T00:00:00'), (8, 'Rui', 'M', '%1-01-01T00:00:00')")
+                                .arg(year)));
+    RecordingHost bar;
+    Doc().SetHost(&bar);
+    for (const auto& [patient, percent] : {std::pair{7, 55}, std::pair{8, 52}}) {
+        Doc().actors.patientId = patient;
+        NewStudy();
+        Doc().PrepareDetectionForScan();
+        bar.notices.clear();
+        Doc().OnHeartRate(750);  // 80 a minute
+        const Notice shown{zave::frame::WM_SET_BAR_FIELD, zave::frame::kRatePercentField, percent};
+        EXPECT_NE(std::find(bar.notices.begin(), bar.notices.end(), shown), bar.notices.end()) << patient;
+    }
+    Doc().SetHost(nullptr);
 }
 
 TEST_F(Detection, ThePatientsAgeIsReadOnceFromTheRecord)

@@ -577,8 +577,13 @@ TEST_F(DocumentFixture, CommentDialogNamesItsTimeAndTakesAtMost20Characters)
     EXPECT_EQ(caption->text().toStdString(), "Add new comment at time: 02:05");
     auto* edit = zave::docview::FindControl<QLineEdit>(window, CCommentDlg::kCommentEdit);
     ASSERT_NE(edit, nullptr);
+    auto* count = zave::docview::FindControl<QLabel>(window, CCommentDlg::kCountText);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("0 of 20 characters"));
     edit->setText(QStringLiteral("Chest pain at peak effort"));
     EXPECT_EQ(edit->text(), QStringLiteral("Chest pain at peak e"));
+    // The limit is in view: the user sees the comment is full.
+    EXPECT_EQ(count->text(), QStringLiteral("20 of 20 characters"));
     window->accept();
     EXPECT_EQ(dialog.GetComment(), "Chest pain at peak e");
     delete window;

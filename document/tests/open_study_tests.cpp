@@ -63,6 +63,9 @@ protected:
 TEST_P(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
 {
     RegisterSampler();
+    SetSetting("FilterL", DWORD(1));
+    SetSetting("FilterBaseLine", DWORD(1));
+    SetSetting("FilterM", DWORD(0));
     TestDocument& doc = Document();
     ASSERT_EQ(doc.GetDatabase().GetEngine(), GetParam());
     NewStudy();
@@ -90,6 +93,12 @@ TEST_P(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
     ASSERT_GT(doc.GetFirstFrames().size(), 2u);
     EXPECT_EQ(doc.GetFirstFrames()[2], 1400);
     EXPECT_EQ(doc.GetBaseFileNumber(), 500);
+    // Never swept in this session, its last sweep ends where its recording ends: the print of
+    // the last seconds reads the last ones, not the first.
+    EXPECT_EQ(doc.GetPrintStudy().GetDisplayedSamples(), 3000u);
+    // It keeps no filters: its pages print those the filter bar shows, over the whole recording.
+    for (unsigned sample : {0u, 1500u, 2999u})
+        EXPECT_EQ(doc.GetPrintStudy().GetFilterCaption(sample), "B-0.15Hz L:on M:off") << sample;
 
     // Every row is an event; in the standard format the comment has no mark in the review and
     // the stages start where their files start.
@@ -176,6 +185,12 @@ TEST_P(OpenStudyTest, AStudyOpenedWithItsMeasurementsShowsItsTrendsAndFindsItsBe
     EXPECT_EQ(doc.GetBeatAt(1297)->GetR(), 1600u);
     EXPECT_EQ(doc.GetBeatAt(1000), nullptr);
     EXPECT_EQ(doc.GetBeatAt(1500), nullptr);
+    // The measurement tool's click where no beat was measured says so, once, and opens nothing.
+    const std::size_t told = app.messages.size();
+    EXPECT_FALSE(doc.OpenBeatMeasurementsAt(0));
+    ASSERT_EQ(app.messages.size(), told + 1);
+    EXPECT_EQ(app.messages.back(), "There is no measured beat at 00:00: the measurement dialog was not opened. "
+                                   "Click on a measured beat of the review.");
     // Run closed, the measurement dialog takes a beat-list position as it stands.
     EXPECT_EQ(doc.GetMeasurementDialogState(), 2);
     EXPECT_TRUE(doc.ShowBeatMeasurementsClose(1297));

@@ -362,6 +362,25 @@ TEST_F(ScanFixture, FilterCommandsSendTheConfigurationAndRecordTheChange)
     EXPECT_EQ(lastChange()->GetKind(), 2);
 }
 
+// The printed filter legend is the filter bar's: from the start of the recording, and after a
+// change from the change on.
+TEST_F(ScanFixture, ThePrintedFilterCaptionIsWhatTheSamplerFiltered)
+{
+    SetSetting("FilterL", DWORD(1));
+    SetSetting("FilterBaseLine", DWORD(1));
+    SetSetting("FilterM", DWORD(0));
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kScanStartCommand);
+    ASSERT_FALSE(Sampler().Configs().empty());
+    EXPECT_EQ(Sampler().Configs().back().LineFilter, 1);
+    EXPECT_EQ(Sampler().Configs().back().HighPass, 1);
+    zave::print::PrintStudy& study = doc.GetPrintStudy();
+    EXPECT_EQ(study.GetFilterCaption(0), "B-0.15Hz L:on M:off");
+    Run(CMervaneDoc::kMuscleFilterCommand);
+    EXPECT_EQ(study.GetFilterCaption(0), "B-0.15Hz L:on M:off");
+    EXPECT_EQ(study.GetFilterCaption(60000), "B-0.15Hz L:on M:on");
+}
+
 TEST_F(ScanFixture, AutoSaveKeepsTheZoneBetweenItsTwoPresses)
 {
     ScanDocument& doc = Doc();
@@ -430,6 +449,7 @@ TEST_F(ScanFixture, SaveKeepsTheChangedFlagUntilTheStudyIsSaved)
     ScanDocument& doc = Doc();
     doc.SetLastQrsFrame(70000);
     doc.SetStudyChanged(TRUE);
+    app.answer = IDYES;  // to the save question before another study
 
     doc.saveDialogAnswer = IDCANCEL;
     EXPECT_FALSE(doc.SaveModified());
@@ -448,6 +468,31 @@ TEST_F(ScanFixture, SaveKeepsTheChangedFlagUntilTheStudyIsSaved)
     EXPECT_FALSE(doc.IsStudyChanged());
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.saves, 2);
+}
+
+// File New on a study with something to save (an opened study is one) asks first: Yes goes on
+// to the save format, No lets the study go unsaved, Cancel keeps it.
+TEST_F(ScanFixture, AnotherStudyAsksWhetherTheCurrentOneIsSavedFirst)
+{
+    const struct {
+        int answer;
+        BOOL replaced;
+        int saveDialogs;
+    } cases[] = {{IDYES, TRUE, 1}, {IDNO, TRUE, 0}, {IDCANCEL, FALSE, 0}};
+    ScanDocument& doc = Doc();
+    doc.SetLastQrsFrame(70000);
+    for (const auto& c : cases) {
+        doc.SetStudyChanged(TRUE);
+        doc.saveDialogs = 0;
+        app.messages.clear();
+        app.answer = c.answer;
+        EXPECT_EQ(doc.SaveModified(), c.replaced) << c.answer;
+        ASSERT_EQ(app.messages.size(), 1u) << c.answer;
+        EXPECT_EQ(app.messages[0], "Do you want to save the current study before another one replaces it? "
+                                   "No keeps it as it was last saved.");
+        EXPECT_EQ(app.types[0] & 0xF, UINT(MB_YESNOCANCEL));
+        EXPECT_EQ(doc.saveDialogs, c.saveDialogs) << c.answer;
+    }
 }
 
 TEST_F(ScanFixture, ShortRecordingsAreNotSavedAndAreDroppedOnlyWhenTheUserSaysSo)

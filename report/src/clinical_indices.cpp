@@ -1,6 +1,7 @@
 #include "clinical_indices.h"
 
 #include "number_text.h"
+#include "zave/core/heart_rate.h"
 
 #include <cmath>
 
@@ -26,15 +27,11 @@ QString PercentRise(int base, int maximum)
 
 QString HeartRatePercent(int reached, int maximal)
 {
-    if (maximal == 0)
-        return QString();
-    return QString::number(static_cast<long long>(RoundHalfEven(static_cast<double>(reached) * 100 / maximal)));
+    const std::optional<int> percent = zave::heart::PercentOfMaximum(reached, maximal);
+    return percent ? QString::number(*percent) : QString();
 }
 
-HeartRateLimits HeartRateLimitsFor(int age, bool male)
-{
-    return {(male ? 220 : 210) - age, 195 - age};
-}
+HeartRateLimits HeartRateLimitsFor(int age, bool male) { return {zave::heart::PredictedMaximum(age, male), 195 - age}; }
 
 std::optional<std::array<int, 8>> CapacityThresholds(bool male, double age)
 {

@@ -80,18 +80,29 @@ void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<
         file.WriteString(kSection, sentence.key, sentence.text);
 }
 
-void ReadFindings(const CProfileFile& file, MemoLines& memos)
+namespace {
+
+void ReadMemos(const CProfileFile& file, MemoLines& memos, bool onlyGiven)
 {
     // A count can claim no more lines than the section has keys; beyond that every line would
     // read empty, and a damaged count must not make the editor append lines without end.
     const int keyCount = file.KeyCount(kSection);
     for (int g = 0; g < kFindingsGroupCount; ++g) {
         const FindingsGroup& group = FindingsGroups()[g];
-        const int count = std::min(StrToInt(file.ReadString(kSection, group.countKey)), keyCount);
+        const QString countText = file.ReadString(kSection, group.countKey);
+        if (onlyGiven && countText.isEmpty())
+            continue;
+        const int count = std::min(StrToInt(countText), keyCount);
         for (int i = 0; i < count; ++i)
             memos[g].append(file.ReadString(kSection, group.linePrefix + std::to_string(i)));
     }
 }
+
+}  // namespace
+
+void ReadFindings(const CProfileFile& file, MemoLines& memos) { ReadMemos(file, memos, false); }
+
+void ReadGivenMemos(const CProfileFile& file, MemoLines& memos) { ReadMemos(file, memos, true); }
 
 bool FindingsSaved(const CProfileFile& file)
 {

@@ -62,6 +62,9 @@ void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<
 // Appends to each memo the lines saved for its group, group by group (ReadDB). A count that
 // is missing or not a whole number throws ReportError; the groups before it keep their lines.
 void ReadFindings(const CProfileFile& file, MemoLines& memos);
+// The same for the groups whose count the file has, in the same [Laudo] form: the texts the
+// program typed for the study (medication, additional information) in the exchange file.
+void ReadGivenMemos(const CProfileFile& file, MemoLines& memos);
 
 // Whether the findings file holds a report the editor saved: "Save" is exactly "Yes".
 bool FindingsSaved(const CProfileFile& file);

@@ -274,6 +274,14 @@ void StressReport::OpeningSteps()
         } catch (const ReportError& e) {
             throw ReportError(e.Text() + QStringLiteral("\nFindings file %1.").arg(FileName(findings_->Path())));
         }
+    } else {
+        // Findings not written yet start from what the program typed for the study: the
+        // medication and the additional information, in the same groups of lines.
+        try {
+            ReadGivenMemos(*exchange_, memos_);
+        } catch (const ReportError& e) {
+            throw ReportError(e.Text() + QStringLiteral("\nExchange file %1.").arg(FileName(paths_.exchange)));
+        }
     }
     findingsReadOk_ = true;
 

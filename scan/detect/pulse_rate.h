@@ -111,7 +111,4 @@ enum class AlarmChange { None, Start, End };
 // A rate equal to a limit neither starts nor ends an alarm.
 AlarmChange DecideAlarm(bool active, int rate, int tachy, int brady);
 
-// rate * 100 / (220 - age), integer; 0 when the age is unknown (0 or less) or 220 or more.
-int PercentOfPredictedMaximum(int rate, int age);
-
 }  // namespace zave::detect

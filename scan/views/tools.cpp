@@ -342,7 +342,7 @@ void CMeasurementsTool::OnLButtonDown(CMervaneView* view, UINT, POINT point)
 {
     CMervaneDoc* document = view->GetDocument();
     if (document && !document->IsScanning())
-        document->ShowBeatMeasurements(ClickedTime(view, point), 1);
+        document->OpenBeatMeasurementsAt(ClickedTime(view, point));
 }
 
 void CMeasurementsTool::OnRButtonDown(CMervaneView* view, UINT, POINT point)

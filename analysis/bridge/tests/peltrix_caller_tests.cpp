@@ -4,11 +4,14 @@
 #include "acquired_recording.h"
 #include "when_modal.h"
 
+#include "beat_points_searcher.h"
+#include "r_wave_detector.h"
 #include "zave/analysis/peltrix_caller.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"
 #include "zave/registry.h"
 #include "zave/resources.h"
+#include "zave/testing/fake_sampler.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -293,6 +298,69 @@ TEST_F(BridgeTest, AMovedJPointTakesTheStPointsWithIt)
     EXPECT_EQ(beat->GetPoint(4, kST1).value, Word(beat->GetR() + truth::kJPoint + 70, 4));
     // Leads whose J stayed keep their ST points.
     EXPECT_EQ(beat->GetPointOffset(3, kST1), truth::kJPoint + 80);
+}
+
+// The sampler's frames for the beat search, as the document hands them out.
+class SearchedDocument final : public BeatAnalysisDocument {
+public:
+    using SamplerFrame = zave::testing::FakeSampler::Frame;
+    explicit SearchedDocument(const std::vector<Frame>& frames)
+        : sampler_(zave::testing::FakeSampler::Make(std::vector<SamplerFrame>(frames.begin(), frames.end())))
+    {
+    }
+    zave::com::ComPtr<ISampler> GetSampler() override { return zave::com::ComPtr<ISampler>(sampler_.Get()); }
+    void ShowMessage(const std::string&) override {}
+
+private:
+    zave::com::ComPtr<zave::testing::FakeSampler> sampler_;
+};
+
+// The whole road on the library's ECG: the detector's R frames on lead II, the beat search of
+// every triple as the beat analyser runs it, the beat list, the dialog. The detector fires a
+// little after each peak; the dialog's RR is still the detected interval (the recording's
+// 750 ms) in every lead, the inverted aVR (whose largest sample lies after the peak) too, and
+// not short by the delay.
+TEST_F(BridgeTest, TheDialogsRrIsTheDetectedIntervalInEveryLeadOfASearchedBeat)
+{
+    std::vector<DWORD> detected;
+    zave::detect::RWaveState state;
+    for (UINT f = 0; f < 15000; ++f)
+        if (zave::detect::RWaveStep(state, f, double((*minute_)[f][1]) - kSampleOffset))
+            detected.push_back(f);
+    ASSERT_GE(detected.size(), 16u);
+    SearchedDocument searched(*minute_);
+    CBeatPointsSearcher searcher(searched);
+    document.beats.clear();
+    for (std::size_t i = 1; i + 1 < detected.size(); ++i)
+        document.beats.push_back(searcher.Search(detected[i], detected[i - 1], detected[i + 1]));
+
+    CPeltrixCaller bridge(document);
+    const DWORD position = detected[8];
+    CBeatPoints* beat = bridge.GetBeatAt(position);
+    ASSERT_NE(beat, nullptr);
+    // The detector looks at every fourth frame: its intervals are the recording's 749 to 751 ms
+    // to within those steps.
+    const int detectedRr = int(beat->GetR() - beat->GetPrevR());
+    EXPECT_NEAR(detectedRr, 750, 4);
+    // Lead II's R point is the peak, before the frame the detector gave.
+    const int delay = -beat->GetPointOffset(1, kR);
+    EXPECT_GT(delay, 0);
+    const int peakRow = int((beat->GetR() - DWORD(delay)) % truth::kRows);
+    EXPECT_NE(std::find(std::begin(truth::kRPeakRow), std::end(truth::kRPeakRow), peakRow), std::end(truth::kRPeakRow))
+        << peakRow;
+
+    SLeadInformation seen[peltrix::kLeadCount];
+    WhenModal cancel([&](QDialog* window) {
+        SLeadInformation* leads = bridge.GetInterface()->GetLeadInformation();
+        std::copy(leads, leads + peltrix::kLeadCount, seen);
+        window->reject();
+    });
+    bridge.ShowBeatMeasurements(position, true);
+    ASSERT_EQ(cancel.runs, 1);
+    for (int lead = 0; lead < peltrix::kLeadCount; ++lead) {
+        ASSERT_TRUE(seen[lead].present[peltrix::kR]) << lead;
+        EXPECT_EQ(seen[lead].R - seen[lead].previousR, detectedRr) << "lead " << lead;
+    }
 }
 
 void PressCtrlP(QDialog* window)

@@ -126,6 +126,14 @@ TEST_F(LiveScan, ScanStartSweepsTheEcgAndShowsTheHeartRate)
     EXPECT_GT(TracePixels(during, paper), TracePixels(before, paper) + 200);
     Grab("live_scan");
 
+    // File > Exit while scanning keeps the program and the recording, and says so once.
+    const std::size_t told = app->messages.size();
+    EXPECT_TRUE(frame->SendCommand(ID_APP_EXIT));
+    EXPECT_EQ(app->GetMainWnd(), frame);
+    EXPECT_TRUE(document->IsScanning());
+    ASSERT_EQ(app->messages.size(), told + 1);
+    EXPECT_EQ(app->messages.back(), "Stop the scan before closing the program. The recording goes on.");
+
     document->OnScanStop();
     EXPECT_FALSE(document->IsScanning());
 }

@@ -93,7 +93,7 @@ TEST_F(RateBar, EveryRWavePlaysTheHeartOnce)
 TEST_F(RateBar, TheHeartRateAndItsAlarmReachTheBar)
 {
     Start();
-    document->SetPatientAge(40);
+    document->SetPatientAge(40, true);
     auto heartRateOnWorker = [this](int rr) {
         std::atomic<bool> done{false};
         std::thread worker([&] {

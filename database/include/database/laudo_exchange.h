@@ -39,6 +39,10 @@ public:
     virtual QString GetHeightString() = 0;
     virtual float GetWeight() = 0;    // kg
     virtual QString GetReferringPhysician() = 0;
+    // The medication taken and the additional information typed for the study (several lines
+    // each, or empty).
+    virtual QString GetMedication() = 0;
+    virtual QString GetAditionalInfo() = 0;
     virtual double ComputeMaxMets() = 0;
     virtual int GetAttendantId() = 0;
     // The attendant's name read anew from the database (title, first and family name).

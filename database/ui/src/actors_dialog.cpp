@@ -211,7 +211,7 @@ BOOL CActorsDialog::OnInitDialog()
 {
     CDbDialog::OnInitDialog();
     m_Settings = ReadActorsSettings();
-    m_Rules.m_Weight = QStringLiteral("70");
+    m_Rules.m_Weight = QString::fromLatin1(CStudyActors::kFirstWeight);
     m_Rules.SetPatients(ReadPatients());
     m_Rules.SetAttendants(ReadAttendants(), m_pHost ? m_pHost->GetLastAttendantPos() : -1);
     ShowRules(true);
@@ -288,8 +288,28 @@ void CActorsDialog::OnPatientSelected(int index)
     if (m_Showing)
         return;
     ReadControls();
+    const int previous = m_Rules.SelectedPatientId();
     m_Rules.PatientSelected(index);
     ShowRules(true);
+    TakePatientMeasures(previous);
+}
+
+void CActorsDialog::TakePatientMeasures(int previousPatient)
+{
+    const int patient = m_Rules.SelectedPatientId();
+    if (patient <= 0 || patient == previousPatient)
+        return;
+    std::optional<StudyMeasures> measures;
+    try {
+        measures = ReadLastMeasures(Database(), patient);
+    } catch (const CDBException& e) {
+        ReportStatementFailure(e);
+    }
+    m_Rules.m_Height = m_Height->text();
+    m_Rules.m_Weight = m_Weight->text();
+    m_Rules.TakeLastMeasures(measures);
+    m_Height->setText(m_Rules.m_Height);
+    m_Weight->setText(m_Rules.m_Weight);
 }
 
 void CActorsDialog::OnAttendantSelected(int index)
@@ -361,8 +381,10 @@ void CActorsDialog::OnSearchPatient()
     search.SetDatabase(Database());
     if (search.DoModal() != IDOK || search.GetSelectedId().isNull())
         return;
+    const int previous = m_Rules.SelectedPatientId();
     m_Rules.PatientFound(search.GetSelectedName(), search.GetSelectedId());
     ShowRules(true);
+    TakePatientMeasures(previous);
 }
 
 void CActorsDialog::OnSearchAttendant()

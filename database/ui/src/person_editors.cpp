@@ -176,6 +176,8 @@ std::optional<EditorRefusal> CPersonEditor::Save()
     const QDate birth = BirthDate();
     if (!birth.isValid())
         return EditorRefusal{DateControl(DateField::Day), message};
+    if (auto refusal = CheckBirthDate(birth))
+        return refusal;
     // The id text names one person: the New Study dialog finds the edited person by it.
     if (!m_Edit || m_IdText != m_LoadedIdText) {
         try {
@@ -214,6 +216,14 @@ std::vector<TextField> CPatientEditor::Fields()
             {1090, &m_Nationality, 20}, {1832, &m_Insurance, kInsuranceLimit}, {1091, &m_Address, 50},
             {1219, &m_ZipCode, 10},  {1220, &m_City, 25},      {1047, &m_State, 25},
             {1092, &m_Phone, 15},    {1096, &m_Fax, 15},       {1093, &m_Email, 30}};
+}
+
+std::optional<EditorRefusal> CPatientEditor::CheckBirthDate(const QDate& birth)
+{
+    const QDate today = m_Today.isValid() ? m_Today : QDate::currentDate();
+    if (birth < today)
+        return std::nullopt;
+    return EditorRefusal{DateControl(DateField::Year), ResText(kStrPatientBirthDateMissing)};
 }
 
 UINT CPatientEditor::MaleString() const { return kStrPatientMale; }

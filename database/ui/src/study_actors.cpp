@@ -4,6 +4,7 @@
 
 #include "database/database_settings.h"
 #include "database/ui/texts.h"
+#include "database/zave_database.h"
 #include "zave/core/helpers.h"
 
 #include <zave/registry.h>
@@ -85,7 +86,41 @@ int FindEntryByDni(const std::vector<ActorEntry>& entries, const QString& dni)
     return found;
 }
 
+std::optional<StudyMeasures> ReadLastMeasures(CZaveDatabase* database, int patientId)
+{
+    if (!database || patientId <= 0)
+        return std::nullopt;
+    const StatementResult result = database->Execute(QStringLiteral("GetPatientLastMeasures"), {patientId});
+    if (result.rows.empty() || result.rows.front().size() < 2)
+        return std::nullopt;
+    const QVariant& weight = result.rows.front()[0];
+    const QVariant& height = result.rows.front()[1];
+    StudyMeasures measures;
+    if (!weight.isNull() && weight.toDouble() > 0)
+        measures.weight = QString::number(qRound(weight.toDouble()));
+    if (!height.isNull() && height.toDouble() > 0)
+        measures.height = QString::number(height.toDouble(), 'f', 2);
+    return measures;
+}
+
 // ---- CStudyActors ---------------------------------------------------------------------------
+
+void CStudyActors::TakeLastMeasures(const std::optional<StudyMeasures>& latest)
+{
+    if (latest) {
+        if (!latest->height.isEmpty())
+            m_Height = latest->height;
+        if (!latest->weight.isEmpty())
+            m_Weight = latest->weight;
+        m_Prefilled = StudyMeasures{m_Height, m_Weight};
+        return;
+    }
+    if (m_Prefilled && *m_Prefilled == StudyMeasures{m_Height, m_Weight}) {
+        m_Height.clear();
+        m_Weight = QString::fromLatin1(kFirstWeight);
+    }
+    m_Prefilled.reset();
+}
 
 void CStudyActors::SetPatients(std::vector<ActorEntry> entries)
 {

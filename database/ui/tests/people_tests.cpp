@@ -103,12 +103,19 @@ TEST_P(PatientTest, EditorRefusesWhatThePatientMustHaveAndWritesNothing)
         const char* what;
         void (*change)(CPatientEditor&);
         int control;
+        UINT message = kStrPatientInsertError;
     } cases[] = {
         {"no patient ID", [](CPatientEditor& e) { e.m_IdText = QStringLiteral("  "); }, 1086},
         {"no first name", [](CPatientEditor& e) { e.m_FirstName.clear(); }, 1071},
         {"no family name", [](CPatientEditor& e) { e.m_FamilyName.clear(); }, 1072},
         {"31 February", [](CPatientEditor& e) { e.m_Day = 31, e.m_Month = 2; }, 1162},
         {"a patient ID in use", [](CPatientEditor& e) { e.m_IdText = QStringLiteral("TAKEN"); }, 1086},
+        // The date boxes start on today: left so, the patient would be 0 years old.
+        {"the birth date left on today",
+         [](CPatientEditor& e) { e.m_Day = kToday.day(), e.m_Month = kToday.month(), e.m_Year = kToday.year(); },
+         1164, kStrPatientBirthDateMissing},
+        {"a birth date after today", [](CPatientEditor& e) { e.m_Year = kToday.year() + 1; }, 1164,
+         kStrPatientBirthDateMissing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,7 +125,7 @@ TEST_P(PatientTest, EditorRefusesWhatThePatientMustHaveAndWritesNothing)
         c.change(editor);
         const auto refusal = editor.Save();
         ASSERT_TRUE(refusal.has_value());
-        EXPECT_EQ(refusal->message, Message(kStrPatientInsertError));
+        EXPECT_EQ(refusal->message, Message(c.message));
         EXPECT_EQ(refusal->controlId, c.control);
     }
     EXPECT_EQ(Count(QStringLiteral("Pacientes")), 1);
@@ -206,6 +213,7 @@ TEST_P(PatientTest, RefusedUpdateQueuesNothing)
     CPatientEditor editor(&db_);
     editor.SetEditedId(id);
     editor.Prepare(kToday);
+    editor.m_Year = 1970;  // the row has no birth date: the boxes show today, which is refused first
     // Wider than the column: the database refuses it.
     editor.m_Insurance = QString(60, u'x');
     const auto refusal = editor.Save();

@@ -52,6 +52,11 @@ TEST_P(PersonDialogTest, NewPatientIsTypedInAndWritten)
     EXPECT_EQ(dialog.result(), 0);
 
     Type(&dialog, 1071, QStringLiteral("Seán"));
+    // The birth date left on today is asked for: no patient is 0 years old.
+    FindControl<QPushButton>(&dialog, 1)->click();
+    ASSERT_EQ(app_->messages.size(), 2u);
+    EXPECT_EQ(QString::fromStdString(app_->messages[1]), zave::dbui::ResText(kStrPatientBirthDateMissing));
+    EXPECT_EQ(dialog.result(), 0);
     // The up-down steps move the birth date and the age with it; 31 February is never made.
     const QDate today = QDate::currentDate();
     auto* year = FindControl<QSpinBox>(&dialog, 1164);

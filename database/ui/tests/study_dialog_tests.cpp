@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -101,6 +102,40 @@ TEST_P(StudyDialogTest, NewStudyIsAcceptedOnlyWithAPatientAndAnAttendant)
     EXPECT_EQ(weight, "70");
 }
 
+// A known patient brings the height and weight of the latest study; one without a study leaves
+// what the user typed, never another patient's.
+TEST_P(StudyDialogTest, AKnownPatientBringsTheLatestStudysHeightAndWeight)
+{
+    const int ana = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("BR-9"));
+    AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("IE-7"));
+    for (const char* values : {"('2023-01-10T09:00:00', %1, 79, 1.8)", "('2024-05-02T09:00:00', %1, 81.4, 1.79)",
+                               "('2022-01-10T09:00:00', %1, 60, 1.5)"})
+        Sql(QStringLiteral("INSERT INTO Estudios (fecha, paciente_id, peso, altura) VALUES ") +
+            QString::fromLatin1(values).arg(ana));
+    FakeHost host(&db_);
+    CActorsDialog dialog;
+    dialog.SetDocument(&host);
+    dialog.OnInitDialog();
+    auto* height = FindControl<QLineEdit>(&dialog, CStudyActors::kHeight);
+    auto* weight = FindControl<QLineEdit>(&dialog, CStudyActors::kWeight);
+    auto* patients = FindControl<QComboBox>(&dialog, CStudyActors::kPatientList);
+    ASSERT_EQ(patients->itemText(0), QStringLiteral("Lima, Ana"));
+    Choose(&dialog, CStudyActors::kPatientList, 0);
+    EXPECT_EQ(height->text(), QStringLiteral("1.79"));
+    EXPECT_EQ(weight->text(), QStringLiteral("81"));
+    // Another patient, without a study, never takes Ana's.
+    Choose(&dialog, CStudyActors::kPatientList, 1);
+    EXPECT_EQ(height->text(), QString());
+    EXPECT_EQ(weight->text(), QStringLiteral("70"));
+    // What the user typed stays.
+    Choose(&dialog, CStudyActors::kPatientList, 0);
+    weight->setText(QStringLiteral("83"));
+    Choose(&dialog, CStudyActors::kPatientList, 1);
+    EXPECT_EQ(height->text(), QStringLiteral("1.79"));
+    EXPECT_EQ(weight->text(), QStringLiteral("83"));
+    EXPECT_TRUE(app_->messages.empty());
+}
+
 TEST_P(StudyDialogTest, NewPatientIsCreatedAndChosenAndOpenStudyEndsTheDialog)
 {
     AddOperator(QStringLiteral("Eva"), QStringLiteral("Paz"), QStringLiteral("OP-1"));
@@ -118,6 +153,7 @@ TEST_P(StudyDialogTest, NewPatientIsCreatedAndChosenAndOpenStudyEndsTheDialog)
         EXPECT_EQ(FindControl<QLineEdit>(modal, 1072)->text(), QStringLiteral("Lima"));
         FindControl<QLineEdit>(modal, 1086)->setText(QStringLiteral("BR-9"));
         FindControl<QLineEdit>(modal, 1071)->setText(QStringLiteral("Ana"));
+        FindControl<QSpinBox>(modal, 1164)->setValue(1983);
         FindControl<QPushButton>(modal, 1)->click();
     });
     FindControl<QPushButton>(&dialog, CStudyActors::kNewPatient)->click();

@@ -56,12 +56,3 @@ TEST(HeartRate, TheAlarmStartsAndEndsOnlyStrictlyOutsideAndInside)
     EXPECT_EQ(DecideAlarm(false, HeartRateFromInterval(500), 120, 40), AlarmChange::None);
     EXPECT_EQ(DecideAlarm(false, HeartRateFromInterval(500), 119, 40), AlarmChange::Start);
 }
-
-TEST(HeartRate, PercentOfTheAgePredictedMaximum)
-{
-    EXPECT_EQ(PercentOfPredictedMaximum(150, 40), 83);  // 15000 / 180
-    EXPECT_EQ(PercentOfPredictedMaximum(180, 40), 100);
-    for (int age : {0, -1, 220, 300})
-        EXPECT_EQ(PercentOfPredictedMaximum(150, age), 0) << age;
-    EXPECT_EQ(PercentOfPredictedMaximum(150, 219), 15000);
-}

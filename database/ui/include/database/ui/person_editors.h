@@ -105,6 +105,8 @@ protected:
     virtual int CountOthersWithId(const QString& idText) = 0;
     // 1 when written; an insert keeps its refused statement under *pendingEntry.
     virtual int Write(const QDate& birth, QString* pendingEntry) = 0;
+    // A possible birth date the person may still not have: nothing when it will do.
+    virtual std::optional<EditorRefusal> CheckBirthDate(const QDate& /*birth*/) { return std::nullopt; }
     void TakeBirthDate(const QDateTime& birth, const QDate& today);
     QDate BirthDate() const { return QDate(m_Year, m_Month, m_Day); }
 
@@ -149,6 +151,9 @@ protected:
     int DateControl(DateField field) const override;
     int CountOthersWithId(const QString& idText) override;
     int Write(const QDate& birth, QString* pendingEntry) override;
+    // A patient's age sets the test's target rate: the date boxes start on today, which is
+    // never taken as a birth date, nor a day after it.
+    std::optional<EditorRefusal> CheckBirthDate(const QDate& birth) override;
 };
 
 class COperatorEditor : public CPersonEditor {

@@ -56,6 +56,16 @@ std::vector<ActorEntry> ReadAttendantEntries(CZaveDatabase* database, bool first
 int FindEntryByPrefix(const std::vector<ActorEntry>& entries, const QString& text);
 int FindEntryByDni(const std::vector<ActorEntry>& entries, const QString& dni);
 
+// The weight and height of a patient's latest study as the dialog shows them: whole kilograms
+// (the weight box takes digits only) and metres with two decimals; empty for none stored.
+struct StudyMeasures {
+    QString height;
+    QString weight;
+    bool operator==(const StudyMeasures&) const = default;
+};
+// Nothing when the patient has no study. A failure reaches the caller as CDBException.
+std::optional<StudyMeasures> ReadLastMeasures(CZaveDatabase* database, int patientId);
+
 class CStudyActors {
 public:
     static constexpr int kTextLimit = 25;
@@ -113,6 +123,12 @@ public:
     void AttendantEdited(std::vector<ActorEntry> entries, const QString& idText);
     void AttendantFound(const QString& name, const QString& idText);
 
+    // A known patient was chosen anew, with the height and weight of the patient's latest study
+    // (nothing when there is none): each stored one replaces its box's text. A patient without
+    // any does not keep the previous patient's while the boxes still show them unchanged: they
+    // go back to the boxes' first texts.
+    void TakeLastMeasures(const std::optional<StudyMeasures>& latest);
+
     // The row id of the selected patient and attendant; 0 when none is selected.
     int SelectedPatientId() const;
     int SelectedAttendantId() const;
@@ -126,8 +142,9 @@ public:
 
     // The texts of the controls.
     QString m_PatientText, m_AttendantText, m_OperatorText, m_Referring;
+    static constexpr const char* kFirstWeight = "70";
     QString m_Medication, m_AdditionalInfo, m_Height;
-    QString m_Weight = QStringLiteral("70");
+    QString m_Weight = QString::fromLatin1(kFirstWeight);
     // Taken by OK.
     int m_PatientId = 0;
     int m_AttendantId = 0;
@@ -142,4 +159,5 @@ private:
     int m_PatientIndex = -1;
     int m_AttendantIndex = -1;
     Buttons m_Buttons;
+    std::optional<StudyMeasures> m_Prefilled;  // what the last patient's study put in the boxes
 };

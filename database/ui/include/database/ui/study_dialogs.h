@@ -55,6 +55,8 @@ private:
     void ShowRules(bool showTexts);
     void FillList(QComboBox* list, const std::vector<ActorEntry>& entries, int selected, const QString* text);
     void OnPatientSelected(int index);
+    // A known patient chosen anew brings the height and weight of the patient's latest study.
+    void TakePatientMeasures(int previousPatient);
     void OnAttendantSelected(int index);
     std::vector<ActorEntry> ReadPatients();
     std::vector<ActorEntry> ReadAttendants();

@@ -9,6 +9,8 @@
 // Strings.
 inline constexpr UINT kStrPatientUpdateError = 2050;
 inline constexpr UINT kStrPatientInsertError = 2051;
+// "Please enter the patient's birth date: ..."
+inline constexpr UINT kStrPatientBirthDateMissing = 5802;
 inline constexpr UINT kStrPatientInformation = 2052;
 inline constexpr UINT kStrAgeYears = 2053;  // "%ld year%c"
 inline constexpr UINT kStrOperatorUpdateError = 2054;
