@@ -61,6 +61,8 @@ inline constexpr int kCompactFrameBytes = 16;
 
 // The 16 bytes of a compact frame.
 void AppendCompactFrame(std::string& out, const Frame& frame);
+// The same for `count` full frames of 16 words one after the other.
+void AppendCompactFrames(std::string& out, const std::int16_t* frames, std::size_t count);
 // A full frame rebuilt from the 16 bytes of a compact frame: the eight stored words in their
 // places, the derived leads computed from them, word 15 zero.
 Frame RebuildCompactFrame(const unsigned char* bytes);
@@ -94,9 +96,12 @@ public:
     // Writes one stage's compact file "%08d" of the file number under a name nothing has yet (a
     // file already there is never replaced: FALSE), flushed to the disk, and gives its length
     // and checksum. No row is recorded. On failure nothing of the file stays; `error` says why
-    // and `cannotCreate` whether the file could not even be made.
+    // and `cannotCreate` whether the file could not even be made. With `openFile` the file is
+    // not flushed here: its writing to the disk is started and its descriptor handed over, and
+    // the caller must fsync and close it (and remove the file when that fails).
     BOOL WriteNewSignalFile(const TStageData& stage, int fileNumber, ISamplerBlocks* sampler,
-                            signal_file::Check& check, QString* error = nullptr, bool* cannotCreate = nullptr);
+                            signal_file::Check& check, QString* error = nullptr, bool* cannotCreate = nullptr,
+                            int* openFile = nullptr);
     // Records the row of a written file with its length and checksum, in the modes of
     // WriteStageFile. FALSE when the row went to the pending file after the database refused it.
     BOOL RecordSignalRow(int stageKey, int studyId, const QString& name, const signal_file::Check& check,
