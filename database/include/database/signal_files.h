@@ -150,6 +150,7 @@ QString SignalFileName(int fileNumber);
 struct SetAsideOutcome {
     std::vector<std::filesystem::path> setAside;  // where each file set aside went
     std::vector<std::filesystem::path> restored;  // copies an older save left aside, put back
+    std::vector<std::filesystem::path> removedCopies;  // set-aside files whose bytes another file keeps
     QString error;                                // why the sweep did not run, when it did not
 };
 
@@ -161,6 +162,7 @@ inline constexpr const char* kSetAsideFolder = "set-aside";
 // kSetAsideFolder below it, never deleted (with a shared database another workstation may
 // still be saving them, so a file younger than minimumAge is left where it is). A copy
 // "<name>.previous" that an older version's unfinished save left aside is put back when its
-// file is missing, and otherwise set aside too.
+// file is missing, and otherwise set aside too. The folder keeps one copy of each content: a
+// file set aside whose bytes a named signal file or another set-aside file holds goes.
 SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& database,
                                            std::chrono::seconds minimumAge = std::chrono::hours(1));
