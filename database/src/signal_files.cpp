@@ -446,7 +446,7 @@ void CDB_DataEstudios::DeleteSignalFiles(int studyId)
     Close();
 }
 
-void CDB_DataEstudios::RemoveSignalFiles(const std::vector<QString>& names)
+void CDB_DataEstudios::RemoveSignalFiles(const std::vector<QString>& names, const std::function<void()>& afterEach)
 {
     const QString dataDir = ReadDataDirSetting();
     for (const QString& name : names) {
@@ -465,6 +465,8 @@ void CDB_DataEstudios::RemoveSignalFiles(const std::vector<QString>& names)
         fs::remove(SignalFilePath(dataDir, name), ec);
         if (ec)
             zave::log::Warning("the signal file " + name.toStdString() + " could not be removed: " + ec.message());
+        if (afterEach)
+            afterEach();
     }
 }
 

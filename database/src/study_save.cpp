@@ -353,24 +353,9 @@ void CEstudios::ReplaceFileRow(int studyId, const QString& oldName, const QStrin
 
 void CEstudios::RemoveReplacedFiles(const std::vector<QString>& names)
 {
-    const QString dataDir = ReadDataDirSetting();
-    for (const QString& name : names) {
-        try {
-            // Another study's row may name a file of that name (a database copied from
-            // elsewhere): then it stays.
-            if (IsNamedByARow(*m_pDatabase, name))
-                continue;
-        } catch (const CDBException& e) {
-            zave::log::Warning("the replaced signal file " + name.toStdString() + " stays: " + e.m_strError.toStdString());
-            continue;
-        }
-        std::error_code ec;
-        fs::remove(SignalFilePath(dataDir, name), ec);
-        if (ec)
-            zave::log::Warning("the replaced signal file " + name.toStdString() + " could not be removed: " +
-                               ec.message());
-        zave::database::SaveStep();
-    }
+    // Another study's row may name a file of that name (a database copied from elsewhere):
+    // then it stays.
+    CDB_DataEstudios(m_pDatabase).RemoveSignalFiles(names, [] { zave::database::SaveStep(); });
 }
 
 namespace zave::database {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -122,8 +123,9 @@ public:
     BOOL ReadFullStageFiles(int studyId, TStudyData& study, ISamplerBlocks* sampler);
     // Removes the files of a study; files already gone are no failure.
     void DeleteSignalFiles(int studyId);
-    // Removes the named signal files that no row names any more.
-    void RemoveSignalFiles(const std::vector<QString>& names);
+    // Removes the named signal files that no row names any more; afterEach runs after each
+    // file that was looked at.
+    void RemoveSignalFiles(const std::vector<QString>& names, const std::function<void()>& afterEach = {});
     // The EtapaID of the study's row for the file "%08d" of the number, -1 when none.
     // Database failures reach the caller.
     int FindStageOfFile(int fileNumber, int studyId);
