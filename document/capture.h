@@ -17,6 +17,7 @@ public:
     CCapture(std::string description, DWORD position) : m_Description(std::move(description)), m_Position(position) {}
 
     const std::string& GetDescription() const { return m_Description; }
+    void SetDescription(std::string description) { m_Description = std::move(description); }
     DWORD GetPosition() const { return m_Position; }
 
     // The description, then DWORD position.

@@ -522,6 +522,8 @@ public:
     // Tags, in the order of the tag list's rows.
     const std::vector<std::shared_ptr<CCapture>>& GetCaptures() const { return m_Captures; }
     void DeleteCapture(int index);
+    // The description the user typed over a tag's in the tag list; the study is changed.
+    void SetCaptureDescription(int index, const std::string& description);
     void GoToCapture(int index);
     // Bookmarks are appended on the sampler's worker thread: readers get a copy.
     void AddBookMark(std::shared_ptr<CBookMark> bookmark);

@@ -114,6 +114,14 @@ void CMervaneDoc::DeleteCapture(int index)
         m_Captures.erase(m_Captures.begin() + index);
 }
 
+void CMervaneDoc::SetCaptureDescription(int index, const std::string& description)
+{
+    if (index < 0 || index >= int(m_Captures.size()) || m_Captures[std::size_t(index)]->GetDescription() == description)
+        return;
+    m_Captures[std::size_t(index)]->SetDescription(description);
+    SetModifiedFlag(TRUE);
+}
+
 void CMervaneDoc::GoToCapture(int index)
 {
     if (index >= 0 && index < int(m_Captures.size()))

@@ -396,6 +396,10 @@ void CMainFrame::CreateSideWindows()
 {
     m_pColorsFrame = new CColorsFrameWnd(this);
     m_pCapturesFrame = new CCapturesFrameWnd(this);
+    m_pCapturesFrame->onDescriptionEdited = [this](int row, const std::string& description) {
+        if (CMervaneDoc* document = GetMervaneDoc())
+            document->SetCaptureDescription(row, description);
+    };
     m_pChannelsFrame = new CChannelsFrameWnd(this);
     m_pStaticChannelsFrame = new CStaticChannelsFrameWnd(this);
 }

@@ -17,6 +17,8 @@
 #include "zave/sampler.h"
 #include "zave/shell/analysis_links.h"
 #include "zave/shell/frame_bars.h"
+#include "database/database_error.h"
+#include "zave/shell/database_messages.h"
 #include "zave/shell/device_notices.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/resource_ids.h"
@@ -241,6 +243,10 @@ BOOL CMervaneApp::InitInstance()
     m_DeviceNotices = std::make_unique<CDeviceNoticeBoard>(
         [this](const std::string& text, UINT type) { return DoMessageBox(text, type); });
     zave::devices::SetDefaultNotifier(m_DeviceNotices.get());
+    // So do the database's failures.
+    m_DatabaseMessages = std::make_unique<CDatabaseMessageBoard>(
+        [this](const std::string& text, UINT type) { return DoMessageBox(text, type); });
+    SetDatabaseMessageHandler([board = m_DatabaseMessages.get()](const QString& text) { board->Report(text); });
 
     // 2. The object model for this thread.
     if (FAILED(CoInitialize(nullptr))) {
@@ -339,6 +345,10 @@ int CMervaneApp::ExitInstance()
     if (m_DeviceNotices) {
         zave::devices::SetDefaultNotifier(nullptr);
         m_DeviceNotices.reset();
+    }
+    if (m_DatabaseMessages) {
+        SetDatabaseMessageHandler(nullptr);
+        m_DatabaseMessages.reset();
     }
     if (m_ResourceLibrary) {
         zave::resources::SetResourceLibrary(nullptr);

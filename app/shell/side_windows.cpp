@@ -171,6 +171,10 @@ CCapturesFrameWnd::CCapturesFrameWnd(QWidget* owner) : CSideWindow(owner, ResStr
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (!filling_ && item->column() == 0 && onDescriptionEdited)
+            onDescriptionEdited(item->row(), item->text().toStdString());
+    });
     setGeometry(100, 100, 260, 130);
 }
 
@@ -208,12 +212,14 @@ BOOL CCapturesFrameWnd::OnCommand(UINT id)
 
 void CCapturesFrameWnd::AddCapture(const std::string& description, DWORD position)
 {
+    filling_ = true;
     const int row = table_->rowCount();
     table_->insertRow(row);
     table_->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(description)));
     auto* time = new QTableWidgetItem(QString::fromStdString(FormatElapsedTime(position)));
     time->setFlags(time->flags() & ~Qt::ItemIsEditable);
     table_->setItem(row, 1, time);
+    filling_ = false;
 }
 
 int CCapturesFrameWnd::GetSelectedIndex() const

@@ -279,6 +279,8 @@ std::vector<CatalogueStatement> Build()
          "SELECT DataPath, DataLength, DataCrc FROM SenalEtapa WHERE EstudioID = :1 ORDER BY ID");
     read("CountSignalFileRows", {P::Text}, "Named", "SELECT COUNT(*) AS Named FROM SenalEtapa WHERE DataPath = :1");
     read("GetAllSignalFileNames", {}, "DataPath", "SELECT DataPath FROM SenalEtapa");
+    read("GetAllSignalFileChecks", {}, "DataPath, DataLength, DataCrc",
+         "SELECT DataPath, DataLength, DataCrc FROM SenalEtapa WHERE DataLength IS NOT NULL");
     read("GetStudyStageKeys", {P::Int}, "ID", "SELECT ID FROM Etapa_Estudio WHERE estudio_id = :1 ORDER BY ID");
 
     // The signal blocks an old database keeps in DatosEstudio, moved into files one by one.

@@ -8,13 +8,6 @@
 namespace signal_file {
 
 namespace {
-void AppendWord(std::string& out, std::int16_t word)
-{
-    const auto u = static_cast<std::uint16_t>(word);
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-}
-
 std::int32_t WordAt(const unsigned char* bytes, int index)
 {
     const auto u = static_cast<std::uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
@@ -24,8 +17,21 @@ std::int32_t WordAt(const unsigned char* bytes, int index)
 
 void AppendCompactFrame(std::string& out, const Frame& frame)
 {
-    for (int word : kCompactWords)
-        AppendWord(out, frame[static_cast<std::size_t>(word)]);
+    AppendCompactFrames(out, frame.data(), 1);
+}
+
+void AppendCompactFrames(std::string& out, const std::int16_t* frames, std::size_t count)
+{
+    const std::size_t at = out.size();
+    out.resize(at + count * kCompactFrameBytes);
+    auto* bytes = reinterpret_cast<unsigned char*>(out.data() + at);
+    for (std::size_t f = 0; f < count; ++f, frames += kWordsPerFrame) {
+        for (int word : kCompactWords) {
+            const auto u = static_cast<std::uint16_t>(frames[word]);
+            *bytes++ = static_cast<unsigned char>(u & 0xFF);
+            *bytes++ = static_cast<unsigned char>(u >> 8);
+        }
+    }
 }
 
 namespace {

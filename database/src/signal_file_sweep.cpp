@@ -10,7 +10,12 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <set>
+#include <vector>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -51,6 +56,94 @@ fs::path FreePlace(const fs::path& folder, const std::string& name)
     for (int n = 2; fs::exists(place, ec); ++n)
         place = folder / (name + "." + std::to_string(n));
     return place;
+}
+
+// The length and checksum of a file's bytes; nothing when it cannot be read.
+std::optional<signal_file::Check> ContentOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    signal_file::Check check;
+    std::vector<char> piece(1 << 20);
+    while (in) {
+        in.read(piece.data(), std::streamsize(piece.size()));
+        const std::streamsize n = in.gcount();
+        if (n <= 0)
+            break;
+        check.crc = signal_file::Crc32(piece.data(), std::size_t(n), check.crc);
+        check.length += n;
+    }
+    if (in.bad())
+        return std::nullopt;
+    return check;
+}
+
+// Byte for byte the same (a checksum alone could match by chance).
+bool SameBytes(const fs::path& a, const fs::path& b)
+{
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::vector<char> x(1 << 20), y(1 << 20);
+    for (;;) {
+        first.read(x.data(), std::streamsize(x.size()));
+        second.read(y.data(), std::streamsize(y.size()));
+        const std::streamsize n = first.gcount();
+        if (n != second.gcount() || !std::equal(x.begin(), x.begin() + n, y.begin()))
+            return false;
+        if (n == 0 || !first || !second)
+            return !first.bad() && !second.bad() && first.eof() == second.eof();
+    }
+}
+
+// Removes from the set-aside folder every file whose bytes are kept elsewhere: by a signal file
+// a row names (checked byte for byte), or by another file of the folder, which stays. What no
+// other file holds is never removed.
+std::vector<fs::path> RemoveSetAsideCopies(CZaveDatabase& db, const fs::path& folder, const QString& prefix,
+                                           const fs::path& aside)
+{
+    using Key = std::pair<std::int64_t, std::uint32_t>;
+    std::map<Key, std::vector<QString>> stored;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetAllSignalFileChecks")).rows) {
+        if (row.size() >= 3 && !row[1].isNull() && !row[2].isNull())
+            stored[{row[1].toLongLong(), static_cast<std::uint32_t>(row[2].toLongLong())}].push_back(
+                row[0].toString());
+    }
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(aside, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+
+    std::map<Key, std::vector<fs::path>> kept;
+    std::vector<fs::path> removed;
+    for (const fs::path& file : files) {
+        const std::optional<signal_file::Check> content = ContentOf(file);
+        if (!content)
+            continue;
+        const Key key{content->length, content->crc};
+        bool elsewhere = false;
+        for (const fs::path& other : kept[key])
+            elsewhere = elsewhere || SameBytes(file, other);
+        const auto named = stored.find(key);
+        for (std::size_t i = 0; !elsewhere && named != stored.end() && i < named->second.size(); ++i)
+            elsewhere = SameBytes(file, folder / (prefix + named->second[i]).toStdString());
+        if (!elsewhere) {
+            kept[key].push_back(file);
+            continue;
+        }
+        std::error_code error;
+        if (fs::remove(file, error)) {
+            zave::log::Info("the set-aside signal file " + file.string() + " went: its bytes are kept elsewhere");
+            removed.push_back(file);
+        }
+    }
+    return removed;
 }
 
 bool OldEnough(const fs::path& file, std::chrono::seconds minimumAge)
@@ -141,6 +234,11 @@ SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& db, std::chrono::secon
             else
                 outcome.restored.push_back(current);
         }
+    }
+    try {
+        outcome.removedCopies = RemoveSetAsideCopies(db, folder, prefix, aside);
+    } catch (const CDBException& e) {
+        zave::log::Warning("the set-aside folder keeps its copies: " + e.m_strError.toStdString());
     }
     return outcome;
 }

@@ -103,6 +103,15 @@ public:
         m_check.length += static_cast<std::int64_t>(bytes.size());
         return true;
     }
+    // The file handed over still open, its writing to the disk started: the caller makes it
+    // durable (fsync) and closes it, so that the disk writes it while the next file is made.
+    int Release()
+    {
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // The file whole on the disk and closed.
     bool Finish()
     {
@@ -162,8 +171,11 @@ void CDB_DataEstudios::DoFieldExchange(CFieldExchange& fx)
 }
 
 BOOL CDB_DataEstudios::WriteNewSignalFile(const TStageData& stage, int fileNumber, ISamplerBlocks* sampler,
-                                          signal_file::Check& check, QString* error, bool* cannotCreate)
+                                          signal_file::Check& check, QString* error, bool* cannotCreate,
+                                          int* openFile)
 {
+    if (openFile)
+        *openFile = -1;
     if (cannotCreate)
         *cannotCreate = false;
     const QString name = SignalFileName(fileNumber);
@@ -190,7 +202,9 @@ BOOL CDB_DataEstudios::WriteNewSignalFile(const TStageData& stage, int fileNumbe
         const int start = stage.m_nFirstFrame + i * kChunkFrames;
         const int count = i == chunks ? stage.m_nEndFrame - start : kChunkFrames;
         if (count > 0) {
-            buffer.assign(static_cast<std::size_t>(count) * kWordsPerFrame, 0);
+            // Filled whole by the sampler: grown once, never cleared again.
+            if (buffer.size() < static_cast<std::size_t>(count) * kWordsPerFrame)
+                buffer.resize(static_cast<std::size_t>(count) * kWordsPerFrame);
             const HRESULT hr = sampler ? sampler->GetRTBlock(static_cast<UINT>(start) * kWordsPerFrame, buffer.data(),
                                                              static_cast<UINT>(count) * kWordsPerFrame)
                                        : -1;
@@ -203,11 +217,7 @@ BOOL CDB_DataEstudios::WriteNewSignalFile(const TStageData& stage, int fileNumbe
                                  .arg(start + count - 1);
                 return FALSE;
             }
-            signal_file::Frame frame;
-            for (int f = 0; f < count; ++f) {
-                std::memcpy(frame.data(), buffer.data() + static_cast<std::size_t>(f) * kWordsPerFrame, sizeof(frame));
-                signal_file::AppendCompactFrame(bytes, frame);
-            }
+            signal_file::AppendCompactFrames(bytes, buffer.data(), static_cast<std::size_t>(count));
         }
         if (bytes.empty())
             continue;
@@ -220,6 +230,12 @@ BOOL CDB_DataEstudios::WriteNewSignalFile(const TStageData& stage, int fileNumbe
         }
         bytes.clear();
         zave::database::SaveStep();
+    }
+    if (openFile) {
+        check = file.GetCheck();
+        *openFile = file.Release();
+        zave::database::SaveStep();
+        return TRUE;
     }
     if (!file.Finish()) {
         file.Discard();
@@ -430,7 +446,7 @@ void CDB_DataEstudios::DeleteSignalFiles(int studyId)
     Close();
 }
 
-void CDB_DataEstudios::RemoveSignalFiles(const std::vector<QString>& names)
+void CDB_DataEstudios::RemoveSignalFiles(const std::vector<QString>& names, const std::function<void()>& afterEach)
 {
     const QString dataDir = ReadDataDirSetting();
     for (const QString& name : names) {
@@ -449,6 +465,8 @@ void CDB_DataEstudios::RemoveSignalFiles(const std::vector<QString>& names)
         fs::remove(SignalFilePath(dataDir, name), ec);
         if (ec)
             zave::log::Warning("the signal file " + name.toStdString() + " could not be removed: " + ec.message());
+        if (afterEach)
+            afterEach();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <zave/log.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -80,6 +81,7 @@ public:
     NewSignalFiles& operator=(const NewSignalFiles&) = delete;
     ~NewSignalFiles()
     {
+        CloseAll();
         if (m_kept)
             return;
         for (const fs::path& path : m_paths) {
@@ -88,20 +90,34 @@ public:
         }
     }
 
+    // The file is written and its way to the disk started; Sync makes every file durable.
     signal_file::Check Write(const TStageData& stage, const QString& dataDir, int fileNumber,
                              ISamplerBlocks* sampler)
     {
         const fs::path path = SignalFilePath(dataDir, SignalFileName(fileNumber));
         signal_file::Check check;
         QString error;
-        if (!CDB_DataEstudios(&m_db).WriteNewSignalFile(stage, fileNumber, sampler, check, &error))
+        int fd = -1;
+        if (!CDB_DataEstudios(&m_db).WriteNewSignalFile(stage, fileNumber, sampler, check, &error, nullptr, &fd))
             throw SaveFailure{error};
         m_paths.push_back(path);
+        m_open.push_back(fd);
         return check;
     }
-    // The names of the files in their folder on the disk.
-    void Sync() const
+    // Every file whole on the disk, then their names in their folder: the disk writes the
+    // files together rather than one after the other.
+    void Sync()
     {
+        for (std::size_t i = 0; i < m_open.size(); ++i) {
+            if (::fsync(m_open[i]) != 0) {
+                const int error = errno;
+                throw SaveFailure{QStringLiteral("The signal file %1 could not be written to the disk: %2")
+                                      .arg(QString::fromStdString(m_paths[i].string()),
+                                           QString::fromStdString(std::generic_category().message(error)))};
+            }
+        }
+        if (!CloseAll())
+            throw SaveFailure{QStringLiteral("The signal files could not be closed")};
         if (!m_paths.empty() && !SyncFolder(m_paths.front().parent_path()))
             throw SaveFailure{QStringLiteral("The signal folder %1 could not be written to the disk")
                                   .arg(QString::fromStdString(m_paths.front().parent_path().string()))};
@@ -120,8 +136,18 @@ public:
     void Keep() { m_kept = true; }
 
 private:
+    bool CloseAll()
+    {
+        bool closed = true;
+        for (int fd : m_open)
+            closed = ::close(fd) == 0 && closed;
+        m_open.clear();
+        return closed;
+    }
+
     CZaveDatabase& m_db;
     std::vector<fs::path> m_paths;
+    std::vector<int> m_open;  // descriptors of the files not yet made durable
     bool m_kept = false;
 };
 
@@ -327,24 +353,9 @@ void CEstudios::ReplaceFileRow(int studyId, const QString& oldName, const QStrin
 
 void CEstudios::RemoveReplacedFiles(const std::vector<QString>& names)
 {
-    const QString dataDir = ReadDataDirSetting();
-    for (const QString& name : names) {
-        try {
-            // Another study's row may name a file of that name (a database copied from
-            // elsewhere): then it stays.
-            if (IsNamedByARow(*m_pDatabase, name))
-                continue;
-        } catch (const CDBException& e) {
-            zave::log::Warning("the replaced signal file " + name.toStdString() + " stays: " + e.m_strError.toStdString());
-            continue;
-        }
-        std::error_code ec;
-        fs::remove(SignalFilePath(dataDir, name), ec);
-        if (ec)
-            zave::log::Warning("the replaced signal file " + name.toStdString() + " could not be removed: " +
-                               ec.message());
-        zave::database::SaveStep();
-    }
+    // Another study's row may name a file of that name (a database copied from elsewhere):
+    // then it stays.
+    CDB_DataEstudios(m_pDatabase).RemoveSignalFiles(names, [] { zave::database::SaveStep(); });
 }
 
 namespace zave::database {

@@ -270,6 +270,21 @@ TEST_P(SaveKillTest, FilesNoRowNamesAreSetAsideOnlyWhenOldEnoughAndNeverDeleted)
     const SetAsideOutcome again = SetAsideUnnamedSignalFiles(db_);
     EXPECT_EQ(again.setAside, std::vector<fs::path>{aside / "00009001.2"});
     EXPECT_TRUE(fs::exists(aside / "00009001"));
+
+    // The folder keeps one copy of each content: a repeat of a file set aside, and a copy of a
+    // stored study's file, go; what only the folder holds stays.
+    write("00009005", "orphan again");
+    age("00009005");
+    write("00009006", storedBytes);
+    age("00009006");
+    write("00009007", storedBytes.substr(0, storedBytes.size() - 1) + char(storedBytes.back() ^ 1));
+    age("00009007");
+    const SetAsideOutcome third = SetAsideUnnamedSignalFiles(db_);
+    EXPECT_EQ(std::set<fs::path>(third.removedCopies.begin(), third.removedCopies.end()),
+              (std::set<fs::path>{aside / "00009005", aside / "00009006"}));
+    for (const char* name : {"00009001", "00009001.2", "00009007", "00009004.previous"})
+        EXPECT_TRUE(fs::exists(aside / name)) << name;
+    EXPECT_FALSE(OpenSignal(study).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SaveKillTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),

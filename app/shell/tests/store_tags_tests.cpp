@@ -186,6 +186,12 @@ TEST_F(ShellFixture, TheTagListAddsRemovesAndGoesToTags)
     ASSERT_EQ(list->GetCount(), 2);
     EXPECT_EQ(list->GetList()->item(0, 1)->text(), "0:01:01:001");
 
+    // A description typed over in the list is the tag's, and the study is changed.
+    document->SetModifiedFlag(FALSE);
+    list->GetList()->item(1, 0)->setText(QStringLiteral("Recovery"));
+    EXPECT_EQ(document->GetCaptures()[1]->GetDescription(), "Recovery");
+    EXPECT_TRUE(document->IsModified());
+
     list->GetList()->selectRow(0);
     EXPECT_TRUE(Enabled(frame, CCapturesFrameWnd::kGoToCommand));
     frame->OnCommand(CCapturesFrameWnd::kGoToCommand);

@@ -2,6 +2,7 @@
 
 #include "shell_fixture.h"
 
+#include "database/database_error.h"
 #include "zave/analysis/ergo_plot.h"
 #include "zave/core/frame_messages.h"
 #include "zave/docview/main_thread.h"
@@ -14,6 +15,7 @@
 #include "zave/shell/status_splash.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QRadioButton>
 
@@ -208,6 +210,29 @@ TEST_F(ShellFixture, DeviceNoticesAreShownAfterTheDialogThatIsUp)
     };
     dialog.exec();
     EXPECT_EQ(dialogUpAtNotice, std::vector<bool>{false});
+}
+
+TEST_F(ShellFixture, DatabaseFailuresAreShownOnceInTheChosenLanguageFromAnyThread)
+{
+    Start("ZAVE-Esp");
+    const std::size_t before = app->messages.size();
+    // A burst from a worker thread and the main thread: one message box, each text once.
+    std::thread worker([] {
+        ReportDatabaseError(QStringLiteral("disk I/O error"), QStringLiteral("InsertStageRow"));
+        ReportDatabaseError(QStringLiteral("disk I/O error"), QStringLiteral("InsertStageRow"));
+    });
+    worker.join();
+    ReportDatabaseError(QStringLiteral("out of memory"));
+    EXPECT_EQ(app->messages.size(), before);  // shown from the event loop, not inside the failing call
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app->messages.size(), before + 1);
+    EXPECT_EQ(app->messages.back(), "La base de datos informó un problema:\ndisk I/O error\nout of memory");
+    EXPECT_EQ(app->messageTypes.back(), UINT(MB_OK | MB_ICONSTOP));
+
+    // A later failure is told again.
+    ReportDatabaseError(QStringLiteral("disk I/O error"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->messages.size(), before + 2);
 }
 
 }  // namespace

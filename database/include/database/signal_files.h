@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ inline constexpr int kCompactFrameBytes = 16;
 
 // The 16 bytes of a compact frame.
 void AppendCompactFrame(std::string& out, const Frame& frame);
+// The same for `count` full frames of 16 words one after the other.
+void AppendCompactFrames(std::string& out, const std::int16_t* frames, std::size_t count);
 // A full frame rebuilt from the 16 bytes of a compact frame: the eight stored words in their
 // places, the derived leads computed from them, word 15 zero.
 Frame RebuildCompactFrame(const unsigned char* bytes);
@@ -94,9 +97,12 @@ public:
     // Writes one stage's compact file "%08d" of the file number under a name nothing has yet (a
     // file already there is never replaced: FALSE), flushed to the disk, and gives its length
     // and checksum. No row is recorded. On failure nothing of the file stays; `error` says why
-    // and `cannotCreate` whether the file could not even be made.
+    // and `cannotCreate` whether the file could not even be made. With `openFile` the file is
+    // not flushed here: its writing to the disk is started and its descriptor handed over, and
+    // the caller must fsync and close it (and remove the file when that fails).
     BOOL WriteNewSignalFile(const TStageData& stage, int fileNumber, ISamplerBlocks* sampler,
-                            signal_file::Check& check, QString* error = nullptr, bool* cannotCreate = nullptr);
+                            signal_file::Check& check, QString* error = nullptr, bool* cannotCreate = nullptr,
+                            int* openFile = nullptr);
     // Records the row of a written file with its length and checksum, in the modes of
     // WriteStageFile. FALSE when the row went to the pending file after the database refused it.
     BOOL RecordSignalRow(int stageKey, int studyId, const QString& name, const signal_file::Check& check,
@@ -117,8 +123,9 @@ public:
     BOOL ReadFullStageFiles(int studyId, TStudyData& study, ISamplerBlocks* sampler);
     // Removes the files of a study; files already gone are no failure.
     void DeleteSignalFiles(int studyId);
-    // Removes the named signal files that no row names any more.
-    void RemoveSignalFiles(const std::vector<QString>& names);
+    // Removes the named signal files that no row names any more; afterEach runs after each
+    // file that was looked at.
+    void RemoveSignalFiles(const std::vector<QString>& names, const std::function<void()>& afterEach = {});
     // The EtapaID of the study's row for the file "%08d" of the number, -1 when none.
     // Database failures reach the caller.
     int FindStageOfFile(int fileNumber, int studyId);
@@ -145,6 +152,7 @@ QString SignalFileName(int fileNumber);
 struct SetAsideOutcome {
     std::vector<std::filesystem::path> setAside;  // where each file set aside went
     std::vector<std::filesystem::path> restored;  // copies an older save left aside, put back
+    std::vector<std::filesystem::path> removedCopies;  // set-aside files whose bytes another file keeps
     QString error;                                // why the sweep did not run, when it did not
 };
 
@@ -156,6 +164,7 @@ inline constexpr const char* kSetAsideFolder = "set-aside";
 // kSetAsideFolder below it, never deleted (with a shared database another workstation may
 // still be saving them, so a file younger than minimumAge is left where it is). A copy
 // "<name>.previous" that an older version's unfinished save left aside is put back when its
-// file is missing, and otherwise set aside too.
+// file is missing, and otherwise set aside too. The folder keeps one copy of each content: a
+// file set aside whose bytes a named signal file or another set-aside file holds goes.
 SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& database,
                                            std::chrono::seconds minimumAge = std::chrono::hours(1));

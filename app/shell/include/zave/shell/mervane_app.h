@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+class CDatabaseMessageBoard;
 class CDeviceNoticeBoard;
 class CMainFrame;
 class CMervaneDoc;
@@ -102,6 +103,8 @@ private:
     std::unique_ptr<QObject> m_MessageFilter;
     // Shows the exercise devices' notices to the user (from start-up to exit).
     std::unique_ptr<CDeviceNoticeBoard> m_DeviceNotices;
+    // Shows the database layer's failures to the user (from start-up to exit).
+    std::unique_ptr<CDatabaseMessageBoard> m_DatabaseMessages;
     int m_StartupExitCode = 0;
     // Settings files damaged later in the run (another program wrote one) are met whenever a
     // setting of theirs is next read, on any thread; the user hears of them from this timer.

@@ -96,6 +96,8 @@ public:
     // A double click on the caption: rolled up to the caption, then 80 x 130, alternately.
     void ToggleRolledUp();
     BOOL IsRolledUp() const { return rolledUp_; }
+    // Where a description the user edited in place goes (row, new text).
+    std::function<void(int, const std::string&)> onDescriptionEdited;
 
 protected:
     bool event(QEvent* event) override;
@@ -105,6 +107,7 @@ private:
     QWidget* bar_ = nullptr;
     QTableWidget* table_ = nullptr;
     BOOL rolledUp_ = FALSE;
+    bool filling_ = false;  // rows being added are not edits
 };
 
 // A floating frame holding the properties dialog of one channel, shown and hidden by the
