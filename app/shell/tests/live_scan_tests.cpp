@@ -252,7 +252,7 @@ TEST_F(LiveScan, AStoppedRampTestLeavesTheNextTestsTreadmillAlone)
     ASSERT_TRUE(frame->SendCommand(CMervaneDoc::kScanStopCommand));
     EXPECT_TRUE(WaitFor([&] { return !ramp->IsRampRunning(); }, 30000));
 
-    app->yesNoAnswer = IDNO;  // the stopped study is not kept
+    app->yesNoAnswer = IDYES;  // the stopped study, too short to save, is let go
     frame->SendCommand(ID_FILE_NEW);
     ChoosePatient();
     zave::exercise::DocumentDeviceControl& control = document->GetDocumentDeviceControl();

@@ -20,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QSlider>
@@ -401,8 +402,10 @@ TEST_F(Preview, PrintsAskedForDuringAPreviewWaitForItToClose)
 
     study.displayedSamples = 50000;  // the test goes on
     study.reads.clear();
+    // The next preview may take the closed one's address: what counts is that one went.
+    const QPointer<CPrintPreviewWnd> closed(preview);
     preview->close();
-    ASSERT_TRUE(WaitFor([&] { return commands.GetPreview() != nullptr && commands.GetPreview() != preview; }))
+    ASSERT_TRUE(WaitFor([&] { return closed.isNull() && commands.GetPreview() != nullptr; }))
         << "the picture's preview follows the print";
     EXPECT_TRUE(QFileInfo::exists(host.pdf));
     EXPECT_EQ(host.statuses.back(), "The pages were written to " + host.pdf.toStdString());
