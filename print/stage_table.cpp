@@ -3,6 +3,7 @@
 // METs at the end of each stage.
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/print/print_menu_view.h"
 #include "zave/print/stage_table_rows.h"
 
@@ -66,7 +67,7 @@ std::vector<TStageTableRow> BuildStageTableRows(const std::vector<TErgoEvent>& e
         const TErgoEvent& end = events[static_cast<size_t>(l)];
         TStageTableRow row;
         row.columns[0] = FormatCLocale("  %-10s", ElapsedText(end.time, origin).c_str());
-        row.columns[1] = FormatCLocale(" %-20s", m.name.c_str());
+        row.columns[1] = FormatCLocale(" %-20s", zave::stage_names::StageDisplayName(m.name).c_str());
         if (m.stage >= 0) {
             const bool rateKnown = end.heartRate <= kMaxHeartRate;
             row.columns[2] = FormatCLocale(" %9s", m.loadText.c_str());
@@ -189,7 +190,7 @@ void CPrintMenuView::DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t)
         dc->TextOut(width + valueShift, y, value);
     };
     pair(2222, 700, 1000, -t - 2400, m_Study.GetOperator());
-    pair(2195, 10300, 10400, -t - 2400, m_Study.GetErgoProtocolName());
+    pair(2195, 10300, 10400, -t - 2400, zave::stage_names::ProtocolDisplayName(m_Study.GetErgoProtocolName()));
     pair(2224, 700, 1000, -t - 2900, m_Study.GetReferringPhysician());
     pair(2196, 10300, 10400, -t - 2900, m_Study.GetDescription());
 

@@ -1,6 +1,7 @@
 #include "zave/analysis/ergo_results_table.h"
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,7 @@ std::vector<ResultsRow> ErgoResultsTable::Build(const std::vector<TErgoEvent>& e
         const TErgoEvent& closing = events[i];
         ResultsRow& r = rows[row - 1];
         r.cells[kTime] = Cell(FormatStageTime(closing.time, settings.testStartTime));
-        r.cells[kStage] = Cell(opening.name);
+        r.cells[kStage] = Cell(zave::stage_names::StageDisplayName(opening.name));
         r.cells[kLoad] = Cell(opening.loadText);
         if (opening.stage >= 0) {
             r.cells[kHeartRate] = Cell(std::to_string(closing.heartRate <= 500 ? closing.heartRate : 0), true);

@@ -1,6 +1,7 @@
 #include "zave/exercise/ui/blood_pressure.h"
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/exercise/ui/ui_ids.h"
 #include "zave/exercise/ui/ui_support.h"
 
@@ -10,8 +11,10 @@ namespace {
 
 // Names of the basal rows of the stage table; they are stored with the study, so they stay as
 // the program has always written them.
-constexpr const char* kBasalRowNames[3] = {"Basal Acostado", "Basal Sentado", "Basal Parado"};
-constexpr const char* kBasalRowName = "Basal";
+namespace stage_names = zave::stage_names;
+constexpr const char* kBasalRowNames[3] = {stage_names::kBasalLying, stage_names::kBasalSeated,
+                                           stage_names::kBasalStanding};
+constexpr const char* kBasalRowName = stage_names::kBasal;
 
 std::string ParseIntMessage() { return FormatResourceString(IDS_PARSE_INT); }
 
@@ -93,7 +96,7 @@ std::vector<PressureReading> BasalStartReadings(const BasalValues& values, const
 
 PressureReading EndTestReading(int systolic, int diastolic, int stage, int time)
 {
-    return {systolic, diastolic, stage, FormatResourceString(IDS_TEST_COMPLETED), time, {}, -1};
+    return {systolic, diastolic, stage, zave::stage_names::kTestCompleted, time, {}, -1};
 }
 
 }  // namespace zave::exercise::ui
