@@ -162,7 +162,7 @@ void CMervaneDoc::OpenDatabase()
     }
     if (opened != CZaveDatabase::StartResult::Opened) {
         zave::log::Error("the database cannot be opened: " + m_Database.LastError().toStdString());
-        AfxMessageBox(kDatabaseOpenFailedText, MB_OK | MB_ICONSTOP);
+        AfxMessageBox(FormatResourceString(kDatabaseOpenFailedText), MB_OK | MB_ICONSTOP);
         EndProcess(kDatabaseFailureExitCode);
     }
     // The structure of an older database is brought up to date (or a new one made) before
@@ -171,7 +171,7 @@ void CMervaneDoc::OpenDatabase()
     SchemaUpgradeWindow window;
     const SchemaUpgradeOutcome outcome = ::TestAndUpdate(m_Database, &window);
     if (!outcome.ok) {
-        AfxMessageBox(std::string(kDatabaseUpgradeFailedText) + "\n\n" + outcome.failure.toStdString(),
+        AfxMessageBox(FormatResourceString(kDatabaseUpgradeFailedText) + "\n\n" + outcome.failure.toStdString(),
                       MB_OK | MB_ICONSTOP);
         EndProcess(kDatabaseFailureExitCode);
     }
@@ -328,7 +328,7 @@ zave::com::ComPtr<ISampler> CMervaneDoc::CreateSampler()
         hr = unknown.As(sampler);
     if (FAILED(hr) || !sampler) {
         zave::log::Error("the sampler cannot be created: " + zave::com::HresultToString(hr));
-        AfxMessageBox(kSamplerMissingText + (" (" + zave::com::HresultToString(hr) + ")"), MB_OK | MB_ICONSTOP);
+        AfxMessageBox(FormatResourceString(kSamplerMissingText, zave::com::HresultToString(hr).c_str()), MB_OK | MB_ICONSTOP);
         return {};
     }
     return sampler;

@@ -114,13 +114,12 @@ public:
     // Texts and values of the study document.
     static constexpr UINT kFullDisclosureExitText = 2620;   // "Se saldrá del Full Disclosure"
     static constexpr UINT kDatabaseMissingText = 2766;  // "The database file '%s' is missing. ..."
-    static constexpr const char* kDatabaseOpenFailedText = "No se puede abrir la base de datos";
-    static constexpr const char* kDatabaseUpgradeFailedText = "No se pudo actualizar la base de datos";
+    static constexpr UINT kDatabaseOpenFailedText = 5410;     // "The database cannot be opened"
+    static constexpr UINT kDatabaseUpgradeFailedText = 5411;  // "The database could not be updated"
     // The window shown while the database check at start changes the database.
     static constexpr UINT kUpgradeCaptionText = 3050;  // "Updating the database"
     static constexpr UINT kUpgradeMessageText = 3051;  // "The database is being updated ..."
-    static constexpr const char* kSamplerMissingText =
-        "The acquisition sampler could not be created: the scan commands stay disabled.";
+    static constexpr UINT kSamplerMissingText = 5412;  // "... the scan commands stay disabled. (%s)"
     // The exit code of a program that cannot open or prepare its database.
     static constexpr int kDatabaseFailureExitCode = 3;
     // The exit code when the New Study dialog is left without OK.
@@ -567,9 +566,7 @@ public:
     static constexpr UINT kDropUnsavableText = 5103;
     // Open Study read the study's rows but not its signal: "... %s ..." with the reasons.
     static constexpr UINT kStudySignalUnreadText = 5104;
-    static constexpr const char* kStudyNotSavedText =
-        "The study could not be saved: %s\n\nThe recording is still in memory and nothing stored "
-        "before has changed. Save it again before closing the study.";
+    static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
     // The save's values of a new study: nothing saved yet.
     void ResetStudySave();
     int GetSaveCounter() const { return m_SaveCounter; }

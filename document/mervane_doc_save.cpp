@@ -94,7 +94,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     DWORD lastR = lastQrs;
     SamplerBlocks sampler(GetSampler());
     if (!writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning())) {
-        AfxMessageBox(FormatCLocale(kStudyNotSavedText, writer.m_strSaveError.toStdString().c_str()),
+        AfxMessageBox(FormatResourceString(kStudyNotSavedText, writer.m_strSaveError.toStdString().c_str()),
                       MB_OK | MB_ICONSTOP);
         return FALSE;
     }

@@ -5,6 +5,7 @@
 
 #include "print_texts.h"
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/log.h"
 #include "zave/print/print_menu_view.h"
 #include "zave/print/print_planning.h"
@@ -64,7 +65,7 @@ std::vector<std::string> InProgressStageNames(const std::optional<std::vector<st
         else if (r == 2)
             names.push_back(ResText(kPreEffortText));
         else if (r <= k)
-            names.push_back((*descriptions)[static_cast<size_t>(r - 2)]);
+            names.push_back(zave::stage_names::StageDisplayName((*descriptions)[static_cast<size_t>(r - 2)]));
         else
             names.push_back(ResText(kRecoveryText));
     }
@@ -76,7 +77,7 @@ std::vector<std::string> FinishedStageNames(const std::vector<TErgoEvent>& event
     std::vector<std::string> names;
     for (int r = 1; r <= kRows; ++r) {
         if (r <= eventRows && static_cast<size_t>(r - 1) < events.size())
-            names.push_back(events[static_cast<size_t>(r - 1)].name);
+            names.push_back(zave::stage_names::StageDisplayName(events[static_cast<size_t>(r - 1)].name));
         else
             names.push_back(ResText(kNoDataText));
     }

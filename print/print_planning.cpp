@@ -4,7 +4,7 @@
 #include "zave/print/print_planning.h"
 #include "zave/print/print_menu_view.h"
 
-#include "zave/resources.h"
+#include "zave/core/stage_names.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,18 +13,6 @@ namespace zave::print {
 
 namespace {
 
-constexpr unsigned kRecoveryText = 2399;       // "Recuperacion"
-constexpr unsigned kTrackRecoveryText = 2400;  // "Recuperacion de Pista"
-constexpr unsigned kCompletedText = 2409;      // "Estudio completado"
-// The names the exercise gives the reading and the stage change that end a test.
-constexpr unsigned kTestCompletedTexts[] = {2094, 2096};
-
-bool NameIs(const std::string& name, unsigned id)
-{
-    const std::optional<std::string> text = zave::resources::LoadString(id);
-    return text && !text->empty() && *text == name;
-}
-
 // Selection rows of the configuration's per-stage arrays.
 constexpr int kSelectionRows = TConfigPrint::kStageRows;
 
@@ -32,15 +20,9 @@ int Clamp(long long value, int low, int high) { return static_cast<int>(std::cla
 
 }  // namespace
 
-bool IsRecoveryEventName(const std::string& name) { return NameIs(name, kRecoveryText) || NameIs(name, kTrackRecoveryText); }
+bool IsRecoveryEventName(const std::string& name) { return zave::stage_names::IsRecovery(name); }
 
-bool IsCompletionEventName(const std::string& name)
-{
-    if (NameIs(name, kCompletedText))
-        return true;
-    return std::any_of(std::begin(kTestCompletedTexts), std::end(kTestCompletedTexts),
-                       [&](unsigned id) { return NameIs(name, id); });
-}
+bool IsCompletionEventName(const std::string& name) { return zave::stage_names::IsCompletion(name); }
 
 int CountEffortEvents(const std::vector<TErgoEvent>& events)
 {

@@ -3,6 +3,7 @@
 // beat and of the test.
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/print/print_menu_view.h"
 
 #include "print_texts.h"
@@ -95,8 +96,8 @@ void CPrintMenuView::DrawStageLineTexts(CDC* dc, const RECT& box, int e, int eve
 
     at(0, FormatResourceString(2213, reading ? FormatCLocale("%d", reading->systolic).c_str() : " "));
     at(2, FormatResourceString(2214, reading ? FormatCLocale("%d", reading->diastolic).c_str() : " "));
-    at(4, m_Study.GetErgoProtocolName());
-    at(6, stage ? stage->name : std::string());
+    at(4, zave::stage_names::ProtocolDisplayName(m_Study.GetErgoProtocolName()));
+    at(6, stage ? zave::stage_names::StageDisplayName(stage->name) : std::string());
     if (stage && !last && stage->mets >= 0) {
         const double mets = stage->mets / 10.0;
         const std::string text = m_Study.GetPreferedMET()

@@ -3,6 +3,7 @@
 // METs at the end of each stage.
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/print/print_menu_view.h"
 #include "zave/print/stage_table_rows.h"
 
@@ -54,7 +55,7 @@ std::vector<TStageTableRow> BuildStageTableRows(const std::vector<TErgoEvent>& e
     for (const TErgoEvent& e : events) {
         TStageTableRow row;
         row.columns[0] = FormatCLocale("  %-10s", ElapsedText(e.time, origin).c_str());
-        row.columns[1] = FormatCLocale(" %-20s", e.name.c_str());
+        row.columns[1] = FormatCLocale(" %-20s", zave::stage_names::StageDisplayName(e.name).c_str());
         if (e.stage < 0) {
             row.comment = true;
             row.columns[2] = FormatCLocale("%9s", e.loadText.c_str());
@@ -182,7 +183,7 @@ void CPrintMenuView::DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t)
         dc->TextOut(std::max(width + valueShift, labelEnd + kLabelGap), y, value);
     };
     pair(2222, 700, 1000, -t - 2400, m_Study.GetOperator());
-    pair(2195, 10300, 10400, -t - 2400, m_Study.GetErgoProtocolName());
+    pair(2195, 10300, 10400, -t - 2400, zave::stage_names::ProtocolDisplayName(m_Study.GetErgoProtocolName()));
     pair(2224, 700, 1000, -t - 2900, m_Study.GetReferringPhysician());
     pair(2196, 10300, 10400, -t - 2900, m_Study.GetDescription());
 

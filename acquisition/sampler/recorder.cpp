@@ -121,7 +121,7 @@ bool Recorder::StartRun()
     }
     library_.StopEcgAcq();
     const bool started = library_.StartEcgAcq() != 0;
-    Trace("Start Returnd %s\n", TrueFalse(started));
+    Trace("Start Returned %s\n", TrueFalse(started));
     run_ = std::make_shared<SamplingRun>(started);
     // A run whose library did not start has nothing to read: its worker would end at once.
     if (started)
@@ -146,7 +146,7 @@ HRESULT Recorder::EndSampling()
     }
     image_.Flush();
     const bool stopped = library_.StopEcgAcq() != 0;
-    Trace("Stop Returnd %s\n", TrueFalse(stopped));
+    Trace("Stop Returned %s\n", TrueFalse(stopped));
     return S_OK;
 }
 
@@ -279,7 +279,7 @@ void Recorder::Work(const std::shared_ptr<SamplingRun>& run)
             AppendBlock(*run, block);
             break;
         case TIMEOUT:
-            Trace("Timout\n");
+            Trace("Timeout\n");
             RestartLibrary(*run);
             break;
         case NO_DEVICE:

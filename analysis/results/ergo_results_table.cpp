@@ -1,6 +1,7 @@
 #include "zave/analysis/ergo_results_table.h"
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ std::vector<ResultsRow> ErgoResultsTable::Build(const std::vector<TErgoEvent>& e
         const TErgoEvent& event = events[k];
         ResultsRow& r = rows[k];
         r.cells[kTime] = Cell(FormatStageTime(event.time, settings.testStartTime));
-        r.cells[kStage] = Cell(event.name);
+        r.cells[kStage] = Cell(zave::stage_names::StageDisplayName(event.name));
         r.cells[kLoad] = Cell(event.loadText);
         if (event.stage < 0) {
             r.comment = true;

@@ -6,6 +6,7 @@
 #include "mervane_doc.h"
 #include "zave/analysis/ergo_plot.h"
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/docview/app.h"
 #include "zave/exercise/ergo_bar_rules.h"
 #include "zave/exercise/ergo_protocol.h"
@@ -29,8 +30,9 @@ constexpr int kLeastFramesBeforeTest = 15000;  // with the beat shown first, 15 
 constexpr LONG kClosingBeatFrame = 8000;
 constexpr UINT kNoRampRowText = 2430;  // "The ramp file has no row for this patient."
 constexpr UINT kNoPatientForRampText = 5000;  // "The patient's record could not be read: ..."
-// The name under which the choice offers the ramp built for the patient.
-constexpr const char* kRampChoice = "Protocolo Rampa";
+// The name under which the choice offers the ramp built for the patient: the key the print
+// configurations are looked up by; the list shows the language's name for it.
+constexpr const char* kRampChoice = zave::stage_names::kRampChoice;
 
 // Starts the exercise device with the stage the protocol stands at.
 void StartDevice(CMervaneDoc& document, CErgoProtocol& protocol)
@@ -94,7 +96,7 @@ void CMainFrame::OnStartTest()
         for (const auto& protocol : m_ErgoProtocols)
             if (protocol)
                 choice.AddProtocolName(protocol->GetName());
-        choice.AddProtocolName(kRampChoice);
+        choice.AddProtocolName(kRampChoice, zave::stage_names::ProtocolDisplayName(kRampChoice));
         if (choice.DoModal() != IDOK)
             return;
         const std::string name = choice.GetProtocolName();

@@ -35,6 +35,8 @@ using zave::widgets::ResString;
 
 namespace {
 
+constexpr UINT kCancelText = 5420;  // "Cancel"
+
 void UpdateAllViews(CMervaneDoc* document)
 {
     if (document)
@@ -231,6 +233,7 @@ CStaticChannelsGridDialog::CStaticChannelsGridDialog(QWidget* parent) : QDialog(
     table_->verticalHeader()->hide();
     layout->addWidget(table_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(ResString(kCancelText));
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

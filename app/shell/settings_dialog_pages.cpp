@@ -69,8 +69,8 @@ CPropTabFormat::CPropTabFormat(CMervaneDoc& document, int kind, QWidget* parent,
         if (after)
             grid->addWidget(after, at, 2);
     };
-    row(0, "label_layout", "Lead Distribution:", m_Layout, new QLabel(Text("label_columns_rows", "(colums:rows)"), this));
-    row(1, "label_rhythm", "Rythm Lead:", m_Rhythm);
+    row(0, "label_layout", "Lead Distribution:", m_Layout, new QLabel(Text("label_columns_rows", "(columns:rows)"), this));
+    row(1, "label_rhythm", "Rhythm Lead:", m_Rhythm);
     row(2, "label_first", "First Lead:", m_FirstLead);
     row(3, "label_scale", "Scale mm/mV", m_Scale);
     grid->setColumnStretch(3, 1);

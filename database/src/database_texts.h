@@ -27,6 +27,13 @@ inline constexpr unsigned kFileReadBackDiffers = 4492;     // %s file
 inline constexpr unsigned kLaudoLibraryNotLoaded = 4493;   // %s file
 // The names of the upgrade steps 1 to 4, in order.
 inline constexpr unsigned kStepNames = 4494;
+// Why a study save was not kept (shown inside the study's "not saved" message).
+inline constexpr unsigned kNoFreeFileNumbers = 5414;
+inline constexpr unsigned kSignalFolderNotSynced = 5415;   // %s folder
+inline constexpr unsigned kSignalFileNotCreated = 5416;    // %s file, %s why
+inline constexpr unsigned kSignalFramesMissing = 5417;     // %s file, %d first, %d last frame
+inline constexpr unsigned kSignalFileNotWritten = 5418;    // %s file, %s why
+inline constexpr unsigned kSignalFileNotSynced = 5419;     // %s file, %s why
 
 inline QString Text(unsigned id)
 {
@@ -57,6 +64,12 @@ inline QString Text(unsigned id, int n, const QString& a, const QString& b)
     const std::string first = a.toStdString();
     const std::string second = b.toStdString();
     return QString::fromStdString(FormatResourceString(id, n, first.c_str(), second.c_str()));
+}
+
+inline QString Text(unsigned id, const QString& a, int n1, int n2)
+{
+    const std::string first = a.toStdString();
+    return QString::fromStdString(FormatResourceString(id, first.c_str(), n1, n2));
 }
 
 inline QString Text(unsigned id, int n1, int n2, int n3, const QString& a)

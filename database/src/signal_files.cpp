@@ -6,6 +6,7 @@
 #include "database/pending_sql.h"
 #include "database/save_steps.h"
 
+#include "database_texts.h"
 #include "signal_file_loader.h"
 
 #include <zave/log.h>
@@ -187,8 +188,8 @@ BOOL CDB_DataEstudios::WriteNewSignalFile(const TStageData& stage, int fileNumbe
         if (cannotCreate)
             *cannotCreate = true;
         if (error)
-            *error = QStringLiteral("The signal file %1 cannot be created: %2")
-                         .arg(QString::fromStdString(path.string()), ErrnoText(file.Error()));
+            *error = dbtext::Text(dbtext::kSignalFileNotCreated, QString::fromStdString(path.string()),
+                                  ErrnoText(file.Error()));
         return FALSE;
     }
     zave::database::SaveStep();
@@ -211,10 +212,7 @@ BOOL CDB_DataEstudios::WriteNewSignalFile(const TStageData& stage, int fileNumbe
             if (hr < 0) {
                 file.Discard();
                 if (error)
-                    *error = QStringLiteral("The signal file %1 could not be written: the recording has no frames %2 to %3")
-                                 .arg(name)
-                                 .arg(start)
-                                 .arg(start + count - 1);
+                    *error = dbtext::Text(dbtext::kSignalFramesMissing, name, start, start + count - 1);
                 return FALSE;
             }
             signal_file::AppendCompactFrames(bytes, buffer.data(), static_cast<std::size_t>(count));
@@ -224,8 +222,8 @@ BOOL CDB_DataEstudios::WriteNewSignalFile(const TStageData& stage, int fileNumbe
         if (!file.Write(bytes)) {
             file.Discard();
             if (error)
-                *error = QStringLiteral("The signal file %1 could not be written: %2")
-                             .arg(QString::fromStdString(path.string()), ErrnoText(file.Error()));
+                *error = dbtext::Text(dbtext::kSignalFileNotWritten, QString::fromStdString(path.string()),
+                                      ErrnoText(file.Error()));
             return FALSE;
         }
         bytes.clear();
@@ -240,8 +238,8 @@ BOOL CDB_DataEstudios::WriteNewSignalFile(const TStageData& stage, int fileNumbe
     if (!file.Finish()) {
         file.Discard();
         if (error)
-            *error = QStringLiteral("The signal file %1 could not be written to the disk: %2")
-                         .arg(QString::fromStdString(path.string()), ErrnoText(file.Error()));
+            *error = dbtext::Text(dbtext::kSignalFileNotSynced, QString::fromStdString(path.string()),
+                                  ErrnoText(file.Error()));
         return FALSE;
     }
     check = file.GetCheck();

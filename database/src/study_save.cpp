@@ -6,6 +6,7 @@
 #include "database/save_steps.h"
 #include "database/signal_files.h"
 #include "database/study_records.h"
+#include "database_texts.h"
 
 #include "zave/exercise/ergo_event_table.h"
 
@@ -55,7 +56,7 @@ int FreeFileNumbers(CZaveDatabase& db, const QString& dataDir, int from, int cou
     int base = std::max(from, 1);
     for (;;) {
         if (base > kLastNumber - count)
-            throw SaveFailure{QStringLiteral("No free signal file numbers are left")};
+            throw SaveFailure{dbtext::Text(dbtext::kNoFreeFileNumbers)};
         int clash = -1;
         for (int i = 0; i < count && clash < 0; ++i) {
             const QString name = SignalFileName(base + i);
@@ -119,8 +120,8 @@ public:
         if (!CloseAll())
             throw SaveFailure{QStringLiteral("The signal files could not be closed")};
         if (!m_paths.empty() && !SyncFolder(m_paths.front().parent_path()))
-            throw SaveFailure{QStringLiteral("The signal folder %1 could not be written to the disk")
-                                  .arg(QString::fromStdString(m_paths.front().parent_path().string()))};
+            throw SaveFailure{dbtext::Text(dbtext::kSignalFolderNotSynced,
+                                           QString::fromStdString(m_paths.front().parent_path().string()))};
     }
     // Every file still in its folder: a folder removed since the files were written fails the
     // save before any row names them.

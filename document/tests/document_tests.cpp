@@ -306,7 +306,7 @@ TEST_F(DocumentFixture, WithoutASamplerTheScanCommandsStayDisabled)
     TestDocument& doc = Document();
     NewStudy();
     EXPECT_FALSE(doc.GetSampler());
-    EXPECT_TRUE(Contains(app.messages, CMervaneDoc::kSamplerMissingText));
+    EXPECT_TRUE(Contains(app.messages, "The acquisition sampler could not be created"));
     for (UINT command : CMervaneDoc::kScanCommands) {
         CCmdUI ui(command);
         doc.OnCmdMsg(command, CommandPhase::Update, &ui);
@@ -629,7 +629,7 @@ TEST(StudyProgram, EndsWithAnErrorCodeWhenTheDatabaseCannotBeOpened)
     const QString output = QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(process.exitCode(), CMervaneDoc::kDatabaseFailureExitCode) << output.toStdString();
-    EXPECT_TRUE(output.contains(QString::fromUtf8(CMervaneDoc::kDatabaseOpenFailedText))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("The database cannot be opened."))) << output.toStdString();
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(PtvDocumentTest, ARecordingStoppedBeforeTheFirstSaveIsFoundByProcessingAf
     // PROCESS before the scan ends waits for the end of the study.
     doc.SetLastQrsFrame(369000);
     doc.GetPtvRecording().OnPtvProcess();
-    EXPECT_EQ(app.messages.back(), "Debe esperar que finalice el estudio");
+    EXPECT_EQ(app.messages.back(), "Wait until the study has ended");
 
     // The test ends and Stop saves the study: the recording's folder is the study's now.
     doc.SetTestStarted();

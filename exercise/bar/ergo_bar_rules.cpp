@@ -3,6 +3,7 @@
 #include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"
+#include "zave/core/stage_names.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/registry.h"
 
@@ -106,7 +107,7 @@ void ErgoBarRules::SetProtocol(CErgoProtocol* protocol)
         return;
     protocol->Rewind();
     protocolName_ = protocol->GetName();
-    view_.SetControlText(kProtocolText, protocolName_);
+    view_.SetControlText(kProtocolText, zave::stage_names::ProtocolDisplayName(protocolName_));
     stageCount_ = protocol->GetStageCount();
     ShowStage(protocol->GetCurrentStageIndex());
     const std::lock_guard lock(timingLock_);
@@ -220,7 +221,7 @@ int ErgoBarRules::CurrentStageDurationMs() const
 void ErgoBarRules::ShowStage(int index)
 {
     const CErgoProtocolStage* stage = protocol_ ? protocol_->GetStage(index) : nullptr;
-    view_.SetControlText(kDescriptionText, stage ? stage->GetDescription() : std::string());
+    view_.SetControlText(kDescriptionText, stage ? zave::stage_names::StageDisplayName(stage->GetDescription()) : std::string());
     view_.SetControlText(kStageText, stage ? stage->GetLoadText() : std::string());
 }
 
@@ -251,7 +252,7 @@ void ErgoBarRules::AskStagePressure(int i, int t)
 {
     const CErgoProtocolStage* stage = protocol_ ? protocol_->GetStage(i) : nullptr;
     const std::string name = stage ? stage->GetDescription() : std::string();
-    if (const auto pressure = AskPressure(name)) {
+    if (const auto pressure = AskPressure(zave::stage_names::StageDisplayName(name))) {
         host_.AddPAEventAt({pressure->first, pressure->second, i, name, t,
                             stage ? stage->GetLoadShortText() : std::string(), StageMets(i)});
     }
@@ -279,8 +280,8 @@ void ErgoBarRules::StartTest()
             host_.AddPAEventAt(reading);
     }
     PrintRequest();
-    host_.AddStageChangeAt(basal, basalTime);
-    host_.AddStageChangeAt(kPreEffortEvent, t);
+    host_.AddStageChangeAt(zave::stage_names::kBasal, basalTime);
+    host_.AddStageChangeAt(zave::stage_names::kPreEffort, t);
 }
 
 void ErgoBarRules::NextStage(int advise)

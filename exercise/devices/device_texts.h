@@ -11,4 +11,7 @@ namespace zave::devices {
 // text when the table has none (no language library is loaded, as in tools).
 std::string TableText(UINT id, const char* english, const char* argument = nullptr);
 
+// "The serial port %s cannot be opened." (a driver that opens its one configured port).
+inline constexpr UINT kPortNotOpenedText = 5406;
+
 }  // namespace zave::devices

@@ -119,7 +119,7 @@ BOOL CTrackMaster::SetSpeed(float kmh)
         mph = kMinimumMph;
         // Shown before the command lock is taken: the notice waits for the user, and a Stop
         // meanwhile must still get through.
-        Notifier().ShowMessage(2290, TableText(2290, "The Track Master minimun speed is 1.5 mph"),
+        Notifier().ShowMessage(2290, TableText(2290, "The Track Master minimum speed is 1.5 mph"),
                                NoticeKind::Information);
     }
     auto lock = TakeCommandLock();

@@ -1,5 +1,6 @@
 #include "zave/devices/treadmill_digistress.h"
 
+#include "device_texts.h"
 #include "sender_thread.h"
 #include "zave/devices/device_frames.h"
 #include "zave/serial_port.h"
@@ -44,9 +45,9 @@ void CTreadmill_Digistress::OpenPortWith(PortSettings settings)
         return;
     }
     portNumber_ = -1;
-    char text[256];
-    std::snprintf(text, sizeof text, "Impossible to open Comm Port ( %s )", settings.portName.c_str());
-    Notifier().ShowMessage(0, text, NoticeKind::Error);
+    Notifier().ShowMessage(kPortNotOpenedText,
+                           TableText(kPortNotOpenedText, "The serial port %s cannot be opened.", settings.portName.c_str()),
+                           NoticeKind::Error);
 }
 
 int CTreadmill_Digistress::FindPort()

@@ -1,6 +1,7 @@
 #include "zave/exercise/ergo_protocol.h"
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/log.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr unsigned kTestCompletedText = 2096;  // "Test completed"
 
 // A ramp row without an interval would command the treadmill without pause.
 constexpr int kFallbackRampInterval = 1000;
@@ -185,7 +185,7 @@ void CErgoProtocol::EndTest()
     if (m_Type == kBicycle) {
         m_pHost->GetDeviceControl().SetBicycleLoad(0);
     }
-    RecordStageChange(FormatResourceString(kTestCompletedText));
+    RecordStageChange(zave::stage_names::kTestCompleted);
 }
 
 void CErgoProtocol::SendCurrentStage()

@@ -92,7 +92,7 @@ std::vector<PressureReading> BasalStartReadings(const BasalValues& values, const
 
 PressureReading EndTestReading(int systolic, int diastolic, int stage, int time)
 {
-    return {systolic, diastolic, stage, FormatResourceString(IDS_TEST_COMPLETED), time, {}, -1};
+    return {systolic, diastolic, stage, zave::stage_names::kTestCompleted, time, {}, -1};
 }
 
 }  // namespace zave::exercise::ui

@@ -17,10 +17,24 @@
 
 namespace zave::exercise::ui {
 
+void ProtocolChoice::AddProtocolName(std::string name, std::string shown)
+{
+    shown_.push_back(shown.empty() ? name : std::move(shown));
+    names_.push_back(std::move(name));
+}
+
+const std::string& ProtocolChoice::GetShownName(const std::string& name) const
+{
+    const auto found = std::find(names_.begin(), names_.end(), name);
+    return found == names_.end() ? name : shown_[static_cast<std::size_t>(found - names_.begin())];
+}
+
 std::vector<std::string> ProtocolChoice::GetSortedNames() const
 {
     std::vector<std::string> sorted = names_;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    std::stable_sort(sorted.begin(), sorted.end(), [this](const std::string& p, const std::string& q) {
+        const std::string& a = GetShownName(p);
+        const std::string& b = GetShownName(q);
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
             return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
         });
@@ -78,7 +92,7 @@ BOOL CSelectErgoProtocol::OnInitDialog()
 {
     m_NameList->clear();
     for (const std::string& name : m_Choice.GetSortedNames())
-        m_NameList->addItem(FromStd(name));
+        m_NameList->addItem(FromStd(m_Choice.GetShownName(name)), FromStd(name));
     m_NameList->setCurrentIndex(m_NameList->count() > 0 ? 0 : -1);
     m_PercentageList->setCurrentIndex(ProtocolChoice::kDefaultPercentageIndex);
     return TRUE;
@@ -86,7 +100,7 @@ BOOL CSelectErgoProtocol::OnInitDialog()
 
 void CSelectErgoProtocol::OnOK()
 {
-    if (m_Choice.Accept(m_NameList->currentText().toStdString(), m_NameList->currentIndex(),
+    if (m_Choice.Accept(m_NameList->currentData().toString().toStdString(), m_NameList->currentIndex(),
                         m_PercentageList->currentIndex()))
         QDialog::accept();
 }

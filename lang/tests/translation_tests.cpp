@@ -102,10 +102,11 @@ TEST(Translations, EnglishHoldsTheTextsOfStartUpAndTheSharedHelpers)
         EXPECT_EQ(res::EnglishString(id), eng.String(id)) << id;
 }
 
-TEST(Translations, FileKeysAndStageNamesAreTheSameInEveryLanguage)
+// Recorded stage names are keys of their own (core stage_names), not library texts.
+TEST(Translations, FindingsFileKeysAreTheSameInEveryLanguage)
 {
     const RawTables english = ReadRaw("ZAVE-Eng");
-    std::vector<unsigned> ids = {2399, 2400, 2409};
+    std::vector<unsigned> ids;
     for (unsigned id = 2535; id <= 2553; ++id)
         ids.push_back(id);  // findings-file section keys
     for (unsigned id = 2557; id <= 2575; ++id)

@@ -411,7 +411,7 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
         texts = line(1);
         EXPECT_EQ(texts.count("Time: 10:04"), c.tiempo ? 1u : 0u);
         EXPECT_EQ(texts.count("Test time: 10:10"), c.testTime ? 1u : 0u);
-        EXPECT_TRUE(texts.count("Estudio completado"));
+        EXPECT_TRUE(texts.count("Test completed")) << "the completion's name as the language shows it";
         EXPECT_TRUE(texts.count("SP: 125") && texts.count("DP: 78"));
         EXPECT_EQ(texts.size(), 4u + c.tiempo + c.testTime) << "SP, DP, protocol and stage name";
     }

@@ -146,18 +146,32 @@ TEST(PrintMenuStageRows, MapOntoTheSelectionsOfTheConfiguration)
             EXPECT_EQ(StageRowSelection(c.shape, row), index) << c.what << ", row " << row;
 }
 
+// The rows show the chosen language's names for the names the protocol file and the recorded
+// events hold ("Recuperacion", "Pre-Esfuerzo", "Prueba completada" of a study recorded in
+// Spanish); the stages a user named show as they are.
 TEST_F(PrintMenu, StageRowsAreNamedByTheProtocolOrByTheEvents)
 {
-    std::vector<std::string> expected = {"Basal Parado", "Pre esfuerzo", "Etapa 1", "Etapa 2",
-                                         "Etapa 3",      "Etapa 4",      "Etapa 5"};
-    expected.insert(expected.end(), 5, "Recuperacion");
+    std::vector<std::string> expected = {"Standing basal", "Pre-effort", "Etapa 1", "Etapa 2",
+                                         "Etapa 3",        "Etapa 4",    "Etapa 5"};
+    expected.insert(expected.end(), 5, "Recovery");
     expected.insert(expected.end(), 9, "- No data -");
     EXPECT_EQ(InProgressStageNames(site.GetProtocolStageDescriptions("Bruce")), expected);
 
     FinishTest();
-    expected = {"Basal", "Etapa 1", "Etapa 2", "Etapa 3", "Recuperacion", "Recuperacion"};
+    expected = {"Basal", "Etapa 1", "Etapa 2", "Etapa 3", "Recovery", "Recovery"};
     expected.insert(expected.end(), 15, "- No data -");
     EXPECT_EQ(FinishedStageNames(study.events, 6), expected) << "the completion gets no row";
+
+    std::vector<TErgoEvent> spanish = study.events;
+    spanish.insert(spanish.begin() + 1, spanish[1]);
+    spanish[1].name = "Pre-Esfuerzo";
+    spanish.back().name = "Prueba completada";
+    study.events = spanish;
+    EXPECT_EQ(PrintMenuRules(study, site).CurrentShape().eventRows, 7)
+        << "the completion recorded in Spanish ends the test";
+    expected.insert(expected.begin() + 1, "Pre-effort");
+    expected.pop_back();
+    EXPECT_EQ(FinishedStageNames(study.events, 7), expected);
 }
 
 // Ticks in the two recovery rows of a finished test land in K and K + 1; indices no row shows
@@ -227,7 +241,7 @@ TEST_F(PrintMenu, EditsGoToTheTemporaryConfigurationUntilApplied)
     site.yes = false;
     rules.Exit(grids);
     ASSERT_EQ(site.questions.size(), 1u);
-    EXPECT_EQ(site.questions[0], "Desea guardar los cambios?");
+    EXPECT_EQ(site.questions[0], "Do you want to save the changes?");
     EXPECT_FALSE(study.job.configChanged);
     EXPECT_EQ(ReadFile(ConfigFile("Bruce_A")), stored);
     rules.Exit(grids);
@@ -278,7 +292,7 @@ TEST_F(PrintMenu, GenerateAddsANamedConfigurationOfTheChosenProtocol)
     expected.ProtocolName = "Naughton";
     EXPECT_EQ(Load("Mi_menu"), expected);
     EXPECT_EQ(screen.protocol, "Naughton");
-    EXPECT_EQ(screen.stageNames[2], "Recuperacion") << "a protocol without stages of its own";
+    EXPECT_EQ(screen.stageNames[2], "Recovery") << "a protocol without stages of its own";
 
     screen = rules.Generate(screen.grids, "Bruce B", "Bruce");
     EXPECT_EQ(site.messages, (std::vector<std::string>{"A print configuration with this name already exists."}));
@@ -308,7 +322,7 @@ TEST_F(PrintMenu, DeleteRemovesTheCurrentConfigurationAfterAYes)
     site.yes = false;
     EXPECT_FALSE(rules.Delete());
     ASSERT_EQ(site.questions.size(), 1u);
-    EXPECT_EQ(site.questions[0], "esta seguro que desea \n eliminar la configuracion Bruce_A ");
+    EXPECT_EQ(site.questions[0], "Are you sure you want to \n delete the configuration Bruce_A?");
     EXPECT_EQ(ReadFile(ConfigFile("Bruce_A")), stored);
     EXPECT_EQ(Names().size(), 2u);
 
@@ -337,7 +351,7 @@ TEST_F(PrintMenu, AFinishedTestCountsItsPagesAndComesBackAsItsJobLeftIt)
     PrintMenuScreen screen = rules.Open();
     EXPECT_FALSE(screen.deleteEnabled);
     EXPECT_TRUE(screen.generateEnabled);
-    EXPECT_EQ(screen.stageNames[4], "Recuperacion");
+    EXPECT_EQ(screen.stageNames[4], "Recovery");
     EXPECT_EQ(screen.stageNames[6], "- No data -");
     EXPECT_EQ(rules.NewNameProtocols(), (std::vector<std::string>{"Bruce"}));
     // The default configuration: 12-lead pages of the first three events and the last effort

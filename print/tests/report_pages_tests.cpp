@@ -178,10 +178,10 @@ TEST_F(ReportPages, GroupsPrintTheirPhrasesInLinesPiecesOrParagraphs)
                   "n_Conclusion=1\r\nConclusion0=Prueba negativa\r\n");
     study.patient = Patient("Ana", "Souza");
     const std::vector<PageText> first = ReportPage(1);
-    const PageText* heading = FindText(first, "Histórico");
+    const PageText* heading = FindText(first, "History");
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->color, RGB(0, 0, 200));
-    const PageText* title = FindText(first, "Motivos del estudio");
+    const PageText* title = FindText(first, "Reasons for the study");
     const PageText* phrase = FindText(first, "Dolor precordial");
     const PageText* second = FindText(first, "Disnea");
     ASSERT_TRUE(title && phrase && second);
@@ -202,7 +202,9 @@ TEST_F(ReportPages, GroupsPrintTheirPhrasesInLinesPiecesOrParagraphs)
     EXPECT_EQ(piece->at.y - rest->at.y, 500);
     const PageText* conclusionTitle = FindText(page2, "Conclusion");
     const PageText* conclusion = FindText(page2, "Prueba negativa");
-    ASSERT_TRUE(conclusionTitle && conclusion && FindText(page2, "Conclusión"));
+    ASSERT_TRUE(conclusionTitle && conclusion);
+    // In English the group's heading and the section's title are both "Conclusion".
+    EXPECT_EQ(std::count_if(page2.begin(), page2.end(), [](const PageText& t) { return t.text == "Conclusion"; }), 2);
     EXPECT_EQ(conclusion->at.x, 1000);
     EXPECT_LT(conclusion->at.y, conclusionTitle->at.y) << "the pieces start under the title they would cross";
     EXPECT_EQ(FindText(page2, "Dolor precordial"), nullptr);
@@ -211,7 +213,7 @@ TEST_F(ReportPages, GroupsPrintTheirPhrasesInLinesPiecesOrParagraphs)
     const std::vector<PageText> paragraphs = ReportPage(1);
     const PageText* paragraph = FindText(paragraphs, "Dolor precordial Disnea ");
     ASSERT_NE(paragraph, nullptr) << "with the preference, one word-wrapped paragraph";
-    EXPECT_EQ(FindText(paragraphs, "Motivos del estudio")->at.y - paragraph->at.y, 500);
+    EXPECT_EQ(FindText(paragraphs, "Reasons for the study")->at.y - paragraph->at.y, 500);
 }
 
 TEST_F(ReportPages, AFileThatCannotBeReadLeavesTheReportOutAndIsToldOnce)

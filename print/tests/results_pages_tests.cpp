@@ -186,7 +186,7 @@ TEST_F(StageTablePage, TheBlockHasItsDetailsHeadersRowsAndGrid)
     EXPECT_EQ(at("   V'O2      "), (POINT{17200, -t - 4250}));
     EXPECT_EQ(at("      (mi/h-%)"), (POINT{7500, -t - 4750}));
     EXPECT_EQ(at(" (ml/min*Kg)"), (POINT{17500, -t - 4750}));
-    EXPECT_EQ(at(" (bmp)").x, 9900);
+    EXPECT_EQ(at(" (bpm)").x, 9900);
     // Rows: the comment row 50 lower than a stage row; oxygen uptake of 4.6 METs.
     const auto name = [](std::string text) { return " " + text.append(20 - text.size(), ' '); };
     EXPECT_EQ(at(name("Basal")).y, -t - 5250);

@@ -14,7 +14,7 @@ std::optional<QString> ImcText(double weightKg, double heightM)
     const double value = RoundHalfEven(weightKg * 100 / (heightM * heightM)) / 100;
     if (!std::isfinite(value))
         return std::nullopt;
-    return FloatToStr(value) + QStringLiteral(" %");
+    return FloatToStr(value) + QStringLiteral(" kg/m²");
 }
 
 QString PercentRise(int base, int maximum)

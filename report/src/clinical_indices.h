@@ -11,7 +11,7 @@
 namespace zave::report {
 
 // The body-mass index label: empty for a height of 0, otherwise weight / height^2 rounded to
-// two decimals and followed by " %". Nothing when the result is not a finite number.
+// two decimals and followed by its unit, " kg/m²". Nothing when the result is not a finite number.
 std::optional<QString> ImcText(double weightKg, double heightM);
 
 // Rise of the maximum over the base in whole percent; empty for a base of 0.

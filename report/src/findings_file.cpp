@@ -60,7 +60,7 @@ std::array<Sentence, 8> ComposeSentences(const TTranslate& tr, const SentenceInp
                                                  ",  " + T(39) + "= " + in.fcAlcanzada)},
         {"Comportamiento_FC1", when(PrintFC, in.porcFcAlcanzada + " " + T(40))},
         {"Capacidad_Fisica", when(PrintCapacidadFisica, in.capacityClass + ". " + T(110) + ": " + in.mets +
-                                                            " METs. " + "IMC: " + in.imc + "%.")},
+                                                            " METs. " + T(10) + ": " + in.imc + ".")},
         {"Analisis_ST", when(PrintST, in.stDirection + in.stConcavity)},
         {"Analisis_T", when(Print_T, in.tForm + in.tAmplitude + in.tPolarity)},
     }};

@@ -8,8 +8,8 @@ using namespace zave::report;
 
 TEST(ClinicalIndices, BodyMassIndex)
 {
-    EXPECT_EQ(ImcText(70, 1.75), QStringLiteral("22.86 %"));
-    EXPECT_EQ(ImcText(80, 1.8), QStringLiteral("24.69 %"));
+    EXPECT_EQ(ImcText(70, 1.75), QStringLiteral("22.86 kg/m²"));
+    EXPECT_EQ(ImcText(80, 1.8), QStringLiteral("24.69 kg/m²"));
     EXPECT_EQ(ImcText(70, 0), QString());
     EXPECT_EQ(ImcText(1e308, 1e-200), std::nullopt);
 }

@@ -148,7 +148,7 @@ TEST(FindingsFile, SentencesInEnglish)
     in.porcFcAlcanzada = QStringLiteral("94");
     in.capacityClass = QStringLiteral("Good");
     in.mets = QStringLiteral("10.5");
-    in.imc = QStringLiteral("24.69 %");
+    in.imc = QStringLiteral("24.69 kg/m²");
     in.stDirection = QStringLiteral("Horizontal         ");
     in.stConcavity = QStringLiteral("Rectified");
     in.tForm = QStringLiteral("Symmetrical         ");
@@ -161,7 +161,7 @@ TEST(FindingsFile, SentencesInEnglish)
         {"Variacion_PA2", "Maximum During Test 90 (12 % increase diastolic pressure)."},
         {"Comportamiento_FC0", "Sub-Maximum: = 145,  Maximum= 170,  Reached= 160"},
         {"Comportamiento_FC1", "94 % of maximum pre-established H.R."},
-        {"Capacidad_Fisica", "Good. O2 consumption: 10.5 METs. IMC: 24.69 %%."},
+        {"Capacidad_Fisica", "Good. O2 consumption: 10.5 METs. BMI: 24.69 kg/m²."},
         {"Analisis_ST", "Horizontal         Rectified"},
         {"Analisis_T", "Symmetrical         Normal Amplitude         Positive"},
     };

@@ -66,7 +66,7 @@ TEST(FrmStress, OpensFilledAndSavesWhatIsTyped)
         form.resize(1005, 712);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Report Generator"));
         EXPECT_EQ(Find<QLabel>(&form, "lb_NomePacienteErgo")->text(), QStringLiteral("João da Silva"));
-        EXPECT_EQ(Find<QLabel>(&form, "lb_IMCErgo")->text(), QStringLiteral("22.86 %"));
+        EXPECT_EQ(Find<QLabel>(&form, "lb_IMCErgo")->text(), QStringLiteral("22.86 kg/m²"));
         auto* pages = Find<QTabWidget>(&form, "PageControl1");
         EXPECT_EQ(pages->currentIndex(), 0);
         EXPECT_EQ(pages->tabText(3), QStringLiteral("Stress Test Analysis"));

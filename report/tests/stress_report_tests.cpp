@@ -98,7 +98,7 @@ TEST(StressReport, OpensAnExistingExamFromTheExchangeFiles)
     EXPECT_EQ(o.Text("lb_NomePacienteErgo"), QStringLiteral("João da Silva"));
     EXPECT_EQ(o.Text("lb_IdadeErgo"), QStringLiteral("45"));
     EXPECT_EQ(o.Text("lb_SexoErgo"), QStringLiteral("Male"));
-    EXPECT_EQ(o.Text("lb_IMCErgo"), QStringLiteral("22.86 %"));
+    EXPECT_EQ(o.Text("lb_IMCErgo"), QStringLiteral("22.86 kg/m²"));
     EXPECT_EQ(o.Text("lb_SolicitanteErgo"), QStringLiteral("Dr. Ramos"));
     EXPECT_EQ(o.Text("lb_ProtocoloErgo"), QStringLiteral("Bruce"));
     // Each basal position gets its own pressures.
@@ -177,7 +177,7 @@ TEST(StressReport, ClosingComposesTheSentencesInTheExchangeLanguage)
         {"Variacion_PA2", "Máxima diastólica durante el examen 90 (12 % de aumento de la Presión Diastólica)."},
         {"Comportamiento_FC0", "Sub-Máxima= 150,  Máxima= 175,  Alcanzada= 160"},
         {"Comportamiento_FC1", "91 % de la F.C. máxima preestablecida"},
-        {"Capacidad_Fisica", "Buena. Consumo de O2: 10.5 METs. IMC: 22.86 %%."},
+        {"Capacidad_Fisica", "Buena. Consumo de O2: 10.5 METs. IMC: 22.86 kg/m²."},
         {"Analisis_ST", "Descendente         Rectificada"},
         {"Analisis_T", "Simétrica         Amplitud Normal         Positiva"},
         {"n_Conclusion", "2"},

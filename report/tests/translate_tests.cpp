@@ -22,7 +22,7 @@ TEST(Translate, TextsByLanguage)
         {1, 93, "Conclusiones"},
         {1, 116, "Habilitar Impresión"},
         {0, 36, "Sub-Maximum: "},
-        {0, 2, "Patient´s Name"},
+        {0, 2, "Patient's Name"},
         {2, 114, "Laudo"},
         {2, 35, "Freqüência Cardíaca [bpm]"},
         {0, 115, "Seated"},

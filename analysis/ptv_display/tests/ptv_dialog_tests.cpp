@@ -127,8 +127,8 @@ TEST_F(PtvDialogTest, ViewsAskForAProcessingFirstAndPrintWaitsForItsCaller)
 {
     CPtvDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), "LPA");
-    const std::pair<int, const char*> buttons[] = {{1550, "Procesar"}, {1551, "Temporal"}, {1552, "Frontal"},
-                                                   {1553, "Fase"},     {1562, "Config"},   {1554, "Print"},
+    const std::pair<int, const char*> buttons[] = {{1550, "Process"}, {1551, "Temporal"}, {1552, "Frontal"},
+                                                   {1553, "Phase"},     {1562, "Config"},   {1554, "Print"},
                                                    {2, "Exit"}};
     for (const auto& [id, text] : buttons) {
         ASSERT_NE(Button(dialog, id), nullptr) << id;
@@ -137,7 +137,7 @@ TEST_F(PtvDialogTest, ViewsAskForAProcessingFirstAndPrintWaitsForItsCaller)
     EXPECT_FALSE(Button(dialog, 1554)->isEnabled());
     for (int id : {1551, 1552, 1553})
         Button(dialog, id)->click();
-    EXPECT_EQ(app.messages, std::vector<std::string>(3, "Primero Seleccione PROCESAR"));
+    EXPECT_EQ(app.messages, std::vector<std::string>(3, "First select PROCESS"));
     EXPECT_TRUE(IsBlank(dialog.GetCanvas()));
     dialog.EnablePrint(true);
     Button(dialog, 1554)->click();
@@ -153,7 +153,7 @@ TEST_F(PtvDialogTest, ProcessingShowsItsProgressThenEveryView)
     Button(dialog, 1550)->click();
     EXPECT_FALSE(Button(dialog, 1550)->isEnabled());  // one run at a time
     dialog.WaitForProcessing();
-    EXPECT_EQ(app.messages, std::vector<std::string>{"SE PROCESO CORRECTAMENTE"});
+    EXPECT_EQ(app.messages, std::vector<std::string>{"PROCESSED SUCCESSFULLY"});
     EXPECT_TRUE(Button(dialog, 1550)->isEnabled());
     EXPECT_TRUE(dialog.IsProcessed());
     // The last progress: labels, counts and the three averaged beats.

@@ -7,6 +7,7 @@
 #include "zave/analysis/ergo_plot.h"
 #include "zave/analysis/ergo_plot_tendencies.h"
 #include "zave/analysis/ergo_results_dlg.h"
+#include "zave/core/stage_names.h"
 #include "zave/docview/main_thread.h"
 #include "zave/docview/wnd.h"
 #include "zave/exercise/ergo_bar_rules.h"
@@ -113,7 +114,7 @@ TEST_F(AfterTheTest, ATestWithTheDefaultProtocolPlotsItsRateAndTheResultsListIts
     const int stage = protocol->GetCurrentStageIndex();
     std::vector<std::string> expected;
     for (int i = 0; i < 2; ++i) {
-        expected.push_back(protocol->GetCurrentStage()->GetDescription());
+        expected.push_back(zave::stage_names::StageDisplayName(protocol->GetCurrentStage()->GetDescription()));
         ASSERT_TRUE(frame->SendCommand(ergo_bar::kNextButton));
     }
     EXPECT_EQ(protocol->GetCurrentStageIndex(), stage + 2);

@@ -1,5 +1,7 @@
 #include "language_check.h"
 
+#include "zave/grid/grid_ctrl.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
@@ -193,6 +195,11 @@ std::vector<ShownText> CollectTexts(QWidget* root)
         } else if (auto* tabs = qobject_cast<QTabWidget*>(object)) {
             for (int i = 0; i < tabs->count(); ++i)
                 add(tabs->tabText(i), tabs);
+        } else if (auto* grid = dynamic_cast<CGridCtrl*>(object)) {
+            // The grid draws its cells itself: headings and labels among them.
+            for (int r = 0; r < grid->GetRowCount(); ++r)
+                for (int c = 0; c < grid->GetColumnCount(); ++c)
+                    add(QString::fromStdString(grid->GetItemText(r, c)), grid);
         } else if (auto* header = qobject_cast<QHeaderView*>(object)) {
             if (header->model())
                 for (int i = 0; i < header->count(); ++i)

@@ -46,7 +46,7 @@ private:
 };
 
 // The texts a window shows: its title, its labels, buttons, group boxes, tabs, table headings,
-// tool tips and actions, with the widget each comes from.
+// the cells of its grids, tool tips and actions, with the widget each comes from.
 struct ShownText {
     QString text;
     QString where;

@@ -9,6 +9,7 @@
 #include "confirm_mark_dlg.h"
 #include "item_dialogs.h"
 #include "zave/docview/command.h"
+#include "zave/exercise/ergo_bar_rules.h"
 #include "zave/exercise/ui/blood_pressure_dlg.h"
 #include "zave/exercise/ui/next_stage_dlg.h"
 #include "zave/exercise/ui/protocol_choice.h"
@@ -17,6 +18,7 @@
 #include "zave/exercise/ui/ui_ids.h"
 #include "zave/resources.h"
 #include "zave/shell/mervane_app.h"
+#include "zave/shell/ptv_ctrl_bar.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/side_windows.h"
 #include "zave/shell/small_dialogs.h"
@@ -25,10 +27,19 @@
 #include "zave/widgets/small_dialogs.h"
 #include "zave/widgets/stim_dialog.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace shell_test {
@@ -37,10 +48,24 @@ namespace {
 namespace ui = zave::exercise::ui;
 namespace ids = zave::shell::ids;
 
-// Words the program's languages write alike: names, units and abbreviations.
-const QStringList kShared = {"OK", "Fax", "e-mail", "E-mail", "ECG", "General", "Normal", "Visible", "Color",
-                             "Basal", "METs", "MET", "Kgm/min", "ml/min*Kg", "QRS", "QRSd", "XP", "VISTA",
-                             "ZAVE", "Ergo", "Zoom", "No", "Full Disclosure", "Blackman", "Hamming", "AVR", "AVL", "AVF", "LPA", "XXX"};
+// Texts the program's languages write alike, so one language's library may show another's.
+const QStringList kShared = {
+    // Lead, wave and interval names: the same notation in every language.
+    "AVR", "AVL", "AVF", "QRS", "QRSd", "Pd", "Td", "PRseg", "PRint", "QT", "ECG",
+    // Units, and oxygen uptake with its units.
+    "METs", "MET", "Kgm/min", "ml/min*Kg", "km/h", "V'O2\n(METs)", "V'O2\n(ml/min*Kg)",
+    // Names: the program, the operating systems of the first-run question, the review mode,
+    // the window functions of the late-potential set-up, the late-potential dialog's caption.
+    "ZAVE", "XP", "VISTA", "Full Disclosure", "Blackman", "Hamming", "LPA",
+    // The late-potential recording's commands, named alike in every language.
+    "START PTV", "STOP PTV",
+    // Words spelt alike in English, Spanish and Portuguese.
+    "OK", "No", "Fax", "e-mail", "E-mail", "General", "Normal", "Visible", "Color", "Basal", "Zoom", "Ergo",
+    "Temporal", "Frontal",
+    // Spelt alike in English and Portuguese.
+    "Amplitude [mV]",
+    // The placeholder of fields the dialog fills when it opens.
+    "XXX"};
 
 // The dialogs the program builds while a test runs or on an item of a view, made as it makes them.
 const std::vector<std::pair<const char*, std::function<QWidget*()>>> kDialogs = {
@@ -64,6 +89,21 @@ const std::vector<std::pair<const char*, std::function<QWidget*()>>> kDialogs = 
     {"bars", [] { return CToolBarsDialog().CreateDialogWindow(); }},
 };
 
+namespace ergo_bar = zave::exercise::ergo_bar;
+constexpr UINT kScanStart = 32771;
+constexpr UINT kScanStop = 32830;
+// Enough signal for beats to measure and for the stop to save the study.
+constexpr int kFramesBeforeTest = 16000;
+
+// Commands the walk leaves out, each for its reason.
+constexpr UINT kOpenStudy = 33908;
+const std::map<UINT, const char*> kNotRun = {
+    {UINT(ID_APP_EXIT), "ends the program"},
+    {kScanStart, "run with the test before the walk; a scan started again would keep the print commands off"},
+    {UINT(ID_FILE_NEW), "run after the walk: it replaces the recorded study"},
+    {kOpenStudy, "run after the walk: it replaces the recorded study"},
+};
+
 class Language : public ShellFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void Inspect(QWidget* window, const QString& name)
@@ -73,8 +113,52 @@ protected:
                 faults.insert(name + QStringLiteral(": ") + shown.where + QStringLiteral(": \"") + shown.text + u'"');
     }
 
+    static QString Normalized(const QString& text) { return LanguageCheck::Normalize(text); }
+
+    // Runs a command as the menu or a bar sends it: the modal dialogs it opens are seen and
+    // answered (seeDialog), its messages are read, and a window it leaves open is seen and closed.
+    void Run(UINT command, const QString& name)
+    {
+        const std::size_t before = app->messages.size();
+        std::set<QWidget*> open;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                open.insert(top);
+        frame->OnCommand(command);
+        QCoreApplication::processEvents();
+        for (std::size_t i = before; i < app->messages.size(); ++i) {
+            const QString text = QString::fromStdString(app->messages[i]);
+            if (!check->Accepts(text))
+                faults.insert(QStringLiteral("message after ") + name + QStringLiteral(": \"") + text + u'"');
+        }
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && !open.count(top) && !qobject_cast<QMenu*>(top)) {
+                Inspect(top, QStringLiteral("window after ") + name);
+                top->close();
+            }
+    }
+
+    void Walk(QMenu* menu, const QString& path)
+    {
+        Open(menu);
+        for (QAction* action : menu->actions()) {
+            const QString name = path + QStringLiteral(" > ") + Normalized(action->text());
+            if (action->menu()) {
+                Walk(action->menu(), name);
+                continue;
+            }
+            const int id = zave::docview::GetControlId(action);
+            if (id <= 0 || kNotRun.count(UINT(id)))
+                continue;
+            Open(menu);  // a command before may have changed what is enabled
+            if (action->isEnabled())
+                Run(UINT(id), name);
+        }
+    }
+
     std::unique_ptr<LanguageCheck> check;
     std::set<QString> faults;
+    QPointer<QWidget> lastDialog;
 };
 
 TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
@@ -100,23 +184,56 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
     // Spanish as in Portuguese.
     if (name == "ZAVE-Esp")
         check->AllowData(QStringLiteral("Histórico"));
-    seeDialog = [this](QWidget* dialog) { Inspect(dialog, QStringLiteral("dialog ") + dialog->windowTitle()); };
+    seeDialog = [this](QWidget* dialog) {
+        // Qt's own file and print dialogs speak Qt's language, not the libraries'; they are
+        // left with Cancel, as a dialog that refuses OK is.
+        auto* asked = qobject_cast<QDialog*>(dialog);
+        if (asked && (qobject_cast<QFileDialog*>(dialog) || qobject_cast<QPrintDialog*>(dialog) ||
+                      qobject_cast<QPageSetupDialog*>(dialog) || dialog == lastDialog)) {
+            asked->reject();
+            return;
+        }
+        lastDialog = dialog;
+        Inspect(dialog, QStringLiteral("dialog ") + dialog->windowTitle());
+    };
     Start(name.c_str());
     ASSERT_NE(frame, nullptr);
     // The names the window shows from data: leads and protocols, the program's version.
     check->AllowData(CAboutDlg().GetVersionText());
     check->AllowData(QStringLiteral("ZAVE"));
-    // The late-potential bar and dialog keep their own names in every language.
-    for (const char* name : {"Procesar", "Temporal", "Frontal", "Fase",
-                             "START PTV", "STOP PTV"})
-        check->AllowData(QString::fromUtf8(name));
     for (QComboBox* combo : frame->findChildren<QComboBox*>())
         for (int i = 0; i < combo->count(); ++i)
             check->AllowData(combo->itemText(i));
     Inspect(frame, QStringLiteral("main window"));
 
     for (UINT command : {ids::ID_VIEW_TOOLBARS, UINT(ID_APP_ABOUT), 33921u, 33995u, 1186u, CCapturesFrameWnd::kAddCommand})
-        frame->OnCommand(command);
+        Run(command, QStringLiteral("command %1").arg(command));
+    // A test as a user runs one, so that the commands of a recorded study open to the walk
+    // below: the scan, Start Test, the next stage, a comment, the recovery and the end of the
+    // test, the wave-measurement dialog, the scan's stop.
+    Run(kScanStart, QStringLiteral("Scan > Start"));
+    ASSERT_TRUE(WaitFor([this] { return document->GetRecordedFrames() >= kFramesBeforeTest; }, 120000));
+    for (int command : {ergo_bar::kStartButton, ergo_bar::kNextButton, ergo_bar::kCommentButton,
+                        ergo_bar::kStartButton, ergo_bar::kStartButton})
+        Run(UINT(command), QStringLiteral("test command %1").arg(command));
+    // The wave-measurement dialog on a beat of the test.
+    const LONG beat = LONG(document->GetRecordedFrames()) - 5000;
+    document->ShowBeatMeasurements(beat, 1);
+    app->yesNoAnswer = IDYES;  // the scan's stop is confirmed
+    Run(kScanStop, QStringLiteral("Scan > Stop"));
+    app->yesNoAnswer = IDOK;
+    ASSERT_TRUE(WaitFor([this] { return !document->IsScanning(); }, 60000));
+    // The late-potential bar's commands: the recording, the outside programs (missing here:
+    // their messages), the analysis dialog.
+    for (UINT command : CPtvCtrlBar::kCommands)
+        Run(command, QStringLiteral("late-potential command %1").arg(command));
+    // Every command of the main menu that is enabled, with the dialogs, windows and messages
+    // it brings up.
+    for (QAction* top : frame->menuBar()->actions())
+        if (top->menu())
+            Walk(top->menu(), Normalized(top->text()));
+    Run(kOpenStudy, QStringLiteral("File > Open Study"));
+    Run(UINT(ID_FILE_NEW), QStringLiteral("File > New"));
 
     for (const auto& [title, make] : kDialogs) {
         std::unique_ptr<QWidget> dialog(make());

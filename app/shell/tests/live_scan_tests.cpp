@@ -199,7 +199,7 @@ TEST_F(LiveScan, StartTestRunsTheRampProtocolFromTheMomentItIsChosen)
         // The choice stays open until the sweep has moved on.
         if (document->GetDisplayedSamples() <= shownAt)
             return;
-        names->setCurrentIndex(names->findText(QStringLiteral("Protocolo Rampa")));
+        names->setCurrentIndex(names->findText(QStringLiteral("Ramp protocol")));
         shown->accept();
     });
     chooser.start(5);
@@ -207,7 +207,7 @@ TEST_F(LiveScan, StartTestRunsTheRampProtocolFromTheMomentItIsChosen)
     chooser.stop();
     answerDialogs->start(50);
 
-    EXPECT_TRUE(offered.contains(QStringLiteral("Protocolo Rampa")));
+    EXPECT_TRUE(offered.contains(QStringLiteral("Ramp protocol")));
     EXPECT_GE(offered.size(), int(frame->GetErgoProtocols().size()) + 1);
     ASSERT_TRUE(bar->IsTestRunning());
     CErgoProtocol* ramp = bar->GetProtocol();

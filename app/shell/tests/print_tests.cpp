@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 
 #include "zave/core/settings.h"
+#include "zave/core/stage_names.h"
 #include "zave/docview/wnd.h"
 #include "zave/paths.h"
 #include "zave/exercise/ergo_bar_rules.h"
@@ -408,8 +409,8 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
     };
     // The report closes page 1 with the stage table of the test's events.
     const QString report = pageText(pdf, 1, 2);
-    for (const char* phrase : {"Dolor precordial", "Prueba negativa", "Conclusión", "Study details", "Stage / Comment",
-                               "Basal", "00:00"})
+    for (const char* phrase : {"Dolor precordial", "Prueba negativa", "Conclusion", "Study details", "Stage / Comment",
+                               "Standing basal", "00:00"})
         EXPECT_TRUE(report.contains(QString::fromUtf8(phrase))) << phrase << " in: " << report.toStdString();
     // Then the results pages of the R and T amplitudes, charted from the beats of the test.
     const QString results = pageText(pdf, 3, 4);
@@ -466,7 +467,7 @@ TEST_F(Printing, ThePrintMenuComposesAFinishedTestsJobThatPreviewsAndPrints)
         if (opened == 1) {
             EXPECT_EQ(menu->windowTitle(), QStringLiteral("Print Menu"));
             for (std::size_t i = 0; i < 3; ++i)
-                EXPECT_EQ(stages->GetItemText(int(i) + 1, 0), events[i].name) << i;
+                EXPECT_EQ(stages->GetItemText(int(i) + 1, 0), zave::stage_names::StageDisplayName(events[i].name)) << i;
             const int before = menu->GetPageCount();
             EXPECT_GT(before, 0);
             // The measurement table of the second event and the R amplitude results page.
@@ -512,7 +513,7 @@ TEST_F(Printing, ThePrintMenuComposesAFinishedTestsJobThatPreviewsAndPrints)
     app->messages.clear();
     ASSERT_TRUE(WaitFor([&] { return opened >= 3 && !QApplication::activeModalWidget(); }, 60000)) << opened;
     seeDialog = nullptr;
-    EXPECT_NE(std::find(app->messages.begin(), app->messages.end(), "Desea guardar los cambios?"), app->messages.end());
+    EXPECT_NE(std::find(app->messages.begin(), app->messages.end(), "Do you want to save the changes?"), app->messages.end());
     EXPECT_FALSE(job.configChanged);
     const QString pdf = PrintedFile();
     ASSERT_TRUE(QFileInfo::exists(pdf)) << frame->GetStatusBar()->currentMessage().toStdString();

@@ -117,7 +117,7 @@ TEST_F(PtvBar, ButtonsRecordTheLiveSignalAndCountItsBeats)
 
     // PROCESS while the study runs waits for its end.
     Button(33993)->click();
-    EXPECT_EQ(app->messages.back(), "Debe esperar que finalice el estudio");
+    EXPECT_EQ(app->messages.back(), "Wait until the study has ended");
     document->OnScanStop();
     // After the end, a recording of five minutes or less is refused.
     Button(33993)->click();

@@ -361,7 +361,7 @@ TEST(Program, ADatabaseThatCannotBeBroughtUpToDateEndsTheProgramSayingWhatFailed
     MakeOldDatabase(true);
     const ProgramRun run = RunProgram(1500);
     EXPECT_EQ(run.exitCode, CMervaneDoc::kDatabaseFailureExitCode) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("No se pudo actualizar la base de datos\n\nUpgrade step 3 (stage "
+    EXPECT_TRUE(run.output.contains(QStringLiteral("The database could not be updated.\n\nUpgrade step 3 (stage "
                                                    "columns) failed; the database is as it was before the step: ")))
         << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("the stage rows are locked"))) << run.output.toStdString();

@@ -152,8 +152,8 @@ CLaudoInterrupciones::CLaudoInterrupciones(QWidget* parent) : CLaudoDlgTab(paren
 void CLaudoInterrupciones::SetData(TLaudoOptionSet* set, CDB_Laudo* recordset, int studyId)
 {
     const UINT t = IDD_LAUDO_INTERRUPTIONS;
-    const std::array<QString, 4> names = {DlgText(t, "tab_general", "General"), DlgText(t, "tab_critic", "Critic"),
-                                          DlgText(t, "tab_pressure", "Preassure"), DlgText(t, "tab_ecg", "ECG")};
+    const std::array<QString, 4> names = {DlgText(t, "tab_general", "General"), DlgText(t, "tab_critic", "Critical"),
+                                          DlgText(t, "tab_pressure", "Pressure"), DlgText(t, "tab_ecg", "ECG")};
     for (int i = 0; i < 4; ++i) {
         if (m_Pages[std::size_t(i)])
             continue;

@@ -216,7 +216,7 @@ CInformationDlg::CInformationDlg(QWidget* parent) : CDbDialog(IDD_STUDY_INFORMAT
     m_ReferringEdit->setMinimumWidth(220);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    grid->addWidget(Label(this, DlgText(t, 1632, "Refering")), 0, 0);
+    grid->addWidget(Label(this, DlgText(t, 1632, "Referring")), 0, 0);
     grid->addWidget(m_ReferringEdit, 0, 1);
     grid->addWidget(Label(this, DlgText(t, 1630, "Height")), 1, 0);
     grid->addWidget(m_HeightEdit, 1, 1);

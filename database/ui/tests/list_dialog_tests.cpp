@@ -216,10 +216,10 @@ TEST_P(ListDialogTest, FindingsAreTickedExtendedAndSavedForTheStudy)
     dialog.OnInitDialog();
     QListWidget* categories = dialog.GetCategoryList();
     ASSERT_EQ(categories->count(), 3);
-    EXPECT_EQ(categories->item(1)->text(), QStringLiteral("Reposta Pressórica"));
+    EXPECT_EQ(categories->item(1)->text(), QStringLiteral("Blood pressure response"));
     auto* interruptions = static_cast<CLaudoInterrupciones*>(dialog.GetPage(0));
     EXPECT_EQ(interruptions->GetTabs()->count(), 4);
-    EXPECT_EQ(interruptions->GetTabs()->tabText(2), QStringLiteral("Preassure"));
+    EXPECT_EQ(interruptions->GetTabs()->tabText(2), QStringLiteral("Pressure"));
     QListWidget* general = interruptions->GetTab(0)->GetList();
     ASSERT_EQ(general->count(), 2);
     EXPECT_EQ(general->item(0)->checkState(), Qt::Checked);

@@ -313,6 +313,39 @@ TEST_F(ErgoBar, RunsATestFromStartThroughTwoStagesAndRecoveryToItsEnd)
     EXPECT_FALSE(rules.IsInLastStage());
 }
 
+// Stages keep the names the protocols file and the settings hold ("Pre-Esfuerzo", "Rampa 1",
+// "Recuperacion"): the study records them so, the bar and the pressure prompt show the chosen
+// language's names for them.
+TEST_F(ErgoBar, StoredStageNamesAreRecordedAsTheyAreAndShownInTheChosenLanguage)
+{
+    settings.SetStringValue("PreEffortTreadmillDescription", "Pre-Esfuerzo");
+    settings.SetStringValue("RecoveryTreadmillDescription", "Recuperacion");
+    protocol = std::make_unique<CErgoProtocol>("Walk", "", "Treadmill");
+    protocol->AddStage(std::make_shared<CErgoProtocolStageTreadmill>(300, 500, "Rampa 1", 120, 40));
+    protocol->AddPreEffortStage();
+    protocol->AddRecoveryStage();
+    protocol->SetHost(&host);
+    host.protocol = protocol.get();
+    rules.Reset();
+    host.basal = ui::BasalValues{120, 80, 125, 82, 130, 85};
+    host.pressures = {{140, 85}, {150, 88}, {160, 90}};
+
+    StartTest(5000);
+    EXPECT_EQ(view.texts[kDescriptionText], "Pre-effort");
+    EXPECT_EQ(host.rows.back().name, "Pre-Esfuerzo");
+    EXPECT_EQ(host.events, (std::vector<Host::Event>{{"Basal", 0}, {"Pre-Esfuerzo", 5000}}));
+    rules.NextStage(0);
+    EXPECT_EQ(view.texts[kDescriptionText], "Ramp 1");
+    EXPECT_EQ(host.captions.back(), "Ramp 1");
+    EXPECT_EQ(host.rows.back().name, "Rampa 1");
+    rules.NextStage(0);
+    EXPECT_EQ(view.texts[kDescriptionText], "Recovery");
+    EXPECT_EQ(host.captions.back(), "Recovery");
+    EXPECT_EQ(host.rows.back().name, "Recuperacion");
+    EndTest();
+    EXPECT_EQ(host.rows.back().name, "Test completed");
+}
+
 TEST_F(ErgoBar, RecoveryFromTheButtonAndStageEndsThatArriveLate)
 {
     StartTest(20000);

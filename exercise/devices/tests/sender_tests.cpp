@@ -62,7 +62,7 @@ TEST_F(SenderTreadmill, ATreadmillIsReportedFoundOnlyWhenItsPortOpened)
         EXPECT_EQ(india.FindPort(), -1);
         const auto messages = notifier_.Messages();
         ASSERT_EQ(messages.size(), 2u);
-        EXPECT_EQ(messages[0].text, "Impossible to open Comm Port ( COM3 )");
+        EXPECT_EQ(messages[0].text, "The serial port COM3 cannot be opened.");
         EXPECT_EQ(messages[0].kind, NoticeKind::Error);
         // Commands go nowhere but do not fail.
         EXPECT_TRUE(digistress.Start());

@@ -135,7 +135,7 @@ TEST_F(TrackMaster, TheMinimumSpeedNoticeDoesNotHoldTheCommandLock)
     speed.join();
     ASSERT_EQ(notifier_.Messages().size(), 1u);
     EXPECT_EQ(notifier_.Messages()[0].id, 2290u);
-    EXPECT_EQ(notifier_.Messages()[0].text, "The Track Master minimun speed is 1.5 mph");
+    EXPECT_EQ(notifier_.Messages()[0].text, "The Track Master minimum speed is 1.5 mph");
     EXPECT_EQ(FrameBytes(device_), (std::vector<std::string>{"\xA2", "\xA3" "0015"}));
 }
 

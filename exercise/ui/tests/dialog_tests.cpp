@@ -110,6 +110,23 @@ TEST_F(Dialogs, ProtocolChoiceOffersTheNamesSortedAndTakesThePercentage)
     EXPECT_FLOAT_EQ(unchanged.GetTargetHrFraction(), 0.85f);
     WhenModal([](QDialog* dialog) { Click(dialog, IDC_CANCEL); });
     EXPECT_EQ(unchanged.DoModal(), IDCANCEL);
+
+    // A name that is a key is listed by what the language shows for it, and chosen as the key.
+    CSelectErgoProtocol keyed;
+    for (const char* name : {"Bruce", "Naughton"})
+        keyed.AddProtocolName(name);
+    keyed.AddProtocolName("Protocolo Rampa", "Ramp protocol");
+    WhenModal([](QDialog* dialog) {
+        auto* names = Control<QComboBox>(dialog, IDC_PROTOCOL_NAMES);
+        QStringList shown;
+        for (int i = 0; i < names->count(); ++i)
+            shown << names->itemText(i);
+        EXPECT_EQ(shown, (QStringList{"Bruce", "Naughton", "Ramp protocol"}));
+        names->setCurrentIndex(2);
+        Click(dialog, IDC_OK);
+    });
+    EXPECT_EQ(keyed.DoModal(), IDOK);
+    EXPECT_EQ(keyed.GetProtocolName(), "Protocolo Rampa");
 }
 
 TEST(ProtocolChoiceRules, NeedsBothSelectionsAndMapsTheIndexToAFraction)

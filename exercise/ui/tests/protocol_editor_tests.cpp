@@ -110,7 +110,7 @@ TEST_F(ProtocolEditor, OpensOnTheFirstNameAndShowsItsEffortStages)
     EXPECT_EQ(editor.GetDescriptionText(), "Astrand protocol");
     EXPECT_EQ(grid.GetRowCount(), 100);
     EXPECT_EQ(grid.GetFixedRowCount(), 1);
-    EXPECT_EQ(Row(0), (std::vector<std::string>{"Description", "Duration\n(seg)", "Load\n(Watts)", "O2 Cons.\n(ml/min)",
+    EXPECT_EQ(Row(0), (std::vector<std::string>{"Description", "Duration\n(sec)", "Load\n(Watts)", "O2 Cons.\n(ml/min)",
                                                 "V'O2\n(METs)"}));
     EXPECT_EQ(Row(2), (std::vector<std::string>{"100 W", "120", "100", "1500", "6.1"}));
     EXPECT_EQ(Row(3), (std::vector<std::string>{"- No data -", "", "", "", ""}));
@@ -127,7 +127,7 @@ TEST_F(ProtocolEditor, OpensOnTheFirstNameAndShowsItsEffortStages)
     EXPECT_EQ(Row(1), (std::vector<std::string>{"50 W", "120", "300", "900", "12.9"}));
     Select("Bruce");
     EXPECT_EQ(editor.GetTypeText(), "Type: Treadmill");
-    EXPECT_EQ(Row(0), (std::vector<std::string>{"Description", "Duration\n(seg)", "Speed\n(mi/h)", "Angle\n(%)",
+    EXPECT_EQ(Row(0), (std::vector<std::string>{"Description", "Duration\n(sec)", "Speed\n(mi/h)", "Angle\n(%)",
                                                 "V'O2\n(ml/min*Kg)"}));
     EXPECT_EQ(Row(1), (std::vector<std::string>{"Stage 1", "180", "1.69", "10.00", "16.1"}));
     host.units = {};

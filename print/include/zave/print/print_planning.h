@@ -24,8 +24,9 @@ int GetPeakStageIndex(const std::vector<TErgoEvent>& events);
 unsigned int GetPrintStartPosition(const PrintStudy& study);
 
 // Recovery events are named "Recuperacion" or "Recuperacion de Pista"; the completion event
-// ends the test ("Estudio completado", or the "Test completed" the exercise records). Names are
-// compared exactly.
+// ends the test ("Estudio completado", or "Test completed" as the exercise records it, or as
+// earlier versions recorded it in Spanish or Portuguese). Names are compared exactly, whatever
+// the language chosen now.
 bool IsRecoveryEventName(const std::string& name);
 bool IsCompletionEventName(const std::string& name);
 

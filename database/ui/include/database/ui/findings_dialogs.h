@@ -80,7 +80,7 @@ public:
     void SaveValues() override;
 };
 
-// The interruption page: tabs "General", "Critic", "Preassure" and "ECG" (categories 0 to 3).
+// The interruption page: tabs "General", "Critical", "Pressure" and "ECG" (categories 0 to 3).
 class CLaudoInterrupciones : public CLaudoDlgTab {
 public:
     explicit CLaudoInterrupciones(QWidget* parent = nullptr);

@@ -46,8 +46,6 @@ constexpr UINT kTestCompletedText = 2094;
 constexpr UINT kStageLabelText = 2414;
 constexpr UINT kProtocolLabelText = 2415;
 
-// The stage-change event recorded with the pre-effort row at Start Test; stored with the study.
-constexpr const char* kPreEffortEvent = "Pre-Esfuerzo";
 
 // The timing message states of the current stage.
 constexpr int kNothingSent = 2;

@@ -8,6 +8,7 @@
 // to it. All of it runs on the user-interface thread.
 
 #include "wintypes.h"
+#include "zave/core/stage_names.h"
 
 #include <memory>
 #include <optional>
@@ -41,8 +42,9 @@ namespace zave::exercise {
 // Names of the basal rows, by body position (lying, seated, standing), and of the single basal
 // row when no position is asked for. They are stored with the study, so they stay as the
 // program has always written them.
-inline constexpr const char* kBasalRowNames[3] = {"Basal Acostado", "Basal Sentado", "Basal Parado"};
-inline constexpr const char* kBasalRowName = "Basal";
+inline constexpr const char* kBasalRowNames[3] = {stage_names::kBasalLying, stage_names::kBasalSeated,
+                                                   stage_names::kBasalStanding};
+inline constexpr const char* kBasalRowName = stage_names::kBasal;
 
 // Every row holds the reading taken when it was added: a stage's row the pressure entered at
 // that stage's prompt, a basal row its own position's. Whatever shows a row shows its own values.

@@ -121,8 +121,8 @@ std::vector<PressureReading> BasalStartReadings(const BasalValues& values, const
                                                 const std::string& stageLoadShortText, int testTime,
                                                 int basalTime);
 
-// The reading that ends a test: named "Test completed" (string 2094), an empty load text and
-// METs -1.
+// The reading that ends a test: recorded under the name "Test completed" whatever the language,
+// an empty load text and METs -1.
 PressureReading EndTestReading(int systolic, int diastolic, int stage, int time);
 
 }  // namespace zave::exercise::ui

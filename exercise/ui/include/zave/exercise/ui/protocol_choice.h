@@ -24,10 +24,15 @@ public:
     static constexpr int kPercentages[6] = {70, 75, 80, 85, 90, 95};
     static constexpr int kDefaultPercentageIndex = 3;  // "85"
 
-    void AddProtocolName(std::string name) { names_.push_back(std::move(name)); }
+    // A protocol offered under its name; `shown`, when given, is what the list shows for a name
+    // that is a key (the ramp protocol's), so the choice still gives the key back.
+    void AddProtocolName(std::string name, std::string shown = {});
     const std::vector<std::string>& GetNames() const { return names_; }
-    // The names as the sorted list shows them: ignoring case, equal names in the order added.
+    // The names in the sorted list's order (by what it shows, ignoring case; equal names in the
+    // order added).
     std::vector<std::string> GetSortedNames() const;
+    // What the list shows for a name.
+    const std::string& GetShownName(const std::string& name) const;
 
     // OK with the list's selections (-1 for none): without both, the fraction goes back to
     // 0.85 and the dialog stays open (false); else the fraction is (index x 5 + 70) / 100 and
@@ -39,6 +44,7 @@ public:
 
 private:
     std::vector<std::string> names_;
+    std::vector<std::string> shown_;  // beside names_
     std::string chosen_;
     float fraction_ = kDefaultFraction;
 };
@@ -50,7 +56,10 @@ public:
     explicit CSelectErgoProtocol(QWidget* parent = nullptr);
 
     // Call before DoModal.
-    void AddProtocolName(const std::string& name) { m_Choice.AddProtocolName(name); }
+    void AddProtocolName(const std::string& name, const std::string& shown = {})
+    {
+        m_Choice.AddProtocolName(name, shown);
+    }
     // IDOK or IDCANCEL.
     int DoModal();
     // Fills the two lists: the names sorted, the first selected, and "85".
