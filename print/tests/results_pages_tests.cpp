@@ -192,7 +192,7 @@ TEST_F(StageTablePage, TheBlockHasItsDetailsHeadersRowsAndGrid)
     EXPECT_EQ(at(name("Basal")).y, -t - 5250);
     EXPECT_EQ(at(name("Dolor leve")).y, -t - 5300 - 1000);
     EXPECT_EQ(at(name("Etapa 2")).y, -t - 5250 - 1500);
-    EXPECT_EQ(at(name("Recuperacion")).y, -t - 5250 - 2000);
+    EXPECT_EQ(at(name("Recovery")).y, -t - 5250 - 2000) << "the stored key in the language shown";
     EXPECT_EQ(at("    16.1"), (POINT{17200, -t - 5250 - 500}));
 
     // Nine vertical lines down to the bottom, rules under the rows.

@@ -97,7 +97,7 @@ TEST_F(ResultsTest, EveryRowShowsItsOwnReadingAndTheLastIsKept)
     ASSERT_EQ(rows.size(), events.size());
     EXPECT_EQ(Column(rows, T::kTime), (std::vector<std::string>{"-00:10", "00:00", "00:40", "01:00", "04:00"}));
     EXPECT_EQ(Column(rows, T::kStage),
-              (std::vector<std::string>{"Basal Parado", "Pre-effort", "Dizzy", "Stage 1", "Test completed"}));
+              (std::vector<std::string>{"Standing basal", "Pre-effort", "Dizzy", "Stage 1", "Test completed"}));
     EXPECT_EQ(Column(rows, T::kSystolic), (std::vector<std::string>{"126", "128", "", "142", "156"}));
     EXPECT_EQ(Column(rows, T::kDiastolic), (std::vector<std::string>{"80", "82", "", "84", "86"}));
     EXPECT_TRUE(rows[2].comment);

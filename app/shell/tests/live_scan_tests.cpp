@@ -238,7 +238,7 @@ TEST_F(LiveScan, AStoppedRampTestLeavesTheNextTestsTreadmillAlone)
     CErgoBar* bar = frame->GetStressTestBar();
     ASSERT_TRUE(frame->SendCommand(kScanStart));
     ASSERT_TRUE(WaitFor([&] { return document->GetDisplayedSamples() > 0; }, 60000));
-    StartTestWith(QStringLiteral("Protocolo Rampa"));
+    StartTestWith(QStringLiteral("Ramp protocol"));
     ASSERT_TRUE(bar->IsTestRunning());
     CErgoProtocol* ramp = frame->GetRampProtocol();
     ASSERT_NE(ramp, nullptr);
@@ -288,7 +288,7 @@ TEST_F(LiveScan, TheRampIsNeverBuiltForAStudyWithoutItsPatient)
     ASSERT_TRUE(frame->SendCommand(kScanStart));
     ASSERT_TRUE(WaitFor([&] { return document->GetDisplayedSamples() > 0; }, 60000));
     const std::size_t before = app->messages.size();
-    StartTestWith(QStringLiteral("Protocolo Rampa"));
+    StartTestWith(QStringLiteral("Ramp protocol"));
     EXPECT_FALSE(bar->IsTestRunning());
     EXPECT_FALSE(document->IsTestStarted());
     EXPECT_EQ(frame->GetRampProtocol(), nullptr);

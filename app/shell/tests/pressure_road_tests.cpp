@@ -161,8 +161,8 @@ TEST_F(PressureRoad, EveryPlaceShowsThePressureEnteredAtItsOwnPromptAndTheTimeOf
 
     // What was entered, row by row, with its test time.
     const std::vector<Shown> entered = {
-        {"Basal Acostado", "128", "82", "-00:10"}, {"Basal Sentado", "130", "84", "-00:10"},
-        {"Basal Parado", "126", "80", "-00:10"},   {"Warm up", "126", "80", "00:00"},
+        {"Lying basal", "128", "82", "-00:10"},  {"Seated basal", "130", "84", "-00:10"},
+        {"Standing basal", "126", "80", "-00:10"}, {"Warm up", "126", "80", "00:00"},
         {"Stage 1", "142", "84", "01:00"},         {"Dizzy", "", "", "01:40"},
         {"Stage 2", "156", "86", "04:00"},         {"Recovery", "138", "80", "07:00"},
         {"Test completed", "124", "78", "08:00"}};
