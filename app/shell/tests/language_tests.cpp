@@ -195,6 +195,10 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
         }
         lastDialog = dialog;
         Inspect(dialog, QStringLiteral("dialog ") + dialog->windowTitle());
+        // A modal window that is no dialog (a print preview that a waiting print opened once
+        // the walk closed the one before it) is seen, then closed.
+        if (!asked)
+            dialog->close();
     };
     Start(name.c_str());
     ASSERT_NE(frame, nullptr);

@@ -116,8 +116,6 @@ ShellFixture::ShellFixture()
             actors->done(QDialog::Accepted);
         else if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->accept();
-        else if (modal)
-            modal->close();  // a modal window that is no dialog (the print preview) is closed
     });
     answerDialogs->start(50);
 }
