@@ -6,12 +6,12 @@
 // averager and queues each R wave for the beat analyser, whose worker measures the beats on
 // its own thread.
 
-#include "beat_analysis_document.h"
-#include "pulse_rate.h"
-#include "r_wave_detector.h"
-#include "sampler_object.h"
-#include "signal_analizer.h"
-#include "sweep_bench_view.h"
+#include "zave/signal/beat_analysis_document.h"
+#include "zave/signal/pulse_rate.h"
+#include "zave/signal/r_wave_detector.h"
+#include "zave/sampler/sampler_object.h"
+#include "zave/signal/signal_analizer.h"
+#include "zave/views/sweep_bench_view.h"
 #include "zave/com/com_ptr.h"
 
 #include <QImage>

@@ -14,10 +14,10 @@
 //
 //   live_path_bench [--seconds S]     (default 600)
 
-#include "ecg_pipeline.h"
-#include "frame_ring.h"
+#include "zave/zanthe/ecg_pipeline.h"
+#include "zave/zanthe/frame_ring.h"
 #include "live_bench_support.h"
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <QGuiApplication>
 

@@ -13,7 +13,7 @@
 //   soak_bench [--minutes M]     (default 60)
 
 #include "live_bench_support.h"
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/waveform_truth.h"
 
 #include <QGuiApplication>

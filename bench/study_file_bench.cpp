@@ -4,10 +4,10 @@
 //
 //   study_file_bench [--runs N] [--minutes M]     Each figure is the median of N runs (default 5).
 
-#include "global_protocol.h"
-#include "store_zone.h"
-#include "study_file.h"
-#include "temp_data_root.h"
+#include "zave/document/global_protocol.h"
+#include "zave/document/store_zone.h"
+#include "zave/document/study_file.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <QCoreApplication>
 

@@ -13,13 +13,13 @@
 //   study_io_bench [--runs N] [--minutes M] [--drop-caches] [--verbose]
 // Each figure is the median of N runs (default 5).
 
-#include "database/database_settings.h"
-#include "database/signal_files.h"
-#include "database/study_records.h"
-#include "database/zave_database.h"
-#include "recorder.h"
-#include "sampler_object.h"
-#include "temp_data_root.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
+#include "zave/database/zave_database.h"
+#include "zave/sampler/recorder.h"
+#include "zave/sampler/sampler_object.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/com/com_ptr.h"
 #include "zave/exercise/ergo_event_table.h"
 #include "zave/registry.h"

@@ -1,4 +1,4 @@
-#include "capture.h"
+#include "zave/document/capture.h"
 
 void CCapture::Serialize(zave::CArchive& ar)
 {

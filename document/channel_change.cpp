@@ -1,4 +1,4 @@
-#include "channel_change.h"
+#include "zave/document/channel_change.h"
 
 #include <cstdint>
 

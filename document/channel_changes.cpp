@@ -1,8 +1,8 @@
-#include "channel_changes.h"
+#include "zave/document/channel_changes.h"
 
-#include "channel_descriptor.h"
-#include "global_protocol.h"
-#include "mervane_doc.h"
+#include "zave/signal/channel_descriptor.h"
+#include "zave/document/global_protocol.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/core/helpers.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "comment_dlg.h"
+#include "zave/document/comment_dlg.h"
 
 #include "zave/core/helpers.h"
 #include "zave/docview/wnd.h"

@@ -1,4 +1,4 @@
-#include "confirm_mark_dlg.h"
+#include "zave/document/confirm_mark_dlg.h"
 
 #include "zave/docview/app.h"
 #include "zave/docview/wnd.h"

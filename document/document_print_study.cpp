@@ -1,8 +1,8 @@
 #include "document_print_study.h"
 
-#include "global_protocol.h"
-#include "mervane_doc.h"
-#include "signal_analizer.h"
+#include "zave/document/global_protocol.h"
+#include "zave/document/mervane_doc.h"
+#include "zave/signal/signal_analizer.h"
 #include "zave/analysis/ergo_tendencies.h"
 
 #include "zave/docview/app.h"

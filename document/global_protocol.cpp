@@ -1,6 +1,6 @@
-#include "global_protocol.h"
+#include "zave/document/global_protocol.h"
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/core/helpers.h"
 #include "zave/exercise/ergo_events.h"
 

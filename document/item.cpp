@@ -1,10 +1,10 @@
-#include "item.h"
+#include "zave/document/item.h"
 
-#include "caliper_items.h"
-#include "item_dialogs.h"
-#include "items.h"
-#include "mervane_doc.h"
-#include "palette_colors.h"
+#include "zave/document/caliper_items.h"
+#include "zave/document/item_dialogs.h"
+#include "zave/document/items.h"
+#include "zave/document/mervane_doc.h"
+#include "zave/document/palette_colors.h"
 
 #include "zave/docview/app.h"
 #include "zave/docview/frame.h"

@@ -1,4 +1,4 @@
-#include "item_dialogs.h"
+#include "zave/document/item_dialogs.h"
 
 #include "zave/docview/app.h"
 #include "zave/docview/wnd.h"

@@ -1,5 +1,5 @@
 // The study document: construction, destruction, the settings and the framework's steps.
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
 #include "document_print_study.h"
 
@@ -8,9 +8,9 @@
 #include <QApplication>
 #include <QDialog>
 
-#include "database/pending_sql.h"
-#include "database/schema_upgrade.h"
-#include "database/signal_files.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/schema_upgrade.h"
+#include "zave/database/signal_files.h"
 #include "zave/com/runtime.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"

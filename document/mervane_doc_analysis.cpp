@@ -1,7 +1,7 @@
 // The study document's side of the analysis: the measurement dialog on a beat of the study,
 // and the per-second trends of its measured beats handed to the tendencies bar.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"

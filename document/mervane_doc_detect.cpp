@@ -2,10 +2,10 @@
 // its alarm. Everything but the Prepare/Load/Apply steps runs on the sampler's worker thread;
 // the scan lock is taken only around the counters it guards and never while calling out.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
-#include "database/recordset.h"
-#include "database/ui/people_records.h"
+#include "zave/database/recordset.h"
+#include "zave/database/ui/people_records.h"
 #include "zave/core/frame_messages.h"
 #include "zave/analysis/ergo_plot_rules.h"
 #include "zave/core/heart_rate.h"

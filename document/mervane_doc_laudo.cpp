@@ -1,10 +1,10 @@
 // The report editor: the exchange files written from the study, and the editor's library run
 // on them.
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
-#include "database/laudo_exchange.h"
-#include "database/laudo_library.h"
-#include "database/ui/people_records.h"
+#include "zave/database/laudo_exchange.h"
+#include "zave/database/laudo_library.h"
+#include "zave/database/ui/people_records.h"
 #include "zave/analysis/ergo_tendencies.h"
 #include "zave/docview/app.h"
 

@@ -1,10 +1,10 @@
 // The study's marks: the space bar's mark during a scan, the review's steps from mark to mark
 // and from event to event, and the marks file.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
-#include "confirm_mark_dlg.h"
-#include "study_marks.h"
+#include "zave/document/confirm_mark_dlg.h"
+#include "zave/document/study_marks.h"
 
 #include "zave/docview/app.h"
 #include "zave/docview/main_thread.h"

@@ -1,8 +1,8 @@
 // The new study: the document's OnNewDocument.
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 #include "wait_cursor.h"
 
-#include "database/recordset.h"
+#include "zave/database/recordset.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 

@@ -2,11 +2,11 @@
 // read back into the sampler's recording store for review. Also the New Study dialog's view
 // of the document.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
-#include "database/signal_files.h"
-#include "database/study_records.h"
-#include "database/ui/study_dialogs.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
+#include "zave/database/ui/study_dialogs.h"
 #include "zave/docview/app.h"
 #include "zave/widgets/progress_dialog.h"
 

@@ -2,14 +2,14 @@
 // the recording, beats, patient and institution as the pages read them, and the measurement
 // dialog's picture.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
 #include "document_print_study.h"
 
-#include "database/recordset.h"
-#include "database/study_records.h"
-#include "database/ui/institution_records.h"
-#include "database/ui/people_records.h"
+#include "zave/database/recordset.h"
+#include "zave/database/study_records.h"
+#include "zave/database/ui/institution_records.h"
+#include "zave/database/ui/people_records.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
 #include "zave/print/config_names.h"

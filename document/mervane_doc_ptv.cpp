@@ -1,10 +1,10 @@
 // The study's late-potential recording: the document's side of START PTV, STOP PTV, PROCESS and
 // ELECTRODE, and what the recording asks of the study.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
-#include "database/database_error.h"
-#include "database/ui/people_records.h"
+#include "zave/database/database_error.h"
+#include "zave/database/ui/people_records.h"
 #include "zave/docview/app.h"
 
 namespace {

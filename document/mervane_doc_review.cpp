@@ -1,6 +1,6 @@
 // The review pane's operations of the document: the full-disclosure mode and its lead.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
 BOOL CMervaneDoc::ApplyFullDisclosureCommand(TFullDisclosureState& state, UINT command, BOOL scanning,
                                              BOOL storedSignal)

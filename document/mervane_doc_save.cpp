@@ -1,9 +1,9 @@
 // Saving the study into the database, and closing it.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
-#include "database/signal_files.h"
-#include "database/study_records.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 

@@ -6,11 +6,11 @@
 // changes too (pause flags, scanning flag, frame counts, last QRS frame); it is taken for each
 // read-modify-write and never held while the sampler, a view or the main frame is called.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 #include "wait_cursor.h"
 
-#include "caliper_items.h"
-#include "item_dialogs.h"
+#include "zave/document/caliper_items.h"
+#include "zave/document/item_dialogs.h"
 #include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"

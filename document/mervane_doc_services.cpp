@@ -1,14 +1,14 @@
 // The document's small services, its information texts and last-used values, the lead
 // protocols it keeps, and the operations the shell reaches.
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
-#include "database/ui/study_text_dialogs.h"
+#include "zave/database/ui/study_text_dialogs.h"
 #include "zave/exercise/ui/ramp_editor_dlg.h"
 
-#include "database/recordset.h"
-#include "database/ui/person_dialogs.h"
-#include "default_lead_protocols.h"
-#include "lead_protocols_file.h"
+#include "zave/database/recordset.h"
+#include "zave/database/ui/person_dialogs.h"
+#include "zave/signal/default_lead_protocols.h"
+#include "zave/signal/lead_protocols_file.h"
 #include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"

@@ -1,6 +1,6 @@
 // The study file of the study document: File Save As writes it, File Open reads it.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
 #include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"

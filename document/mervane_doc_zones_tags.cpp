@@ -1,6 +1,6 @@
 // Store zones, tags and bookmarks of the study document.
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 
 #include "zave/core/frame_messages.h"
 #include "zave/docview/app.h"

@@ -1,4 +1,4 @@
-#include "palette_colors.h"
+#include "zave/document/palette_colors.h"
 
 namespace {
 

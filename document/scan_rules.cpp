@@ -1,4 +1,4 @@
-#include "scan_rules.h"
+#include "zave/document/scan_rules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "store_zone.h"
+#include "zave/document/store_zone.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "study_file.h"
+#include "zave/document/study_file.h"
 
-#include "lead_protocols_file.h"
+#include "zave/signal/lead_protocols_file.h"
 #include "zave/log.h"
 #include "zave/storage.h"
 

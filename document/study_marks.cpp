@@ -1,4 +1,4 @@
-#include "study_marks.h"
+#include "zave/document/study_marks.h"
 
 #include "zave/archive.h"
 #include "zave/byte_stream.h"

@@ -1,7 +1,7 @@
 // The annotation item on the clipboard ("MervaneFormat"): the bytes another copy of the program
 // put there. An item that reads is written again and reads back to the same bytes.
 #include "fuzz_support.h"
-#include "item_clipboard.h"
+#include "zave/views/item_clipboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,9 +1,9 @@
 // The findings file of a study ("c:\laudo\DB\<id>.txt", Windows profile text): its memos, its
 // print flags and whether it was saved, as the report editor reads it back.
-#include "findings_file.h"
+#include "zave/lodamir/findings_file.h"
 #include "fuzz_support.h"
-#include "number_text.h"
-#include "profile_file.h"
+#include "zave/lodamir/number_text.h"
+#include "zave/lodamir/profile_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

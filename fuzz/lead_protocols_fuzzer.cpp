@@ -1,7 +1,7 @@
 // The lead protocols file (Protocols.dat). What reads is stored again and reads back to the
 // same bytes.
 #include "fuzz_support.h"
-#include "lead_protocols_file.h"
+#include "zave/signal/lead_protocols_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,6 @@
 // The beat measurements file of a study. What reads is encoded again and reads back the same.
 #include "fuzz_support.h"
-#include "measurements_file.h"
+#include "zave/signal/measurements_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

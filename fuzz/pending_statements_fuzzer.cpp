@@ -1,7 +1,7 @@
 // The pending-statement file (sql_pend.dat): its records, and each record as an entry of the
 // catalogue. An entry that decodes is encoded again and decodes to the same entry.
 #include "fuzz_support.h"
-#include "database/pending_sql.h"
+#include "zave/database/pending_sql.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

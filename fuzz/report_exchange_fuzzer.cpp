@@ -2,8 +2,8 @@
 // heart-rate trend "comunicaMeasurements.txt"), read by the editor's opening. The first byte
 // says which of the two the rest is; the other is a valid one.
 #include "fuzz_support.h"
-#include "heart_rate_trend.h"
-#include "stress_report.h"
+#include "zave/lodamir/heart_rate_trend.h"
+#include "zave/lodamir/stress_report.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // The settings files (.reg text under the data root). What parses is written back and must parse
 // again to the same text.
 #include "fuzz_support.h"
-#include "reg_tree.h"
+#include "zave/registry/reg_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,7 +2,7 @@
 // header, lead protocols, tags, bookmarks, the monitoring channel protocol with its changes and
 // items, store zones, frames and the item count.
 #include "fuzz_support.h"
-#include "study_file.h"
+#include "zave/document/study_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

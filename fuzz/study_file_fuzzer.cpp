@@ -2,7 +2,7 @@
 // study's archive. Seeds are whole small study files; the compound layer's own checks meet most
 // mutations, the archive's those inside the stream.
 #include "fuzz_support.h"
-#include "study_file.h"
+#include "zave/document/study_file.h"
 #include "zave/storage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,6 +1,6 @@
 // The marks file of a study. What reads is encoded again and reads back the same.
 #include "fuzz_support.h"
-#include "study_marks.h"
+#include "zave/document/study_marks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,7 +3,7 @@
 
 #include "zave/print/print_menu_view.h"
 
-#include "beat_points.h"
+#include "zave/signal/beat_points.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 #include "zave/core/helpers.h"
 #include "zave/print/print_menu_view.h"
 
-#include "beat_points.h"
+#include "zave/signal/beat_points.h"
 #include "print_texts.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ecg_acquisition.h"
+#include "zave/zanthe/ecg_acquisition.h"
 
 #include <zave/sync.h>
 

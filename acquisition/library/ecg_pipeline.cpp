@@ -1,6 +1,6 @@
-#include "ecg_pipeline.h"
+#include "zave/zanthe/ecg_pipeline.h"
 
-#include "waveform.h"
+#include "zave/zanthe/waveform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The five C exports of libZanthe.so, over one acquisition object that lives as long as the
 // library is loaded (its destructor ends a producer still running when the library unloads).
 
-#include "ecg_acquisition.h"
+#include "zave/zanthe/ecg_acquisition.h"
 
 #include <zave/zanthe.h>
 

@@ -1,4 +1,4 @@
-#include "filters.h"
+#include "zave/zanthe/filters.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "frame_ring.h"
+#include "zave/zanthe/frame_ring.h"
 
 #include <zave/zanthe.h>
 

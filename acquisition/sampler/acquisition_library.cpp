@@ -1,4 +1,4 @@
-#include "acquisition_library.h"
+#include "zave/sampler/acquisition_library.h"
 
 namespace zave::sampler {
 

@@ -1,4 +1,4 @@
-#include "image_file.h"
+#include "zave/sampler/image_file.h"
 
 #include "zave/codepage.h"
 #include "zave/paths.h"

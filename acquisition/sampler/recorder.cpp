@@ -1,4 +1,4 @@
-#include "recorder.h"
+#include "zave/sampler/recorder.h"
 
 #include "trace.h"
 #include "zave/com/server.h"

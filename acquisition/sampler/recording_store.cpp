@@ -1,4 +1,4 @@
-#include "recording_store.h"
+#include "zave/sampler/recording_store.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "sampler_object.h"
+#include "zave/sampler/sampler_object.h"
 
 #include "zave/com/runtime.h"
 

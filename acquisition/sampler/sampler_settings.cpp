@@ -1,4 +1,4 @@
-#include "sampler_settings.h"
+#include "zave/sampler/sampler_settings.h"
 
 #include "zave/registry.h"
 

@@ -1,4 +1,4 @@
-#include "sampling_run.h"
+#include "zave/sampler/sampling_run.h"
 
 #include <algorithm>
 

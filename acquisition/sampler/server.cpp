@@ -1,7 +1,7 @@
 // The exports of libOrvilo.so: the class factory of the sampler, the unload question, and
 // self-registration with the type library the library carries.
-#include "sampler_object.h"
-#include "sampling_run.h"
+#include "zave/sampler/sampler_object.h"
+#include "zave/sampler/sampling_run.h"
 #include "zave/com/exports.h"
 #include "zave/com/server.h"
 

@@ -1,7 +1,7 @@
 #include "zave/settings_pages/institution_page.h"
 
-#include "database/database_error.h"
-#include "database/ui/institution_records.h"
+#include "zave/database/database_error.h"
+#include "zave/database/ui/institution_records.h"
 
 namespace zave::settings_pages {
 

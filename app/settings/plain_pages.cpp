@@ -1,6 +1,6 @@
 #include "zave/settings_pages/plain_pages.h"
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/core/helpers.h"
 #include "zave/registry.h"
 

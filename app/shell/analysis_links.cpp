@@ -1,6 +1,6 @@
 #include "zave/shell/analysis_links.h"
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/analysis/ergo_plot_tendencies.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/shell/frame_bars.h"

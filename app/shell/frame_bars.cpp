@@ -1,6 +1,6 @@
 #include "zave/shell/frame_bars.h"
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/core/frame_messages.h"
 #include "zave/docview/app.h"
 #include "zave/docview/frame.h"

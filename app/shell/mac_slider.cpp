@@ -1,6 +1,6 @@
 #include "zave/shell/mac_slider.h"
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/docview/app.h"
 #include "zave/docview/frame.h"
 #include "zave/widgets/ui_text.h"

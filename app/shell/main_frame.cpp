@@ -1,8 +1,8 @@
 #include "zave/shell/main_frame.h"
 
 #include "frame_print_host.h"
-#include "mervane_doc.h"
-#include "mervane_view.h"
+#include "zave/document/mervane_doc.h"
+#include "zave/views/mervane_view.h"
 #include "zave/analysis/ergo_plot.h"
 #include "zave/analysis/ergo_plot_tendencies.h"
 #include "zave/core/helpers.h"

@@ -2,11 +2,11 @@
 
 #include "zave/shell/main_frame.h"
 
-#include "comment_dlg.h"
-#include "database/ui/findings_dialogs.h"
-#include "database/ui/institution_dialogs.h"
-#include "mervane_doc.h"
-#include "mervane_view.h"
+#include "zave/document/comment_dlg.h"
+#include "zave/database/ui/findings_dialogs.h"
+#include "zave/database/ui/institution_dialogs.h"
+#include "zave/document/mervane_doc.h"
+#include "zave/views/mervane_view.h"
 #include "zave/analysis/ergo_results_dlg.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"

@@ -2,9 +2,9 @@
 
 #include "zave/shell/main_frame.h"
 
-#include "capture.h"
-#include "mervane_doc.h"
-#include "mervane_view.h"
+#include "zave/document/capture.h"
+#include "zave/document/mervane_doc.h"
+#include "zave/views/mervane_view.h"
 #include "zave/analysis/ergo_plot.h"
 #include "zave/analysis/ergo_plot_tendencies.h"
 #include "zave/analysis/tendencies_hand_over.h"

@@ -2,9 +2,9 @@
 
 #include "zave/shell/main_frame.h"
 
-#include "channel_descriptor.h"
-#include "global_protocol.h"
-#include "mervane_doc.h"
+#include "zave/signal/channel_descriptor.h"
+#include "zave/document/global_protocol.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/analysis/ergo_plot.h"
 #include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"

@@ -5,9 +5,9 @@
 #include "zave/shell/main_frame.h"
 
 #include "frame_print_host.h"
-#include "database/ui/study_text_dialogs.h"
-#include "mervane_doc.h"
-#include "mervane_view.h"
+#include "zave/database/ui/study_text_dialogs.h"
+#include "zave/document/mervane_doc.h"
+#include "zave/views/mervane_view.h"
 #include "zave/docview/command.h"
 #include "zave/print/preview_bars.h"
 #include "zave/print/ui/print_commands.h"

@@ -2,7 +2,7 @@
 
 #include "zave/shell/main_frame.h"
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/docview/app.h"
 #include "zave/exercise/ui/protocol_editor_dlg.h"
 #include "zave/log.h"

@@ -4,11 +4,11 @@
 
 #include "zave/shell/main_frame.h"
 
-#include "channel_descriptor.h"
-#include "channels_grid.h"
-#include "global_protocol.h"
-#include "mervane_doc.h"
-#include "protocols_list.h"
+#include "zave/signal/channel_descriptor.h"
+#include "zave/views/channels_grid.h"
+#include "zave/document/global_protocol.h"
+#include "zave/document/mervane_doc.h"
+#include "zave/views/protocols_list.h"
 #include "zave/core/frame_messages.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"

@@ -3,8 +3,8 @@
 
 #include "zave/shell/main_frame.h"
 
-#include "mervane_doc.h"
-#include "mervane_view.h"
+#include "zave/document/mervane_doc.h"
+#include "zave/views/mervane_view.h"
 #include "zave/docview/app.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/position_bar.h"

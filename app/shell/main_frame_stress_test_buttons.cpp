@@ -3,7 +3,7 @@
 
 #include "zave/shell/main_frame.h"
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/analysis/ergo_plot.h"
 #include "zave/core/helpers.h"
 #include "zave/core/stage_names.h"
@@ -16,7 +16,7 @@
 #include "zave/log.h"
 #include "zave/shell/frame_bars.h"
 
-#include "database/ui/people_records.h"
+#include "zave/database/ui/people_records.h"
 
 #include <QDate>
 

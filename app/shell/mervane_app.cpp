@@ -1,10 +1,10 @@
 #include "zave/shell/mervane_app.h"
 
-#include "database/ui/study_text_dialogs.h"
+#include "zave/database/ui/study_text_dialogs.h"
 
-#include "database/ui/person_dialogs.h"
-#include "mervane_doc.h"
-#include "mervane_view.h"
+#include "zave/database/ui/person_dialogs.h"
+#include "zave/document/mervane_doc.h"
+#include "zave/views/mervane_view.h"
 #include "zave/analysis/ergo_results_dlg.h"
 #include "zave/com/runtime.h"
 #include "zave/core/helpers.h"
@@ -17,7 +17,7 @@
 #include "zave/sampler.h"
 #include "zave/shell/analysis_links.h"
 #include "zave/shell/frame_bars.h"
-#include "database/database_error.h"
+#include "zave/database/database_error.h"
 #include "zave/shell/database_messages.h"
 #include "zave/shell/device_notices.h"
 #include "zave/shell/main_frame.h"

@@ -3,10 +3,10 @@
 
 #include "zave/shell/review_channels.h"
 
-#include "channel_descriptor.h"
-#include "global_protocol.h"
-#include "lead_protocol.h"
-#include "mervane_doc.h"
+#include "zave/signal/channel_descriptor.h"
+#include "zave/document/global_protocol.h"
+#include "zave/signal/lead_protocol.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/shell/frame_bars.h"

@@ -2,7 +2,7 @@
 
 #include "zave/shell/settings_dialog.h"
 
-#include "mervane_doc.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/docview/wnd.h"

@@ -3,8 +3,8 @@
 
 #include "zave/shell/settings_dialog.h"
 
-#include "database/ui/institution_dialogs.h"
-#include "mervane_doc.h"
+#include "zave/database/ui/institution_dialogs.h"
+#include "zave/document/mervane_doc.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/docview/wnd.h"

@@ -1,7 +1,7 @@
 #include "zave/shell/side_windows.h"
 
-#include "channel_properties.h"
-#include "palette_colors.h"
+#include "zave/views/channel_properties.h"
+#include "zave/document/palette_colors.h"
 #include "zave/docview/frame.h"
 #include "zave/shell/frame_bars.h"
 

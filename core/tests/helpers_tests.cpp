@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <clocale>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "zave/core/helpers.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every statement the program runs, by name. The view reads and the stored queries keep the
 // names the program calls them by; the writes are named after what they write.
 
-#include "database/catalogue.h"
+#include "zave/database/catalogue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "database/database_error.h"
+#include "zave/database/database_error.h"
 
 #include <zave/log.h>
 

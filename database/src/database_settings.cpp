@@ -1,4 +1,4 @@
-#include "database/database_settings.h"
+#include "zave/database/database_settings.h"
 
 #include <zave/paths.h>
 #include <zave/registry.h>

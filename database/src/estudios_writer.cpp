@@ -1,8 +1,8 @@
 // The writer of study and stage rows.
 
-#include "database/pending_sql.h"
-#include "database/signal_files.h"
-#include "database/study_records.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The exchange file and the heart-rate file of the report editor.
 
-#include "database/laudo_exchange.h"
+#include "zave/database/laudo_exchange.h"
 
-#include "database/database_settings.h"
+#include "zave/database/database_settings.h"
 
 #include <zave/codepage.h>
 #include <zave/core/helpers.h>

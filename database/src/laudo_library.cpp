@@ -1,8 +1,8 @@
 // Loading the report editor's library, once for the program's life, and running its form.
 
-#include "database/laudo_library.h"
+#include "zave/database/laudo_library.h"
 
-#include "database/database_settings.h"
+#include "zave/database/database_settings.h"
 #include "database_texts.h"
 
 #include <zave/log.h>

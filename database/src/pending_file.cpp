@@ -1,11 +1,11 @@
 // The pending-statement file: its records, their text, and the file itself.
 
-#include "database/pending_sql.h"
+#include "zave/database/pending_sql.h"
 
 #include "zave/core/helpers.h"
 
-#include "database/catalogue.h"
-#include "database/zave_database.h"
+#include "zave/database/catalogue.h"
+#include "zave/database/zave_database.h"
 
 #include <zave/archive.h>
 #include <zave/byte_stream.h>

@@ -1,9 +1,9 @@
 // Replaying the pending-statement file at start: each entry runs once; an entry the database
 // refuses stays, with what needs its key, and the entries after it still run.
 
-#include "database/pending_sql.h"
+#include "zave/database/pending_sql.h"
 
-#include "database/zave_database.h"
+#include "zave/database/zave_database.h"
 #include "database_texts.h"
 
 #include <zave/log.h>

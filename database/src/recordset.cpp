@@ -1,4 +1,4 @@
-#include "database/recordset.h"
+#include "zave/database/recordset.h"
 
 #include <algorithm>
 

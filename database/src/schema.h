@@ -1,7 +1,7 @@
 #pragma once
 // The schema of the patient and study database, written for each engine.
 
-#include "database/database_settings.h"
+#include "zave/database/database_settings.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // asking the database's own catalogue what is there, then the missing views, the move of the
 // stored signal blocks and the replay of the pending file.
 
-#include "database/schema_upgrade.h"
+#include "zave/database/schema_upgrade.h"
 
 #include "database_texts.h"
 #include "schema.h"

@@ -1,6 +1,6 @@
 // The byte layouts of the signal data files.
 
-#include "database/signal_files.h"
+#include "zave/database/signal_files.h"
 
 #include <array>
 #include <cstring>

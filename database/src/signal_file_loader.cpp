@@ -1,7 +1,7 @@
 #include "signal_file_loader.h"
 
-#include "database/signal_files.h"
-#include "database/study_records.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

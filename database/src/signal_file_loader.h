@@ -7,7 +7,7 @@
 // whose row recorded its length and checksum must match both: its size is checked when it is
 // added, its checksum as it is read.
 
-#include "database/signal_files.h"
+#include "zave/database/signal_files.h"
 
 #include <QString>
 

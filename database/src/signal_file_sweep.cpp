@@ -1,10 +1,10 @@
 // Setting aside, at start, the signal files that no row names: what a save left behind when the
 // program was ended before its rows were committed, or before it removed the files it replaced.
 
-#include "database/database_settings.h"
-#include "database/pending_sql.h"
-#include "database/signal_files.h"
-#include "database/zave_database.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/zave_database.h"
 
 #include <zave/log.h>
 

@@ -1,10 +1,10 @@
 // Writing a stage's signal file with its row, and loading a study's files back into the
 // recording store.
 
-#include "database/signal_files.h"
+#include "zave/database/signal_files.h"
 
-#include "database/pending_sql.h"
-#include "database/save_steps.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/save_steps.h"
 
 #include "database_texts.h"
 #include "signal_file_loader.h"

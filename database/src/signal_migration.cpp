@@ -1,10 +1,10 @@
 // Moving the signal blocks of DatosEstudio into signal files, one block and one transaction at
 // a time, so that a block is deleted only once its file is on disk and named by its row.
 
-#include "database/signal_migration.h"
+#include "zave/database/signal_migration.h"
 
-#include "database/database_settings.h"
-#include "database/signal_files.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/signal_files.h"
 #include "database_texts.h"
 
 #include <zave/log.h>

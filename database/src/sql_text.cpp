@@ -1,7 +1,7 @@
 // Writing the catalogue's portable texts for one engine, and the search folding shared by the
 // SQL and the values bound to it.
 
-#include "database/catalogue.h"
+#include "zave/database/catalogue.h"
 
 #include <QRegularExpression>
 

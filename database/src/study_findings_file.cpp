@@ -1,6 +1,6 @@
 // The findings file of a new study under a temporary report id until its first save.
 
-#include "database/study_findings_file.h"
+#include "zave/database/study_findings_file.h"
 
 #include <zave/log.h>
 #include <zave/paths.h>

@@ -1,6 +1,6 @@
 // The readers of study and stage rows.
 
-#include "database/study_records.h"
+#include "zave/database/study_records.h"
 
 #include <QRegularExpression>
 

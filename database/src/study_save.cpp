@@ -1,11 +1,11 @@
 // Saving a study: the stretch each exercise event keeps, and the writer's walk over the events
 // that stores the study row, the stage rows and the signal files as one whole.
 
-#include "database/database_settings.h"
-#include "database/pending_sql.h"
-#include "database/save_steps.h"
-#include "database/signal_files.h"
-#include "database/study_records.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/save_steps.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
 #include "database_texts.h"
 
 #include "zave/exercise/ergo_event_table.h"

@@ -1,6 +1,6 @@
-#include "database/zave_database.h"
+#include "zave/database/zave_database.h"
 
-#include "database/pending_sql.h"
+#include "zave/database/pending_sql.h"
 #include "schema.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "zave/testing/stored_study.h"
 
-#include "database/study_records.h"
+#include "zave/database/study_records.h"
 
 #include <gtest/gtest.h>
 

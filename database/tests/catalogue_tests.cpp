@@ -1,8 +1,8 @@
-#include "db_test_support.h"
+#include "zave/testing/database/db_test_support.h"
 
-#include "database/catalogue.h"
-#include "database/recordset.h"
-#include "database/study_records.h"
+#include "zave/database/catalogue.h"
+#include "zave/database/recordset.h"
+#include "zave/database/study_records.h"
 
 #include <QDateTime>
 #include <QSqlError>

@@ -1,6 +1,6 @@
-#include "db_test_support.h"
+#include "zave/testing/database/db_test_support.h"
 
-#include "database/database_settings.h"
+#include "zave/database/database_settings.h"
 
 #include <zave/registry.h>
 #include <zave/resources.h>

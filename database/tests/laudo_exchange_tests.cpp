@@ -1,10 +1,10 @@
 // The report editor's exchange file and heart-rate file against hand-made bytes.
 
-#include "database/database_settings.h"
-#include "database/laudo_exchange.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/laudo_exchange.h"
 #include "laudo_test_study.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <zave/paths.h>
 #include <zave/registry.h>

@@ -1,12 +1,12 @@
 // Loading the report editor from the program's own Lib folder, once, and running it in
 // c:\laudo; and the real editor opened on the files this program writes.
 
-#include "database/laudo_exchange.h"
-#include "database/laudo_library.h"
-#include "database/study_findings_file.h"
+#include "zave/database/laudo_exchange.h"
+#include "zave/database/laudo_library.h"
+#include "zave/database/study_findings_file.h"
 #include "laudo_test_study.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <zave/paths.h>
 

@@ -2,7 +2,7 @@
 // The study the report editor's files are written from, as a test hands it over: a patient with
 // an apostrophe and accents in the name, three blood-pressure readings, no beats.
 
-#include "database/laudo_exchange.h"
+#include "zave/database/laudo_exchange.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "db_test_support.h"
+#include "zave/testing/database/db_test_support.h"
 
-#include "database/pending_sql.h"
-#include "database/signal_files.h"
-#include "database/study_records.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
 
 #include <zave/core/helpers.h>
 #include <zave/paths.h>

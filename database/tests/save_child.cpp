@@ -4,8 +4,8 @@
 // The server of a PostgreSQL database comes from ZAVE_TEST_PG_HOST, _PORT and _USER. The data
 // root (ZAVE_HOME) is the test's, so the settings are the test's. Exit codes: 0 the save was
 // kept, 1 it failed, 2 bad arguments or no database, kEndedAtStep ended at the step.
-#include "database/save_steps.h"
-#include "database/zave_database.h"
+#include "zave/database/save_steps.h"
+#include "zave/database/zave_database.h"
 #include "save_kill_fixture.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // the same study over other signal, one event longer, that a child process runs and ends at
 // one of its steps. Shared by the tests and the child program, so both build the same save.
 
-#include "database/signal_files.h"
-#include "database/study_records.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
 #include "zave/exercise/ergo_event_table.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 // A study save ended at each of its steps, as a kill or a power cut would end it, and what the
 // next start finds; the database file removed under a save; a missing database at start; the
 // files no row names set aside.
-#include "db_test_support.h"
+#include "zave/testing/database/db_test_support.h"
 
-#include "database/database_settings.h"
-#include "database/pending_sql.h"
-#include "database/signal_files.h"
-#include "database/study_records.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
 #include "save_kill_fixture.h"
 
 #include <zave/registry.h>

@@ -1,7 +1,7 @@
-#include "db_test_support.h"
+#include "zave/testing/database/db_test_support.h"
 
-#include "database/pending_sql.h"
-#include "database/recordset.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/recordset.h"
 
 #include <zave/paths.h>
 

@@ -1,10 +1,10 @@
 // The schema check of every start on a database of the old schema, and the move of stored
 // signal blocks into signal files.
 
-#include "db_test_support.h"
+#include "zave/testing/database/db_test_support.h"
 
-#include "database/schema_upgrade.h"
-#include "database/signal_files.h"
+#include "zave/database/schema_upgrade.h"
+#include "zave/database/signal_files.h"
 #include "zave/testing/stored_study.h"
 #include "schema.h"
 

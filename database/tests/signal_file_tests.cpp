@@ -1,6 +1,6 @@
-#include "db_test_support.h"
+#include "zave/testing/database/db_test_support.h"
 
-#include "database/signal_files.h"
+#include "zave/database/signal_files.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,8 +1,8 @@
 // The findings file of a new study under a name of its own until its first save.
 
-#include "database/study_findings_file.h"
+#include "zave/database/study_findings_file.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <zave/paths.h>
 

@@ -1,12 +1,12 @@
 // Saving a whole study: the stretch each event keeps, the rows and files of a save, and a
 // save that cannot be kept.
-#include "db_test_support.h"
+#include "zave/testing/database/db_test_support.h"
 
-#include "database/database_settings.h"
-#include "database/pending_sql.h"
-#include "database/save_steps.h"
-#include "database/signal_files.h"
-#include "database/study_records.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/save_steps.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
 
 #include "zave/exercise/ergo_event_table.h"
 

@@ -1,6 +1,6 @@
 // The base of the change list's entries: its archive, its drawing frame and the strip
 // position of a time.
-#include "channel_change.h"
+#include "zave/document/channel_change.h"
 
 #include "zave/draw/recorder.h"
 

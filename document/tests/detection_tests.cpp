@@ -1,9 +1,9 @@
 // The document's real-time detection: R waves from the study's sampler through the pulse rate
 // to the heart rate, the heart-rate alarm, the QRS beep and the patient's age.
-#include "document_fixture.h"
+#include "zave/testing/document/document_fixture.h"
 
-#include "library_recording.h"
-#include "recording_host.h"
+#include "zave/testing/signal/library_recording.h"
+#include "zave/testing/document/recording_host.h"
 #include "zave/core/frame_messages.h"
 #include "zave/sound.h"
 

@@ -1,4 +1,4 @@
-#include "document_fixture.h"
+#include "zave/testing/document/document_fixture.h"
 
 #include "zave/com/runtime.h"
 #include "zave/core/settings.h"

@@ -1,13 +1,13 @@
 // The study document: its construction, the settings it reads, the new study's sequence, the
 // report id and findings file, and the lead protocols it keeps.
-#include "document_fixture.h"
-#include "recording_host.h"
+#include "zave/testing/document/document_fixture.h"
+#include "zave/testing/document/recording_host.h"
 
-#include "comment_dlg.h"
-#include "database/database_settings.h"
-#include "database/pending_sql.h"
-#include "database/signal_files.h"
-#include "lead_protocols_file.h"
+#include "zave/document/comment_dlg.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/signal_files.h"
+#include "zave/signal/lead_protocols_file.h"
 #include "zave/docview/wnd.h"
 #include "zave/paths.h"
 #include "zave/print/config_names.h"

@@ -3,9 +3,9 @@
 // always, and a database of the test's own on the PostgreSQL test server when one is given
 // (scripts/postgres-test-server.sh; skipped otherwise).
 
-#include "document_fixture.h"
+#include "zave/testing/document/document_fixture.h"
 
-#include "database/database_settings.h"
+#include "zave/database/database_settings.h"
 #include "zave/testing/postgres_test_database.h"
 
 #include <memory>

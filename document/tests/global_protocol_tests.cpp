@@ -1,6 +1,6 @@
 // The channel protocol: its lead table and channel map, strip heights, the change list with
 // its replay, the change classes' archives and markers, and the sweep lock.
-#include "document_fixture.h"
+#include "zave/testing/document/document_fixture.h"
 
 #include "zave/draw/recorder.h"
 #include "zave/exercise/ergo_events.h"

@@ -2,14 +2,14 @@
 // clipboard format), damaged input, hit tests and handles, drawing on screen and paper, the
 // text dialog, the caliper labels and the "Cut Calipers" choice.
 
-#include "caliper_items.h"
-#include "channel_descriptor.h"
-#include "document_fixture.h"
-#include "global_protocol.h"
-#include "item_clipboard.h"
-#include "item_dialogs.h"
-#include "items.h"
-#include "mervane_view.h"
+#include "zave/document/caliper_items.h"
+#include "zave/signal/channel_descriptor.h"
+#include "zave/testing/document/document_fixture.h"
+#include "zave/document/global_protocol.h"
+#include "zave/views/item_clipboard.h"
+#include "zave/document/item_dialogs.h"
+#include "zave/document/items.h"
+#include "zave/views/mervane_view.h"
 
 #include "zave/docview/wnd.h"
 #include "zave/draw/recorder.h"

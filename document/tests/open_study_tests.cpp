@@ -4,10 +4,10 @@
 #include "engine_fixture.h"
 
 #include "progress_watch.h"
-#include "recording_host.h"
+#include "zave/testing/document/recording_host.h"
 
-#include "database/signal_files.h"
-#include "measurements_file.h"
+#include "zave/database/signal_files.h"
+#include "zave/signal/measurements_file.h"
 #include "zave/core/settings.h"
 #include "zave/exercise/ergo_events.h"
 #include "zave/testing/stored_study.h"

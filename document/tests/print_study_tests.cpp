@@ -1,8 +1,8 @@
 // The document's side of printing: the print formats it takes and stores, and the study as the
 // print pages read it (recording, patient, institution, protocol, picture), with the print job a
 // new study starts afresh.
-#include "document_fixture.h"
-#include "recording_host.h"
+#include "zave/testing/document/document_fixture.h"
+#include "zave/testing/document/recording_host.h"
 
 #include "zave/analysis/ergo_tendencies.h"
 #include "zave/core/settings.h"

@@ -1,7 +1,7 @@
 // The late-potential commands on a study of this run: the recording's start and beat count, its
 // export during the scan, the folder it goes with at the save, and the hand-over after the save
 // to the analysis program, which finds the same files.
-#include "document_fixture.h"
+#include "zave/testing/document/document_fixture.h"
 
 #include "zave/core/helpers.h"
 #include "zave/paths.h"

@@ -1,10 +1,10 @@
 // The scan commands: their rules on their own, then the document running them on a sampler
 // that only counts what it is asked.
-#include "document_fixture.h"
-#include "recording_host.h"
+#include "zave/testing/document/document_fixture.h"
+#include "zave/testing/document/recording_host.h"
 
-#include "channel_descriptor.h"
-#include "scan_rules.h"
+#include "zave/signal/channel_descriptor.h"
+#include "zave/document/scan_rules.h"
 #include "zave/core/frame_messages.h"
 #include "zave/core/settings.h"
 #include "zave/testing/fake_sampler.h"

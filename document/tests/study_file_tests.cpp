@@ -1,9 +1,9 @@
 // The study file's bytes, its checks on reading and its atomic replacement; store zones, tags
 // and bookmarks of the document.
-#include "document_fixture.h"
+#include "zave/testing/document/document_fixture.h"
 #include "progress_watch.h"
 
-#include "study_file.h"
+#include "zave/document/study_file.h"
 #include "zave/paths.h"
 #include "zave/widgets/progress_dialog.h"
 

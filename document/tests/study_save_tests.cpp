@@ -2,10 +2,10 @@
 // the database as Stop, File Save and closing run it.
 #include "engine_fixture.h"
 
-#include "study_marks.h"
+#include "zave/document/study_marks.h"
 
-#include "database/database_settings.h"
-#include "database/signal_files.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/signal_files.h"
 #include "zave/core/settings.h"
 #include "zave/paths.h"
 #include "zave/testing/fake_sampler.h"

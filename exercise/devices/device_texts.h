@@ -1,7 +1,7 @@
 #pragma once
 // The drivers' messages come from the program's string table in the user's language.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <string>
 

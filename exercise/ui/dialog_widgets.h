@@ -3,7 +3,7 @@
 // buttons and fields that carry their control ids, a spin button pair, and the framework's
 // dialog results.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QString>
 

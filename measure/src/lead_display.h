@@ -5,7 +5,7 @@
 
 #include "zave/peltrix.h"
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // labels of an interval marker (a horizontal arrow between two times) and of an amplitude
 // marker (a vertical arrow between two levels), laid out inside the large view.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <string>
 #include <vector>

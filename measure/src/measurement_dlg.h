@@ -14,7 +14,7 @@
 #include "wave_measurements.h"
 #include "zave/peltrix.h"
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QImage>
 

@@ -5,7 +5,7 @@
 #include "zave/draw/gdi.h"
 #include "zave/peltrix.h"
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <array>
 

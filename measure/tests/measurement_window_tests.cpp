@@ -6,7 +6,7 @@
 #include "measurement_window.h"
 #include "modal_helpers.h"
 
-#include "ecg_pipeline.h"
+#include "zave/zanthe/ecg_pipeline.h"
 #include "zave/waveform_truth.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "reg_tree.h"
+#include "zave/registry/reg_tree.h"
 
 #include "zave/registry.h"
 

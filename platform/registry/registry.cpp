@@ -1,6 +1,6 @@
 #include "zave/registry.h"
 
-#include "reg_tree.h"
+#include "zave/registry/reg_tree.h"
 #include "zave/log.h"
 #include "zave/paths.h"
 

@@ -1,4 +1,4 @@
-#include "english_texts.h"
+#include "zave/testing/english_texts.h"
 
 #include <zave/registry.h>
 #include <zave/resources.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <clocale>
 

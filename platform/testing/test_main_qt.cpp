@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <clocale>
 

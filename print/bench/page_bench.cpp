@@ -11,8 +11,8 @@
 #include "zave/print/preview_bars.h"
 #include "zave/print/print_run.h"
 
-#include "fake_study.h"
-#include "temp_data_root.h"
+#include "zave/testing/print/fake_study.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/resources.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "zave/print/config_names.h"
 
-#include "fake_study.h"
-#include "temp_data_root.h"
+#include "zave/testing/print/fake_study.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/paths.h"
 #include "zave/print/config_print.h"
 #include "zave/registry.h"

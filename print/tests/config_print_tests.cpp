@@ -1,6 +1,6 @@
 #include "zave/print/config_print.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/paths.h"
 #include "zave/registry.h"
 

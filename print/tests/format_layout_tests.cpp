@@ -1,6 +1,6 @@
 #include "zave/print/format_layout.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/core/settings.h"
 #include "zave/registry.h"
 

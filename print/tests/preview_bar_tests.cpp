@@ -1,6 +1,6 @@
 #include "zave/print/preview_bars.h"
 
-#include "fake_study.h"
+#include "zave/testing/print/fake_study.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "zave/print/print_menu_rules.h"
 
-#include "english_texts.h"
-#include "fake_study.h"
-#include "temp_data_root.h"
+#include "zave/testing/english_texts.h"
+#include "zave/testing/print/fake_study.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/paths.h"
 #include "zave/registry.h"
 #include "zave/resources.h"

@@ -1,6 +1,6 @@
-#include "clinical_indices.h"
+#include "zave/lodamir/clinical_indices.h"
 
-#include "number_text.h"
+#include "zave/lodamir/number_text.h"
 #include "zave/core/heart_rate.h"
 
 #include <cmath>

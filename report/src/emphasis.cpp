@@ -1,4 +1,4 @@
-#include "emphasis.h"
+#include "zave/lodamir/emphasis.h"
 
 namespace zave::report {
 

@@ -1,6 +1,6 @@
-#include "exam_store.h"
+#include "zave/lodamir/exam_store.h"
 
-#include "number_text.h"
+#include "zave/lodamir/number_text.h"
 
 #include <zave/paths.h>
 

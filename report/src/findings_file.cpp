@@ -1,7 +1,7 @@
-#include "findings_file.h"
+#include "zave/lodamir/findings_file.h"
 
-#include "number_text.h"
-#include "profile_file.h"
+#include "zave/lodamir/number_text.h"
+#include "zave/lodamir/profile_file.h"
 
 #include <algorithm>
 #include <string>

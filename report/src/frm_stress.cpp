@@ -1,4 +1,4 @@
-#include "frm_stress.h"
+#include "zave/lodamir/frm_stress.h"
 
 #include "charts.h"
 

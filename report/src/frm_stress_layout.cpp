@@ -2,7 +2,7 @@
 // named as the rules name it.
 
 #include "charts.h"
-#include "frm_stress.h"
+#include "zave/lodamir/frm_stress.h"
 
 #include <QCheckBox>
 #include <QFrame>

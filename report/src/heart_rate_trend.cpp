@@ -1,6 +1,6 @@
-#include "heart_rate_trend.h"
+#include "zave/lodamir/heart_rate_trend.h"
 
-#include "number_text.h"
+#include "zave/lodamir/number_text.h"
 
 #include <cerrno>
 #include <fstream>

@@ -2,7 +2,7 @@
 // AbrirFrmStress without arguments; the library is never unloaded, so every call builds a
 // fresh form.
 
-#include "frm_stress.h"
+#include "zave/lodamir/frm_stress.h"
 
 #include <zave/docview/main_thread.h>
 #include <zave/log.h>

@@ -1,4 +1,4 @@
-#include "phrase_list.h"
+#include "zave/lodamir/phrase_list.h"
 
 #include <zave/codepage.h>
 #include <zave/paths.h>

@@ -1,6 +1,6 @@
-#include "profile_file.h"
+#include "zave/lodamir/profile_file.h"
 
-#include "number_text.h"
+#include "zave/lodamir/number_text.h"
 
 #include <zave/codepage.h>
 #include <zave/paths.h>

@@ -1,8 +1,8 @@
-#include "stress_report.h"
+#include "zave/lodamir/stress_report.h"
 
-#include "clinical_indices.h"
-#include "heart_rate_trend.h"
-#include "number_text.h"
+#include "zave/lodamir/clinical_indices.h"
+#include "zave/lodamir/heart_rate_trend.h"
+#include "zave/lodamir/number_text.h"
 
 #include <zave/log.h>
 #include <zave/paths.h>

@@ -1,6 +1,6 @@
-#include "translate.h"
+#include "zave/lodamir/translate.h"
 
-#include "profile_file.h"
+#include "zave/lodamir/profile_file.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // Body-mass index, pressure rise, heart rates and the capacity class.
 
-#include "clinical_indices.h"
+#include "zave/lodamir/clinical_indices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Hover emphasis of the form's buttons.
 
-#include "emphasis.h"
+#include "zave/lodamir/emphasis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The findings file and the print-flag file, against hand-made bytes.
 
-#include "findings_file.h"
-#include "number_text.h"
-#include "profile_file.h"
+#include "zave/lodamir/findings_file.h"
+#include "zave/lodamir/number_text.h"
+#include "zave/lodamir/profile_file.h"
 
 #include "fixtures.h"
 

@@ -2,9 +2,9 @@
 // A private set of editor paths for the report editor's tests.
 
 #include "exchange_fixtures.h"
-#include "stress_report.h"
+#include "zave/lodamir/stress_report.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <filesystem>
 #include <string>

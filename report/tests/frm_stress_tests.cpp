@@ -1,7 +1,7 @@
 // The form on screen (offscreen): opened on hand-made exchange files, looked at, typed into and
 // closed, with the findings file checked afterwards.
 
-#include "frm_stress.h"
+#include "zave/lodamir/frm_stress.h"
 
 #include "fixtures.h"
 #include "modal_helpers.h"

@@ -1,7 +1,7 @@
 // The heart-rate trend file: the count and every value after it, and the chart's points.
 
-#include "heart_rate_trend.h"
-#include "number_text.h"
+#include "zave/lodamir/heart_rate_trend.h"
+#include "zave/lodamir/number_text.h"
 
 #include "fixtures.h"
 

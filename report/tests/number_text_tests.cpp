@@ -1,6 +1,6 @@
 // Number conversions: "." whatever the locale, halves to even, the shortest decimal form.
 
-#include "number_text.h"
+#include "zave/lodamir/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Phrase files: loading, the add check, sorted medication, deleting and saving.
 
-#include "phrase_list.h"
+#include "zave/lodamir/phrase_list.h"
 
 #include "fixtures.h"
 

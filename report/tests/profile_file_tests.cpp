@@ -1,7 +1,7 @@
 // The INI files of the editor follow the Windows profile rules.
 
-#include "number_text.h"
-#include "profile_file.h"
+#include "zave/lodamir/number_text.h"
+#include "zave/lodamir/profile_file.h"
 
 #include "fixtures.h"
 

@@ -1,7 +1,7 @@
 // The form's rules without the form: the opening sequence over hand-made exchange files, the
 // indices kept current, the classification buttons, the phrase lists and the closing.
 
-#include "stress_report.h"
+#include "zave/lodamir/stress_report.h"
 
 #include "fixtures.h"
 

@@ -1,7 +1,7 @@
 // The language table and the translator.
 
-#include "profile_file.h"
-#include "translate.h"
+#include "zave/lodamir/profile_file.h"
+#include "zave/lodamir/translate.h"
 
 #include "fixtures.h"
 

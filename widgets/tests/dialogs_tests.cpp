@@ -1,12 +1,12 @@
 // The position, progress, stimulation and small dialogs.
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/core/settings.h"
 #include "zave/docview/main_thread.h"
 #include "zave/docview/wnd.h"
 #include "zave/registry.h"
 #include "zave/resources.h"
-#include "lead_protocol.h"
+#include "zave/signal/lead_protocol.h"
 #include "zave/widgets/color_combo.h"
 #include "zave/widgets/position_dialog.h"
 #include "zave/widgets/progress_dialog.h"

@@ -1,8 +1,8 @@
 // Cost of the signal pipeline per frame and of a 50-frame hand-over through the ring. After
 // each pipeline figure the share of one core it takes at 1000 frames a second is printed.
 
-#include "ecg_pipeline.h"
-#include "frame_ring.h"
+#include "zave/zanthe/ecg_pipeline.h"
+#include "zave/zanthe/frame_ring.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // (frames never come faster than real time, a wait lasts its limit): a loaded machine can
 // make anything late, so lateness is left to the benchmarks.
 
-#include "ecg_acquisition.h"
+#include "zave/zanthe/ecg_acquisition.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Frequency responses of the pipeline's filters, measured by running sines through the
 // filters' own code at 1000 frames a second.
 
-#include "filters.h"
+#include "zave/zanthe/filters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The ring and its hand-over, push by push, without threads.
 
-#include "frame_ring.h"
+#include "zave/zanthe/frame_ring.h"
 
 #include <zave/zanthe.h>
 

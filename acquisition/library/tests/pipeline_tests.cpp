@@ -1,6 +1,6 @@
 // The pipeline computed frame by frame, without threads.
 
-#include "ecg_pipeline.h"
+#include "zave/zanthe/ecg_pipeline.h"
 
 #include <gtest/gtest.h>
 

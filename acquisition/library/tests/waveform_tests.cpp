@@ -1,8 +1,8 @@
 // The stored waveform against its description in <zave/waveform_truth.h>, and R-wave
 // detection on the pipeline's output.
 
-#include "ecg_pipeline.h"
-#include "waveform.h"
+#include "zave/zanthe/ecg_pipeline.h"
+#include "zave/zanthe/waveform.h"
 
 #include <zave/waveform_truth.h>
 

@@ -3,8 +3,8 @@
 // an hour-long store. Unless told otherwise, each figure is the median of nine runs taken in
 // random order (the machines are shared); the ratios are printed after the figures.
 
-#include "recorder.h"
-#include "sampler_object.h"
+#include "zave/sampler/recorder.h"
+#include "zave/sampler/sampler_object.h"
 
 #include <benchmark/benchmark.h>
 

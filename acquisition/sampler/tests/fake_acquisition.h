@@ -3,8 +3,8 @@
 // the test grants them, or answers whatever the test's own function answers, and it records
 // every call.
 
-#include "acquisition_library.h"
-#include "wintypes.h"
+#include "zave/sampler/acquisition_library.h"
+#include "zave/wintypes.h"
 
 #include <atomic>
 #include <chrono>

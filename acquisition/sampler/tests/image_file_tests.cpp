@@ -1,5 +1,5 @@
 // The image file the sampler keeps open, and the error file written when it cannot be opened.
-#include "image_file.h"
+#include "zave/sampler/image_file.h"
 #include "sampler_fixture.h"
 #include "zave/paths.h"
 

@@ -4,10 +4,10 @@
 // thread has ended.
 
 #include "fake_acquisition.h"
-#include "sampler_object.h"
-#include "sampler_settings.h"
-#include "sampling_run.h"
-#include "temp_data_root.h"
+#include "zave/sampler/sampler_object.h"
+#include "zave/sampler/sampler_settings.h"
+#include "zave/sampler/sampling_run.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/registry.h"
 #include "zave/testing/recording_sink.h"
 

@@ -1,6 +1,6 @@
 // libOrvilo.so as the program meets it: registered in the settings store, created by class id
 // through the object runtime, recording from the real acquisition library.
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/com.h"
 #include "zave/com/exports.h"
 #include "zave/registry.h"

@@ -1,5 +1,5 @@
 // The recording store on its own: its size, staged blocks, loads and reads at its edges.
-#include "recording_store.h"
+#include "zave/sampler/recording_store.h"
 
 #include <gtest/gtest.h>
 

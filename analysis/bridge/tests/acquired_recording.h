@@ -2,10 +2,10 @@
 // The acquisition library's own ECG as the sampler keeps it, and beats measured where the
 // waveform's description puts their waves, for the bridge's tests and benchmark.
 
-#include "memory_recording.h"
+#include "zave/testing/memory_recording.h"
 
-#include "beat_points.h"
-#include "ecg_pipeline.h"
+#include "zave/signal/beat_points.h"
+#include "zave/zanthe/ecg_pipeline.h"
 #include "zave/sampler.h"
 
 #include <zave/waveform_truth.h>

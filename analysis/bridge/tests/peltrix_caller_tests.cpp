@@ -2,10 +2,10 @@
 // measurement dialog on the offscreen platform.
 
 #include "acquired_recording.h"
-#include "when_modal.h"
+#include "zave/testing/when_modal.h"
 
-#include "beat_points_searcher.h"
-#include "r_wave_detector.h"
+#include "zave/signal/beat_points_searcher.h"
+#include "zave/signal/r_wave_detector.h"
 #include "zave/analysis/peltrix_caller.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"

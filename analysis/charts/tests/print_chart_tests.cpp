@@ -8,7 +8,7 @@
 #include "zave/registry.h"
 #include "zave/resources.h"
 
-#include "english_texts.h"
+#include "zave/testing/english_texts.h"
 
 #include <gtest/gtest.h>
 

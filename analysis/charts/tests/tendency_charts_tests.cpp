@@ -14,7 +14,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "english_texts.h"
+#include "zave/testing/english_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The plot bar's rules with a recorded document, its drawing through a recording device, and
 // the window grabbed to a picture.
 
-#include "memory_recording.h"
+#include "zave/testing/memory_recording.h"
 
 #include "zave/analysis/ergo_plot.h"
 #include "zave/analysis/ergo_plot_rules.h"

@@ -1,4 +1,4 @@
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/analysis/ptv_ctrl_xml.h"
 
 #include <gtest/gtest.h>

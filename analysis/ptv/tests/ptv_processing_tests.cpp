@@ -1,5 +1,5 @@
-#include "ptv_signal.h"
-#include "temp_data_root.h"
+#include "zave/testing/ptv/ptv_signal.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/analysis/ptv_analysis.h"
 #include "zave/registry.h"
 

@@ -1,4 +1,4 @@
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/analysis/ptv_recording.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"

@@ -1,4 +1,4 @@
-#include "ptv_signal.h"
+#include "zave/testing/ptv/ptv_signal.h"
 
 #include <cmath>
 #include <fstream>

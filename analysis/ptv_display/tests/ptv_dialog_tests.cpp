@@ -1,8 +1,8 @@
 // The analysis dialog and the options dialog as the user drives them: buttons, a processing
 // run on its thread, the views, the options and the chosen language. Pictures of the dialogs
 // and of the printed variants go to the test's output folder.
-#include "ptv_signal.h"
-#include "temp_data_root.h"
+#include "zave/testing/ptv/ptv_signal.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/analysis/ptv_config.h"
 #include "zave/analysis/ptv_dlg.h"
 #include "zave/core/settings.h"

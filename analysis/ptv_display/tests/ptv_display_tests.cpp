@@ -1,6 +1,6 @@
 // The late-potential display's rules, and its drawings on the recorder from a processed result.
-#include "ptv_signal.h"
-#include "temp_data_root.h"
+#include "zave/testing/ptv/ptv_signal.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/analysis/ptv_config.h"
 #include "zave/analysis/ptv_display.h"
 #include "zave/draw/dc.h"

@@ -1,6 +1,6 @@
 // Windows of the recording near and beyond its ends.
 
-#include "memory_recording.h"
+#include "zave/testing/memory_recording.h"
 
 #include <gtest/gtest.h>
 

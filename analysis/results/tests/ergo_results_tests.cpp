@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "english_texts.h"
+#include "zave/testing/english_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "beat_points.h"
+#include "zave/signal/beat_points.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "zave/settings_pages/institution_page.h"
 
-#include "db_test_support.h"
-#include "database/ui/institution_records.h"
+#include "zave/testing/database/db_test_support.h"
+#include "zave/database/ui/institution_records.h"
 
 #include <gtest/gtest.h>
 

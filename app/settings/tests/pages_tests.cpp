@@ -6,7 +6,7 @@
 #include "zave/settings_pages/plain_pages.h"
 #include "zave/settings_pages/stage_pages.h"
 
-#include "document_fixture.h"
+#include "zave/testing/document/document_fixture.h"
 #include "zave/core/settings.h"
 #include "zave/registry.h"
 

@@ -2,7 +2,7 @@
 // table after it, the measurement dialog on a beat, and the trends when the recording reaches
 // its maximum length.
 #include "shell_fixture.h"
-#include "when_modal.h"
+#include "zave/testing/when_modal.h"
 
 #include "zave/analysis/ergo_plot.h"
 #include "zave/analysis/ergo_plot_tendencies.h"

@@ -5,12 +5,12 @@
 
 #include "shell_fixture.h"
 
-#include "channel_properties.h"
-#include "channels_grid.h"
-#include "items.h"
-#include "mervane_view.h"
-#include "palette_colors.h"
-#include "protocols_list.h"
+#include "zave/views/channel_properties.h"
+#include "zave/views/channels_grid.h"
+#include "zave/document/items.h"
+#include "zave/views/mervane_view.h"
+#include "zave/document/palette_colors.h"
+#include "zave/views/protocols_list.h"
 #include "zave/core/settings.h"
 #include "zave/devices/device_frames.h"
 #include "zave/devices/sim/bonte_device.h"

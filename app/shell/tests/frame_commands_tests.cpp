@@ -3,7 +3,7 @@
 
 #include "shell_fixture.h"
 
-#include "mervane_view.h"
+#include "zave/views/mervane_view.h"
 #include "zave/core/frame_messages.h"
 #include "zave/shell/resource_ids.h"
 

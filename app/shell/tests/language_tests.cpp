@@ -5,9 +5,9 @@
 #include "language_check.h"
 #include "shell_fixture.h"
 
-#include "comment_dlg.h"
-#include "confirm_mark_dlg.h"
-#include "item_dialogs.h"
+#include "zave/document/comment_dlg.h"
+#include "zave/document/confirm_mark_dlg.h"
+#include "zave/document/item_dialogs.h"
 #include "zave/docview/command.h"
 #include "zave/exercise/ergo_bar_rules.h"
 #include "zave/exercise/ui/blood_pressure_dlg.h"

@@ -2,8 +2,8 @@
 // frames, the sweep view draws them, and the heart rate reaches the rate bar.
 #include "shell_fixture.h"
 
-#include "mervane_view.h"
-#include "database/zave_database.h"
+#include "zave/views/mervane_view.h"
+#include "zave/database/zave_database.h"
 #include "zave/devices/device_frames.h"
 #include "zave/devices/sim/kip_device.h"
 #include "zave/docview/command.h"

@@ -3,7 +3,7 @@
 
 #include "shell_fixture.h"
 
-#include "mervane_view.h"
+#include "zave/views/mervane_view.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/position_bar.h"
 #include "zave/shell/resource_ids.h"

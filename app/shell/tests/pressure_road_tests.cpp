@@ -3,7 +3,7 @@
 // pressure bar, the report editor's exchange and its BP tab), and the times those places give.
 #include "shell_fixture.h"
 
-#include "comment_dlg.h"
+#include "zave/document/comment_dlg.h"
 #include "zave/analysis/ergo_results_dlg.h"
 #include "zave/docview/wnd.h"
 #include "zave/exercise/ergo_protocol.h"

@@ -1,7 +1,7 @@
 // Printing in the running program: the real sampler records the acquisition library's ECG, and
 // the print commands of the menus preview and print it. With no printer installed the print
 // dialog writes a PDF file, which the status bar names and pdfinfo and pdftotext read back.
-#include "grid_click.h"
+#include "zave/testing/grid_click.h"
 #include "shell_fixture.h"
 
 #include "zave/core/settings.h"

@@ -3,8 +3,8 @@
 // opens the analysis dialog. Pictures of the bar and the dialog go to the test's folder.
 #include "shell_fixture.h"
 
-#include "mervane_view.h"
-#include "ptv_signal.h"
+#include "zave/views/mervane_view.h"
+#include "zave/testing/ptv/ptv_signal.h"
 #include "zave/analysis/ptv_dlg.h"
 #include "zave/print/ui/print_commands.h"
 #include "zave/print/ui/print_preview_wnd.h"

@@ -4,10 +4,10 @@
 
 #include "shell_fixture.h"
 
-#include "database/ui/findings_dialogs.h"
-#include "database/ui/institution_dialogs.h"
-#include "database/ui/study_dialogs.h"
-#include "mervane_view.h"
+#include "zave/database/ui/findings_dialogs.h"
+#include "zave/database/ui/institution_dialogs.h"
+#include "zave/database/ui/study_dialogs.h"
+#include "zave/views/mervane_view.h"
 #include "zave/codepage.h"
 #include "zave/grid/grid_ctrl.h"
 #include "zave/paths.h"

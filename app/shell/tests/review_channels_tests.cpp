@@ -3,9 +3,9 @@
 
 #include "zave/shell/review_channels.h"
 
-#include "channel_descriptor.h"
-#include "global_protocol.h"
-#include "lead_protocol.h"
+#include "zave/signal/channel_descriptor.h"
+#include "zave/document/global_protocol.h"
+#include "zave/signal/lead_protocol.h"
 
 #include <gtest/gtest.h>
 

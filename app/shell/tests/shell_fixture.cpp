@@ -1,6 +1,6 @@
 #include "shell_fixture.h"
 
-#include "database/ui/study_dialogs.h"
+#include "zave/database/ui/study_dialogs.h"
 #include "zave/docview/wnd.h"
 #include "zave/exercise/ui/blood_pressure_dlg.h"
 #include "zave/exercise/ui/ui_ids.h"

@@ -2,8 +2,8 @@
 // The program started in the test's own process: the application object with message boxes
 // recorded instead of shown and the free disk space chosen by the test.
 
-#include "mervane_doc.h"
-#include "temp_data_root.h"
+#include "zave/document/mervane_doc.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/registry.h"
 #include "zave/shell/main_frame.h"
 #include "zave/shell/mervane_app.h"

@@ -2,14 +2,14 @@
 
 #include "shell_fixture.h"
 
-#include "database/zave_database.h"
+#include "zave/database/zave_database.h"
 #include "zave/log.h"
 #include "zave/paths.h"
 #include "zave/resources.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/status_splash.h"
 
-#include "database/ui/study_dialogs.h"
+#include "zave/database/ui/study_dialogs.h"
 #include "zave/shell/main_frame.h"
 
 #include <QApplication>

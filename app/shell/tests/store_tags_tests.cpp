@@ -1,7 +1,7 @@
 // The store bar's state and texts, and the tag list's rows, commands and size.
 #include "shell_fixture.h"
 
-#include "mervane_view.h"
+#include "zave/views/mervane_view.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/position_bar.h"

@@ -2,7 +2,7 @@
 
 #include "shell_fixture.h"
 
-#include "database/database_error.h"
+#include "zave/database/database_error.h"
 #include "zave/analysis/ergo_plot.h"
 #include "zave/core/frame_messages.h"
 #include "zave/docview/main_thread.h"

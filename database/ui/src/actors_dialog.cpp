@@ -1,9 +1,9 @@
 // The New Study dialog.
 
-#include "database/ui/study_dialogs.h"
+#include "zave/database/ui/study_dialogs.h"
 
-#include "database/ui/person_dialogs.h"
-#include "database/ui/texts.h"
+#include "zave/database/ui/person_dialogs.h"
+#include "zave/database/ui/texts.h"
 #include "dialog_support.h"
 
 #include "zave/docview/wnd.h"

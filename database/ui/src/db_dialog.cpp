@@ -1,6 +1,6 @@
-#include "database/ui/db_dialog.h"
+#include "zave/database/ui/db_dialog.h"
 
-#include "database/ui/texts.h"
+#include "zave/database/ui/texts.h"
 
 #include "zave/docview/app.h"
 

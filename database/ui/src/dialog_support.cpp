@@ -1,6 +1,6 @@
 #include "dialog_support.h"
 
-#include "database/ui/texts.h"
+#include "zave/database/ui/texts.h"
 
 #include "zave/core/dates.h"
 #include "zave/docview/app.h"

@@ -2,9 +2,9 @@
 // Building blocks of the database dialogs: controls that carry their ids and their template's
 // texts, messages, and the reports of a read the database refused.
 
-#include "database/database_error.h"
-#include "database/ui/person_editors.h"
-#include "wintypes.h"
+#include "zave/database/database_error.h"
+#include "zave/database/ui/person_editors.h"
+#include "zave/wintypes.h"
 #include "zave/docview/app.h"
 
 #include <QIcon>

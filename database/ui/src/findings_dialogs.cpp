@@ -1,8 +1,8 @@
 // The findings dialog and its pages.
 
-#include "database/ui/findings_dialogs.h"
+#include "zave/database/ui/findings_dialogs.h"
 
-#include "database/ui/texts.h"
+#include "zave/database/ui/texts.h"
 #include "dialog_support.h"
 
 #include "zave/docview/app.h"

@@ -1,4 +1,4 @@
-#include "database/ui/findings_editor.h"
+#include "zave/database/ui/findings_editor.h"
 
 TLaudoOption* CLaudoCategoryEditor::At(int index) const
 {

@@ -1,4 +1,4 @@
-#include "database/ui/findings_records.h"
+#include "zave/database/ui/findings_records.h"
 
 #include <zave/log.h>
 

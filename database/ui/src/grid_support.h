@@ -1,7 +1,7 @@
 #pragma once
 // Filling the list grids of the database dialogs: one header row, then one row per entry.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The institution dialogs.
 
-#include "database/ui/institution_dialogs.h"
+#include "zave/database/ui/institution_dialogs.h"
 
-#include "database/ui/texts.h"
+#include "zave/database/ui/texts.h"
 #include "dialog_support.h"
 
 #include <QComboBox>

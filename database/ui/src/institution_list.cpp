@@ -1,6 +1,6 @@
-#include "database/ui/institution_list.h"
+#include "zave/database/ui/institution_list.h"
 
-#include "database/ui/texts.h"
+#include "zave/database/ui/texts.h"
 
 void CInstitutionList::Load(CZaveDatabase* database)
 {

@@ -1,4 +1,4 @@
-#include "database/ui/institution_records.h"
+#include "zave/database/ui/institution_records.h"
 
 #include <zave/log.h>
 

@@ -1,10 +1,10 @@
 // Patients, attendants, professions and titles: reads through the catalogue's queries and
 // writes through its statements, every value bound.
 
-#include "database/ui/people_records.h"
+#include "zave/database/ui/people_records.h"
 
-#include "database/pending_sql.h"
-#include "database/ui/texts.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/ui/texts.h"
 
 #include <zave/log.h>
 

@@ -1,9 +1,9 @@
 // The patient and attendant editors.
 
-#include "database/ui/person_dialogs.h"
+#include "zave/database/ui/person_dialogs.h"
 
-#include "database/ui/professions_dialog.h"
-#include "database/ui/texts.h"
+#include "zave/database/ui/professions_dialog.h"
+#include "zave/database/ui/texts.h"
 #include "dialog_support.h"
 
 #include "zave/docview/wnd.h"

@@ -1,10 +1,10 @@
 // The rules of the patient and attendant editors.
 
-#include "database/ui/person_editors.h"
+#include "zave/database/ui/person_editors.h"
 
-#include "database/pending_sql.h"
-#include "database/ui/texts.h"
-#include "database/zave_database.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/ui/texts.h"
+#include "zave/database/zave_database.h"
 
 #include "zave/core/helpers.h"
 

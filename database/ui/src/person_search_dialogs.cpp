@@ -1,8 +1,8 @@
 // The patient and attendant searches.
 
-#include "database/ui/person_dialogs.h"
+#include "zave/database/ui/person_dialogs.h"
 
-#include "database/ui/texts.h"
+#include "zave/database/ui/texts.h"
 #include "dialog_support.h"
 #include "grid_support.h"
 

@@ -1,4 +1,4 @@
-#include "database/ui/phrase_editor.h"
+#include "zave/database/ui/phrase_editor.h"
 
 void CPhraseEditor::Reload()
 {

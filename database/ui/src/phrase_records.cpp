@@ -1,4 +1,4 @@
-#include "database/ui/phrase_records.h"
+#include "zave/database/ui/phrase_records.h"
 
 #include <zave/log.h>
 

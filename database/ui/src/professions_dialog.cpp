@@ -1,6 +1,6 @@
-#include "database/ui/professions_dialog.h"
+#include "zave/database/ui/professions_dialog.h"
 
-#include "database/ui/texts.h"
+#include "zave/database/ui/texts.h"
 #include "dialog_support.h"
 #include "grid_support.h"
 

@@ -1,7 +1,7 @@
-#include "database/ui/professions_editor.h"
+#include "zave/database/ui/professions_editor.h"
 
-#include "database/ui/people_records.h"
-#include "database/ui/texts.h"
+#include "zave/database/ui/people_records.h"
+#include "zave/database/ui/texts.h"
 
 std::vector<ProfessionRow> CProfessionsEditor::ReadProfessions()
 {

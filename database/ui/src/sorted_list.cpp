@@ -1,6 +1,6 @@
-#include "database/ui/sorted_list.h"
+#include "zave/database/ui/sorted_list.h"
 
-#include "database/catalogue.h"
+#include "zave/database/catalogue.h"
 
 int CompareListTexts(const QString& a, const QString& b)
 {

@@ -1,10 +1,10 @@
 // The New Study dialog's rules.
 
-#include "database/ui/study_actors.h"
+#include "zave/database/ui/study_actors.h"
 
-#include "database/database_settings.h"
-#include "database/ui/texts.h"
-#include "database/zave_database.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/ui/texts.h"
+#include "zave/database/zave_database.h"
 #include "zave/core/helpers.h"
 
 #include <zave/registry.h>

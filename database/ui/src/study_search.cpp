@@ -1,6 +1,6 @@
 // The study search's list, filters and dates, and the reading of a chosen study.
 
-#include "database/ui/study_search.h"
+#include "zave/database/ui/study_search.h"
 
 #include "zave/core/dates.h"
 

@@ -1,9 +1,9 @@
 // The study search.
 
-#include "database/ui/study_dialogs.h"
+#include "zave/database/ui/study_dialogs.h"
 #include "zave/core/helpers.h"
 
-#include "database/ui/texts.h"
+#include "zave/database/ui/texts.h"
 #include "dialog_support.h"
 #include "grid_support.h"
 

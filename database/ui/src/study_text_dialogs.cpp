@@ -1,8 +1,8 @@
 // The study text dialogs.
 
-#include "database/ui/study_text_dialogs.h"
+#include "zave/database/ui/study_text_dialogs.h"
 
-#include "database/ui/texts.h"
+#include "zave/database/ui/texts.h"
 #include "dialog_support.h"
 
 #include "zave/core/helpers.h"

@@ -1,4 +1,4 @@
-#include "database/ui/texts.h"
+#include "zave/database/ui/texts.h"
 
 #include "zave/core/helpers.h"
 #include "zave/resources.h"

@@ -1,5 +1,5 @@
 #include "dialog_fixture.h"
-#include "grid_click.h"
+#include "zave/testing/grid_click.h"
 
 #include "zave/grid/grid_ctrl.h"
 

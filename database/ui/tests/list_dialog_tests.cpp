@@ -2,10 +2,10 @@
 
 #include "dialog_fixture.h"
 
-#include "database/ui/findings_dialogs.h"
-#include "database/ui/institution_dialogs.h"
-#include "database/ui/professions_dialog.h"
-#include "database/ui/study_text_dialogs.h"
+#include "zave/database/ui/findings_dialogs.h"
+#include "zave/database/ui/institution_dialogs.h"
+#include "zave/database/ui/professions_dialog.h"
+#include "zave/database/ui/study_text_dialogs.h"
 
 #include "zave/docview/wnd.h"
 #include "zave/grid/grid_ctrl.h"

@@ -3,12 +3,12 @@
 
 #include "ui_test_support.h"
 
-#include "database/ui/findings_editor.h"
-#include "database/ui/institution_list.h"
-#include "database/ui/person_editors.h"
-#include "database/ui/phrase_editor.h"
-#include "database/ui/professions_editor.h"
-#include "database/ui/texts.h"
+#include "zave/database/ui/findings_editor.h"
+#include "zave/database/ui/institution_list.h"
+#include "zave/database/ui/person_editors.h"
+#include "zave/database/ui/phrase_editor.h"
+#include "zave/database/ui/professions_editor.h"
+#include "zave/database/ui/texts.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "ui_test_support.h"
 
-#include "database/ui/person_editors.h"
-#include "database/ui/texts.h"
+#include "zave/database/ui/person_editors.h"
+#include "zave/database/ui/texts.h"
 
 #include <QDateTime>
 

@@ -2,9 +2,9 @@
 
 #include "dialog_fixture.h"
 
-#include "database/ui/person_dialogs.h"
-#include "database/ui/professions_dialog.h"
-#include "database/ui/texts.h"
+#include "zave/database/ui/person_dialogs.h"
+#include "zave/database/ui/professions_dialog.h"
+#include "zave/database/ui/texts.h"
 
 #include "zave/docview/wnd.h"
 #include "zave/grid/grid_ctrl.h"

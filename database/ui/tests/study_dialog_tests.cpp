@@ -2,8 +2,8 @@
 
 #include "dialog_fixture.h"
 
-#include "database/ui/person_dialogs.h"
-#include "database/ui/study_dialogs.h"
+#include "zave/database/ui/person_dialogs.h"
+#include "zave/database/ui/study_dialogs.h"
 
 #include "zave/docview/wnd.h"
 #include "zave/resources.h"

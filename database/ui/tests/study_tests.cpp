@@ -3,11 +3,11 @@
 
 #include "ui_test_support.h"
 
-#include "database/ui/study_actors.h"
-#include "database/ui/study_search.h"
-#include "database/ui/texts.h"
-#include "database/database_settings.h"
-#include "database/signal_files.h"
+#include "zave/database/ui/study_actors.h"
+#include "zave/database/ui/study_search.h"
+#include "zave/database/ui/texts.h"
+#include "zave/database/database_settings.h"
+#include "zave/database/signal_files.h"
 
 #include <filesystem>
 

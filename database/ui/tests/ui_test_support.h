@@ -2,9 +2,9 @@
 // A test database with the English texts loaded, and what the tests of the database dialogs
 // share: refusing inserts on purpose, reading the pending file, adding rows.
 
-#include "db_test_support.h"
+#include "zave/testing/database/db_test_support.h"
 
-#include "database/pending_sql.h"
+#include "zave/database/pending_sql.h"
 
 #include <vector>
 

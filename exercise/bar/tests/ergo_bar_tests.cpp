@@ -2,7 +2,7 @@
 // the enabling of the buttons, and the tick on a worker thread while the user moves the test.
 #include "zave/exercise/ergo_bar_rules.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/core/frame_messages.h"
 #include "zave/core/settings.h"
 #include "zave/exercise/ergo_protocol.h"

@@ -2,7 +2,7 @@
 // What the device-control tests share: the program around the control (its device type and
 // settings), a control with short device timings, and the frames a simulated device received.
 
-#include "device_test_support.h"
+#include "zave/testing/exercise/device_test_support.h"
 #include "zave/devices/sim/pty_device.h"
 #include "zave/exercise/document_device_control.h"
 

@@ -1,6 +1,6 @@
 // The Bonte driver against a simulated treadmill on a pseudo-terminal.
 
-#include "device_test_support.h"
+#include "zave/testing/exercise/device_test_support.h"
 #include "zave/devices/device_frames.h"
 #include "zave/devices/sim/bonte_device.h"
 #include "zave/devices/treadmill_bonte.h"

@@ -1,4 +1,4 @@
-#include "device_test_support.h"
+#include "zave/testing/exercise/device_test_support.h"
 
 #include "zave/paths.h"
 #include "zave/registry.h"

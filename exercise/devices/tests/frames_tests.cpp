@@ -1,7 +1,7 @@
 // Byte formats against hand-made fixtures: the Kip frames and their decoding, the Track Master
 // digits and replies, the Bonte CRC and frames; and the Kip receive framing fed chunk by chunk.
 
-#include "device_test_support.h"
+#include "zave/testing/exercise/device_test_support.h"
 #include "zave/devices/device_frames.h"
 #include "zave/devices/kip_bicycle.h"
 #include "zave/devices/sim/bonte_device.h"

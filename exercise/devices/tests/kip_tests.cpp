@@ -1,6 +1,6 @@
 // The Kip treadmill and ergometer drivers against a simulated device on a pseudo-terminal.
 
-#include "device_test_support.h"
+#include "zave/testing/exercise/device_test_support.h"
 #include "zave/devices/device_frames.h"
 #include "zave/devices/kip_bicycle.h"
 #include "zave/devices/sim/kip_device.h"

@@ -1,7 +1,7 @@
 // Every driver against its simulated device with the cable pulled during the test: the driver
 // is lost, reports it once, sends nothing more, and its port closes.
 
-#include "device_test_support.h"
+#include "zave/testing/exercise/device_test_support.h"
 #include "zave/devices/kip_bicycle.h"
 #include "zave/devices/sim/bonte_device.h"
 #include "zave/devices/sim/kip_device.h"

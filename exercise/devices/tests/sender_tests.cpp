@@ -1,6 +1,6 @@
 // The Digistress and India drivers against simulated treadmills that only listen.
 
-#include "device_test_support.h"
+#include "zave/testing/exercise/device_test_support.h"
 #include "zave/devices/sim/sender_devices.h"
 #include "zave/devices/treadmill_digistress.h"
 #include "zave/devices/treadmill_india.h"

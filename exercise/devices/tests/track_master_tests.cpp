@@ -1,6 +1,6 @@
 // The Track Master driver against a simulated treadmill on a pseudo-terminal.
 
-#include "device_test_support.h"
+#include "zave/testing/exercise/device_test_support.h"
 #include "zave/devices/sim/track_master_device.h"
 #include "zave/devices/track_master.h"
 

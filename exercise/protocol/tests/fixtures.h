@@ -2,7 +2,7 @@
 // What the exercise tests share: a first run of their own (fresh settings, English texts), the
 // bytes of hand-made archives, and a program around a protocol that records what it is asked.
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/archive.h"
 #include "zave/exercise/protocol_host.h"
 #include "zave/exercise/recording_device_control.h"

@@ -2,7 +2,7 @@
 // main frame gives every protocol, and damaged files.
 #include "fixtures.h"
 
-#include "default_protocols.h"
+#include "zave/exercise/default_protocols.h"
 #include "zave/exercise/protocols_file.h"
 #include "zave/paths.h"
 

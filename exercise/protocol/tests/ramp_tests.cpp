@@ -1,7 +1,7 @@
 // The ramp files and the ramp builder: the file layout against hand-made bytes, damaged files,
 // the row a patient gets, and the protocol built from it.
 
-#include "default_ramp_tables.h"
+#include "zave/exercise/default_ramp_tables.h"
 #include "fixtures.h"
 #include "zave/exercise/ergo_protocol_rampa_tread.h"
 #include "zave/paths.h"

@@ -1,4 +1,4 @@
-#include "default_protocols.h"
+#include "zave/exercise/default_protocols.h"
 
 #include <cmath>
 #include <vector>

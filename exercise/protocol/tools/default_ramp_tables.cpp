@@ -1,4 +1,4 @@
-#include "default_ramp_tables.h"
+#include "zave/exercise/default_ramp_tables.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 //     make_default_protocols <repository>/config/c/zave/config/ErgoProtocols.dat
 // The pre-effort and recovery stages take the first-run settings, so the program runs on a
 // data root of its own, seeded afresh and removed afterwards.
-#include "default_protocols.h"
+#include "zave/exercise/default_protocols.h"
 
 #include "zave/paths.h"
 

@@ -1,6 +1,6 @@
 // Writes the ramp tables a first run starts with into both ramp files of a folder:
 //     make_default_ramp_tables <repository>/config/c/zave/config
-#include "default_ramp_tables.h"
+#include "zave/exercise/default_ramp_tables.h"
 
 #include "zave/paths.h"
 

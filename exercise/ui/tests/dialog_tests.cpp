@@ -14,7 +14,7 @@
 #include "zave/grid/grid_ctrl.h"
 #include "zave/paths.h"
 #include "zave/exercise/document_device_control.h"
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <fstream>
 

@@ -3,7 +3,7 @@
 // settings, English texts), message boxes that record and answer, the program around the
 // protocol editor, and the driving of a modal dialog while it runs.
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/docview/app.h"
 #include "zave/exercise/ui/protocol_editor.h"
 #include "zave/registry.h"

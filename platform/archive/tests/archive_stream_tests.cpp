@@ -1,7 +1,7 @@
 // Archives over streams: buffered reading and writing in pieces, raw blocks, skipping, and files.
 #include "test_classes.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "counter.h"
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/com.h"
 #include "zave/com/exports.h"
 #include "zave/registry.h"

@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "zave/registry.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/paths.h"
 
 #include <gtest/gtest.h>

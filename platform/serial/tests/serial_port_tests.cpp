@@ -1,6 +1,6 @@
 #include "zave/serial_port.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/registry.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Writes and reads back a 300 MB stream in 1 MB chunks: the size of a study of several hours.
 #include "zave/storage.h"
 
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <benchmark/benchmark.h>
 

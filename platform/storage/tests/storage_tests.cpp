@@ -1,7 +1,7 @@
 #include "zave/storage.h"
 
 #include "compound_fixture.h"
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 
 #include <gtest/gtest.h>
 

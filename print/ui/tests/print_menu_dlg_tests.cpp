@@ -3,10 +3,10 @@
 
 #include "zave/print/ui/print_menu_dlg.h"
 
-#include "english_texts.h"
-#include "fake_study.h"
-#include "grid_click.h"
-#include "temp_data_root.h"
+#include "zave/testing/english_texts.h"
+#include "zave/testing/print/fake_study.h"
+#include "zave/testing/grid_click.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/docview/app.h"
 #include "zave/docview/wnd.h"
 #include "zave/registry.h"

@@ -1,4 +1,4 @@
-#include "temp_data_root.h"
+#include "zave/testing/temp_data_root.h"
 #include "zave/com/runtime.h"
 #include "zave/registry.h"
 

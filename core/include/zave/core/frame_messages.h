@@ -6,7 +6,7 @@
 // Senders on a worker thread use SendUserMessage and wait until the main thread has handled the
 // message; PostUserMessage returns at once.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 namespace zave::frame {
 

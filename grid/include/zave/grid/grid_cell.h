@@ -2,7 +2,7 @@
 // The grid's cells: a cell address, a block of cells, the cell itself and the item record
 // through which callers read and write cells, with its mask bits.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // sit in: key codes, mouse-key flags, scroll-bar codes, edit alignments, and the records of
 // the click, the change message and the end-of-edit notification.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <cstdint>
 

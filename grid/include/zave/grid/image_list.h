@@ -2,7 +2,7 @@
 // A list of same-sized images that cells and buttons draw by index: the caller owns it and
 // fills it from a strip of pictures, one colour of which counts as transparent.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QImage>
 

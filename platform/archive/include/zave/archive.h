@@ -32,7 +32,7 @@
 // allocation larger than the rest of the input could fill. Programming errors (writing to a
 // loading archive, writing an object whose class is not serializable) throw std::logic_error.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/byte_stream.h"
 #include "zave/object.h"
 

@@ -22,7 +22,7 @@
 // refers to may be left out by the linker: call RuntimeClass<T>() for it from code that is
 // linked in.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <memory>
 #include <string_view>

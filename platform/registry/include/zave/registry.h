@@ -5,7 +5,7 @@
 // ends), atomically, under a file lock, and a read notices when another process has changed
 // the file.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <cstddef>
 #include <string>

@@ -3,7 +3,7 @@
 // settings, in raw mode, with one optional reader thread that waits for received characters.
 // Nothing here knows a device protocol; the exercise-device drivers own their ports.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <atomic>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "zave/core/print_format.h"
 #include "zave/print/print_job.h"
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <vector>
 

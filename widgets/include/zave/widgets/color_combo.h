@@ -3,7 +3,7 @@
 // carries its colour (a COLORREF) as its data; the channel properties dialogs use it for the
 // channel colour, where an item's position is the channel colour index.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QComboBox>
 

@@ -2,7 +2,7 @@
 // Rules of the small dialogs, kept apart from their widgets: the progress percentage, the
 // position text and the save-preference seconds.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <optional>
 #include <string>

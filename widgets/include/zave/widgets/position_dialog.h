@@ -1,7 +1,7 @@
 #pragma once
 // The "New Position" dialog, which takes a position in the recording as minutes and seconds.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // The progress dialog of a long save: a bar, its percentage and Cancel. It disables the window
 // it is shown over while it is up.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QDialog>
 #include <QPointer>

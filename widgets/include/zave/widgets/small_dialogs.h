@@ -3,7 +3,7 @@
 // operating-system choice and a message dialog that a worker thread may ask for. Each keeps its
 // values as plain members and builds its window when it is run, on the main thread.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QString>
 

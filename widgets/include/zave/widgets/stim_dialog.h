@@ -3,7 +3,7 @@
 // ("i1" to "i16") carries it. The caller sets the two values before the run and reads them
 // after OK; Cancel leaves them as they were.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QString>
 

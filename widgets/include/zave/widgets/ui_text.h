@@ -2,7 +2,7 @@
 // Texts and colours for the program's widgets: strings and template texts from the language
 // library, and Windows colour references as Qt colours.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QColor>
 #include <QString>

@@ -14,7 +14,7 @@
 // Threads: everything runs on the main thread (the dialog is modal). Beats come from the beat
 // analyser's list, which must not be reset while a dialog is open.
 
-#include "beat_points.h"
+#include "zave/signal/beat_points.h"
 #include "zave/analysis/recording_source.h"
 
 #include <zave/peltrix.h>

@@ -11,7 +11,7 @@
 
 #include "zave/exercise/ergo_event_table.h"
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <string>
 #include <vector>

@@ -12,7 +12,7 @@
 
 #include "zave/exercise/ergo_event_table.h"
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <deque>
 #include <optional>

@@ -10,7 +10,7 @@
 
 #include "zave/analysis/recording_source.h"
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QDate>
 

@@ -24,7 +24,7 @@
 
 #include "zave/analysis/ptv_ctrl_xml.h"
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/com/com_ptr.h"
 #include "zave/sampler.h"
 

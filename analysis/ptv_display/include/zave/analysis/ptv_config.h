@@ -8,7 +8,7 @@
 // The rules are plain functions below; the dialog shows and forwards.
 
 #include "zave/analysis/ptv_analysis.h"
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QDialog>
 

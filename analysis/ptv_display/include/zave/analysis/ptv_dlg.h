@@ -16,7 +16,7 @@
 #include "zave/analysis/ptv_config.h"
 #include "zave/analysis/ptv_display.h"
 #include "zave/docview/main_thread.h"
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QDialog>
 #include <QImage>

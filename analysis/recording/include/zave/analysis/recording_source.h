@@ -7,7 +7,7 @@
 // lies before frame 0 or past the last recorded frame is padded with the nearest recorded
 // frame, so a window cut around a beat near either end keeps its length and its R position.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <cstdint>
 #include <vector>

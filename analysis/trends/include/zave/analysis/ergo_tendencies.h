@@ -6,7 +6,7 @@
 // Second s covers frames s * 1000 onwards (one frame a millisecond). A parameter series holds
 // twelve values a second, lead l of row r at index r * 12 + l; 0 means not measured.
 
-#include "beat_points.h"
+#include "zave/signal/beat_points.h"
 
 #include <array>
 #include <vector>

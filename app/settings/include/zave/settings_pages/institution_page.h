@@ -5,7 +5,7 @@
 // and Delete always name the row they mean. Changes reach the database at once; only the
 // choice of the workstation's institution waits for OK.
 
-#include "database/ui/institution_list.h"
+#include "zave/database/ui/institution_list.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 
 #include "zave/core/print_format.h"
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QDialog>
 #include <QPageSize>

@@ -2,7 +2,7 @@
 // Rules of the shell's own controls, kept apart from their widgets: the slider's geometry and
 // zone dragging, the colour shades of the slider and the band a floating bar must lie in.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 // together in one message box, each text once. A message box waits for the modal dialog that
 // is up, so that it is never hidden behind it.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QObject>
 #include <QString>

@@ -4,7 +4,7 @@
 // store bar and the channel buttons. Each shows its controls as its template lays them out;
 // the operations the frame calls are here with the work of their own parts still to come.
 
-#include "data_analizer.h"
+#include "zave/signal/data_analizer.h"
 #include "zave/exercise/ergo_bar_rules.h"
 #include "zave/exercise/ui/pressure_bar_rules.h"
 #include "zave/shell/dialog_bar.h"

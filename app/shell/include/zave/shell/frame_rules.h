@@ -2,7 +2,7 @@
 // What the main frame's commands decide, apart from the windows: whether the program may
 // close, the exercise protocols as the frame keeps them, and the black-background toggle.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/exercise/protocols_file.h"
 
 #include <filesystem>

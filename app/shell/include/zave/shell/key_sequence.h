@@ -4,7 +4,7 @@
 // maps its own key codes to these. The arrow keys step gain, speed, marks and events; the
 // C key followed by two keypad digits 01 to 16 opens the properties of that channel.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 namespace zave::shell {
 

@@ -7,7 +7,7 @@
 // it. It is the study document's host: everything the document asks of the window side comes
 // through DocumentHost (main_frame_host.cpp).
 
-#include "document_host.h"
+#include "zave/document/document_host.h"
 #include "zave/docview/frame.h"
 #include "zave/docview/main_thread.h"
 #include "zave/exercise/ergo_protocol_rampa_tread.h"

@@ -3,7 +3,7 @@
 // id, and the rules of the menus the frame fills as they open (paper speeds, line widths, lead
 // lists, filters). Texts come from the language library's menu 128; popups are named by key.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <functional>
 #include <string>

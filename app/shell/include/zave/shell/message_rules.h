@@ -1,7 +1,7 @@
 #pragma once
 // The texts and small state that the main frame's messages put into its bars.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // The "Position" toolbar, whose slider moves the document through the recording.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QToolBar>
 

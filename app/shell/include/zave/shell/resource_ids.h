@@ -2,7 +2,7 @@
 // Ids of the shell's templates, bars, controls and commands. Controls carry their id as their
 // object name, so code and tests find them by id.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 namespace zave::shell::ids {
 

@@ -3,8 +3,8 @@
 // channel button of the floating frame, and the grid of all review channels. The rules work on
 // the review channel protocol without windows; the dialogs show them and forward.
 
-#include "channel_properties.h"
-#include "wintypes.h"
+#include "zave/views/channel_properties.h"
+#include "zave/wintypes.h"
 
 #include <QDialog>
 

@@ -4,7 +4,7 @@
 // document and the lower subsystems open (the protocol-name prompt among them) are the widgets
 // library's (zave/widgets/small_dialogs.h).
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // needs and what the user is told when the language library cannot be opened or a settings
 // file was damaged.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/registry.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // starts (it exports ZAVE_TEST_PG_HOST, ZAVE_TEST_PG_PORT and ZAVE_TEST_PG_USER; the password
 // comes from PGPASSFILE), for tests that run the program's own opening of the database.
 
-#include "database/database_settings.h"
+#include "zave/database/database_settings.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // A stored study for the tests that read one back, saved once here as the study save saves it,
 // and the recording store of a sampler that the signal files write from and load into.
 
-#include "database/signal_files.h"
-#include "database/zave_database.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/zave_database.h"
 
 #include <QDateTime>
 #include <QString>

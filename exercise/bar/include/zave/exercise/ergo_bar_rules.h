@@ -10,7 +10,7 @@
 // under one small lock that is held only for a few assignments and never while calling out, so
 // the tick never waits on a dialog and a stage change is seen by the tick all at once.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/exercise/ui/blood_pressure.h"
 
 #include <mutex>

@@ -3,7 +3,7 @@
 // message, the clock it waits on, and how long it waits. The defaults are the devices' own
 // timings; tests hand in short budgets so that a device that never answers costs little.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <chrono>
 #include <string>

@@ -3,7 +3,7 @@
 // Master value digits and the Bonte binary frames. Values are clamped to what each field can
 // carry, so a value out of range never wraps into a different command.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 // driver derives from CKipTreadmill, the interface the device control calls, and shares its
 // port, receive buffer, reply list, locks and debug log.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/devices/device_context.h"
 #include "zave/devices/timed_mutex.h"
 

@@ -9,7 +9,7 @@
 // control with the drivers, zave::exercise::DocumentDeviceControl (exercise/control), derives
 // from it.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <atomic>
 

@@ -7,7 +7,7 @@
 // The study document owns one ErgoEventTable and forwards its own operations of the same names
 // to it. All of it runs on the user-interface thread.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/core/stage_names.h"
 
 #include <memory>

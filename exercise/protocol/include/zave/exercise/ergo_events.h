@@ -3,7 +3,7 @@
 // reading, each stage change and each comment. They are drawn on the ECG strips at their time
 // and stored in the study file with the channel protocol's change list.
 
-#include "channel_change.h"
+#include "zave/document/channel_change.h"
 
 #include <string>
 #include <string_view>

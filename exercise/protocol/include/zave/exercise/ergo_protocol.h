@@ -10,7 +10,7 @@
 //
 // Everything but the ramp thread runs on the user-interface thread.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/archive.h"
 #include "zave/exercise/ergo_protocol_stage.h"
 #include "zave/exercise/protocol_host.h"

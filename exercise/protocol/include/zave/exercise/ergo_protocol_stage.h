@@ -9,7 +9,7 @@
 // hundredths of %, durations in seconds. O2 consumption is ml/min x 10 for bicycle stages and
 // METs x 10 for treadmill stages.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/archive.h"
 
 #include <functional>

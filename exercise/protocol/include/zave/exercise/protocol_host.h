@@ -4,7 +4,7 @@
 // question. The study document (with the main frame for the dialog) provides it; tests provide
 // a fake.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/exercise/device_control.h"
 
 #include <memory>

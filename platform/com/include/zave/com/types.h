@@ -2,7 +2,7 @@
 // The records of the component object model with their binary layout, so a client and a
 // server compiled apart agree on them: GUIDs, result codes, strings and automation values.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // active view, the view's document, the frame itself and the application, and the first of
 // them with a handler wins.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <functional>
 #include <string>

@@ -2,7 +2,7 @@
 // The document template: which document, frame and view classes make up the program's one
 // document, and the order in which File New and File Open run their steps.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <functional>
 #include <memory>

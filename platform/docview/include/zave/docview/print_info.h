@@ -2,7 +2,7 @@
 // CPrintInfo: what a print or preview job tells the view, and the page composer, about the page
 // being drawn. It has no window of its own, so printing code below the views takes it too.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 struct CPrintInfo {
     BOOL m_bPreview = FALSE;

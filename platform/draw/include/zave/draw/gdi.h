@@ -4,7 +4,7 @@
 // numbers for styles, stock objects, mapping modes and text formats, so stored LOGPEN,
 // LOGBRUSH and LOGFONTA records select as they are.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // extents and origins, and the conversions between logical and device points with the
 // rounding the drawing code was written against (to the nearest, halves away from zero).
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 namespace zave::draw {
 

@@ -5,7 +5,7 @@
 // keep and check; the test-control bar records the readings they give with
 // CMervaneDoc::AddPAEventAt. All pressures are whole numbers in mmHg.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <array>
 #include <optional>

@@ -9,7 +9,7 @@
 // nothing. A field that is not a whole number keeps the dialog open with "Please enter an
 // integer.".
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/exercise/ui/blood_pressure.h"
 #include "zave/exercise/ui/ui_support.h"
 

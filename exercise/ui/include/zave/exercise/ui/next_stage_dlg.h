@@ -7,7 +7,7 @@
 // The study document's ProtocolHost::CreateNextStageDlg returns
 // CreateNextStageDialog(templateId, <the main window>).
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/exercise/protocol_host.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 // India, and Bonte before its search): a list of the ports this machine has, the stored one
 // selected. The rules live in SerialPortChoice; CTreadDigistres_SetPortName shows them.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/serial_port.h"
 
 #include <functional>

@@ -8,7 +8,7 @@
 // Display entries: 0 systolic (control 1385), 1 diastolic (1386), 2 systolic change (1388),
 // 3 diastolic change (1389).
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <array>
 #include <functional>

@@ -5,7 +5,7 @@
 // after IDOK it runs the protocol of the chosen name (a new ramp protocol for "Protocolo
 // Rampa") and gives the fraction to CMervaneDoc::SetTargetHrFraction.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <QDialog>
 

@@ -4,7 +4,7 @@
 // as its host, and CErgoNameDlg (template 238), which asks for the name, description and type
 // of a new protocol. The rules live in ErgoProtocolsEditor; the windows show and forward.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/exercise/ui/protocol_editor.h"
 
 #include <QDialog>

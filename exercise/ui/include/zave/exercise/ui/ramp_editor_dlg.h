@@ -4,7 +4,7 @@
 // from the ramp file. The rules live in RampEditor; the window shows its texts and grid and
 // forwards the spin buttons, radio buttons, grid clicks and the two commands.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 #include "zave/exercise/ui/ramp_editor.h"
 
 #include <QDialog>

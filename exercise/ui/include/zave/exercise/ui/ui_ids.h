@@ -2,7 +2,7 @@
 // Template, control and string ids of the exercise test's dialogs. A control's id is its
 // objectName, so callers and tests find it by number.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 namespace zave::exercise::ui {
 

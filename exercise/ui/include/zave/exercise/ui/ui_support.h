@@ -2,7 +2,7 @@
 // What the exercise dialogs share: how they ask the user a question (a message box the tests
 // can answer), and the texts of their templates from the language library.
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <functional>
 #include <string>

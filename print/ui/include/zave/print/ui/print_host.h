@@ -6,7 +6,7 @@
 
 #include "zave/print/print_run.h"
 
-#include "wintypes.h"
+#include "zave/wintypes.h"
 
 #include <optional>
 #include <string>

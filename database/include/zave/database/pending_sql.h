@@ -1,0 +1,116 @@
+#pragma once
+// The pending-statement file: statements of a study save (and the patient and attendant
+// inserts) that the database refused, kept until the next start executes them. Each record is
+// a marker or one entry: a catalogue statement with its values, never SQL text.
+
+#include "zave/wintypes.h"
+
+#include <QString>
+#include <QVariant>
+
+#include "zave/core/helpers.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CZaveDatabase;
+
+enum class PendingMarker { None, StudyStart, StudyEnd, StageStart, StageEnd };
+
+// The markers' texts in the file.
+inline constexpr const char* kNoStudyStart = "##NO_STUDY_START";
+inline constexpr const char* kNoStudyEnd = "##NO_STUDY_END";
+inline constexpr const char* kNoEtapaStart = "##NO_ETAPA_START";
+inline constexpr const char* kNoEtapaEnd = "##NO_ETAPA_END";
+
+// One value of an entry: a value of the statement's argument kind, or a placeholder for the
+// key of the study row or stage row written just before the enclosing marker.
+struct PendingValue {
+    enum class Placeholder { None, StudyKey, StageKey };
+    QVariant value;
+    Placeholder placeholder = Placeholder::None;
+
+    static PendingValue StudyKey() { return {QVariant(), Placeholder::StudyKey}; }
+    static PendingValue StageKey() { return {QVariant(), Placeholder::StageKey}; }
+};
+
+struct PendingRecord {
+    PendingMarker marker = PendingMarker::None;
+    QString statement;                 // the catalogue statement of an entry
+    std::vector<PendingValue> values;  // its arguments
+    QString entryId;                   // unique per entry, so a replayed entry is known
+    bool told = false;                 // the user has been told that the database refuses it
+
+    static PendingRecord Marker(PendingMarker marker);
+    // An entry; values are taken as they are.
+    static PendingRecord Entry(const QString& statement, std::vector<PendingValue> values);
+    static PendingRecord Entry(const QString& statement, const QVariantList& values);
+};
+
+// The text of a record in the file (an entry as a line of ASCII JSON).
+std::string EncodePendingRecord(const PendingRecord& record);
+// A record read from the file: a marker, or an entry whose statement is in the catalogue,
+// may be pending, and whose values fit its arguments. Anything else gives nothing and the
+// reason.
+std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QString* reason = nullptr);
+
+// Reads the records from the start; stops at the end or at a record that cannot be read
+// (*complete is then false).
+std::vector<std::string> ReadStringRecords(const std::string& bytes, bool* complete = nullptr);
+
+// The file "sql_pend.dat", owner-only, under the data root unless a path is given.
+class CPendingSqlFile {
+public:
+    CPendingSqlFile();
+    explicit CPendingSqlFile(std::filesystem::path path);
+
+    const std::filesystem::path& Path() const { return m_path; }
+    static std::filesystem::path DefaultPath();
+
+    // Appends encoded records at the end, creating the file; complete on disk on return.
+    // Throws std::system_error when the file cannot be opened or written.
+    void AppendEncoded(const std::vector<std::string>& records);
+    void Append(const PendingRecord& record);
+    // Cuts the file back to a size it had (undoing an append).
+    void TruncateTo(std::uintmax_t size);
+    std::uintmax_t Size() const;
+
+    // Every record text in order; an empty list when the file does not exist.
+    std::vector<std::string> ReadAll(bool* complete = nullptr) const;
+    // Replaces the file with these records (atomically), or removes it when there are none.
+    void Rewrite(const std::vector<std::string>& records);
+
+    // Held while the file is appended to or replayed, so that two programs on the same data
+    // root never interleave their records. Throws std::system_error when it cannot be taken.
+    class Lock {
+    public:
+        explicit Lock(const CPendingSqlFile& file);
+
+    private:
+        zave::core::PendingSqlFileLock m_lock;
+    };
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Appends one record for the database's save: at once, or when its open transaction commits.
+// Throws std::system_error when the file cannot be written.
+void AppendPendingSql(CZaveDatabase& database, const PendingRecord& record);
+
+// What a replay did.
+struct ReplayOutcome {
+    int executed = 0;  // entries that ran now
+    int kept = 0;      // entries left in the file for the next start
+    int rejected = 0;  // records dropped because they are not entries of the catalogue
+                       // or rows of a study that was never stored
+    int refusedAgain = 0;  // kept entries the user had been told of before (not told again)
+};
+
+// Executes the pending entries in order, each once: an entry that runs is never run again,
+// an entry the database refuses stays in the file (with the entries that need its key) and
+// the later entries still run. Records that are not catalogue entries are reported and
+// dropped. Runs before anything else uses the database.
+ReplayOutcome ReplayPendingSql(CZaveDatabase& database);

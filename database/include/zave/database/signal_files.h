@@ -1,0 +1,170 @@
+#pragma once
+// Signal data files: one file per stage of a stored study, named "%08d" of its file number in
+// the folder `DataDir`, and the table SenalEtapa that names a study's files.
+
+#include "zave/database/recordset.h"
+#include "zave/database/study_records.h"
+#include "zave/wintypes.h"
+
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+// The one call of the sampler that the signal files need. With a word index of 0 or more it
+// copies `count` 16-bit words of the recording store from that word on (frame f starts at
+// word 16 f); with the index 0xFFFFFFFF it takes `destination` as a block of saved frames of
+// `count` bytes, which the store copies and announces. A negative result is a failure.
+class ISamplerBlocks {
+public:
+    virtual HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) = 0;
+    // A block of `bytes` of the sampler's own for the readers to read saved frames into;
+    // handed over with the index 0xFFFFFFFF, it becomes the recording store without being
+    // copied. 0 bytes gives back a block not handed over. Null when the sampler offers none:
+    // the readers then use a block of the study record's.
+    virtual short* SavedFramesBlock(UINT bytes)
+    {
+        (void)bytes;
+        return nullptr;
+    }
+    // Told while a study is read back, after each of its files: `filled` of the `total` bytes
+    // the readers hand over are in place.
+    virtual void SavedFramesRead(std::uint64_t filled, std::uint64_t total)
+    {
+        (void)filled;
+        (void)total;
+    }
+
+protected:
+    ~ISamplerBlocks() = default;
+};
+
+inline constexpr UINT kLoadSavedFrames = 0xFFFFFFFFu;
+inline constexpr int kWordsPerFrame = 16;
+inline constexpr int kFrameBytes = 32;
+
+// The byte layouts, apart from any file.
+namespace signal_file {
+
+class StudySignalLoad;
+
+using Frame = std::array<std::int16_t, kWordsPerFrame>;
+
+// The eight words of a frame a compact file keeps, in their order in the file.
+inline constexpr std::array<int, 8> kCompactWords = {0, 1, 6, 8, 10, 12, 13, 14};
+inline constexpr int kCompactFrameBytes = 16;
+
+// The 16 bytes of a compact frame.
+void AppendCompactFrame(std::string& out, const Frame& frame);
+// The same for `count` full frames of 16 words one after the other.
+void AppendCompactFrames(std::string& out, const std::int16_t* frames, std::size_t count);
+// A full frame rebuilt from the 16 bytes of a compact frame: the eight stored words in their
+// places, the derived leads computed from them, word 15 zero.
+Frame RebuildCompactFrame(const unsigned char* bytes);
+// `frames` compact frames rebuilt into full frames one after the other, each read whole before
+// it is written, so the compact frames may lie in the second half of the full frames' place
+// (they are then widened in place).
+void RebuildCompactFrames(const unsigned char* compact, std::int16_t* full, std::size_t frames);
+
+// The little-endian length word at the start of every signal file.
+void AppendLengthWord(std::string& out, std::uint32_t length);
+std::uint32_t ReadLengthWord(const unsigned char* bytes);
+
+// CRC-32 (the polynomial of zip and PNG) of the bytes, going on from an earlier `crc`.
+std::uint32_t Crc32(const void* data, std::size_t size, std::uint32_t crc = 0);
+
+// What a file's row records of the file, so that a reader can tell the file the row was
+// written with from a torn, shortened or foreign one.
+struct Check {
+    std::int64_t length = 0;  // bytes of the whole file
+    std::uint32_t crc = 0;    // CRC-32 of the whole file
+    bool operator==(const Check&) const = default;
+};
+
+}  // namespace signal_file
+
+// The signal files of the studies and their SenalEtapa rows.
+class CDB_DataEstudios : public CDB_BaseClass {
+public:
+    explicit CDB_DataEstudios(CZaveDatabase* database);
+
+    // Writes one stage's compact file "%08d" of the file number under a name nothing has yet (a
+    // file already there is never replaced: FALSE), flushed to the disk, and gives its length
+    // and checksum. No row is recorded. On failure nothing of the file stays; `error` says why
+    // and `cannotCreate` whether the file could not even be made. With `openFile` the file is
+    // not flushed here: its writing to the disk is started and its descriptor handed over, and
+    // the caller must fsync and close it (and remove the file when that fails).
+    BOOL WriteNewSignalFile(const TStageData& stage, int fileNumber, ISamplerBlocks* sampler,
+                            signal_file::Check& check, QString* error = nullptr, bool* cannotCreate = nullptr,
+                            int* openFile = nullptr);
+    // Records the row of a written file with its length and checksum, in the modes of
+    // WriteStageFile. FALSE when the row went to the pending file after the database refused it.
+    BOOL RecordSignalRow(int stageKey, int studyId, const QString& name, const signal_file::Check& check,
+                         int mode);
+    // Writes one stage's compact file "%08d" of the file number and records its row.
+    // stageKey: the stage row's key, or -1 when the caller has none (the file's row then
+    // keeps the stage it has). mode 0 records the row at once; 1 through the pending file
+    // with both keys unknown (the study row is pending); 2 with the stage key unknown.
+    // A file that already has a row for the study keeps that one row.
+    BOOL WriteStageFile(int stageKey, const TStageData& stage, int mode, int fileNumber,
+                        ISamplerBlocks* sampler);
+    // The readers hand nothing over from a file whose row recorded another length or checksum.
+    // Loads a study of one full-frame file (types 0 and 2) into the recording store.
+    BOOL ReadSignalFile(int studyId, TStudyData& study, ISamplerBlocks* sampler);
+    // Loads a study of compact stage files, joined in row order, into the recording store.
+    BOOL ReadStageFiles(int studyId, TStudyData& study, ISamplerBlocks* sampler);
+    // Loads a study of full-frame stage files, joined in row order.
+    BOOL ReadFullStageFiles(int studyId, TStudyData& study, ISamplerBlocks* sampler);
+    // Removes the files of a study; files already gone are no failure.
+    void DeleteSignalFiles(int studyId);
+    // Removes the named signal files that no row names any more; afterEach runs after each
+    // file that was looked at.
+    void RemoveSignalFiles(const std::vector<QString>& names, const std::function<void()>& afterEach = {});
+    // The EtapaID of the study's row for the file "%08d" of the number, -1 when none.
+    // Database failures reach the caller.
+    int FindStageOfFile(int fileNumber, int studyId);
+
+    int m_ID = 0;
+    int m_EstudioID = 0;
+    QString m_DataPath;
+    int m_EtapaID = 0;
+    // The length word of the file being read.
+    std::uint32_t m_nLength = 0;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+
+private:
+    BOOL ReadStageFilesOf(int studyId, TStudyData& study, ISamplerBlocks* sampler, bool compact);
+    BOOL HandOver(TStudyData& study, signal_file::StudySignalLoad& load, ISamplerBlocks* sampler);
+};
+
+// The name of a signal file: eight decimal digits with leading zeros.
+QString SignalFileName(int fileNumber);
+
+// What SetAsideUnnamedSignalFiles did.
+struct SetAsideOutcome {
+    std::vector<std::filesystem::path> setAside;  // where each file set aside went
+    std::vector<std::filesystem::path> restored;  // copies an older save left aside, put back
+    std::vector<std::filesystem::path> removedCopies;  // set-aside files whose bytes another file keeps
+    QString error;                                // why the sweep did not run, when it did not
+};
+
+// The folder below `DataDir` that holds the files set aside.
+inline constexpr const char* kSetAsideFolder = "set-aside";
+
+// Run at start, after the pending statements: signal files in `DataDir` that no row of the
+// database and no statement of the pending file names are moved into the folder
+// kSetAsideFolder below it, never deleted (with a shared database another workstation may
+// still be saving them, so a file younger than minimumAge is left where it is). A copy
+// "<name>.previous" that an older version's unfinished save left aside is put back when its
+// file is missing, and otherwise set aside too. The folder keeps one copy of each content: a
+// file set aside whose bytes a named signal file or another set-aside file holds goes.
+SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& database,
+                                           std::chrono::seconds minimumAge = std::chrono::hours(1));

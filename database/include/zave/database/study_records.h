@@ -1,0 +1,312 @@
+#pragma once
+// Study rows and stage rows: the records that carry them, the recordsets that read them and
+// the writer CEstudios.
+
+#include "zave/database/recordset.h"
+#include "zave/wintypes.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <utility>
+#include <vector>
+
+class ISamplerBlocks;
+struct TErgoEvent;
+namespace signal_file {
+struct Check;
+}
+
+// Memory for a study's frames, which are read over it at once: the elements are left
+// uninitialised, and a large block is anonymous memory in huge pages where the system offers
+// them, committed in one call (page by page it can cost more than the read).
+void* AllocateSignalMemory(std::size_t bytes);
+void FreeSignalMemory(void* block, std::size_t bytes) noexcept;
+
+template <class T>
+struct SignalBlockAllocator {
+    using value_type = T;
+    SignalBlockAllocator() = default;
+    template <class U>
+    SignalBlockAllocator(const SignalBlockAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocateSignalMemory(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { FreeSignalMemory(block, n * sizeof(T)); }
+    template <class U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const SignalBlockAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// One study row and what goes with it.
+struct TStudyData {
+    int m_nStudyId = 0;               // ID; -1 while the study has no row
+    QString m_strPatientName;         // read only
+    QString m_strPatientDni;          // read only
+    QString m_strReferring;           // solicitante
+    QString m_strAttendantName;       // read only
+    QString m_strOperator;            // operador
+    QString m_strWeight;              // peso, as text
+    QString m_strHeight;              // altura, as text
+    QString m_strInstitutionName;     // read only
+    QDateTime m_Date;                 // fecha
+    int m_nPatientId = 0;             // paciente_id
+    int m_nAttendantId = 0;           // analista_id
+    int m_nInstitutionId = 0;         // lugar_id
+    // The frames the signal readers load, unless the sampler took them in a block of its own.
+    std::vector<std::int16_t, SignalBlockAllocator<std::int16_t>> m_SignalBlock;
+    int m_nSignalBlockSize = 0;       // its size in bytes
+    QString m_strInterpretation;      // reporte
+    QString m_strMedication;          // medicacion
+    QString m_strAdditionalInfo;      // adicional
+    QString m_strProtocolName;        // nombre_protocolo_ergo
+    QString m_strProtocolDescription; // desc_protocolo_ergo
+    int m_nStudyType = 0;             // tipo_estudio: 0 or 2 one full-frame file, else one
+                                      // compact file per stage
+    QString m_strProtocolType;        // tipo_protocolo_ergo
+    QString m_strObservations;        // observaciones
+    int m_nSpare = 0;
+    // Per signal file, by file index: its number of frames and its first frame in the loaded
+    // recording (on saving, the first frame of each event). As many entries as the study has.
+    std::vector<int> m_FramesPerFile;
+    std::vector<int> m_FirstFrames;
+    std::int16_t m_nSaveFormat = 0;   // SaveFormat: 0 whole stages, 1 last 10 s, 2 last N s
+    std::int16_t m_nTimeSaved = 0;    // TimeSaved: seconds kept per stage
+    BYTE m_bStoredStudy = 0;          // opened from the database
+    int m_nBaseFileNumber = 0;        // number of the study's first signal file
+    QString m_strPrintConfig;         // print_config
+    QString m_strInsurance;           // the patient's secure (read only)
+};
+
+// One stage row of a save with its stretch of signal.
+struct TStageData {
+    int m_nSpare1 = 0;
+    int m_nStudyId = 0;          // estudio_id
+    int m_nStageNumber = 0;      // etapa_num, -1 for a comment
+    int m_nSystolic = 0;         // sistolica
+    int m_nDiastolic = 0;        // diastolica
+    int m_nHeartRate = 0;        // pulsaciones
+    int m_nStartTime = 0;        // inicio, ms
+    QString m_strComment;        // comentario
+    int m_nEntryKind = 0;        // tipo_entrada: 0 stage, 1 comment with text, 2 empty comment
+    QString m_strLoad;           // carga
+    QString m_strDescription;    // descripcion
+    QString m_strStageName;      // nombre_etapa
+    int m_nO2 = 0;               // O2cons: METs times 10
+    int m_nSpare2 = 0;
+    int m_nLength = 0;           // bytes of signal: frames times 32
+    BYTE m_bStoredStudy = 0;     // the study was opened from the database
+    int m_nFirstFrame = 0;       // first frame of the stretch
+    int m_nEndFrame = 0;         // the frame after its last
+    int m_nFrames = 0;           // end frame minus first frame
+    int m_nPrintTime = 0;        // tick_print, ms
+    int m_nPrintPercent = 0;     // PorcentPrint
+    QString m_strInterpretation; // interpretacion_ecg
+    int m_nLeadDlg = 0;          // lead_dlg
+    int m_nLeadCompare = 0;      // lead_compear
+};
+
+// The study row with its joined names, through GetStudyData4.
+class CDB_Estudios : public CRecordset {
+public:
+    explicit CDB_Estudios(CZaveDatabase* database);
+
+    // Reads the study's row into the record; TRUE when a row was read.
+    BOOL GetStudyData4(int studyId, TStudyData& study);
+    // Deletes the study's rows: its signal rows, stage rows, study row and study data, in one
+    // transaction (or in the caller's). 1, or the driver's negative error code of the first
+    // statement that failed, with every row kept and m_strDeleteError saying why.
+    int DeleteStudy(int studyId);
+    QString m_strDeleteError;
+
+    int m_ID = 0;
+    QDateTime m_fecha;
+    QString m_Paciente, m_PacienteDNI;
+    int m_PacienteId = 0;
+    QString m_Solicitante;
+    int m_TipoEstudio = 0;
+    QString m_Analista, m_Operador, m_Peso, m_Altura;
+    int m_AnalistaId = 0;
+    QString m_Reporte, m_Medicacion, m_Adicional, m_Institucion;
+    int m_InstitucionId = 0;
+    QString m_NombreProtocolo, m_DescProtocolo, m_TipoProtocolo, m_Observaciones;
+    int m_SaveFormat = 0, m_TimeSaved = 0;
+    QString m_PrintConfig, m_secure;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// The stage rows of a study, in the order they were written.
+class CDB_EtapasEstudio : public CDB_BaseClass {
+public:
+    explicit CDB_EtapasEstudio(CZaveDatabase* database);
+
+    // Opens the stage rows of the record's study on the first row, for the caller to walk.
+    // A failure reaches the caller as CDBException.
+    void GetErgoEvents(const TStudyData& study);
+
+    int GetPulsaciones() const { return m_Pulsaciones; }
+    int GetSistolica() const { return m_Sistolica; }
+    int GetDiastolica() const { return m_Diastolica; }
+    int GetTickInicio() const { return m_TickInicio; }
+    int GetEtapaNum() const { return m_EtapaNum; }
+    int GetO2cons() const { return m_O2cons; }
+    QString GetComentario() const { return m_Comentario; }
+    int GetTipoentrada() const { return m_Tipoentrada; }
+    QString GetCarga() const { return m_Carga; }
+    QString GetDescripcion() const { return m_Descripcion; }
+    int GetPorcentPrint() const { return m_PorcentPrint; }
+    QString GetInterpretacionEcg() const { return m_InterpretacionEcg; }
+    int GetTickPrint() const { return m_TickPrint; }
+    int GetLeadDlg() const { return m_lead_dlg; }
+    int GetLeadCompear() const { return m_lead_compear; }
+
+    int m_ID = 0, m_Pulsaciones = 0, m_Sistolica = 0, m_Diastolica = 0, m_TickInicio = 0;
+    int m_EtapaNum = 0, m_O2cons = -1;
+    QString m_Comentario;
+    int m_Tipoentrada = 0;
+    QString m_Carga, m_Descripcion, m_NombreEtapa;
+    int m_EstudioID = 0, m_PorcentPrint = 0;
+    QString m_InterpretacionEcg;
+    int m_TickPrint = 0, m_lead_dlg = 0, m_lead_compear = 0;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// The print configuration recorded with a protocol.
+class CDB_GetConfigByProtocol : public CRecordset {
+public:
+    explicit CDB_GetConfigByProtocol(CZaveDatabase* database);
+    // The print configuration of the last study of that protocol (exact, case counts);
+    // "NoUsed" when none.
+    QString GetPrintConfig(const QString& protocolName);
+
+    TStudyData m_data;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// The largest keys of the study and stage tables.
+class CDB_GetLastStageID : public CRecordset {
+public:
+    explicit CDB_GetLastStageID(CZaveDatabase* database);
+    // The largest Estudios.ID; 0 when the table is empty or the read fails (reported).
+    int GetLastStudyID();
+    // The largest Etapa_Estudio.ID; 0 when the read fails (reported).
+    int GetLastStageID();
+
+    int m_MaxID = -1;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// Every study with its protocol name, left open for the caller to walk.
+class CDB_StudiesData2 : public CRecordset {
+public:
+    explicit CDB_StudiesData2(CZaveDatabase* database);
+    void GetStudiesData2();
+
+    int m_id = 0;
+    QString m_ProtocolName;
+
+protected:
+    void DoFieldExchange(CFieldExchange& fx) override;
+};
+
+// The writer of study and stage rows. Its statements that the database refuses go to the
+// pending-statement file with their markers, and the save goes on.
+class CEstudios {
+public:
+    explicit CEstudios(CZaveDatabase* database) : m_pDatabase(database) {}
+    virtual ~CEstudios() = default;
+
+    void SetNewStudy(BOOL newStudy) { m_bNewStudy = newStudy; }
+
+    // Updates the study row (id >= 0) or inserts it once (new-study flag), taking the new key
+    // into the record. TRUE when written, FALSE when its statement went to the pending file.
+    BOOL InsertOrUpdateStudyRow(TStudyData& study, int studyId);
+    // The same write without the pending file: a refusal throws CDBException.
+    void WriteStudyRow(TStudyData& study, int studyId);
+    // Inserts or updates one stage row and has its signal file written with its row.
+    // pendingMode 0: the study row exists; 1: the study row is pending.
+    BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
+                      ISamplerBlocks* sampler);
+    // Saves a study as one whole. First every event's signal file is written under a new
+    // number (from the larger of the record's base file number and `Last_FileName` on, past
+    // any number a file or a row already has) and flushed to the disk; then, in one
+    // transaction, the study row and per event its stage row and its file's row with the
+    // file's length and checksum: a study saved before has its i-th stage row updated and its
+    // i-th file row pointed at the new file, later events are inserted. The transaction
+    // commits only while the database file is still the one opened. Only then are the files
+    // the rows no longer name removed and `Last_FileName` moved past the new numbers; the
+    // record's base file number is the new one. A kill at any point leaves the stored study
+    // with its own signal, and the new save either whole or not at all (files that no row
+    // names are set aside at the next start, SetAsideUnnamedSignalFiles). A study row the
+    // database refuses fails the save: a study is stored only with its own row. Stage and
+    // file statements refused under a known study row wait in the pending file. FALSE when
+    // the save could not be kept (m_strSaveError says why): nothing of it stays and what was
+    // stored is as it was.
+    // lastRFrame: the frame of the last R wave; it becomes lastAnalysedFrame when it lies
+    // before the last event. The last saved file number is no longer needed: the rows tell.
+    BOOL SaveStudy(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
+                   WORD lastSavedFileNumber, DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning);
+
+    CZaveDatabase* m_pDatabase;
+    BOOL m_bNewStudy = FALSE;
+    QString m_strSaveError;
+
+private:
+    // The stage row: inserted (newRow) or the row existingKey() gives updated. Returns the key
+    // of an inserted row, -1 when it is not known; a refused statement goes to the pending
+    // file with its marker and mode becomes 2 (it stays 1 while the study row is pending).
+    int WriteStageRow(const TStageData& stage, int& mode, bool newRow, const std::function<int()>& existingKey);
+    // Points the study's row of oldName at the new file; the old name joins `replaced` once
+    // the database took it, else the statement waits in the pending file.
+    void ReplaceFileRow(int studyId, const QString& oldName, const QString& newName,
+                        const signal_file::Check& check, std::vector<QString>& replaced);
+    // Removes files of a committed save's study that no row names any more.
+    void RemoveReplacedFiles(const std::vector<QString>& names);
+};
+
+// The stretch of signal one exercise event keeps: frames first to end (end not included).
+struct TStageStretch {
+    int first = 0;
+    int end = 0;
+    bool operator==(const TStageStretch&) const = default;
+};
+
+// The stretch of every event of a save. firstFrames: the first frame of each event in the
+// recording (a stored study's joined files), used as it is for a stored study saved with a
+// format other than 0; otherwise every event starts at its time and the first at 0. Stage rows
+// end where the next stage row (comments skipped) starts; the last ends at the last R wave
+// (or at the last analysed frame when the R wave lies before it, which lastRFrame then
+// takes), or at its own start while scanning. Formats 1 and 2 keep the last secondsKept
+// seconds of each stage. Comments keep nothing.
+std::vector<TStageStretch> PlanStageStretches(const std::vector<TErgoEvent>& events,
+                                              const std::vector<int>& firstFrames, bool storedStudy,
+                                              int saveFormat, int secondsKept, DWORD& lastRFrame,
+                                              DWORD lastAnalysedFrame, BOOL scanning);
+
+// The text of a weight or height as the study row stores it: the number the text begins
+// with, 0 when it begins with none.
+double TextToNumber(const QString& text);

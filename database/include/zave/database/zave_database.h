@@ -1,0 +1,127 @@
+#pragma once
+// The one connection to the patient and study database. The study document owns one and hands
+// it out through CMervaneDoc::GetDatabase; every recordset and statement works on it, on the
+// main thread only.
+
+#include "zave/database/catalogue.h"
+#include "zave/database/database_error.h"
+#include "zave/database/database_settings.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPendingSqlFile;
+struct PendingRecord;
+
+// The rows of one read, all in memory, and the key a RETURNING statement gave.
+struct StatementResult {
+    QStringList columns;
+    std::vector<QVariantList> rows;
+    int rowsAffected = 0;
+};
+
+class CZaveDatabase {
+public:
+    CZaveDatabase();
+    ~CZaveDatabase();
+    CZaveDatabase(const CZaveDatabase&) = delete;
+    CZaveDatabase& operator=(const CZaveDatabase&) = delete;
+
+    // Opens the connection; the embedded file and its folder are created when missing.
+    // Returns false with LastError() set when the database cannot be opened.
+    bool Open(const DatabaseSettings& settings);
+    bool OpenFromSettings() { return Open(ReadDatabaseSettings()); }
+
+    // The opening at start. A database file that was opened here before (the settings keep
+    // its path, see RecordDatabaseFile) and is missing now is not made again in silence: the
+    // result is FileMissing and MissingFile() names it, so that the user can choose between a
+    // new empty database (Open makes it) and leaving. Otherwise as Open.
+    enum class StartResult { Opened, Failed, FileMissing };
+    StartResult OpenAtStart(const DatabaseSettings& settings);
+    StartResult OpenAtStartFromSettings() { return OpenAtStart(ReadDatabaseSettings()); }
+    std::filesystem::path MissingFile() const { return m_missingFile; }
+
+    // For the embedded engine: whether the database file at the path opened is still the file
+    // this connection holds (same device and inode). Every commit checks it first and fails
+    // when it is not, so that nothing is reported saved into a file that was removed or
+    // replaced meanwhile. Always true for a server database. `why` gets the reason when false.
+    bool IsSameDatabaseFile(QString* why = nullptr) const;
+    void Close();
+    bool IsOpen() const;
+    DatabaseEngine GetEngine() const { return m_engine; }
+    QString LastError() const { return m_lastError; }
+
+    // Creates every table and view of the schema that is missing, in one transaction; a
+    // database that has them all is left as it is. False (with LastError) on failure.
+    bool CreateSchema();
+    // True when every table and view of the schema exists.
+    bool HasSchema();
+
+    // Runs a catalogue statement with its arguments bound (converted to the statement's
+    // argument kinds). Throws CDBException when the database refuses it. Inside a
+    // transaction a refused statement is undone alone and the transaction goes on.
+    StatementResult Execute(const QString& name, const QVariantList& args = {});
+    // Runs the CREATE VIEW text of a catalogue view (the read fall-back). Throws on failure.
+    void CreateView(const QString& viewName);
+
+    // One transaction; what the object has not committed is rolled back when it goes away.
+    // Pending records appended meanwhile are written to the pending file when the
+    // transaction commits, and dropped with a rollback, so the database and the file agree.
+    class Transaction {
+    public:
+        explicit Transaction(CZaveDatabase& db);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // Writes the buffered pending records, then commits. Throws CDBException when the
+        // commit fails and std::system_error when the pending file cannot be written; in both
+        // cases everything is rolled back and the pending file is as it was.
+        void Commit();
+        void Rollback();
+
+    private:
+        CZaveDatabase* m_db;
+        bool m_open = true;
+    };
+    bool InTransaction() const { return m_inTransaction; }
+
+    // The pending-statement file of this connection (under the data root by default).
+    CPendingSqlFile& PendingFile() { return *m_pendingFile; }
+    void SetPendingFilePath(const std::filesystem::path& path);
+    // Appends a record at once, or when the open transaction commits. Throws
+    // std::system_error when the file cannot be written.
+    void AppendPending(const PendingRecord& record);
+
+    // The Qt connection, for the tests and the schema code.
+    QSqlDatabase Handle() const;
+    static QString EngineName(DatabaseEngine engine);
+
+private:
+    friend class Transaction;
+    void Begin();
+    void CommitTransaction();
+    void RollbackTransaction();
+    void RunDirect(const QString& sql);
+    StatementResult RunPrepared(const CatalogueStatement& statement, const QVariantList& args,
+                                bool underSavepoint);
+
+    QString m_connectionName;
+    std::filesystem::path m_sqliteFile;  // the embedded database's file, as opened
+    dev_t m_fileDevice = 0;
+    ino_t m_fileInode = 0;
+    std::filesystem::path m_missingFile;
+    DatabaseEngine m_engine = DatabaseEngine::SQLite;
+    QString m_lastError;
+    bool m_inTransaction = false;
+    std::unique_ptr<CPendingSqlFile> m_pendingFile;
+    std::vector<std::string> m_bufferedPending;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The base of the database dialogs: a dialog built from its template's texts whose controls
+// carry their ids, prepared once as it opens and run modally.
+
+#include "zave/docview/wnd.h"
+#include "zave/wintypes.h"
+
+#include <QDialog>
+
+class CDbDialog : public QDialog, public CWnd {
+public:
+    CDbDialog(UINT templateId, QWidget* parent);
+
+    UINT GetTemplateId() const { return m_TemplateId; }
+
+    // Prepares the dialog if it was not prepared yet and runs it; IDOK or IDCANCEL.
+    int DoModal();
+    // Prepares the members and controls as the dialog opens. DoModal calls it once; a caller
+    // that shows the dialog itself calls it first.
+    virtual BOOL OnInitDialog();
+    bool IsPrepared() const { return m_Prepared; }
+
+    // The OK button (id 1), Enter on the default button and accept() come here; the base closes
+    // the dialog with IDOK.
+    void accept() override { OnOK(); }
+    virtual void OnOK();
+
+private:
+    UINT m_TemplateId;
+    bool m_Prepared = false;
+};

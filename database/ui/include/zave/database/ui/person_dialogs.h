@@ -1,0 +1,153 @@
+#pragma once
+// The patient and attendant editors and searches. The editors show a CPatientEditor or a
+// COperatorEditor and forward the user's actions to it; the searches list the people the
+// database's filters find.
+
+#include "zave/database/ui/db_dialog.h"
+#include "zave/database/ui/person_editors.h"
+
+#include <QSpinBox>
+
+#include <functional>
+#include <vector>
+
+class CGridCtrl;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// A birth-date box whose up-down steps ask the editor first.
+class CBirthDateSpin : public QSpinBox {
+public:
+    CBirthDateSpin(QWidget* parent, std::function<void(int)> onStep) : QSpinBox(parent), m_OnStep(std::move(onStep)) {}
+    void stepBy(int steps) override { m_OnStep(steps); }
+
+private:
+    std::function<void(int)> m_OnStep;
+};
+
+// What the two editors share: the person's name, id, sex, birth date and address boxes.
+class CPersonDlg : public CDbDialog {
+public:
+    void SetDatabase(CZaveDatabase* database) { m_pEditor->SetDatabase(database); }
+    // The text typed in the New Study dialog: it becomes the family name.
+    void SetName(const QString& name) { m_pEditor->SetName(name); }
+    void SetAutoId(BOOL on, const QString& prefix) { m_pEditor->SetAutoId(on, prefix); }
+    // "family, first" of the editor's contents.
+    QString GetName() const { return m_pEditor->GetName(); }
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+protected:
+    struct Ids {
+        int id, first, family, sex, day, month, year, age, address, zip, city, state, phone, email;
+        int idLabel, firstLabel, familyLabel, sexLabel, birthLabel;  // the labels drawn in red
+        UINT maleString, femaleString;
+    };
+    CPersonDlg(UINT templateId, QWidget* parent, CPersonEditor* editor, const Ids& ids);
+
+    // Builds the boxes both share; the derived dialog adds its own and lays them out.
+    void BuildCommonControls();
+    // Writes the members into the controls, and reads them back; reading checks the limits
+    // and shows the first value the editor does not accept (false then).
+    virtual void ShowMembers();
+    virtual void TakeControls();
+    bool ReadControls();
+    void OnStep(DateField field, int steps);
+
+    CPersonEditor* m_pEditor;
+    Ids m_Ids;
+    QLineEdit *m_IdEdit = nullptr, *m_First = nullptr, *m_Family = nullptr;
+    QComboBox* m_SexCombo = nullptr;
+    CBirthDateSpin *m_DaySpin = nullptr, *m_MonthSpin = nullptr, *m_YearSpin = nullptr;
+    QLabel* m_AgeLabel = nullptr;
+    QLineEdit *m_AddressEdit = nullptr, *m_ZipEdit = nullptr, *m_CityEdit = nullptr, *m_StateEdit = nullptr;
+    QLineEdit *m_PhoneEdit = nullptr, *m_EmailEdit = nullptr;
+};
+
+// The patient editor: a new patient unless EditPatient names a stored one.
+class CNewPatientDlg : public CPersonDlg {
+public:
+    explicit CNewPatientDlg(QWidget* parent = nullptr, const QString& name = QString());
+
+    // Runs the editor on the stored patient with that row id; IDOK when it was written.
+    int EditPatient(int id);
+    // The patient ID text, readable after the run.
+    QString GetPatientId() const { return m_Editor.m_IdText; }
+    CPatientEditor& Editor() { return m_Editor; }
+
+    BOOL OnInitDialog() override;
+
+protected:
+    void ShowMembers() override;
+    void TakeControls() override;
+
+private:
+    void OnAddProfession();
+    void FillProfessionCombo();
+
+    CPatientEditor m_Editor;
+    QLineEdit *m_Nationality = nullptr, *m_Insurance = nullptr, *m_Fax = nullptr;
+    QComboBox* m_ProfessionCombo = nullptr;
+};
+
+class CNewOperatorDlg : public CPersonDlg {
+public:
+    explicit CNewOperatorDlg(QWidget* parent = nullptr);
+
+    int EditOperator(int id);
+    QString GetOperatorId() const { return m_Editor.m_IdText; }
+    COperatorEditor& Editor() { return m_Editor; }
+
+    BOOL OnInitDialog() override;
+
+protected:
+    void ShowMembers() override;
+    void TakeControls() override;
+
+private:
+    COperatorEditor m_Editor;
+    QComboBox* m_TitleCombo = nullptr;
+};
+
+// The patient and attendant searches: every person when the dialog opens, the filtered ones
+// after Search; OK takes the first selected row.
+class CPersonSearchDlg : public CDbDialog {
+public:
+    void SetDatabase(CZaveDatabase* database) { m_pDatabase = database; }
+    QString GetSelectedName() const { return m_SelectedName; }
+    QString GetSelectedId() const { return m_SelectedId; }
+    CGridCtrl* GetGrid() const { return m_Grid; }
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnSearch();
+
+protected:
+    using Reader = std::function<std::vector<PersonRow>(CZaveDatabase*, const QString&, const QString&,
+                                                        const QString&)>;
+    CPersonSearchDlg(UINT templateId, QWidget* parent, const char* selectText, Reader list, Reader search);
+
+private:
+    void Fill(const std::vector<PersonRow>& rows);
+
+    CZaveDatabase* m_pDatabase = nullptr;
+    Reader m_List;
+    Reader m_Search;
+    QLineEdit *m_IdText = nullptr, *m_FirstName = nullptr, *m_FamilyName = nullptr;
+    CGridCtrl* m_Grid = nullptr;
+    QString m_SelectedName;
+    QString m_SelectedId;
+};
+
+class CSearchPatient : public CPersonSearchDlg {
+public:
+    explicit CSearchPatient(QWidget* parent = nullptr);
+};
+
+class CSearchOperDlg : public CPersonSearchDlg {
+public:
+    explicit CSearchOperDlg(QWidget* parent = nullptr);
+};

@@ -1,0 +1,81 @@
+#pragma once
+// The texts of the database dialogs: strings and template texts from the language library, by
+// the ids the dialogs and their controls carry.
+
+#include "zave/wintypes.h"
+
+#include <QString>
+
+// Strings.
+inline constexpr UINT kStrPatientUpdateError = 2050;
+inline constexpr UINT kStrPatientInsertError = 2051;
+// "Please enter the patient's birth date: ..."
+inline constexpr UINT kStrPatientBirthDateMissing = 5802;
+inline constexpr UINT kStrPatientInformation = 2052;
+inline constexpr UINT kStrAgeYears = 2053;  // "%ld year%c"
+inline constexpr UINT kStrOperatorUpdateError = 2054;
+inline constexpr UINT kStrOperatorInsertError = 2055;
+inline constexpr UINT kStrAttendantInformation = 2056;
+inline constexpr UINT kStrAttendantIdHint = 2057;
+inline constexpr UINT kStrOperatorMale = 2086;
+inline constexpr UINT kStrOperatorFemale = 2087;
+inline constexpr UINT kStrPatientMale = 2088;
+inline constexpr UINT kStrPatientFemale = 2089;
+inline constexpr UINT kStrColumnId = 2258;
+inline constexpr UINT kStrColumnName = 2259;
+inline constexpr UINT kStrProfessionHeader = 2260;
+inline constexpr UINT kStrNameHeader = 2261;
+inline constexpr UINT kStrAdd = 2603;
+inline constexpr UINT kStrModify = 2604;
+inline constexpr UINT kStrSave = 2605;
+inline constexpr UINT kStrDelete = 2606;
+// The captions over the boxes of a date.
+inline constexpr UINT kStrDateDay = 5600;
+inline constexpr UINT kStrDateMonth = 5601;
+inline constexpr UINT kStrDateYear = 5602;
+// The framework's messages for a value its box does not accept.
+inline constexpr UINT kStrEnterInteger = 61712;     // "Please enter an integer."
+inline constexpr UINT kStrIntegerRange = 61713;     // "... between %d and %d."
+inline constexpr UINT kStrTooManyCharacters = 61715;  // "... no more than %d characters."
+// A study text longer than its column, with the field named: "%s ... %d ... %d".
+inline constexpr UINT kStrFieldTooLong = 5100;
+// A study whose rows the database would not delete: "... %s ..." with the database's reason.
+inline constexpr UINT kStrStudyNotDeleted = 5101;
+// A person editor whose stored record could not be read.
+inline constexpr UINT kStrRecordNotRead = 5108;
+
+// Dialog templates.
+inline constexpr UINT IDD_NEW_LAUDO_OPTION = 181;
+inline constexpr UINT IDD_NEW_OPERATOR = 197;
+inline constexpr UINT IDD_NEW_PATIENT = 199;
+inline constexpr UINT IDD_SEARCH_OPERATOR = 215;
+inline constexpr UINT IDD_SEARCH_PATIENT = 217;
+inline constexpr UINT IDD_PROFESSIONS = 232;
+inline constexpr UINT IDD_NEW_INSTITUTION = 235;
+inline constexpr UINT IDD_INSTITUTION_INFO = 242;
+inline constexpr UINT IDD_OBSERVATION = 277;
+inline constexpr UINT IDD_LAUDO = 284;
+inline constexpr UINT IDD_LAUDO_CHECKLIST = 287;
+inline constexpr UINT IDD_LAUDO_INTERRUPTIONS = 289;
+inline constexpr UINT IDD_LAUDO_INTERRUPT_TAB = 290;
+inline constexpr UINT IDD_STUDY_INFORMATION = 398;
+inline constexpr UINT IDD_INTERPRETATION = 1541;
+inline constexpr UINT IDD_MEDICATION = 1542;
+inline constexpr UINT IDD_ADDITIONAL_INFO = 1543;
+
+namespace zave::dbui {
+
+// String `id` of the language library, passed through the formatter as the program's texts
+// are ("%%" becomes "%"); empty when the library has none.
+QString ResText(UINT id);
+// A control's text in a template ("caption" for the window title, a name for a control
+// without an id), or the fallback when the library has none.
+QString DlgText(UINT templateId, int controlId, const char* fallback);
+QString DlgText(UINT templateId, const char* control, const char* fallback);
+
+// The framework's message for a text longer than its box allows, and for a number outside
+// its range.
+QString TooManyCharactersText(int limit);
+QString IntegerRangeText(int low, int high);
+
+}  // namespace zave::dbui

@@ -1,0 +1,72 @@
+#pragma once
+// A channel change: one timed entry of a channel protocol's change list. Lead-protocol
+// switches, filter switches, single-channel edits and the exercise events all derive from it.
+// Each entry knows its time, can apply itself to a working set of channel descriptors and to a
+// filter state while the protocol replays the list, draws its own marker on the signal, and
+// archives itself with the study file.
+//
+// Times are milliseconds of the acquisition clock; drawing is in the views' logical units of
+// 0.01 mm, x to the right, y negative downwards from the top of the signal area.
+
+#include "zave/wintypes.h"
+#include "zave/archive.h"
+#include "zave/draw/dc.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CChannelDescriptor;
+class CMervaneDoc;
+struct FilterState;
+
+class CChannelChange : public zave::Serial<CChannelChange> {
+public:
+    static constexpr std::string_view kClassName = "CChannelChange";
+    static constexpr WORD kSchema = 1;
+
+    // Time 0; no pen and no brush.
+    CChannelChange() = default;
+    explicit CChannelChange(DWORD time) : m_Time(time) {}
+    ~CChannelChange() override = default;
+
+    // The base object, then the time (32-bit).
+    void Serialize(zave::CArchive& ar) override;
+
+    // The virtual operations in their slot order; the base does nothing or answers empty.
+    virtual void ResetGdiObjects() {}
+    virtual void ApplyToChannels(std::vector<std::shared_ptr<CChannelDescriptor>>& /*channels*/) {}
+    virtual void ApplyToFilters(FilterState* /*state*/) {}
+    virtual std::string GetText() const { return {}; }
+    virtual LONG GetValue() const { return 0; }
+    virtual LONG GetSecondValue() const { return 0; }
+    virtual std::string GetSecondText() const { return {}; }
+    // Draws the entry's marker; called through DrawAt, which has set the drawing context.
+    virtual void Draw(CDC* /*dc*/) {}
+    virtual DWORD GetTime() const { return m_Time; }
+    virtual void AddInput(const std::string& /*input*/) {}
+    virtual int GetInputCount() const { return 0; }
+
+    // Selects the entry's pen and brush (when it has them), keeps the time origin (ms), the
+    // paper speed (mm/s), the strip height and the document for Draw, draws, and selects the
+    // previous pen and brush again.
+    void DrawAt(CDC* dc, DWORD origin, SHORT speed, LONG stripHeight, CMervaneDoc* document);
+
+protected:
+    // A pen or brush that is empty selects nothing; a derived class creates them when it
+    // draws with its own.
+    std::optional<CPen> m_Pen;
+    std::optional<CBrush> m_Brush;
+    SHORT m_Speed = 0;
+    DWORD m_Origin = 0;
+    LONG m_StripHeight = 0;
+    CMervaneDoc* m_pDocument = nullptr;  // not owned
+    DWORD m_Time = 0;
+};
+
+// The x distance in logical units of `ms` milliseconds at `speed` mm/s: the product taken as
+// an unsigned 32-bit number (so a time before the origin lies far to the right), divided by
+// 10 and truncated. At 25 mm/s one second is 2500 units.
+int MsToLogical(DWORD ms, SHORT speed);

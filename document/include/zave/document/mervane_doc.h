@@ -1,0 +1,1110 @@
+#pragma once
+// CMervaneDoc: the study document, the program's one document. It holds one exercise study in
+// memory: who is examined and by whom, the acquisition settings, the two channel protocols of
+// the screens and the lead protocols they are built from, the stored stretches of the signal,
+// the exercise events, the print formats and the per-study state of every other part. The
+// template creates it once at start-up (which opens the database) and every new or opened
+// study reuses it.
+//
+// Threads: the document is created, reset and destroyed on the main thread. The sampler's
+// worker thread reaches it through the sweep view (sweep-end bookkeeping, the per-frame hook)
+// and the beat analyser's worker through GetSampler. The scan lock guards the acquisition
+// clock and the scan counters; the marks lock the mark list; a third lock only hands the
+// sampler pointer out. The scan lock and a view's sweep lock are never held together, and no
+// lock of the document is held while it calls out.
+
+#include "zave/signal/alert_threads.h"
+#include "zave/document/capture.h"
+#include "zave/document/document_analysis.h"
+#include "zave/document/document_host.h"
+#include "zave/document/global_protocol.h"
+#include "zave/document/rt_detectors.h"
+#include "zave/document/scan_rules.h"
+#include "zave/document/store_zone.h"
+#include "zave/document/study_file.h"
+#include "zave/document/study_records.h"
+
+#include "zave/signal/beat_analysis_document.h"
+#include "zave/database/schema_upgrade.h"
+#include "zave/database/study_findings_file.h"
+#include "zave/database/zave_database.h"
+#include "zave/analysis/ptv_recording.h"
+#include "zave/signal/lead_protocol.h"
+#include "zave/signal/signal_analizer.h"
+#include "zave/com/com_ptr.h"
+#include "zave/core/print_format.h"
+#include "zave/core/settings.h"
+#include "zave/docview/document.h"
+#include "zave/exercise/document_device_control.h"
+#include "zave/exercise/ergo_event_table.h"
+#include "zave/exercise/ergo_protocol_rampa_tread.h"
+#include "zave/exercise/protocol_host.h"
+#include "zave/print/print_job.h"
+#include "zave/print/print_study.h"
+#include "zave/registry.h"
+#include "zave/sampler.h"
+#include "zave/widgets/small_dialogs.h"
+
+#include <QDateTime>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CChannelDescriptor;
+class CProgressDlg;
+class DocumentPrintStudy;
+class QDialog;
+struct TPatientData;
+struct TStudyData;
+
+// The full-disclosure review: on or off, the lead its compressed print starts with (0 to 14),
+// and the paper speed (mm/s) and gain (tenths of mm per mV) of that print.
+struct TFullDisclosureState {
+    BOOL mode = FALSE;
+    int lead = 0;
+    int speed = 10;
+    int gain = 10;
+};
+
+// How the elapsed-time pane shows the review position of a study reviewed stage by stage.
+struct TStageReviewScale {
+    BOOL stageReview = FALSE;
+    int printWindowMode = 0;
+    std::vector<DWORD> stageSegmentEnds;  // ends of the printed stage segments, in ms
+};
+
+// What the New Study dialog hands the document.
+struct TStudyActors {
+    std::string attendantName;
+    std::string patientName;
+    int attendantId = 0;
+    int patientId = 0;
+    std::string operatorName;
+    std::string referringPhysician;
+    std::string medication;
+    std::string additionalInfo;
+    std::string height;
+    std::string weight;
+};
+
+// One institution as the institutions table holds it.
+// (Named apart from the institution dialogs' record, whose fields are the table's own.)
+struct TInstitutionHeader {
+    int id = 0;
+    std::string name;
+    std::string telephone;
+    std::string fax;
+    std::string email;
+    std::string address;
+};
+
+class CMervaneDoc : public CDocument,
+                    public BeatAnalysisDocument,
+                    public zave::exercise::ErgoEventHost,
+                    public zave::exercise::DeviceControlHost,
+                    public zave::exercise::ProtocolHost {
+public:
+    // Texts and values of the study document.
+    static constexpr UINT kFullDisclosureExitText = 2620;   // "Se saldrá del Full Disclosure"
+    static constexpr UINT kDatabaseMissingText = 2766;  // "The database file '%s' is missing. ..."
+    static constexpr UINT kDatabaseOpenFailedText = 5410;     // "The database cannot be opened"
+    static constexpr UINT kDatabaseUpgradeFailedText = 5411;  // "The database could not be updated"
+    // The window shown while the database check at start changes the database.
+    static constexpr UINT kUpgradeCaptionText = 3050;  // "Updating the database"
+    static constexpr UINT kUpgradeMessageText = 3051;  // "The database is being updated ..."
+    static constexpr UINT kSamplerMissingText = 5412;  // "... the scan commands stay disabled. (%s)"
+    // The exit code of a program that cannot open or prepare its database.
+    static constexpr int kDatabaseFailureExitCode = 3;
+    // The exit code when the New Study dialog is left without OK.
+    static constexpr int kNewStudyExitCode = 1;
+    // Command 33908: Open Study, sent by the delayed Open Study thread.
+    static constexpr UINT kOpenStudyCommand = 33908;
+    static constexpr int kOpenStudyDelayMs = 1500;
+    // The weight of a study whose typed weight is negative.
+    static constexpr float kDefaultWeight = 70.0f;
+
+    CMervaneDoc();
+    ~CMervaneDoc() override;
+    CMervaneDoc(const CMervaneDoc&) = delete;
+    CMervaneDoc& operator=(const CMervaneDoc&) = delete;
+
+    // ---- life cycle ----
+    // Deletes the detectors and the beat analyser, saves the settings, empties the marks.
+    void ReleaseDetectors();
+    // The constructor's values once more, without the database.
+    void ResetForNewStudy();
+    // Opens HKEY_LOCAL_MACHINE "Software\Quenvar\ZAVE\General" with full access into key;
+    // callers ignore a failure, so their reads leave their values unchanged.
+    LONG OpenSettingsKey(CRegKey& key);
+    void SetLanguageFromResourceLibrary();
+    void LoadAlarmLimits();
+    // The preference block and both print formats, from and to the settings.
+    void LoadSettings() override;
+    void SaveSettings();
+
+    // ---- framework steps ----
+    void SetPathName(const std::string& path, BOOL addToRecentFiles = TRUE) override;
+    // Ends a running acquisition and releases the sampler.
+    void DeleteContents() override;
+    // The new study (see mervane_doc_new_study.cpp).
+    BOOL OnNewDocument() override;
+    // At start-up: the first-run question and the New Study dialog before the main window is
+    // built; OnNewDocument then takes their answers.
+    BOOL PrepareNewDocument() override;
+    BOOL OnSaveDocument(const char* pathName) override;
+    // Opening empties the document, which releases the sampler: a new, empty one follows.
+    BOOL OnOpenDocument(const char* pathName) override;
+    // File Save of the scan commands.
+    void OnFileSave();
+    // Closing is refused while acquisition runs.
+    BOOL CanCloseFrame(CFrameWnd* frame) override;
+    // Runs File Save for a modified study; never stops the caller.
+    BOOL SaveModified() override;
+    virtual void SetCaliperChannel(const std::string& channel) { m_CaliperChannel = channel; }
+    virtual std::string GetCaliperChannel() const { return m_CaliperChannel; }
+
+    // ---- the study's parts ----
+    CZaveDatabase& GetDatabase() { return m_Database; }
+    // The sampler with a reference for the caller; empty when the study has none.
+    zave::com::ComPtr<ISampler> GetSampler() override;
+    BOOL HasSampler() const;
+    // The information commands.
+    static constexpr UINT kPatientInformationCommand = 33928;
+    static constexpr UINT kAttendantInformationCommand = 33929;
+    static constexpr UINT kStudyInformationCommand = 33930;
+    static constexpr UINT kSuspendCommand = 32877;
+    void OnPatientInformation();
+    void OnAttendantInformation();
+    void OnStudyInformation();
+    // Takes the study-information texts: the referring physician, the weight (read as atof
+    // reads it) and the height.
+    void TakeStudyInformation(const std::string& height, const std::string& weight, const std::string& referring);
+    // Scan Start, Pause and Stop: enabled only while the study has a sampler.
+    static constexpr UINT kScanCommands[3] = {32771, 32772, 32830};
+    void ShowMessage(const std::string& text) override;
+    // The ST level of the followed lead goes to the plot bar's ST curve.
+    void OnBeatMeasured(const quenvar::beatPoints::CBeatPoints& beat, int channel) override;
+    CGlobalProtocol* GetMonitoringProtocol() const { return m_MonitoringProtocol.get(); }
+    CGlobalProtocol* GetReviewProtocol() const { return m_ReviewProtocol.get(); }
+    CRWave* GetRWave() const { return m_RWave.get(); }
+    CPulseRate* GetPulseRate() const { return m_PulseRate.get(); }
+    CSignalAnalizer* GetSignalAnalizer() const { return m_SignalAnalizer.get(); }
+    quenvar::CPeltrixCaller& GetPeltrixCaller() { return m_PeltrixCaller; }
+    zave::exercise::DocumentDeviceControl& GetDocumentDeviceControl() { return *m_DeviceControl; }
+    // The window side: the main frame gives itself when it is made, and takes itself back when
+    // it goes. Null while there is none (a document on its own).
+    void SetHost(DocumentHost* host) { m_Host.store(host); }
+    DocumentHost* GetHost() const { return m_Host.load(); }
+    const EcgConfig& GetEcgConfig() const { return m_EcgConfig; }
+    const std::array<BYTE, 32>& GetChannelMap() const { return m_ChannelMap; }
+    const std::array<std::string, 16>& GetChannelInputNames() const { return m_ChannelInputNames; }
+    // The live sweep view's lock, handed to the monitoring protocol.
+    void SetSweepLock(std::mutex* lock);
+
+    // ---- lead protocols ----
+    void LoadChannelProtocols();
+    // False when the file could not be written (the user has been told).
+    BOOL SaveChannelProtocols();
+    int GetChannelProtocolCount() const { return int(m_LeadProtocols.size()); }
+    std::string GetChannelProtocolName(int index) const;
+    int FindChannelProtocolIndex(const std::string& name) const;
+    CProtocol* FindChannelProtocol(const std::string& name) const;
+    void AddChannelProtocol(std::shared_ptr<CProtocol> protocol);
+    void DeleteChannelProtocol(const std::string& name);
+    // The protocol at the index of the list (protocols may share a name); none outside it.
+    void DeleteChannelProtocolAt(int index);
+    void SelectChannelProtocol(const std::string& name);
+    void ApplyChannelProtocol(int index);
+    void ApplyReviewChannelProtocol(int index);
+    void ApplyFirstProtocolWithId();
+    LeadProtocolArray& GetLeadProtocols() { return m_LeadProtocols; }
+    // The lead protocols file named by ProtocolsFileName, on this machine.
+    std::filesystem::path GetProtocolsFileName();
+    // The channel map of the monitoring protocol (for lead protocol `index`), and the inputs.
+    void UpdateChannelMap(int index);
+    void CopyChannelInputNames();
+    // Every active monitoring channel gets the gain.
+    void SetAllGains(float gain);
+
+    // ---- acquisition clock (the scan commands keep it) ----
+    DWORD GetCurrentTime() override;
+    // Sweep end: the frames of one sweep join the acquisition clock.
+    void OnSweepEnd(DWORD frames);
+    int GetDisplayedSamples() override;
+    BOOL IsScanning() const { return m_Scanning.load(); }
+    BOOL IsPaused() const { return m_Paused; }
+    BOOL IsTriggerMode() const { return m_TriggerMode; }
+    // The monitoring channel the live view's trigger mode watches; null when none is chosen.
+    // The document keeps the channel's place, not the descriptor itself, so a lead-list switch
+    // (which replaces every descriptor) leaves the trigger on the same channel of the new list.
+    CChannelDescriptor* GetTriggerDescriptor() const;
+    // Makes the monitoring channel of that descriptor the trigger source, under the live view's
+    // sweep lock, then shows the mode and the channel's input in the frame's trigger field. A
+    // descriptor that is not one of the monitoring protocol's clears the trigger.
+    void SetTriggerDescriptor(CChannelDescriptor* descriptor);
+    SHORT GetMonitoringSpeed() const { return m_MonitoringSpeed; }
+    void OnGainUp();
+    void OnGainDown();
+    void OnSpeedUp();
+    void OnSpeedDown();
+    void OnCapture();
+    int GetHeartRate() override { return m_HeartRate; }
+
+    // ---- scan commands (start, pause, stop, the end of a scan) ----
+    void OnScanStart();
+    void OnScanPause();
+    // Command 33934 and the end of every scan that stops cleanly.
+    void OnScanStop();
+    // Ends the sampling run: the sampler stops, the sweep view's sink is disconnected and the
+    // alarm ends. Also called by the sink when the sampler ends its session.
+    void EndScan();
+    // Starts the sampler again after a lost device, on the same recording and with the filters
+    // the filter bar shows; TRUE when it answered S_OK.
+    BOOL RestartScan();
+    // Command ids of the scan commands.
+    static constexpr UINT kScanStartCommand = 32771;
+    static constexpr UINT kScanPauseCommand = 32772;
+    static constexpr UINT kScanStopCommand = 32830;
+    static constexpr UINT kScanEndCommand = 33934;
+    static constexpr UINT kReviewBeginCommand = 32789;
+    static constexpr UINT kReviewBackCommand = 32790;
+    static constexpr UINT kReviewForwardCommand = 32791;
+    static constexpr UINT kReviewEndCommand = 32792;
+    static constexpr UINT kReviewPositionCommand = 32793;
+    static constexpr UINT kCaptureCommand = 32799;
+    static constexpr UINT kFirstSpeedCommand = 32773;   // to 32779
+    static constexpr UINT kFirstGainCommand = 32832;    // to 32837
+    static constexpr UINT kGain150Command = 1212;
+    static constexpr UINT kGain050Command = 1281;
+    static constexpr UINT kGain025Command = 1282;
+    static constexpr UINT kGainUpCommand = 1283;
+    static constexpr UINT kReviewGain150Command = 33922;
+    static constexpr UINT kReviewGain050Command = 33912;  // then 33913 to 33917 for gains 1 to 5
+    static constexpr UINT kFirstLeadListCommand = 42781;        // to 42806
+    static constexpr UINT kFirstReviewLeadListCommand = 33946;  // to 33971
+    static constexpr UINT kAutoSaveCommand = 32838;
+    static constexpr UINT kTriggerModeCommand = 32840;
+    static constexpr UINT kQrsBeepCommand = 32841;
+    static constexpr UINT kAlarmSoundCommand = 33941;
+    static constexpr UINT kPcSpeakerCommand = 33932;
+    static constexpr UINT kLineFilterCommand = 32884;
+    static constexpr UINT kMuscleFilterCommand = 32885;
+    static constexpr UINT kBaselineFilter005Command = 32888;
+    static constexpr UINT kBaselineFilter015Command = 32889;
+    static constexpr UINT kBaselineFilter030Command = 32890;
+    static constexpr UINT kStimulationCommand = 1038;
+    static constexpr UINT kStopQuestionText = 2152;  // "Are you sure you want\nto stop the scanning process?"
+    // The last R wave must lie beyond the first minute for Stop and Save to keep the study.
+    static constexpr DWORD kLeastSavedQrsFrame = 60000;
+    // The beat the measurement bridge closes with at Stop.
+    static constexpr LONG kClosingBeatFrame = 8000;
+    static constexpr WORD kVoltageCaliperTool = 7;
+
+    // Speed, gains, filters, review moves.
+    void OnSpeedCommand(UINT id);
+    void SetMonitoringSpeedIndex(int index);
+    // The speed of the table entry equal to `speed` (mm/s); FALSE when the table has none.
+    BOOL SetMonitoringSpeed(SHORT speed);
+    void OnGainCommand(UINT id);
+    void SetReviewGains(float gain);
+    void OnLineFilter();
+    void OnMuscleFilter();
+    void OnBaselineFilter005();
+    void OnBaselineFilter015();
+    void OnBaselineFilter030();
+    void OnReviewBegin();
+    void OnReviewBack();
+    void OnReviewForward();
+    void OnReviewEnd();
+    void OnReviewPosition();
+    void OnAutoSave();
+    BOOL IsZoneRecording() const { return m_ZoneRecording; }
+    int GetRecordingZone() const { return m_RecordingZone; }
+    void OnTriggerMode();
+    void OnQrsBeep();
+    void OnAlarmSound();
+    void OnPcSpeaker();
+    BOOL IsQrsBeepOn() const { return m_Preferences.beepOn; }
+    BOOL IsAlarmSoundOn() const { return m_Preferences.alarmBeep; }
+    BOOL IsPcSpeakerOn() const { return !m_Preferences.systemBeep; }
+    // Command 1038: the stimulation dialog, then ApplyStimulation on OK.
+    void OnStimulation();
+    // Keeps the stimulation settings and puts the channel (or 16 for none) into byte 30 of a
+    // channel map built afresh from the monitoring protocol.
+    void ApplyStimulation(int enabled, int channel);
+    int GetStimulationOn() const { return m_StimulationOn; }
+    int GetStimulationValue() const { return m_StimulationValue; }
+    void ApplyChannelMap(const BYTE* /*map*/) {}
+    // The Stop command (32830): asks first; No leaves the scan running.
+    void OnScanStopCommand();
+    // File Save: TRUE when the study was saved or there was nothing worth saving; FALSE when
+    // the user cancelled or the save failed, which keeps the study (and its window) open.
+    BOOL SaveStudy();
+    // Closing the program: a modified study is saved (the save format is asked), no question.
+    BOOL SaveIfModified();
+    BOOL DropUnsavableRecording();
+    BOOL IsPauseRequested();
+    BOOL IsScanStarted() const { return m_ScanStarted; }
+    BOOL IsStudyStopped() const { return m_StudyStopped; }
+    BOOL IsRecordingFinished() const { return m_RecordingFinished; }
+    // The rules' view of the document for the enabling of its commands.
+    zave::scan::ScanCommandState GetScanCommandState();
+    UINT GetRecordedFrames();
+    // The two signal panes, through the host; null without one.
+    LiveSweepView* GetLiveSweepView() const;
+    CView* GetReviewPane() const;
+    DWORD GetPrintStartSample() const { return m_CurrentPosition; }
+    // The largest METs and oxygen uptake of the test's events.
+    void ComputeMaxMets();
+    float GetMaxMets() const { return m_MaxMets; }
+    float GetMaxVo2() const { return m_MaxVo2; }
+    // Annotation items of the monitoring protocol.
+    void AddItem(std::shared_ptr<CItem> item);
+    void RemoveItem(CItem* item);
+    WORD GetCurrentTool() const { return m_CurrentTool; }
+    void SetCurrentTool(WORD tool);
+    // Services of the study's save, trends and printing that Stop and Save call.
+    virtual BOOL SaveStudyOnStop();
+    void BuildStagePrintPages();
+    void ResetStagePrintWindows();
+
+    // ---- the measurement dialog and the trends (mervane_doc_analysis.cpp) ----
+    // Positions are frames of the recording as the views show them; in a stored study kept as
+    // stage segments they are mapped to the beat list through the stage files. Main thread.
+    // Opens the measurement dialog on the beat at the position; the points the user moves go
+    // back into the beat. TRUE when a beat was there.
+    BOOL ShowBeatMeasurements(LONG position, LONG printAllowed);
+    // The measurement tool's click: the dialog on the beat there, or, with no measured beat
+    // there, a message that says so. TRUE when the dialog opened.
+    BOOL OpenBeatMeasurementsAt(LONG position);
+    // Measures the beat at a beat-list position without showing the dialog; FALSE when there
+    // is no beat.
+    BOOL ShowBeatMeasurementsClose(LONG position);
+    // The dialog renders a screen of the beat at the position into the measurement picture;
+    // TRUE when a picture was made.
+    BOOL PrintBeatMeasurements(LONG position, int screen, int lead);
+    // The beat at the position becomes the basal beat the dialog compares with.
+    BOOL SetBasalBeat(LONG position);
+    // The measured beat at the position, or null; it stays the beat analyser's.
+    quenvar::beatPoints::CBeatPoints* GetBeatAt(DWORD position);
+    // 1 once the measurement dialog has been opened, 2 before.
+    int GetMeasurementDialogState() const { return m_PeltrixCaller.GetState(); }
+    void SetMeasurementPicture(const DMPrintInfo& picture) { m_MeasurementPicture = picture; }
+    // The per-second trends of the measured beats, shown in the tendencies bar. On the main
+    // thread, or on the sampler's worker when the recording reaches its maximum length: the
+    // bars then get the trends on the main thread.
+    void ComputeTendencies();
+    // The parameter of the tendencies bar's lead charts, which the printed trend pages print;
+    // -1 for none.
+    int GetSelectedTrendParameter() const { return m_SelectedTrendParameter.load(); }
+    void SetSelectedTrendParameter(int index) { m_SelectedTrendParameter.store(index); }
+    // A study opened from the database, and one whose stages were saved as segments (its
+    // recording is the join of one file per exercise-event row).
+    BOOL IsOpenedStudy() const { return m_StoredSignal; }
+    BOOL IsSegmentedStudy() const { return m_StoredSignal && m_SaveFormat != 0; }
+    // The patient's birth date from the database; nothing when the patient has none.
+    std::optional<QDate> GetPatientBirthDate();
+    // The same, with the sex field of the record into *sex when one is read.
+    std::optional<QDate> ReadPatientBirthDate(QString* sex);
+
+protected:
+    // The windows the scan commands open; tests replace them.
+    // The save-preference dialog: IDOK (1) or anything else for Cancel.
+    virtual int RunSavePreferenceDialog();
+    // The position dialog; TRUE with the new position after OK.
+    virtual BOOL RunPositionDialog(DWORD& position);
+    // The stimulation dialog on the two values; TRUE after OK.
+    virtual BOOL RunStimulationDialog(int& enabled, int& channel);
+    // The channel of the voltage caliper; TRUE with its name after OK.
+    virtual BOOL RunCaliperChannelDialog(std::string& channel);
+    // 0 removes the item, 1 every annotation item, -1 nothing.
+    virtual int ChooseCaliperCut(CItem* item);
+    // The frame of the last R wave, under the scan lock.
+    void SetLastQrsFrame(DWORD frame);
+
+private:
+    void RegisterScanCommands();
+    void FilterChanged(LONG kind, LONG value, zave::frame::BarField field);
+    // The filters of the filter bar, as the sampler gets them.
+    FilterState ShownFilters() const;
+    void RefillSweepUnlessTriggered();
+    void WriteScanCloseOK(DWORD value);
+    float m_MaxMets = 0.0f;
+    float m_MaxVo2 = 0.0f;
+
+public:
+
+    // ---- real-time detection (runs on the sampler's worker thread) ----
+    // The per-frame hook: the R-wave detector and the test-control bar's tick.
+    void OnSamplePending(UINT frame);
+    void OnQrsDetected(DWORD frame);
+    void SignalQrs();
+    // The sweep view's beep for two triggers far enough apart.
+    void TriggerBeep();
+    // The averaged R-R interval in ms becomes the heart rate.
+    void OnHeartRate(int rr);
+    // Beats have stopped: the rate falls as the time since the last R wave implies, with the
+    // bradycardia alarm, and shows no number once no beat has come for 10 s.
+    void OnBeatsStopped(const zave::detect::ShownRate& shown);
+    // The frames at which the maximum scan time stops a scan (59.5 minutes).
+    static constexpr UINT kMaxScanFrames = 3570001;
+    static constexpr UINT kMaxScanTimeText = 2156;  // "The study has reached the maximum scan time"
+    // Written by the R-wave detector for every frame, under the scan lock.
+    void SetLastAnalysedFrame(DWORD frame);
+    DWORD GetLastAnalysedFrame();
+    DWORD GetLastQrsFrame();
+    DWORD GetPtvBeatCount();
+    // The heart-rate alarm: active while the rate lies outside the limits; EndScan ends it.
+    BOOL IsAlarmActive() const { return m_HeartRateAlarm.IsActive(); }
+    void EndAlarm() { m_HeartRateAlarm.End(); }
+    // Main thread, at Scan Start: the patient's age for the percentage of the age-predicted
+    // maximal rate (read from the study's patient record once), the beep and alarm-sound
+    // preferences, and the maximum-scan-time stop made ready for this scan.
+    void PrepareDetectionForScan();
+    // The patient's age in years (0 when unknown) and sex from the database, or set directly.
+    void LoadPatientAge();
+    void SetPatientAge(int years, bool male)
+    {
+        m_PatientMale.store(male);
+        m_PatientAge.store(years);
+    }
+    int GetPatientAge() const { return m_PatientAge.load(); }
+    // Main thread, after the preferences changed (settings loaded, QRS beep, alarm sound or PC
+    // speaker toggled): the worker and the alarm thread read copies of the three flags.
+    void ApplySoundPreferences();
+
+private:
+    // The alarm's blinking and sound, shown on this study's window.
+    void StartRateAlarm();
+    // The rate as a percentage of the patient's predicted maximum.
+    int PercentOfMaximumRate(int rate) const;
+    zave::detect::HeartRateAlarm m_HeartRateAlarm;
+    zave::detect::QrsBeeper m_QrsBeeper;
+    std::atomic<int> m_PatientAge{0};
+    std::atomic<bool> m_PatientMale{false};
+    std::atomic<bool> m_QrsBeepOn{true};
+    std::atomic<bool> m_PcSpeaker{false};
+    std::atomic<bool> m_ScanTimeLimitHit{false};
+    DWORD m_LastAnalysedFrame = 0;  // guarded by the scan lock
+    DWORD m_PtvBeatCount = 0;       // guarded by the scan lock
+
+public:
+
+    // ---- annotation items ----
+    // The first item of the monitoring protocol whose normalised bounds hold the point, or
+    // that is a horizontal line through the point's height spanning its x; null for none.
+    CItem* HitTestItem(POINT logical);
+
+    // ---- study file, store zones, tags and bookmarks ----
+    // The frames of [first, first + count) from the sampler, 16 words each, for the study file
+    // and the analysis; FALSE when they are not all recorded.
+    BOOL CopyRecordedFrames(DWORD first, DWORD count, SHORT* words);
+    // The study file's archive: storing writes the study with an embedded-item count of 0;
+    // loading reads and checks the whole archive, then takes the study over.
+    void Serialize(zave::CArchive& ar);
+    // Storing writes magic, version and body; loading reads the body (after the caller read
+    // magic and version) into the document. Always 1.
+    int SerializeStudyBody(zave::CArchive& ar, CProgressDlg* progress);
+    // TRUE when a store zone holds the position (both ends count).
+    BOOL IsCaptureInStoreZone(DWORD position) const;
+    // Store zones stay disjoint: adding merges what it touches, removing trims, splits or
+    // drops; both keep the stored-sample total and report it (WM_STORED_TIME).
+    void AddStoreZone(DWORD a, DWORD b);
+    void RemoveStoreZone(DWORD a, DWORD b);
+    // Tags, in the order of the tag list's rows.
+    const std::vector<std::shared_ptr<CCapture>>& GetCaptures() const { return m_Captures; }
+    void DeleteCapture(int index);
+    // The description the user typed over a tag's in the tag list; the study is changed.
+    void SetCaptureDescription(int index, const std::string& description);
+    void GoToCapture(int index);
+    // Bookmarks are appended on the sampler's worker thread: readers get a copy.
+    void AddBookMark(std::shared_ptr<CBookMark> bookmark);
+    std::vector<std::shared_ptr<CBookMark>> GetBookMarks() const;
+
+protected:
+    // The study file on disk; a failure throws with its reason and leaves the old file.
+    void WriteDocumentFile(const std::string& pathName) override;
+    // Reads and checks the whole file before the document changes; FALSE (reported) when it
+    // cannot be used.
+    BOOL OpenStudyFile(const std::string& pathName);
+
+private:
+    zave::study_file::StudyWriteSource BuildStudyWriteSource();
+    void TakeStudyContents(zave::study_file::StudyContents& contents);
+    // The tag list shows the document's tags again.
+    void RefillCaptureList();
+    void DropStoreZone(std::size_t index);
+
+    std::vector<std::shared_ptr<CCapture>> m_Captures;
+    mutable std::mutex m_BookMarksLock;  // held only while the array is copied or appended to
+    std::vector<std::shared_ptr<CBookMark>> m_BookMarks;
+
+public:
+    // ---- saving the study and its marks ----
+    // The study, its stage rows and signal files into the database, then its beat measurements
+    // and marks; says "Data saved correctly" and clears the changed flag. FALSE, with a message
+    // saying so, when the save could not be kept: the study stays in memory and what was stored
+    // before is unchanged.
+    BOOL SaveStudyToDatabase();
+    // Asks whether to close the study; on Yes saves a modified study and empties the document.
+    // FALSE on No, and when a modified study was not saved, so that nothing is lost.
+    BOOL AskCloseStudy();
+    static constexpr UINT kCloseStudyQuestionText = 464;  // "Do you want to close the current study?"
+    static constexpr UINT kSaveBeforeReplacingText = 5803;  // "Save the current study before ...?"
+    static constexpr UINT kNoMeasuredBeatText = 5804;       // "There is no measured beat at %s ..."
+    static constexpr UINT kDataSavedText = 2164;          // "Data saved correctly"
+    // A recording without an R wave after its first minute: Save says nothing was saved;
+    // closing asks before the recording is dropped.
+    static constexpr UINT kNothingToSaveText = 5102;
+    static constexpr UINT kDropUnsavableText = 5103;
+    // Open Study read the study's rows but not its signal: "... %s ..." with the reasons.
+    static constexpr UINT kStudySignalUnreadText = 5104;
+    static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
+    // The save's values of a new study: nothing saved yet.
+    void ResetStudySave();
+    int GetSaveCounter() const { return m_SaveCounter; }
+    int GetFirstSaveId() const { return m_FirstSaveId; }
+    WORD GetLastSavedFileNumber() const { return m_LastSavedFileNumber; }
+    // The first frame of each loaded stage file of a stored study (Open Study sets them).
+    void SetFirstFrames(std::vector<int> frames) { m_FirstFrames = std::move(frames); }
+    void SetMeasurementsLoaded(BYTE loaded) { m_MeasurementsLoaded = loaded; }
+
+    // Marks: the marks file of a study id, in the folder of the setting `Marcas`.
+    std::filesystem::path GetMarksFilePath(int studyId);
+    // Writes the marks; "Unable to open signal file" when the file cannot be written.
+    void SaveMarks(int studyId);
+    // Reads the marks; a missing or damaged file leaves the marks as they are.
+    void LoadMarks(int studyId);
+    // The marks, oldest first.
+    std::vector<UINT> GetMarks();
+    static constexpr const char* kMarksFileFailedText = "Unable to open signal file";
+
+protected:
+    // The confirmation of a mark, shown on the main thread: IDOK for "Si".
+    virtual int RunMarkConfirmDialog();
+
+private:
+    // The recording's length at the moment of the press.
+    DWORD CaptureMarkPosition();
+    // The type of the exercise protocol of the test, empty when none was chosen.
+    std::string GetAttachedProtocolType() const;
+    int m_SaveCounter = 0;          // saves since the study was created or opened
+    int m_FirstSaveId = -1;         // the study id the first save got
+    WORD m_LastSavedFileNumber = 0;
+    std::vector<int> m_FirstFrames;
+    BYTE m_MeasurementsLoaded = FALSE;
+    std::atomic<bool> m_MarkTaking{false};
+
+public:
+    // ---- test-control bar ----
+    // The six basal pressures (lying, seated and standing systolic and diastolic) that the
+    // test-control bar's basal dialog last stored; a new study sets them to 0.
+    const std::array<int, 6>& GetBasalPressures() const { return m_BasalPressures; }
+    void SetBasalPressures(const std::array<int, 6>& values);
+    // The basal-pressure flag: a scan has started in this study, so the basal dialog opens with
+    // the values above.
+    BYTE HasBasalPressures() const;
+public:
+    // ---- opening a stored study ----
+public:
+    // Command 33908: the study search, then the chosen study is loaded for review; a cancelled
+    // search begins a new study.
+    void OnOpenStudy();
+    // The stage rows of the study into the event array and the review protocol's events. 0,
+    // or the driver's error code when they could not be read (the rows read so far stay).
+    int LoadStageRows(const TStudyData& study);
+    SHORT GetSaveFormat() const { return m_SaveFormat; }
+    SHORT GetSecondsKept() const { return m_SecondsKept; }
+    int GetBaseFileNumber() const { return m_BaseFileNumber; }
+    BOOL AreMeasurementsLoaded() const { return m_MeasurementsLoaded; }
+    // The first frame of each loaded stage file in the joined recording (entry 0 is 0).
+    const std::vector<int>& GetFirstFrames() const { return m_FirstFrames; }
+    BOOL IsOpenStudyCancelled() const { return m_OpenStudyCancelled; }
+    std::string GetPrintProtocolName() const { return m_PrintProtocolName; }
+    std::string GetPrintConfigName() const { return m_PrintConfigName; }
+    // Frames of the recording loaded from the database.
+    DWORD GetRecordingLength() const { return m_RecordingLength; }
+    void SetRecordingLength(DWORD frames) { m_RecordingLength = frames; }
+
+protected:
+    // The study search: IDOK with the chosen study's id, anything else when it was closed.
+    virtual int RunStudySearch(int& studyId);
+
+private:
+    void RegisterOpenStudyCommand();
+    SHORT m_SaveFormat = 0;
+    SHORT m_SecondsKept = 0;
+    int m_BaseFileNumber = 0;
+    std::string m_PrintProtocolName;
+    std::string m_PrintConfigName;
+    DWORD m_RecordingLength = 0;
+
+public:
+
+    // ---- study information ----
+    std::string GetPatientName() const { return m_PatientName; }
+    int GetPatientId() const { return m_PatientId; }
+    std::string GetAttendantName() const { return m_AttendantName; }
+    int GetAttendantId() const { return m_AttendantId; }
+    std::string GetOperator() const { return m_Operator; }
+    std::string GetReferringPhysician() const { return m_ReferringPhysician; }
+    std::string GetDescription() const { return m_Description; }
+    std::string GetInterpretation() const { return m_Interpretation; }
+    void SetInterpretation(const std::string& text) { m_Interpretation = text; }
+    std::string GetObservations() const { return m_Observations; }
+    std::string GetMedication() const { return m_Medication; }
+    void SetMedication(const std::string& text) { m_Medication = text; }
+    const std::string* GetAditionalInfo() const { return &m_AditionalInfo; }
+    std::string GetAdditionalInfo() const { return m_AditionalInfo; }
+    void SetAditionalInfo(const std::string& text) { m_AditionalInfo = text; }
+    const std::string* GetHeight() const { return &m_Height; }
+    std::string GetHeightString() const { return m_Height; }
+    float GetWeight() const { return m_Weight; }
+    // The weight as "%.1f".
+    std::unique_ptr<std::string> FormatWeight() const;
+    int GetStudyId() const { return m_StudyId; }
+    int GetReportId() const { return m_ReportId; }
+    const QDateTime* GetStudyDateTime() const { return &m_StudyDateTime; }
+    void StampStudyDateTime() { m_StudyDateTime = QDateTime::currentDateTime(); }
+    void SetTestEndTime() override { m_TestEndTime = QDateTime::currentDateTime(); }
+    const QDateTime& GetTestEndTime() const { return m_TestEndTime; }
+    std::string GetInstitutionName() const { return m_InstitutionName; }
+    // Name, address, telephone and e-mail of the first institution of the database; id and fax
+    // keep the record's defaults. An empty record when the table cannot be read (reported).
+    TInstitutionHeader GetInstitution();
+    void SetInstitutionName(const std::string& name) { m_InstitutionName = name; }
+    std::string GetErgoProtocolName() const { return m_ErgoProtocolName; }
+    std::string GetErgoProtocol() const { return m_ErgoProtocolName; }
+    void SetErgoProtocolName(const std::string& name) { m_ErgoProtocolName = name; }
+    std::string GetDeviceType() override { return m_DeviceType; }
+    void SetDeviceType(const std::string& type) { m_DeviceType = type; }
+    BOOL IsStoredStudy() const { return m_StoredStudy; }
+    BOOL IsTestStarted() const { return m_TestStarted; }
+    void SetTestStarted() { m_TestStarted = TRUE; }
+    int GetLanguageIndex() const { return m_LanguageIndex; }
+    // Set by the New Study dialog's Open Study button.
+    BOOL IsOpenStudyRequested() const { return m_OpenStudyRequest; }
+    void RequestOpenStudy() { m_OpenStudyRequest = TRUE; }
+    void SetStudyStopped() { m_StudyStopped = TRUE; }
+    BYTE IsStudyChanged() const { return m_Changed; }
+    void SetStudyChanged(BYTE changed);
+    BOOL IsRebuildPending() const { return m_Rebuild; }
+
+    // ---- preferences and settings values ----
+    const zave::settings::PreferenceBlock& GetPreferences() const { return m_Preferences; }
+    CPrintFormat* GetNormalPrintFormat() const { return m_NormalPrintFormat.get(); }
+    CPrintFormat* GetFlashPrintFormat() const { return m_FlashPrintFormat.get(); }
+    // The document keeps the format and stores it under its key of the settings.
+    void SetNormalPrintFormat(std::unique_ptr<CPrintFormat> format);
+    void SetFlashPrintFormat(std::unique_ptr<CPrintFormat> format);
+    int GetLineFilterDefault() const { return m_LineFilterDefault; }
+    void SetLineFilterDefault(int value);
+    void ApplyHighPassFilter();
+    int GetLineWidth() const { return m_LineWidth; }
+    void SetLineWidth(int width) { m_LineWidth = width; }
+    float GetTargetHrFraction() const { return m_TargetHrFraction; }
+    void SetTargetHrFraction(float fraction) { m_TargetHrFraction = fraction; }
+    int GetAlarmTachy() const { return m_AlarmTachy; }
+    int GetAlarmBrady() const { return m_AlarmBrady; }
+    SHORT GetLeadProtocolIndex() const { return m_LeadProtocolIndex; }
+    void SetLeadProtocolIndex(SHORT index) { m_LeadProtocolIndex = index; }
+    SHORT GetReviewLeadListIndex() const { return m_ReviewLeadListIndex; }
+    BYTE GetPreferedKM() const { return m_Preferences.preferedKM; }
+    void SetPreferedKM(BYTE value) { m_Preferences.preferedKM = value; }
+    BYTE GetPreferedW() const { return m_Preferences.preferedW; }
+    void SetPreferedW(BYTE value) { m_Preferences.preferedW = value; }
+    BYTE GetPreferedMET() const { return m_Preferences.preferedMET; }
+    void SetPreferedMET(BYTE value) { m_Preferences.preferedMET = value; }
+    BYTE GetAskNextStage() const { return m_Preferences.askNextStage; }
+    void SetAskNextStage(BYTE value) { m_Preferences.askNextStage = value; }
+    BYTE GetAutoNextStage() const { return m_Preferences.autoNextStage; }
+    void SetAutoNextStage(BYTE value);
+    BYTE GetAutoPrintNextStage() const { return m_Preferences.autoPrintNextStage; }
+    void SetAutoPrintNextStage(BYTE value) { m_Preferences.autoPrintNextStage = value; }
+    BYTE GetLaudoFrasesSeparadas() const { return m_Preferences.laudoFrasesSeparadas; }
+    void SetLaudoFrasesSeparadas(BYTE value) { m_Preferences.laudoFrasesSeparadas = value; }
+    BYTE GetBasalAcostado() const { return m_Preferences.basalAcostado; }
+    void SetBasalAcostado(BYTE value) { m_Preferences.basalAcostado = value; }
+    BYTE GetBasalSentado() const { return m_Preferences.basalSentado; }
+    void SetBasalSentado(BYTE value) { m_Preferences.basalSentado = value; }
+    BYTE GetBasalParado() const { return m_Preferences.basalParado; }
+    void SetBasalParado(BYTE value) { m_Preferences.basalParado = value; }
+    BYTE IsWindowsVista() const { return m_Preferences.isWindowsVista; }
+    void SetWindowsVista(BYTE value);
+    BYTE IsOperatingSystemChosen() const { return m_Preferences.isSetOS; }
+    void SetOperatingSystemChosen(BYTE value);
+    int GetLeadFrecuency() const { return m_Preferences.leadFrecuency; }
+    void SetLeadFrecuency(int lead);
+    void SetRateLead(int lead);
+    int GetTreadmillType() const { return m_DeviceControl->GetTreadmillType(); }
+    void SetTreadmillType(int type) { m_DeviceControl->SetTreadmillType(type); }
+    int GetBicycleType() const { return m_DeviceControl->GetBicycleType(); }
+    void SetBicycleType(int type) { m_DeviceControl->SetBicycleType(type); }
+    zave::exercise::ExerciseDeviceControl* GetExerciseDevice() { return m_DeviceControl.get(); }
+    int GetLastAttendantPos();
+    void SetLastAttendantPos(int position) { m_Preferences.lastAttendantPos = position; }
+    std::string GetLastUsedProtocol();
+    void SetLastUsedProtocol(const std::string& name);
+    std::string GetLastUsedConfigPrint();
+    void SetLastUsedConfigPrint(const std::string& name);
+    // The print configuration stored with the last study of a protocol, "NoUsed" when none (or
+    // when no database is open).
+    std::string GetPrintConfigByProtocol(const std::string& protocol);
+    // A new print configuration named after the protocol, bound to it and added to the names file.
+    void AddPrintConfigName(const std::string& protocol);
+    // The first configuration of the names file bound to the protocol, "NoUsed" when none.
+    std::string FindPrintConfigForProtocol(const std::string& protocol);
+    // The print configuration of a test run with the chosen protocol: the last one when the
+    // protocol is the last one, else the one stored with its last study, else the first one bound
+    // to it, else a new one made for it. The document keeps both names, and so do the settings.
+    // Returns the configuration's name.
+    std::string SelectPrintConfiguration(const std::string& protocol);
+    int FindLeadProtocolIndex(const std::string& name) const { return FindChannelProtocolIndex(name); }
+    // A copy with every ',' turned into '.'.
+    static std::string DecimalCommaToPoint(const std::string& text);
+    // A number typed by the user, as atof reads it: leading blanks skipped, the longest number
+    // at the start taken, anything else 0.
+    static double ParseTypedNumber(const std::string& text);
+
+    // ---- items, events and the other study records ----
+    // A bookmark of `kind` at frame `position`: where the sampler reported lost data.
+    void AddBookMark(int kind, DWORD position);
+    ItemList& GetItems() { return m_Items; }
+    void DeleteAllItems();
+    BOOL HasItems() const;
+    std::vector<TErgoEvent>& GetErgoEventArray() { return m_ErgoEvents.GetErgoEventArray(); }
+    void RemoveAllErgoEvents() { m_ErgoEvents.RemoveAllErgoEvents(); }
+    void AddPAEventAt(int systolic, int diastolic, int stage, const std::string& name, int time,
+                      const std::string& loadText, int mets);
+    void AddComment(const std::string& text, int time) { m_ErgoEvents.AddComment(text, time); }
+    void AddStageChange(const std::string& name) override { m_ErgoEvents.AddStageChange(name); }
+    void AddStageChangeAt(const std::string& name, int time) { m_ErgoEvents.AddStageChangeAt(name, time); }
+    // For each event i: the window start, beat step and interpretation of row i of the 12-lead
+    // row table, and the lead of row i of the beat and comparison row tables.
+    void UpdateErgoEventsFromTables(const TStageTables& tables);
+    TStageTables& GetStageTables() { return m_PrintJob.stageTables; }
+    TLaudoText& GetLaudoText() { return m_LaudoText; }
+    TStageReviewScale& GetStageReviewScale() { return m_StageReviewScale; }
+    int EditRampProtocol();
+    void EndScanForOpenStudy();
+    void SyncFullDisclosureLead();
+    void StopExerciseDevices();
+
+    // Review position in frames; setting it updates every view.
+    // ---- review pane and full disclosure (mervane_doc_review.cpp) ----
+    // 100 x the gain last given to every channel (SetAllGains), as the review pane shows it.
+    float GetAllGainsTimes100() const { return m_GainTimes100; }
+    // Commands 33997 + k choose lead k (k 0 to 14) for the full-disclosure print and turn the
+    // mode on; 34012 does so with lead 0.
+    static constexpr UINT kFirstFullDisclosureCommand = 33997;
+    static constexpr UINT kLastFullDisclosureCommand = 34012;
+    // The command's effect on the preview state: nothing unless the study scans or shows a
+    // stored signal. TRUE when it applied.
+    static BOOL ApplyFullDisclosureCommand(TFullDisclosureState& state, UINT command, BOOL scanning, BOOL storedSignal);
+    void OnFullDisclosureCommand(UINT command);
+    BOOL IsFullDisclosure() const { return m_FullDisclosure.mode; }
+    int GetFullDisclosureLead() const { return m_FullDisclosure.lead; }
+    TFullDisclosureState& GetFullDisclosureState() { return m_FullDisclosure; }
+    // The review pane's double click: while full disclosure is on it ends it and shows the
+    // start of the recording (TRUE); otherwise nothing changes.
+    BOOL LeaveFullDisclosure();
+    DWORD GetCurrentPosition() const { return m_CurrentPosition; }
+    void SetCurrentPosition(DWORD position);
+    void GoToNextEvent();
+    void GoToPreviousEvent();
+    void GoToNextMark();
+    void GoToPreviousMark();
+    // Runs on the mark thread the space bar starts.
+    void AddMark();
+
+    // Store zones.
+    std::vector<CStoreZone*>& GetStoreZones() { return m_StoreZones; }
+    void SetStoreZone(int index, DWORD a, DWORD b);
+    // Adds n frames to the stored-sample total.
+    void AddStoredSamples(int n);
+    DWORD GetStoredSamples() const { return m_StoredSamples; }
+    void AddCapture(const std::string& description, DWORD position);
+
+    // ---- the exercise test's host ----
+    zave::exercise::ExerciseEventList* GetReviewEvents() override { return m_ReviewProtocol.get(); }
+    void ShowPressure(int systolic, int diastolic, int time) override;
+    zave::exercise::ExerciseDeviceControl& GetDeviceControl() override { return *m_DeviceControl; }
+    std::unique_ptr<zave::exercise::NextStageDialog> CreateNextStageDlg(UINT templateId) override;
+    void WaitFor(const std::function<bool()>& done) override;
+
+    // ---- the new study's steps that tests follow ----
+    // The findings file of a report id: "c:/laudo/DB/<id>.txt" on this machine.
+    static std::filesystem::path FindingsFilePath(int reportId);
+    // Takes what the New Study dialog chose.
+    void TakeStudyActors(const TStudyActors& actors);
+
+    // ---- the report editor (mervane_doc_laudo.cpp) ----
+    // Writes the editor's exchange file and heart-rate file from the study as it stands, stored
+    // or live; `storedOrStarted` is what the caller knows of the study (stored, or its test
+    // started). A file that cannot be written is logged; the editor then says what it lacks.
+    void WriteLaudoFile(BYTE storedOrStarted);
+    // Runs the report editor (libLodamir.so from the program's Lib folder) on the files just
+    // written and returns once its form has closed; a library that cannot be loaded is said in
+    // a message box.
+    void OpenLaudoLibrary();
+    // The study's patient row; FALSE when there is none.
+    BOOL GetPatientData(TPatientData* patient);
+    void SetAttendantName(const std::string& name) { m_AttendantName = name; }
+    // The text commands of the Study menu: the ECG interpretation (33927), the ZAVE
+    // interpretation (33940), the medication (33943) and the additional information (33944),
+    // each in its dialog; OK marks the study modified.
+    static constexpr UINT kEcgInterpretationCommand = 33927;
+    static constexpr UINT kZaveInterpretationCommand = 33940;
+    static constexpr UINT kMedicationCommand = 33943;
+    static constexpr UINT kAdditionalInformationCommand = 33944;
+    void OnStudyText(UINT command);
+
+protected:
+    // The New Study dialog, the operating-system question and the end of the process, which
+    // tests replace. RunNewStudyDialog returns IDOK (filling actors) or anything else for Exit.
+    virtual int RunNewStudyDialog(TStudyActors& actors);
+    virtual int RunOperatingSystemDialog();
+    [[noreturn]] virtual void EndProcess(int exitCode);
+    // A derived document whose overrides must take part in the opening of the database (the
+    // missing-file question ends the process through EndProcess) is made with this and calls
+    // OpenDatabase in its own constructor; the plain constructor opens it itself.
+    struct OpenDatabaseLater {};
+    explicit CMervaneDoc(OpenDatabaseLater);
+    // The database of the settings, its schema checked and its pending statements replayed,
+    // and the signal files no study names set aside; the process ends when it cannot be used.
+    void OpenDatabase();
+    // Creates a sampler object; empty when it cannot be made (the user has been told).
+    virtual zave::com::ComPtr<ISampler> CreateSampler();
+    // The delayed Open Study: after 1500 ms, command 33908 to the main window.
+    virtual void StartDelayedOpenStudy();
+
+private:
+    // The window of the database check at start: shown while the check changes the database,
+    // without waiting for the user, and gone when the check ends.
+    class SchemaUpgradeWindow final : public ISchemaUpgradeHost {
+    public:
+        SchemaUpgradeWindow() = default;
+        ~SchemaUpgradeWindow();
+        SchemaUpgradeWindow(const SchemaUpgradeWindow&) = delete;
+        SchemaUpgradeWindow& operator=(const SchemaUpgradeWindow&) = delete;
+        void BeginUpgrade() override;
+        void EndUpgrade() override;
+
+    private:
+        std::unique_ptr<QDialog> m_Window;
+    };
+
+    void ConstructValues();
+    void CreateDetectors();
+    void DeleteDetectors();
+    void ReadConstructionSettings();
+    void ReleaseSampler();
+    // A user message or a bar field to the main frame, through the host.
+    void SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void SetBarField(zave::frame::BarField field, LPARAM value);
+    // The parent of the document's dialogs.
+    QWidget* DialogParent() const;
+    void SendConfigurationToSampler();
+
+    // Members, in the order the study document has always kept them.
+    CErgoProtocolRampaTread m_RampProtocol;
+    std::string m_ErgoProtocolName;
+    std::array<std::string, 16> m_ChannelInputNames;
+    std::array<BYTE, 32> m_ChannelMap{};
+    DWORD m_PauseFrames[2] = {0, 0};
+    std::string m_PatientName;
+    int m_PatientId = 0;
+    std::atomic<DWORD> m_CurrentPosition{0};  // the trends read it on the sampler's worker too
+    std::atomic<BOOL> m_Scanning{FALSE};
+    CSavePreference_Dlg m_SavePreference;
+    BYTE m_StoredSignal = FALSE;
+    BYTE m_Changed = FALSE;
+    DWORD m_LastFileNumber = 0;
+    DWORD m_DisplayedSamples = 0;
+    ItemList m_Items;
+    int m_ZoneRecording = 0;
+    DWORD m_AcquiredSamples = 0;
+    int m_Paused = 0;
+    std::string m_AttendantName;
+    std::string m_Description;
+    std::string m_Operator;
+    std::string m_ReferringPhysician;
+    std::string m_Medication;
+    std::string m_AditionalInfo;
+    std::string m_Height;
+    float m_Weight = 0.0f;  // kg
+    int m_StudyId = -1;
+    SHORT m_LeadProtocolIndex = 0;
+    SHORT m_ReviewLeadListIndex = 0;
+    std::array<SHORT, 7> m_Speeds{};  // mm/s
+    std::array<SHORT, 6> m_Gains{};
+    CZaveDatabase m_Database;
+    int m_AttendantId = 0;
+    int m_Rebuild = TRUE;
+    std::string m_InstitutionName;
+    zave::exercise::ErgoEventTable m_ErgoEvents{*this};
+    std::string m_CaliperChannel;
+    std::mutex m_ScanLock;
+    std::mutex m_MarksLock;
+    int m_LineFilterDefault = 2;
+    BYTE m_PrintStart = FALSE;
+    EcgConfig m_EcgConfig{};
+    std::unique_ptr<CPrintFormat> m_NormalPrintFormat;
+    std::array<int, 6> m_BasalPressures{};
+    BYTE m_OperatingSystemAsked = FALSE;
+    DocumentMeasurementProvider m_MeasurementProvider{*this};
+    quenvar::CPeltrixCaller m_PeltrixCaller{m_MeasurementProvider};
+    DocumentTendenciesSource m_TendenciesSource{*this};
+    std::atomic<int> m_SelectedTrendParameter{-1};
+    BYTE m_StudyStopped = FALSE;
+    TLaudoText m_LaudoText;
+    BYTE m_OpenStudyCancelled = FALSE;
+    std::string m_LastUsedConfigPrint;
+    std::string m_LastUsedProtocol;
+    DMPrintInfo m_MeasurementPicture;
+    BYTE m_OpenStudyRequest = FALSE;
+    DWORD m_MarkPosition = 0;
+    int m_ReportId = 0;
+    // The findings file of a new study, under a name of its own until its first save.
+    CStudyFindingsFiles m_FindingsFiles;
+    BYTE m_StoredStudy = FALSE;
+    int m_LanguageIndex = 0;
+    BYTE m_RecordingFinished = FALSE;
+    DWORD m_LastQrsFrame = 0;
+    int m_TestStarted = 0;
+    zave::settings::PreferenceBlock m_Preferences;
+    mutable std::mutex m_SamplerLock;  // hands the sampler pointer out; held for nothing else
+    zave::com::ComPtr<ISampler> m_Sampler;
+    std::unique_ptr<CSignalAnalizer> m_SignalAnalizer;
+    std::list<UINT> m_Marks;
+    int m_MarkCount = 0;
+    float m_GainTimes100 = 100.0f;
+    BYTE m_ScanStarted = FALSE;
+    float m_TargetHrFraction = 0.85f;
+    std::unique_ptr<CPrintFormat> m_FlashPrintFormat;
+    int m_RecordingZone = -1;
+    std::vector<CStoreZone*> m_StoreZones;
+    int m_LineWidth = 0;
+    std::unique_ptr<CPulseRate> m_PulseRate;
+    WORD m_CurrentTool = 0;
+    std::unique_ptr<CGlobalProtocol> m_ReviewProtocol;
+    std::unique_ptr<CRWave> m_RWave;
+    int m_StimulationOn = 0;
+    int m_StimulationValue = 0;
+    DWORD m_StoredSamples = 0;
+    BYTE m_TriggerMode = FALSE;
+    int m_TriggerChannel = -1;  // monitoring channel of the trigger; written under the sweep lock
+    SHORT m_MonitoringSpeed = 25;
+    int m_PauseRequest = 0;
+    LeadProtocolArray m_LeadProtocols;
+    std::unique_ptr<CGlobalProtocol> m_MonitoringProtocol;
+    std::string m_DeviceType;
+    QDateTime m_TestEndTime;
+    QDateTime m_StudyDateTime;
+    std::atomic<DocumentHost*> m_Host{nullptr};  // the main frame; not owned
+    std::unique_ptr<zave::exercise::DocumentDeviceControl> m_DeviceControl;
+    std::string m_Interpretation;
+    std::string m_Observations;
+    // Written on the main thread, read by the detector's worker.
+    std::atomic<int> m_AlarmTachy{180};
+    std::atomic<int> m_AlarmBrady{40};
+    BYTE m_MarkPending = FALSE;
+    int m_HeartRate = 0;  // beats/min, guarded by the scan lock
+    std::mutex* m_SweepLock = nullptr;  // the live sweep view's; not owned
+    bool m_FirstStudyDone = false;
+    // The New Study dialog answered ahead by PrepareNewDocument: its result and its choices.
+    struct AnsweredNewStudy {
+        int result = 0;
+        TStudyActors actors;
+    };
+    std::optional<AnsweredNewStudy> m_AnsweredNewStudy;
+    TFullDisclosureState m_FullDisclosure;
+    TStageReviewScale m_StageReviewScale;
+
+public:
+    // ---- printing (mervane_doc_print.cpp) ----
+    // The print job: its flags, the page counts planning left, the stage tables and the notes of
+    // the page on display. A new study starts them afresh.
+    zave::print::TPrintJobState& GetPrintJobState() { return m_PrintJob; }
+    // The study as the print pages read it.
+    zave::print::PrintStudy& GetPrintStudy();
+    // The document takes the format as its Normal (or Flash) format and stores it in the
+    // settings at once.
+    void SetNormalPrintFormat(const CPrintFormat& format);
+    void SetFlashPrintFormat(const CPrintFormat& format);
+    // The measured beat at a frame of the loaded recording: for a study stored stage by stage
+    // the frame is first mapped into the recording's time. Null when there is none.
+    const quenvar::beatPoints::CBeatPoints* GetPrintedBeatAt(DWORD frame);
+    // Copies frames [first, first + count) of the recording, cut at its end; the frames copied.
+    UINT ReadRecordedFrames(DWORD first, DWORD count, SHORT* words);
+    // The stage count of the study's exercise protocol: the protocol of that name in the main
+    // window's list, or the ramp protocol built for the patient; nothing when there is none.
+    std::optional<int> GetProtocolStageCount();
+    // The study's patient and the institutions table's row of the study's institution, as the
+    // page headers print them; nothing when the database has none.
+    std::optional<zave::print::PrintPatient> GetPrintPatient();
+    std::optional<zave::print::PrintInstitution> GetInstitutionRow();
+    // The measurement dialog rendered a picture for printing: the document keeps it, and the
+    // main window previews the measurement-picture page.
+    void PreviewMeasurementPicture(const DMPrintInfo& picture);
+    // The kept picture; null when there is none or it cannot be read.
+    QImage GetMeasurementPicture() const;
+    // The test-complete state the printed results wait for: a started test stopped after its
+    // first minute, the maximum scan time reached, or a stored study opened.
+    BOOL IsTestComplete() const { return m_RecordingFinished || m_StoredStudy; }
+
+private:
+    zave::print::TPrintJobState m_PrintJob;
+    std::unique_ptr<DocumentPrintStudy> m_PrintStudy;
+
+public:
+    // ---- late potentials (mervane_doc_ptv.cpp) ----
+    // The study's late-potential recording: its flag and start, its export and the hand-over
+    // to the external programs.
+    zave::analysis::PtvRecording& GetPtvRecording() { return m_Ptv; }
+    // Read on the sampler's worker thread for every R wave.
+    BYTE IsPtvRecording() const { return m_Ptv.IsPtvRecording(); }
+    int GetPtvStart() const { return m_Ptv.GetPtvStart(); }
+    void StartPtvRecording();
+    // Both screens on the first lead protocol with an id, the late-potential beat counter
+    // from 0, and the recording from the acquisition time on.
+    void BeginPtvRecording();
+    void SavePtvRecording();
+    // ECG.DAT of the recording; FALSE (the user has been told) when nothing was written.
+    BOOL WritePtvSignalFile();
+    // A study recorded in this run has ended once its scan has stopped.
+    BYTE IsStudyEnded() const;
+    // What the late-potential header says of the study.
+    zave::analysis::PtvHeaderValues GetPtvHeaderValues();
+
+private:
+    // The document as the late-potential recording sees it.
+    class PtvLink final : public zave::analysis::PtvRecordingDocument {
+    public:
+        explicit PtvLink(CMervaneDoc& document) : m_Document(document) {}
+        UINT GetCurrentTime() override;
+        BOOL IsScanning() override;
+        UINT GetLastRWave() override;
+        UINT GetCurrentPosition() override;
+        zave::com::ComPtr<ISampler> GetSampler() override;
+        int GetStudyId() override;
+        BYTE IsStoredStudy() override;
+        BYTE IsStudyEnded() override;
+        void ApplyFirstLeadProtocol() override;
+        int GetPtvLibrary() override;
+        zave::analysis::PtvHeaderValues GetPtvHeaderValues() override;
+        void ShowMessage(const std::string& text) override;
+
+    private:
+        CMervaneDoc& m_Document;
+    };
+    PtvLink m_PtvLink{*this};
+    zave::analysis::PtvRecording m_Ptv{m_PtvLink};
+};

@@ -1,0 +1,80 @@
+#pragma once
+// The findings file of a study ("c:\laudo\DB\<id>.txt") and the print-flag file
+// ("c:\laudo\Config\Config.txt"): which keys they hold, how the findings sentences are
+// composed, and how both are written and read back.
+
+#include "zave/lodamir/translate.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace zave::report {
+
+class CProfileFile;
+
+inline constexpr int kFindingsGroupCount = 14;
+
+// One findings memo of the form and its keys in the findings file.
+struct FindingsGroup {
+    const char* memo;        // the memo control
+    const char* field;       // its field in the exam table
+    const char* countKey;    // "n_Motivos"
+    const char* linePrefix;  // "Motivo": line keys "Motivo0", "Motivo1", ...
+};
+const std::array<FindingsGroup, kFindingsGroupCount>& FindingsGroups();
+
+using MemoLines = std::array<QStringList, kFindingsGroupCount>;
+
+// The five print flags, in the order of their keys.
+enum PrintFlag { PrintPA, PrintFC, PrintCapacidadFisica, PrintST, Print_T, kPrintFlagCount };
+struct PrintFlagInfo {
+    const char* key;       // "PrintPA"
+    const char* checkBox;  // "cb_Print_PA"
+};
+const std::array<PrintFlagInfo, kPrintFlagCount>& PrintFlags();
+using PrintFlagSet = std::array<bool, kPrintFlagCount>;
+
+// What the sentences are made of: the current texts of the controls and the fragments of the
+// classification buttons.
+struct SentenceInputs {
+    QString systolicBase, diastolicBase;
+    QString pasMaxima, porcAumentoPAS, padMaxima, porcAumentoPAD;
+    QString fcSubMaxima, fcMaxima, fcAlcanzada, porcFcAlcanzada;
+    QString capacityClass, mets, imc;
+    QString stDirection, stConcavity;
+    QString tForm, tAmplitude, tPolarity;
+};
+
+// The eight sentence keys and their values, in the order they are written.
+struct Sentence {
+    const char* key;
+    QString text;
+};
+std::array<Sentence, 8> ComposeSentences(const TTranslate& translator, const SentenceInputs& in,
+                                         const PrintFlagSet& flags);
+
+// Writes "Save", the fourteen groups and the sentences into the profile in memory (WriteDB
+// before the file is written).
+void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, 8>& sentences);
+
+// Appends to each memo the lines saved for its group, group by group (ReadDB). A count that
+// is missing or not a whole number throws ReportError; the groups before it keep their lines.
+void ReadFindings(const CProfileFile& file, MemoLines& memos);
+// The same for the groups whose count the file has, in the same [Laudo] form: the texts the
+// program typed for the study (medication, additional information) in the exchange file.
+void ReadGivenMemos(const CProfileFile& file, MemoLines& memos);
+
+// Whether the findings file holds a report the editor saved: "Save" is exactly "Yes".
+bool FindingsSaved(const CProfileFile& file);
+
+PrintFlagSet ReadPrintFlags(const CProfileFile& file);
+void WritePrintFlags(CProfileFile& file, const PrintFlagSet& flags);
+
+// A memo's text as the lines the findings file keeps: a last line break ends the last line
+// rather than starting an empty one, and empty text has no lines.
+QStringList MemoTextToLines(const QString& text);
+QString LinesToMemoText(const QStringList& lines);
+
+}  // namespace zave::report
