@@ -131,11 +131,21 @@ protected:
             if (!check->Accepts(text))
                 faults.insert(QStringLiteral("message after ") + name + QStringLiteral(": \"") + text + u'"');
         }
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && !open.count(top) && !qobject_cast<QMenu*>(top)) {
-                Inspect(top, QStringLiteral("window after ") + name);
-                top->close();
-            }
+        // A window closed may let a print that waited for it open the next one: those are seen
+        // and closed too.
+        for (int round = 0; round < 5; ++round) {
+            bool closed = false;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && !open.count(top) && !qobject_cast<QMenu*>(top)) {
+                    Inspect(top, QStringLiteral("window after ") + name);
+                    top->close();
+                    closed = true;
+                }
+            if (!closed)
+                break;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
     }
 
     void Walk(QMenu* menu, const QString& path)
@@ -195,10 +205,6 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
         }
         lastDialog = dialog;
         Inspect(dialog, QStringLiteral("dialog ") + dialog->windowTitle());
-        // A modal window that is no dialog (a print preview that a waiting print opened once
-        // the walk closed the one before it) is seen, then closed.
-        if (!asked)
-            dialog->close();
     };
     Start(name.c_str());
     ASSERT_NE(frame, nullptr);
