@@ -1,11 +1,7 @@
 #include "zave/devices/treadmill_india.h"
 
-#include "device_texts.h"
 #include "sender_thread.h"
 #include "zave/devices/device_frames.h"
-#include "zave/serial_port.h"
-
-#include <cstdio>
 
 using namespace zave::devices;
 
@@ -18,10 +14,9 @@ constexpr WORD kGrade = 0xA4;
 }  // namespace
 
 CTreadmill_India::CTreadmill_India(const DriverContext& context)
-    : CKipTreadmill(context), frames_(std::make_unique<PendingFrames>()), sender_(std::make_unique<SenderThread>())
+    : COneWayTreadmill(context, kSpeed, 0, -1)
 {
     OpenPortWith({GetPortName(), 4800, 0, 8, 0, 0});
-    command_ = kSpeed;
 }
 
 CTreadmill_India::~CTreadmill_India()
@@ -31,68 +26,11 @@ CTreadmill_India::~CTreadmill_India()
     ReleasePort();
 }
 
-void CTreadmill_India::OnReceive(const char*, int)
-{
-}
-
-std::string CTreadmill_India::GetPortName()
-{
-    return ConfiguredPortName();
-}
-
-void CTreadmill_India::OpenPortWith(PortSettings settings)
-{
-    // The treadmill never answers, so no reader thread listens on its line.
-    if (OpenPortWithLine(settings.portName, settings.baudRate, static_cast<BYTE>(settings.parity),
-                         static_cast<BYTE>(settings.dataBits), static_cast<BYTE>(settings.stopBits),
-                         settings.flowControl, false)) {
-        portNumber_ = PortNumberOf(settings.portName);
-        return;
-    }
-    portNumber_ = -1;
-    Notifier().ShowMessage(kPortNotOpenedText,
-                           TableText(kPortNotOpenedText, "The serial port %s cannot be opened.", settings.portName.c_str()),
-                           NoticeKind::Error);
-}
-
-int CTreadmill_India::FindPort()
-{
-    return IsPortOpen() && portNumber_ > 0 ? portNumber_ : -1;
-}
-
-std::string CTreadmill_India::SendFrame(const std::string&, DWORD*, int)
-{
-    return "0";
-}
-
 std::string CTreadmill_India::BuildFrame(WORD command, short speed, short grade)
 {
     // The field that is not -1 is the one the last command set.
     const short value = speed == -1 ? grade : speed;
     return {static_cast<char>(command & 0xFF), static_cast<char>(value & 0xFF)};
-}
-
-void CTreadmill_India::SenderLoop()
-{
-    for (;;) {
-        Sleep(Timing().senderIntervalMs);
-        bool last = false;
-        {
-            std::lock_guard lock(valuesLock_);
-            // Every start of the loop follows a command's frame. The loop ends once every
-            // command given before the stop has been written.
-            const std::string& frame = frames_->Next();
-            last = stop_ && !frames_->HasPending();
-            WritePort(frame);
-        }
-        if (last)
-            break;
-        // A frame that did not go out: the treadmill is lost, and nothing more is sent.
-        if (IsLost()) {
-            Notifier().DeviceLost(*this);
-            break;
-        }
-    }
 }
 
 void CTreadmill_India::SetCommand(WORD command, short speed, short grade)
@@ -171,19 +109,3 @@ BOOL CTreadmill_India::Stop()
     return TRUE;
 }
 
-float CTreadmill_India::GetSpeed()
-{
-    std::lock_guard lock(valuesLock_);
-    return speed_;
-}
-
-float CTreadmill_India::GetGrade()
-{
-    std::lock_guard lock(valuesLock_);
-    return grade_;
-}
-
-BOOL CTreadmill_India::ParseReply(KipReply*)
-{
-    return TRUE;
-}
