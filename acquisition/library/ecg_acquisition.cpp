@@ -22,7 +22,7 @@ struct EcgAcquisition::Run {
     Event dataReady{Event::ResetMode::Auto};
 };
 
-EcgAcquisition::EcgAcquisition() : pipeline_(CreateEcgPipeline()) {}
+EcgAcquisition::EcgAcquisition(std::uint32_t tickMs) : tickMs_(tickMs), pipeline_(CreateEcgPipeline()) {}
 
 EcgAcquisition::~EcgAcquisition()
 {
@@ -149,7 +149,7 @@ EcgPipeline EcgAcquisition::PipelineSnapshot() const
 void EcgAcquisition::Produce(const std::shared_ptr<Run>& run)
 {
     pthread_setname_np(pthread_self(), "ecg-producer");
-    sync::PeriodicTimer timer(kFirstTickMs, kTickMs);
+    sync::PeriodicTimer timer(kFirstTickMs, tickMs_);
     {
         std::lock_guard ring(ringMutex_);
         ring_.Reset();
@@ -161,7 +161,7 @@ void EcgAcquisition::Produce(const std::shared_ptr<Run>& run)
     run->started.Set();
 
     // The first burst goes out at once, the next at the first tick 1 ms later, then one burst
-    // per 25 ms tick. A tick that fails to come within a second does not stop production.
+    // per tick (25 ms). A tick that fails to come within a second does not stop production.
     while (run->running) {
         for (int i = 0; i < kFramesPerTick && run->running; ++i) {
             Frame frame;

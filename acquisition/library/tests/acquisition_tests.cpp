@@ -59,6 +59,25 @@ TEST(Acquisition, DeliversTheFirstBlockAtOnceThenOneEvery50Ms)
     acquisition.Stop();
 }
 
+// A shorter tick plays the ECG faster, at its own pace: 25 frames every 5 ms are 5000 frames
+// a second, never more.
+TEST(Acquisition, AShorterTickPlaysTheEcgAtItsOwnPace)
+{
+    EcgAcquisition fast(5);
+    auto block = Block(50);
+    ASSERT_TRUE(fast.Start());
+    ASSERT_EQ(fast.GetSamples(block.data(), 50, 5000), SAMPLES_OK);
+
+    // 100 more blocks are 5000 frames: about a second.
+    const auto first = Clock::now();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(fast.GetSamples(block.data(), 50, 5000), SAMPLES_OK) << "block " << i;
+    EXPECT_GE(Clock::now() - first, 900ms);
+    for (int f = 0; f < 50; ++f)
+        EXPECT_EQ(block[f * kFrameWords + 15], 0);
+    fast.Stop();
+}
+
 TEST(Acquisition, TimedOutRequestIsNeverFilledAndLeavesNoStaleSignal)
 {
     EcgAcquisition acquisition;

@@ -1,7 +1,8 @@
 #pragma once
 // The acquisition behind the five exports: a producer thread that computes a burst of 25
 // frames at every 25 ms tick of a periodic timer into the frame ring, and the hand-over of a
-// block to one waiting reader.
+// block to one waiting reader. The library ticks every 25 ms, 1000 frames a second; a test
+// server made from the same sources may tick more often to play the ECG faster.
 //
 // Locks: the ring lock guards the ring, its pending request, the overflow flag and the current
 // run; the settings lock guards the pipeline (the producer holds it for one frame at a time,
@@ -28,7 +29,8 @@ public:
     static constexpr std::uint32_t kHandshakeMs = 500;
     static constexpr std::uint32_t kTickWaitLimitMs = 1000;
 
-    EcgAcquisition();
+    // A burst at every tick of `tickMs`: kTickMs is real time.
+    explicit EcgAcquisition(std::uint32_t tickMs = kTickMs);
     ~EcgAcquisition();
     EcgAcquisition(const EcgAcquisition&) = delete;
     EcgAcquisition& operator=(const EcgAcquisition&) = delete;
@@ -51,6 +53,8 @@ private:
 
     void Produce(const std::shared_ptr<Run>& run);
     void EndUnjoinedRun();
+
+    const std::uint32_t tickMs_;
 
     mutable std::mutex settingsMutex_;
     EcgPipeline pipeline_;
