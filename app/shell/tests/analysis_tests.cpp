@@ -1,7 +1,7 @@
 // What follows a recording in the running program: the plot bar during a test, the results
 // table after it, the measurement dialog on a beat, and the trends when the recording reaches
 // its maximum length.
-#include "shell_fixture.h"
+#include "fast_signal_fixture.h"
 #include "zave/testing/when_modal.h"
 
 #include "zave/analysis/ergo_plot.h"
@@ -35,7 +35,7 @@ constexpr UINT kAdjustMeasurements = 1514;
 
 using zave::testing::WhenModal;
 
-class AfterTheTest : public ShellFixture {
+class AfterTheTest : public FastSignalFixture {
 protected:
     AfterTheTest() { previous_ = zave::sound::SetPlayer(std::make_shared<zave::sound::RecordingPlayer>()); }
     ~AfterTheTest() override

@@ -3,7 +3,7 @@
 // protocol name), and none is left in another of the program's languages.
 
 #include "language_check.h"
-#include "shell_fixture.h"
+#include "fast_signal_fixture.h"
 
 #include "zave/document/comment_dlg.h"
 #include "zave/document/confirm_mark_dlg.h"
@@ -104,7 +104,7 @@ const std::map<UINT, const char*> kNotRun = {
     {kOpenStudy, "run after the walk: it replaces the recorded study"},
 };
 
-class Language : public ShellFixture, public ::testing::WithParamInterface<const char*> {
+class Language : public FastSignalFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void Inspect(QWidget* window, const QString& name)
     {

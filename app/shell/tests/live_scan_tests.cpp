@@ -1,6 +1,6 @@
 // The program scanning for real: the document's sampler records the acquisition library's
 // frames, the sweep view draws them, and the heart rate reaches the rate bar.
-#include "shell_fixture.h"
+#include "fast_signal_fixture.h"
 
 #include "zave/views/mervane_view.h"
 #include "zave/database/zave_database.h"
@@ -30,7 +30,7 @@ namespace {
 constexpr UINT kScanStart = 32771;
 constexpr UINT kScanPause = 32772;
 
-class LiveScan : public ShellFixture {
+class LiveScan : public FastSignalFixture {
 protected:
     LiveScan() { previous_ = zave::sound::SetPlayer(std::make_shared<zave::sound::RecordingPlayer>()); }
     ~LiveScan() override

@@ -2,7 +2,7 @@
 // the print commands of the menus preview and print it. With no printer installed the print
 // dialog writes a PDF file, which the status bar names and pdfinfo and pdftotext read back.
 #include "zave/testing/grid_click.h"
-#include "shell_fixture.h"
+#include "fast_signal_fixture.h"
 
 #include "zave/core/settings.h"
 #include "zave/core/stage_names.h"
@@ -108,7 +108,7 @@ bool IsA4(QSizeF points)
     return std::abs(points.width() - 595.3) < 2 && std::abs(points.height() - 841.9) < 2;
 }
 
-class Printing : public ShellFixture {
+class Printing : public FastSignalFixture {
 protected:
     Printing()
     {

@@ -1,7 +1,7 @@
 // The late-potential bar in the running program: the Toolbars dialog shows it, its buttons run
 // the view's late-potential commands on a live recording, its labels count the beats, and it
 // opens the analysis dialog. Pictures of the bar and the dialog go to the test's folder.
-#include "shell_fixture.h"
+#include "fast_signal_fixture.h"
 
 #include "zave/views/mervane_view.h"
 #include "zave/testing/ptv/ptv_signal.h"
@@ -29,7 +29,7 @@ namespace {
 
 constexpr UINT kScanStart = 32771;
 
-class PtvBar : public ShellFixture {
+class PtvBar : public FastSignalFixture {
 protected:
     PtvBar() { previous_ = zave::sound::SetPlayer(std::make_shared<zave::sound::RecordingPlayer>()); }
     ~PtvBar() override

@@ -1,0 +1,24 @@
+#pragma once
+// The program started in the test's process with a sampler that plays the stored ECG 12.5
+// times faster than real time, for tests that wait for signal but not for the clock: every
+// wait of theirs counts frames. A block lost to the faster pace fails the test.
+
+#include "shell_fixture.h"
+#include "zave/testing/fast_sampler.h"
+
+namespace shell_test {
+
+class FastSignalFixture : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        std::string message;
+        ASSERT_TRUE(zave::testing::RegisterFastSampler(&message)) << message;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(zave::testing::FastSamplerLostBlocks(), 0) << "the sampler fell behind the fast signal";
+    }
+};
+
+}  // namespace shell_test
