@@ -28,6 +28,8 @@ TEST_F(ShellFixture, OnItsScreenTheFrameAndEveryBarFit)
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(QStringLiteral("%1x%2").arg(available.width()).arg(available.height()),
               qEnvironmentVariable(kScreenVariable));
+    // The frame fits the screen itself: the fixture's fixed size would not fit it.
+    fixedSize = false;
     Start();
     frame->showMaximized();
     ASSERT_TRUE(WaitFor([&] { return frame->isMaximized() && frame->frameGeometry().height() <= available.height(); },

@@ -138,8 +138,12 @@ void ShellFixture::Start(const char* library)
     document = frame->GetMervaneDoc();
     ASSERT_NE(document, nullptr);
     frame->showNormal();
-    frame->resize(1600, 1000);
-    WaitFor([this] { return frame->isVisible() && frame->width() == 1600; }, 5000);
+    if (fixedSize) {
+        frame->resize(1600, 1000);
+        WaitFor([this] { return frame->isVisible() && frame->width() == 1600; }, 5000);
+    } else {
+        WaitFor([this] { return frame->isVisible(); }, 5000);
+    }
     // The splash window's time is over.
     if (CSplashWnd* splash = CSplashWnd::GetInstance())
         splash->OnTimer(1);

@@ -56,7 +56,8 @@ protected:
     // A first run's operating-system question counts as answered, so start-up shows no dialog.
     ShellFixture();
     ~ShellFixture() override;
-    // Runs the start-up; the frame is shown at a fixed size so pictures compare.
+    // Runs the start-up; the frame is shown at a fixed size so pictures compare, unless the test
+    // clears `fixedSize` (a frame on a screen too small for that size never gets it).
     void Start(const char* library = "ZAVE-Eng");
     void Stop();
     // Saves a picture of the frame under the test's output folder and returns its path.
@@ -75,6 +76,7 @@ protected:
     std::function<void(QWidget*)> seeDialog;
     CMainFrame* frame = nullptr;
     CMervaneDoc* document = nullptr;
+    bool fixedSize = true;
 };
 
 }  // namespace shell_test
