@@ -1,5 +1,6 @@
-// The program scanning for real: the document's sampler records the acquisition library's
-// frames, the sweep view draws them, and the heart rate reaches the rate bar.
+// The program scanning for real: the document's sampler records the acquisition's frames
+// (played faster than real time), the sweep view draws them, and the heart rate reaches the
+// rate bar.
 #include "fast_signal_fixture.h"
 
 #include "zave/views/mervane_view.h"

@@ -1,6 +1,7 @@
-// Printing in the running program: the real sampler records the acquisition library's ECG, and
-// the print commands of the menus preview and print it. With no printer installed the print
-// dialog writes a PDF file, which the status bar names and pdfinfo and pdftotext read back.
+// Printing in the running program: the real sampler records the acquisition's ECG (played
+// faster than real time), and the print commands of the menus preview and print it. With no
+// printer installed the print dialog writes a PDF file, which the status bar names and pdfinfo
+// and pdftotext read back.
 #include "zave/testing/grid_click.h"
 #include "fast_signal_fixture.h"
 
