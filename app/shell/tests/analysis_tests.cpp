@@ -167,6 +167,9 @@ TEST_F(AfterTheTest, TheMeasurementCommandOpensTheDialogOnTheBeatAndKeepsTheMove
 {
     Start();
     StartScanning(9000);
+    // The command's beat is measured (the beat analysis runs on a worker of its own) before the
+    // scan stops.
+    ASSERT_TRUE(WaitFor([&] { return document->GetBeatAt(4800) != nullptr; }));
     app->yesNoAnswer = IDYES;
     document->OnScanStopCommand();
     ASSERT_FALSE(document->IsScanning());
@@ -200,6 +203,9 @@ TEST_F(AfterTheTest, TheMaximumRecordingLengthShowsTheTrendsOfTheRecording)
 {
     Start();
     StartScanning(8000);
+    // The beat analysis measures on a worker of its own, which waits for work in steps of wall
+    // time: the beats of the last seconds are measured before the recording ends.
+    ASSERT_TRUE(WaitFor([&] { return document->GetBeatAt(6000) != nullptr; }));
     std::atomic<bool> done{false};
     std::thread worker([&] {
         document->OnSamplePending(CMervaneDoc::kMaxScanFrames);

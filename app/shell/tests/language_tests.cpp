@@ -228,6 +228,7 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
         Run(UINT(command), QStringLiteral("test command %1").arg(command));
     // The wave-measurement dialog on a beat of the test.
     const LONG beat = LONG(document->GetRecordedFrames()) - 5000;
+    ASSERT_TRUE(WaitFor([&] { return document->GetBeatAt(DWORD(beat)) != nullptr; })) << "the beat is measured";
     document->ShowBeatMeasurements(beat, 1);
     app->yesNoAnswer = IDYES;  // the scan's stop is confirmed
     Run(kScanStop, QStringLiteral("Scan > Stop"));
