@@ -17,7 +17,14 @@ namespace {
 
 using zave::acquisition::EcgAcquisition;
 
+// A sanitizer's build runs the sampler and the program several times slower, too slow to keep
+// up with a faster signal (ThreadSanitizer lost blocks at 2.5 times): there it plays in real
+// time (ZAVE_FAST_TICK_MS=25).
+#ifdef ZAVE_FAST_TICK_MS
+constexpr std::uint32_t kFastTickMs = ZAVE_FAST_TICK_MS;
+#else
 constexpr std::uint32_t kFastTickMs = 2;
+#endif
 
 std::atomic<int> g_lostBlocks{0};
 

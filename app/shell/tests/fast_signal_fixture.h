@@ -14,11 +14,16 @@ protected:
     {
         std::string message;
         ASSERT_TRUE(zave::testing::RegisterFastSampler(&message)) << message;
+        lostBefore_ = zave::testing::FastSamplerLostBlocks();
     }
     void TearDown() override
     {
-        EXPECT_EQ(zave::testing::FastSamplerLostBlocks(), 0) << "the sampler fell behind the fast signal";
+        EXPECT_EQ(zave::testing::FastSamplerLostBlocks() - lostBefore_, 0) << "the sampler fell behind the fast signal";
     }
+
+private:
+    // The library counts for the whole process, which may run several tests.
+    int lostBefore_ = 0;
 };
 
 }  // namespace shell_test
