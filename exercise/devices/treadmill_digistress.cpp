@@ -13,16 +13,13 @@ constexpr WORD kStop = 170;
 }  // namespace
 
 CTreadmill_Digistress::CTreadmill_Digistress(const DriverContext& context)
-    : COneWayTreadmill(context, kStop, 0, 0)
+    : COneWayTreadmill(context, "Digistress", 9600, kStop, 0, 0)
 {
-    OpenPortWith({GetPortName(), 9600, 0, 8, 0, 0});
 }
 
 CTreadmill_Digistress::~CTreadmill_Digistress()
 {
     Stop();
-    sender_.reset();
-    ReleasePort();
 }
 
 std::string CTreadmill_Digistress::BuildFrame(WORD command, short speed, short grade)
@@ -36,11 +33,10 @@ BOOL CTreadmill_Digistress::Start()
     {
         std::lock_guard lock(valuesLock_);
         command_ = kRun;
-        stop_ = false;
         sending_ = true;
         frames_->Push(BuildFrame(command_, speed_, grade_));
     }
-    sender_->StartIfIdle([this] { SenderLoop(); });
+    RunLoop();
     running_ = 1;
     return TRUE;
 }
