@@ -8,12 +8,12 @@ using namespace zave::devices;
 namespace {
 
 constexpr WORD kRun = 160;
-constexpr WORD kStop = 170;
+constexpr WORD kStopCommand = 170;
 
 }  // namespace
 
 CTreadmill_Digistress::CTreadmill_Digistress(const DriverContext& context)
-    : COneWayTreadmill(context, "Digistress", 9600, kStop, 0, 0)
+    : COneWayTreadmill(context, "Digistress", 9600, kStopCommand, 0, 0)
 {
 }
 
@@ -47,7 +47,7 @@ BOOL CTreadmill_Digistress::Stop()
         std::lock_guard life(sender_->lifecycle);
         {
             std::lock_guard lock(valuesLock_);
-            command_ = kStop;
+            command_ = kStopCommand;
             stop_ = true;
             if (sending_)
                 frames_->Push(BuildFrame(command_, speed_, grade_));
