@@ -64,4 +64,6 @@ function(zave_embed_files target namespace base)
     COMMENT "Embedding ${namespace} files"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
+  # The generated file declares its own copy of the table's row type, like the source that reads it.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

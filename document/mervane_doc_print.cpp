@@ -27,7 +27,7 @@ bool IsRampProtocolName(const std::string& name)
     return name == "Protocolo Rampa" || name == CErgoProtocolRampaTread::kProtocolName;
 }
 
-constexpr UINT kWordsPerFrame = 16;
+constexpr UINT kFrameWords = 16;
 
 }  // namespace
 
@@ -94,9 +94,9 @@ UINT CMervaneDoc::ReadRecordedFrames(DWORD first, DWORD count, SHORT* words)
     if (!sampler || FAILED(sampler->GetSize(&recorded)) || first >= recorded)
         return 0;
     const UINT n = std::min<UINT>(count, recorded - first);
-    if ((std::uint64_t(first) + n) * kWordsPerFrame > std::uint64_t(INT_MAX))
+    if ((std::uint64_t(first) + n) * kFrameWords > std::uint64_t(INT_MAX))
         return 0;
-    if (FAILED(sampler->GetRTBlock(INT(first * kWordsPerFrame), words, n * kWordsPerFrame)))
+    if (FAILED(sampler->GetRTBlock(INT(first * kFrameWords), words, n * kFrameWords)))
         return 0;
     return n;
 }

@@ -5,6 +5,7 @@
 #include "zave/print/print_menu_view.h"
 
 #include "print_texts.h"
+#include "page_constants.h"
 
 #include <algorithm>
 
@@ -12,9 +13,8 @@ using namespace zave::print;
 
 namespace {
 
-constexpr int kFrameWords = 16;
 constexpr COLORREF kStripColor = 0xFA0000;   // blue, in the 0x00BBGGRR form
-constexpr COLORREF kLabelColor = 0x960096;
+constexpr COLORREF kCompressedLabelColor = 0x960096;
 // A stored recording's last 3 s are not printed.
 constexpr unsigned int kStoredTail = 3000;
 
@@ -69,7 +69,7 @@ void CPrintMenuView::DrawStripLabels(CDC* dc, const RECT& strips, int p)
 {
     const DrawStateScope state(*dc);
     dc->SelectObject(PrintFont(400));
-    dc->SetTextColor(kLabelColor);
+    dc->SetTextColor(kCompressedLabelColor);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
     const int lead = m_Study.GetFullDisclosureLead();
     if (lead >= 0 && lead < static_cast<int>(std::size(kLeadNames)))

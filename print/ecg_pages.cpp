@@ -4,6 +4,7 @@
 #include "zave/print/print_menu_view.h"
 
 #include "zave/signal/beat_points.h"
+#include "page_constants.h"
 
 #include <algorithm>
 #include <climits>
@@ -38,9 +39,7 @@ using quenvar::beatPoints::CBeatPoints;
 
 namespace {
 
-constexpr int kFrameWords = 16;
 constexpr int kBeatFrames = 500;      // the highlighted beat: 250 ms either side of R
-constexpr int kBeatStepFrames = 800;  // one step of the selected beat
 constexpr COLORREF kTraceColor = 0xFF0000;         // blue, in the 0x00BBGGRR form
 constexpr COLORREF kSelectedBeatRed = 0x0000FF;
 constexpr COLORREF kSelectedBeatBlue = 0xFA0000;

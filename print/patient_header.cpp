@@ -5,6 +5,7 @@
 #include "zave/print/print_menu_view.h"
 
 #include "print_texts.h"
+#include "page_constants.h"
 
 #include <algorithm>
 
@@ -13,7 +14,6 @@ using namespace zave::print;
 namespace {
 
 constexpr COLORREF kBarGrey = RGB(200, 200, 200);
-constexpr COLORREF kLabelColor = RGB(120, 0, 250);
 constexpr COLORREF kValueColor = RGB(0, 0, 250);
 // The least room between a label and its value, in 0.01 mm.
 constexpr int kLabelGap = 200;

@@ -7,6 +7,7 @@
 #include "zave/print/stage_table_rows.h"
 
 #include "print_texts.h"
+#include "page_constants.h"
 
 #include <algorithm>
 
@@ -17,7 +18,6 @@ namespace {
 constexpr const char* kLeadNames[12] = {"D1", "D2", "D3", "AVR", "AVL", "AVF", "V1", "V2", "V3", "V4", "V5", "V6"};
 constexpr unsigned kPageTitle = 3000;
 constexpr unsigned kHeartRateTitle = 3008;
-constexpr COLORREF kTitleBand = RGB(200, 200, 200);
 
 constexpr int kChartLeft = 2000;
 constexpr int kChartRight = 20000;

@@ -5,6 +5,7 @@
 // (no beat there, or the dialog made none) the page prints without one.
 
 #include "zave/print/print_menu_view.h"
+#include "page_constants.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kPictureTop = -5700;
 constexpr int kPictureBottom = -19200;
-constexpr int kBeatStepFrames = 800;
 // The basal beat of the comparison pages lies 20 s into the recording.
 constexpr int kBasalBeatPosition = 20000;
 

@@ -8,6 +8,7 @@
 #include "zave/print/stage_table_rows.h"
 
 #include "print_texts.h"
+#include "page_constants.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,10 +22,8 @@ constexpr int kColumnX[8] = {800, 2500, 7200, 9600, 11100, 13300, 15500, 17200};
 constexpr unsigned kHeaderIds[8] = {2197, 2198, 2199, 2200, 2201, 2202, 2203, 2299};
 constexpr const char* kHeaderFormats[8] = {"  %-10s", "  %-20s", "  %-15s", "  %-10s",
                                            "  %-20s", "  %-20s", "  %-10s", "   %-10s"};
-constexpr COLORREF kTitleBand = RGB(200, 200, 200);
 constexpr COLORREF kHeaderBand = RGB(210, 210, 210);
 constexpr COLORREF kValueColor = RGB(0, 0, 250);
-constexpr COLORREF kLabelColor = RGB(120, 0, 250);
 constexpr COLORREF kUnitColor = RGB(50, 0, 250);
 constexpr int kLabelGap = 200;  // the least room between a label and its value, in 0.01 mm
 constexpr int kMaxHeartRate = 500;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config git
+  cmake ninja-build g++ pkg-config git python3
   # Qt 6: widgets, print support, SQL with the SQLite and PostgreSQL drivers, SVG icons, sound;
   # OpenGL and the keyboard maps, which Qt's own CMake files look for
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins

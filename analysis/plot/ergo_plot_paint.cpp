@@ -14,8 +14,8 @@ namespace {
 constexpr COLORREF kGrey = RGB(100, 100, 100);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
-LONG Height(const RECT& r) { return r.bottom - r.top; }
-LONG Width(const RECT& r) { return r.right - r.left; }
+LONG AreaHeight(const RECT& r) { return r.bottom - r.top; }
+LONG AreaWidth(const RECT& r) { return r.right - r.left; }
 
 void Line(CDC& dc, LONG x1, LONG y1, LONG x2, LONG y2)
 {
@@ -44,11 +44,11 @@ void Labels(CDC& dc, const RECT& area, const std::vector<const char*>& values)
     dc.SetTextAlign(TA_RIGHT | TA_BASELINE);
     const int steps = int(values.size()) - 1;
     for (int i = 0; i <= steps; ++i)
-        dc.TextOut(area.left - 2, area.top + Height(area) * i / steps + 5, values[i]);
+        dc.TextOut(area.left - 2, area.top + AreaHeight(area) * i / steps + 5, values[i]);
     dc.SetTextAlign(TA_CENTER | TA_TOP);
     const char* minutes[] = {"0", "10", "20", "30", "40"};
     for (int i = 0; i < 5; ++i)
-        dc.TextOut(area.left + Width(area) * i / 4, area.bottom + 1, minutes[i]);
+        dc.TextOut(area.left + AreaWidth(area) * i / 4, area.bottom + 1, minutes[i]);
 }
 
 }  // namespace
@@ -96,16 +96,16 @@ void ErgoPlotRules::PaintTrends(CDC& dc) const
     dc.FillSolidRect(&lower, kBlack);
     dc.SelectObject(CPen(PS_DASH, 0, kGrey));
     for (int i = 1; i < 4; ++i) {
-        const LONG y = upper.top + Height(upper) * i / 4;
+        const LONG y = upper.top + AreaHeight(upper) * i / 4;
         Line(dc, upper.left, y, upper.right, y);
     }
     for (int i : {2, 4}) {
-        const LONG y = lower.top + Height(lower) * i / 6;
+        const LONG y = lower.top + AreaHeight(lower) * i / 6;
         Line(dc, lower.left, y, lower.right, y);
     }
     for (int i = 1; i < 4; ++i) {
-        Line(dc, upper.left + Width(upper) * i / 4, upper.top, upper.left + Width(upper) * i / 4, upper.bottom);
-        Line(dc, lower.left + Width(lower) * i / 4, lower.top, lower.left + Width(lower) * i / 4, lower.bottom);
+        Line(dc, upper.left + AreaWidth(upper) * i / 4, upper.top, upper.left + AreaWidth(upper) * i / 4, upper.bottom);
+        Line(dc, lower.left + AreaWidth(lower) * i / 4, lower.top, lower.left + AreaWidth(lower) * i / 4, lower.bottom);
     }
 
     if (const std::optional<LONG> y = MaximalRateY()) {

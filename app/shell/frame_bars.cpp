@@ -45,7 +45,7 @@ QLabel* Label(QWidget* parent, const QString& text, int id = -1)
     return label;
 }
 
-CDisplayWnd* Display(QWidget* parent, int id, const QString& text, COLORREF color)
+CDisplayWnd* DisplayWindow(QWidget* parent, int id, const QString& text, COLORREF color)
 {
     auto* field = new CDisplayWnd(parent);
     SetControlId(field, id);
@@ -105,11 +105,11 @@ void CRateBar::BuildControls(QWidget* body)
     heart->SetBorder(0);
     heart->setFixedSize(49, 49);
     heart->setFocusPolicy(Qt::NoFocus);
-    CDisplayWnd* rate = Display(body, zave::frame::kRateField, QStringLiteral("000"), 0x00FF00);
+    CDisplayWnd* rate = DisplayWindow(body, zave::frame::kRateField, QStringLiteral("000"), 0x00FF00);
     QFont big(QStringLiteral("Liberation Sans"), 45);
     rate->setFont(big);
     rate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    CDisplayWnd* percent = Display(body, zave::frame::kRatePercentField, QStringLiteral("0%"), 0x009B00);
+    CDisplayWnd* percent = DisplayWindow(body, zave::frame::kRatePercentField, QStringLiteral("0%"), 0x009B00);
     QFont small(QStringLiteral("Liberation Sans"), 15);
     percent->setFont(small);
     percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -268,9 +268,9 @@ void CErgoBar::BuildControls(QWidget* body)
     grid->addWidget(Label(group, DlgText(t, bar::kStageText, "Stage: Not Started"), bar::kStageText), 1, 0, 1, 2);
     grid->addWidget(Label(group, QString(), bar::kDescriptionText), 2, 0, 1, 2);
     grid->addWidget(Label(group, DlgText(t, "label_test", "Test")), 3, 0);
-    grid->addWidget(Display(group, bar::kTestClock, DlgText(t, bar::kTestClock, "00:00"), 0x00FFFF), 3, 1);
+    grid->addWidget(DisplayWindow(group, bar::kTestClock, DlgText(t, bar::kTestClock, "00:00"), 0x00FFFF), 3, 1);
     grid->addWidget(Label(group, DlgText(t, "label_stage", "Stage")), 4, 0);
-    grid->addWidget(Display(group, bar::kStageClock, DlgText(t, bar::kStageClock, "00:00"), 0x00FFFF), 4, 1);
+    grid->addWidget(DisplayWindow(group, bar::kStageClock, DlgText(t, bar::kStageClock, "00:00"), 0x00FFFF), 4, 1);
     grid->addWidget(AddCommandButton(group, bar::kStartButton, DlgText(t, bar::kStartButton, "Start Test")), 5, 0);
     grid->addWidget(AddCommandButton(group, bar::kNextButton, DlgText(t, bar::kNextButton, "Next")), 5, 1);
     grid->addWidget(AddCommandButton(group, bar::kCommentButton, DlgText(t, bar::kCommentButton, "Comment")), 6, 0);
@@ -468,7 +468,7 @@ void CPressBar::BuildControls(QWidget* body)
     SetControlId(group, 1418);
     auto* grid = new QGridLayout(group);
     auto value = [&](int id, const char* text, Qt::Alignment align) {
-        CDisplayWnd* field = Display(group, id, DlgText(t, id, text), zave::exercise::ui::PressureBarRules::kNormalColour);
+        CDisplayWnd* field = DisplayWindow(group, id, DlgText(t, id, text), zave::exercise::ui::PressureBarRules::kNormalColour);
         field->setAlignment(align | Qt::AlignVCenter);
         field->setMinimumWidth(48);
         return field;
@@ -544,7 +544,7 @@ void CSignalAnalysis::BuildControls(QWidget* body)
     const UINT t = GetTemplateId();
     auto* grid = new QGridLayout(body);
     grid->addWidget(Label(body, DlgText(t, "label_beats", "Beats:")), 0, 0);
-    grid->addWidget(Display(body, 1559, QStringLiteral("0"), 0x00FF00), 0, 1);
+    grid->addWidget(DisplayWindow(body, 1559, QStringLiteral("0"), 0x00FF00), 0, 1);
 }
 
 void CPrintMenuPosition::CreatePositionSlider(CFrameWnd* frame)

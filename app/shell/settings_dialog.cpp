@@ -1,6 +1,7 @@
 // The Configuration dialog and its plain pages: Filter, Alarms, Pat/Op, Units, Ergo, Basal.
 
 #include "zave/shell/settings_dialog.h"
+#include "settings_dialog_common.h"
 
 #include "zave/document/mervane_doc.h"
 #include "zave/core/helpers.h"
@@ -22,17 +23,11 @@
 #include <QVBoxLayout>
 
 using namespace zave::settings_pages;
+using zave::shell::settings_dialog::FromStd;
+using zave::shell::settings_dialog::kPageMargin;
 using zave::docview::SetControlId;
 using zave::widgets::DlgText;
 using zave::widgets::ResString;
-
-namespace {
-
-constexpr int kPageMargin = 14;
-
-QString FromStd(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 // ---- the page frame ------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // institutions, and the pre-effort and recovery stages.
 
 #include "zave/shell/settings_dialog.h"
+#include "settings_dialog_common.h"
 
 #include "zave/database/ui/institution_dialogs.h"
 #include "zave/document/mervane_doc.h"
@@ -24,15 +25,14 @@
 #include <QVBoxLayout>
 
 using namespace zave::settings_pages;
+using zave::shell::settings_dialog::FromStd;
+using zave::shell::settings_dialog::kPageMargin;
 using zave::docview::SetControlId;
 using zave::widgets::ResString;
 
 namespace {
 
-constexpr int kPageMargin = 14;
 constexpr UINT kNoneText = 2289;  // "None", the rhythm strip left out
-
-QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

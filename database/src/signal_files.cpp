@@ -339,64 +339,42 @@ BOOL CDB_DataEstudios::HandOver(TStudyData& study, StudySignalLoad& load, ISampl
 
 BOOL CDB_DataEstudios::ReadSignalFile(int studyId, TStudyData& study, ISamplerBlocks* sampler)
 {
-    try {
-        Close();
-        Open(QStringLiteral("{call GetSignalData2(?)}"), {studyId});
-        if (IsEOF()) {
-            Close();
-            return FALSE;
-        }
-        const fs::path path = SignalFilePath(ReadDataDirSetting(), m_DataPath);
-        StudySignalLoad load(false);
-        const std::map<QString, signal_file::Check> checks = RecordedChecks(*m_pDatabase, studyId);
-        if (!IsSignalFileName(m_DataPath) || !load.AddFile(path, m_DataPath, CheckOf(checks, m_DataPath))) {
-            ReportDatabaseError(kUnableToOpen, QString::fromStdString(path.string()));
-            Close();
-            return FALSE;
-        }
-        m_nLength = load.LastLength();
-        const BOOL handed = HandOver(study, load, sampler);
-        Close();
-        return handed;
-    } catch (const CDBException& e) {
-        ReportDatabaseError(e.m_strError, e.m_strStatement);
-    } catch (const ReadError& e) {
-        ReportDatabaseError(e.text);
-    } catch (const std::bad_alloc&) {
-        ReportDatabaseError(QStringLiteral("Not enough memory for the study's signal"));
-    }
-    Close();
-    return FALSE;
+    return LoadSignal(studyId, study, sampler, SignalFiles::One);
 }
 
 BOOL CDB_DataEstudios::ReadStageFiles(int studyId, TStudyData& study, ISamplerBlocks* sampler)
 {
     if (study.m_nSaveFormat == 1 && study.m_nTimeSaved == 30000)
         return ReadFullStageFiles(studyId, study, sampler);
-    return ReadStageFilesOf(studyId, study, sampler, true);
+    return LoadSignal(studyId, study, sampler, SignalFiles::CompactStages);
 }
 
 BOOL CDB_DataEstudios::ReadFullStageFiles(int studyId, TStudyData& study, ISamplerBlocks* sampler)
 {
-    return ReadStageFilesOf(studyId, study, sampler, false);
+    return LoadSignal(studyId, study, sampler, SignalFiles::FullStages);
 }
 
-BOOL CDB_DataEstudios::ReadStageFilesOf(int studyId, TStudyData& study, ISamplerBlocks* sampler, bool compact)
+BOOL CDB_DataEstudios::LoadSignal(int studyId, TStudyData& study, ISamplerBlocks* sampler, SignalFiles files)
 {
+    const bool stages = files != SignalFiles::One;
     try {
         Close();
         Open(QStringLiteral("{call GetSignalData2(?)}"), {studyId});
-        study.m_FramesPerFile.clear();
-        study.m_FirstFrames.assign(1, 0);
+        if (stages) {
+            study.m_FramesPerFile.clear();
+            study.m_FirstFrames.assign(1, 0);
+        }
         if (IsEOF()) {
             Close();
             return FALSE;
         }
-        study.m_nBaseFileNumber = LeadingNumber(m_DataPath);
+        if (stages)
+            study.m_nBaseFileNumber = LeadingNumber(m_DataPath);
         const QString dataDir = ReadDataDirSetting();
         const std::map<QString, signal_file::Check> checks = RecordedChecks(*m_pDatabase, studyId);
-        // Every file is opened and checked first; then all are read into one block.
-        StudySignalLoad load(compact);
+        // Every file is opened and checked first; then all are read into one block. A study of
+        // one file reads the first row only.
+        StudySignalLoad load(files == SignalFiles::CompactStages);
         for (; !IsEOF(); MoveNext()) {
             const fs::path path = SignalFilePath(dataDir, m_DataPath);
             if (!IsSignalFileName(m_DataPath) || !load.AddFile(path, m_DataPath, CheckOf(checks, m_DataPath))) {
@@ -405,6 +383,8 @@ BOOL CDB_DataEstudios::ReadStageFilesOf(int studyId, TStudyData& study, ISampler
                 return FALSE;
             }
             m_nLength = load.LastLength();
+            if (!stages)
+                break;
             const std::uint32_t frames = m_nLength / kFrameBytes;
             if (study.m_FirstFrames.back() + std::int64_t(frames) > INT32_MAX)
                 throw ReadError{QStringLiteral("The study's signal is too long to load")};

@@ -5,6 +5,7 @@
 #include "laudo_test_study.h"
 
 #include "zave/testing/temp_data_root.h"
+#include "zave/testing/file_bytes.h"
 
 #include <zave/paths.h>
 #include <zave/registry.h>
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+
+using zave::testing::ReadFile;
 
 namespace {
 
@@ -31,12 +34,6 @@ std::string Line(const std::string& bytes, const std::string& key)
         return "missing";
     const auto from = at + start.size();
     return bytes.substr(from, bytes.find("\r\n", from) - from);
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(LaudoExchange, StudyIsWrittenLineByLineInWindowsLatin1)

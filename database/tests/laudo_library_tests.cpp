@@ -7,6 +7,7 @@
 #include "laudo_test_study.h"
 
 #include "zave/testing/temp_data_root.h"
+#include "zave/testing/file_bytes.h"
 
 #include <zave/paths.h>
 
@@ -22,20 +23,16 @@
 #include <fstream>
 #include <iterator>
 
+using zave::testing::ReadFile;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct HostRecorder : ILaudoLibraryHost {
+struct LaudoHostRecorder : ILaudoLibraryHost {
     void ShowLibraryMessage(const QString& text) override { messages << text; }
     QStringList messages;
 };
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool IsLoaded(const fs::path& library)
 {
@@ -79,7 +76,7 @@ TEST(LaudoLibrary, EditorRunsInTheReportFolderAndStaysLoaded)
     fs::create_directories(work);
     const fs::path folder = FAKE_EDITOR_DIR;
     const fs::path before = fs::current_path();
-    HostRecorder host;
+    LaudoHostRecorder host;
 
     for (int call = 1; call <= 2; ++call) {
         EXPECT_EQ(CLaudoLibrary::Open(host, QStringLiteral("c:\\zave\\bin\\libfake_editor.so"), folder, work),
@@ -141,7 +138,7 @@ TEST(LaudoLibrary, TheEditorTheBuildPutsInTheLibFolderOpensOnTheFilesWrittenHere
         }
     });
     closer.start(20);
-    HostRecorder host;
+    LaudoHostRecorder host;
     for (int call = 0; call < 2; ++call)
         EXPECT_EQ(CLaudoLibrary::Open(host, QString::fromLatin1(CLaudoLibrary::kDefaultName)), CLaudoLibrary::Result::Ran);
     closer.stop();

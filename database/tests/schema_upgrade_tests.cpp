@@ -7,6 +7,7 @@
 #include "zave/database/signal_files.h"
 #include "zave/testing/stored_study.h"
 #include "schema.h"
+#include "zave/testing/file_bytes.h"
 
 #include <QSqlRecord>
 
@@ -14,6 +15,8 @@
 #include <iterator>
 
 using dbtest::DatabaseTest;
+
+using zave::testing::ReadFile;
 
 namespace {
 
@@ -32,12 +35,6 @@ struct HostRecorder : ISchemaUpgradeHost {
     int begun = 0;
     int ended = 0;
 };
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string SignalFileBytes(const QByteArray& block)
 {

@@ -3,6 +3,7 @@
 #include "zave/database/study_findings_file.h"
 
 #include "zave/testing/temp_data_root.h"
+#include "zave/testing/file_bytes.h"
 
 #include <zave/paths.h>
 
@@ -11,17 +12,13 @@
 #include <fstream>
 #include <iterator>
 
+using zave::testing::ReadFile;
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kStub = "[Laudo]\r\nSave=No\r\n";
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {

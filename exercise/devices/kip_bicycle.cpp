@@ -9,7 +9,7 @@ using namespace zave::devices;
 
 namespace {
 
-bool IsDigit(char c)
+bool IsAsciiDigit(char c)
 {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
@@ -119,16 +119,16 @@ BOOL CKipBicycle::ParseLoadReply(KipLoadReply* reply)
     if (!reply)
         return FALSE;
     const std::string& text = reply->text;
-    if (text.size() < 5 || text.front() != ';' || text.back() != ':' || !IsDigit(text[1]))
+    if (text.size() < 5 || text.front() != ';' || text.back() != ':' || !IsAsciiDigit(text[1]))
         return FALSE;
     reply->address = text[1] - '0';
     const char kind = text[2];
     if (kind != 'V' && kind != 'N')
         return FALSE;
-    if (text.size() < 10 || !IsDigit(text[4]) || !IsDigit(text[5]) || !IsDigit(text[6]))
+    if (text.size() < 10 || !IsAsciiDigit(text[4]) || !IsAsciiDigit(text[5]) || !IsAsciiDigit(text[6]))
         return FALSE;
     const int digits = (text[4] - '0') * 100 + (text[5] - '0') * 10 + (text[6] - '0');
-    const int leading = IsDigit(text[3]) ? text[3] - '0' : 0;
+    const int leading = IsAsciiDigit(text[3]) ? text[3] - '0' : 0;
     if (kind == 'V') {
         float speed = static_cast<float>(leading * 1000 + digits) / 10.0f;
         reply->speed = text[3] == '-' ? -speed : speed;

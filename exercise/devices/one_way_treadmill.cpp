@@ -7,13 +7,28 @@
 
 using namespace zave::devices;
 
-COneWayTreadmill::COneWayTreadmill(const DriverContext& context, WORD command, short speed, short grade)
+COneWayTreadmill::COneWayTreadmill(const DriverContext& context, const char* kind, DWORD baudRate, WORD command,
+                                   short speed, short grade)
     : CKipTreadmill(context), grade_(grade), speed_(speed), command_(command),
-      frames_(std::make_unique<PendingFrames>()), sender_(std::make_unique<SenderThread>())
+      frames_(std::make_unique<PendingFrames>()), sender_(std::make_unique<SenderThread>()), kind_(kind)
 {
+    OpenPortWith({GetPortName(), baudRate, 0, 8, 0, 0});
 }
 
-COneWayTreadmill::~COneWayTreadmill() = default;
+COneWayTreadmill::~COneWayTreadmill()
+{
+    sender_.reset();
+    ReleasePort();
+}
+
+void COneWayTreadmill::RunLoop()
+{
+    {
+        std::lock_guard lock(valuesLock_);
+        stop_ = false;
+    }
+    sender_->StartIfIdle([this] { SenderLoop(); });
+}
 
 void COneWayTreadmill::OnReceive(const char*, int)
 {

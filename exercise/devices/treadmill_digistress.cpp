@@ -8,21 +8,18 @@ using namespace zave::devices;
 namespace {
 
 constexpr WORD kRun = 160;
-constexpr WORD kStop = 170;
+constexpr WORD kStopCommand = 170;
 
 }  // namespace
 
 CTreadmill_Digistress::CTreadmill_Digistress(const DriverContext& context)
-    : COneWayTreadmill(context, kStop, 0, 0)
+    : COneWayTreadmill(context, "Digistress", 9600, kStopCommand, 0, 0)
 {
-    OpenPortWith({GetPortName(), 9600, 0, 8, 0, 0});
 }
 
 CTreadmill_Digistress::~CTreadmill_Digistress()
 {
     Stop();
-    sender_.reset();
-    ReleasePort();
 }
 
 std::string CTreadmill_Digistress::BuildFrame(WORD command, short speed, short grade)
@@ -36,11 +33,10 @@ BOOL CTreadmill_Digistress::Start()
     {
         std::lock_guard lock(valuesLock_);
         command_ = kRun;
-        stop_ = false;
         sending_ = true;
         frames_->Push(BuildFrame(command_, speed_, grade_));
     }
-    sender_->StartIfIdle([this] { SenderLoop(); });
+    RunLoop();
     running_ = 1;
     return TRUE;
 }
@@ -51,7 +47,7 @@ BOOL CTreadmill_Digistress::Stop()
         std::lock_guard life(sender_->lifecycle);
         {
             std::lock_guard lock(valuesLock_);
-            command_ = kStop;
+            command_ = kStopCommand;
             stop_ = true;
             if (sending_)
                 frames_->Push(BuildFrame(command_, speed_, grade_));

@@ -14,16 +14,13 @@ constexpr WORD kGrade = 0xA4;
 }  // namespace
 
 CTreadmill_India::CTreadmill_India(const DriverContext& context)
-    : COneWayTreadmill(context, kSpeed, 0, -1)
+    : COneWayTreadmill(context, "India", 4800, kSpeed, 0, -1)
 {
-    OpenPortWith({GetPortName(), 4800, 0, 8, 0, 0});
 }
 
 CTreadmill_India::~CTreadmill_India()
 {
     Stop();
-    sender_.reset();
-    ReleasePort();
 }
 
 std::string CTreadmill_India::BuildFrame(WORD command, short speed, short grade)
@@ -43,16 +40,6 @@ void CTreadmill_India::SetCommand(WORD command, short speed, short grade)
     frames_->Push(BuildFrame(command_, speed_, grade_));
 }
 
-void CTreadmill_India::EnsureLoop()
-{
-    // The caller holds the lifecycle lock, under which alone the stop flag changes.
-    {
-        std::lock_guard lock(valuesLock_);
-        stop_ = false;
-    }
-    sender_->StartIfIdle([this] { SenderLoop(); });
-}
-
 BOOL CTreadmill_India::Start()
 {
     running_ = 1;
@@ -62,7 +49,7 @@ BOOL CTreadmill_India::Start()
         frames_->Push(BuildFrame(command_, speed_, grade_));
     }
     std::lock_guard life(sender_->lifecycle);
-    EnsureLoop();
+    RunLoop();
     return TRUE;
 }
 
@@ -70,7 +57,7 @@ BOOL CTreadmill_India::SetSpeed(float kmh)
 {
     SetCommand(kSpeed, static_cast<short>(ClampToByte(TruncateScaled(kmh, 10))), -1);
     std::lock_guard life(sender_->lifecycle);
-    EnsureLoop();
+    RunLoop();
     return TRUE;
 }
 
@@ -78,7 +65,7 @@ BOOL CTreadmill_India::SetGrade(float percent)
 {
     SetCommand(kGrade, -1, static_cast<short>(ClampToByte(TruncateScaled(percent, 1))));
     std::lock_guard life(sender_->lifecycle);
-    EnsureLoop();
+    RunLoop();
     return TRUE;
 }
 
@@ -94,7 +81,7 @@ BOOL CTreadmill_India::Stop()
         running_ = 0;
         // Speed 0 for a moment before the loop ends, so the belt comes to rest.
         SetCommand(kSpeed, 0, -1);
-        EnsureLoop();
+        RunLoop();
         for (int i = 0; i < 3; ++i)
             Sleep(Timing().indiaStopMs / 3);
     }

@@ -14,7 +14,7 @@ namespace zave::exercise {
 
 namespace {
 
-constexpr ULONG kPathBuffer = 260;
+constexpr ULONG kRampPathBuffer = 260;
 constexpr std::size_t kCountBytes = 4;
 constexpr std::uintmax_t kLargestFile = kCountBytes + kRampRowBytes * 2 * kMaxRampRows;
 
@@ -116,7 +116,7 @@ std::filesystem::path GetRampFilePath(std::string_view fileName)
     std::string folder;
     CRegKey key;
     if (key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_READ) == ERROR_SUCCESS) {
-        char buffer[kPathBuffer];
+        char buffer[kRampPathBuffer];
         ULONG size = sizeof buffer;
         if (key.QueryStringValue("ErgoProtocolRampaPath", buffer, &size) == ERROR_SUCCESS) {
             folder = buffer;

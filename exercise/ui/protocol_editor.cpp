@@ -36,7 +36,7 @@ constexpr double kReferenceWeight = 70.0;
 
 bool IsBicycle(const std::string& type) { return type == CErgoProtocol::kBicycle; }
 
-int Truncate(double value) { return static_cast<int>(std::trunc(std::clamp(value, double{INT_MIN}, double{INT_MAX}))); }
+int TruncateToInt(double value) { return static_cast<int>(std::trunc(std::clamp(value, double{INT_MIN}, double{INT_MAX}))); }
 
 std::string Lower(const std::string& text)
 {
@@ -243,17 +243,17 @@ void ErgoProtocolsEditor::ReadGridInto(CErgoProtocol& protocol)
             std::clamp(std::strtol(cells[1].c_str(), nullptr, 10), 0L, long{CErgoProtocolStage::kMaxDuration}));
         if (bicycle) {
             const double value = std::atof(cells[2].c_str());
-            const int load = Truncate(units.watts ? value : KgmToWatts(value));
-            const int o2 = Truncate(std::atof(cells[3].c_str()) * 10.0);
+            const int load = TruncateToInt(units.watts ? value : KgmToWatts(value));
+            const int o2 = TruncateToInt(std::atof(cells[3].c_str()) * 10.0);
             protocol.AddStage(std::make_shared<CErgoProtocolStageBycicle>(load, description, duration, o2));
             grid_.SetItemText(r, 4, FormatCLocale("%.1f", BicycleUptake(o2, units.mets)));
             grid_.SetItemFormat(r, 4, kDataCell);
         } else {
             const double speedValue = std::atof(cells[2].c_str()) * 100.0;
-            const int speed = Truncate(units.kmh ? speedValue : MphToKmh(speedValue));
-            const int grade = Truncate(std::atof(cells[3].c_str()) * 100.0);
+            const int speed = TruncateToInt(units.kmh ? speedValue : MphToKmh(speedValue));
+            const int grade = TruncateToInt(std::atof(cells[3].c_str()) * 100.0);
             const double uptake = std::atof(cells[4].c_str()) * 10.0;
-            const int mets = Truncate(units.mets ? uptake : Vo2ToMets(uptake));
+            const int mets = TruncateToInt(units.mets ? uptake : Vo2ToMets(uptake));
             protocol.AddStage(std::make_shared<CErgoProtocolStageTreadmill>(speed, grade, description, duration, mets));
         }
     }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr UINT kSingleLine = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 
-MarkerLine Line(int x1, int y1, int x2, int y2)
+MarkerLine MarkerSegment(int x1, int y1, int x2, int y2)
 {
     return {{x1, y1}, {x2, y2}};
 }
@@ -20,11 +20,11 @@ MarkerLine Line(int x1, int y1, int x2, int y2)
 void Head(std::vector<MarkerLine>& lines, int x, int y, int dx, int dy, bool horizontal)
 {
     if (horizontal) {
-        lines.push_back(Line(x, y, x + dx, y - dy));
-        lines.push_back(Line(x, y, x + dx, y + dy));
+        lines.push_back(MarkerSegment(x, y, x + dx, y - dy));
+        lines.push_back(MarkerSegment(x, y, x + dx, y + dy));
     } else {
-        lines.push_back(Line(x, y, x - dx, y + dy));
-        lines.push_back(Line(x, y, x + dx, y + dy));
+        lines.push_back(MarkerSegment(x, y, x - dx, y + dy));
+        lines.push_back(MarkerSegment(x, y, x + dx, y + dy));
     }
 }
 
@@ -45,13 +45,13 @@ MarkerShape IntervalMarkerShape(const MarkerRecord& r, const RECT& view)
     int textTop = 0;
     if (view.bottom - y1 > 100 && view.bottom - y2 > 100) {
         m = (view.bottom + std::max(y1, y2)) / 2;
-        shape.guides = {Line(x1, y1 - 15, x1, m + 15), Line(x2, y2 - 15, x2, m + 15)};
+        shape.guides = {MarkerSegment(x1, y1 - 15, x1, m + 15), MarkerSegment(x2, y2 - 15, x2, m + 15)};
         textTop = m;
         label1 = above(y1);
         label2 = above(y2);
     } else if (y1 - view.top > 100 && y2 - view.top > 100) {
         m = (std::min(y1, y2) + view.top) / 2;
-        shape.guides = {Line(x1, y1 + 15, x1, m - 15), Line(x2, y2 + 15, x2, m - 15)};
+        shape.guides = {MarkerSegment(x1, y1 + 15, x1, m - 15), MarkerSegment(x2, y2 + 15, x2, m - 15)};
         textTop = m - 20;
         label1 = below(y1);
         label2 = below(y2);
@@ -59,23 +59,23 @@ MarkerShape IntervalMarkerShape(const MarkerRecord& r, const RECT& view)
         m = (y1 + y2) / 2;
         textTop = m;
         if (y1 < y2) {
-            shape.guides = {Line(x1, y1 - 15, x1, m + 15), Line(x2, y2 + 15, x2, m - 15)};
+            shape.guides = {MarkerSegment(x1, y1 - 15, x1, m + 15), MarkerSegment(x2, y2 + 15, x2, m - 15)};
             label1 = above(y1);
             label2 = below(y2);
         } else {
-            shape.guides = {Line(x1, y1 + 15, x1, m - 15), Line(x2, y2 - 15, x2, m + 15)};
+            shape.guides = {MarkerSegment(x1, y1 + 15, x1, m - 15), MarkerSegment(x2, y2 - 15, x2, m + 15)};
             label1 = below(y1);
             label2 = above(y2);
         }
     }
 
     if (x2 - x1 > 30) {
-        shape.arrow.push_back(Line(x1, m, x2, m));
+        shape.arrow.push_back(MarkerSegment(x1, m, x2, m));
         Head(shape.arrow, x1, m, 5, 5, true);
         Head(shape.arrow, x2, m, -5, 5, true);
     } else {
         // Too close for arrows between the ends: the line overhangs and points at them.
-        shape.arrow.push_back(Line(x1 - 15, m, x2 + 15, m));
+        shape.arrow.push_back(MarkerSegment(x1 - 15, m, x2 + 15, m));
         Head(shape.arrow, x1, m, -5, 5, true);
         Head(shape.arrow, x2, m, 5, 5, true);
     }
@@ -107,16 +107,16 @@ MarkerShape AmplitudeMarkerShape(const MarkerRecord& r, const RECT& view)
     UINT align = DT_LEFT;
     if (view.right - x2 > 120) {
         x = (x2 + view.right) / 2;
-        shape.guides = {Line(x1 - 15, y1, x + 15, y1), Line(x2 - 15, y2, x + 15, y2)};
+        shape.guides = {MarkerSegment(x1 - 15, y1, x + 15, y1), MarkerSegment(x2 - 15, y2, x + 15, y2)};
         text = {x + 5, 0, view.right, 0};
     } else if (x1 - view.left > 120) {
         x = (view.left + x1) / 2;
-        shape.guides = {Line(x1 + 15, y1, x - 15, y1), Line(x2 + 15, y2, x - 15, y2)};
+        shape.guides = {MarkerSegment(x1 + 15, y1, x - 15, y1), MarkerSegment(x2 + 15, y2, x - 15, y2)};
         text = {view.left, 0, x - 5, 0};
         align = DT_RIGHT;
     } else {
         x = (x1 + x2) / 2;
-        shape.guides = {Line(x1 - 15, y1, x + 15, y1), Line(x2 + 15, y2, x - 15, y2)};
+        shape.guides = {MarkerSegment(x1 - 15, y1, x + 15, y1), MarkerSegment(x2 + 15, y2, x - 15, y2)};
         text = {x + 5, 0, view.right, 0};
     }
 
@@ -124,11 +124,11 @@ MarkerShape AmplitudeMarkerShape(const MarkerRecord& r, const RECT& view)
     const int lower = std::max(y1, y2);
     if (lower - upper < 31) {
         // Too close for arrows between the levels: the shaft overhangs and points at them.
-        shape.arrow.push_back(Line(x, upper - 15, x, lower + 15));
+        shape.arrow.push_back(MarkerSegment(x, upper - 15, x, lower + 15));
         Head(shape.arrow, x, upper, 5, -5, false);
         Head(shape.arrow, x, lower, 5, 5, false);
     } else {
-        shape.arrow.push_back(Line(x, upper, x, lower));
+        shape.arrow.push_back(MarkerSegment(x, upper, x, lower));
         Head(shape.arrow, x, upper, 5, 5, false);
         Head(shape.arrow, x, lower, 5, -5, false);
     }

@@ -254,40 +254,36 @@ BOOL CSerialPort::SetFlowControl(DWORD flags, WORD xonLimit, WORD xoffLimit, cha
 
 BOOL CSerialPort::SetQueueSizes(DWORD inQueue, DWORD outQueue)
 {
-    if (!BeginOnOpenPort())
-        return FALSE;
     // The kernel sizes its own queues; the request is kept for what it asked.
-    inQueue_ = inQueue;
-    outQueue_ = outQueue;
-    return TRUE;
+    return KeepSetting([&] {
+        inQueue_ = inQueue;
+        outQueue_ = outQueue;
+    });
 }
 
 BOOL CSerialPort::SetReadTimeouts(DWORD interval, DWORD multiplier, DWORD constant)
 {
-    if (!BeginOnOpenPort())
-        return FALSE;
-    readInterval_ = interval;
-    readMultiplier_ = multiplier;
-    readConstant_ = constant;
-    return TRUE;
+    return KeepSetting([&] {
+        readInterval_ = interval;
+        readMultiplier_ = multiplier;
+        readConstant_ = constant;
+    });
 }
 
 BOOL CSerialPort::SetWriteTimeouts(DWORD multiplier, DWORD constant)
 {
-    if (!BeginOnOpenPort())
-        return FALSE;
-    writeMultiplier_ = multiplier;
-    writeConstant_ = constant;
-    return TRUE;
+    return KeepSetting([&] {
+        writeMultiplier_ = multiplier;
+        writeConstant_ = constant;
+    });
 }
 
 BOOL CSerialPort::SetEventMask(DWORD mask)
 {
-    if (!BeginOnOpenPort())
-        return FALSE;
-    eventMask_ = mask;
-    Wake();
-    return TRUE;
+    return KeepSetting([&] {
+        eventMask_ = mask;
+        Wake();
+    });
 }
 
 void CSerialPort::Wake()

@@ -15,7 +15,7 @@ using zave::docview::SetControlId;
 
 namespace {
 
-QString Text(unsigned templateId, int id, const char* fallback)
+QString BarText(unsigned templateId, int id, const char* fallback)
 {
     return QString::fromStdString(zave::resources::DialogText(templateId, id).value_or(fallback));
 }
@@ -26,7 +26,7 @@ CPrintMenuBarra::CPrintMenuBarra(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     const auto button = [&](QWidget* owner, int id, const char* fallback) {
-        auto* b = new QPushButton(Text(kTemplate, id, fallback), owner);
+        auto* b = new QPushButton(BarText(kTemplate, id, fallback), owner);
         SetControlId(b, id);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, id] {
@@ -38,7 +38,7 @@ CPrintMenuBarra::CPrintMenuBarra(QWidget* parent) : QWidget(parent)
     };
     const auto pair = [&](int caption, const char* captionText, int previous, const char* previousText, int next,
                           const char* nextText) {
-        auto* group = new QGroupBox(Text(kTemplate, caption, captionText), this);
+        auto* group = new QGroupBox(BarText(kTemplate, caption, captionText), this);
         SetControlId(group, caption);
         auto* row = new QHBoxLayout(group);
         row->addWidget(button(group, previous, previousText));
@@ -64,11 +64,11 @@ CPrintMenuBarra::CPrintMenuBarra(QWidget* parent) : QWidget(parent)
         auto* rowWidget = new QWidget(speedGain_);
         auto* row = new QHBoxLayout(rowWidget);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(Text(kTemplate, caption, captionText), rowWidget);
+        auto* label = new QLabel(BarText(kTemplate, caption, captionText), rowWidget);
         SetControlId(label, caption);
         row->addWidget(label);
         for (auto [id, arrow] : {std::pair{less, "<"}, {more, ">"}}) {
-            auto* b = new QPushButton(Text(kTemplate, id, arrow), rowWidget);
+            auto* b = new QPushButton(BarText(kTemplate, id, arrow), rowWidget);
             SetControlId(b, id);
             b->setEnabled(false);
             row->addWidget(b);

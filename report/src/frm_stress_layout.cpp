@@ -23,7 +23,7 @@ namespace zave::report {
 
 namespace {
 
-QString Name(const char* name)
+QString ObjectName(const char* name)
 {
     return QString::fromLatin1(name);
 }
@@ -72,8 +72,8 @@ QLabel* Plain(const QString& text)
 
 QWidget* TFrmStress::Label(const char* name, bool value)
 {
-    auto* label = new QLabel(report_.Text(Name(name)));
-    label->setObjectName(Name(name));
+    auto* label = new QLabel(report_.Text(ObjectName(name)));
+    label->setObjectName(ObjectName(name));
     if (value) {
         QFont font = label->font();
         font.setBold(true);
@@ -85,8 +85,8 @@ QWidget* TFrmStress::Label(const char* name, bool value)
 
 QGroupBox* TFrmStress::GroupBox(const char* name)
 {
-    auto* box = new QGroupBox(report_.Text(Name(name)));
-    box->setObjectName(Name(name));
+    auto* box = new QGroupBox(report_.Text(ObjectName(name)));
+    box->setObjectName(ObjectName(name));
     box->setMouseTracking(true);
     box->installEventFilter(this);
     return box;
@@ -95,7 +95,7 @@ QGroupBox* TFrmStress::GroupBox(const char* name)
 ArrowSpinBox* TFrmStress::SpinField(Spin spin)
 {
     auto* field = new ArrowSpinBox;
-    field->setObjectName(Name(SpinName(spin)));
+    field->setObjectName(ObjectName(SpinName(spin)));
     field->setValue(report_.SpinValue(spin));
     connect(field, &QSpinBox::valueChanged, this, [this, spin](int value) {
         if (refreshing_)
@@ -108,8 +108,8 @@ ArrowSpinBox* TFrmStress::SpinField(Spin spin)
 
 QWidget* TFrmStress::ReadOnlyEdit(const char* name)
 {
-    auto* edit = new QLineEdit(report_.Text(Name(name)));
-    edit->setObjectName(Name(name));
+    auto* edit = new QLineEdit(report_.Text(ObjectName(name)));
+    edit->setObjectName(ObjectName(name));
     edit->setReadOnly(true);
     edit->setMaximumWidth(60);
     return edit;
@@ -118,8 +118,8 @@ QWidget* TFrmStress::ReadOnlyEdit(const char* name)
 QWidget* TFrmStress::PrintCheckBox(PrintFlag flag)
 {
     const char* name = PrintFlags()[flag].checkBox;
-    auto* box = new QCheckBox(report_.Text(Name(name)));
-    box->setObjectName(Name(name));
+    auto* box = new QCheckBox(report_.Text(ObjectName(name)));
+    box->setObjectName(ObjectName(name));
     connect(box, &QCheckBox::clicked, this, [this, flag](bool on) { report_.SetFlag(flag, on); });
     return box;
 }
@@ -128,8 +128,8 @@ QAbstractButton* TFrmStress::ChoiceButton(ChoiceGroup group, int choice)
 {
     const char* name = ChoiceButtons(group)[choice - 1];
     auto* button = new QToolButton;
-    button->setObjectName(Name(name));
-    button->setText(report_.Text(Name(name)));
+    button->setObjectName(ObjectName(name));
+    button->setText(report_.Text(ObjectName(name)));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->installEventFilter(this);
@@ -151,7 +151,7 @@ QWidget* TFrmStress::PhraseEditor(int g)
     auto* row = new QHBoxLayout;
     row->setSpacing(3);
     auto* combo = new PhraseComboBox;
-    combo->setObjectName(Name(group.comboBox));
+    combo->setObjectName(ObjectName(group.comboBox));
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -161,16 +161,16 @@ QWidget* TFrmStress::PhraseEditor(int g)
     row->addWidget(combo, 1);
 
     auto* add = new QToolButton;
-    add->setObjectName(Name(group.addButton));
+    add->setObjectName(ObjectName(group.addButton));
     add->setIcon(DrawnIcon(0));
     add->installEventFilter(this);
     auto* remove = new QToolButton;
-    remove->setObjectName(Name(group.deleteButton));
+    remove->setObjectName(ObjectName(group.deleteButton));
     remove->setIcon(DrawnIcon(1));
     remove->setToolTip(QStringLiteral("Apagar Opção"));
     auto* clear = new QToolButton;
-    clear->setObjectName(Name(group.clearButton));
-    clear->setText(report_.Text(Name(group.clearButton)));
+    clear->setObjectName(ObjectName(group.clearButton));
+    clear->setText(report_.Text(ObjectName(group.clearButton)));
     clear->installEventFilter(this);
     row->addWidget(add);
     row->addWidget(remove);
@@ -179,7 +179,7 @@ QWidget* TFrmStress::PhraseEditor(int g)
 
     const FindingsGroup& findings = FindingsGroups()[group.memoGroup];
     auto* memo = new QPlainTextEdit;
-    memo->setObjectName(Name(findings.memo));
+    memo->setObjectName(ObjectName(findings.memo));
     memo->setTabChangesFocus(true);
     memo->viewport()->setMouseTracking(true);
     memo->viewport()->installEventFilter(this);
@@ -246,10 +246,10 @@ void TFrmStress::BuildForm()
         {BuildConclusiones(), "ts_Conclusiones"},
     };
     for (const auto& [page, name] : tabs) {
-        page->setObjectName(Name(name));
+        page->setObjectName(ObjectName(name));
         page->setMouseTracking(true);
         page->installEventFilter(this);
-        pages_->addTab(page, report_.Text(Name(name)));
+        pages_->addTab(page, report_.Text(ObjectName(name)));
     }
     panelLayout->addWidget(pages_);
     layout->addWidget(panel, 1);
@@ -343,8 +343,8 @@ QWidget* TFrmStress::BuildPA()
         {"rb_EmPe", Spin::SistolicaParado, Spin::DiastolicaParado},
     };
     for (int r = 0; r < 3; ++r) {
-        auto* button = new QRadioButton(report_.Text(Name(rows[r].button)));
-        button->setObjectName(Name(rows[r].button));
+        auto* button = new QRadioButton(report_.Text(ObjectName(rows[r].button)));
+        button->setObjectName(ObjectName(rows[r].button));
         connect(button, &QRadioButton::clicked, this, [this, r] {
             report_.SelectPosition(r + 1);
             Refresh();
@@ -498,10 +498,10 @@ QWidget* TFrmStress::BuildAnalise()
     oxygenLayout->setContentsMargins(0, 0, 0, 0);
     for (const auto& [name, unit] : {std::pair{"e_ConsumoMiocardioO2", "ml/kg/min"},
                                      std::pair{"e_ConsumoMiocardioO2METs", "METs"}}) {
-        auto* edit = new QLineEdit(report_.Text(Name(name)));
-        edit->setObjectName(Name(name));
+        auto* edit = new QLineEdit(report_.Text(ObjectName(name)));
+        edit->setObjectName(ObjectName(name));
         edit->setFixedWidth(56);
-        const QString control = Name(name);
+        const QString control = ObjectName(name);
         connect(edit, &QLineEdit::textEdited, this, [this, control](const QString& text) { report_.SetText(control, text); });
         oxygenLayout->addWidget(edit);
         oxygenLayout->addWidget(Plain(QString::fromLatin1(unit)));

@@ -13,16 +13,16 @@ namespace zave::report {
 
 namespace {
 
-bool IsBlank(char c)
+bool IsBlankChar(char c)
 {
     return c == ' ' || c == '\t';
 }
 
 std::string_view Trim(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
+    while (!text.empty() && IsBlankChar(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && IsBlankChar(text.back()))
         text.remove_suffix(1);
     return text;
 }

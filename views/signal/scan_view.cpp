@@ -29,11 +29,6 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-constexpr UINT kReviewOnlyHint = 5;
-
-}  // namespace
 
 // ---- the sweep's host ----------------------------------------------------------------------
 

@@ -18,11 +18,6 @@
 
 #include <climits>
 
-namespace {
-
-constexpr LPARAM kReviewOnlyHint = 5;
-
-}  // namespace
 
 CStaticView::CStaticView(QWidget* parent) : CMervaneView(parent) { setFocusPolicy(Qt::ClickFocus); }
 

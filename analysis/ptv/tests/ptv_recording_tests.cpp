@@ -21,7 +21,7 @@ using namespace zave::analysis;
 using zave::testing::FakeSampler;
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& file)
+std::string ReadFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
@@ -141,7 +141,7 @@ TEST_F(PtvRecordingTest, SignalFileHoldsTheVectorLeadsAsTheProgramReadsThem)
     PtvRecording recording(doc_);
     recording.OnStudyOpened(FALSE);
     ASSERT_TRUE(recording.WritePtvSignalFile());
-    EXPECT_EQ(Read(Folder() / "ECG.DAT"), expected);
+    EXPECT_EQ(ReadFile(Folder() / "ECG.DAT"), expected);
 }
 
 TEST_F(PtvRecordingTest, StopWithoutStartWritesNothing)
@@ -189,7 +189,7 @@ TEST_F(PtvRecordingTest, TheStretchIsAtMostTenMinutes)
         doc_.lastRWave = c.end;
         ASSERT_TRUE(recording.WritePtvSignalFile()) << c.name;
 
-        const std::string bytes = Read(Folder() / "ECG.DAT");
+        const std::string bytes = ReadFile(Folder() / "ECG.DAT");
         ASSERT_EQ(bytes.size(), std::size_t{c.count} * 6) << c.name;
         EXPECT_EQ(recording.GetPtvStart(), static_cast<int>(c.first)) << c.name;
         EXPECT_TRUE(recording.IsPtvRecording()) << c.name;
@@ -356,7 +356,7 @@ TEST_F(PtvRecordingTest, ProcessHandsTheStudyToTheAnalysisProgram)
     EXPECT_EQ(text, "PROCESSED");
     ASSERT_EQ(key.QueryDWORDValue("PtvId", id), ERROR_SUCCESS);
     EXPECT_EQ(id, 42u);
-    EXPECT_NE(Read(Folder() / "Header.xml").find("<Surname>Ortiz</Surname>"), std::string::npos);
+    EXPECT_NE(ReadFile(Folder() / "Header.xml").find("<Surname>Ortiz</Surname>"), std::string::npos);
     EXPECT_FALSE(fs::exists(Folder() / "ECG.DAT"));  // STOP PTV writes it, not PROCESS
     EXPECT_TRUE(WaitFor(ran));
 

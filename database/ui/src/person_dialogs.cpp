@@ -29,6 +29,22 @@ void SelectText(QComboBox* combo, int index)
     combo->setCurrentIndex(index);
 }
 
+QGridLayout* FormGrid()
+{
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
+void FillCombo(QComboBox* combo, const CSortedList<int>& list)
+{
+    combo->clear();
+    for (const auto& entry : list.Entries())
+        combo->addItem(entry.text, entry.data);
+}
+
 }  // namespace
 
 CPersonDlg::CPersonDlg(UINT templateId, QWidget* parent, CPersonEditor* editor, const Ids& ids)
@@ -64,8 +80,74 @@ void CPersonDlg::BuildCommonControls()
     m_ZipEdit = Edit(this, m_Ids.zip, 10);
     m_PhoneEdit = Edit(this, m_Ids.phone, 15);
     m_EmailEdit = Edit(this, m_Ids.email, 30);
-    for (QLineEdit* edit : {m_IdEdit, m_First, m_Family, m_AddressEdit, m_ZipEdit, m_PhoneEdit, m_EmailEdit})
+    m_CityEdit = Edit(this, m_Ids.city, m_Ids.placeLimit);
+    m_StateEdit = Edit(this, m_Ids.state, m_Ids.placeLimit);
+    for (QLineEdit* edit : {m_IdEdit, m_First, m_Family, m_AddressEdit, m_ZipEdit, m_PhoneEdit, m_EmailEdit,
+                            m_CityEdit, m_StateEdit})
         edit->setMinimumWidth(190);
+}
+
+void CPersonDlg::LayOut(const Form& form)
+{
+    const UINT t = GetTemplateId();
+    auto* layout = new QVBoxLayout(this);
+    QLabel* note = Label(this, DlgText(t, "label_note", form.note));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* columns = new QHBoxLayout;
+    auto* personal = new QGroupBox(this);
+    QGridLayout* left = FormGrid();
+    personal->setLayout(left);
+    int row = 0;
+    auto add = [&](QGridLayout* grid, const FormRow& r) {
+        grid->addWidget(Label(this, DlgText(t, r.captionId, r.caption), r.redId, r.redId >= 0), row, 0);
+        if (r.button) {
+            grid->addWidget(r.field, row, 1, 1, 2);
+            grid->addWidget(r.button, row, 3);
+        } else {
+            grid->addWidget(r.field, row, 1, 1, 3);
+        }
+        ++row;
+    };
+    auto addAll = [&](QGridLayout* grid, const std::vector<FormRow>& rows) {
+        for (const FormRow& r : rows)
+            add(grid, r);
+    };
+    add(left, {m_Ids.id, form.idCaption, m_IdEdit, m_Ids.idLabel});
+    addAll(left, form.belowId);
+    add(left, {m_Ids.first, "First Name", m_First, m_Ids.firstLabel});
+    add(left, {m_Ids.family, "Family Name", m_Family, m_Ids.familyLabel});
+    add(left, {m_Ids.sex, "Sex", m_SexCombo, m_Ids.sexLabel});
+    auto* birth = new QGroupBox(DlgText(t, "group_birth", "Birth date"), this);
+    auto* birthGrid = FormGrid();
+    birthGrid->setColumnStretch(1, 0);
+    birthGrid->setColumnStretch(4, 1);
+    birth->setLayout(birthGrid);
+    AddDateBoxes(birthGrid, 0, 0, m_DaySpin, m_MonthSpin, m_YearSpin, m_Ids.birthLabel, m_Ids.birthLabel >= 0);
+    birthGrid->addWidget(Label(this, DlgText(t, m_Ids.age, "Age")), 0, 3);
+    birthGrid->addWidget(m_AgeLabel, 1, 3);
+    left->addWidget(birth, row++, 0, 1, 4);
+    addAll(left, form.belowBirth);
+    if (form.personalAtTop)
+        left->setRowStretch(row, 1);
+    columns->addWidget(personal);
+
+    auto* address = new QGroupBox(this);
+    QGridLayout* right = FormGrid();
+    address->setLayout(right);
+    row = 0;
+    add(right, {m_Ids.address, "Address", m_AddressEdit});
+    add(right, {m_Ids.zip, "Zip Code", m_ZipEdit});
+    add(right, {m_Ids.city, "City", m_CityEdit});
+    add(right, {m_Ids.state, "State / Province", m_StateEdit});
+    add(right, {m_Ids.phone, "Phone", m_PhoneEdit});
+    addAll(right, form.belowPhone);
+    add(right, {m_Ids.email, "e-mail", m_EmailEdit});
+    right->setRowStretch(row, 1);
+    columns->addWidget(address);
+    layout->addLayout(columns);
+    layout->addLayout(OkCancelRow(this, t));
 }
 
 void CPersonDlg::ShowMembers()
@@ -143,7 +225,17 @@ BOOL CPersonDlg::OnInitDialog()
             ok->setEnabled(false);
         MessageBox(ResText(kStrRecordNotRead), MB_OK | MB_ICONEXCLAMATION);
     }
+    if (m_pEditor->IsEditing())
+        setWindowTitle(ResText(m_Ids.editTitle));
+    FillLists();
+    ShowMembers();
     return TRUE;
+}
+
+int CPersonDlg::EditStored(int id)
+{
+    m_pEditor->SetEditedId(id);
+    return DoModal();
 }
 
 void CPersonDlg::OnOK()
@@ -159,31 +251,14 @@ void CPersonDlg::OnOK()
 
 // ---- Patient editor ---------------------------------------------------------------------------
 
-namespace {
-
-QGridLayout* FormGrid()
-{
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(6);
-    grid->setColumnStretch(1, 1);
-    return grid;
-}
-
-}  // namespace
-
 CNewPatientDlg::CNewPatientDlg(QWidget* parent, const QString& name)
     : CPersonDlg(IDD_NEW_PATIENT, parent, &m_Editor,
                  Ids{1086, 1071, 1072, 1087, 1162, 1114, 1164, 1089, 1091, 1219, 1220, 1047, 1092, 1093, 1099,
-                     1100, 1101, 1102, 1103, kStrPatientMale, kStrPatientFemale})
+                     1100, 1101, 1102, 1103, kStrPatientMale, kStrPatientFemale, 25, kStrPatientInformation})
 {
     const UINT t = IDD_NEW_PATIENT;
     m_Editor.SetName(name);
     BuildCommonControls();
-    m_CityEdit = Edit(this, 1220, 25);
-    m_StateEdit = Edit(this, 1047, 25);
-    m_CityEdit->setMinimumWidth(190);
-    m_StateEdit->setMinimumWidth(190);
     m_Nationality = Edit(this, 1090, 20);
     m_Insurance = Edit(this, 1832, CPatientEditor::kInsuranceLimit);
     m_Fax = Edit(this, 1096, 15);
@@ -192,82 +267,20 @@ CNewPatientDlg::CNewPatientDlg(QWidget* parent, const QString& name)
     m_ProfessionCombo->setMinimumWidth(180);
     QPushButton* add = Button(this, 1095, DlgText(t, 1095, "Add"));
     connect(add, &QPushButton::clicked, this, [this] { OnAddProfession(); });
-
-    auto* layout = new QVBoxLayout(this);
-    QLabel* note = Label(this,
-                         DlgText(t, "label_note",
-                                 "All fields in red are required. A new Patient will not be created unless "
-                                 "you fill all the required fields."));
-    note->setWordWrap(true);
-    layout->addWidget(note);
-
-    auto* columns = new QHBoxLayout;
-    auto* personal = new QGroupBox(this);
-    QGridLayout* left = FormGrid();
-    personal->setLayout(left);
-    int row = 0;
-    auto pair = [&](QGridLayout* grid, int r, int labelId, const char* fallback, QWidget* field, int redId = -1) {
-        grid->addWidget(Label(this, DlgText(t, labelId, fallback), redId, redId >= 0), r, 0);
-        grid->addWidget(field, r, 1, 1, 3);
-    };
-    pair(left, row++, 1086, "Patient ID (must be unique)", m_IdEdit, 1099);
-    pair(left, row++, 1071, "First Name", m_First, 1100);
-    pair(left, row++, 1072, "Family Name", m_Family, 1101);
-    pair(left, row++, 1087, "Sex", m_SexCombo, 1102);
-    auto* birth = new QGroupBox(DlgText(t, "group_birth", "Birth date"), this);
-    auto* birthGrid = FormGrid();
-    birthGrid->setColumnStretch(1, 0);
-    birthGrid->setColumnStretch(4, 1);
-    birth->setLayout(birthGrid);
-    AddDateBoxes(birthGrid, 0, 0, m_DaySpin, m_MonthSpin, m_YearSpin, 1103, true);
-    birthGrid->addWidget(Label(this, DlgText(t, 1089, "Age")), 0, 3);
-    birthGrid->addWidget(m_AgeLabel, 1, 3);
-    left->addWidget(birth, row++, 0, 1, 4);
-    pair(left, row++, 1090, "Nationality", m_Nationality);
-    pair(left, row++, 1832, "Insurance company", m_Insurance);
-    left->addWidget(Label(this, DlgText(t, 1084, "Profession")), row, 0);
-    left->addWidget(m_ProfessionCombo, row, 1, 1, 2);
-    left->addWidget(add, row++, 3);
-    columns->addWidget(personal);
-
-    auto* address = new QGroupBox(this);
-    QGridLayout* right = FormGrid();
-    address->setLayout(right);
-    row = 0;
-    pair(right, row++, 1091, "Address", m_AddressEdit);
-    pair(right, row++, 1219, "Zip Code", m_ZipEdit);
-    pair(right, row++, 1220, "City", m_CityEdit);
-    pair(right, row++, 1047, "State / Province", m_StateEdit);
-    pair(right, row++, 1092, "Phone", m_PhoneEdit);
-    pair(right, row++, 1096, "Fax", m_Fax);
-    pair(right, row++, 1093, "e-mail", m_EmailEdit);
-    right->setRowStretch(row, 1);
-    columns->addWidget(address);
-    layout->addLayout(columns);
-    layout->addLayout(OkCancelRow(this, t));
+    LayOut({"All fields in red are required. A new Patient will not be created unless you fill all the required "
+            "fields.",
+            "Patient ID (must be unique)",
+            {},
+            {{1090, "Nationality", m_Nationality},
+             {1832, "Insurance company", m_Insurance},
+             {1084, "Profession", m_ProfessionCombo, -1, add}},
+            false,
+            {{1096, "Fax", m_Fax}}});
 }
 
-int CNewPatientDlg::EditPatient(int id)
+void CNewPatientDlg::FillLists()
 {
-    m_Editor.SetEditedId(id);
-    return DoModal();
-}
-
-void CNewPatientDlg::FillProfessionCombo()
-{
-    m_ProfessionCombo->clear();
-    for (const auto& entry : m_Editor.m_Professions.Entries())
-        m_ProfessionCombo->addItem(entry.text, entry.data);
-}
-
-BOOL CNewPatientDlg::OnInitDialog()
-{
-    CPersonDlg::OnInitDialog();
-    if (m_Editor.IsEditing())
-        setWindowTitle(ResText(kStrPatientInformation));
-    FillProfessionCombo();
-    ShowMembers();
-    return TRUE;
+    FillCombo(m_ProfessionCombo, m_Editor.m_Professions);
 }
 
 void CNewPatientDlg::ShowMembers()
@@ -303,7 +316,7 @@ void CNewPatientDlg::OnAddProfession()
         ReportStatementFailure(e);
     }
     m_Editor.SelectProfession();
-    FillProfessionCombo();
+    FillLists();
     ShowMembers();
 }
 
@@ -312,84 +325,31 @@ void CNewPatientDlg::OnAddProfession()
 CNewOperatorDlg::CNewOperatorDlg(QWidget* parent)
     : CPersonDlg(IDD_NEW_OPERATOR, parent, &m_Editor,
                  Ids{1085, 1072, 1073, 1075, 1119, 1123, 1121, 1082, 1166, 1221, 1222, 1223, 1165, 1081, 1263,
-                     1100, 1103, -1, -1, kStrOperatorMale, kStrOperatorFemale})
+                     1100, 1103, -1, -1, kStrOperatorMale, kStrOperatorFemale, 30, kStrAttendantInformation})
 {
-    const UINT t = IDD_NEW_OPERATOR;
     BuildCommonControls();
-    m_CityEdit = Edit(this, 1222, 30);
-    m_StateEdit = Edit(this, 1223, 30);
-    m_CityEdit->setMinimumWidth(190);
-    m_StateEdit->setMinimumWidth(190);
     m_TitleCombo = new QComboBox(this);
     SetControlId(m_TitleCombo, 1076);
-
-    auto* layout = new QVBoxLayout(this);
-    QLabel* note = Label(this,
-                         DlgText(t, "label_note",
-                                 "All fields in red are required. A new Attendant will not be created unless "
-                                 "you fill all the required fields."));
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    auto* columns = new QHBoxLayout;
-    auto* personal = new QGroupBox(this);
-    QGridLayout* left = FormGrid();
-    personal->setLayout(left);
-    int row = 0;
-    auto pair = [&](QGridLayout* grid, int r, int labelId, const char* fallback, QWidget* field, int redId = -1) {
-        grid->addWidget(Label(this, DlgText(t, labelId, fallback), redId, redId >= 0), r, 0);
-        grid->addWidget(field, r, 1, 1, 3);
-    };
-    pair(left, row++, 1085, "Attendant ID (must be unique)", m_IdEdit, 1263);
-    pair(left, row++, 1076, "Title", m_TitleCombo);
-    pair(left, row++, 1072, "First Name", m_First, 1100);
-    pair(left, row++, 1073, "Family Name", m_Family, 1103);
-    pair(left, row++, 1075, "Sex", m_SexCombo);
-    auto* birth = new QGroupBox(DlgText(t, "group_birth", "Birth date"), this);
-    auto* birthGrid = FormGrid();
-    birthGrid->setColumnStretch(1, 0);
-    birthGrid->setColumnStretch(4, 1);
-    birth->setLayout(birthGrid);
-    AddDateBoxes(birthGrid, 0, 0, m_DaySpin, m_MonthSpin, m_YearSpin);
-    birthGrid->addWidget(Label(this, DlgText(t, 1082, "Age")), 0, 3);
-    birthGrid->addWidget(m_AgeLabel, 1, 3);
-    left->addWidget(birth, row++, 0, 1, 4);
-    left->setRowStretch(row, 1);
-    columns->addWidget(personal);
-
-    auto* address = new QGroupBox(this);
-    QGridLayout* right = FormGrid();
-    address->setLayout(right);
-    row = 0;
-    pair(right, row++, 1166, "Address", m_AddressEdit);
-    pair(right, row++, 1221, "Zip Code", m_ZipEdit);
-    pair(right, row++, 1222, "City", m_CityEdit);
-    pair(right, row++, 1223, "State / Province", m_StateEdit);
-    pair(right, row++, 1165, "Phone", m_PhoneEdit);
-    pair(right, row++, 1081, "e-mail", m_EmailEdit);
-    right->setRowStretch(row, 1);
-    columns->addWidget(address);
-    layout->addLayout(columns);
-    layout->addLayout(OkCancelRow(this, t));
+    LayOut({"All fields in red are required. A new Attendant will not be created unless you fill all the required "
+            "fields.",
+            "Attendant ID (must be unique)",
+            {{1076, "Title", m_TitleCombo}},
+            {},
+            true,
+            {}});
     m_IdEdit->setToolTip(ResText(kStrAttendantIdHint));
-}
-
-int CNewOperatorDlg::EditOperator(int id)
-{
-    m_Editor.SetEditedId(id);
-    return DoModal();
 }
 
 BOOL CNewOperatorDlg::OnInitDialog()
 {
     CPersonDlg::OnInitDialog();
-    if (m_Editor.IsEditing())
-        setWindowTitle(ResText(kStrAttendantInformation));
-    m_TitleCombo->clear();
-    for (const auto& entry : m_Editor.m_Titles.Entries())
-        m_TitleCombo->addItem(entry.text, entry.data);
-    ShowMembers();
     m_IdEdit->setToolTip(ResText(kStrAttendantIdHint));
     return TRUE;
+}
+
+void CNewOperatorDlg::FillLists()
+{
+    FillCombo(m_TitleCombo, m_Editor.m_Titles);
 }
 
 void CNewOperatorDlg::ShowMembers()

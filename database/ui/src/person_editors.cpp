@@ -59,6 +59,17 @@ bool WithdrawPendingEntry(CZaveDatabase& database, const QString& entryId)
     }
 }
 
+namespace {
+
+// The other rows with that id text (the edited row aside).
+int CountOthers(CZaveDatabase* db, const char* statement, const QString& idText, int editedId)
+{
+    const StatementResult result = db->Execute(QString::fromLatin1(statement), {idText, editedId});
+    return result.rows.empty() || result.rows.front().isEmpty() ? 0 : result.rows.front().front().toInt();
+}
+
+}  // namespace
+
 // ---- Shared rules -----------------------------------------------------------------------------
 
 void CPersonEditor::UpdateAge(const QDate& today)
@@ -112,6 +123,12 @@ std::optional<EditorRefusal> CPersonEditor::CheckLimits()
             return EditorRefusal{DateControl(r.field), IntegerRangeText(r.low, r.high)};
     }
     return std::nullopt;
+}
+
+void CPersonEditor::ThrowUnread(const char* whose, const char* statement) const
+{
+    throw CDBException(QStringLiteral("The %1's record %2 could not be read").arg(QLatin1String(whose)).arg(m_EditedId),
+                       QString::fromLatin1(statement), -1);
 }
 
 void CPersonEditor::TakeBirthDate(const QDateTime& birth, const QDate& today)
@@ -181,7 +198,7 @@ std::optional<EditorRefusal> CPersonEditor::Save()
     // The id text names one person: the New Study dialog finds the edited person by it.
     if (!m_Edit || m_IdText != m_LoadedIdText) {
         try {
-            if (CountOthersWithId(m_IdText) > 0)
+            if (CountOthers(m_pDatabase, CountWithIdStatement(), m_IdText, m_Edit ? m_EditedId : 0) > 0)
                 return EditorRefusal{IdControl(), message};
         } catch (const CDBException& e) {
             zave::log::Warning(QStringLiteral("%1: %2").arg(e.m_strStatement, e.m_strError).toStdString());
@@ -200,13 +217,92 @@ std::optional<EditorRefusal> CPersonEditor::Save()
 
 namespace {
 
-int CountOthers(CZaveDatabase* db, const char* statement, const QString& idText, int editedId)
+// Reads the names of a list table anew into the list (sorted; the data is the row id), with
+// nothing selected.
+template <class Recordset>
+void FillNames(CZaveDatabase* db, CSortedList<int>& list, int& index)
 {
-    const StatementResult result = db->Execute(QString::fromLatin1(statement), {idText, editedId});
-    return result.rows.empty() || result.rows.front().isEmpty() ? 0 : result.rows.front().front().toInt();
+    list.Clear();
+    index = -1;
+    if (!db)
+        return;
+    Recordset rs(db);
+    rs.OpenAll();
+    for (; !rs.IsEOF(); rs.MoveNext())
+        list.Add(rs.GetNameField(), rs.GetRecordId());
+}
+
+// Selects the first entry that begins with the text (ignoring case) and shows its name;
+// nothing changes when none does.
+void SelectPrefix(const CSortedList<int>& list, const QString& text, int& index, QString& shown)
+{
+    const int found = list.FindPrefix(text);
+    if (found >= 0) {
+        index = found;
+        shown = list.At(found).text;
+    }
+}
+
+// The stored person's record; false when it could not be read.
+template <class Recordset, class Record>
+bool ReadStored(CZaveDatabase* db, int id, BOOL (Recordset::*read)(int, Record*), Record* record)
+{
+    if (!db)
+        return false;
+    Recordset rs(db);
+    return (rs.*read)(id, record);
+}
+
+// Writes the record over the stored person's when `edit`, else as a new person whose refused
+// insert is kept under *pendingEntry. 1 when written.
+template <class Recordset, class Record>
+int WriteStored(CZaveDatabase* db, Record& record, BOOL edit, int editedId, int (Recordset::*update)(const Record*),
+                int (Recordset::*insert)(const Record*, QString*), QString* pendingEntry)
+{
+    if (!db)
+        return 0;
+    Recordset rs(db);
+    if (edit) {
+        record.id = editedId;
+        return (rs.*update)(&record);
+    }
+    return (rs.*insert)(&record, pendingEntry);
 }
 
 }  // namespace
+
+template <class Record>
+void CPersonEditor::TakeRecord(const Record& record, const QString& idText)
+{
+    m_FirstName = record.firstName;
+    m_FamilyName = record.familyName;
+    m_IdText = idText;
+    m_LoadedIdText = idText;
+    m_Address = record.address;
+    m_City = record.city;
+    m_State = record.state;
+    m_ZipCode = record.zipCode;
+    m_Email = record.email;
+    TakeBirthDate(record.birthDate, m_Today);
+    m_Sex = record.sex;
+    m_Phone = record.phone;
+}
+
+template <class Record>
+void CPersonEditor::PutRecord(Record& record, QString& idText, const QDate& birth) const
+{
+    record.firstName = m_FirstName;
+    record.familyName = m_FamilyName;
+    idText = m_IdText;
+    record.address = m_Address;
+    record.zipCode = m_ZipCode;
+    record.city = m_City;
+    record.state = m_State;
+    record.email = m_Email;
+    record.sex = m_Sex;
+    record.phone = m_Phone;
+    record.birthDate = QDateTime(birth, QTime(0, 0));
+}
 
 // ---- Patients ---------------------------------------------------------------------------------
 
@@ -237,89 +333,37 @@ int CPatientEditor::DateControl(DateField field) const
 
 void CPatientEditor::FillProfessions()
 {
-    m_Professions.Clear();
-    m_ProfessionIndex = -1;
-    if (!m_pDatabase)
-        return;
-    CDB_ProfessionsNames rs(m_pDatabase);
-    rs.OpenAll();
-    for (; !rs.IsEOF(); rs.MoveNext())
-        m_Professions.Add(rs.GetNameField(), rs.GetRecordId());
+    FillNames<CDB_ProfessionsNames>(m_pDatabase, m_Professions, m_ProfessionIndex);
 }
 
 void CPatientEditor::SelectProfession()
 {
-    const int index = m_Professions.FindPrefix(m_Profession);
-    if (index >= 0) {
-        m_ProfessionIndex = index;
-        m_Profession = m_Professions.At(index).text;
-    }
+    SelectPrefix(m_Professions, m_Profession, m_ProfessionIndex, m_Profession);
 }
 
 void CPatientEditor::Load()
 {
     TPatientData p;
-    BOOL read = FALSE;
-    if (m_pDatabase) {
-        CDB_Pacientes rs(m_pDatabase);
-        read = rs.GetPatientData2(m_EditedId, &p);
-    }
-    m_FirstName = p.firstName;
-    m_FamilyName = p.familyName;
-    m_IdText = p.patientId;
-    m_LoadedIdText = p.patientId;
-    m_Address = p.address;
-    m_City = p.city;
-    m_State = p.state;
-    m_ZipCode = p.zipCode;
-    m_Email = p.email;
-    m_Fax = p.fax;
-    TakeBirthDate(p.birthDate, m_Today);
+    const bool read = ReadStored(m_pDatabase, m_EditedId, &CDB_Pacientes::GetPatientData2, &p);
+    TakeRecord(p, p.patientId);
     m_Nationality = p.nationality;
     m_Insurance = p.insurance;
-    m_Sex = p.sex;
-    m_Phone = p.phone;
-    const int index = m_Professions.FindPrefix(p.profession);
-    if (index >= 0) {
-        m_ProfessionIndex = index;
-        m_Profession = m_Professions.At(index).text;
-    }
+    m_Fax = p.fax;
+    SelectPrefix(m_Professions, p.profession, m_ProfessionIndex, m_Profession);
     if (!read)
-        throw CDBException(QStringLiteral("The patient's record %1 could not be read").arg(m_EditedId),
-                           QStringLiteral("GetPatientData2"), -1);
-}
-
-int CPatientEditor::CountOthersWithId(const QString& idText)
-{
-    return CountOthers(m_pDatabase, "CountPatientsWithDni", idText, m_Edit ? m_EditedId : 0);
+        ThrowUnread("patient", "GetPatientData2");
 }
 
 int CPatientEditor::Write(const QDate& birth, QString* pendingEntry)
 {
-    if (!m_pDatabase)
-        return 0;
     TPatientData p;
-    p.firstName = m_FirstName;
-    p.familyName = m_FamilyName;
-    p.patientId = m_IdText;
-    p.address = m_Address;
-    p.zipCode = m_ZipCode;
-    p.city = m_City;
-    p.state = m_State;
-    p.email = m_Email;
-    p.fax = m_Fax;
-    p.birthDate = QDateTime(birth, QTime(0, 0));
+    PutRecord(p, p.patientId, birth);
     p.nationality = m_Nationality;
     p.insurance = m_Insurance;
-    p.sex = m_Sex;
-    p.phone = m_Phone;
+    p.fax = m_Fax;
     p.professionId = m_Professions.IsValid(m_ProfessionIndex) ? m_Professions.At(m_ProfessionIndex).data : 0;
-    CDB_Pacientes rs(m_pDatabase);
-    if (m_Edit) {
-        p.id = m_EditedId;
-        return rs.UpdatePatient(&p);
-    }
-    return rs.InsertPatient(&p, pendingEntry);
+    return WriteStored(m_pDatabase, p, m_Edit, m_EditedId, &CDB_Pacientes::UpdatePatient, &CDB_Pacientes::InsertPatient,
+                       pendingEntry);
 }
 
 // ---- Attendants -------------------------------------------------------------------------------
@@ -342,14 +386,7 @@ int COperatorEditor::DateControl(DateField field) const
 
 void COperatorEditor::FillTitles()
 {
-    m_Titles.Clear();
-    m_TitleIndex = -1;
-    if (!m_pDatabase)
-        return;
-    CDB_titleNames rs(m_pDatabase);
-    rs.OpenAll();
-    for (; !rs.IsEOF(); rs.MoveNext())
-        m_Titles.Add(rs.GetNameField(), rs.GetRecordId());
+    FillNames<CDB_titleNames>(m_pDatabase, m_Titles, m_TitleIndex);
     // A new attendant starts with the first title.
     if (m_Titles.Count() > 0) {
         m_TitleIndex = 0;
@@ -359,88 +396,46 @@ void COperatorEditor::FillTitles()
 
 void COperatorEditor::SelectTitle()
 {
-    const int index = m_Titles.FindPrefix(m_Title);
-    if (index >= 0) {
-        m_TitleIndex = index;
-        m_Title = m_Titles.At(index).text;
-    }
+    SelectPrefix(m_Titles, m_Title, m_TitleIndex, m_Title);
 }
 
 void COperatorEditor::Load()
 {
     TOperatorData p;
-    BOOL read = FALSE;
-    if (m_pDatabase) {
-        CDB_Operadores rs(m_pDatabase);
-        read = rs.GetOperatorData(m_EditedId, &p);
-    }
-    m_FirstName = p.firstName;
-    m_FamilyName = p.familyName;
-    m_IdText = p.attendantId;
-    m_LoadedIdText = p.attendantId;
-    m_Address = p.address;
-    m_City = p.city;
-    m_State = p.state;
-    m_ZipCode = p.zipCode;
-    TakeBirthDate(p.birthDate, m_Today);
-    m_Sex = p.sex;
-    m_Email = p.email;
-    m_Phone = p.phone;
+    const bool read = ReadStored(m_pDatabase, m_EditedId, &CDB_Operadores::GetOperatorData, &p);
+    TakeRecord(p, p.attendantId);
     // An attendant stored without a title keeps none: OK writes back what was read.
     if (p.title.isEmpty()) {
         m_TitleIndex = -1;
         m_Title.clear();
     }
-    const int index = m_Titles.FindPrefix(p.title);
-    if (index >= 0) {
-        m_TitleIndex = index;
-        m_Title = m_Titles.At(index).text;
-    }
+    SelectPrefix(m_Titles, p.title, m_TitleIndex, m_Title);
     if (!read)
-        throw CDBException(QStringLiteral("The attendant's record %1 could not be read").arg(m_EditedId),
-                           QStringLiteral("GetOperatorData"), -1);
-}
-
-int COperatorEditor::CountOthersWithId(const QString& idText)
-{
-    return CountOthers(m_pDatabase, "CountOperatorsWithDni", idText, m_Edit ? m_EditedId : 0);
+        ThrowUnread("attendant", "GetOperatorData");
 }
 
 int COperatorEditor::Write(const QDate& birth, QString* pendingEntry)
 {
-    if (!m_pDatabase)
-        return 0;
     TOperatorData p;
-    p.firstName = m_FirstName;
-    p.familyName = m_FamilyName;
-    p.attendantId = m_IdText;
-    p.address = m_Address;
-    p.city = m_City;
-    p.zipCode = m_ZipCode;
-    p.state = m_State;
-    p.email = m_Email;
-    p.sex = m_Sex;
-    p.phone = m_Phone;
-    p.birthDate = QDateTime(birth, QTime(0, 0));
+    PutRecord(p, p.attendantId, birth);
     if (m_Titles.IsValid(m_TitleIndex)) {
         p.titleId = m_Titles.At(m_TitleIndex).data;
         p.title = m_Titles.At(m_TitleIndex).text;
     }
-    CDB_Operadores rs(m_pDatabase);
-    if (m_Edit) {
-        p.id = m_EditedId;
-        return rs.UpdateOperator(&p);
-    }
-    return rs.InsertOperator(&p, pendingEntry);
+    return WriteStored(m_pDatabase, p, m_Edit, m_EditedId, &CDB_Operadores::UpdateOperator,
+                       &CDB_Operadores::InsertOperator, pendingEntry);
 }
 
 // ---- Searches ---------------------------------------------------------------------------------
 
 namespace {
 
-template <class Recordset>
-std::vector<PersonRow> Rows(Recordset& rs)
+// The rows of a name list; `open` runs its statement.
+template <class Recordset, class Open>
+std::vector<PersonRow> Rows(CZaveDatabase* database, Open open)
 {
+    Recordset rs(database);
+    open(rs);
     std::vector<PersonRow> rows;
     for (; !rs.IsEOF(); rs.MoveNext())
         rows.push_back({rs.GetRecordId(), rs.GetDniField(), rs.GetNameField()});
@@ -452,30 +447,24 @@ std::vector<PersonRow> Rows(Recordset& rs)
 
 std::vector<PersonRow> ListPatients(CZaveDatabase* database)
 {
-    CDB_PatientsNames rs(database);
-    rs.GetPatientsNames();
-    return Rows(rs);
+    return Rows<CDB_PatientsNames>(database, [](CDB_PatientsNames& rs) { rs.GetPatientsNames(); });
 }
 
 std::vector<PersonRow> SearchPatients(CZaveDatabase* database, const QString& first, const QString& family,
                                       const QString& id)
 {
-    CDB_PatientsNames rs(database);
-    rs.GetPatientsFiltered(first, family, id);
-    return Rows(rs);
+    return Rows<CDB_PatientsNames>(database,
+                                   [&](CDB_PatientsNames& rs) { rs.GetPatientsFiltered(first, family, id); });
 }
 
 std::vector<PersonRow> ListOperators(CZaveDatabase* database)
 {
-    CDB_operatorNames rs(database);
-    rs.GetOperatorsNames();
-    return Rows(rs);
+    return Rows<CDB_operatorNames>(database, [](CDB_operatorNames& rs) { rs.GetOperatorsNames(); });
 }
 
 std::vector<PersonRow> SearchOperators(CZaveDatabase* database, const QString& first, const QString& family,
                                        const QString& id)
 {
-    CDB_operatorNames rs(database);
-    rs.GetOperatorsFiltered(first, family, id);
-    return Rows(rs);
+    return Rows<CDB_operatorNames>(database,
+                                   [&](CDB_operatorNames& rs) { rs.GetOperatorsFiltered(first, family, id); });
 }

@@ -114,15 +114,15 @@ FrameMatch BonteData(int speedTenths, int grade)
     };
 }
 
-std::string Kip(const std::string& command)
+std::string KipCommand(const std::string& command)
 {
     return zave::devices::KipFrame(1, command);
 }
 
-const Wire kKip{[] { return Exactly(Kip("GO")); },
-                [](int grade) { return Exactly(Kip(zave::devices::KipValueCommand('E', grade / 100.0f))); },
-                [](int speed) { return Exactly(Kip(zave::devices::KipValueCommand('V', speed / 100.0f))); },
-                [] { return Exactly(Kip("ST")); }};
+const Wire kKip{[] { return Exactly(KipCommand("GO")); },
+                [](int grade) { return Exactly(KipCommand(zave::devices::KipValueCommand('E', grade / 100.0f))); },
+                [](int speed) { return Exactly(KipCommand(zave::devices::KipValueCommand('V', speed / 100.0f))); },
+                [] { return Exactly(KipCommand("ST")); }};
 const Wire kTrackMaster{
     [] { return Exactly("\xA1"); },
     [](int grade) { return Exactly("\xA4" + zave::devices::TrackMasterDigits(grade / 100)); },

@@ -16,7 +16,7 @@ using namespace zave::devices::testing;
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values)
+std::string FrameBytes(std::initializer_list<int> values)
 {
     std::string bytes;
     for (int v : values)
@@ -88,18 +88,18 @@ TEST_F(SenderTreadmill, DigistressRepeatsItsFrameUntilTheStopFrame)
 
     CTreadmill_Digistress running(Context());
     EXPECT_TRUE(running.Start());
-    EXPECT_TRUE(HasFrame(device, Bytes({0xA0, 0, 0})));
+    EXPECT_TRUE(HasFrame(device, FrameBytes({0xA0, 0, 0})));
     EXPECT_TRUE(running.SetSpeed(5.0f));
     EXPECT_TRUE(running.SetGrade(2.5f));
-    EXPECT_TRUE(HasFrame(device, Bytes({0xA0, 0x4B, 0x05})));
+    EXPECT_TRUE(HasFrame(device, FrameBytes({0xA0, 0x4B, 0x05})));
     EXPECT_TRUE(running.SetSpeed(17.1f));  // 256.5: held at the byte's top, not wrapped to 0
-    EXPECT_TRUE(HasFrame(device, Bytes({0xA0, 0xFF, 0x05})));
+    EXPECT_TRUE(HasFrame(device, FrameBytes({0xA0, 0xFF, 0x05})));
     EXPECT_TRUE(running.Stop());
     EXPECT_FALSE(running.IsPortOpen());
     EXPECT_TRUE(FramesStopped(device));
     const auto frames = device.Frames();
-    EXPECT_EQ(frames.back().bytes, Bytes({0xAA, 0xFF, 0x05}));  // the stop frame, once, last
-    EXPECT_EQ(CountFrames(device, Bytes({0xAA, 0xFF, 0x05})), 1u);
+    EXPECT_EQ(frames.back().bytes, FrameBytes({0xAA, 0xFF, 0x05}));  // the stop frame, once, last
+    EXPECT_EQ(CountFrames(device, FrameBytes({0xAA, 0xFF, 0x05})), 1u);
     for (const sim::Frame& frame : frames)
         EXPECT_TRUE(frame.valid) << sim::Hex(frame.bytes);
 }
@@ -113,7 +113,7 @@ TEST_F(SenderTreadmill, DigistressForceGradeSetsTheValuesAndStops)
     ASSERT_TRUE(driver.SetSpeed(6.0f));
     EXPECT_TRUE(driver.ForceGrade(1.0f));
     EXPECT_TRUE(FramesStopped(device));
-    EXPECT_EQ(device.Frames().back().bytes, Bytes({0xAA, 0x00, 0x02}));
+    EXPECT_EQ(device.Frames().back().bytes, FrameBytes({0xAA, 0x00, 0x02}));
 }
 
 TEST_F(SenderTreadmill, DigistressSendsEveryTenMilliseconds)
@@ -139,21 +139,21 @@ TEST_F(SenderTreadmill, IndiaSendsTheLastCommandsValue)
     const termios line = device.LineSettings();
     EXPECT_EQ(cfgetospeed(&line), B4800);
     EXPECT_TRUE(driver.Start());
-    EXPECT_TRUE(HasFrame(device, Bytes({0xA0, 0x00})));  // start, with the speed field
+    EXPECT_TRUE(HasFrame(device, FrameBytes({0xA0, 0x00})));  // start, with the speed field
     EXPECT_TRUE(driver.SetSpeed(5.0f));
-    EXPECT_TRUE(HasFrame(device, Bytes({0xA3, 0x32})));
+    EXPECT_TRUE(HasFrame(device, FrameBytes({0xA3, 0x32})));
     EXPECT_TRUE(driver.SetGrade(2.0f));
-    EXPECT_TRUE(HasFrame(device, Bytes({0xA4, 0x02})));
+    EXPECT_TRUE(HasFrame(device, FrameBytes({0xA4, 0x02})));
     EXPECT_TRUE(driver.SetGrade(-2.0f));  // held at 0, not sent as 0xFE
-    EXPECT_TRUE(HasFrame(device, Bytes({0xA4, 0x00})));
+    EXPECT_TRUE(HasFrame(device, FrameBytes({0xA4, 0x00})));
     EXPECT_TRUE(driver.SetSpeed(30.0f));
-    EXPECT_TRUE(HasFrame(device, Bytes({0xA3, 0xFF})));
+    EXPECT_TRUE(HasFrame(device, FrameBytes({0xA3, 0xFF})));
     EXPECT_FLOAT_EQ(driver.GetGrade(), -1.0f);  // the speed was the last command
 
     EXPECT_TRUE(driver.Stop());
     EXPECT_TRUE(driver.IsPortOpen());
     EXPECT_TRUE(FramesStopped(device));
-    EXPECT_EQ(device.Frames().back().bytes, Bytes({0xA3, 0x00}));  // the belt brought to speed 0
+    EXPECT_EQ(device.Frames().back().bytes, FrameBytes({0xA3, 0x00}));  // the belt brought to speed 0
     for (const sim::Frame& frame : device.Frames())
         EXPECT_TRUE(frame.valid) << sim::Hex(frame.bytes);
 }
@@ -167,7 +167,7 @@ TEST_F(SenderTreadmill, IndiaStopAndTheDestructorEndTheLoopAGradeRestarted)
     ASSERT_TRUE(driver->Stop());
     // The device control's stop path sends grade 0 right after the stop: the loop runs again.
     ASSERT_TRUE(driver->ForceGrade(7.0f));
-    EXPECT_TRUE(HasFrame(device, Bytes({0xA4, 0x00})));
+    EXPECT_TRUE(HasFrame(device, FrameBytes({0xA4, 0x00})));
     EXPECT_TRUE(driver->Stop());  // not running, and still the loop ends
     EXPECT_TRUE(FramesStopped(device));
 
@@ -212,13 +212,13 @@ TEST_F(SenderTreadmill, IndiaRunsAtItsOwnTimings)
     CTreadmill_India driver(context);
     ASSERT_TRUE(driver.Start());
     ASSERT_TRUE(driver.SetSpeed(4.0f));
-    EXPECT_TRUE(HasFrame(device, Bytes({0xA3, 0x28})));
+    EXPECT_TRUE(HasFrame(device, FrameBytes({0xA3, 0x28})));
     device.ClearFrames();
     clock.Arm();
     const auto stopping = std::chrono::steady_clock::now();
     EXPECT_TRUE(driver.Stop());
     EXPECT_GE(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(300));
     EXPECT_TRUE(FramesStopped(device));
-    EXPECT_GE(CountFrames(device, Bytes({0xA3, 0x00})), 2u);  // the belt heard speed 0 for a while
-    EXPECT_EQ(device.Frames().back().bytes, Bytes({0xA3, 0x00}));
+    EXPECT_GE(CountFrames(device, FrameBytes({0xA3, 0x00})), 2u);  // the belt heard speed 0 for a while
+    EXPECT_EQ(device.Frames().back().bytes, FrameBytes({0xA3, 0x00}));
 }

@@ -24,7 +24,7 @@ private:
     zave::MemoryStream inner_;
 };
 
-std::string NewClass(std::string_view name, int schema = 1)
+std::string NewClassRecord(std::string_view name, int schema = 1)
 {
     return Bytes({0xFF, 0xFF, schema, 0, static_cast<int>(name.size()), 0}) + std::string(name);
 }
@@ -34,7 +34,7 @@ const std::string kEmptyLists = std::string(12, '\0');  // the six counts of an 
 
 std::string NestedHolders(int depth)
 {
-    std::string bytes = NewClass("CTestHolder") + kEmptyLists;
+    std::string bytes = NewClassRecord("CTestHolder") + kEmptyLists;
     for (int i = 1; i < depth; ++i) {
         bytes += Bytes({0x01, 0x80}) + kEmptyLists;
     }
@@ -77,31 +77,31 @@ TEST(ArchiveErrors, DamagedInputEndsInArchiveError)
         {"truncated tag", Bytes({0xFF}), kObject, Cause::endOfFile, 0},
         {"truncated class name", Bytes({0xFF, 0xFF, 1, 0, 9, 0, 'C', 'T'}), kObject, Cause::endOfFile, 6},
         {"empty class name", Bytes({0xFF, 0xFF, 1, 0, 0, 0}), kObject, Cause::badClass, 0},
-        {"class name too long", NewClass(std::string(64, 'A')), kObject, Cause::badClass, 0},
-        {"unknown class", NewClass("CNope") + kZone, kObject, Cause::badClass, 0,
+        {"class name too long", NewClassRecord(std::string(64, 'A')), kObject, Cause::badClass, 0},
+        {"unknown class", NewClassRecord("CNope") + kZone, kObject, Cause::badClass, 0,
          "unknown class \"CNope\" at byte 0"},
-        {"unprintable class name", NewClass("C\x01\""), kObject, Cause::badClass, 0,
+        {"unprintable class name", NewClassRecord("C\x01\""), kObject, Cause::badClass, 0,
          "unknown class \"C\\x01\\x22\" at byte 0"},
-        {"wrong schema", NewClass("CTestZone", 2) + kZone, kObject, Cause::badSchema, 0,
+        {"wrong schema", NewClassRecord("CTestZone", 2) + kZone, kObject, Cause::badSchema, 0,
          "class CTestZone with schema 2 (this program reads schema 1) at byte 0"},
-        {"class without a default constructor", NewClass("CTestFixed") + Bytes({1, 0, 0, 0}), kObject,
+        {"class without a default constructor", NewClassRecord("CTestFixed") + Bytes({1, 0, 0, 0}), kObject,
          Cause::badClass, 0, "class CTestFixed cannot be created at byte 0"},
-        {"truncated object", NewClass("CTestZone") + Bytes({1, 0, 0, 0, 2}), kObject, Cause::endOfFile, 19},
+        {"truncated object", NewClassRecord("CTestZone") + Bytes({1, 0, 0, 0, 2}), kObject, Cause::endOfFile, 19},
         {"reference to nothing", Bytes({3, 0}), kObject, Cause::badIndex, 0},
         {"class reference to nothing", Bytes({5, 0x80}), kObject, Cause::badIndex, 0},
         {"class reference 0", Bytes({0, 0x80}), kObject, Cause::badIndex, 0},
         {"long reference to nothing", Bytes({0xFF, 0x7F, 0, 0, 1, 0}), kObject, Cause::badIndex, 0},
-        {"reference that names a class", NewClass("CTestZone") + kZone + Bytes({1, 0}), kTwoObjects,
+        {"reference that names a class", NewClassRecord("CTestZone") + kZone + Bytes({1, 0}), kTwoObjects,
          Cause::badIndex, 23},
-        {"class reference that names an object", NewClass("CTestZone") + kZone + Bytes({2, 0x80}),
+        {"class reference that names an object", NewClassRecord("CTestZone") + kZone + Bytes({2, 0x80}),
          kTwoObjects, Cause::badIndex, 23},
-        {"object that contains itself", NewClass("CTestHolder") + Bytes({0, 0, 1, 0, 2, 0}), kHolder,
+        {"object that contains itself", NewClassRecord("CTestHolder") + Bytes({0, 0, 1, 0, 2, 0}), kHolder,
          Cause::badIndex, 21, "reference 2 names an object that is still being read at byte 21"},
-        {"wrong class in a typed array", NewClass("CTestHolder") + Bytes({1, 0}) + NewClass("CTestItem"),
+        {"wrong class in a typed array", NewClassRecord("CTestHolder") + Bytes({1, 0}) + NewClassRecord("CTestItem"),
          kHolder, Cause::badClass, 19},
-        {"wrong class demanded", NewClass("CTestZone") + kZone, kHolder, Cause::badClass, 0},
+        {"wrong class demanded", NewClassRecord("CTestZone") + kZone, kHolder, Cause::badClass, 0},
         {"objects nested too deep", NestedHolders(CArchive::kMaxObjectDepth + 1), kHolder, Cause::tooDeep,
-         NewClass("CTestHolder").size() + 12 + (CArchive::kMaxObjectDepth - 1) * 14},
+         NewClassRecord("CTestHolder").size() + 12 + (CArchive::kMaxObjectDepth - 1) * 14},
         {"string longer than the input", Bytes({5, 'a', 'b'}), kString, Cause::badLength, 0,
          "string needs 5 bytes but only 2 remain at byte 0"},
         {"huge string", Bytes({0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x0F, 'a'}), kString, Cause::badLength, 0},
@@ -164,7 +164,7 @@ TEST(ArchiveErrors, NestingUpToTheLimitIsRead)
 TEST(ArchiveErrors, AnArrayThatFailsHalfwayLeavesTheOldContent)
 {
     std::vector<std::shared_ptr<CTestZone>> zones = {std::make_shared<CTestZone>(1, 1)};
-    const std::string bytes = Bytes({2, 0}) + NewClass("CTestZone") + kZone + Bytes({1, 0x80, 1});
+    const std::string bytes = Bytes({2, 0}) + NewClassRecord("CTestZone") + kZone + Bytes({1, 0x80, 1});
     CArchive ar(bytes);
     EXPECT_THROW(zave::SerializeArray(ar, zones), ArchiveError);
     ASSERT_EQ(zones.size(), 1u);

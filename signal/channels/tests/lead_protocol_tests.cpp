@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values)
+std::string RawBytes(std::initializer_list<int> values)
 {
     std::string bytes;
     for (int v : values)
@@ -56,14 +56,14 @@ std::shared_ptr<CChannelDescriptor> Channel(const std::string& name, SHORT proto
 
 // Letter 'B', speed 25, name "P", id 1, channels "" (id -1) and "X" (id 1), index list 2, 5.
 const std::string kProtocolBytes =
-    Bytes({0xFF, 0xFF, 1, 0, 9, 0}) + "CProtocol" + "B" + Bytes({25, 0, 1}) + "P" + Bytes({1, 0}) +
-    Bytes({2, 0}) +  // two descriptors
-    Bytes({0xFF, 0xFF, 1, 0, 18, 0}) + "CChannelDescriptor" +
-    Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF}) +
-    Bytes({0x03, 0x80}) +  // class reference to CChannelDescriptor (index 3)
-    Bytes({1}) + "X" + Bytes({1}) + "X" + Bytes({1}) + "X" +
-    Bytes({0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0}) +
-    Bytes({2, 0, 2, 0, 5, 0});  // the channel index list
+    RawBytes({0xFF, 0xFF, 1, 0, 9, 0}) + "CProtocol" + "B" + RawBytes({25, 0, 1}) + "P" + RawBytes({1, 0}) +
+    RawBytes({2, 0}) +  // two descriptors
+    RawBytes({0xFF, 0xFF, 1, 0, 18, 0}) + "CChannelDescriptor" +
+    RawBytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF}) +
+    RawBytes({0x03, 0x80}) +  // class reference to CChannelDescriptor (index 3)
+    RawBytes({1}) + "X" + RawBytes({1}) + "X" + RawBytes({1}) + "X" +
+    RawBytes({0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0}) +
+    RawBytes({2, 0, 2, 0, 5, 0});  // the channel index list
 
 TEST(LeadProtocol, ArchivesLetterSpeedNameIdChannelsAndIndexList)
 {
@@ -113,12 +113,12 @@ TEST(LeadProtocol, NewProtocolAndChannelCount)
 
 TEST(LeadProtocolsFile, ANullChannelOrProtocolIsRefused)
 {
-    const std::string bytes = Bytes({1, 0}) + kProtocolBytes;
+    const std::string bytes = RawBytes({1, 0}) + kProtocolBytes;
     // One protocol whose one channel is the null object, with an empty index list.
-    const std::string nullChannel = Bytes({1, 0}) + Bytes({0xFF, 0xFF, 1, 0, 9, 0}) + "CProtocol" + "B" +
-                                    Bytes({25, 0, 1}) + "P" + Bytes({1, 0, 1, 0, 0, 0, 0, 0});
+    const std::string nullChannel = RawBytes({1, 0}) + RawBytes({0xFF, 0xFF, 1, 0, 9, 0}) + "CProtocol" + "B" +
+                                    RawBytes({25, 0, 1}) + "P" + RawBytes({1, 0, 1, 0, 0, 0, 0, 0});
     EXPECT_THROW(zave::scan::LoadLeadProtocols(nullChannel), zave::ArchiveError);
-    EXPECT_THROW(zave::scan::LoadLeadProtocols(Bytes({1, 0, 0, 0})), zave::ArchiveError);
+    EXPECT_THROW(zave::scan::LoadLeadProtocols(RawBytes({1, 0, 0, 0})), zave::ArchiveError);
     EXPECT_THROW(zave::scan::LoadLeadProtocols(bytes + "x"), zave::ArchiveError);
     EXPECT_EQ(zave::scan::LoadLeadProtocols(bytes).size(), 1u);
 }

@@ -141,7 +141,10 @@ protected:
     void DoFieldExchange(CFieldExchange& fx) override;
 
 private:
-    BOOL ReadStageFilesOf(int studyId, TStudyData& study, ISamplerBlocks* sampler, bool compact);
+    // What a study's signal rows name: one full-frame file (only the first row is read), or
+    // stage files, compact or full-frame, joined in row order with their frames counted.
+    enum class SignalFiles { One, CompactStages, FullStages };
+    BOOL LoadSignal(int studyId, TStudyData& study, ISamplerBlocks* sampler, SignalFiles files);
     BOOL HandOver(TStudyData& study, signal_file::StudySignalLoad& load, ISamplerBlocks* sampler);
 };
 

@@ -93,6 +93,15 @@ private:
     void SetError(DWORD code) { lastError_ = code; }
     void SetErrorFromErrno(int err);
     bool BeginOnOpenPort();
+    // A setting of the open port, kept by `keep`; FALSE, with nothing kept, on a closed port.
+    template <class Keep>
+    BOOL KeepSetting(Keep keep)
+    {
+        if (!BeginOnOpenPort())
+            return FALSE;
+        keep();
+        return TRUE;
+    }
     bool ReadLineSettings(termios& line);
     void Wake();
 

@@ -15,6 +15,7 @@ class SenderThread;
 
 class COneWayTreadmill : public CKipTreadmill {
 public:
+    // Ends the loop and releases the port; the make's destructor stops the treadmill first.
     ~COneWayTreadmill() override;
 
     void OnReceive(const char* data, int length) override;
@@ -24,6 +25,7 @@ public:
     float GetSpeed() override;
     float GetGrade() override;
     BOOL ParseReply(KipReply* reply) override;
+    std::string DeviceKind() const override { return kind_; }
 
     virtual std::string BuildFrame(WORD command, short speed, short grade) = 0;
     virtual void OpenPortWith(PortSettings settings);
@@ -31,7 +33,13 @@ public:
     virtual void SenderLoop();
 
 protected:
-    COneWayTreadmill(const zave::devices::DriverContext& context, WORD command, short speed, short grade);
+    // Opens the configured port at once at the make's rate; a port that cannot be opened is
+    // reported. The command and values are those the first frame holds.
+    COneWayTreadmill(const zave::devices::DriverContext& context, const char* kind, DWORD baudRate, WORD command,
+                     short speed, short grade);
+
+    // Runs the loop (again) with the stop flag down; the caller holds the sender's lifecycle lock.
+    void RunLoop();
 
     std::mutex valuesLock_;  // guards the values, the command, the stop flag and each frame
     short grade_;
@@ -41,4 +49,7 @@ protected:
     int portNumber_ = -1;
     std::unique_ptr<zave::devices::PendingFrames> frames_;  // under valuesLock_
     std::unique_ptr<zave::devices::SenderThread> sender_;
+
+private:
+    const char* kind_;
 };

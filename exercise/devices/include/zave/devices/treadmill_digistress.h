@@ -6,7 +6,6 @@
 
 class CTreadmill_Digistress : public COneWayTreadmill {
 public:
-    // Opens the configured port at once; a port that cannot be opened is reported.
     explicit CTreadmill_Digistress(const zave::devices::DriverContext& context = {});
     ~CTreadmill_Digistress() override;
 
@@ -18,7 +17,6 @@ public:
     BOOL Start() override;
     // Sends the stop frame once, ends the loop and releases the port.
     BOOL Stop() override;
-    std::string DeviceKind() const override { return "Digistress"; }
 
     std::string BuildFrame(WORD command, short speed, short grade) override;
 

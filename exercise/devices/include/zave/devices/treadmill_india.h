@@ -6,7 +6,6 @@
 
 class CTreadmill_India : public COneWayTreadmill {
 public:
-    // Opens the configured port at once; a port that cannot be opened is reported.
     explicit CTreadmill_India(const zave::devices::DriverContext& context = {});
     ~CTreadmill_India() override;
 
@@ -19,11 +18,9 @@ public:
     BOOL Start() override;
     // When running: speed 0 for a moment. Always: ends and joins a running loop.
     BOOL Stop() override;
-    std::string DeviceKind() const override { return "India"; }
 
     std::string BuildFrame(WORD command, short speed, short grade) override;
 
 private:
     void SetCommand(WORD command, short speed, short grade);
-    void EnsureLoop();
 };

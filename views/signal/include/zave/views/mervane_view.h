@@ -34,6 +34,9 @@ class CPtvDlg;
 
 class CMervaneView : public CView, public SignalPane {
 public:
+    // The update hint the review sends when only the review's page changed: the live sweep
+    // keeps its picture.
+    static constexpr LPARAM kReviewOnlyHint = 5;
     // Logical units across the whole screen and down the client area.
     static constexpr LONG kScreenWidthUnits = 20000;
     static constexpr LONG kClientHeightUnits = 19000;

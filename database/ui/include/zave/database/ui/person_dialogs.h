@@ -45,11 +45,38 @@ protected:
         int id, first, family, sex, day, month, year, age, address, zip, city, state, phone, email;
         int idLabel, firstLabel, familyLabel, sexLabel, birthLabel;  // the labels drawn in red
         UINT maleString, femaleString;
+        int placeLimit;  // of the city and the state
+        UINT editTitle;  // the title over a stored person
+    };
+    // A row of the form: the caption (its id in the template and its English text), its red id
+    // when it marks a required field, the field beside it and a button after the field.
+    struct FormRow {
+        int captionId;
+        const char* caption;
+        QWidget* field;
+        int redId = -1;
+        QWidget* button = nullptr;
+    };
+    // What one editor adds to the form both share: its note and id caption, and its own rows
+    // below the id and the birth date (the personal column) and below the phone (the address
+    // column).
+    struct Form {
+        const char* note;
+        const char* idCaption;
+        std::vector<FormRow> belowId;
+        std::vector<FormRow> belowBirth;
+        bool personalAtTop;  // the personal column keeps its rows at the top
+        std::vector<FormRow> belowPhone;
     };
     CPersonDlg(UINT templateId, QWidget* parent, CPersonEditor* editor, const Ids& ids);
 
-    // Builds the boxes both share; the derived dialog adds its own and lays them out.
+    // Runs the editor on the stored person with that row id; IDOK when it was written.
+    int EditStored(int id);
+    // Builds the boxes both share; the derived dialog adds its own, then lays the form out.
     void BuildCommonControls();
+    void LayOut(const Form& form);
+    // Fills the editor's own lists from its members.
+    virtual void FillLists() = 0;
     // Writes the members into the controls, and reads them back; reading checks the limits
     // and shows the first value the editor does not accept (false then).
     virtual void ShowMembers();
@@ -73,20 +100,18 @@ public:
     explicit CNewPatientDlg(QWidget* parent = nullptr, const QString& name = QString());
 
     // Runs the editor on the stored patient with that row id; IDOK when it was written.
-    int EditPatient(int id);
+    int EditPatient(int id) { return EditStored(id); }
     // The patient ID text, readable after the run.
     QString GetPatientId() const { return m_Editor.m_IdText; }
     CPatientEditor& Editor() { return m_Editor; }
 
-    BOOL OnInitDialog() override;
-
 protected:
+    void FillLists() override;
     void ShowMembers() override;
     void TakeControls() override;
 
 private:
     void OnAddProfession();
-    void FillProfessionCombo();
 
     CPatientEditor m_Editor;
     QLineEdit *m_Nationality = nullptr, *m_Insurance = nullptr, *m_Fax = nullptr;
@@ -97,13 +122,14 @@ class CNewOperatorDlg : public CPersonDlg {
 public:
     explicit CNewOperatorDlg(QWidget* parent = nullptr);
 
-    int EditOperator(int id);
+    int EditOperator(int id) { return EditStored(id); }
     QString GetOperatorId() const { return m_Editor.m_IdText; }
     COperatorEditor& Editor() { return m_Editor; }
 
     BOOL OnInitDialog() override;
 
 protected:
+    void FillLists() override;
     void ShowMembers() override;
     void TakeControls() override;
 

@@ -101,13 +101,21 @@ protected:
     virtual UINT InsertErrorString() const = 0;
     virtual int IdControl() const = 0;
     virtual int DateControl(DateField field) const = 0;
-    // Other rows with that id text (the edited row aside).
-    virtual int CountOthersWithId(const QString& idText) = 0;
+    // The statement that counts the rows with an id text, the edited row aside.
+    virtual const char* CountWithIdStatement() const = 0;
     // 1 when written; an insert keeps its refused statement under *pendingEntry.
     virtual int Write(const QDate& birth, QString* pendingEntry) = 0;
     // A possible birth date the person may still not have: nothing when it will do.
     virtual std::optional<EditorRefusal> CheckBirthDate(const QDate& /*birth*/) { return std::nullopt; }
+    // The stored person could not be read: what reaches the caller.
+    [[noreturn]] void ThrowUnread(const char* whose, const char* statement) const;
     void TakeBirthDate(const QDateTime& birth, const QDate& today);
+    // The members a patient's and an attendant's record both hold, read from one and written
+    // into one; `idText` is the record's id text.
+    template <class Record>
+    void TakeRecord(const Record& record, const QString& idText);
+    template <class Record>
+    void PutRecord(Record& record, QString& idText, const QDate& birth) const;
     QDate BirthDate() const { return QDate(m_Year, m_Month, m_Day); }
 
     CZaveDatabase* m_pDatabase;
@@ -149,7 +157,7 @@ protected:
     UINT InsertErrorString() const override;
     int IdControl() const override { return 1086; }
     int DateControl(DateField field) const override;
-    int CountOthersWithId(const QString& idText) override;
+    const char* CountWithIdStatement() const override { return "CountPatientsWithDni"; }
     int Write(const QDate& birth, QString* pendingEntry) override;
     // A patient's age sets the test's target rate: the date boxes start on today, which is
     // never taken as a birth date, nor a day after it.
@@ -177,7 +185,7 @@ protected:
     UINT InsertErrorString() const override;
     int IdControl() const override { return 1085; }
     int DateControl(DateField field) const override;
-    int CountOthersWithId(const QString& idText) override;
+    const char* CountWithIdStatement() const override { return "CountOperatorsWithDni"; }
     int Write(const QDate& birth, QString* pendingEntry) override;
 };
 
