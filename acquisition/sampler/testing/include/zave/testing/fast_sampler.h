@@ -1,8 +1,9 @@
 #pragma once
 // The sampler with a fast test signal (libOrviloFast.so beside the test program): the real
-// sampler and acquisition, playing the stored ECG 12.5 times faster than real time. A
-// program-level test that waits for signal but does not depend on real time registers it in
-// its data root before the program starts; the program keeps a valid registration it finds.
+// sampler and acquisition, playing the stored ECG 12.5 times faster than real time (in real
+// time in a sanitizer's build, which could not keep up). A program-level test that waits for
+// signal but does not depend on real time registers it in its data root before the program
+// starts; the program keeps a valid registration it finds.
 // A test links zave_fast_sampler, which also builds the server.
 
 #include <string>
