@@ -208,7 +208,7 @@ void CPrintMenuEcgDlg::BuildWindow()
     auto* configLayout = new QGridLayout(configs);
     m_Protocol = new QLabel(DlgText(t, kProtocolText, "Protocol"), configs);
     SetControlId(m_Protocol, kProtocolText);
-    m_Generate = button(kGenerateButton, "Generar menu", &CPrintMenuEcgDlg::OnGenerateMenu);
+    m_Generate = button(kGenerateButton, "Generate Menu", &CPrintMenuEcgDlg::OnGenerateMenu);
     m_List = new QComboBox(configs);
     SetControlId(m_List, kConfigList);
     m_List->setMinimumContentsLength(14);
