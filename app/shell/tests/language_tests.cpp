@@ -123,6 +123,9 @@ const std::set<int> kOpeners = {
     1285,        // the findings' new tag
     1197,        // New Institution
     1470,        // the print menu's Format Options
+    1161,        // the print preview's Setup and Print Setup
+    1510, 1511, 1512, 1513, 1514, 1548, 1549,  // the report's dialogs on the print preview
+    32825,       // the tag list's Add
 };
 
 class Language : public FastSignalFixture, public ::testing::WithParamInterface<const char*> {
@@ -156,11 +159,14 @@ protected:
         SeeWhatCame(before, open, name);
     }
 
-    // Clicks the buttons of a modal dialog that open another one; each dialog it opens is seen
-    // and cancelled, its messages are read, a window it leaves open is seen and closed.
-    void OpenInner(QWidget* dialog)
+    // Clicks the buttons of a dialog or window that open another dialog, each button once for
+    // each title and one level deep; each dialog it opens is seen and cancelled, its messages
+    // are read, a window it leaves open is seen and closed.
+    void OpenInner(QWidget* dialog, const QString& outer)
     {
-        const QString outer = QStringLiteral("dialog ") + dialog->windowTitle();
+        if (openingInner)
+            return;
+        openingInner = true;
         // The answers of the outer dialogs wait while a button's dialog is open.
         answerDialogs->stop();
         const QPointer<QWidget> alive(dialog);
@@ -168,7 +174,8 @@ protected:
             if (!alive)
                 break;
             const int id = zave::docview::GetControlId(button);
-            if (!kOpeners.count(id) || !button->isEnabled() || !button->isVisibleTo(dialog))
+            if (!kOpeners.count(id) || !button->isEnabled() || !button->isVisibleTo(dialog) ||
+                !openedInner.emplace(dialog->windowTitle(), id).second)
                 continue;
             const QString name = outer + QStringLiteral(" > ") +
                                  (button->text().isEmpty() ? QString::number(id) : Normalized(button->text()));
@@ -194,6 +201,7 @@ protected:
             SeeWhatCame(before, open, name);
         }
         answerDialogs->start(50);
+        openingInner = false;
     }
 
     // Qt's own file, font and print dialogs speak Qt's language, not the libraries'.
@@ -215,12 +223,19 @@ protected:
         // and closed too.
         for (int round = 0; round < 5; ++round) {
             bool closed = false;
+            // A button of one window may close others: each is checked before it is used.
+            std::vector<QPointer<QWidget>> tops;
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->isVisible() && !open.count(top) && !qobject_cast<QMenu*>(top)) {
-                    Inspect(top, QStringLiteral("window after ") + name);
+                tops.emplace_back(top);
+            for (const QPointer<QWidget>& top : tops) {
+                if (!top || !top->isVisible() || open.count(top) || qobject_cast<QMenu*>(top))
+                    continue;
+                Inspect(top, QStringLiteral("window after ") + name);
+                OpenInner(top, QStringLiteral("window ") + top->windowTitle());
+                if (top)
                     top->close();
-                    closed = true;
-                }
+                closed = true;
+            }
             if (!closed)
                 break;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -249,7 +264,8 @@ protected:
     std::unique_ptr<LanguageCheck> check;
     std::set<QString> faults;
     QPointer<QWidget> lastDialog;
-    std::set<QString> openedInner;
+    std::set<std::pair<QString, int>> openedInner;
+    bool openingInner = false;
 };
 
 TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
@@ -286,8 +302,7 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
         lastDialog = dialog;
         Inspect(dialog, QStringLiteral("dialog ") + dialog->windowTitle());
         // The dialogs its buttons open, seen once for each dialog.
-        if (openedInner.insert(dialog->windowTitle()).second)
-            OpenInner(dialog);
+        OpenInner(dialog, QStringLiteral("dialog ") + dialog->windowTitle());
     };
     Start(name.c_str());
     ASSERT_NE(frame, nullptr);
