@@ -122,7 +122,7 @@ const std::set<int> kOpeners = {
     1095,        // the patient information's professions
     1285,        // the findings' new tag
     1197,        // New Institution
-    1470,        // the print menu's Format Options
+    1451, 1470,  // the print menu's Generate Menu (the new configuration's name) and Format Options
     1161,        // the print preview's Setup and Print Setup
     1510, 1511, 1512, 1513, 1514, 1548, 1549,  // the report's dialogs on the print preview
     32825,       // the tag list's Add
