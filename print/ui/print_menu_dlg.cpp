@@ -1,6 +1,7 @@
 #include "zave/print/ui/print_menu_dlg.h"
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/docview/app.h"
 #include "zave/widgets/small_dialogs.h"
 #include "zave/widgets/ui_text.h"
@@ -207,7 +208,7 @@ void CPrintMenuEcgDlg::BuildWindow()
     auto* configLayout = new QGridLayout(configs);
     m_Protocol = new QLabel(DlgText(t, kProtocolText, "Protocol"), configs);
     SetControlId(m_Protocol, kProtocolText);
-    m_Generate = button(kGenerateButton, "Generar menu", &CPrintMenuEcgDlg::OnGenerateMenu);
+    m_Generate = button(kGenerateButton, "Generate Menu", &CPrintMenuEcgDlg::OnGenerateMenu);
     m_List = new QComboBox(configs);
     SetControlId(m_List, kConfigList);
     m_List->setMinimumContentsLength(14);
@@ -372,7 +373,7 @@ void CPrintMenuEcgDlg::Show(const PrintMenuScreen& screen)
             m_List->addItem(QString::fromStdString(name));
         m_List->setCurrentIndex(screen.selectedConfig);
     }
-    m_Protocol->setText(QString::fromStdString(screen.protocol));
+    m_Protocol->setText(QString::fromStdString(zave::stage_names::ProtocolDisplayName(screen.protocol)));
     ShowPageCount(screen.pageCount);
 }
 
@@ -489,8 +490,10 @@ void CPrintConfigNewName::FillProtocols()
     std::vector<std::string> sorted = m_Protocols;
     std::sort(sorted.begin(), sorted.end());
     m_Combo->clear();
+    // Each protocol is shown by its name in the chosen language and chosen by its stored name.
     for (const std::string& name : sorted)
-        m_Combo->addItem(QString::fromStdString(name));
+        m_Combo->addItem(QString::fromStdString(zave::stage_names::ProtocolDisplayName(name)),
+                         QString::fromStdString(name));
     m_Combo->setCurrentIndex(sorted.empty() ? -1 : 0);
 }
 
@@ -498,7 +501,7 @@ int CPrintConfigNewName::DoModal() { return exec() == QDialog::Accepted ? IDOK :
 
 void CPrintConfigNewName::OnOK()
 {
-    m_Protocol = m_Combo->currentText().toStdString();
+    m_Protocol = m_Combo->currentData().toString().toStdString();
     if (m_Edit->text().isEmpty()) {
         AfxMessageBox(ResString(kEmptyNameText).toStdString(), MB_OK);
         FillProtocols();

@@ -9,6 +9,7 @@
 #include "zave/document/confirm_mark_dlg.h"
 #include "zave/document/item_dialogs.h"
 #include "zave/docview/command.h"
+#include "zave/docview/wnd.h"
 #include "zave/exercise/ergo_bar_rules.h"
 #include "zave/exercise/ui/blood_pressure_dlg.h"
 #include "zave/exercise/ui/next_stage_dlg.h"
@@ -32,9 +33,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -56,7 +60,9 @@ const QStringList kShared = {
     "METs", "MET", "Kgm/min", "ml/min*Kg", "km/h", "V'O2\n(METs)", "V'O2\n(ml/min*Kg)",
     // Names: the program, the operating systems of the first-run question, the review mode,
     // the window functions of the late-potential set-up, the late-potential dialog's caption.
-    "ZAVE", "XP", "VISTA", "Full Disclosure", "Blackman", "Hamming", "LPA",
+    "ZAVE", "XP", "VISTA", "Full Disclosure", "Blackman", "Hamming", "Hanning", "LPA",
+    // The identifier column of the patient and attendant searches.
+    "ID",
     // The late-potential recording's commands, named alike in every language.
     "START PTV", "STOP PTV",
     // Words spelt alike in English, Spanish and Portuguese.
@@ -104,6 +110,24 @@ const std::map<UINT, const char*> kNotRun = {
     {kOpenStudy, "run after the walk: it replaces the recorded study"},
 };
 
+// Buttons of a dialog that open another dialog or window: the walk clicks each once, sees
+// what it opens and cancels that. Buttons that print, delete, save, quit or open a file
+// dialog are not among them.
+const std::set<int> kOpeners = {
+    1097, 1098,  // the new study's New Patient and New Attendant
+    1118, 1119,  // its patient and attendant searches
+    1010, 1009,  // a protocol set-up's Create Protocol and Save As: the name prompt
+    1650,        // the treadmill ramp's editor
+    1562,        // the late-potential analysis' set-up
+    1095,        // the patient information's professions
+    1285,        // the findings' new tag
+    1197,        // New Institution
+    1451, 1470,  // the print menu's Generate Menu (the new configuration's name) and Format Options
+    1161,        // the print preview's Setup and Print Setup
+    1510, 1511, 1512, 1513, 1514, 1548, 1549,  // the report's dialogs on the print preview
+    32825,       // the tag list's Add
+};
+
 class Language : public FastSignalFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void Inspect(QWidget* window, const QString& name)
@@ -115,17 +139,81 @@ protected:
 
     static QString Normalized(const QString& text) { return LanguageCheck::Normalize(text); }
 
+    static std::set<QWidget*> OpenWindows()
+    {
+        std::set<QWidget*> open;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                open.insert(top);
+        return open;
+    }
+
     // Runs a command as the menu or a bar sends it: the modal dialogs it opens are seen and
     // answered (seeDialog), its messages are read, and a window it leaves open is seen and closed.
     void Run(UINT command, const QString& name)
     {
         const std::size_t before = app->messages.size();
-        std::set<QWidget*> open;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible())
-                open.insert(top);
+        const std::set<QWidget*> open = OpenWindows();
         frame->OnCommand(command);
         QCoreApplication::processEvents();
+        SeeWhatCame(before, open, name);
+    }
+
+    // Clicks the buttons of a dialog or window that open another dialog, each button once for
+    // each title and one level deep; each dialog it opens is seen and cancelled, its messages
+    // are read, a window it leaves open is seen and closed.
+    void OpenInner(QWidget* dialog, const QString& outer)
+    {
+        if (openingInner)
+            return;
+        openingInner = true;
+        // The answers of the outer dialogs wait while a button's dialog is open.
+        answerDialogs->stop();
+        const QPointer<QWidget> alive(dialog);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (!alive)
+                break;
+            const int id = zave::docview::GetControlId(button);
+            if (!kOpeners.count(id) || !button->isEnabled() || !button->isVisibleTo(dialog) ||
+                !openedInner.emplace(dialog->windowTitle(), id).second)
+                continue;
+            const QString name = outer + QStringLiteral(" > ") +
+                                 (button->text().isEmpty() ? QString::number(id) : Normalized(button->text()));
+            const std::size_t before = app->messages.size();
+            const std::set<QWidget*> open = OpenWindows();
+            std::set<QWidget*> seen;
+            QTimer cancel;
+            QObject::connect(&cancel, &QTimer::timeout, [&] {
+                QWidget* inner = QApplication::activeModalWidget();
+                if (!inner || inner == dialog)
+                    return;
+                if (seen.insert(inner).second && !IsQtDialog(inner))
+                    Inspect(inner, QStringLiteral("dialog ") + inner->windowTitle() + QStringLiteral(" from ") + name);
+                if (auto* asked = qobject_cast<QDialog*>(inner))
+                    asked->reject();
+                else
+                    inner->close();
+            });
+            cancel.start(20);
+            button->click();
+            cancel.stop();
+            QCoreApplication::processEvents();
+            SeeWhatCame(before, open, name);
+        }
+        answerDialogs->start(50);
+        openingInner = false;
+    }
+
+    // Qt's own file, font and print dialogs speak Qt's language, not the libraries'.
+    static bool IsQtDialog(QWidget* dialog)
+    {
+        return qobject_cast<QFileDialog*>(dialog) || qobject_cast<QPrintDialog*>(dialog) ||
+               qobject_cast<QPageSetupDialog*>(dialog) || qobject_cast<QFontDialog*>(dialog);
+    }
+
+    // The messages shown since `before`, and the windows opened besides `open`, which are closed.
+    void SeeWhatCame(std::size_t before, const std::set<QWidget*>& open, const QString& name)
+    {
         for (std::size_t i = before; i < app->messages.size(); ++i) {
             const QString text = QString::fromStdString(app->messages[i]);
             if (!check->Accepts(text))
@@ -135,12 +223,19 @@ protected:
         // and closed too.
         for (int round = 0; round < 5; ++round) {
             bool closed = false;
+            // A button of one window may close others: each is checked before it is used.
+            std::vector<QPointer<QWidget>> tops;
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->isVisible() && !open.count(top) && !qobject_cast<QMenu*>(top)) {
-                    Inspect(top, QStringLiteral("window after ") + name);
+                tops.emplace_back(top);
+            for (const QPointer<QWidget>& top : tops) {
+                if (!top || !top->isVisible() || open.count(top) || qobject_cast<QMenu*>(top))
+                    continue;
+                Inspect(top, QStringLiteral("window after ") + name);
+                OpenInner(top, QStringLiteral("window ") + top->windowTitle());
+                if (top)
                     top->close();
-                    closed = true;
-                }
+                closed = true;
+            }
             if (!closed)
                 break;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -169,6 +264,8 @@ protected:
     std::unique_ptr<LanguageCheck> check;
     std::set<QString> faults;
     QPointer<QWidget> lastDialog;
+    std::set<std::pair<QString, int>> openedInner;
+    bool openingInner = false;
 };
 
 TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
@@ -198,13 +295,14 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
         // Qt's own file and print dialogs speak Qt's language, not the libraries'; they are
         // left with Cancel, as a dialog that refuses OK is.
         auto* asked = qobject_cast<QDialog*>(dialog);
-        if (asked && (qobject_cast<QFileDialog*>(dialog) || qobject_cast<QPrintDialog*>(dialog) ||
-                      qobject_cast<QPageSetupDialog*>(dialog) || dialog == lastDialog)) {
+        if (asked && (IsQtDialog(dialog) || dialog == lastDialog)) {
             asked->reject();
             return;
         }
         lastDialog = dialog;
         Inspect(dialog, QStringLiteral("dialog ") + dialog->windowTitle());
+        // The dialogs its buttons open, seen once for each dialog.
+        OpenInner(dialog, QStringLiteral("dialog ") + dialog->windowTitle());
     };
     Start(name.c_str());
     ASSERT_NE(frame, nullptr);

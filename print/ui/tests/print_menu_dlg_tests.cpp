@@ -172,3 +172,32 @@ TEST_F(PrintMenuWindow, GenerateAsksForTheNameOfTheNewConfiguration)
     EXPECT_EQ(list->currentText(), QStringLiteral("Mi_menu"));
     EXPECT_EQ(study.lastConfig, "Mi_menu");
 }
+
+// The ramp protocol is offered by its English name, while the new configuration and the study
+// keep the name the protocol is stored under.
+TEST_F(PrintMenuWindow, TheNewConfigurationShowsTheRampProtocolByItsNameAndKeepsItsKey)
+{
+    study.protocolName = "Protocolo Rampa";
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CPrintConfigNewName*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        auto* protocols = FindControl<QComboBox>(dialog, CPrintConfigNewName::kProtocolList);
+        ASSERT_NE(protocols, nullptr);
+        ASSERT_EQ(protocols->count(), 1);
+        EXPECT_EQ(protocols->currentText(), QStringLiteral("Ramp protocol"));
+        FindControl<QLineEdit>(dialog, CPrintConfigNewName::kNameEdit)->setText(QStringLiteral("Ramp"));
+        Click(dialog, IDOK);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    Click(&menu, CPrintMenuEcgDlg::kGenerateButton);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(study.lastProtocol, "Protocolo Rampa");
+    EXPECT_EQ(study.GetPrintJobState().printProtocolName, "Protocolo Rampa");
+    CPrintMenuControl stored;
+    stored.SetConfigName("Ramp");
+    EXPECT_EQ(stored.LoadConfig().ProtocolName, "Protocolo Rampa");
+    EXPECT_EQ(FindControl<QLabel>(&menu, CPrintMenuEcgDlg::kProtocolText)->text(), QStringLiteral("Ramp protocol"));
+}

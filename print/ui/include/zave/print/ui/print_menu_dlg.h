@@ -109,7 +109,8 @@ public:
     static constexpr int kProtocolList = 1522;
     static constexpr int kMaxNameLength = 20;
 
-    // The protocols offered, the first of them (as sorted) chosen.
+    // The protocols offered by their stored names, each shown by its name in the chosen language;
+    // the first of them (as sorted) chosen.
     CPrintConfigNewName(std::vector<std::string> protocols, QWidget* parent = nullptr);
 
     // IDOK or IDCANCEL.
