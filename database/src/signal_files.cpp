@@ -424,8 +424,10 @@ void CDB_DataEstudios::DeleteSignalFiles(int studyId)
     Close();
 }
 
-void CDB_DataEstudios::RemoveSignalFiles(const std::vector<QString>& names, const std::function<void()>& afterEach)
+std::vector<QString> CDB_DataEstudios::RemoveSignalFiles(const std::vector<QString>& names,
+                                                         const std::function<void()>& afterEach)
 {
+    std::vector<QString> stayed;
     const QString dataDir = ReadDataDirSetting();
     for (const QString& name : names) {
         if (!IsSignalFileName(name))
@@ -437,15 +439,19 @@ void CDB_DataEstudios::RemoveSignalFiles(const std::vector<QString>& names, cons
                 continue;
         } catch (const CDBException& e) {
             zave::log::Warning("the signal file " + name.toStdString() + " stays: " + e.m_strError.toStdString());
+            stayed.push_back(name + QStringLiteral(": ") + e.m_strError);
             continue;
         }
         std::error_code ec;
         fs::remove(SignalFilePath(dataDir, name), ec);
-        if (ec)
+        if (ec) {
             zave::log::Warning("the signal file " + name.toStdString() + " could not be removed: " + ec.message());
+            stayed.push_back(name + QStringLiteral(": ") + QString::fromStdString(ec.message()));
+        }
         if (afterEach)
             afterEach();
     }
+    return stayed;
 }
 
 int CDB_DataEstudios::FindStageOfFile(int fileNumber, int studyId)

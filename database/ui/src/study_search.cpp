@@ -143,7 +143,7 @@ BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, IS
     return signal.ReadStageFiles(studyId, study, sampler);
 }
 
-bool DeleteStoredStudy(CZaveDatabase* database, int studyId, QString* why)
+bool DeleteStoredStudy(CZaveDatabase* database, int studyId, QString* why, QString* leftover)
 {
     // The names first: once the rows are gone nothing tells which files were the study's.
     std::vector<QString> files;
@@ -161,6 +161,8 @@ bool DeleteStoredStudy(CZaveDatabase* database, int studyId, QString* why)
             *why = rows.m_strDeleteError;
         return false;
     }
-    CDB_DataEstudios(database).RemoveSignalFiles(files);
+    const std::vector<QString> stayed = CDB_DataEstudios(database).RemoveSignalFiles(files);
+    if (leftover)
+        *leftover = QStringList(stayed.begin(), stayed.end()).join(u'\n');
     return true;
 }

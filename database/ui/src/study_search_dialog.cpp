@@ -313,9 +313,13 @@ void CSearchTest::OnDeleteStudy()
     const int study = SelectedRowStudy();
     if (study >= 0 && m_pDatabase) {
         QString refused;
-        if (!DeleteStoredStudy(m_pDatabase, study, &refused))
+        QString leftover;
+        if (!DeleteStoredStudy(m_pDatabase, study, &refused, &leftover))
             MessageBox(QString::fromStdString(FormatResourceString(kStrStudyNotDeleted, refused.toStdString().c_str())),
                        MB_OK | MB_ICONSTOP);
+        else if (!leftover.isEmpty())
+            MessageBox(QString::fromStdString(FormatResourceString(kStrStudyFilesLeft, leftover.toStdString().c_str())),
+                       MB_OK | MB_ICONEXCLAMATION);
     }
     OnSearch();
 }

@@ -322,6 +322,24 @@ TEST_P(StudySearchTest, StoredStudyIsReadBackWithItsSignalAndDeleted)
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
     TStudyData gone;
     EXPECT_FALSE(LoadStoredStudy(&db_, id, gone, &untouched));
+
+    // A signal file that cannot be removed does not keep the study: the rows go, the other
+    // files go, and the one that stayed is named with the reason.
+    const int second = SaveStudy(patient, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), QStringLiteral("Dr. Paz"), recorded);
+    std::vector<std::pair<QString, std::filesystem::path>> secondFiles;
+    for (const QVariantList& row : db_.Execute(QStringLiteral("GetSignalData2"), {second}).rows)
+        secondFiles.emplace_back(row.value(2).toString(), SignalFilePath(ReadDataDirSetting(), row.value(2).toString()));
+    ASSERT_EQ(secondFiles.size(), 3u);
+    const auto& [heldName, heldPath] = secondFiles.front();
+    std::filesystem::remove(heldPath);
+    std::filesystem::create_directories(heldPath / "held");  // a folder that is not empty stays
+    QString leftover;
+    EXPECT_TRUE(DeleteStoredStudy(&db_, second, nullptr, &leftover));
+    EXPECT_TRUE(leftover.startsWith(heldName + QStringLiteral(": "))) << leftover.toStdString();
+    EXPECT_FALSE(leftover.contains(u'\n')) << "only the file that stayed";
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
+    for (std::size_t i = 1; i < secondFiles.size(); ++i)
+        EXPECT_FALSE(std::filesystem::exists(secondFiles[i].second)) << secondFiles[i].second;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StudySearchTest,

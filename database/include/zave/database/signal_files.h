@@ -124,8 +124,9 @@ public:
     // Removes the files of a study; files already gone are no failure.
     void DeleteSignalFiles(int studyId);
     // Removes the named signal files that no row names any more; afterEach runs after each
-    // file that was looked at.
-    void RemoveSignalFiles(const std::vector<QString>& names, const std::function<void()>& afterEach = {});
+    // file that was looked at. Returns the files that stayed, each as "name: reason".
+    std::vector<QString> RemoveSignalFiles(const std::vector<QString>& names,
+                                           const std::function<void()>& afterEach = {});
     // The EtapaID of the study's row for the file "%08d" of the number, -1 when none.
     // Database failures reach the caller.
     int FindStageOfFile(int fileNumber, int studyId);

@@ -92,4 +92,6 @@ std::vector<StudyListRow> ReadStudyRows(CDB_StudiesShort& studies);
 BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, ISamplerBlocks* sampler);
 // Removes the study's rows in one transaction, then its signal files. false, with the
 // database's reason in `why`, when the rows were refused: then the rows and files are kept.
-bool DeleteStoredStudy(CZaveDatabase* database, int studyId, QString* why = nullptr);
+// A file that could not be removed after the rows went is named in `leftover` ("name: reason",
+// one a line); the study is deleted all the same.
+bool DeleteStoredStudy(CZaveDatabase* database, int studyId, QString* why = nullptr, QString* leftover = nullptr);

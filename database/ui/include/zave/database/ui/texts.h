@@ -41,6 +41,7 @@ inline constexpr UINT kStrTooManyCharacters = 61715;  // "... no more than %d ch
 inline constexpr UINT kStrFieldTooLong = 5100;
 // A study whose rows the database would not delete: "... %s ..." with the database's reason.
 inline constexpr UINT kStrStudyNotDeleted = 5101;
+inline constexpr UINT kStrStudyFilesLeft = 5109;
 // A person editor whose stored record could not be read.
 inline constexpr UINT kStrRecordNotRead = 5108;
 
