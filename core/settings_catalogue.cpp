@@ -80,7 +80,7 @@ const std::vector<SettingDefinition> kCatalogue = {
     {"AlarmTachy", D, "180", kUnchanged, kDocument},
     {"AlarmBrady", D, "40", kUnchanged, kDocument},
     {"AlarmSist", D, "220", kUnchanged, kExercise},
-    {"AlarmDiast", D, "110", kUnchanged, kExercise},
+    {"AlarmDiast", D, "40", kUnchanged, kExercise},
     {"AlarmSistIncre", D, "40", kUnchanged, kExercise},
     {"AlarmSistDecre", D, "20", kUnchanged, kExercise},
     {"AlarmDiastIncre", D, "20", kUnchanged, kExercise},

@@ -111,7 +111,7 @@ CPropTabAlarm::CPropTabAlarm(CMervaneDoc& document, QWidget* parent)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
-    const char* const labels[8] = {"Tachycardia:", "Bradycardia:", "Systolic:",   "Diastolic:",
+    const char* const labels[8] = {"Tachycardia:", "Bradycardia:", "Upper limit:", "Lower limit:",
                                    "Sist. Inc.:",  "Sist. Dec.:",  "Diast. Inc.:", "Diast. Dec.:"};
     auto group = [&](const char* key, const char* fallback, std::initializer_list<int> fields) {
         auto* box = new QGroupBox(Text(key, fallback), this);

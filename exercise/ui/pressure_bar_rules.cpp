@@ -101,10 +101,11 @@ void PressureBarRules::EvaluateAlarms()
     const PressureAlarmSettings& s = settings_;
     const int systolic = values_[0].value;
     const int diastolic = values_[1].value;
-    // Each pressure against its own limit: a normal diastolic lies far below the systolic
-    // limit and must not blink. A value on its limit is not in alarm.
-    entries_[0].alarm = systolic > s.sist;
-    entries_[1].alarm = diastolic > s.diast;
+    // Both pressures are held to one band, AlarmDiast (lower) up to AlarmSist (upper): a
+    // systolic that falls below the lower limit alarms as a diastolic above the upper one
+    // does. A value on a limit is not in alarm.
+    entries_[0].alarm = systolic > s.sist || systolic < s.diast;
+    entries_[1].alarm = diastolic < s.diast || diastolic > s.sist;
     if (readings_ < 2) {
         entries_[2].alarm = false;
         entries_[3].alarm = false;

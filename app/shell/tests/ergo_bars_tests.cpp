@@ -93,7 +93,7 @@ TEST_F(ErgoBars, AStageTimedOnTheSamplersThreadMovesTheTestAndRecordsItsPressure
 TEST_F(ErgoBars, ThePressureBarShowsReadingsAndBlinksAndSoundsTheAlarms)
 {
     SetSetting("AlarmSist", DWORD(180));
-    SetSetting("AlarmDiast", DWORD(110));
+    SetSetting("AlarmDiast", DWORD(60));
     SetSetting("AlarmSistIncre", DWORD(20));
     SetSetting("AlarmBlinking", DWORD(1));
     SetSetting("AlarmBeeping", DWORD(1));

@@ -112,7 +112,7 @@ TEST_F(PressureRoad, EveryPlaceShowsThePressureEnteredAtItsOwnPromptAndTheTimeOf
     SetSetting("PreEffortTreadmillDescription", "Warm up");
     SetSetting("RecoveryTreadmillDescription", "Recovery");
     SetSetting("AlarmSist", DWORD(220));
-    SetSetting("AlarmDiast", DWORD(110));
+    SetSetting("AlarmDiast", DWORD(60));
     SetSetting("AlarmBlinking", DWORD(1));
     Start();
     CErgoBar* bar = frame->GetStressTestBar();

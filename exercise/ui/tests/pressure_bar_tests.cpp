@@ -36,7 +36,7 @@ protected:
     PressureBar()
     {
         stored.sist = 180;
-        stored.diast = 110;
+        stored.diast = 60;
         stored.sistIncre = 20;
         stored.diastIncre = 20;
         stored.sistDecre = 20;
@@ -57,15 +57,15 @@ protected:
     PressureBarRules rules{bar, Io()};
 };
 
-TEST_F(PressureBar, EachPressureIsHeldToItsOwnLimit)
+TEST_F(PressureBar, BothPressuresAreHeldToOneBand)
 {
     struct Case {
         int systolic, diastolic;
         bool systolicAlarm, diastolicAlarm;
     };
-    // Limits 180 systolic and 110 diastolic: a normal diastolic (78 to 86) never blinks.
-    for (const Case& c : {Case{190, 80, true, false}, Case{120, 78, false, false}, Case{130, 86, false, false},
-                          Case{150, 115, false, true}, Case{200, 120, true, true}, Case{180, 110, false, false}}) {
+    // The band 60 (AlarmDiast) up to 180 (AlarmSist); a value on a limit is inside it.
+    for (const Case& c : {Case{190, 80, true, false}, Case{120, 55, false, true}, Case{55, 40, true, true},
+                          Case{180, 60, false, false}, Case{120, 78, false, false}, Case{150, 185, false, true}}) {
         rules.Reset();
         rules.SetPressure(c.systolic, c.diastolic, 0);
         EXPECT_EQ(rules.IsInAlarm(0), c.systolicAlarm) << c.systolic << "/" << c.diastolic;
@@ -165,6 +165,27 @@ TEST_F(PressureBar, WithoutBlinkingNoValueIsInAlarm)
 
 class PressureBarSettings : public UiTest {};
 
+// A first run's band: exercise readings, a low diastolic among them, stay quiet; a pressure
+// that has really fallen, or risen past the upper limit, alarms.
+TEST_F(PressureBarSettings, TheFirstRunBandAlarmsOnlyOnAlarmingReadings)
+{
+    FakeBar bar;
+    PressureBarRules rules(bar);
+    rules.OnCreate();
+    struct Case {
+        int systolic, diastolic;
+        bool systolicAlarm, diastolicAlarm;
+    };
+    for (const Case& c : {Case{120, 80, false, false}, Case{185, 70, false, false}, Case{200, 45, false, false},
+                          Case{90, 40, false, false}, Case{230, 90, true, false}, Case{80, 35, false, true},
+                          Case{35, 20, true, true}}) {
+        rules.Reset();
+        rules.SetPressure(c.systolic, c.diastolic, 0);
+        EXPECT_EQ(rules.IsInAlarm(0), c.systolicAlarm) << c.systolic << "/" << c.diastolic;
+        EXPECT_EQ(rules.IsInAlarm(1), c.diastolicAlarm) << c.systolic << "/" << c.diastolic;
+    }
+}
+
 TEST_F(PressureBarSettings, LimitsAndFlagsComeFromTheSettingsKey)
 {
     SetDword("AlarmSist", 170);
@@ -176,7 +197,7 @@ TEST_F(PressureBarSettings, LimitsAndFlagsComeFromTheSettingsKey)
     rules.OnCreate();
     EXPECT_TRUE(rules.IsBlinking());
     EXPECT_FALSE(rules.IsBeeping());
-    rules.SetPressure(175, 95, 0);
+    rules.SetPressure(175, 85, 0);  // above the upper limit, below the lower one
     EXPECT_EQ(rules.GetSettings().sist, 170);
     EXPECT_EQ(rules.GetSettings().diast, 90);
     EXPECT_TRUE(rules.IsInAlarm(0));

@@ -18,8 +18,8 @@ namespace zave::exercise::ui {
 
 // The alarm values of the settings key, each read at every evaluation.
 struct PressureAlarmSettings {
-    int sist = 0;        // AlarmSist: highest systolic pressure
-    int diast = 0;       // AlarmDiast: highest diastolic pressure
+    int sist = 0;        // AlarmSist: upper limit of both pressures
+    int diast = 0;       // AlarmDiast: lower limit of both pressures
     int sistIncre = 0;   // AlarmSistIncre: largest systolic rise
     int diastIncre = 0;  // AlarmDiastIncre
     int sistDecre = 0;   // AlarmSistDecre: largest systolic fall
