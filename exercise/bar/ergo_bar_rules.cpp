@@ -8,6 +8,7 @@
 #include "zave/registry.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace zave::exercise {
 
@@ -21,6 +22,12 @@ std::string Clock(long long elapsedMs)
 }
 
 }  // namespace
+
+int TestClockMs(long long t, bool inPreEffort, long long preEffortStart, long long effortStart)
+{
+    const long long elapsed = t - (inPreEffort ? preEffortStart : effortStart);
+    return int(std::clamp<long long>(elapsed, 0, INT_MAX));
+}
 
 int ergo_bar::ReadRecoveryNumber()
 {
@@ -181,16 +188,23 @@ void ErgoBarRules::UpdateTimes(int t)
         const std::lock_guard lock(timingLock_);
         stageStart = timing_.stageStart;
     }
-    const long long stage = t - stageStart;
     view_.SetControlText(kTestClock, Clock(TestTime(t)));
-    view_.SetControlText(kStageClock, Clock(stage));
+    view_.SetControlText(kStageClock, Clock(t - stageStart));
 }
 
 int ErgoBarRules::TestTime(int t) const
 {
-    if (testStartTime_ < 0)
+    if (!testStarted_)
         return 0;
-    return std::max(0, t - testStartTime_);
+    long long stageStart = 0;
+    long long effortStart = 0;
+    {
+        const std::lock_guard lock(timingLock_);
+        stageStart = timing_.stageStart;
+        effortStart = timing_.effortStart;
+    }
+    // During the pre-effort stage the stage's own start is the pre-effort's.
+    return TestClockMs(t, stageIndex_ == 0, stageStart, effortStart);
 }
 
 void ErgoBarRules::ShowEndTestButton()

@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "zave/docview/wnd.h"
+#include "zave/document/comment_dlg.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <thread>
@@ -81,6 +83,20 @@ TEST_F(ErgoBars, AStageTimedOnTheSamplersThreadMovesTheTestAndRecordsItsPressure
     bar->OnSample(45001);
     bar->UpdateTimes(50000);
     EXPECT_EQ(Text(bar->GetBody(), 1177), QStringLiteral("00:04"));
+    // The test clock counts the exercise from the warm-up's last frame, 45000; the comment
+    // prompt offers the time it shows.
+    EXPECT_EQ(Text(bar->GetBody(), 1175), QStringLiteral("00:05"));
+    std::string commentCaption;
+    seeDialog = [&](QWidget* modal) {
+        if (auto* caption = FindControl<QLabel>(modal, CCommentDlg::kCaptionText)) {
+            commentCaption = caption->text().toStdString();
+            FindControl<QLineEdit>(modal, CCommentDlg::kCommentEdit)->setText(QStringLiteral("Dizzy"));
+        }
+    };
+    document->OnSweepEnd(50000 - document->GetCurrentTime());
+    ASSERT_TRUE(frame->OnCmdMsg(1186, CommandPhase::Execute, nullptr));
+    EXPECT_EQ(commentCaption, "Add new comment at time: 00:05");
+    seeDialog = nullptr;
     SaveBar(bar, "ergo_bar");
 
     bar->EndTest();

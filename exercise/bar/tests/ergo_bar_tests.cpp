@@ -4,6 +4,7 @@
 
 #include "zave/testing/temp_data_root.h"
 #include "zave/core/frame_messages.h"
+#include "zave/core/helpers.h"
 #include "zave/core/settings.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/exercise/protocol_host.h"
@@ -252,9 +253,9 @@ TEST_F(ErgoBar, RunsATestFromStartThroughTwoStagesAndRecoveryToItsEnd)
     EXPECT_EQ(rules.GetStageStartTime(), 65002);
     EXPECT_EQ(rules.GetEffortStartTime(), 65001);
     rules.UpdateTimes(95000);
-    EXPECT_EQ(view.texts[kTestClock], "01:30");  // since Start Test, as the tables count
+    EXPECT_EQ(view.texts[kTestClock], "00:29");  // the exercise time, since the pre-effort ended
     EXPECT_EQ(view.texts[kStageClock], "00:29");
-    EXPECT_EQ(rules.TestTime(95000), 90000);
+    EXPECT_EQ(rules.TestTime(95000), 95000 - 65001);
 
     // The user moves on before the stage is over; stage 2 then runs its full 120 s.
     rules.NextStage(0);
@@ -396,12 +397,50 @@ TEST_F(ErgoBar, WithoutTimingNoMessageIsSentAndTheClocksStillRun)
     TickTo(260000);
     rules.UpdateTimes(260000);
     EXPECT_EQ(view.texts[kStageClock], "00:59");
-    EXPECT_EQ(view.texts[kTestClock], "04:19");  // from Start Test
+    EXPECT_EQ(view.texts[kTestClock], "01:00");  // from the end of the pre-effort stage
     EXPECT_TRUE(host.sent.empty());
     // A clock read before the stage's start never shows a negative time.
     rules.UpdateTimes(100);
     EXPECT_EQ(view.texts[kStageClock], "00:00");
     EXPECT_EQ(view.texts[kTestClock], "00:00");
+}
+
+// The test clock counts the pre-effort stage from its start, then the exercise from the
+// pre-effort's end; the stage clock starts again at every stage.
+TEST_F(ErgoBar, TheTestClockCountsThePreEffortThenTheExercise)
+{
+    const struct {
+        UINT at;
+        const char* test;
+        const char* stage;
+    } preEffort[] = {{5000, "00:00", "00:00"}, {35000, "00:30", "00:30"}, {64000, "00:59", "00:59"}};
+    StartTest(5000);
+    for (const auto& c : preEffort) {
+        TickTo(c.at);
+        rules.UpdateTimes(int(c.at));
+        EXPECT_EQ(view.texts[kTestClock], c.test) << c.at;
+        EXPECT_EQ(view.texts[kStageClock], c.stage) << c.at;
+        EXPECT_EQ(FormatMinutesSeconds(std::uint32_t(rules.TestTime(int(c.at)))), c.test) << c.at;
+    }
+    // The pre-effort's 60 s end at 65001; stage 1 starts at the next frame.
+    host.pressures = {{140, 85}, {150, 88}};
+    TickTo(125001);
+    rules.UpdateTimes(125001);
+    EXPECT_EQ(view.texts[kTestClock], "01:00");
+    EXPECT_EQ(view.texts[kStageClock], "00:59");
+    // Stage 2 from the Next button: the stage clock restarts, the test clock runs on.
+    rules.NextStage(0);
+    TickTo(140000);
+    rules.UpdateTimes(140000);
+    EXPECT_EQ(view.texts[kTestClock], "01:14");
+    EXPECT_EQ(view.texts[kStageClock], "00:14");
+    EXPECT_EQ(rules.TestTime(140000), 140000 - 65001);
+
+    // The rule itself: before its mark a time reads 0.
+    EXPECT_EQ(TestClockMs(9000, true, 5000, 0), 4000);
+    EXPECT_EQ(TestClockMs(9000, false, 5000, 7000), 2000);
+    EXPECT_EQ(TestClockMs(6000, false, 5000, 7000), 0);
+    EXPECT_EQ(TestClockMs(1000, true, 5000, 7000), 0);
 }
 
 TEST_F(ErgoBar, APromptBelongsToItsStageAndItsStudy)

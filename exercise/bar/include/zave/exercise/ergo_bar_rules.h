@@ -58,6 +58,11 @@ int ReadRecoveryNumber();
 void WriteRecoveryNumber(int number);
 }  // namespace ergo_bar
 
+// The test clock at time t (ms): while the pre-effort stage runs, the time since that stage
+// began; once it is over, the time since it ended (the exercise time). A time before the mark
+// it counts from reads 0. The bar shows it, the comment prompt offers it, pages print it.
+int TestClockMs(long long t, bool inPreEffort, long long preEffortStart, long long effortStart);
+
 // What the bar shows. User-interface thread only.
 class ErgoBarView {
 public:
@@ -133,11 +138,10 @@ public:
     int GetStageStartTime() const;
     int GetEffortStartTime() const;
     int GetWarningState() const;
-    // The two clocks for the frame count t: the test clock counts from the test's start, the
-    // stage clock from the current stage's; they never go below 00:00.
+    // The two clocks for the frame count t: the test clock as TestClockMs counts it, the stage
+    // clock from the current stage's start; they never go below 00:00.
     void UpdateTimes(int t);
-    // The test time (ms since the test's start) of the frame count t: what the test clock
-    // shows, 0 before the start or with no test started.
+    // What the test clock shows at the frame count t (ms); 0 with no test started.
     int TestTime(int t) const;
     void ShowEndTestButton();
     BYTE IsInLastStage() const { return inLastStage_; }
