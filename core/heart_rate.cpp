@@ -4,9 +4,20 @@
 
 namespace zave::heart {
 
-bool IsMale(std::string_view sex) { return !sex.empty() && (sex.front() == 'M' || sex.front() == 'm'); }
+Sex SexOf(std::string_view sex)
+{
+    if (sex.empty())
+        return Sex::Unknown;
+    if (sex.front() == 'M' || sex.front() == 'm')
+        return Sex::Male;
+    if (sex.front() == 'F' || sex.front() == 'f')
+        return Sex::Female;
+    return Sex::Unknown;
+}
 
-int PredictedMaximum(int age, bool male) { return (male ? 220 : 210) - age; }
+int PredictedMaximum(int age, Sex sex) { return (sex == Sex::Female ? 210 : 220) - age; }
+
+int PredictedMaximum(int age, bool male) { return PredictedMaximum(age, male ? Sex::Male : Sex::Female); }
 
 std::optional<int> PercentOfMaximum(int rate, int maximum)
 {
@@ -21,9 +32,9 @@ std::optional<int> PercentOfMaximum(int rate, int maximum)
     return int(rounded);
 }
 
-int PercentOfPredictedMaximum(int rate, int age, bool male)
+int PercentOfPredictedMaximum(int rate, int age, Sex sex)
 {
-    const int maximum = PredictedMaximum(age, male);
+    const int maximum = PredictedMaximum(age, sex);
     if (age <= 0 || maximum <= 0)
         return 0;
     return PercentOfMaximum(rate, maximum).value_or(0);

@@ -199,7 +199,7 @@ void CMervaneDoc::OnBeatsStopped(const zave::detect::ShownRate& shown)
 
 int CMervaneDoc::PercentOfMaximumRate(int rate) const
 {
-    return zave::heart::PercentOfPredictedMaximum(rate, m_PatientAge.load(), m_PatientMale.load());
+    return zave::heart::PercentOfPredictedMaximum(rate, m_PatientAge.load(), m_PatientSex.load());
 }
 
 void CMervaneDoc::StartRateAlarm()
@@ -264,10 +264,17 @@ void CMervaneDoc::LoadPatientAge()
         if (*birth <= today)
             age = zave::analysis::CalendarAge(*birth, today);
     }
-    SetPatientAge(age, zave::heart::IsMale(sex.toStdString()));
+    SetPatientAge(age, zave::heart::SexOf(sex.toStdString()));
 }
 
 std::optional<QDate> CMervaneDoc::GetPatientBirthDate() { return ReadPatientBirthDate(nullptr); }
+
+zave::heart::Sex CMervaneDoc::GetPatientSex()
+{
+    QString sex;
+    ReadPatientBirthDate(&sex);
+    return zave::heart::SexOf(sex.toStdString());
+}
 
 std::optional<QDate> CMervaneDoc::ReadPatientBirthDate(QString* sex)
 {

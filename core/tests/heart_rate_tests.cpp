@@ -10,24 +10,31 @@ using namespace zave::heart;
 
 TEST(HeartRatePercent, OfThePredictedMaximumBySexAndAge)
 {
+    constexpr Sex M = Sex::Male;
+    constexpr Sex F = Sex::Female;
+    constexpr Sex U = Sex::Unknown;
     const struct {
         int rate, age;
-        bool male;
+        Sex sex;
         int percent;
     } cases[] = {
-        {80, 65, false, 55},   // 8000 / 145 = 55.2: the rate bar and the report read the same
-        {80, 65, true, 52},    // 8000 / 155 = 51.6, rounded
-        {150, 40, true, 83},   // 15000 / 180
-        {180, 40, true, 100},
-        {150, 219, true, 15000},
-        {150, 0, true, 0},     // age unknown
-        {150, -1, false, 0},
-        {150, 210, false, 0},  // no maximum left
-        {150, 300, true, 0},
+        {80, 65, F, 55},       // 8000 / 145 = 55.2: the rate bar and the report read the same
+        {80, 65, M, 52},       // 8000 / 155 = 51.6, rounded
+        {80, 65, U, 52},       // a sex not recorded counts as a man's
+        {150, 40, M, 83},      // 15000 / 180
+        {180, 40, M, 100},
+        {150, 219, M, 15000},
+        {150, 0, M, 0},        // age unknown
+        {150, -1, F, 0},
+        {150, 210, F, 0},      // no maximum left
+        {150, 210, U, 1500},   // 15000 / 10
+        {150, 300, M, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PercentOfPredictedMaximum(c.rate, c.age, c.male), c.percent)
-            << c.rate << " " << c.age << " " << c.male;
+        EXPECT_EQ(PercentOfPredictedMaximum(c.rate, c.age, c.sex), c.percent)
+            << c.rate << " " << c.age << " " << int(c.sex);
+    EXPECT_EQ(PredictedMaximum(45, true), 175);
+    EXPECT_EQ(PredictedMaximum(45, false), 165);
 }
 
 TEST(HeartRatePercent, RoundsHalvesToEvenAndHasNoneWithoutAMaximum)
@@ -36,10 +43,12 @@ TEST(HeartRatePercent, RoundsHalvesToEvenAndHasNoneWithoutAMaximum)
     EXPECT_EQ(PercentOfMaximum(3, 8), 38);   // 37.5
     EXPECT_EQ(PercentOfMaximum(160, 170), 94);
     EXPECT_EQ(PercentOfMaximum(160, 0), std::nullopt);
-    EXPECT_TRUE(IsMale("M"));
-    EXPECT_TRUE(IsMale("masculino"));
-    EXPECT_FALSE(IsMale("F"));
-    EXPECT_FALSE(IsMale(""));
+    EXPECT_EQ(SexOf("M"), Sex::Male);
+    EXPECT_EQ(SexOf("masculino"), Sex::Male);
+    EXPECT_EQ(SexOf("F"), Sex::Female);
+    EXPECT_EQ(SexOf("f"), Sex::Female);
+    EXPECT_EQ(SexOf(""), Sex::Unknown);
+    EXPECT_EQ(SexOf(" "), Sex::Unknown);
 }
 
 }  // namespace

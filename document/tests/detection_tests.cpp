@@ -213,17 +213,19 @@ TEST_F(Detection, RWavesBeepUnlessAnAlarmIsActiveOrTheBeepIsOff)
 }
 
 // The rate bar's percentage of the predicted maximum is the report editor's: 220 - age for a
-// man, 210 - age for a woman, rounded. 80 a minute at 65 is 55 % for her (of 145), 52 % for him.
+// man, 210 - age for a woman, rounded. 80 a minute at 65 is 55 % for her (of 145), 52 % for him
+// and for a patient whose sex is not recorded.
 TEST_F(Detection, TheRateBarsPercentOfTheMaximumIsTheReportEditors)
 {
     QSqlQuery insert(Doc().GetDatabase().Handle());
     const int year = QDate::currentDate().year() - 65;
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Pacientes (ID, nombre, sexo, nacimiento) VALUES "
-                                           "(7, 'Ana', 'F', '%1-01-01T00:00:00'), (8, 'Rui', 'M', '%1-01-01T00:00:00')")
+                                           "(7, 'Ana', 'F', '%1-01-01T00:00:00'), (8, 'Rui', 'M', '%1-01-01T00:00:00'), "
+                                           "(9, 'Alex', '', '%1-01-01T00:00:00')")
                                 .arg(year)));
     RecordingHost bar;
     Doc().SetHost(&bar);
-    for (const auto& [patient, percent] : {std::pair{7, 55}, std::pair{8, 52}}) {
+    for (const auto& [patient, percent] : {std::pair{7, 55}, std::pair{8, 52}, std::pair{9, 52}}) {
         Doc().actors.patientId = patient;
         NewStudy();
         Doc().PrepareDetectionForScan();

@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "zave/core/frame_messages.h"
+#include "zave/core/heart_rate.h"
 #include "zave/docview/wnd.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
@@ -93,7 +94,7 @@ TEST_F(RateBar, EveryRWavePlaysTheHeartOnce)
 TEST_F(RateBar, TheHeartRateAndItsAlarmReachTheBar)
 {
     Start();
-    document->SetPatientAge(40, true);
+    document->SetPatientAge(40, zave::heart::Sex::Male);
     auto heartRateOnWorker = [this](int rr) {
         std::atomic<bool> done{false};
         std::thread worker([&] {

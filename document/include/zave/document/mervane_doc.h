@@ -32,6 +32,7 @@
 #include "zave/signal/lead_protocol.h"
 #include "zave/signal/signal_analizer.h"
 #include "zave/com/com_ptr.h"
+#include "zave/core/heart_rate.h"
 #include "zave/core/print_format.h"
 #include "zave/core/settings.h"
 #include "zave/docview/document.h"
@@ -411,6 +412,8 @@ public:
     BOOL IsSegmentedStudy() const { return m_StoredSignal && m_SaveFormat != 0; }
     // The patient's birth date from the database; nothing when the patient has none.
     std::optional<QDate> GetPatientBirthDate();
+    // The patient's sex as the record holds it; Unknown when there is no record or it holds none.
+    zave::heart::Sex GetPatientSex();
     // The same, with the sex field of the record into *sex when one is read.
     std::optional<QDate> ReadPatientBirthDate(QString* sex);
 
@@ -470,9 +473,9 @@ public:
     void PrepareDetectionForScan();
     // The patient's age in years (0 when unknown) and sex from the database, or set directly.
     void LoadPatientAge();
-    void SetPatientAge(int years, bool male)
+    void SetPatientAge(int years, zave::heart::Sex sex)
     {
-        m_PatientMale.store(male);
+        m_PatientSex.store(sex);
         m_PatientAge.store(years);
     }
     int GetPatientAge() const { return m_PatientAge.load(); }
@@ -488,7 +491,7 @@ private:
     zave::detect::HeartRateAlarm m_HeartRateAlarm;
     zave::detect::QrsBeeper m_QrsBeeper;
     std::atomic<int> m_PatientAge{0};
-    std::atomic<bool> m_PatientMale{false};
+    std::atomic<zave::heart::Sex> m_PatientSex{zave::heart::Sex::Unknown};
     std::atomic<bool> m_QrsBeepOn{true};
     std::atomic<bool> m_PcSpeaker{false};
     std::atomic<bool> m_ScanTimeLimitHit{false};
