@@ -22,12 +22,15 @@ void CMervaneDoc::SetRateLead(int lead)
     if (!m_RWave)
         return;
     // The lead's place in the lead table names it; the detector watches the frame word that
-    // carries it.
+    // carries it, or the first word for a lead no frame word carries (X, Y and Z).
     int word = lead;
-    if (const CGlobalProtocol* leads = m_MonitoringProtocol.get(); leads && lead >= 0 && lead < leads->GetLeadCount()) {
-        const int input = leads->GetLeadInput(leads->GetLeadName(lead));
-        if (input >= 0 && input < CGlobalProtocol::kNoInput)
-            word = input;
+    if (const CGlobalProtocol* leads = m_MonitoringProtocol.get()) {
+        word = 0;
+        if (lead >= 0 && lead < leads->GetLeadCount()) {
+            const int input = leads->GetLeadInput(leads->GetLeadName(lead));
+            if (input >= 0 && input < CGlobalProtocol::kNoInput)
+                word = input;
+        }
     }
     m_RWave->SetChannel(word);
 }

@@ -43,7 +43,7 @@ CErgoPlot::CErgoPlot(zave::analysis::ErgoPlotHost& host, QWidget* parent) : QWid
     lead_ = new QComboBox(this);
     zave::docview::SetControlId(lead_, kLeadCombo);
     // Only the user's choice reaches the document, never the selection the frame makes.
-    connect(lead_, &QComboBox::textActivated, this, [this](const QString& name) { rules_.OnLeadSelected(name.toStdString()); });
+    connect(lead_, &QComboBox::activated, this, [this](int index) { rules_.OnLeadSelected(index); });
     row->addWidget(lead_, 1);
     layout->addLayout(row);
     setMinimumSize(ErgoPlotRules::kBeatArea.right + 20, areasHeight + 36);

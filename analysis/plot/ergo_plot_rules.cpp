@@ -69,15 +69,14 @@ ErgoPlotRules::LeadList ErgoPlotRules::FillLeadCombo(PlotLeadProtocol* protocol,
     return list;
 }
 
-void ErgoPlotRules::OnLeadSelected(const std::string& name)
+// The list holds the lead table in its order, so an entry's index is the lead's place there:
+// the one kind of index the heart-rate lead setting holds, whichever bar wrote it.
+void ErgoPlotRules::OnLeadSelected(int index)
 {
-    if (!m_Protocol)
+    if (!m_Protocol || index < 0 || index >= kLeadCount)
         return;
-    const int channel = m_Protocol->FindChannelByInput(name);
-    if (channel < 0 || channel >= kFrameWords)
-        return;
-    m_LeadWord = channel;
-    m_Host.SetLeadFrecuency(channel);
+    m_LeadWord = index;
+    m_Host.SetLeadFrecuency(index);
 }
 
 // ---- scales ----------------------------------------------------------------------------------

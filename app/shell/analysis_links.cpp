@@ -54,11 +54,6 @@ void PlotBarDocumentLink::SetLeadFrecuency(int lead)
 
 std::string PlotLeadProtocolLink::GetLeadName(int lead) { return m_Protocol ? m_Protocol->GetLeadName(lead) : ""; }
 
-int PlotLeadProtocolLink::FindChannelByInput(const std::string& name)
-{
-    return m_Protocol ? m_Protocol->FindChannelByInput(name) : -1;
-}
-
 // ---- tendencies bar ----------------------------------------------------------------------------
 
 // A study opened from the database keeps the length it was loaded with; a live one the frames

@@ -47,14 +47,8 @@ public:
 class Protocol : public PlotLeadProtocol {
 public:
     std::string GetLeadName(int lead) override { return names[lead]; }
-    int FindChannelByInput(const std::string& name) override
-    {
-        const auto found = std::find(channels.begin(), channels.end(), name);
-        return found == channels.end() ? -1 : int(found - channels.begin());
-    }
     std::vector<std::string> names = {"I", "II", "III", "aVR", "aVL", "aVF", "V1", "V2",
                                       "V3", "V4", "V5", "V6", "X", "Y", "Z"};
-    std::vector<std::string> channels = {"II", "V5", "I"};  // the inputs of the display channels
 };
 
 class PlotTest : public ::testing::Test {
@@ -240,12 +234,19 @@ TEST_F(PlotTest, TheLeadListChoosesTheWordAndTheDocumentsHeartRateLead)
     EXPECT_EQ(rules.GetLeadWord(), 10);
     EXPECT_TRUE(document.leads.empty());
 
-    rules.OnLeadSelected("V5");  // shown on channel 1
-    EXPECT_EQ(rules.GetLeadWord(), 1);
-    EXPECT_EQ(document.leads, std::vector<int>{1});
-    rules.OnLeadSelected("V2");  // on no channel
-    EXPECT_EQ(rules.GetLeadWord(), 1);
-    EXPECT_EQ(document.leads, std::vector<int>{1});
+    // A choice is kept as the lead's place in the lead table, whichever display channel shows
+    // it (or none): the kind of index the rate bar keeps and a new study's lists read back.
+    rules.OnLeadSelected(10);  // V5
+    EXPECT_EQ(rules.GetLeadWord(), 10);
+    EXPECT_EQ(document.leads, std::vector<int>{10});
+    rules.OnLeadSelected(7);  // V2
+    EXPECT_EQ(rules.GetLeadWord(), 7);
+    EXPECT_EQ(document.leads, (std::vector<int>{10, 7}));
+    for (int outside : {-1, R::kLeadCount})
+        rules.OnLeadSelected(outside);
+    EXPECT_EQ(rules.GetLeadWord(), 7);
+    EXPECT_EQ(document.leads, (std::vector<int>{10, 7}));
+    EXPECT_EQ(rules.FillLeadCombo(&protocol, document.leads.back()).selected, 7);
 }
 
 // The maximal and target lines lie at the rate bar's predicted maximum: 220 - age, 210 - age
@@ -352,8 +353,8 @@ TEST(PlotWindow, ForwardsItsControlsAndIsGrabbedToAPicture)
     EXPECT_EQ(lead->currentText(), "II");
     EXPECT_TRUE(document.leads.empty());
     lead->setCurrentIndex(0);
-    emit lead->textActivated("I");
-    EXPECT_EQ(document.leads, std::vector<int>{2});
+    emit lead->activated(0);
+    EXPECT_EQ(document.leads, std::vector<int>{0});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // document's heart rate and alarm reaching it from other threads.
 #include "shell_fixture.h"
 
+#include "zave/analysis/ergo_plot.h"
 #include "zave/core/frame_messages.h"
 #include "zave/core/heart_rate.h"
 #include "zave/docview/wnd.h"
@@ -53,19 +54,30 @@ TEST_F(RateBar, TheLeadListNamesTheLeadsAndAChoiceBecomesTheRateLead)
     // The first channel shows a lead from further down the table, so a channel's index and a
     // lead's place differ.
     protocol->SetChannelInput(protocol->GetLeadName(10), 0);
-    // Each lead chosen makes that lead's frame word the detector's lead and its place in the
-    // lead table the stored preference, which a new study's list shows again.
+    // Each lead chosen makes that lead's frame word the detector's lead (the first word for a
+    // lead no frame word carries) and its place in the lead table the stored preference, which
+    // a new study's list shows again.
     for (int i = 0; i < 15; ++i) {
         SCOPED_TRACE(i);
         const int word = protocol->GetLeadInput(protocol->GetLeadName(i));
         leads->setCurrentIndex(i);
         emit leads->activated(i);
-        EXPECT_EQ(document->GetRWave()->GetChannel(), word < CGlobalProtocol::kNoInput ? word : i);
+        EXPECT_EQ(document->GetRWave()->GetChannel(), word < CGlobalProtocol::kNoInput ? word : 0);
         EXPECT_EQ(document->GetLeadFrecuency(), i);
         frame->FillLeadCombos(protocol, document->GetLeadFrecuency());
         EXPECT_EQ(leads->currentIndex(), i);
-        EXPECT_EQ(document->GetRWave()->GetChannel(), word < CGlobalProtocol::kNoInput ? word : i);
+        EXPECT_EQ(document->GetRWave()->GetChannel(), word < CGlobalProtocol::kNoInput ? word : 0);
     }
+    // The plot bar's list keeps a choice the same way: the next study's lists show the lead
+    // chosen there, not the lead of the channel that shows it.
+    auto* plotLeads = zave::docview::FindControl<QComboBox>(frame->GetErgoPlot(), CErgoPlot::kLeadCombo);
+    ASSERT_NE(plotLeads, nullptr);
+    plotLeads->setCurrentIndex(10);
+    emit plotLeads->activated(10);
+    EXPECT_EQ(document->GetLeadFrecuency(), 10);
+    frame->FillLeadCombos(protocol, document->GetLeadFrecuency());
+    EXPECT_EQ(leads->currentIndex(), 10);
+    EXPECT_EQ(plotLeads->currentIndex(), 10);
     // Selecting by label leaves the list alone.
     const int shown = leads->currentIndex();
     frame->GetRateBar()->SelectLead("no such lead");

@@ -27,8 +27,6 @@ namespace zave::analysis {
 class PlotLeadProtocol {
 public:
     virtual std::string GetLeadName(int lead) = 0;
-    // The channel whose input is the name, -1 for none.
-    virtual int FindChannelByInput(const std::string& name) = 0;
 
 protected:
     ~PlotLeadProtocol() = default;
@@ -46,7 +44,8 @@ public:
     virtual QDate GetToday() = 0;
     // The fraction of the age-predicted maximal rate drawn as the target line.
     virtual float GetTargetHrFraction() = 0;
-    // The document keeps the lead chosen in the bar's list as its heart-rate lead.
+    // The document keeps the lead chosen in the bar's list as its heart-rate lead: the lead's
+    // place in the lead table, as the rate bar keeps it.
     virtual void SetLeadFrecuency(int lead) = 0;
 
 protected:
@@ -87,9 +86,9 @@ public:
         int selected = -1;
     };
     LeadList FillLeadCombo(PlotLeadProtocol* protocol, int lead);
-    // The user chose a lead in the list: its channel becomes the lead word and the document's
-    // heart-rate lead. A name without a channel changes nothing.
-    void OnLeadSelected(const std::string& name);
+    // The user chose the list's entry `index`: the lead's place in the lead table becomes the
+    // lead word and the document's heart-rate lead. An index outside the list changes nothing.
+    void OnLeadSelected(int index);
 
     // One heart-rate update of the test; every fifth adds their mean to the curve.
     void AddHeartRate(int rate);

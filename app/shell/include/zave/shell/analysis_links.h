@@ -39,7 +39,6 @@ public:
     void SetProtocol(CGlobalProtocol* protocol) { m_Protocol = protocol; }
 
     std::string GetLeadName(int lead) override;
-    int FindChannelByInput(const std::string& name) override;
 
 private:
     CGlobalProtocol* m_Protocol = nullptr;  // not owned
