@@ -132,9 +132,21 @@ BOOL CMervaneDoc::AskCloseStudy()
 {
     if (AfxMessageBox(FormatResourceString(kCloseStudyQuestionText), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return FALSE;
-    // A study that was not saved keeps the program open with it.
-    if (!SaveIfModified())
-        return FALSE;
+    const unsigned failedBefore = m_FailedSaves;
+    if (!SaveIfModified()) {
+        // A save the user cancelled keeps the program open with the study. One the database or
+        // the disk refused would keep it open for good: the user may leave without the study.
+        if (m_FailedSaves == failedBefore || !ConfirmCloseWithoutStudy())
+            return FALSE;
+    }
     CDocument::OnNewDocument();
     return TRUE;
+}
+
+// Both questions close only on an explicit Yes; the answer Enter gives keeps the program open.
+bool CMervaneDoc::ConfirmCloseWithoutStudy()
+{
+    if (AfxMessageBox(FormatResourceString(kCloseWithoutStudyText), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+        return false;
+    return AfxMessageBox(FormatResourceString(kLoseRecordingText), MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) == IDYES;
 }

@@ -595,8 +595,10 @@ BOOL CMervaneDoc::SaveStudy()
         return FALSE;
     m_SavePreference.SavePreferences();
     ResetStagePrintWindows();
-    if (!SaveStudyOnStop())
+    if (!SaveStudyOnStop()) {
+        ++m_FailedSaves;
         return FALSE;
+    }
     SetStudyChanged(FALSE);
     return TRUE;
 }

@@ -6,12 +6,14 @@
 
 #include "zave/database/database_settings.h"
 #include "zave/database/signal_files.h"
+#include "zave/core/helpers.h"
 #include "zave/core/settings.h"
 #include "zave/paths.h"
 #include "zave/testing/fake_sampler.h"
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -84,6 +86,7 @@ public:
     zave::com::ComPtr<FakeSampler> fake = FakeSampler::Make();
     std::vector<int> confirmAnswers;  // answers of the mark questions, in order
     int confirmations = 0;
+    int savePreferenceAnswer = IDOK;  // the save format dialog's answer
 
     using CMervaneDoc::SetLastQrsFrame;
 
@@ -94,7 +97,7 @@ protected:
         fake.As(sampler);
         return sampler;
     }
-    int RunSavePreferenceDialog() override { return IDOK; }
+    int RunSavePreferenceDialog() override { return savePreferenceAnswer; }
     int RunMarkConfirmDialog() override
     {
         const int answer = confirmations < int(confirmAnswers.size()) ? confirmAnswers[std::size_t(confirmations)] : IDCANCEL;
@@ -213,8 +216,9 @@ TEST_P(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)
     EXPECT_EQ(Rows("Estudios"), 0);
     EXPECT_EQ(Rows("Etapa_Estudio"), 0);
     EXPECT_EQ(Rows("SenalEtapa"), 0);
-    // Closing is refused while the study is not saved.
+    // Closing keeps the study while the user keeps the program open.
     app.answer = IDYES;
+    app.questionAnswers = {IDYES, IDNO};
     EXPECT_FALSE(doc.AskCloseStudy());
     EXPECT_TRUE(doc.HasSampler());
 
@@ -227,6 +231,60 @@ TEST_P(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)
 
     app.answer = IDNO;
     EXPECT_FALSE(doc.AskCloseStudy());
+}
+
+// The database refuses the study's row: closing the program says the study is not stored and
+// keeps the program open, unless the user twice chooses to close it without the study.
+TEST_P(StudySaveFixture, AStudyTheDatabaseRefusesIsLeftOnlyOnPurpose)
+{
+    SaveDocument& doc = Doc();
+    RecordATest();
+    QSqlQuery refuse(doc.GetDatabase().Handle());
+    if (GetParam() == DatabaseEngine::PostgreSQL) {
+        ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE FUNCTION zave_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                               "$$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$")));
+        ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Estudios FOR EACH ROW "
+                                               "EXECUTE FUNCTION zave_refuse()")));
+    } else {
+        ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Estudios "
+                                               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
+    }
+    refuse.finish();
+    const std::string notStored = FormatResourceString(CMervaneDoc::kCloseWithoutStudyText);
+    const std::string loses = FormatResourceString(CMervaneDoc::kLoseRecordingText);
+    ASSERT_EQ(notStored.rfind("The study is not stored", 0), 0u);
+    const auto asked = [&](const std::string& text) { return std::count(app.messages.begin(), app.messages.end(), text); };
+
+    // Closing, the refused save, and the user keeps the program open (also the default).
+    app.questionAnswers = {IDYES, IDNO};
+    EXPECT_FALSE(doc.AskCloseStudy());
+    EXPECT_EQ(asked(notStored), 1);
+    EXPECT_EQ(asked(loses), 0);
+    EXPECT_NE(app.types.back() & MB_DEFBUTTON2, 0u);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.HasSampler());
+    // The user chooses to close without the study, then thinks again at the second question.
+    app.questionAnswers = {IDYES, IDYES, IDNO};
+    EXPECT_FALSE(doc.AskCloseStudy());
+    EXPECT_EQ(app.messages.back(), loses);
+    EXPECT_NE(app.types.back() & MB_DEFBUTTON2, 0u);
+    EXPECT_TRUE(doc.HasSampler());
+    // A save the user cancels keeps the program open without a word about losing the study.
+    doc.savePreferenceAnswer = IDCANCEL;
+    app.questionAnswers = {IDYES};
+    const std::size_t shown = app.messages.size();
+    EXPECT_FALSE(doc.AskCloseStudy());
+    EXPECT_EQ(app.messages.size(), shown + 1);
+    EXPECT_TRUE(doc.HasSampler());
+    doc.savePreferenceAnswer = IDOK;
+
+    // Twice yes: the program closes and the recording goes; nothing of it was stored.
+    app.questionAnswers = {IDYES, IDYES, IDYES};
+    EXPECT_TRUE(doc.AskCloseStudy());
+    EXPECT_TRUE(app.questionAnswers.empty());
+    EXPECT_FALSE(doc.HasSampler());
+    EXPECT_EQ(Rows("Estudios"), 0);
+    EXPECT_EQ(Rows("SenalEtapa"), 0);
 }
 
 TEST_P(StudySaveFixture, ANewStudysFindingsMoveToTheIdItsFirstSaveGets)

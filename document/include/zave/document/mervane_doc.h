@@ -557,9 +557,13 @@ public:
     // before is unchanged.
     BOOL SaveStudyToDatabase();
     // Asks whether to close the study; on Yes saves a modified study and empties the document.
-    // FALSE on No, and when a modified study was not saved, so that nothing is lost.
+    // FALSE on No, and when the user cancelled the save, so that nothing is lost. A save that
+    // failed says the study is not stored and closes only when the user twice chooses to lose
+    // the recording.
     BOOL AskCloseStudy();
     static constexpr UINT kCloseStudyQuestionText = 464;  // "Do you want to close the current study?"
+    static constexpr UINT kCloseWithoutStudyText = 6050;  // "The study is not stored ... close ...?"
+    static constexpr UINT kLoseRecordingText = 6051;      // "Closing now loses this study's recording ..."
     static constexpr UINT kSaveBeforeReplacingText = 5803;  // "Save the current study before ...?"
     static constexpr UINT kNoMeasuredBeatText = 5804;       // "There is no measured beat at %s ..."
     static constexpr UINT kDataSavedText = 2164;          // "Data saved correctly"
@@ -598,7 +602,10 @@ private:
     DWORD CaptureMarkPosition();
     // The type of the exercise protocol of the test, empty when none was chosen.
     std::string GetAttachedProtocolType() const;
+    // The study could not be saved while closing: the user may close without it on purpose.
+    bool ConfirmCloseWithoutStudy();
     int m_SaveCounter = 0;          // saves since the study was created or opened
+    unsigned m_FailedSaves = 0;     // saves the database or the disk did not keep
     int m_FirstSaveId = -1;         // the study id the first save got
     WORD m_LastSavedFileNumber = 0;
     std::vector<int> m_FirstFrames;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +23,19 @@ public:
     {
         messages.push_back(text);
         types.push_back(type);
+        // A box with only OK takes none of the answers given for questions.
+        if ((type & 0x0F) != MB_OK && !questionAnswers.empty()) {
+            const int given = questionAnswers.front();
+            questionAnswers.pop_front();
+            return given;
+        }
         return answer;
     }
     std::vector<std::string> messages;
     std::vector<UINT> types;
     int answer = IDOK;
+    // The answers to the next questions, in order; `answer` once they are used up.
+    std::deque<int> questionAnswers;
 };
 
 // What EndProcess throws instead of ending the test's process.
