@@ -10,6 +10,7 @@
 #include "zave/registry.h"
 
 #include <fstream>
+#include <set>
 
 using namespace zave::print;
 using namespace zave::print::testing;
@@ -428,6 +429,28 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
     study.started = study.scanning = false;
     EXPECT_TRUE(line(0).empty());
     EXPECT_EQ(Lines(recorder), Frame(box));
+}
+
+// The last seconds of a study reopened from its stage files lie after the end of the test: the
+// page names the last recovery period, with the reading that ended the test and its length.
+TEST_F(Pages, TheLastSecondsOfAReopenedStudyNameTheLastRecoveryWithTheReadingThatEndedIt)
+{
+    study.stored = true;
+    study.started = false;
+    study.saveMode = 1;  // 10 s of each stage stored
+    study.events = {Event("Etapa 1", 0, 46, 130, 80), Event("Recuperacion", 180000, 0, 150, 86),
+                    Event("Recuperacion", 240000, 0, 144, 84), Event("Test completed", 330000, -1, 138, 82)};
+    study.testTime = 335000;
+    study.displayedSamples = 4 * 10000;
+    study.job.flags.PrintLastSecondsJob = true;
+    recorder.Clear();
+    Page p(recorder);
+    Composer()->DrawCurrentStageLine(&p.dc, RECT{200, -4550, 29600, -5100}, 0, 0, 0);
+    std::set<std::string> texts;
+    for (const PageText& t : Texts(recorder))
+        texts.insert(t.text);
+    for (const char* expected : {"Recovery", "SP: 138", "DP: 82", "Stage time: 01:30"})
+        EXPECT_TRUE(texts.count(expected)) << expected;
 }
 
 TEST_F(Pages, MeasurementBoxesPrintTheSelectedBeatAndDashesForWhatIsMissing)
