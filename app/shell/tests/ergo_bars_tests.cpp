@@ -4,12 +4,15 @@
 
 #include "zave/docview/wnd.h"
 #include "zave/exercise/ergo_protocol.h"
+#include "zave/exercise/ui/blood_pressure_dlg.h"
+#include "zave/exercise/ui/ui_ids.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
 #include "zave/sound.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <thread>
@@ -88,6 +91,41 @@ TEST_F(ErgoBars, AStageTimedOnTheSamplersThreadMovesTheTestAndRecordsItsPressure
     EXPECT_EQ(Text(bar->GetBody(), 1173), QStringLiteral("Test completed"));
     EXPECT_EQ(document->GetErgoEventArray().back().mets, -1);
     EXPECT_TRUE(bar->IsTestEnded());
+}
+
+// The scan stops while a pressure prompt stands open: the reading typed in it is the stage's.
+TEST_F(ErgoBars, AReadingTypedInAPromptStillOpenWhenTheScanStopsIsKept)
+{
+    SetSetting("PreEffortTreadmillDescription", "Warm up");
+    Start();
+    CErgoBar* bar = frame->GetStressTestBar();
+    CErgoProtocol protocol("Walk", "", "Treadmill");
+    protocol.AddStage(std::make_shared<CErgoProtocolStageTreadmill>(300, 500, "Stage 1", 120, 40));
+    protocol.AddPreEffortStage();
+    protocol.AddRecoveryStage();
+    bar->Reset();
+    bar->SetTestStartTime(0);
+    bar->SetStageStartTime(0);
+    bar->SetTestRunning(TRUE);
+    bar->SetProtocol(&protocol);
+    bar->StartTest();
+    std::string caption;
+    seeDialog = [&](QWidget* modal) {
+        if (!dynamic_cast<CBloodPressure*>(modal))
+            return;
+        caption = modal->windowTitle().toStdString();
+        FindControl<QLineEdit>(modal, zave::exercise::ui::IDC_SYSTOLIC)->setText(QStringLiteral("133"));
+        FindControl<QLineEdit>(modal, zave::exercise::ui::IDC_DIASTOLIC)->setText(QStringLiteral("87"));
+        frame->EndBloodPressurePrompts();
+    };
+    const std::size_t rows = document->GetErgoEventArray().size();
+    bar->NextStage(0);
+    seeDialog = nullptr;
+    EXPECT_EQ(caption, "[Warm up] Enter Blood Pressure");
+    ASSERT_EQ(document->GetErgoEventArray().size(), rows + 1) << "recorded once";
+    const TErgoEvent& row = document->GetErgoEventArray().back();
+    EXPECT_EQ(row.name, "Stage 1");
+    EXPECT_EQ(std::pair(row.systolic, row.diastolic), std::pair(133, 87));
 }
 
 TEST_F(ErgoBars, ThePressureBarShowsReadingsAndBlinksAndSoundsTheAlarms)
