@@ -93,10 +93,12 @@ TEST_F(ErgoBars, AStageTimedOnTheSamplersThreadMovesTheTestAndRecordsItsPressure
     EXPECT_TRUE(bar->IsTestEnded());
 }
 
-// The scan stops while a pressure prompt stands open: the reading typed in it is the stage's.
+// The scan stops while a pressure prompt stands open: the reading typed in it is the stage's. A
+// prompt answered without a reading keeps its row, and the pressure bar never shows it as 0/0.
 TEST_F(ErgoBars, AReadingTypedInAPromptStillOpenWhenTheScanStopsIsKept)
 {
     SetSetting("PreEffortTreadmillDescription", "Warm up");
+    SetSetting("AlarmBlinking", DWORD(0));
     Start();
     CErgoBar* bar = frame->GetStressTestBar();
     CErgoProtocol protocol("Walk", "", "Treadmill");
@@ -126,6 +128,21 @@ TEST_F(ErgoBars, AReadingTypedInAPromptStillOpenWhenTheScanStopsIsKept)
     const TErgoEvent& row = document->GetErgoEventArray().back();
     EXPECT_EQ(row.name, "Stage 1");
     EXPECT_EQ(std::pair(row.systolic, row.diastolic), std::pair(133, 87));
+
+    seeDialog = [&](QWidget* modal) {
+        if (dynamic_cast<CBloodPressure*>(modal))
+            for (int id : {zave::exercise::ui::IDC_SYSTOLIC, zave::exercise::ui::IDC_DIASTOLIC})
+                FindControl<QLineEdit>(modal, id)->setText(QStringLiteral("00"));
+    };
+    bar->EndTest();
+    bar->SetTestRunning(FALSE);
+    seeDialog = nullptr;
+    ASSERT_EQ(document->GetErgoEventArray().size(), rows + 2);
+    EXPECT_FALSE(zave::exercise::HasReading(document->GetErgoEventArray().back()));
+    frame->OnErgoResults();
+    frame->GetPressBar()->OnTimer(1456);
+    EXPECT_EQ(Field(1385)->text(), QStringLiteral("133"));
+    EXPECT_EQ(Field(1386)->text(), QStringLiteral("87"));
 }
 
 TEST_F(ErgoBars, ThePressureBarShowsReadingsAndBlinksAndSoundsTheAlarms)
