@@ -267,6 +267,8 @@ int CMervaneDoc::LoadStageRows(const TStudyData& study)
             }
             GetErgoEventArray().push_back(event);
         }
+        // A study an earlier version saved with each basal row's own reading reads as the rest.
+        zave::exercise::MoveOwnBasalReadings(GetErgoEventArray());
     } catch (const CDBException& e) {
         ReportDatabaseError(e.m_strError, e.m_strStatement);
         return e.m_nRetCode != 0 ? e.m_nRetCode : -1;

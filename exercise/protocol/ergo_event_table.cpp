@@ -51,6 +51,27 @@ std::array<std::pair<int, int>, 3> BasalReadings(const std::vector<TErgoEvent>& 
     return readings;
 }
 
+bool MoveOwnBasalReadings(std::vector<TErgoEvent>& rows)
+{
+    std::size_t first = 0;
+    while (first < rows.size() && !BasalPositionOf(rows[first]))
+        ++first;
+    std::size_t last = first;
+    while (last + 1 < rows.size() && BasalPositionOf(rows[last + 1]))
+        ++last;
+    if (first >= rows.size() || last + 1 >= rows.size() || !HasReading(rows[first]))
+        return false;
+    const TErgoEvent& preEffort = rows[last + 1];
+    if (preEffort.stage < 1 || preEffort.systolic != rows[last].systolic || preEffort.diastolic != rows[last].diastolic)
+        return false;
+    for (std::size_t k = last; k > first; --k) {
+        rows[k].systolic = rows[k - 1].systolic;
+        rows[k].diastolic = rows[k - 1].diastolic;
+    }
+    rows[first].systolic = rows[first].diastolic = 0;
+    return true;
+}
+
 int TestStartTime(const std::vector<TErgoEvent>& rows)
 {
     for (const TErgoEvent& row : rows)

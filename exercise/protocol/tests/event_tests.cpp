@@ -286,6 +286,23 @@ TEST_F(Events, ARowWithoutAReadingKeepsItsPlaceAndEachLineShowsTheRowThatClosedI
     EXPECT_EQ(ClosingRowOf(rows, 5), std::nullopt);
     EXPECT_EQ(zave::exercise::BasalReadings(rows),
               (std::array{std::pair{120, 80}, std::pair{125, 82}, std::pair{130, 85}}));
+
+    // Rows so stored are left alone; rows an earlier version stored with each position's own
+    // reading are brought to the same lines.
+    std::vector<TErgoEvent> stored = rows;
+    EXPECT_FALSE(zave::exercise::MoveOwnBasalReadings(stored));
+    EXPECT_EQ(stored, rows);
+    std::vector<TErgoEvent> earlier = {row("Basal Acostado", 0, 120, 80), row("Basal Sentado", 0, 125, 82),
+                                       row("Basal Parado", 0, 130, 85),   row("Pre-effort", 1, 130, 85),
+                                       row("Dizzy", -1, 0, 0),            row("Stage 1", 2, 150, 88)};
+    EXPECT_TRUE(zave::exercise::MoveOwnBasalReadings(earlier));
+    EXPECT_EQ(earlier, rows);
+    std::vector<TErgoEvent> single = {row("Basal", 0, 130, 85), row("Pre-effort", 1, 130, 85)};
+    EXPECT_TRUE(zave::exercise::MoveOwnBasalReadings(single));
+    EXPECT_EQ(std::pair(single[0].systolic, single[1].systolic), std::pair(0, 130));
+    // No pre-effort row repeating the last basal reading: nothing is moved.
+    std::vector<TErgoEvent> other = {row("Basal", 0, 130, 85), row("Pre-effort", 1, 140, 90)};
+    EXPECT_FALSE(zave::exercise::MoveOwnBasalReadings(other));
 }
 
 TEST_F(Events, StageChangesGoToTheReviewProtocolOnlyAtTheClocksTime)
