@@ -251,7 +251,9 @@ int CMervaneDoc::LoadStageRows(const TStudyData& study)
                 int at = file > 0 ? firstFrameOf(file) : (study.m_nSaveFormat == 0 ? firstFrameOf(1) - 10000 : 0);
                 at = std::max(at, 0);
                 m_ReviewProtocol->AddStageChangeAt(event.name, at);
-                m_ReviewProtocol->AddPAEventAt(event.systolic, event.diastolic, event.stage, at);
+                // A row without a reading (0/0) draws none.
+                if (zave::exercise::HasReading(event))
+                    m_ReviewProtocol->AddPAEventAt(event.systolic, event.diastolic, event.stage, at);
                 ++file;
                 break;
             }
@@ -265,6 +267,8 @@ int CMervaneDoc::LoadStageRows(const TStudyData& study)
             }
             GetErgoEventArray().push_back(event);
         }
+        // A study an earlier version saved with each basal row's own reading reads as the rest.
+        zave::exercise::MoveOwnBasalReadings(GetErgoEventArray());
     } catch (const CDBException& e) {
         ReportDatabaseError(e.m_strError, e.m_strStatement);
         return e.m_nRetCode != 0 ? e.m_nRetCode : -1;

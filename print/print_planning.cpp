@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <vector>
 
 namespace zave::print {
 
@@ -204,19 +206,36 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
         {StagePageKind::Beat, &config.BeepMetrics, config.UltimaBeep, config.MaximoBeep},
         {StagePageKind::Table, &config.TableMetrics, config.UltimaTable, config.MaximoTable},
     };
-    // The last effort stage and the stage of peak effort, when the configuration asks for them;
-    // only the working copy changes.
+    // The stage of peak effort and the last recovery period, when the configuration asks for
+    // them; only the working copy changes. The last recovery is the last recovery event before
+    // the end of the test; a test that never reached recovery gives its last effort stage.
     const int peak = GetPeakStageIndex(events);
-    for (const Kind& k : kinds) {
-        if (k.lastStage && s >= 1 && s - 1 < kSelectionRows)
+    const int lastRecovery = last - 1 >= s ? last - 1 : -1;
+    std::vector<bool> lastRecoveryPlanned(std::size(kinds), false);
+    for (size_t q = 0; q < std::size(kinds); ++q) {
+        const Kind& k = kinds[q];
+        if (k.lastStage && lastRecovery >= 0)
+            lastRecoveryPlanned[q] = true;
+        else if (k.lastStage && s >= 1 && s - 1 < kSelectionRows)
             (*k.selection)[static_cast<size_t>(s - 1)] = 1;
         if (k.peak && peak < kSelectionRows)
             (*k.selection)[static_cast<size_t>(peak)] = 1;
     }
+    // The pages of peak effort and of the last recovery show the end of their stage (its last
+    // 10 s before the row that closed it), where a study stored whole would otherwise print its
+    // start; a window the preview bar moved stays where it was put.
+    const auto atStageEnd = [&](int e, TStageRow& row) {
+        const auto closing = zave::exercise::ClosingRowOf(events, static_cast<size_t>(e));
+        const long long end = closing ? events[*closing].time : static_cast<long long>(m_Study.GetTestTime());
+        if (StoredPerStage() || row.WindowStart != events[static_cast<size_t>(e)].time)
+            return;
+        row.WindowStart = row.WindowStart2 = Clamp(std::max<long long>(row.WindowStart, end - 10000), INT_MIN, INT_MAX);
+    };
 
     TStageTables& tables = state.stageTables;
     const bool stored = m_Study.IsStoredStudy();
-    for (const Kind& k : kinds) {
+    for (size_t q = 0; q < std::size(kinds); ++q) {
+        const Kind& k = kinds[q];
         std::vector<TStageRow>& rows = tables.Rows(k.kind);
         std::vector<TStageRow>& pages = tables.Pages(k.kind);
         rows.resize(static_cast<size_t>(n));
@@ -246,6 +265,8 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
                 row.Lead = Clamp(event.measurementLead, 0, 11);
             else if (k.kind == StagePageKind::Compare)
                 row.Lead = Clamp(event.comparisonLead, 0, 11);
+            if ((k.peak && i == peak) || (lastRecoveryPlanned[q] && i == lastRecovery))
+                atStageEnd(i, row);
             rows[static_cast<size_t>(i)] = row;
         }
         const Selection& x = *k.selection;
@@ -259,7 +280,8 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
                 if (protocolStages)
                     selectionRow = *protocolStages + r;
             }
-            if (selectionRow >= 0 && selectionRow < kSelectionRows && x[static_cast<size_t>(selectionRow)])
+            const bool selected = selectionRow >= 0 && selectionRow < kSelectionRows && x[static_cast<size_t>(selectionRow)];
+            if (selected || (lastRecoveryPlanned[q] && i == lastRecovery))
                 pages.push_back(rows[static_cast<size_t>(i)]);
         }
         state.SetStagePageCount(k.kind, static_cast<int>(pages.size()));
@@ -321,8 +343,12 @@ int CPrintMenuView::GetStageIndexAt(int position) const
 {
     const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
     const int n = static_cast<int>(events.size());
-    if (StoredPerStage())
-        return StretchesOf(m_Study).Holding(position, n);
+    // The end of the test closes the last stage: the stretch stored after it lies in that
+    // stage, as a position past the last event does in a study stored whole.
+    if (StoredPerStage()) {
+        const int e = StretchesOf(m_Study).Holding(position, n);
+        return n >= 2 && e == n - 1 && IsCompletionEventName(events.back().name) ? n - 2 : e;
+    }
     int count = 0;
     while (count < n - 1 && events[static_cast<size_t>(count)].time < position)
         ++count;

@@ -1,5 +1,5 @@
 // The stage line: the framed band under the patient header that tells which stage the page
-// shows, the pressures of its own reading, its METs, its duration and the times of the printed
+// shows, the pressures of the reading that closed it, its METs, its duration and the times of the printed
 // beat and of the test.
 
 #include "zave/core/helpers.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 using namespace zave::print;
 
@@ -80,13 +81,16 @@ void CPrintMenuView::DrawStageLineTexts(CDC* dc, const RECT& box, int e, int eve
     const int n = std::min(eventCount, static_cast<int>(events.size()));
     const TErgoEvent* stage = e >= 0 && e < n ? &events[static_cast<size_t>(e)] : nullptr;
     const bool last = stage && e == n - 1;
-    const TErgoEvent* next = stage && !last ? &events[static_cast<size_t>(e) + 1] : nullptr;
-    // The pressure the page's stage was entered with: its own row's, or for a comment the
-    // reading before it.
-    const TErgoEvent* reading = nullptr;
-    for (int k = stage ? e : -1; k >= 0 && !reading; --k)
-        if (events[static_cast<size_t>(k)].stage >= 0)
-            reading = &events[static_cast<size_t>(k)];
+    // The row that closed the page's stage (for a comment, the stage it lies in): its time ends
+    // the stage, its pressures are the ones the stage's prompt named it for.
+    const std::optional<std::size_t> closing =
+        stage && !last ? zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)) : std::nullopt;
+    const TErgoEvent* next = closing && *closing < static_cast<size_t>(n) ? &events[*closing] : nullptr;
+    const auto pressure = [next](int TErgoEvent::*value) {
+        if (!next)
+            return std::string(" ");
+        return zave::exercise::HasReading(*next) ? FormatCLocale("%d", next->*value) : std::string("-");
+    };
 
     dc->SelectObject(PrintFont(350));
     dc->SetTextAlign(TA_LEFT | TA_TOP);
@@ -94,8 +98,8 @@ void CPrintMenuView::DrawStageLineTexts(CDC* dc, const RECT& box, int e, int eve
     const int k = std::abs(w) / 20;
     const auto at = [&](int column, const std::string& text) { dc->TextOut(100 + column * k, -100, text); };
 
-    at(0, FormatResourceString(2213, reading ? FormatCLocale("%d", reading->systolic).c_str() : " "));
-    at(2, FormatResourceString(2214, reading ? FormatCLocale("%d", reading->diastolic).c_str() : " "));
+    at(0, FormatResourceString(2213, pressure(&TErgoEvent::systolic).c_str()));
+    at(2, FormatResourceString(2214, pressure(&TErgoEvent::diastolic).c_str()));
     at(4, zave::stage_names::ProtocolDisplayName(m_Study.GetErgoProtocolName()));
     at(6, stage ? zave::stage_names::StageDisplayName(stage->name) : std::string());
     if (stage && !last && stage->mets >= 0) {

@@ -38,40 +38,56 @@ std::string ElapsedText(int ms, int origin)
 
 int StageTableBottom(int t, int events) { return t + 4700 + 500 * events; }
 
-// The depth of a table of `rows` rows, counted as the events the depth rule counts (a row less
-// than the events, the empty table as deep as for no event).
-int DepthEvents(int rows) { return rows > 0 ? rows + 1 : 0; }
-
 }  // namespace
 
 namespace zave::print {
 
 std::vector<TStageTableRow> BuildStageTableRows(const std::vector<TErgoEvent>& events, bool preferedMET)
 {
-    // One row per event, each with its own reading, timed from the test's start as on screen.
+    // A stage's row: its own name, load and METs with the time, heart rate and pressures of the
+    // row that closed it (the next one that is not a comment), timed from the test's start as
+    // on screen; a stage closed without a reading prints a dash. Comments get rows of their
+    // own; the last row only closes the last stage.
     std::vector<TStageTableRow> rows;
     const int origin = zave::exercise::TestStartTime(events);
-    for (const TErgoEvent& e : events) {
-        TStageTableRow row;
-        row.columns[0] = FormatCLocale("  %-10s", ElapsedText(e.time, origin).c_str());
-        row.columns[1] = FormatCLocale(" %-20s", zave::stage_names::StageDisplayName(e.name).c_str());
-        if (e.stage < 0) {
+    const auto timeColumn = [origin](const TErgoEvent& e) { return FormatCLocale("  %-10s", ElapsedText(e.time, origin).c_str()); };
+    std::size_t k = 0;
+    while (k + 1 < events.size()) {
+        const TErgoEvent& m = events[k];
+        std::size_t l = k + 1;
+        for (; l < events.size() && events[l].stage < 0; ++l) {
+            const TErgoEvent& comment = events[l];
+            TStageTableRow row;
             row.comment = true;
-            row.columns[2] = FormatCLocale("%9s", e.loadText.c_str());
+            row.columns[0] = timeColumn(comment);
+            row.columns[1] = FormatCLocale(" %-20s", zave::stage_names::StageDisplayName(comment.name).c_str());
+            row.columns[2] = FormatCLocale("%9s", comment.loadText.c_str());
             rows.push_back(row);
-            continue;
         }
-        const bool rateKnown = e.heartRate <= kMaxHeartRate;
-        row.columns[2] = FormatCLocale(" %9s", e.loadText.c_str());
-        row.columns[3] = FormatCLocale("  %5d", rateKnown ? e.heartRate : 0);
-        row.columns[4] = FormatCLocale(" %10d", e.systolic);
-        row.columns[5] = FormatCLocale(" %10d", e.diastolic);
-        row.columns[6] = FormatCLocale(" %5d", rateKnown ? e.heartRate * e.systolic : 0);
-        if (e.mets != -1) {
-            const double tenths = preferedMET ? e.mets : MetsToVo2(e.mets);
-            row.columns[7] = FormatCLocale("    %.1f", tenths / 10);
+        if (l >= events.size())
+            break;
+        const TErgoEvent& end = events[l];
+        TStageTableRow row;
+        row.columns[0] = timeColumn(end);
+        row.columns[1] = FormatCLocale(" %-20s", zave::stage_names::StageDisplayName(m.name).c_str());
+        if (m.stage >= 0) {
+            const bool rateKnown = end.heartRate <= kMaxHeartRate;
+            const bool reading = zave::exercise::HasReading(end);
+            row.columns[2] = FormatCLocale(" %9s", m.loadText.c_str());
+            row.columns[3] = FormatCLocale("  %5d", rateKnown ? end.heartRate : 0);
+            row.columns[4] = reading ? FormatCLocale(" %10d", end.systolic) : FormatCLocale(" %10s", "-");
+            row.columns[5] = reading ? FormatCLocale(" %10d", end.diastolic) : FormatCLocale(" %10s", "-");
+            row.columns[6] = reading ? FormatCLocale(" %5d", rateKnown ? end.heartRate * end.systolic : 0)
+                                     : FormatCLocale(" %5s", "-");
+            if (m.mets != -1) {
+                const double tenths = preferedMET ? m.mets : MetsToVo2(m.mets);
+                row.columns[7] = FormatCLocale("    %.1f", tenths / 10);
+            }
+        } else {
+            row.comment = true;
         }
         rows.push_back(row);
+        k = l;
     }
     return rows;
 }
@@ -104,7 +120,7 @@ std::string StageTableLoadUnit(const std::string& loadType, bool preferedKM, boo
 
 int CPrintMenuView::GetStageTableHeight() const
 {
-    return DepthEvents(static_cast<int>(m_Study.GetErgoEventArray().size())) * 500 + 4200;
+    return static_cast<int>(m_Study.GetErgoEventArray().size()) * 500 + 4200;
 }
 
 std::vector<int> CPrintMenuView::GetStageTablePageRows()
@@ -113,14 +129,14 @@ std::vector<int> CPrintMenuView::GetStageTablePageRows()
     // under the patient header (the institution header of page 1 is 3100 deep).
     const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
     const int rows = static_cast<int>(BuildStageTableRows(events, m_Study.GetPreferedMET()).size());
-    return StageTablePageRows(3100 + ReportPatientHeaderHeight(), DepthEvents(rows), rows);
+    return StageTablePageRows(3100 + ReportPatientHeaderHeight(), static_cast<int>(events.size()), rows);
 }
 
 int CPrintMenuView::DrawStageTable(CDC* dc, CPrintInfo* info, int t)
 {
     DrawStageTableDetails(dc, info, t);
     const int n = static_cast<int>(m_Study.GetErgoEventArray().size());
-    return DrawStageTableBody(dc, t + 4100, 0, n, StageTableBottom(t, DepthEvents(n)));
+    return DrawStageTableBody(dc, t + 4100, 0, n, StageTableBottom(t, n));
 }
 
 int CPrintMenuView::DrawStageTableStart(CDC* dc, CPrintInfo* info, int t, int rows)

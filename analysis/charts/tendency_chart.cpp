@@ -1,6 +1,7 @@
 #include "zave/analysis/tendency_chart.h"
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,20 +190,20 @@ void TendencyChart::ShowCursorValue(double value, UINT time)
     const std::string wide(48, ' ');
     if (m_Events && m_Owner) {
         // The row the cursor lies in (the last one starting at or before it) and the reading
-        // shown with it: its own, or for a comment the reading before.
+        // that closed its stage (the next row that is not a comment); after the last stage's
+        // end nothing is shown.
         const std::vector<TErgoEvent>& rows = m_Owner->GetErgoEvents();
         std::size_t i = 0;
         while (i < rows.size() && std::uint32_t(rows[i].time) <= time)
             ++i;
-        const TErgoEvent* reading = nullptr;
-        for (std::size_t k = i; k > 0 && !reading; --k)
-            if (rows[k - 1].stage >= 0)
-                reading = &rows[k - 1];
-        if (i > 0 && reading) {
-            m_Readout.push_back({left + 30, m_Plot.top + 35, FormatCLocale(" %d ", reading->systolic)});
-            m_Readout.push_back({left + 30, m_Plot.top + 55, FormatCLocale(" %d ", reading->diastolic)});
+        const auto closing = i > 0 ? zave::exercise::ClosingRowOf(rows, i - 1) : std::nullopt;
+        if (closing) {
+            const TErgoEvent& reading = rows[*closing];
+            const bool has = zave::exercise::HasReading(reading);
+            m_Readout.push_back({left + 30, m_Plot.top + 35, has ? FormatCLocale(" %d ", reading.systolic) : " - "});
+            m_Readout.push_back({left + 30, m_Plot.top + 55, has ? FormatCLocale(" %d ", reading.diastolic) : " - "});
             m_Readout.push_back({left + 210, m_Plot.top + 76, wide});
-            m_Readout.push_back({left + 212, m_Plot.top + 76, rows[i - 1].name});
+            m_Readout.push_back({left + 212, m_Plot.top + 76, zave::stage_names::StageDisplayName(rows[i - 1].name)});
             return;
         }
     }

@@ -47,27 +47,50 @@ std::array<std::string, ErgoResultsTable::kColumns> ErgoResultsTable::Headers(co
 
 std::vector<ResultsRow> ErgoResultsTable::Build(const std::vector<TErgoEvent>& events, const ResultsSettings& settings)
 {
-    std::vector<ResultsRow> rows(events.size());
-    for (std::size_t k = 0; k < events.size(); ++k) {
-        const TErgoEvent& event = events[k];
-        ResultsRow& r = rows[k];
+    // A stage's line: the name, load and METs of the row that opened it with the time, heart
+    // rate and pressures of the row that closed it (the next one that is not a comment).
+    // Comments get lines of their own, in their place; the last row closes the last stage and
+    // has no line of its own.
+    std::vector<ResultsRow> rows;
+    const auto commentRow = [&](const TErgoEvent& event) {
+        ResultsRow r;
+        r.comment = true;
         r.cells[kTime] = Cell(FormatStageTime(event.time, settings.testStartTime));
         r.cells[kStage] = Cell(zave::stage_names::StageDisplayName(event.name));
         r.cells[kLoad] = Cell(event.loadText);
-        if (event.stage < 0) {
+        return r;
+    };
+    std::size_t k = 0;
+    while (k + 1 < events.size()) {
+        const TErgoEvent& opening = events[k];
+        std::size_t i = k + 1;
+        while (i < events.size() && events[i].stage < 0)
+            rows.push_back(commentRow(events[i++]));
+        if (i >= events.size())
+            break;
+        const TErgoEvent& closing = events[i];
+        ResultsRow r;
+        r.cells[kTime] = Cell(FormatStageTime(closing.time, settings.testStartTime));
+        r.cells[kStage] = Cell(zave::stage_names::StageDisplayName(opening.name));
+        r.cells[kLoad] = Cell(opening.loadText);
+        if (opening.stage >= 0) {
+            r.valueEvent = int(i);
+            const bool reading = zave::exercise::HasReading(closing);
+            r.cells[kHeartRate] = Cell(std::to_string(closing.heartRate <= 500 ? closing.heartRate : 0), true);
+            // No reading shows empty cells, where the user may still type one.
+            r.cells[kSystolic] = Cell(reading ? std::to_string(closing.systolic) : std::string(), true);
+            r.cells[kDiastolic] = Cell(reading ? std::to_string(closing.diastolic) : std::string(), true);
+            r.cells[kPressureRate] = Cell(reading ? std::to_string(closing.systolic * closing.heartRate) : std::string());
+            if (opening.mets >= 0) {
+                const double shown = settings.preferedMET ? opening.mets / 10.0 : MetsToVo2(opening.mets) / 10.0;
+                r.cells[kOxygen] = Cell(FormatCLocale("%.1f", shown), true);
+                r.metsEvent = int(k);
+            }
+        } else {
             r.comment = true;
-            continue;
         }
-        // Each row shows its own reading: the pressure entered at that stage's prompt.
-        r.cells[kHeartRate] = Cell(std::to_string(event.heartRate <= 500 ? event.heartRate : 0), true);
-        r.cells[kSystolic] = Cell(std::to_string(event.systolic), true);
-        r.cells[kDiastolic] = Cell(std::to_string(event.diastolic), true);
-        r.cells[kPressureRate] = Cell(std::to_string(event.systolic * event.heartRate));
-        if (event.mets >= 0) {
-            const double shown = settings.preferedMET ? event.mets / 10.0 : MetsToVo2(event.mets) / 10.0;
-            r.cells[kOxygen] = Cell(FormatCLocale("%.1f", shown), true);
-            r.metsEvent = int(k);
-        }
+        rows.push_back(r);
+        k = i;
     }
     return rows;
 }
@@ -76,26 +99,30 @@ void ErgoResultsTable::Apply(std::vector<TErgoEvent>& events, const std::vector<
                              const std::vector<std::array<std::string, kColumns>>& typed,
                              const ResultsSettings& settings)
 {
-    const std::size_t rows = std::min({shown.size(), typed.size(), events.size()});
+    const std::size_t rows = std::min(shown.size(), typed.size());
     const auto changed = [&](std::size_t r, int column) {
         const ResultsCell& cell = shown[r].cells[column];
         return cell.editable && typed[r][column] != cell.text;
     };
     for (std::size_t r = 0; r < rows; ++r) {
-        TErgoEvent& own = events[r];
-        if (changed(r, kHeartRate))
-            own.heartRate = ReadWholeNumber(typed[r][kHeartRate]);
-        if (changed(r, kSystolic))
-            own.systolic = ReadWholeNumber(typed[r][kSystolic]);
-        if (changed(r, kDiastolic))
-            own.diastolic = ReadWholeNumber(typed[r][kDiastolic]);
+        // The heart rate and pressures a line shows are those of the row that closed its stage.
+        const int valueEvent = shown[r].valueEvent;
+        if (valueEvent >= 0 && std::size_t(valueEvent) < events.size()) {
+            TErgoEvent& closing = events[std::size_t(valueEvent)];
+            if (changed(r, kHeartRate))
+                closing.heartRate = ReadWholeNumber(typed[r][kHeartRate]);
+            if (changed(r, kSystolic))
+                closing.systolic = ReadWholeNumber(typed[r][kSystolic]);
+            if (changed(r, kDiastolic))
+                closing.diastolic = ReadWholeNumber(typed[r][kDiastolic]);
+        }
         const int metsEvent = shown[r].metsEvent;
         if (changed(r, kOxygen) && metsEvent >= 0 && std::size_t(metsEvent) < events.size()) {
             const double value = ReadRealNumber(typed[r][kOxygen]);
             // A value typed in ml/kg/min is an oxygen uptake: it is stored as METs.
             const double mets = settings.preferedMET ? value : Vo2ToMets(value);
             if (mets != 0.0 && mets < 30.0)
-                events[metsEvent].mets = TimesTenTruncated(mets);
+                events[std::size_t(metsEvent)].mets = TimesTenTruncated(mets);
         }
     }
 }

@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using zave::docview::FindControl;
 using zave::docview::SetControlId;
 using zave::widgets::DlgText;
@@ -344,12 +346,19 @@ std::optional<std::pair<int, int>> CErgoBar::AskBloodPressure(const std::string&
     return std::pair{dialog->GetSystolic(), dialog->GetDiastolic()};
 }
 
-void CErgoBar::CloseBloodPressurePrompts()
+std::vector<zave::exercise::ui::TypedPressure> CErgoBar::CloseBloodPressurePrompts()
 {
-    // Each prompt's own loop returns it to its asker, who records nothing for it.
-    for (CBloodPressure* prompt : m_OpenPrompts)
+    // Each prompt's own loop returns it to its asker, which finds it settled already; it is no
+    // longer counted as open meanwhile.
+    std::vector<zave::exercise::ui::TypedPressure> typed;
+    for (CBloodPressure* prompt : std::exchange(m_OpenPrompts, {})) {
+        typed.push_back(prompt->GetTyped());
         prompt->reject();
+    }
+    return typed;
 }
+
+void CErgoBar::TellUser(const std::string& text) { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); }
 
 zave::exercise::ui::BasalPositions CErgoBar::GetBasalPositions()
 {

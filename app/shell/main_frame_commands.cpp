@@ -167,14 +167,17 @@ void CMainFrame::OnErgoResults()
     if (dialog.DoModal() != IDOK)
         return;
     // The pressure bar shows the corrected readings again: with two rows the second as a first
-    // reading, with more the last two.
+    // reading, with more the last two. A row without a reading (0/0) shows nothing.
     const std::vector<TErgoEvent>& events = document->GetErgoEventArray();
+    const auto show = [this](const TErgoEvent& event, BYTE restart) {
+        if (zave::exercise::HasReading(event))
+            m_wndPressBar->SetPressure(event.systolic, event.diastolic, restart);
+    };
     if (events.size() == 2) {
-        m_wndPressBar->SetPressure(events[1].systolic, events[1].diastolic, 1);
+        show(events[1], 1);
     } else if (events.size() > 2) {
-        const TErgoEvent& before = events[events.size() - 2];
-        m_wndPressBar->SetPressure(before.systolic, before.diastolic, 0);
-        m_wndPressBar->SetPressure(events.back().systolic, events.back().diastolic, 0);
+        show(events[events.size() - 2], 0);
+        show(events.back(), 0);
     }
 }
 

@@ -175,11 +175,9 @@ LaudoExchangeBytes CLaudoExchange::Form(ILaudoStudySource& study, const QDateTim
     lines.Key("detencionEtapa", events.empty() ? QString() : QString::fromStdString(events.front().name));
     lines.Key("detencionMinuto", events.empty() ? QString() : QString::number(events.back().time / 60000));
     lines.Key("detencionSegundos", events.empty() ? QString() : QString::number(events.back().time / 1000));
-    // The basal pressures of each position, as entered (0 for a position not taken).
-    std::array<std::pair<int, int>, 3> basal{};
-    for (const TErgoEvent& event : events)
-        if (const auto position = zave::exercise::BasalPositionOf(event))
-            basal[std::size_t(*position)] = {event.systolic, event.diastolic};
+    // The basal pressures of each position: those on its basal row's line (0 for a position
+    // not taken).
+    const std::array<std::pair<int, int>, 3> basal = zave::exercise::BasalReadings(events);
     lines.Key("paSisAntesAcostado", basal[0].first);
     lines.Key("paDiaAntesAcostado", basal[0].second);
     lines.Key("paSisAntesSentado", basal[1].first);
@@ -201,11 +199,13 @@ LaudoExchangeBytes CLaudoExchange::Form(ILaudoStudySource& study, const QDateTim
     lines.Key("fcAlcanzada", rate);
     lines.Key("fcReposo", events.empty() ? 0 : events.front().heartRate);
     lines.Add("disRecorrida=0");
-    // The pressure readings, each once: a comment holds none.
+    // The pressure of each stage's line, in order: the reading of the row that closed it (a
+    // comment holds none, the first row opens the first line).
     std::vector<const TErgoEvent*> readings;
-    for (const TErgoEvent& event : events)
-        if (event.stage >= 0)
-            readings.push_back(&event);
+    for (std::size_t k = 0; k < events.size(); ++k)
+        if (events[k].stage >= 0)
+            if (const auto closing = zave::exercise::ClosingRowOf(events, k))
+                readings.push_back(&events[*closing]);
     lines.Key("PAPoints", static_cast<long long>(readings.size()));
     for (std::size_t i = 0; i < readings.size(); ++i) {
         lines.Add("PASist" + std::to_string(i) + "=" + std::to_string(readings[i]->systolic));

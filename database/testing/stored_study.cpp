@@ -76,18 +76,14 @@ int SaveStoredStudy(CZaveDatabase& db, const StoredStudy& study, ISamplerBlocks&
     CEstudios writer(&db);
     writer.SetNewStudy(TRUE);
     EXPECT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));
-    const struct {
-        int kind, first, end;
-        const char* text;
-    } rows[] = {{0, 0, 1000, "Basal"}, {1, 1000, 1400, "Dolor"}, {0, 1400, 3000, "Etapa 1"}};
     int file = 0;
-    for (const auto& row : rows) {
+    for (const StoredRow& row : study.rows) {
         TStageData d;
         d.m_nStudyId = s.m_nStudyId;
         d.m_nEntryKind = row.kind;
-        d.m_nStageNumber = row.kind == 0 ? file : -1;
-        d.m_nSystolic = 120 + file;
-        d.m_nDiastolic = 80;
+        d.m_nStageNumber = row.kind != 0 ? -1 : row.stage == kStageByPlace ? file : row.stage;
+        d.m_nSystolic = row.systolic;
+        d.m_nDiastolic = row.diastolic;
         d.m_nStartTime = row.first + 5;
         d.m_strDescription = QString::fromLatin1(row.text);
         d.m_strComment = QString::fromLatin1(row.text);

@@ -67,8 +67,8 @@ TEST(LaudoExchange, StudyIsWrittenLineByLineInWindowsLatin1)
               "paDiaAntesAcostado=0\r\n"
               "paSisAntesSentado=0\r\n"
               "paDiaAntesSentado=0\r\n"
-              "paSisAntesDepie=120\r\n"
-              "paDiaAntesDepie=80\r\n"
+              "paSisAntesDepie=150\r\n"
+              "paDiaAntesDepie=85\r\n"
               "paSisMaxima=190\r\n"
               "paDiaMaxima=95\r\n"
               "segmentoSTJ=0\r\n"
@@ -76,10 +76,9 @@ TEST(LaudoExchange, StudyIsWrittenLineByLineInWindowsLatin1)
               "fcAlcanzada=165\r\n"
               "fcReposo=72\r\n"
               "disRecorrida=0\r\n"
-              "PAPoints=3\r\n"
-              "PASist0=120\r\nPADias0=80\r\n"
-              "PASist1=150\r\nPADias1=85\r\n"
-              "PASist2=190\r\nPADias2=95\r\n");
+              "PAPoints=2\r\n"
+              "PASist0=150\r\nPADias0=85\r\n"
+              "PASist1=190\r\nPADias1=95\r\n");
     // The attendant's name is read anew and kept as the study's.
     EXPECT_EQ(study.askedAttendant, 4);
     EXPECT_EQ(study.keptAttendant, QStringLiteral("Dr. José Núñez"));
@@ -101,22 +100,23 @@ TEST(LaudoExchange, EdgesOfTheStudy)
           {"PASist0", "missing"}}},
         {"one event has no duration",
          [](FakeStudy& s) { s.events.resize(1); },
-         {{"duracion", "0"}, {"detencionMinuto", "0"}, {"PAPoints", "1"}}},
+         {{"duracion", "0"}, {"detencionMinuto", "0"}, {"PAPoints", "0"}}},
         {"events out of order give no duration, not a wrapped-round one",
          [](FakeStudy& s) { std::swap(s.events.front(), s.events.back()); },
          {{"duracion", "0"}, {"detencionEtapa", "Test completed"}, {"detencionSegundos", "0"}}},
-        {"each basal position its own pressures; a comment is no reading",
+        {"each basal position the pressures of its line; each stage's line the reading that closed it",
          [](FakeStudy& s) {
-             s.events = {Event(0, 128, 82, "Basal Acostado", 70), Event(0, 130, 84, "Basal Sentado", 71),
-                         Event(0, 126, 80, "Basal Parado", 72), Event(10000, 126, 80, "Pre-effort", 74),
+             // Lying 120/80, seated 125/82, standing 130/85, stored as Start Test stores them.
+             s.events = {Event(0, 0, 0, "Basal Acostado", 70), Event(0, 120, 80, "Basal Sentado", 70),
+                         Event(0, 125, 82, "Basal Parado", 70), Event(10000, 130, 85, "Pre-effort", 74),
                          Event(40000, 0, 0, "Dizzy", 80), Event(190000, 142, 84, "Stage 1", 120)};
              s.events[3].stage = 1;
              s.events[4].stage = -1;
              s.events[5].stage = 2;
          },
-         {{"paSisAntesAcostado", "128"}, {"paDiaAntesAcostado", "82"}, {"paSisAntesSentado", "130"},
-          {"paDiaAntesSentado", "84"}, {"paSisAntesDepie", "126"}, {"paDiaAntesDepie", "80"}, {"PAPoints", "5"},
-          {"PASist4", "142"}, {"PADias4", "84"}, {"PASist5", "missing"}}},
+         {{"paSisAntesAcostado", "120"}, {"paDiaAntesAcostado", "80"}, {"paSisAntesSentado", "125"},
+          {"paDiaAntesSentado", "82"}, {"paSisAntesDepie", "130"}, {"paDiaAntesDepie", "85"}, {"PAPoints", "4"},
+          {"PASist0", "120"}, {"PASist3", "142"}, {"PADias3", "84"}, {"PASist4", "missing"}}},
         {"a tenth that rounds up", [](FakeStudy& s) { s.weight = 72.96f; }, {{"peso", "73"}}},
         {"height as typed", [](FakeStudy& s) { s.height = QStringLiteral("1,75"); }, {{"altura", "1,75"}}},
         {"a woman", [](FakeStudy& s) { s.patient.sex = QStringLiteral("Female"); }, {{"sexo", "f"}}},

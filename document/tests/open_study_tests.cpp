@@ -27,8 +27,8 @@ namespace {
 
 class OpenStudyTest : public EngineDocumentFixture {
 protected:
-    // The stored study of one patient, in the given type of save.
-    int SaveStudy(int saveFormat, int firstFile = 500)
+    // The stored study of one patient, in the given type of save, with the helper's rows or these.
+    int SaveStudy(int saveFormat, int firstFile = 500, std::vector<zave::testing::StoredRow> rows = {})
     {
         CZaveDatabase& db = Document().GetDatabase();
         QSqlQuery patient(db.Handle());
@@ -39,6 +39,8 @@ protected:
         study.patientId = patient.value(0).toInt();
         study.saveFormat = saveFormat;
         study.firstFile = firstFile;
+        if (!rows.empty())
+            study.rows = std::move(rows);
         return zave::testing::SaveStoredStudy(db, study, recorded);
     }
 
@@ -151,6 +153,26 @@ TEST_P(OpenStudyTest, WholeRecordingKeepsItsCommentsAndAClosedSearchBeginsANewSt
     EXPECT_EQ(doc.dialogsShown, dialogs + 1);
     EXPECT_FALSE(doc.IsStoredStudy());
     EXPECT_EQ(doc.GetStudyId(), -1);
+}
+
+// The basal rows of a study saved by an earlier version, each with its own position's reading,
+// open paired as Start Test stores them now; a row without a reading is kept in its place.
+TEST_P(OpenStudyTest, BasalRowsSavedWithTheirOwnReadingsOpenPairedAsTheyAreStoredNow)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    const int id = SaveStudy(0, 500,
+                             {{0, 0, 500, "Basal Acostado", 120, 80, 0}, {0, 500, 1000, "Basal Sentado", 125, 82, 0},
+                              {0, 1000, 1500, "Basal Parado", 130, 85, 0}, {0, 1500, 2000, "Pre-Esfuerzo", 130, 85, 1},
+                              {0, 2000, 3000, "Etapa 1", 0, 0, 2}});
+    doc.searchResult = IDOK;
+    doc.searchedStudy = id;
+    doc.OnOpenStudy();
+    std::vector<std::pair<int, int>> readings;
+    for (const TErgoEvent& row : doc.GetErgoEventArray())
+        readings.emplace_back(row.systolic, row.diastolic);
+    EXPECT_EQ(readings, (std::vector<std::pair<int, int>>{{0, 0}, {120, 80}, {125, 82}, {130, 85}, {0, 0}}));
 }
 
 TEST_P(OpenStudyTest, AStudyOpenedWithItsMeasurementsShowsItsTrendsAndFindsItsBeatsThroughTheStageFiles)

@@ -82,7 +82,7 @@ void ErgoBarRules::ProcessTick(UINT t)
 void ErgoBarRules::Reset()
 {
     // A new study: no prompt of the last one may add to it.
-    EndOpenPrompts();
+    EndOpenPrompts(false);
     testStarted_ = FALSE;
     running_ = FALSE;
     inLastStage_ = FALSE;
@@ -217,8 +217,6 @@ void ErgoBarRules::ShowEndTestButton()
 
 void ErgoBarRules::MarkStageChanged()
 {
-    // The stage before is over, and with it its prompt.
-    EndOpenPrompts();
     const std::lock_guard lock(timingLock_);
     timing_.stageChanged = true;
     timing_.warning = kNothingSent;
@@ -245,31 +243,55 @@ int ErgoBarRules::StageMets(int index) const
     return stage ? zave::exercise::StageMets(protocol_->GetType(), *stage, host_.GetWeight()) : 0;
 }
 
-void ErgoBarRules::EndOpenPrompts()
+void ErgoBarRules::EndOpenPrompts(bool keep)
 {
-    ++promptEra_;
-    host_.CloseBloodPressurePrompts();
+    std::vector<OpenPrompt> open;
+    open.swap(openPrompts_);
+    const std::vector<ui::TypedPressure> typed = host_.CloseBloodPressurePrompts();
+    for (std::size_t k = 0; k < open.size(); ++k) {
+        const ui::TypedPressure held = k < typed.size() ? typed[k] : ui::TypedPressure{"0", "0"};
+        const std::string shown = held.systolic + "/" + held.diastolic;
+        const auto reading = ui::ReadTypedPressure(held);
+        if (keep) {
+            ui::PressureReading row = open[k].row;
+            if (reading) {
+                row.systolic = reading->first;
+                row.diastolic = reading->second;
+            }
+            host_.AddPAEventAt(row);
+            if (!reading)
+                host_.TellUser(FormatResourceString(kReadingNotWholeText, open[k].caption.c_str(), shown.c_str()));
+        } else if (ui::IsAnythingTyped(held)) {
+            host_.TellUser(FormatResourceString(kReadingLostText, open[k].caption.c_str(), shown.c_str()));
+        }
+    }
 }
 
-void ErgoBarRules::CloseBloodPressurePrompts() { EndOpenPrompts(); }
+void ErgoBarRules::CloseBloodPressurePrompts() { EndOpenPrompts(true); }
 
-std::optional<std::pair<int, int>> ErgoBarRules::AskPressure(const std::string& caption)
+void ErgoBarRules::AskReading(const std::string& caption, ui::PressureReading row)
 {
-    const unsigned era = promptEra_;
-    auto pressure = host_.AskBloodPressure(caption);
-    if (era != promptEra_)
-        return std::nullopt;
-    return pressure;
+    const unsigned id = ++lastPromptId_;
+    openPrompts_.push_back({id, caption, row});
+    const auto answer = host_.AskBloodPressure(caption);
+    const auto open = std::find_if(openPrompts_.begin(), openPrompts_.end(),
+                                   [id](const OpenPrompt& prompt) { return prompt.id == id; });
+    // Settled already: its study ended while it stood open.
+    if (open == openPrompts_.end())
+        return;
+    openPrompts_.erase(open);
+    row.systolic = answer ? answer->first : 0;
+    row.diastolic = answer ? answer->second : 0;
+    host_.AddPAEventAt(row);
 }
 
-void ErgoBarRules::AskStagePressure(int i, int t)
+void ErgoBarRules::AskStagePressure(int ending, int i, int t)
 {
+    const CErgoProtocolStage* before = protocol_ ? protocol_->GetStage(ending) : nullptr;
     const CErgoProtocolStage* stage = protocol_ ? protocol_->GetStage(i) : nullptr;
     const std::string name = stage ? stage->GetDescription() : std::string();
-    if (const auto pressure = AskPressure(zave::stage_names::StageDisplayName(name))) {
-        host_.AddPAEventAt({pressure->first, pressure->second, i, name, t,
-                            stage ? stage->GetLoadShortText() : std::string(), StageMets(i)});
-    }
+    const std::string caption = zave::stage_names::StageDisplayName(before ? before->GetDescription() : name);
+    AskReading(caption, {0, 0, i, name, t, stage ? stage->GetLoadShortText() : std::string(), StageMets(i)});
 }
 
 void ErgoBarRules::PrintRequest()
@@ -286,13 +308,14 @@ void ErgoBarRules::StartTest()
     const int t = testStartTime_ >= 0 ? testStartTime_ : int(host_.GetCurrentTime());
     const int basalTime = t > 10000 ? t - 10000 : 0;
     const std::string basal = FormatResourceString(kBasalText);
-    if (const auto values = host_.AskBasalPressures(basal)) {
-        const CErgoProtocolStage* stage = protocol_ ? protocol_->GetCurrentStage() : nullptr;
-        for (const ui::PressureReading& reading :
-             ui::BasalStartReadings(*values, host_.GetBasalPositions(), stage ? stage->GetDescription() : "",
-                                    stage ? stage->GetLoadShortText() : "", t, basalTime))
-            host_.AddPAEventAt(reading);
-    }
+    // A dialog left without OK still records the rows, without readings: the basal lines and
+    // the pre-effort stage keep their places.
+    const ui::BasalValues values = host_.AskBasalPressures(basal).value_or(ui::BasalValues{});
+    const CErgoProtocolStage* stage = protocol_ ? protocol_->GetCurrentStage() : nullptr;
+    for (const ui::PressureReading& reading :
+         ui::BasalStartReadings(values, host_.GetBasalPositions(), stage ? stage->GetDescription() : "",
+                                stage ? stage->GetLoadShortText() : "", t, basalTime))
+        host_.AddPAEventAt(reading);
     PrintRequest();
     host_.AddStageChangeAt(zave::stage_names::kBasal, basalTime);
     host_.AddStageChangeAt(zave::stage_names::kPreEffort, t);
@@ -311,6 +334,7 @@ void ErgoBarRules::NextStage(int advise)
     }
     if (!running_ || stageIndex_ >= stageCount_ - 1)
         return;
+    const int ending = protocol_->GetCurrentStageIndex();
     if (!protocol_->NextStage(advise) || advise != 0)
         return;
     const int i = protocol_->GetCurrentStageIndex();
@@ -319,7 +343,7 @@ void ErgoBarRules::NextStage(int advise)
         ++stageIndex_;
     MarkStageChanged();
     const int t = int(host_.GetCurrentTime());
-    AskStagePressure(i, t);
+    AskStagePressure(ending, i, t);
     PrintRequest();
 }
 
@@ -333,6 +357,7 @@ void ErgoBarRules::AutoNextStage()
         if (timing_.warning != kEndSent)
             return;
     }
+    const int ending = protocol_->GetCurrentStageIndex();
     protocol_->AutoNextStage();
     if (stageIndex_ == stageCount_ - 2) {
         host_.SetRecoveryNumber(0);
@@ -353,7 +378,7 @@ void ErgoBarRules::AutoNextStage()
     const int t = int(host_.GetCurrentTime());
     if (inLastStage_)
         host_.ResendBicycleLoad();
-    AskStagePressure(i, t);
+    AskStagePressure(ending, i, t);
     PrintRequest();
 }
 
@@ -361,6 +386,7 @@ BYTE ErgoBarRules::GoToRecovery(int fromTimer)
 {
     if (!protocol_ || !running_ || testEnded_ || stageIndex_ >= stageCount_)
         return FALSE;
+    const int ending = protocol_->GetCurrentStageIndex();
     if (!protocol_->GoToRecovery(fromTimer))
         return FALSE;
     stageIndex_ = stageCount_ - 1;
@@ -373,7 +399,7 @@ BYTE ErgoBarRules::GoToRecovery(int fromTimer)
     const int t = int(host_.GetCurrentTime());
     if (protocol_->GetType() == CErgoProtocol::kBicycle)
         ShowEndTestButton();
-    AskStagePressure(i, t);
+    AskStagePressure(ending, i, t);
     PrintRequest();
     inLastStage_ = TRUE;
     return TRUE;
@@ -399,13 +425,14 @@ void ErgoBarRules::EndTest()
     const std::string completed = FormatResourceString(kTestCompletedText);
     view_.SetControlText(kStageText, completed);
     const int i = protocol_ ? protocol_->GetCurrentStageIndex() : stageIndex_;
-    // The last stage is over: its prompt, if still open, goes with it.
-    EndOpenPrompts();
+    // The reading closes the last stage (the last recovery period): the prompt names it, the
+    // row is the end of the test. A prompt still open for an earlier move stays open.
+    const CErgoProtocolStage* last = protocol_ ? protocol_->GetStage(i) : nullptr;
+    const std::string caption = last ? zave::stage_names::StageDisplayName(last->GetDescription()) : completed;
     host_.StopExerciseDevices();
     if (protocol_)
         protocol_->EndTest();
-    if (const auto pressure = AskPressure(completed))
-        host_.AddPAEventAt(ui::EndTestReading(pressure->first, pressure->second, i, t));
+    AskReading(caption, ui::EndTestReading(0, 0, i, t));
     PrintRequest();
     host_.SetTestEndTime();
 }

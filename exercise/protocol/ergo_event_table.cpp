@@ -31,6 +31,47 @@ std::optional<int> BasalPositionOf(const TErgoEvent& row)
     return std::nullopt;
 }
 
+std::optional<std::size_t> ClosingRowOf(const std::vector<TErgoEvent>& rows, std::size_t k)
+{
+    for (std::size_t j = k + 1; j < rows.size(); ++j)
+        if (rows[j].stage >= 0)
+            return j;
+    return std::nullopt;
+}
+
+std::array<std::pair<int, int>, 3> BasalReadings(const std::vector<TErgoEvent>& rows)
+{
+    std::array<std::pair<int, int>, 3> readings{};
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const auto position = BasalPositionOf(rows[k]);
+        const auto closing = ClosingRowOf(rows, k);
+        if (position && closing)
+            readings[std::size_t(*position)] = {rows[*closing].systolic, rows[*closing].diastolic};
+    }
+    return readings;
+}
+
+bool MoveOwnBasalReadings(std::vector<TErgoEvent>& rows)
+{
+    std::size_t first = 0;
+    while (first < rows.size() && !BasalPositionOf(rows[first]))
+        ++first;
+    std::size_t last = first;
+    while (last + 1 < rows.size() && BasalPositionOf(rows[last + 1]))
+        ++last;
+    if (first >= rows.size() || last + 1 >= rows.size() || !HasReading(rows[first]))
+        return false;
+    const TErgoEvent& preEffort = rows[last + 1];
+    if (preEffort.stage < 1 || preEffort.systolic != rows[last].systolic || preEffort.diastolic != rows[last].diastolic)
+        return false;
+    for (std::size_t k = last; k > first; --k) {
+        rows[k].systolic = rows[k - 1].systolic;
+        rows[k].diastolic = rows[k - 1].diastolic;
+    }
+    rows[first].systolic = rows[first].diastolic = 0;
+    return true;
+}
+
 int TestStartTime(const std::vector<TErgoEvent>& rows)
 {
     for (const TErgoEvent& row : rows)
@@ -42,9 +83,8 @@ int TestStartTime(const std::vector<TErgoEvent>& rows)
 void ErgoEventTable::AddPAEventAt(int systolic, int diastolic, int stage, const std::string& name, int time,
                                   const std::string& loadText, int mets)
 {
-    if (systolic == 0 && diastolic == 0)
-        return;
-    if (ExerciseEventList* events = host_.GetReviewEvents()) {
+    const bool reading = systolic != 0 || diastolic != 0;
+    if (ExerciseEventList* events = host_.GetReviewEvents(); events && reading) {
         events->AddPAEventAt(systolic, diastolic, stage, time);
     }
     TErgoEvent row;
@@ -59,7 +99,8 @@ void ErgoEventTable::AddPAEventAt(int systolic, int diastolic, int stage, const 
     row.printTime = time;
     row.printPercentage = 10;
     Insert(std::move(row));
-    host_.ShowPressure(systolic, diastolic, time);
+    if (reading)
+        host_.ShowPressure(systolic, diastolic, time);
 }
 
 void ErgoEventTable::AddComment(const std::string& text, int time)

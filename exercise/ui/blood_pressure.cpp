@@ -5,6 +5,8 @@
 #include "zave/exercise/ui/ui_ids.h"
 #include "zave/exercise/ui/ui_support.h"
 
+#include <utility>
+
 namespace zave::exercise::ui {
 
 namespace {
@@ -33,6 +35,23 @@ std::optional<BloodPressureEntry::Refusal> BloodPressureEntry::Accept(const std:
     systolic_ = s;
     diastolic_ = d;
     return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> ReadTypedPressure(const TypedPressure& typed)
+{
+    int s = 0;
+    int d = 0;
+    if (!ParseWholeNumber(typed.systolic, s) || !ParseWholeNumber(typed.diastolic, d))
+        return std::nullopt;
+    return std::pair{s, d};
+}
+
+bool IsAnythingTyped(const TypedPressure& typed)
+{
+    const auto blank = [](const std::string& text) {
+        return text.find_first_not_of(" 0") == std::string::npos;
+    };
+    return !blank(typed.systolic) || !blank(typed.diastolic);
 }
 
 std::string BasalPressureEntry::GetCaption() const
@@ -73,20 +92,25 @@ std::vector<PressureReading> BasalStartReadings(const BasalValues& values, const
                                                 const std::string& stageLoadShortText, int testTime,
                                                 int basalTime)
 {
+    // Each row carries the reading that closes the line before it: the first basal row none,
+    // every later one the previous position's, the pre-effort row the last position's.
     const bool enabled[3] = {positions.lying, positions.seated, positions.standing};
+    const auto reading = [&](int position) {
+        return std::pair{values[std::size_t(2 * position)], values[std::size_t(2 * position + 1)]};
+    };
     std::vector<PressureReading> readings;
-    int last = kStanding;
+    std::pair<int, int> carried{0, 0};
     for (int position = kLying; position <= kStanding; ++position) {
         if (!enabled[position])
             continue;
-        readings.push_back({values[std::size_t(2 * position)], values[std::size_t(2 * position + 1)], 0,
-                            kBasalRowNames[position], basalTime, {}, 0});
-        last = position;
+        readings.push_back({carried.first, carried.second, 0, kBasalRowNames[position], basalTime, {}, 0});
+        carried = reading(position);
     }
-    if (readings.empty())
-        readings.push_back({values[2 * kStanding], values[2 * kStanding + 1], 0, kBasalRowName, basalTime, {}, 0});
-    readings.push_back({values[std::size_t(2 * last)], values[std::size_t(2 * last + 1)], 1, stageDescription,
-                        testTime, stageLoadShortText, 0});
+    if (readings.empty()) {
+        readings.push_back({0, 0, 0, kBasalRowName, basalTime, {}, 0});
+        carried = reading(kStanding);
+    }
+    readings.push_back({carried.first, carried.second, 1, stageDescription, testTime, stageLoadShortText, 0});
     return readings;
 }
 

@@ -81,6 +81,11 @@ void CBloodPressure::OnOK()
     QDialog::accept();
 }
 
+TypedPressure CBloodPressure::GetTyped() const
+{
+    return {m_Systolic->text().toStdString(), m_Diastolic->text().toStdString()};
+}
+
 int CBloodPressure::DoModal()
 {
     OnInitDialog();

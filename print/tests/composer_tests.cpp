@@ -279,7 +279,7 @@ TEST_F(Composer, AMixedJobPrintsToPdfWithEachPagesOrientationAndTexts)
                                          std::pair{"3", "Page 3 of 6"}})
         EXPECT_TRUE(pageText(page).contains(QString::fromUtf8(expected))) << expected << " on page " << page;
     const QString text = pageText("5");
-    for (const char* expected : {"Page 5 of 6", "Print Date: Mar 5, 2024 14:30", "Souza, Ana", "Etapa 1", "SP: 0",
+    for (const char* expected : {"Page 5 of 6", "Print Date: Mar 5, 2024 14:30", "Souza, Ana", "Etapa 1", "SP: -",
                                  "25mm/sec 10mm/mV Filters: B-0.15Hz L:60 M:Off", "D1", "aVF", "V6"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in: " << text.toStdString();
 

@@ -10,6 +10,7 @@
 #include "zave/registry.h"
 
 #include <fstream>
+#include <set>
 
 using namespace zave::print;
 using namespace zave::print::testing;
@@ -361,7 +362,7 @@ TEST_F(Pages, ThePatientInformationBlockFollowsTheConfigurationAndCountsCalendar
 
 TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
 {
-    // Each page prints the pressure its own stage was entered with.
+    // Each page prints the pressure of the reading that closed its stage.
     study.events = {Event("Basal", 0, 0, 120, 80),          Event("Etapa 1", 180000, 46, 140, 82),
                     Event("Etapa 2", 360000, 70, 160, 85),  Event("Recuperacion", 540000, 0, 150, 90),
                     Event("Estudio completado", 600000, -1, 125, 78)};
@@ -388,7 +389,7 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
 
     auto texts = line(0);
     const std::map<std::string, POINT> etapa2{
-        {"SP: 160", {300, -4650}},           {"DP: 85", {300 + 2 * 1470, -4650}},
+        {"SP: 150", {300, -4650}},           {"DP: 90", {300 + 2 * 1470, -4650}},
         {"Bruce", {300 + 4 * 1470, -4650}},  {"Etapa 2", {300 + 6 * 1470, -4650}},
         {"7.0 (METs)", {300 + 8 * 1470 + 800, -4650}},
         {"Stage time: 03:00", {300 + 11 * 1470, -4650}},
@@ -397,6 +398,10 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
     EXPECT_EQ(texts, etapa2);
     study.preferedMET = false;
     EXPECT_TRUE(line(0).count("24.5 (ml/min*Kg)"));
+    // A stage closed without a reading prints a dash.
+    study.events[3].systolic = study.events[3].diastolic = 0;
+    texts = line(0);
+    EXPECT_TRUE(texts.count("SP: -") && texts.count("DP: -"));
 
     // The end of the test: no METs and no stage time; the beat's time only when the test was
     // run in this session, the test time only once acquisition stopped.
@@ -412,7 +417,6 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
         EXPECT_EQ(texts.count("Time: 10:04"), c.tiempo ? 1u : 0u);
         EXPECT_EQ(texts.count("Test time: 10:10"), c.testTime ? 1u : 0u);
         EXPECT_TRUE(texts.count("Test completed")) << "the completion's name as the language shows it";
-        EXPECT_TRUE(texts.count("SP: 125") && texts.count("DP: 78"));
         EXPECT_EQ(texts.size(), 4u + c.tiempo + c.testTime) << "SP, DP, protocol and stage name";
     }
     // During acquisition a live study's test time is not printed for any stage.
@@ -425,6 +429,28 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
     study.started = study.scanning = false;
     EXPECT_TRUE(line(0).empty());
     EXPECT_EQ(Lines(recorder), Frame(box));
+}
+
+// The last seconds of a study reopened from its stage files lie after the end of the test: the
+// page names the last recovery period, with the reading that ended the test and its length.
+TEST_F(Pages, TheLastSecondsOfAReopenedStudyNameTheLastRecoveryWithTheReadingThatEndedIt)
+{
+    study.stored = true;
+    study.started = false;
+    study.saveMode = 1;  // 10 s of each stage stored
+    study.events = {Event("Etapa 1", 0, 46, 130, 80), Event("Recuperacion", 180000, 0, 150, 86),
+                    Event("Recuperacion", 240000, 0, 144, 84), Event("Test completed", 330000, -1, 138, 82)};
+    study.testTime = 335000;
+    study.displayedSamples = 4 * 10000;
+    study.job.flags.PrintLastSecondsJob = true;
+    recorder.Clear();
+    Page p(recorder);
+    Composer()->DrawCurrentStageLine(&p.dc, RECT{200, -4550, 29600, -5100}, 0, 0, 0);
+    std::set<std::string> texts;
+    for (const PageText& t : Texts(recorder))
+        texts.insert(t.text);
+    for (const char* expected : {"Recovery", "SP: 138", "DP: 82", "Stage time: 01:30"})
+        EXPECT_TRUE(texts.count(expected)) << expected;
 }
 
 TEST_F(Pages, MeasurementBoxesPrintTheSelectedBeatAndDashesForWhatIsMissing)

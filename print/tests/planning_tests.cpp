@@ -90,9 +90,9 @@ TEST_F(Planning, EffortRecoveryLastStageAndPeakChooseTheStagePages)
                     Event("Estudio completado", 840000, -1)};
     study.protocolStages = 5;
     TConfigPrint config = Nothing();
-    config.UltimaEcg = 1;       // Etapa 3 (row S - 1 = 3)
+    config.UltimaEcg = 1;       // the last recovery period: event 5
+    config.MaximoEcg = 1;       // the peak: Etapa 3
     config.Ecg[5] = 1;          // the first recovery event: row K + 0
-    config.Ecg[6] = 1;          // the second: row K + 1
     config.MaximoBeep = 1;      // the peak: Etapa 3
     config.TableMetrics[0] = 1;
     config.BeepCompear[6] = 1;  // never the completion event
@@ -111,13 +111,16 @@ TEST_F(Planning, EffortRecoveryLastStageAndPeakChooseTheStagePages)
     EXPECT_EQ(study.job.eventCount, 7);
     EXPECT_TRUE(study.job.studyCompleted);
     ASSERT_EQ(study.job.stageTables.EcgRows.size(), 7u);
-    // A live study prints each stage from its start with the middle beat; the page carries the
-    // event's columns.
+    // A live study prints each stage from its start with the middle beat, the peak and the last
+    // recovery at their ends (the last 10 s before the rows that closed them); the page carries
+    // the event's columns.
     const TStageRow& page = study.job.stageTables.EcgPages[0];
     EXPECT_EQ(page.StageName, "Etapa 3");
-    EXPECT_EQ(page.WindowStart, 540000);
+    EXPECT_EQ(page.WindowStart, 720000 - 10000);
     EXPECT_EQ(page.BeatStep, 6);
     EXPECT_EQ(page.Mets, 101);
+    EXPECT_EQ(study.job.stageTables.EcgPages[1].WindowStart, 720000);
+    EXPECT_EQ(study.job.stageTables.EcgPages[2].WindowStart, 840000 - 10000);
     EXPECT_EQ(study.job.stageTables.BeatRows[3].BeatStep, 10) << "the beat pages keep the event's step";
 
     // "Recuperacion 1" is not a recovery name: every event but the completion is effort.
@@ -125,7 +128,7 @@ TEST_F(Planning, EffortRecoveryLastStageAndPeakChooseTheStagePages)
     study.events[5].name = "Recuperacion 2";
     composer.BuildStagePageLists(1);
     EXPECT_EQ(study.job.effortCount, 6);
-    EXPECT_EQ(PageEvents(StagePageKind::Ecg), (std::vector<int>{5})) << "row 5 is now the last effort stage";
+    EXPECT_EQ(PageEvents(StagePageKind::Ecg), (std::vector<int>{3, 5})) << "row 5 is now the last effort stage";
 }
 
 // More events than the old fixed tables held, selection rows past the last, no effort event at
@@ -148,13 +151,15 @@ TEST_F(Planning, TablesAreAsLongAsTheEventsAndRowsOutsideTheSelectionsAreNeverPl
     for (int i = 0; i < 21; ++i)
         expected.push_back(i);
     expected.push_back(24);  // the first recovery event, row 20
+    expected.push_back(29);  // the last recovery period, which the Last recovery tick asks for
     EXPECT_EQ(PageEvents(StagePageKind::Ecg), expected);
 
     study.protocolStages.reset();
     composer.BuildStagePageLists(1);
-    EXPECT_EQ(PageEvents(StagePageKind::Ecg).back(), 20) << "an unknown protocol maps no recovery row";
+    EXPECT_EQ(PageEvents(StagePageKind::Ecg).back(), 29) << "an unknown protocol maps no recovery row";
+    EXPECT_EQ(PageEvents(StagePageKind::Ecg)[20], 20);
 
-    // A test that went straight into recovery has no last effort stage to add.
+    // A test that went straight into recovery: its last recovery period.
     study.events = {Event("Recuperacion", 0), Event("Recuperacion", 60000)};
     study.protocolStages = 0;
     config = Nothing();
@@ -162,8 +167,8 @@ TEST_F(Planning, TablesAreAsLongAsTheEventsAndRowsOutsideTheSelectionsAreNeverPl
     WriteTemporary(config);
     composer.BuildStagePageLists(1);
     EXPECT_EQ(study.job.effortCount, 0);
-    EXPECT_TRUE(PageEvents(StagePageKind::Ecg).empty());
-    EXPECT_TRUE(PageEvents(StagePageKind::Table).empty());
+    EXPECT_EQ(PageEvents(StagePageKind::Ecg), (std::vector<int>{1}));
+    EXPECT_EQ(PageEvents(StagePageKind::Table), (std::vector<int>{1}));
 }
 
 TEST_F(Planning, AStoredStudyReadsItsPrintSettingsBackFromTheEvents)
@@ -256,6 +261,11 @@ TEST_F(Planning, StoredPositionsMapBothWaysForEveryStretchLength)
     EXPECT_EQ(composer.GetStageIndexAt(300000), 2);
     EXPECT_EQ(composer.GetStageIndexAt(900000), 2) << "past the last event: the last stage before it";
     EXPECT_EQ(composer.GetStageIndexAt(0), 0);
+
+    // Stored per stage and ended by End Test: the stretch after the end lies in the last stage.
+    study.saveMode = 1;
+    study.events.back().name = "Test completed";
+    EXPECT_EQ(composer.GetStageIndexAt(composer.MapToStoredPosition(3, 495000)), 2);
 }
 
 TEST_F(Planning, StageWindowsFollowTheSaveModeUpToTheTestsEnd)

@@ -306,8 +306,8 @@ TEST_F(ReportPages, ALongStageTableContinuesOnTheNextPage)
         for (const PageLine& line : Lines(recorder))
             EXPECT_GE(std::min(line.from.y, line.to.y), -kStageTableBottomLimit) << "page " << page;
     }
-    ASSERT_EQ(printed.size(), 60u) << "a row for every event";
-    for (int i = 0; i < 60; ++i)
+    ASSERT_EQ(printed.size(), 59u) << "a row for every event but the last, which closes the last stage";
+    for (int i = 0; i < 59; ++i)
         EXPECT_EQ(printed[rowName(i)], 1) << rowName(i);
     EXPECT_NE(FindText(ReportPage(3), "Prueba negativa"), nullptr);
 }

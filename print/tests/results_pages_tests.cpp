@@ -60,27 +60,27 @@ std::vector<TErgoEvent> TestEvents()
 
 }  // namespace
 
-TEST(StageTable, EachRowPrintsItsOwnReadingTimedFromTheTestsStart)
+TEST(StageTable, EachStagePrintsTheReadingThatEndsItAndCommentsHaveRowsOfTheirOwn)
 {
-    // As the results table shows them: every reading on its own row, the last one too, timed
-    // from the first stage row.
+    // As the results table shows them: a stage's row carries the time, heart rate and pressures
+    // of the row that closed it; the last row closes the last stage and has no row of its own.
+    // Times run from the test's start (Etapa 1 here).
     using Row = std::array<std::string, 8>;
     EXPECT_EQ(Trimmed(BuildStageTableRows(TestEvents(), true)),
-              (std::vector<Row>{{"-01:00", "Basal", "", "72", "120", "80", "8640", "0.0"},
-                                {"00:00", "Etapa 1", "2.7-10", "101", "130", "80", "13130", "4.6"},
+              (std::vector<Row>{{"00:00", "Basal", "", "101", "130", "80", "13130", "0.0"},
                                 {"00:30", "Dolor leve", "", "", "", "", "", ""},
-                                {"03:00", "Etapa 2", "4.0-12", "132", "150", "85", "19800", "7.0"},
-                                {"06:00", "Recuperacion", "", "118", "140", "80", "16520", ""}}));
+                                {"03:00", "Etapa 1", "2.7-10", "132", "150", "85", "19800", "4.6"},
+                                {"06:00", "Etapa 2", "4.0-12", "118", "140", "80", "16520", "7.0"}}));
     const std::vector<TStageTableRow> rows = BuildStageTableRows(TestEvents(), true);
-    EXPECT_TRUE(rows[2].comment);
-    EXPECT_FALSE(rows[3].comment);
+    EXPECT_TRUE(rows[1].comment);
+    EXPECT_FALSE(rows[2].comment);
     // The columns keep their printed widths.
-    EXPECT_EQ(rows[3].columns[0], "  03:00     ");
-    EXPECT_EQ(rows[3].columns[1], " Etapa 2" + std::string(13, ' '));
-    EXPECT_EQ(rows[3].columns[2], "    4.0-12");
-    EXPECT_EQ(rows[3].columns[3], "    132");
+    EXPECT_EQ(rows[2].columns[0], "  03:00     ");
+    EXPECT_EQ(rows[2].columns[1], " Etapa 1" + std::string(13, ' '));
+    EXPECT_EQ(rows[2].columns[2], "    2.7-10");
+    EXPECT_EQ(rows[2].columns[3], "    132");
 
-    // Oxygen uptake or METs, a heart rate out of range, and the rows that cannot be made.
+    // Oxygen uptake or METs, a heart rate out of range, no reading, and the rows that cannot be made.
     const struct {
         const char* what;
         std::vector<TErgoEvent> events;
@@ -90,29 +90,32 @@ TEST(StageTable, EachRowPrintsItsOwnReadingTimedFromTheTestsStart)
         {"80 tenths of a MET as oxygen uptake",
          {Reading("Etapa 1", 0, 1, "25 W", 80, 100, 130, 80), Reading("Etapa 2", 60, 2, "50 W", 90, 110, 140, 80)},
          false,
-         {{"00:00", "Etapa 1", "25 W", "100", "130", "80", "13000", "28.0"},
-          {"01:00", "Etapa 2", "50 W", "110", "140", "80", "15400", "31.5"}}},
+         {{"01:00", "Etapa 1", "25 W", "110", "140", "80", "15400", "28.0"}}},
         {"80 tenths of a MET as METs",
-         {Reading("Etapa 1", 0, 1, "25 W", 80, 100, 130, 80)},
+         {Reading("Etapa 1", 0, 1, "25 W", 80, 100, 130, 80), Reading("Etapa 2", 60, 2, "50 W", 90, 110, 140, 80)},
          true,
-         {{"00:00", "Etapa 1", "25 W", "100", "130", "80", "13000", "8.0"}}},
+         {{"01:00", "Etapa 1", "25 W", "110", "140", "80", "15400", "8.0"}}},
         {"a heart rate over 500 prints 0, also in the product",
-         {Reading("Etapa 1", 30, 1, "", -1, 900, 130, 80)},
+         {Reading("Basal", 0, 0, "", 0, 0, 0, 0), Reading("Etapa 1", 30, 1, "", -1, 900, 130, 80)},
          true,
-         {{"00:00", "Etapa 1", "", "0", "130", "80", "0", ""}}},
+         {{"00:00", "Basal", "", "0", "130", "80", "0", "0.0"}}},
+        {"a stage closed without a reading prints a dash, never 0",
+         {Reading("Etapa 1", 0, 1, "", 46, 100, 130, 80), Reading("Etapa 2", 60, 2, "", 70, 110, 0, 0)},
+         true,
+         {{"01:00", "Etapa 1", "", "110", "-", "-", "-", "4.6"}}},
+        {"one event: no row", {Reading("Basal", 0, 0, "", 0, 72, 120, 80)}, true, {}},
         {"no event: no row", {}, true, {}},
         {"a comment before the test's start, and one that ends the events",
          {Reading("Basal", 10, 0, "", 0, 72, 120, 80), Comment("Inicio", 20), Reading("Etapa 1", 40, 1, "", 46, 101, 130, 80),
           Comment("Fin", 130)},
          true,
-         {{"-00:30", "Basal", "", "72", "120", "80", "8640", "0.0"},
-          {"-00:20", "Inicio", "", "", "", "", "", ""},
-          {"00:00", "Etapa 1", "", "101", "130", "80", "13130", "4.6"},
+         {{"-00:20", "Inicio", "", "", "", "", "", ""},
+          {"00:00", "Basal", "", "101", "130", "80", "13130", "0.0"},
           {"01:30", "Fin", "", "", "", "", "", ""}}},
-        {"without a stage row the first row starts the clock",
-         {Comment("Nota", 0), Reading("Basal", 5, 0, "", 0, 72, 120, 80)},
+        {"a comment first leaves its own row's values empty",
+         {Comment("Nota", 0), Reading("Basal", 5, 0, "", 0, 72, 120, 80), Reading("Etapa 1", 65, 1, "", 46, 90, 130, 80)},
          true,
-         {{"00:00", "Nota", "", "", "", "", "", ""}, {"00:05", "Basal", "", "72", "120", "80", "8640", "0.0"}}},
+         {{"-01:00", "Nota", "", "", "", "", "", ""}, {"00:00", "Basal", "", "90", "130", "80", "11700", "0.0"}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Trimmed(BuildStageTableRows(c.events, c.mets)), c.rows) << c.what;
@@ -151,13 +154,14 @@ TEST_F(StageTablePage, TheBlockHasItsDetailsHeadersRowsAndGrid)
 {
     study.preferedKM = false;
     study.preferedMET = false;
+    study.events[3].name = "Recuperacion";  // a stored key, shown in the language of the page
     zave::draw::Recorder portrait(A4(true));
     Page page(portrait);
     auto composer = Composer();
     const int t = 10000;
-    EXPECT_EQ(composer->GetStageTableHeight(), 4200 + 6 * 500);
+    EXPECT_EQ(composer->GetStageTableHeight(), 4200 + 5 * 500);
     const int bottom = composer->DrawStageTable(&page.dc, &page.info, t);
-    EXPECT_EQ(bottom, -t - 4700 - 6 * 500) << "500 deeper than the height planning keeps";
+    EXPECT_EQ(bottom, -t - 4700 - 5 * 500) << "500 deeper than the height planning keeps";
     EXPECT_EQ(page.info.m_rectDraw.top, -t);
 
     const auto texts = Texts(portrait);
@@ -190,10 +194,10 @@ TEST_F(StageTablePage, TheBlockHasItsDetailsHeadersRowsAndGrid)
     // Rows: the comment row 50 lower than a stage row; oxygen uptake of 4.6 METs.
     const auto name = [](std::string text) { return " " + text.append(20 - text.size(), ' '); };
     EXPECT_EQ(at(name("Basal")).y, -t - 5250);
-    EXPECT_EQ(at(name("Dolor leve")).y, -t - 5300 - 1000);
-    EXPECT_EQ(at(name("Etapa 2")).y, -t - 5250 - 1500);
-    EXPECT_EQ(at(name("Recovery")).y, -t - 5250 - 2000) << "the stored key in the language shown";
-    EXPECT_EQ(at("    16.1"), (POINT{17200, -t - 5250 - 500}));
+    EXPECT_EQ(at(name("Dolor leve")).y, -t - 5300 - 500);
+    EXPECT_EQ(at(name("Etapa 1")).y, -t - 5250 - 1000);
+    EXPECT_EQ(at(name("Recovery")).y, -t - 5250 - 1500) << "the stored key in the language shown";
+    EXPECT_EQ(at("    16.1"), (POINT{17200, -t - 5250 - 1000}));
 
     // Nine vertical lines down to the bottom, rules under the rows.
     int verticals = 0, rules = 0;
@@ -204,7 +208,7 @@ TEST_F(StageTablePage, TheBlockHasItsDetailsHeadersRowsAndGrid)
             ++rules;
     }
     EXPECT_EQ(verticals, 9);
-    EXPECT_EQ(rules, 5 + 2) << "one under each row, the top and the bottom";
+    EXPECT_EQ(rules, 4 + 2) << "one under each row, the top and the bottom";
 }
 
 TEST_F(StageTablePage, WithoutEventsOnlyTheFrameIsDrawn)

@@ -103,7 +103,7 @@ constexpr CaptionControl kCaptions[] = {
     {"sbApagarDisturbios", 15}, {"sbApagarFatores", 15}, {"sbApagarSintomas", 15},
     {"gb_Devido", 16}, {"gb_FactoresRisco", 19}, {"gb_SintomasAntesTeste", 20}, {"ts_ECG", 22},
     {"gb_PresionArterial", 23}, {"gb_PresionArterialBis", 23}, {"lb_PA", 23},
-    {"lb_AntesTeste", 24}, {"lb_ECG_AntesTeste", 24}, {"rb_Deitado", 25}, {"rb_EmPe", 26},
+    {"lb_AntesTeste", 24}, {"lb_ECG_AntesTeste", 24}, {"rb_Deitado", 115}, {"rb_EmPe", 26},
     {"gb_ComportamientoPA", 27}, {"lb_PorcAumentoPAS", 29}, {"lb_PorcAumentoPAD", 30},
     {"gb_SintomasDuranteTeste", 31}, {"lb_AnalisisECG", 32}, {"ts_PA", 33}, {"lb_ECG_DespuesTeste", 34},
     {"gb_FC", 35}, {"lb_FC", 35}, {"lb_FC_SubMaxima", 36}, {"lb_FC_Maxima", 37}, {"lb_FC_Alcanzado", 38},
@@ -118,7 +118,7 @@ constexpr CaptionControl kCaptions[] = {
     {"sbConca_Y_Retificada", 69}, {"gb_CapacidadFisica", 71}, {"sb_MuitoFraca", 73}, {"sb_Fraca", 74},
     {"sb_Razoavel", 75}, {"sb_Boa", 76}, {"sb_Excelente", 77}, {"lb_ConsumoO2", 79},
     {"ts_Conclusiones", 93}, {"gb_Conclusion", 93}, {"gb_Comentarios", 94}, {"lb_ConsumoMiocardio", 110},
-    {"rb_Acostado", 115}, {"cb_Print_PA", 116}, {"cb_Print_FC", 116}, {"cb_Print_CapacidadFisica", 116},
+    {"rb_Acostado", 25}, {"cb_Print_PA", 116}, {"cb_Print_FC", 116}, {"cb_Print_CapacidadFisica", 116},
     {"cb_Print_ST", 116}, {"cb_Print_T", 116},
 };
 // clang-format on

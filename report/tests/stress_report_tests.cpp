@@ -125,7 +125,9 @@ TEST(StressReport, OpensAnExistingExamFromTheExchangeFiles)
     EXPECT_EQ(r.Fragment(ChoiceGroup::Capacity), QStringLiteral("Good"));
     EXPECT_TRUE(r.IsRed(QStringLiteral("sb_Boa")));
     EXPECT_EQ(o.Text("ts_PA"), QStringLiteral("BP"));
-    EXPECT_EQ(o.Text("rb_Acostado"), QStringLiteral("Seated"));
+    // Each position's button reads the position whose pressures its row holds: lying, then seated.
+    EXPECT_EQ(o.Text("rb_Acostado"), QStringLiteral("Resting"));
+    EXPECT_EQ(o.Text("rb_Deitado"), QStringLiteral("Seated"));
     EXPECT_EQ(o.Text("cb_Print_PA"), QStringLiteral("To qualify impression"));
     ASSERT_EQ(r.PressureReadings().size(), 3u);
     EXPECT_EQ(r.PressureReadings()[2].systolic, 180);

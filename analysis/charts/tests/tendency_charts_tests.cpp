@@ -207,7 +207,7 @@ TEST_F(ChartsTest, TheBarShowsTheHeartRateThenTheStLevelAndAChosenParameterWithI
     EXPECT_EQ(bar.Chart(12).GetDisplay()[100], 391.0f);
 }
 
-TEST_F(ChartsTest, TheHeartRateReadOutShowsThePressuresOfTheCursorsOwnStage)
+TEST_F(ChartsTest, TheHeartRateReadOutShowsThePressuresOfTheRowThatClosesTheCursorsStage)
 {
     FakeDocument document;
     document.events = {Row(0, "Basal", 0, 120, 80), Row(60000, "Stage 1", 1, 130, 82),
@@ -222,31 +222,20 @@ TEST_F(ChartsTest, TheHeartRateReadOutShowsThePressuresOfTheCursorsOwnStage)
     EXPECT_EQ(bar.GetTimeText(), "03:20  ");
     const std::vector<std::string> texts = Painted(bar.Chart(0));
     const std::vector<std::string> readOut(texts.end() - 4, texts.end());
-    EXPECT_EQ(readOut, (std::vector<std::string>{" 120 ", " 150 ", " 85 ", "Stage 2"}));
-    // Each reading is drawn at its time, the basal one too; a comment holds none.
-    const auto bars = [&] {
-        Recorder recorder;
-        CDC dc(recorder);
-        bar.Chart(0).Paint(dc);
-        std::size_t count = 0;
-        for (const auto& p : recorder.OfKind(PrimitiveKind::Polyline))
-            count += p.pen.GetColor() == TendencyChart::kPressureColour;
-        return count;
-    };
-    EXPECT_EQ(bars(), 4u);
-    document.events.insert(document.events.begin() + 2, Row(100000, "Dizzy", -1, 0, 0));
-    EXPECT_EQ(bars(), 4u);
-    document.events.erase(document.events.begin() + 2);
+    EXPECT_EQ(readOut, (std::vector<std::string>{" 120 ", " 170 ", " 90 ", "Stage 2"}));
 
-    // The last row is a stage too.
+    // A stage closed without a reading shows a dash, never 0.
+    document.events[3].systolic = document.events[3].diastolic = 0;
+    bar.SetCurrentTime(200000);
+    const std::vector<std::string> unread = Painted(bar.Chart(0));
+    EXPECT_EQ(std::vector<std::string>(unread.end() - 4, unread.end()),
+              (std::vector<std::string>{" 120 ", " - ", " - ", "Stage 2"}));
+
+    // After the last row the pressures and the name are blank: only the rate is painted, and
+    // the plot's frame stays whole.
     bar.SetCurrentTime(400000);
     const std::vector<std::string> after = Painted(bar.Chart(0));
-    EXPECT_EQ(std::vector<std::string>(after.end() - 4, after.end()),
-              (std::vector<std::string>{" 120 ", " 170 ", " 90 ", "Stage 3"}));
-    // Before the first row only the rate is painted, and the plot's frame stays whole.
-    document.events.front().time = 10000;
-    bar.SetCurrentTime(5000);
-    EXPECT_EQ(Painted(bar.Chart(0)).back(), " 120 ");
+    EXPECT_EQ(after.back(), " 120 ");
 }
 
 TEST_F(ChartsTest, APressNearTheCursorDragsAndOnlyAMoveMovesTheReview)

@@ -83,36 +83,41 @@ protected:
     ResultsSettings settings;
 };
 
-TEST_F(ResultsTest, EveryRowShowsItsOwnReadingAndTheLastIsKept)
+TEST_F(ResultsTest, AStagesLineShowsTheReadingThatClosedItAndACommentGetsItsOwnLine)
 {
-    // Each row holds the pressure entered at its own prompt; the table shows exactly that, the
-    // end row included.
-    settings.testStartTime = 60000;
-    const std::vector<TErgoEvent> events = {Stage(50000, "Basal Parado", 0, 126, 80, 70, 0),
-                                            Stage(60000, "Pre-effort", 1, 128, 82, 75, 10, "1.7-0"),
-                                            Comment(100000, "Dizzy"),
-                                            Stage(120000, "Stage 1", 1, 142, 84, 120, 46, "2.7-10"),
-                                            Stage(300000, "Test completed", 2, 156, 86, 150, -1)};
+    const std::vector<TErgoEvent> events = {Stage(0, "Stage 0", 0, 120, 80, 90, 10, "1.7-10"), Comment(40000, "Dizzy"),
+                                            Stage(60000, "Stage 1", 1, 140, 80, 120, 46)};
     const std::vector<ResultsRow> rows = T::Build(events, settings);
-    ASSERT_EQ(rows.size(), events.size());
-    EXPECT_EQ(Column(rows, T::kTime), (std::vector<std::string>{"-00:10", "00:00", "00:40", "01:00", "04:00"}));
-    EXPECT_EQ(Column(rows, T::kStage),
-              (std::vector<std::string>{"Standing basal", "Pre-effort", "Dizzy", "Stage 1", "Test completed"}));
-    EXPECT_EQ(Column(rows, T::kSystolic), (std::vector<std::string>{"126", "128", "", "142", "156"}));
-    EXPECT_EQ(Column(rows, T::kDiastolic), (std::vector<std::string>{"80", "82", "", "84", "86"}));
-    EXPECT_TRUE(rows[2].comment);
-    const std::array<std::string, 8> stage = {"01:00", "Stage 1", "2.7-10", "120", "142", "84", "17040", "4.6"};
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].comment);
+    EXPECT_EQ(Column(rows, T::kTime), (std::vector<std::string>{"00:40", "01:00"}));
+    EXPECT_EQ(Column(rows, T::kStage), (std::vector<std::string>{"Dizzy", "Stage 0"}));
+    EXPECT_EQ(Column(rows, T::kLoad), (std::vector<std::string>{"", "1.7-10"}));
+    const std::array<std::string, 8> stage = {"01:00", "Stage 0", "1.7-10", "120", "140", "80", "16800", "1.0"};
     for (int c = 0; c < T::kColumns; ++c) {
-        EXPECT_EQ(rows[3].cells[c].text, stage[c]) << c;
-        EXPECT_EQ(rows[3].cells[c].editable, c >= T::kHeartRate && c != T::kPressureRate) << c;
-        EXPECT_FALSE(rows[2].cells[c].editable) << c;
+        EXPECT_EQ(rows[1].cells[c].text, stage[c]) << c;
+        EXPECT_EQ(rows[1].cells[c].editable, c >= T::kHeartRate && c != T::kPressureRate) << c;
+        EXPECT_FALSE(rows[0].cells[c].editable) << c;
     }
-    EXPECT_EQ(rows[3].metsEvent, 3);
-    EXPECT_EQ(rows[4].cells[T::kOxygen].text, "");
+    EXPECT_EQ(rows[1].metsEvent, 0);
+    EXPECT_EQ(rows[1].valueEvent, 2);
 
-    // A single event is a row of its own.
-    EXPECT_EQ(T::Build({events[0]}, settings).size(), 1u);
-    EXPECT_TRUE(T::Build({}, settings).empty());
+    // A stage closed without a reading (0/0) shows none, but keeps its line and its rate.
+    std::vector<TErgoEvent> unread = events;
+    unread.push_back(Stage(240000, "Test completed", 1, 0, 0, 130, -1));
+    const std::vector<ResultsRow> withEnd = T::Build(unread, settings);
+    ASSERT_EQ(withEnd.size(), 3u);
+    EXPECT_EQ(withEnd[2].cells[T::kStage].text, "Stage 1");
+    EXPECT_EQ(withEnd[2].cells[T::kHeartRate].text, "130");
+    EXPECT_EQ(withEnd[2].cells[T::kSystolic].text, "");
+    EXPECT_EQ(withEnd[2].cells[T::kDiastolic].text, "");
+    EXPECT_EQ(withEnd[2].cells[T::kPressureRate].text, "");
+    EXPECT_TRUE(withEnd[2].cells[T::kSystolic].editable) << "a missed reading may still be typed";
+
+    // A single event: the header alone. A time before the test's start keeps its sign.
+    EXPECT_TRUE(T::Build({events[0]}, settings).empty());
+    EXPECT_EQ(T::FormatStageTime(5000, 15000), "-00:10");
+    EXPECT_EQ(T::FormatStageTime(75000, 15000), "01:00");
 }
 
 TEST_F(ResultsTest, ColumnsFollowTheUnitsAndTheRowsTheirEvents)
@@ -122,7 +127,7 @@ TEST_F(ResultsTest, ColumnsFollowTheUnitsAndTheRowsTheirEvents)
         const char* type;
         const char* load;
         const char* oxygen;
-        const char* stageOne;  // V'O2 of Stage 1's row
+        const char* stageOne;  // V'O2 of the line Stage 1 opened
     };
     const Case cases[] = {
         {true, true, true, "Treadmill", "Load\n(km/h-%)", "V'O2\n(METs)", "4.6"},
@@ -136,8 +141,8 @@ TEST_F(ResultsTest, ColumnsFollowTheUnitsAndTheRowsTheirEvents)
         EXPECT_EQ(headers[T::kLoad], c.load);
         EXPECT_EQ(headers[T::kOxygen], c.oxygen);
         const std::vector<ResultsRow> rows = T::Build(TestEvents(), settings);
-        ASSERT_EQ(rows.size(), 5u);
-        EXPECT_EQ(Column(rows, T::kOxygen), (std::vector<std::string>{"0.0", c.stageOne, "", c.met ? "7.0" : "24.5", ""}));
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(Column(rows, T::kOxygen), (std::vector<std::string>{"0.0", "", c.stageOne, c.met ? "7.0" : "24.5"}));
     }
     EXPECT_EQ(T::Headers(settings)[T::kTime], "Time");
     EXPECT_EQ(T::Headers(settings)[T::kPressureRate], "PRP\n(mmHg*bpm)");
@@ -146,8 +151,8 @@ TEST_F(ResultsTest, ColumnsFollowTheUnitsAndTheRowsTheirEvents)
     std::vector<TErgoEvent> events = TestEvents();
     events[1].heartRate = 600;
     const std::vector<ResultsRow> rows = T::Build(events, settings);
-    EXPECT_EQ(rows[1].cells[T::kHeartRate].text, "0");
-    EXPECT_EQ(rows[1].cells[T::kPressureRate].text, "78000");
+    EXPECT_EQ(rows[0].cells[T::kHeartRate].text, "0");
+    EXPECT_EQ(rows[0].cells[T::kPressureRate].text, "78000");
     // Untouched, Apply leaves it stored as it was.
     T::Apply(events, rows, Shown(rows), settings);
     EXPECT_EQ(events, [] {
@@ -162,12 +167,12 @@ TEST_F(ResultsTest, ApplyWritesWhatTheUserTypedIntoTheRowsItBelongsTo)
     std::vector<TErgoEvent> events = TestEvents();
     const std::vector<ResultsRow> rows = T::Build(events, settings);
     auto typed = Shown(rows);
-    typed[1][T::kHeartRate] = "105";  // Stage 1's row: event 1
-    typed[1][T::kSystolic] = "x";     // not a number: 0
-    typed[4][T::kDiastolic] = "92";   // the end row: event 4
-    typed[1][T::kOxygen] = "12.5";    // Stage 1's METs
+    typed[0][T::kHeartRate] = "105";  // the row Stage 1 closed: event 1
+    typed[0][T::kSystolic] = "x";     // not a number: 0
+    typed[3][T::kDiastolic] = "92";   // the end row: event 4
+    typed[2][T::kOxygen] = "12.5";    // shows Stage 1's METs, behind the comment row
     typed[3][T::kOxygen] = "7.3";     // Stage 2's
-    typed[2][T::kHeartRate] = "77";   // the comment row has no such cell
+    typed[1][T::kHeartRate] = "77";   // the comment row has no such cell
     T::Apply(events, rows, typed, settings);
 
     EXPECT_EQ(events[1].heartRate, 105);
@@ -183,7 +188,7 @@ TEST_F(ResultsTest, ApplyWritesWhatTheUserTypedIntoTheRowsItBelongsTo)
     for (const char* refused : {"0", "30", "35", "abc"}) {
         std::vector<TErgoEvent> again = TestEvents();
         auto t = Shown(rows);
-        t[1][T::kOxygen] = refused;
+        t[2][T::kOxygen] = refused;
         T::Apply(again, rows, t, settings);
         EXPECT_EQ(again[1].mets, 46) << refused;
     }
@@ -201,7 +206,7 @@ TEST_F(ResultsTest, AnOxygenUptakeTypedInMlKgMinIsStoredAsMets)
         std::vector<TErgoEvent> events = TestEvents();
         const std::vector<ResultsRow> rows = T::Build(events, settings);
         auto typed = Shown(rows);
-        typed[1][T::kOxygen] = c.typed;
+        typed[2][T::kOxygen] = c.typed;
         T::Apply(events, rows, typed, settings);
         EXPECT_EQ(events[1].mets, c.mets) << c.typed;
     }
@@ -247,20 +252,20 @@ TEST_F(ResultsTest, TheDialogListsTheStagesAndApplyStoresTheCorrections)
     CErgoResultsDlg dialog(document);
     WhenShown([](CErgoResultsDlg* shown) {
         CGridCtrl& grid = shown->GetGrid();
-        EXPECT_EQ(grid.GetRowCount(), 6);
+        EXPECT_EQ(grid.GetRowCount(), 5);
         EXPECT_EQ(grid.GetColumnCount(), 8);
         EXPECT_EQ(grid.GetItemText(0, 3), "HR\n(bpm)");
-        EXPECT_EQ(grid.GetItemText(3, 1), "Chest pain");
-        EXPECT_EQ(grid.GetItemText(2, 1), "Stage 1");
-        EXPECT_EQ(grid.GetItemText(5, 4), "170");  // the end row is shown
-        EXPECT_GE(grid.GetColumnWidth(1), 85);  // wide enough for "Test completed"
-        EXPECT_EQ(grid.GetCell(2, 3)->editable, 1);
-        EXPECT_EQ(grid.GetCell(3, 3)->editable, 0);
+        EXPECT_EQ(grid.GetItemText(2, 1), "Chest pain");
+        EXPECT_EQ(grid.GetItemText(3, 1), "Stage 1");
+        EXPECT_EQ(grid.GetItemText(4, 4), "170");  // Stage 2's line: the reading that ended the test
+        EXPECT_GE(grid.GetColumnWidth(1), 85);
+        EXPECT_EQ(grid.GetCell(3, 3)->editable, 1);
+        EXPECT_EQ(grid.GetCell(2, 3)->editable, 0);
         EXPECT_EQ(grid.GetTextBkColor(), CErgoResultsDlg::kCellBackground);
         shown->resize(shown->sizeHint());
         shown->grab().save(QString::fromStdString(
             (std::filesystem::path(ZAVE_TEST_OUTPUT_DIR) / "results_table.png").string()));
-        grid.SetItemText(2, 7, "11.2");  // as the user types it into the cell
+        grid.SetItemText(3, 7, "11.2");  // as the user types it into the cell
         auto* apply = zave::docview::FindControl<QPushButton>(shown, CErgoResultsDlg::kApplyButton);
         ASSERT_NE(apply, nullptr);
         EXPECT_EQ(apply->text(), "&Apply");
@@ -274,7 +279,7 @@ TEST_F(ResultsTest, TheDialogListsTheStagesAndApplyStoresTheCorrections)
     // Cancel writes nothing and leaves the study as it was.
     CErgoResultsDlg again(document);
     WhenShown([](CErgoResultsDlg* shown) {
-        shown->GetGrid().SetItemText(2, 3, "200");
+        shown->GetGrid().SetItemText(1, 3, "200");
         zave::docview::FindControl<QPushButton>(shown, CErgoResultsDlg::kCancelButton)->click();
     });
     EXPECT_EQ(again.DoModal(), IDCANCEL);

@@ -146,7 +146,7 @@ TEST_F(AfterTheTest, ATestWithTheDefaultProtocolPlotsItsRateAndTheResultsListIts
     });
     ASSERT_TRUE(frame->SendCommand(CMainFrame::kErgoResultsCommand));
     ASSERT_EQ(results.runs, 1);
-    EXPECT_EQ(rows, int(events.size()) + 1) << "the header and a row for every event";
+    EXPECT_EQ(rows, int(events.size())) << "the header and a line for every event but the end of the test";
     for (const std::string& name : expected)
         EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
     EXPECT_EQ(document->GetErgoEventArray(), events);
@@ -158,7 +158,7 @@ TEST_F(AfterTheTest, ATestWithTheDefaultProtocolPlotsItsRateAndTheResultsListIts
     });
     ASSERT_TRUE(frame->SendCommand(kErgoResultsButton));
     ASSERT_EQ(again.runs, 1);
-    EXPECT_EQ(rows, int(events.size()) + 1) << "the header and a row for every event";
+    EXPECT_EQ(rows, int(events.size())) << "the header and a line for every event but the end of the test";
     EXPECT_TRUE(document->IsStudyChanged());
     answerDialogs->start();
 }

@@ -5,6 +5,8 @@
 #include "zave/docview/wnd.h"
 #include "zave/document/comment_dlg.h"
 #include "zave/exercise/ergo_protocol.h"
+#include "zave/exercise/ui/blood_pressure_dlg.h"
+#include "zave/exercise/ui/ui_ids.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
 #include "zave/sound.h"
@@ -104,6 +106,58 @@ TEST_F(ErgoBars, AStageTimedOnTheSamplersThreadMovesTheTestAndRecordsItsPressure
     EXPECT_EQ(Text(bar->GetBody(), 1173), QStringLiteral("Test completed"));
     EXPECT_EQ(document->GetErgoEventArray().back().mets, -1);
     EXPECT_TRUE(bar->IsTestEnded());
+}
+
+// The scan stops while a pressure prompt stands open: the reading typed in it is the stage's. A
+// prompt answered without a reading keeps its row, and the pressure bar never shows it as 0/0.
+TEST_F(ErgoBars, AReadingTypedInAPromptStillOpenWhenTheScanStopsIsKept)
+{
+    SetSetting("PreEffortTreadmillDescription", "Warm up");
+    SetSetting("AlarmBlinking", DWORD(0));
+    Start();
+    CErgoBar* bar = frame->GetStressTestBar();
+    CErgoProtocol protocol("Walk", "", "Treadmill");
+    protocol.AddStage(std::make_shared<CErgoProtocolStageTreadmill>(300, 500, "Stage 1", 120, 40));
+    protocol.AddPreEffortStage();
+    protocol.AddRecoveryStage();
+    bar->Reset();
+    bar->SetTestStartTime(0);
+    bar->SetStageStartTime(0);
+    bar->SetTestRunning(TRUE);
+    bar->SetProtocol(&protocol);
+    bar->StartTest();
+    std::string caption;
+    seeDialog = [&](QWidget* modal) {
+        if (!dynamic_cast<CBloodPressure*>(modal))
+            return;
+        caption = modal->windowTitle().toStdString();
+        FindControl<QLineEdit>(modal, zave::exercise::ui::IDC_SYSTOLIC)->setText(QStringLiteral("133"));
+        FindControl<QLineEdit>(modal, zave::exercise::ui::IDC_DIASTOLIC)->setText(QStringLiteral("87"));
+        frame->EndBloodPressurePrompts();
+    };
+    const std::size_t rows = document->GetErgoEventArray().size();
+    bar->NextStage(0);
+    seeDialog = nullptr;
+    EXPECT_EQ(caption, "[Warm up] Enter Blood Pressure");
+    ASSERT_EQ(document->GetErgoEventArray().size(), rows + 1) << "recorded once";
+    const TErgoEvent& row = document->GetErgoEventArray().back();
+    EXPECT_EQ(row.name, "Stage 1");
+    EXPECT_EQ(std::pair(row.systolic, row.diastolic), std::pair(133, 87));
+
+    seeDialog = [&](QWidget* modal) {
+        if (dynamic_cast<CBloodPressure*>(modal))
+            for (int id : {zave::exercise::ui::IDC_SYSTOLIC, zave::exercise::ui::IDC_DIASTOLIC})
+                FindControl<QLineEdit>(modal, id)->setText(QStringLiteral("00"));
+    };
+    bar->EndTest();
+    bar->SetTestRunning(FALSE);
+    seeDialog = nullptr;
+    ASSERT_EQ(document->GetErgoEventArray().size(), rows + 2);
+    EXPECT_FALSE(zave::exercise::HasReading(document->GetErgoEventArray().back()));
+    frame->OnErgoResults();
+    frame->GetPressBar()->OnTimer(1456);
+    EXPECT_EQ(Field(1385)->text(), QStringLiteral("133"));
+    EXPECT_EQ(Field(1386)->text(), QStringLiteral("87"));
 }
 
 TEST_F(ErgoBars, ThePressureBarShowsReadingsAndBlinksAndSoundsTheAlarms)

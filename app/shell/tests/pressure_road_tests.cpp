@@ -1,23 +1,31 @@
-// The blood pressures of a test in the running program: each one typed at its own prompt, then
-// read back from every place that shows it (the results table, the printed stage table, the
-// pressure bar, the report editor's exchange and its BP tab), and the times those places give.
+// The blood pressures of a test in the running program: each one typed at the prompt that names
+// the stage ending, then read back on that stage's line from every place that shows it (the
+// results table, the printed stage table, the ECG pages' stage line, the pressure bar, the
+// report editor's exchange and its BP tab), with the times those places give; and a stored study
+// written as Start Test and the stage moves write it, read the same way.
 #include "shell_fixture.h"
 
 #include "zave/document/comment_dlg.h"
 #include "zave/analysis/ergo_results_dlg.h"
+#include "zave/database/ui/study_dialogs.h"
 #include "zave/docview/wnd.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/exercise/ui/blood_pressure_dlg.h"
 #include "zave/exercise/ui/ui_ids.h"
 #include "zave/grid/grid_ctrl.h"
 #include "zave/paths.h"
+#include "zave/draw/recorder.h"
+#include "zave/print/print_menu_view.h"
 #include "zave/print/stage_table_rows.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
+#include "zave/testing/stored_study.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QSqlQuery>
 
 #include <fstream>
 #include <iterator>
@@ -67,14 +75,21 @@ protected:
                 FindControl<QLineEdit>(prompt, ui::IDC_SYSTOLIC)->setText(QString::number(typed->second.first));
                 FindControl<QLineEdit>(prompt, ui::IDC_DIASTOLIC)->setText(QString::number(typed->second.second));
                 prompts.push_back(caption);
-                // The recovery's pressure takes 5 s to answer; its stage has begun meanwhile.
-                if (caption == "[Recovery] Enter Blood Pressure") {
+                // The pressure asked at the move into recovery takes 5 s to answer; the recovery
+                // has begun meanwhile.
+                if (caption == "[Stage 2] Enter Blood Pressure") {
                     frame->GetStressTestBar()->OnSample(document->GetCurrentTime());
                     Record(5000);
                 }
             } else if (auto* caption = FindControl<QLabel>(modal, CCommentDlg::kCaptionText)) {
                 commentCaption = caption->text().toStdString();
                 FindControl<QLineEdit>(modal, CCommentDlg::kCommentEdit)->setText(QStringLiteral("Dizzy"));
+            } else if (auto* search = dynamic_cast<CSearchTest*>(modal)) {
+                // Open Study: the one stored study.
+                CGridCtrl* grid = search->GetGrid();
+                ASSERT_EQ(grid->GetRowCount(), 2);
+                grid->SetSelectedRange(1, 0, 1, grid->GetColumnCount() - 1);
+                search->OnOK();
             } else if (auto* results = dynamic_cast<CErgoResultsDlg*>(modal)) {
                 CGridCtrl& grid = results->GetGrid();
                 resultsRows.clear();
@@ -87,6 +102,9 @@ protected:
                                          "se_PresionSistolicaParado", "se_PresionDiastolicaParado"})
                     if (auto* spin = modal->findChild<QSpinBox*>(QString::fromLatin1(name)))
                         editorSpins[name] = spin->value();
+                for (const char* name : {"rb_Acostado", "rb_Deitado", "rb_EmPe"})
+                    if (auto* button = modal->findChild<QAbstractButton*>(QString::fromLatin1(name)))
+                        editorPositions[name] = button->text().toStdString();
             }
         };
     }
@@ -94,20 +112,38 @@ protected:
     // The document's clock moved on by `ms` of recording.
     void Record(int ms) { document->OnSweepEnd(DWORD(ms)); }
 
-    ui::BasalValues basal_{128, 82, 130, 84, 126, 80};
-    std::map<std::string, std::pair<int, int>> typed_{{"[Stage 1] Enter Blood Pressure", {142, 84}},
-                                                       {"[Stage 2] Enter Blood Pressure", {156, 86}},
-                                                       {"[Recovery] Enter Blood Pressure", {138, 80}},
-                                                       {"[Test completed] Enter Blood Pressure", {124, 78}}};
+    // The stage line an ECG page of the recording position `position` carries: the stage it
+    // names and the pressures it shows.
+    Shown StageLineAt(unsigned int position)
+    {
+        zave::draw::Recorder recorder;
+        CDC dc(recorder);
+        CPrintMenuView composer(document->GetPrintStudy());
+        composer.DrawPositionStageLine(&dc, RECT{200, -4550, 29600, -5100}, position);
+        std::vector<std::string> texts;
+        for (const auto& text : recorder.OfKind(zave::draw::PrimitiveKind::TextOut))
+            texts.push_back(text.text);
+        if (texts.size() < 4)
+            return {};
+        return {texts[3], texts[0].substr(4), texts[1].substr(4), ""};
+    }
+
+    ui::BasalValues basal_{128, 82, 132, 86, 126, 80};
+    // Each prompt names the stage that ends; its reading shows on that stage's line.
+    std::map<std::string, std::pair<int, int>> typed_{{"[Warm up] Enter Blood Pressure", {142, 84}},
+                                                       {"[Stage 1] Enter Blood Pressure", {156, 86}},
+                                                       {"[Stage 2] Enter Blood Pressure", {168, 88}},
+                                                       {"[Recovery] Enter Blood Pressure", {124, 78}}};
     std::vector<std::string> prompts;
     std::string commentCaption;
     std::vector<Shown> resultsRows;
     std::map<std::string, int> editorSpins;
+    std::map<std::string, std::string> editorPositions;
 };
 
 }  // namespace
 
-TEST_F(PressureRoad, EveryPlaceShowsThePressureEnteredAtItsOwnPromptAndTheTimeOfTheTestClock)
+TEST_F(PressureRoad, EachReadingShowsOnTheLineOfTheStageItsPromptNamedInEveryPlace)
 {
     SetSetting("PreEffortTreadmillDescription", "Warm up");
     SetSetting("RecoveryTreadmillDescription", "Recovery");
@@ -155,27 +191,36 @@ TEST_F(PressureRoad, EveryPlaceShowsThePressureEnteredAtItsOwnPromptAndTheTimeOf
     EXPECT_EQ(FindControl<QLabel>(bar->GetBody(), 1175)->text(), QStringLiteral("08:00"));
     bar->EndTest();
     bar->SetTestRunning(FALSE);
-    EXPECT_EQ(prompts, (std::vector<std::string>{"[Stage 1] Enter Blood Pressure", "[Stage 2] Enter Blood Pressure",
-                                                 "[Recovery] Enter Blood Pressure",
-                                                 "[Test completed] Enter Blood Pressure"}));
+    // Each prompt named the stage that ended; End Test the last recovery period.
+    EXPECT_EQ(prompts, (std::vector<std::string>{"[Warm up] Enter Blood Pressure", "[Stage 1] Enter Blood Pressure",
+                                                 "[Stage 2] Enter Blood Pressure",
+                                                 "[Recovery] Enter Blood Pressure"}));
 
-    // What was entered, row by row, with its test time.
-    const std::vector<Shown> entered = {
-        {"Lying basal", "128", "82", "-00:10"},  {"Seated basal", "130", "84", "-00:10"},
-        {"Standing basal", "126", "80", "-00:10"}, {"Warm up", "126", "80", "00:00"},
-        {"Stage 1", "142", "84", "01:00"},         {"Dizzy", "", "", "01:40"},
-        {"Stage 2", "156", "86", "04:00"},         {"Recovery", "138", "80", "07:00"},
-        {"Test completed", "124", "78", "08:00"}};
+    // Each stage's line with the reading typed at the prompt that named it, and the time its
+    // stage ended on the test clock; each basal position's line its own position's pressures.
+    const std::vector<Shown> lines = {
+        {"Lying basal", "128", "82", "-00:10"},    {"Seated basal", "132", "86", "-00:10"},
+        {"Standing basal", "126", "80", "00:00"}, {"Warm up", "142", "84", "01:00"},
+        {"Dizzy", "", "", "01:40"},                {"Stage 1", "156", "86", "04:00"},
+        {"Stage 2", "168", "88", "07:00"},         {"Recovery", "124", "78", "08:00"}};
 
     // The results table on screen.
     frame->OnErgoResults();
-    EXPECT_EQ(resultsRows, entered);
+    EXPECT_EQ(resultsRows, lines);
 
     // The printed stage table.
     std::vector<Shown> printed;
     for (const zave::print::TStageTableRow& row : zave::print::BuildStageTableRows(document->GetErgoEventArray(), true))
         printed.push_back({Trim(row.columns[1]), Trim(row.columns[4]), Trim(row.columns[5]), Trim(row.columns[0])});
-    EXPECT_EQ(printed, entered);
+    EXPECT_EQ(printed, lines);
+
+    // The stage line of an ECG page within each stage, and after the end of the test.
+    const std::vector<std::pair<unsigned int, Shown>> pages = {
+        {25000, {"Standing basal", "126", "80", ""}}, {60000, {"Warm up", "142", "84", ""}},
+        {100000, {"Stage 1", "156", "86", ""}},       {300000, {"Stage 2", "168", "88", ""}},
+        {480000, {"Recovery", "124", "78", ""}},      {520000, {"Recovery", "124", "78", ""}}};
+    for (const auto& [position, line] : pages)
+        EXPECT_EQ(StageLineAt(position), line) << position;
 
     // The pressure bar shows the last reading, and a normal diastolic does not blink.
     bar->UpdateTimes(LONG(document->GetCurrentTime()));
@@ -185,18 +230,70 @@ TEST_F(PressureRoad, EveryPlaceShowsThePressureEnteredAtItsOwnPromptAndTheTimeOf
     EXPECT_EQ(FindControl<CDisplayWnd>(pressure->GetBody(), 1386)->text(), QStringLiteral("78"));
     EXPECT_EQ(FindControl<CDisplayWnd>(pressure->GetBody(), 1386)->GetTextColor(), RGB(0, 255, 0));
 
-    // The report editor: its exchange file and the basal pressures of its BP tab.
+    // The report editor: its exchange file (each line's pressure in order) and the basal
+    // pressures of its BP tab, each under its own position's name.
     frame->OpenReportEditor(TRUE);
     const std::string exchange = ReadBytes(zave::paths::MapWindowsPath("c:\\laudo\\comunica.dat"));
-    std::vector<std::string> lines;
-    for (const char* line : {"paSisAntesAcostado=128", "paDiaAntesAcostado=82", "paSisAntesSentado=130",
-                             "paDiaAntesSentado=84", "paSisAntesDepie=126", "paDiaAntesDepie=80", "PAPoints=8",
-                             "PASist4=142", "PADias4=84", "PASist7=124", "PADias7=78"})
+    for (const char* line : {"paSisAntesAcostado=128", "paDiaAntesAcostado=82", "paSisAntesSentado=132",
+                             "paDiaAntesSentado=86", "paSisAntesDepie=126", "paDiaAntesDepie=80", "PAPoints=7",
+                             "PASist0=128", "PASist3=142", "PADias3=84", "PASist6=124", "PADias6=78"})
         EXPECT_NE(exchange.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
     EXPECT_EQ(editorSpins, (std::map<std::string, int>{{"se_PresionSistolicaAcostado", 128},
                                                         {"se_PresionDiastolicaAcostado", 82},
-                                                        {"se_PresionSistolicaSentado", 130},
-                                                        {"se_PresionDiastolicaSentado", 84},
+                                                        {"se_PresionSistolicaSentado", 132},
+                                                        {"se_PresionDiastolicaSentado", 86},
                                                         {"se_PresionSistolicaParado", 126},
                                                         {"se_PresionDiastolicaParado", 80}}));
+    EXPECT_EQ(editorPositions, (std::map<std::string, std::string>{
+                                   {"rb_Acostado", "Resting"}, {"rb_Deitado", "Seated"}, {"rb_EmPe", "Standing"}}));
+}
+
+// A study stored as Start Test and the stage moves write it: the basal edge case of lying 120/80,
+// seated 125/82, standing 130/85 ("Basal Acostado" 0/0, "Basal Sentado" 120/80, "Basal Parado"
+// 125/82, the pre-effort row 130/85), then a stage, the recovery and the end of the test. Opened,
+// every line shows what the prompt that named it was answered with.
+TEST_F(PressureRoad, AStoredStudyReadsAsItWasRecorded)
+{
+    Start();
+    CZaveDatabase& db = document->GetDatabase();
+    QSqlQuery patient(db.Handle());
+    ASSERT_TRUE(patient.exec(QStringLiteral(
+        "INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-9') RETURNING ID")));
+    ASSERT_TRUE(patient.next());
+    zave::testing::StoredStudy study;
+    study.patientId = patient.value(0).toInt();
+    study.rows = {{0, 0, 1000, "Basal Acostado", 0, 0, 0},       {0, 1000, 2000, "Basal Sentado", 120, 80, 0},
+                  {0, 2000, 3000, "Basal Parado", 125, 82, 0},   {0, 3000, 4000, "Pre-Esfuerzo", 130, 85, 1},
+                  {0, 4000, 5000, "Etapa 1", 150, 88, 2},        {0, 5000, 6000, "Recuperacion", 140, 82, 3},
+                  {0, 6000, 7000, "Test completed", 118, 76, 3}};
+    zave::testing::FakeSamplerBlocks recorded{7000};
+    zave::testing::SaveStoredStudy(db, study, recorded);
+    document->OnOpenStudy();
+    ASSERT_TRUE(document->IsStoredStudy());
+    ASSERT_EQ(document->GetErgoEventArray().size(), 7u) << "no row dropped, the one without a reading neither";
+
+    const std::vector<Shown> lines = {
+        {"Lying basal", "120", "80", "-00:02"}, {"Seated basal", "125", "82", "-00:01"},
+        {"Standing basal", "130", "85", "00:00"}, {"Pre-effort", "150", "88", "00:01"},
+        {"Etapa 1", "140", "82", "00:02"},        {"Recovery", "118", "76", "00:03"}};
+    frame->OnErgoResults();
+    EXPECT_EQ(resultsRows, lines);
+    std::vector<Shown> printed;
+    for (const zave::print::TStageTableRow& row : zave::print::BuildStageTableRows(document->GetErgoEventArray(), true))
+        printed.push_back({Trim(row.columns[1]), Trim(row.columns[4]), Trim(row.columns[5]), Trim(row.columns[0])});
+    EXPECT_EQ(printed, lines);
+    EXPECT_EQ(StageLineAt(3500), (Shown{"Pre-effort", "150", "88", ""}));
+    EXPECT_EQ(StageLineAt(5500), (Shown{"Recovery", "118", "76", ""}));
+
+    frame->OpenReportEditor(TRUE);
+    const std::string exchange = ReadBytes(zave::paths::MapWindowsPath("c:\\laudo\\comunica.dat"));
+    for (const char* line : {"paSisAntesAcostado=120", "paSisAntesSentado=125", "paSisAntesDepie=130", "PAPoints=6",
+                             "PASist3=150", "PASist5=118"})
+        EXPECT_NE(exchange.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
+    EXPECT_EQ(editorSpins, (std::map<std::string, int>{{"se_PresionSistolicaAcostado", 120},
+                                                        {"se_PresionDiastolicaAcostado", 80},
+                                                        {"se_PresionSistolicaSentado", 125},
+                                                        {"se_PresionDiastolicaSentado", 82},
+                                                        {"se_PresionSistolicaParado", 130},
+                                                        {"se_PresionDiastolicaParado", 85}}));
 }

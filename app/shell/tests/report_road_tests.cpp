@@ -150,7 +150,7 @@ TEST_F(ReportRoadTest, TheEditorOpensOnAStoredStudyAndKeepsTheFindingsUnderTheSt
     EXPECT_EQ(shown, 1);
     const std::string exchanged = ReadBytes(exchange);
     for (const std::string& line : {"id=" + std::to_string(id), std::string("nombrePaciente=Lima, Ana"),
-                                   std::string("PatID=BR-9"), std::string("PAPoints=2"), std::string("PASist1=122")})
+                                   std::string("PatID=BR-9"), std::string("PAPoints=1"), std::string("PASist0=122")})
         EXPECT_NE(exchanged.find("\r\n" + line + "\r\n"), std::string::npos) << line;
     const std::string findings = ReadBytes(CMervaneDoc::FindingsFilePath(id));
     EXPECT_EQ(findings.substr(0, 19), "[Laudo]\r\nSave=Yes\r\n");

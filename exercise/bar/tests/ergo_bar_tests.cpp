@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -70,7 +71,12 @@ public:
         pressures.pop_front();
         return next;
     }
-    void CloseBloodPressurePrompts() override { ++promptCloses; }
+    std::vector<ui::TypedPressure> CloseBloodPressurePrompts() override
+    {
+        ++promptCloses;
+        return std::exchange(typed, {});
+    }
+    void TellUser(const std::string& text) override { told.push_back(text); }
     ui::BasalPositions GetBasalPositions() override { return positions; }
     void SetBasalPressures(const ui::BasalValues& values) override { storedBasal = values; }
     void AddPAEventAt(const PressureReading& reading) override { rows.push_back(reading); }
@@ -119,6 +125,8 @@ public:
     std::deque<std::pair<int, int>> pressures;
     std::function<void()> whileAsking;
     int promptCloses = 0;
+    std::vector<ui::TypedPressure> typed;  // what the open prompts hold when they are closed
+    std::vector<std::string> told;
     bool autoPrint = false;
     int prints = 0;
     int endTimes = 0;
@@ -233,14 +241,13 @@ TEST_F(ErgoBar, RunsATestFromStartThroughTwoStagesAndRecoveryToItsEnd)
     EXPECT_EQ(view.texts[kProtocolText], "Walk");
     EXPECT_EQ(view.texts[kDescriptionText], "Pre-effort");
     EXPECT_EQ(view.texts[kStartButton], "Recovery");
-    // Each basal row keeps its own position's readings; the scan is younger than 10 s.
+    // Each row holds the reading that closes the line before it: the first basal row none, the
+    // pre-effort row the standing one. The scan is younger than 10 s.
     ASSERT_EQ(host.rows.size(), 4u);
-    EXPECT_EQ(host.rows[0], (PressureReading{120, 80, 0, "Basal Acostado", 0, "", 0}));
-    EXPECT_EQ(host.rows[1], (PressureReading{125, 82, 0, "Basal Sentado", 0, "", 0}));
-    EXPECT_EQ(host.rows[2], (PressureReading{130, 85, 0, "Basal Parado", 0, "", 0}));
-    EXPECT_EQ(host.rows[3].name, "Pre-effort");
-    EXPECT_EQ(host.rows[3].stage, 1);
-    EXPECT_EQ(host.rows[3].time, 5000);
+    EXPECT_EQ(host.rows[0], (PressureReading{0, 0, 0, "Basal Acostado", 0, "", 0}));
+    EXPECT_EQ(host.rows[1], (PressureReading{120, 80, 0, "Basal Sentado", 0, "", 0}));
+    EXPECT_EQ(host.rows[2], (PressureReading{125, 82, 0, "Basal Parado", 0, "", 0}));
+    EXPECT_EQ(host.rows[3], (PressureReading{130, 85, 1, "Pre-effort", 5000, protocol->GetStage(0)->GetLoadShortText(), 0}));
     EXPECT_EQ(host.events, (std::vector<Host::Event>{{"Basal", 0}, {"Pre-Esfuerzo", 5000}}));
 
     // Pre-effort of 60 s: the notice at the first frame past 30 s, the move at the first past 60 s.
@@ -312,6 +319,10 @@ TEST_F(ErgoBar, RunsATestFromStartThroughTwoStagesAndRecoveryToItsEnd)
     EXPECT_EQ(ReadRecoveryNumber(), 2);
     EXPECT_EQ(host.sent.size(), 6u);
     EXPECT_FALSE(rules.IsInLastStage());
+    // Every prompt named the stage that ended, whose line shows its reading; End Test names the
+    // last recovery period.
+    EXPECT_EQ(host.captions,
+              (std::vector<std::string>{"Basal", "Pre-effort", "Stage 1", "Stage 2", "Recovery", "Recovery"}));
 }
 
 // Stages keep the names the protocols file and the settings hold ("Pre-Esfuerzo", "Rampa 1",
@@ -337,11 +348,11 @@ TEST_F(ErgoBar, StoredStageNamesAreRecordedAsTheyAreAndShownInTheChosenLanguage)
     EXPECT_EQ(host.events, (std::vector<Host::Event>{{"Basal", 0}, {"Pre-Esfuerzo", 5000}}));
     rules.NextStage(0);
     EXPECT_EQ(view.texts[kDescriptionText], "Ramp 1");
-    EXPECT_EQ(host.captions.back(), "Ramp 1");
+    EXPECT_EQ(host.captions.back(), "Pre-effort") << "the prompt names the stage that ended";
     EXPECT_EQ(host.rows.back().name, "Rampa 1");
     rules.NextStage(0);
     EXPECT_EQ(view.texts[kDescriptionText], "Recovery");
-    EXPECT_EQ(host.captions.back(), "Recovery");
+    EXPECT_EQ(host.captions.back(), "Ramp 1");
     EXPECT_EQ(host.rows.back().name, "Recuperacion");
     EndTest();
     EXPECT_EQ(host.rows.back().name, "Test completed");
@@ -443,42 +454,86 @@ TEST_F(ErgoBar, TheTestClockCountsThePreEffortThenTheExercise)
     EXPECT_EQ(TestClockMs(1000, true, 5000, 7000), 0);
 }
 
-TEST_F(ErgoBar, APromptBelongsToItsStageAndItsStudy)
+TEST_F(ErgoBar, APromptStaysOpenForItsRowUntilItsStudyEnds)
 {
     StartTest(20000);
     TickTo(85000);  // stage 1 runs since 80002
     ASSERT_EQ(rules.GetStageIndex(), 1);
     const std::size_t rows = host.rows.size();
+    const auto row = [&](const std::string& name) {
+        const auto found = std::find_if(host.rows.begin() + std::ptrdiff_t(rows), host.rows.end(),
+                                        [&](const PressureReading& r) { return r.name == name; });
+        return found == host.rows.end() ? PressureReading{} : *found;
+    };
 
-    // Stage 2's prompt stands open when stage 2 ends: the end closes it, moves on and asks for
-    // stage 3; the late answer to stage 2's prompt records nothing.
-    host.pressures = {{151, 81}, {152, 82}};
+    // Stage 1's closing prompt stands open when stage 2 ends: the end moves into recovery and
+    // asks for stage 2's closing reading on top. Both answers go to the rows they were asked for.
+    host.pressures = {{152, 82}, {151, 81}};
+    UINT movedAt = 0;
     host.whileAsking = [&] {
-        const int closes = host.promptCloses;
+        movedAt = host.now;
         TickWithoutHandling(host.now + 130000);
         HandleQueued();
-        EXPECT_GT(host.promptCloses, closes);
+    };
+    rules.NextStage(0);
+    ASSERT_EQ(host.rows.size(), rows + 2);
+    EXPECT_EQ(row("Stage 2"), (PressureReading{151, 81, 2, "Stage 2", int(movedAt), protocol->GetStage(2)->GetLoadShortText(), 60}));
+    EXPECT_EQ(row("Recovery").systolic, 152);
+    EXPECT_EQ(host.captions[host.captions.size() - 2], "Stage 1");
+    EXPECT_EQ(host.captions.back(), "Stage 2");
+
+    // End Test while the next recovery period's prompt stands open: both rows are recorded; a
+    // prompt left without a reading keeps its row, with none.
+    host.pressures = {{130, 75}};
+    host.whileAsking = [&] { EndTest(); };
+    TickTo(host.now + 91000);
+    ASSERT_EQ(host.rows.size(), rows + 4);
+    EXPECT_EQ(row("Test completed").systolic, 130);
+    EXPECT_EQ(host.rows.back().name, "Recovery");
+    EXPECT_EQ(host.rows.back().systolic, 0) << "closed without OK: no reading, but the row stays";
+    EXPECT_TRUE(host.told.empty());
+}
+
+TEST_F(ErgoBar, TheEndOfTheStudyKeepsAReadingTypedInAnOpenPromptOrSaysItWasNot)
+{
+    StartTest(20000);
+    const std::size_t rows = host.rows.size();
+    // The scan stops while the prompt stands open: what was typed is the stage's reading; the
+    // prompt's own answer comes too late to count twice.
+    host.pressures = {{200, 100}};
+    host.whileAsking = [&] {
+        host.typed = {{"134", "86"}};
+        rules.CloseBloodPressurePrompts();
     };
     rules.NextStage(0);
     ASSERT_EQ(host.rows.size(), rows + 1);
-    EXPECT_EQ(host.rows.back().name, "Recovery");
-    EXPECT_EQ(host.rows.back().systolic, 151);
-    EXPECT_TRUE(host.pressures.empty()) << "stage 2's answer came and was dropped";
+    EXPECT_EQ(host.rows.back().name, "Stage 1");
+    EXPECT_EQ(host.rows.back().systolic, 134);
+    EXPECT_EQ(host.rows.back().diastolic, 86);
+    EXPECT_TRUE(host.told.empty());
 
-    // End Test while the next recovery period's prompt stands open: only the end is recorded.
-    host.pressures = {{140, 80}, {130, 75}};
-    host.whileAsking = [&] { EndTest(); };
-    TickTo(host.now + 91000);
+    // A reading typed only in part keeps the row without one, and the user is told.
+    host.whileAsking = [&] {
+        host.typed = {{"134", ""}};
+        rules.CloseBloodPressurePrompts();
+    };
+    rules.NextStage(0);
     ASSERT_EQ(host.rows.size(), rows + 2);
-    EXPECT_EQ(host.rows.back().name, "Test completed");
-    EXPECT_EQ(host.rows.back().systolic, 140);
-    EXPECT_TRUE(host.pressures.empty());
+    EXPECT_EQ(host.rows.back().systolic, 0);
+    ASSERT_EQ(host.told.size(), 1u);
+    EXPECT_NE(host.told[0].find("Stage 1"), std::string::npos) << host.told[0];
+    EXPECT_NE(host.told[0].find("134/"), std::string::npos) << host.told[0];
 
-    // The scan's stop and a new study close any prompt left.
-    const int closes = host.promptCloses;
-    rules.CloseBloodPressurePrompts();
-    rules.Reset();
-    EXPECT_EQ(host.promptCloses, closes + 2);
+    // A new study: nothing of the old one is recorded in it; a typed reading is told as lost.
+    host.whileAsking = [&] {
+        host.typed = {{"141", "87"}};
+        rules.Reset();
+    };
+    const std::size_t before = host.rows.size();
+    rules.NextStage(0);
+    EXPECT_EQ(host.rows.size(), before);
+    ASSERT_EQ(host.told.size(), 2u);
+    EXPECT_NE(host.told[1].find("141/87"), std::string::npos) << host.told[1];
 }
 
 TEST_F(ErgoBar, StartTestBasalRows)
@@ -504,17 +559,22 @@ TEST_F(ErgoBar, StartTestBasalRows)
         for (const PressureReading& row : host.rows)
             names.push_back(row.name);
         EXPECT_EQ(names, c.names);
+        EXPECT_EQ(host.rows.front().systolic, 0) << "the first basal row holds no reading";
         EXPECT_EQ(host.rows.back().systolic, c.stageSystolic);
         EXPECT_EQ(host.rows.front().time, 20000);
         EXPECT_EQ(host.events.front(), (Host::Event{"Basal", 20000}));
     }
-    // A basal dialog left without OK records no row; the stage changes are still recorded.
+    // A basal dialog left without OK keeps the rows, without readings; the stage changes are
+    // still recorded.
     host.rows.clear();
     host.events.clear();
     host.basal.reset();
     host.autoPrint = true;
     StartTest(40000);
-    EXPECT_TRUE(host.rows.empty());
+    ASSERT_EQ(host.rows.size(), 3u);
+    for (const PressureReading& row : host.rows)
+        EXPECT_EQ(std::pair(row.systolic, row.diastolic), std::pair(0, 0)) << row.name;
+    EXPECT_EQ(host.rows.back().name, "Pre-effort");
     EXPECT_EQ(host.events.size(), 2u);
     EXPECT_EQ(host.prints, 1);
 }

@@ -225,18 +225,25 @@ TEST_F(Events, AReadingReachesThePlotsACommentDoesNot)
     EXPECT_EQ(dynamic_cast<CErgoComment&>(*host.changes[1]).GetComment(), "Leg pain");
 }
 
-TEST_F(Events, ZeroOverZeroIsNoReadingAndTheTestStartsAtItsFirstStageRow)
+TEST_F(Events, ARowWithoutAReadingKeepsItsPlaceAndEachLineShowsTheRowThatClosedIt)
 {
     TableHost host;
     zave::exercise::ErgoEventTable table(host);
-    table.AddPAEventAt(0, 0, 0, "Basal Acostado", 10000, "", 0);  // a prompt's defaults taken as they stood
+    // The first basal row, and a stage whose prompt was left without a reading: the rows stay
+    // in their places, but nothing is drawn or shown for them.
+    table.AddPAEventAt(0, 0, 0, "Basal Acostado", 10000, "", 0);
     table.AddPAEventAt(0, 0, 3, "Recovery", 300000, "", 0);
-    EXPECT_TRUE(table.GetErgoEventArray().empty());
+    ASSERT_EQ(table.GetErgoEventArray().size(), 2u);
+    EXPECT_FALSE(zave::exercise::HasReading(table.GetErgoEventArray()[1]));
     EXPECT_TRUE(host.changes.empty());
     EXPECT_TRUE(host.shown.empty());
     // A reading with one of its values 0 is still one.
     table.AddPAEventAt(120, 0, 0, "Basal Parado", 10000, "", 0);
-    EXPECT_EQ(table.GetErgoEventArray().size(), 1u);
+    EXPECT_EQ(table.GetErgoEventArray().size(), 3u);
+    EXPECT_TRUE(zave::exercise::HasReading(table.GetErgoEventArray()[1]));
+    EXPECT_EQ(host.changes.size(), 1u);
+    table.RemoveAllErgoEvents();
+    table.AddPAEventAt(120, 80, 0, "Basal Parado", 10000, "", 0);
 
     using zave::exercise::TestStartTime;
     EXPECT_EQ(TestStartTime(table.GetErgoEventArray()), 10000) << "no stage row: the first row";
@@ -258,6 +265,44 @@ TEST_F(Events, ZeroOverZeroIsNoReadingAndTheTestStartsAtItsFirstStageRow)
     EXPECT_EQ(position("Basal", 0), 2);
     EXPECT_EQ(position("Basal Parado", 1), std::nullopt);
     EXPECT_EQ(position("Dizzy", 0), std::nullopt);
+
+    // A line closes at the next row that is not a comment; each basal position's reading is
+    // the one on its line (the edge case of three positions: 120/80, 125/82, 130/85).
+    const auto row = [](const char* name, int stage, int systolic, int diastolic) {
+        TErgoEvent r;
+        r.name = name;
+        r.stage = stage;
+        r.systolic = systolic;
+        r.diastolic = diastolic;
+        return r;
+    };
+    const std::vector<TErgoEvent> rows = {row("Basal Acostado", 0, 0, 0),   row("Basal Sentado", 0, 120, 80),
+                                          row("Basal Parado", 0, 125, 82),  row("Pre-effort", 1, 130, 85),
+                                          row("Dizzy", -1, 0, 0),           row("Stage 1", 2, 150, 88)};
+    using zave::exercise::ClosingRowOf;
+    EXPECT_EQ(ClosingRowOf(rows, 0), 1u);
+    EXPECT_EQ(ClosingRowOf(rows, 3), 5u) << "past the comment";
+    EXPECT_EQ(ClosingRowOf(rows, 4), 5u) << "a comment lies in the stage the next row closes";
+    EXPECT_EQ(ClosingRowOf(rows, 5), std::nullopt);
+    EXPECT_EQ(zave::exercise::BasalReadings(rows),
+              (std::array{std::pair{120, 80}, std::pair{125, 82}, std::pair{130, 85}}));
+
+    // Rows so stored are left alone; rows an earlier version stored with each position's own
+    // reading are brought to the same lines.
+    std::vector<TErgoEvent> stored = rows;
+    EXPECT_FALSE(zave::exercise::MoveOwnBasalReadings(stored));
+    EXPECT_EQ(stored, rows);
+    std::vector<TErgoEvent> earlier = {row("Basal Acostado", 0, 120, 80), row("Basal Sentado", 0, 125, 82),
+                                       row("Basal Parado", 0, 130, 85),   row("Pre-effort", 1, 130, 85),
+                                       row("Dizzy", -1, 0, 0),            row("Stage 1", 2, 150, 88)};
+    EXPECT_TRUE(zave::exercise::MoveOwnBasalReadings(earlier));
+    EXPECT_EQ(earlier, rows);
+    std::vector<TErgoEvent> single = {row("Basal", 0, 130, 85), row("Pre-effort", 1, 130, 85)};
+    EXPECT_TRUE(zave::exercise::MoveOwnBasalReadings(single));
+    EXPECT_EQ(std::pair(single[0].systolic, single[1].systolic), std::pair(0, 130));
+    // No pre-effort row repeating the last basal reading: nothing is moved.
+    std::vector<TErgoEvent> other = {row("Basal", 0, 130, 85), row("Pre-effort", 1, 140, 90)};
+    EXPECT_FALSE(zave::exercise::MoveOwnBasalReadings(other));
 }
 
 TEST_F(Events, StageChangesGoToTheReviewProtocolOnlyAtTheClocksTime)

@@ -85,29 +85,37 @@ TEST_F(PressureEntry, BasalOpensWithTheDocumentsValuesAndItsPositions)
               (std::array{110, 70, 112, 72, 115, 75}));
 }
 
-TEST_F(PressureEntry, StartTestRecordsEachPositionWithItsOwnPressures)
+TEST_F(PressureEntry, StartTestRecordsEachPositionsPressuresInTheRowThatClosesItsLine)
 {
+    // Lying 110/70, seated 112/72, standing 115/75: each row holds the reading of the position
+    // before it, the pre-effort row the last one's.
     const BasalValues values{110, 70, 112, 72, 115, 75};
     const auto all = BasalStartReadings(values, {true, true, true}, "Pre-Effort", "1.0-0.0", 20000, 10000);
     const std::vector<PressureReading> expected = {
-        {110, 70, 0, "Basal Acostado", 10000, "", 0},
-        {112, 72, 0, "Basal Sentado", 10000, "", 0},
-        {115, 75, 0, "Basal Parado", 10000, "", 0},
+        {0, 0, 0, "Basal Acostado", 10000, "", 0},
+        {110, 70, 0, "Basal Sentado", 10000, "", 0},
+        {112, 72, 0, "Basal Parado", 10000, "", 0},
         {115, 75, 1, "Pre-Effort", 20000, "1.0-0.0", 0},
     };
     EXPECT_EQ(all, expected);
 
     const auto seated = BasalStartReadings(values, {false, true, false}, "Pre-Effort", "", 5000, 0);
     ASSERT_EQ(seated.size(), 2u);
-    EXPECT_EQ(seated[0], (PressureReading{112, 72, 0, "Basal Sentado", 0, "", 0}));
-    EXPECT_EQ(seated[1].systolic, 112);
-    EXPECT_EQ(seated[1].stage, 1);
+    EXPECT_EQ(seated[0], (PressureReading{0, 0, 0, "Basal Sentado", 0, "", 0}));
+    EXPECT_EQ(seated[1], (PressureReading{112, 72, 1, "Pre-Effort", 5000, "", 0}));
 
     // No position asked for: the standing pair is the one the dialog enabled.
     const auto none = BasalStartReadings(values, {false, false, false}, "Pre-Effort", "", 5000, 0);
     ASSERT_EQ(none.size(), 2u);
-    EXPECT_EQ(none[0], (PressureReading{115, 75, 0, "Basal", 0, "", 0}));
-    EXPECT_EQ(none[1].diastolic, 75);
+    EXPECT_EQ(none[0], (PressureReading{0, 0, 0, "Basal", 0, "", 0}));
+    EXPECT_EQ(none[1], (PressureReading{115, 75, 1, "Pre-Effort", 5000, "", 0}));
+
+    // What a prompt closed without OK held: a reading only when both fields are whole numbers.
+    EXPECT_EQ(ReadTypedPressure({"132", "84"}), (std::pair{132, 84}));
+    EXPECT_EQ(ReadTypedPressure({"132", ""}), std::nullopt);
+    EXPECT_FALSE(IsAnythingTyped({"0", "0"}));
+    EXPECT_FALSE(IsAnythingTyped({"", "0"}));
+    EXPECT_TRUE(IsAnythingTyped({"132", ""}));
 
     EXPECT_EQ(EndTestReading(150, 90, 7, 600000), (PressureReading{150, 90, 7, "Test completed", 600000, "", -1}));
 }

@@ -126,11 +126,13 @@ TEST_F(PrintMenuWindow, AClickInAGridCountsThePagesAgain)
     EXPECT_EQ(stages->GetItemText(1, 0), "Basal");
     EXPECT_EQ(stages->GetItemText(5, 0), "- No data -");
     const int before = menu.GetPageCount();
-    ASSERT_EQ(stages->GetItemImage(4, 1), 0);
-    ASSERT_NO_FATAL_FAILURE(zave::testing::ClickGridCell(stages, 4, 1));
-    EXPECT_EQ(stages->GetItemImage(4, 1), 1);
+    // (The recovery row's 12-lead page is the last recovery's, which the configuration asks for
+    // already; its measurement-table page is new.)
+    ASSERT_EQ(stages->GetItemImage(4, 2), 0);
+    ASSERT_NO_FATAL_FAILURE(zave::testing::ClickGridCell(stages, 4, 2));
+    EXPECT_EQ(stages->GetItemImage(4, 2), 1);
     EXPECT_TRUE(study.job.configChanged);
-    EXPECT_EQ(menu.GetPageCount(), before + 1) << "the recovery row's 12-lead page ";
+    EXPECT_EQ(menu.GetPageCount(), before + 1) << "the recovery row's measurement-table page";
     EXPECT_EQ(FindControl<QLabel>(&menu, CPrintMenuEcgDlg::kPageCount)->text().trimmed(),
               QString::number(before + 1));
     Save(&menu, "print_menu_window");

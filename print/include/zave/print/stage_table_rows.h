@@ -20,9 +20,10 @@ struct TStageTableRow {
     bool operator==(const TStageTableRow&) const = default;
 };
 
-// The rows of the events, one each: a stage's row carries its own time, heart rate and pressures
-// (the reading entered at its prompt); a comment row its comment. Times run from the test's
-// start (zave::exercise::TestStartTime), as on screen.
+// The rows of the events: a stage's row carries the time, heart rate and pressures of the row
+// that closed it (zave::exercise::ClosingRowOf; a dash where it holds no reading); comments get
+// rows of their own. Times run from the test's start (zave::exercise::TestStartTime), as on
+// screen. Fewer than two events give no rows.
 std::vector<TStageTableRow> BuildStageTableRows(const std::vector<TErgoEvent>& events, bool preferedMET);
 
 // Depths below the page top of the stage table on the report pages. No ruled row goes below the

@@ -1,8 +1,9 @@
 #pragma once
-// The rules of the results table: one row per exercise event, each showing its own time (since
-// the test's start), name, load, heart rate, pressures and METs, as they were recorded; a
-// comment row showing its comment. The user corrects heart rates, pressures and oxygen uptake;
-// Apply writes what the user changed back into the row's own event.
+// The rules of the results table: one line per stage, showing the name, load and METs of the row
+// that opened it with the time (since the test's start), heart rate and pressures of the row
+// that closed it (zave::exercise::ClosingRowOf); a comment line showing its comment. The last
+// row only closes the last stage. The user corrects heart rates, pressures and oxygen uptake;
+// Apply writes what the user changed back into the rows the line shows them from.
 
 #include "zave/exercise/ergo_event_table.h"
 
@@ -28,11 +29,13 @@ struct ResultsCell {
     bool editable = false;
 };
 
-// Grid row r (from 1) belongs to event r - 1.
+// One grid line (grid row r from 1 is line r - 1).
 struct ResultsRow {
     std::array<ResultsCell, 8> cells;
     bool comment = false;
-    // The event whose METs column 7 shows (the row's own), -1 for none.
+    // The event whose heart rate and pressures the line shows (the closing row), -1 for none.
+    int valueEvent = -1;
+    // The event whose METs column 7 shows (the opening row), -1 for none.
     int metsEvent = -1;
 };
 
@@ -47,8 +50,8 @@ public:
     // The rows of grid rows 1 to count, at index row - 1.
     static std::vector<ResultsRow> Build(const std::vector<TErgoEvent>& events, const ResultsSettings& settings);
     // Writes back the editable cells whose text the user changed (`typed` beside `shown`): a
-    // heart rate or pressure as a whole number (0 for text that is not one) into the row's
-    // own event; an oxygen uptake, read in the column's unit and turned into METs, into the
+    // heart rate or pressure as a whole number (0 for text that is not one) into the row that
+    // closed the line's stage; an oxygen uptake, read in the column's unit and turned into METs, into the
     // event whose METs the cell showed, when it is not 0 and below 30 METs.
     static void Apply(std::vector<TErgoEvent>& events, const std::vector<ResultsRow>& shown,
                       const std::vector<std::array<std::string, kColumns>>& typed, const ResultsSettings& settings);

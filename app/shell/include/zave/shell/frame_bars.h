@@ -138,7 +138,7 @@ public:
     BYTE GoToRecovery(int fromTimer) { return rules_.GoToRecovery(fromTimer); }
     void EndTest() { rules_.EndTest(); }
     void EditBasalPressure() { rules_.EditBasalPressure(); }
-    // The scan stopped or the study ended: no prompt still open records its answer.
+    // The scan stopped: a prompt still open records what was typed in it.
     void EndBloodPressurePrompts() { rules_.CloseBloodPressurePrompts(); }
     // When the frame enables Start Test, Next and Comment.
     const zave::exercise::ErgoBarRules& GetRules() const { return rules_; }
@@ -156,7 +156,8 @@ private:
     UINT GetCurrentTime() override;
     std::optional<zave::exercise::ui::BasalValues> AskBasalPressures(const std::string& title) override;
     std::optional<std::pair<int, int>> AskBloodPressure(const std::string& stageName) override;
-    void CloseBloodPressurePrompts() override;
+    std::vector<zave::exercise::ui::TypedPressure> CloseBloodPressurePrompts() override;
+    void TellUser(const std::string& text) override;
     zave::exercise::ui::BasalPositions GetBasalPositions() override;
     void SetBasalPressures(const zave::exercise::ui::BasalValues& values) override;
     void AddPAEventAt(const zave::exercise::ui::PressureReading& reading) override;

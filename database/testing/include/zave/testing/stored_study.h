@@ -42,16 +42,31 @@ public:
     std::uint64_t filledTotal = 0;      // and the total it was told with
 };
 
+// One stage row (kind 0) or comment (kind 1) of a stored study, over frames first to end. A
+// stage row's stage number is its place among the rows unless one is given.
+inline constexpr int kStageByPlace = -1000;
+struct StoredRow {
+    int kind = 0;
+    int first = 0;
+    int end = 0;
+    const char* text = "";
+    int systolic = 0;
+    int diastolic = 0;
+    int stage = kStageByPlace;
+};
+
 // One patient's treadmill study (Bruce, 81.5 kg, 1.75 m, print configuration "Config A", 10 s
-// saved) with three rows over 3000 frames: the basal stage (frames 0 to 1000), the comment
-// "Dolor" (1000 to 1400) and "Etapa 1" (1400 to 3000), each with its compact signal file,
-// numbered from `firstFile` on. Every row starts 5 ms after its first frame.
+// saved), by default with three rows over 3000 frames: the basal stage (frames 0 to 1000), the
+// comment "Dolor" (1000 to 1400) and "Etapa 1" (1400 to 3000), each with its compact signal
+// file, numbered from `firstFile` on. Every row starts 5 ms after its first frame.
 struct StoredStudy {
     int patientId = 0;
     QDateTime date{QDate(2024, 2, 29), QTime(9, 30)};
     QString referring;
     int saveFormat = 0;  // the study's type of save: 0 the whole recording, 1 its stages
     int firstFile = 500;
+    std::vector<StoredRow> rows{{0, 0, 1000, "Basal", 120, 80}, {1, 1000, 1400, "Dolor", 121, 80},
+                                {0, 1400, 3000, "Etapa 1", 122, 80}};
 };
 
 // Saves the study from the recording (3000 frames at least) with the study-save statements

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CErgoProtocol;
 
@@ -43,6 +44,8 @@ constexpr UINT kStartTestText = 2091;
 constexpr UINT kEndTestText = 2092;
 constexpr UINT kBasalText = 2093;
 constexpr UINT kTestCompletedText = 2094;
+constexpr UINT kReadingNotWholeText = 6000;
+constexpr UINT kReadingLostText = 6001;
 constexpr UINT kStageLabelText = 2414;
 constexpr UINT kProtocolLabelText = 2415;
 
@@ -82,12 +85,16 @@ public:
     // The basal dialog titled so (with the document's basal values and preferences); the six
     // values on OK, nothing otherwise.
     virtual std::optional<ui::BasalValues> AskBasalPressures(const std::string& title) = 0;
-    // One reading, the caption naming the stage: systolic and diastolic on OK, else nothing.
+    // One reading, the caption naming the stage whose line will show it (the stage that
+    // ends): systolic and diastolic on OK, else nothing. While it stands open, messages handled
+    // in its loop may move the test on and open further prompts.
     virtual std::optional<std::pair<int, int>> AskBloodPressure(const std::string& stageName) = 0;
-    // Ends every blood-pressure prompt still open (as if closed without OK): the stage or the
-    // study it was asked for is over. A prompt open in a loop below the caller's returns once
-    // the caller's own dialogs have.
-    virtual void CloseBloodPressurePrompts() = 0;
+    // Ends every blood-pressure prompt still open (as if closed without OK) and gives what the
+    // fields of each held, outermost first. A prompt open in a loop below the caller's returns
+    // once the caller's own dialogs have.
+    virtual std::vector<ui::TypedPressure> CloseBloodPressurePrompts() = 0;
+    // Tells the user once what happened to a reading (a message box).
+    virtual void TellUser(const std::string& text) = 0;
     // The basal preferences BasalAcostado, BasalSentado and BasalParado.
     virtual ui::BasalPositions GetBasalPositions() = 0;
     // The document's six basal pressures.
@@ -161,7 +168,8 @@ public:
     BYTE GoToRecovery(int fromTimer);
     void EndTest();
     void EditBasalPressure();
-    // The scan stopped: a pressure prompt still open belongs to no running stage any more.
+    // The scan stopped: a pressure prompt still open is closed, and its row is recorded with
+    // the reading typed in it; a reading not whole is told and the row kept without one.
     void CloseBloodPressurePrompts();
 
     // The frame's enabling of the bar's buttons while the document is scanning or not.
@@ -174,14 +182,17 @@ private:
     // protocol's current stage.
     void MarkStageChanged();
     void ShowStage(int index);
-    // Asks for the blood pressure of stage i, taken at time t, and records it unless the stage
-    // or the study ended while the prompt stood open.
-    void AskStagePressure(int i, int t);
-    // Asks for one reading for the current prompt; nothing when the prompt was ended before
-    // it was answered.
-    std::optional<std::pair<int, int>> AskPressure(const std::string& caption);
-    // Ends the prompts open now: their answers are no longer taken.
-    void EndOpenPrompts();
+    // Asks for the reading taken at time t at the move from stage `ending` into stage i: the
+    // prompt names the ending stage, the row is stage i's.
+    void AskStagePressure(int ending, int i, int t);
+    // Opens a prompt for `row` and records the row when it is answered: with the reading on
+    // OK, without one (0/0, keeping the row in its place) otherwise. Stage changes leave the
+    // prompt open; only the end of its study settles it first (EndOpenPrompts).
+    void AskReading(const std::string& caption, ui::PressureReading row);
+    // Closes the prompts open now. With `keep` (the scan stopped) each one's row is recorded
+    // with what was typed; otherwise (a new study) nothing is recorded and a reading typed is
+    // told as lost.
+    void EndOpenPrompts(bool keep);
     void PrintRequest();
     int StageMets(int index) const;
     int CurrentStageDurationMs() const;
@@ -199,9 +210,14 @@ private:
     BYTE inLastStage_ = FALSE;
     BYTE testEnded_ = FALSE;
     BYTE running_ = FALSE;
-    // Counts the ends of stages and studies; a prompt's answer counts only when none came
-    // between its asking and its answer.
-    unsigned promptEra_ = 0;
+    // The reading prompts open now, outermost first, with the row each was opened for.
+    struct OpenPrompt {
+        unsigned id = 0;
+        std::string caption;
+        ui::PressureReading row;
+    };
+    std::vector<OpenPrompt> openPrompts_;
+    unsigned lastPromptId_ = 0;
 
     // Shared with the tick, under timingLock_.
     struct Timing {

@@ -10,9 +10,12 @@
 #include "zave/wintypes.h"
 #include "zave/core/stage_names.h"
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CChannelChange;
@@ -46,12 +49,38 @@ inline constexpr const char* kBasalRowNames[3] = {stage_names::kBasalLying, stag
                                                    stage_names::kBasalStanding};
 inline constexpr const char* kBasalRowName = stage_names::kBasal;
 
-// Every row holds the reading taken when it was added: a stage's row the pressure entered at
-// that stage's prompt, a basal row its own position's. Whatever shows a row shows its own values.
+// How the rows pair. A row opens its stage: it holds the stage's name, load and METs, and the
+// reading taken at the move into it, which is the closing reading of the stage before (the
+// pressure measured in that stage's last minute; the prompt at the move names the stage that
+// ends). So a stage's line shows its own name, load and METs with the time, heart rate and
+// pressures of the row that closed it: the next row that is not a comment. The basal rows
+// follow the same rule: "Basal Acostado" holds no reading, "Basal Sentado" the lying one,
+// "Basal Parado" the seated one and the pre-effort row the standing one. The last row (the
+// end of the test) closes the last stage and has no line of its own. Studies are stored so,
+// and every screen and page reads them so.
+
+// The row that closes row k: the first row after it that is not a comment; none for the last
+// stage row.
+std::optional<std::size_t> ClosingRowOf(const std::vector<TErgoEvent>& rows, std::size_t k);
+
+// A row holds a reading unless both its pressures are 0: the first basal row, or a stage whose
+// closing prompt was left without one. Screens and pages show no reading for it, never "0/0".
+inline bool HasReading(const TErgoEvent& row) { return row.systolic != 0 || row.diastolic != 0; }
 
 // The body position (0 lying, 1 seated, 2 standing) of a basal row; nothing for any other row.
 // The single "Basal" row counts as standing, where its pressure was asked for.
 std::optional<int> BasalPositionOf(const TErgoEvent& row);
+
+// The basal reading of each position (lying, seated, standing): the one on its basal row's
+// line; 0/0 for a position not taken or without a reading.
+std::array<std::pair<int, int>, 3> BasalReadings(const std::vector<TErgoEvent>& rows);
+
+// Studies saved by earlier versions of this program hold each basal position's own reading in its
+// own row: the first basal row then has a reading, which Start Test never gives it, and the
+// pre-effort row repeats the last one. Such rows are brought to the pairing above: each basal row
+// takes the reading of the position before it, the first none. Returns whether they were so;
+// any other rows are left as they are.
+bool MoveOwnBasalReadings(std::vector<TErgoEvent>& rows);
 
 // The start of the test on the acquisition clock (ms): the time of its first stage row (the
 // pre-effort row Start Test records), else of its first row, else 0. Every test time (the
@@ -100,9 +129,10 @@ class ErgoEventTable {
 public:
     explicit ErgoEventTable(ErgoEventHost& host) : host_(host) {}
 
-    // A blood-pressure reading: a CPAEvent in the review protocol, a row in time order, and the
-    // reading shown on the plot and pressure bars. 0/0 is no reading (the prompt's defaults
-    // accepted as they stood): nothing is recorded.
+    // A blood-pressure row in time order. A reading also becomes a CPAEvent in the review
+    // protocol and goes to the plot and pressure bars; a row without one (0/0: the first basal
+    // row, or a stage whose prompt was left without a reading) is only kept in its place, so
+    // every later line stays on its own stage.
     void AddPAEventAt(int systolic, int diastolic, int stage, const std::string& name, int time,
                       const std::string& loadText, int mets);
     // A comment: a CErgoComment and a row (stage -1, METs -1); nothing reaches the plots.

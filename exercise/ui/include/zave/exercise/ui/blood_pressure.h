@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zave::exercise::ui {
@@ -39,6 +40,16 @@ private:
     int systolic_ = 0;
     int diastolic_ = 0;
 };
+
+// What a reading prompt's two fields hold as typed, when it is closed without OK.
+struct TypedPressure {
+    std::string systolic;
+    std::string diastolic;
+};
+// The reading the fields hold: both whole numbers; nothing when either is not one.
+std::optional<std::pair<int, int>> ReadTypedPressure(const TypedPressure& typed);
+// Whether anything was typed beyond the prompt's "0" and "0".
+bool IsAnythingTyped(const TypedPressure& typed);
 
 // The body positions of the basal pressures, in the dialog's and the stage table's order.
 enum BasalPosition { kLying = 0, kSeated = 1, kStanding = 2 };
@@ -111,11 +122,13 @@ struct PressureReading {
 };
 
 // The readings Start Test records after the basal dialog's OK: one row per enabled position
-// ("Basal Acostado", "Basal Sentado", "Basal Parado") at the basal time, each with the
-// pressures entered for its own position, or a single "Basal" row with the standing pressures
-// when no position is enabled; then the row of the current (pre-effort) stage, stage index 1,
-// at the test time with the pressures of the last enabled position (standing when none is).
-// Basal rows have stage index 0, an empty load text and METs 0; the stage row has METs 0.
+// ("Basal Acostado", "Basal Sentado", "Basal Parado") at the basal time, or a single "Basal"
+// row when no position is enabled; then the row of the current (pre-effort) stage, stage index
+// 1, at the test time. As at every move, a row holds the reading that closes the line before
+// it: the first basal row 0/0, each later basal row the pressures of the previous enabled
+// position, the pre-effort row those of the last enabled position (standing when none is). So
+// each position's line shows its own pressures. Basal rows have stage index 0, an empty load
+// text and METs 0; the stage row has METs 0.
 std::vector<PressureReading> BasalStartReadings(const BasalValues& values, const BasalPositions& positions,
                                                 const std::string& stageDescription,
                                                 const std::string& stageLoadShortText, int testTime,

@@ -36,6 +36,8 @@ public:
 
     int GetSystolic() const { return m_Entry.GetSystolic(); }
     int GetDiastolic() const { return m_Entry.GetDiastolic(); }
+    // The two fields as they stand now.
+    zave::exercise::ui::TypedPressure GetTyped() const;
 
 protected:
     void accept() override { OnOK(); }
