@@ -129,9 +129,11 @@ public:
 
     // Reads the study's row into the record; TRUE when a row was read.
     BOOL GetStudyData4(int studyId, TStudyData& study);
-    // Deletes the study's rows: its signal rows, stage rows, study row and study data, in one
-    // transaction (or in the caller's). 1, or the driver's negative error code of the first
-    // statement that failed, with every row kept and m_strDeleteError saying why.
+    // Deletes the study's rows: its signal rows, stage rows, findings values, study row and
+    // study data, in one transaction (or in the caller's); with its own transaction it then
+    // takes the study's entries out of the pending file. 1, or the driver's negative error
+    // code of the first statement that failed, with every row kept and m_strDeleteError
+    // saying why.
     int DeleteStudy(int studyId);
     QString m_strDeleteError;
 
