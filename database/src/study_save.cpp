@@ -287,6 +287,11 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         if (s.m_nStudyId <= 0)
             throw SaveFailure{QStringLiteral("The study has no row in the database")};
         SaveStep();
+        // A row refused because the database file went meanwhile is told as that.
+        const auto refused = [this](const QString& reason) {
+            QString gone;
+            return SaveFailure{m_pDatabase->IsSameDatabaseFile(&gone) ? reason : gone};
+        };
         const StoredRows storedRows = ReadStoredRows(*m_pDatabase, s.m_nStudyId);
         for (int i = 0; i < n; ++i) {
             TStageData& d = stages[static_cast<std::size_t>(i)];
@@ -299,7 +304,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             try {
                 key = StoreStageRow(d, newRow, newRow ? -1 : storedRows.stageKeys[at]);
             } catch (const CDBException& e) {
-                throw SaveFailure{dbtext::Text(dbtext::kStageRowRefused, i + 1, d.m_strDescription, e.m_strError)};
+                throw refused(dbtext::Text(dbtext::kStageRowRefused, i + 1, d.m_strDescription, e.m_strError));
             }
             const QString name = SignalFileName(base + i);
             try {
@@ -310,7 +315,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
                                          {d.m_nStudyId, name, key, static_cast<int>(checks[at].length),
                                           static_cast<int>(checks[at].crc)});
             } catch (const CDBException& e) {
-                throw SaveFailure{dbtext::Text(dbtext::kSignalRowRefused, name, e.m_strError)};
+                throw refused(dbtext::Text(dbtext::kSignalRowRefused, name, e.m_strError));
             }
             SaveStep();
         }
