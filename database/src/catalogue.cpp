@@ -109,6 +109,7 @@ std::vector<CatalogueStatement> Build()
     write("DeleteErgoStudyStages", {P::Int}, "DELETE FROM Etapa_Estudio WHERE estudio_id = :1");
     write("DeleteStudy", {P::Int}, "DELETE FROM Estudios WHERE ID = :1");
     write("DeleteStudyData", {P::Int}, "DELETE FROM DatosEstudio WHERE EstudioID = :1");
+    read("CountStudyRows", {P::Int}, "Cant", "SELECT COUNT(*) AS Cant FROM Estudios WHERE ID = :1");
     const QString patients =
         QStringLiteral("SELECT ID, %1 AS Nombre_Pat, dni FROM Pacientes AS P").arg(PersonName("P"));
     read("GetPatientsNames", {}, "ID, Nombre_Pat, dni",

@@ -34,6 +34,8 @@ inline constexpr unsigned kSignalFileNotCreated = 5416;    // %s file, %s why
 inline constexpr unsigned kSignalFramesMissing = 5417;     // %s file, %d first, %d last frame
 inline constexpr unsigned kSignalFileNotWritten = 5418;    // %s file, %s why
 inline constexpr unsigned kSignalFileNotSynced = 5419;     // %s file, %s why
+inline constexpr unsigned kStageRowRefused = 6100;         // %d event, %s its name, %s why
+inline constexpr unsigned kSignalRowRefused = 6101;        // %s file, %s why
 
 inline QString Text(unsigned id)
 {

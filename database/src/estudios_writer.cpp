@@ -151,6 +151,17 @@ int CEstudios::WriteStageRow(const TStageData& r, int& p, bool newRow, const std
     return k;
 }
 
+int CEstudios::StoreStageRow(const TStageData& r, bool newRow, int existingKey)
+{
+    if (newRow) {
+        const StatementResult result =
+            m_pDatabase->Execute(QStringLiteral("InsertStageRow"), QVariantList{r.m_nStudyId} + StageValues(r));
+        return result.rows.empty() ? 0 : result.rows.front().value(0).toInt();
+    }
+    m_pDatabase->Execute(QStringLiteral("UpdateStageRow"), StageValues(r) << existingKey);
+    return existingKey;
+}
+
 BOOL CEstudios::SaveStageRow(TStageData& r, int p, int fileNumber, int lastSavedFileNumber,
                              ISamplerBlocks* sampler)
 {

@@ -25,6 +25,7 @@ enum class Previous { None, Ran, Kept };
 // The new-message ids of the replay.
 constexpr unsigned kRefusedAgainText = 5106;   // %s statement, %s what it holds
 constexpr unsigned kNoStudyDroppedText = 5107;  // %s statement, %s what it holds
+constexpr unsigned kStudyGoneText = 6102;       // %s statement, %s what it holds
 
 // The statements whose first value is the id of the study the row belongs to.
 bool FirstValueIsStudyId(const QString& statement)
@@ -49,6 +50,13 @@ QString Holding(const PendingRecord& entry)
         values << (value.value.typeId() == QMetaType::QString ? u'"' + text + u'"' : text);
     }
     return values.join(QStringLiteral(", "));
+}
+
+// Whether the database has no study row of that id.
+bool StudyIsGone(CZaveDatabase& db, int studyId)
+{
+    const StatementResult rows = db.Execute(QStringLiteral("CountStudyRows"), {studyId});
+    return !rows.rows.empty() && rows.rows.front().value(0).toInt() == 0;
 }
 
 void Open(Block& block, Previous previous, const std::optional<int>& previousKey)
@@ -174,6 +182,14 @@ ReplayOutcome ReplayPendingSql(CZaveDatabase& db)
                     const QVariant key = done.rows.front().value(0);
                     previous = Previous::Ran;
                     previousKey = key.isNull() ? std::nullopt : std::optional<int>(key.toInt());
+                    continue;
+                }
+                // A row of a study deleted since is not written under no study.
+                if (const std::optional<int> study = PendingEntryStudy(entry);
+                    study && *study > 0 && StudyIsGone(db, *study)) {
+                    ReportDatabaseError(dbtext::Text(kStudyGoneText, entry.statement, Holding(entry)), entry.statement);
+                    ++outcome.rejected;
+                    previous = Previous::None;
                     continue;
                 }
                 CZaveDatabase::Transaction transaction(db);

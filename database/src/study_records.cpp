@@ -2,6 +2,10 @@
 
 #include "zave/database/study_records.h"
 
+#include "zave/database/pending_sql.h"
+
+#include <zave/log.h>
+
 #include <QRegularExpression>
 
 #include <optional>
@@ -86,18 +90,36 @@ int CDB_Estudios::DeleteStudy(int studyId)
 {
     Close();
     m_strDeleteError.clear();
+    std::vector<int> stageKeys;
+    bool ownTransaction = false;
     try {
-        // All of the study's rows go together or none does.
+        // All of the study's rows go together or none does, its findings values with them.
         std::optional<CZaveDatabase::Transaction> transaction;
         if (!m_pDatabase->InTransaction())
             transaction.emplace(*m_pDatabase);
-        for (const char* statement : {"DeleteSignalRows", "DeleteErgoStudyStages", "DeleteStudy", "DeleteStudyData"})
+        for (const QVariantList& row : m_pDatabase->Execute(QStringLiteral("GetStudyStageKeys"), {studyId}).rows)
+            stageKeys.push_back(row.value(0).toInt());
+        for (const char* statement :
+             {"DeleteSignalRows", "DeleteErgoStudyStages", "DeleteErgoStudyLaudo", "DeleteStudy", "DeleteStudyData"})
             m_pDatabase->Execute(QString::fromLatin1(statement), {studyId});
-        if (transaction)
+        if (transaction) {
             transaction->Commit();
+            ownTransaction = true;
+        }
     } catch (const CDBException& e) {
         m_strDeleteError = e.m_strError;
         return e.m_nRetCode;
+    }
+    // Its entries waiting in the pending file go too, so that the next start writes no row of
+    // it. Inside a caller's transaction that is the caller's step, after its commit. When the
+    // file cannot be rewritten the replay drops them, as rows of a study that is gone.
+    if (ownTransaction) {
+        try {
+            DropPendingEntriesOfStudy(*m_pDatabase, studyId, stageKeys);
+        } catch (const std::exception& e) {
+            zave::log::Warning("the pending entries of the deleted study " + std::to_string(studyId) +
+                               " stay until the next start drops them: " + e.what());
+        }
     }
     return 1;
 }

@@ -287,21 +287,36 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         if (s.m_nStudyId <= 0)
             throw SaveFailure{QStringLiteral("The study has no row in the database")};
         SaveStep();
+        // A row refused because the database file went meanwhile is told as that.
+        const auto refused = [this](const QString& reason) {
+            QString gone;
+            return SaveFailure{m_pDatabase->IsSameDatabaseFile(&gone) ? reason : gone};
+        };
         const StoredRows storedRows = ReadStoredRows(*m_pDatabase, s.m_nStudyId);
         for (int i = 0; i < n; ++i) {
             TStageData& d = stages[static_cast<std::size_t>(i)];
             d.m_nStudyId = s.m_nStudyId;
             const std::size_t at = static_cast<std::size_t>(i);
-            int mode = 0;
             const bool newRow = at >= storedRows.stageKeys.size();
-            const int key = WriteStageRow(d, mode, newRow, [&] { return storedRows.stageKeys[at]; });
+            // Every row is stored now or the save fails: a refusal (a constraint, a text longer
+            // than its column, a trigger) would be refused again at every start.
+            int key = -1;
+            try {
+                key = StoreStageRow(d, newRow, newRow ? -1 : storedRows.stageKeys[at]);
+            } catch (const CDBException& e) {
+                throw refused(dbtext::Text(dbtext::kStageRowRefused, i + 1, d.m_strDescription, e.m_strError));
+            }
             const QString name = SignalFileName(base + i);
-            if (mode != 1 && at < storedRows.fileNames.size())
-                ReplaceFileRow(d.m_nStudyId, storedRows.fileNames[at], name, checks[at], replaced);
-            else
-                CDB_DataEstudios(m_pDatabase).RecordSignalRow(key, d.m_nStudyId, name, checks[at], mode);
-            if (mode != 0)
-                AppendPendingSql(*m_pDatabase, PendingRecord::Marker(PendingMarker::StageEnd));
+            try {
+                if (at < storedRows.fileNames.size())
+                    ReplaceFileRow(d.m_nStudyId, storedRows.fileNames[at], name, checks[at], replaced);
+                else
+                    m_pDatabase->Execute(QStringLiteral("RecordCheckedSignalFile"),
+                                         {d.m_nStudyId, name, key, static_cast<int>(checks[at].length),
+                                          static_cast<int>(checks[at].crc)});
+            } catch (const CDBException& e) {
+                throw refused(dbtext::Text(dbtext::kSignalRowRefused, name, e.m_strError));
+            }
             SaveStep();
         }
         SaveStep();
@@ -341,15 +356,8 @@ void CEstudios::ReplaceFileRow(int studyId, const QString& oldName, const QStrin
     const QString statement = QStringLiteral("ReplaceSignalFile");
     const QVariantList values = {studyId, oldName, newName, static_cast<int>(check.length),
                                  static_cast<int>(check.crc)};
-    try {
-        m_pDatabase->Execute(statement, values);
-        replaced.push_back(oldName);
-    } catch (const CDBException& e) {
-        // The old file stays: its row names it until the statement runs at the next start.
-        ReportDatabaseError(QStringLiteral("The signal file's row waits for the next start: ") + e.m_strError,
-                            statement);
-        AppendPendingSql(*m_pDatabase, PendingRecord::Entry(statement, values));
-    }
+    m_pDatabase->Execute(statement, values);
+    replaced.push_back(oldName);
 }
 
 void CEstudios::RemoveReplacedFiles(const std::vector<QString>& names)

@@ -299,13 +299,18 @@ TEST_P(PendingSqlTest, NoSqlFromTheFileIsEverRun)
 
 TEST_P(PendingSqlTest, EntryThatRanBeforeIsNotRunAgainAndStillGivesItsKey)
 {
-    // As when the program stopped after running the study insert but before rewriting the file.
+    // As when the program stopped after running the study insert but before rewriting the file:
+    // the row and the journal's line were committed together.
     const PendingRecord study = StudyInsert(QStringLiteral("Once"));
-    Sql(QStringLiteral("INSERT INTO PendingReplayed (entry_id, new_key) VALUES (?, 77)"), {study.entryId});
+    QSqlQuery inserted = Sql(QStringLiteral("INSERT INTO Estudios (operador) VALUES ('Once') RETURNING ID"));
+    ASSERT_TRUE(inserted.next());
+    const int key = inserted.value(0).toInt();
+    inserted.finish();
+    Sql(QStringLiteral("INSERT INTO PendingReplayed (entry_id, new_key) VALUES (?, ?)"), {study.entryId, key});
     Append({study, M(PendingMarker::StudyStart), StageInsert(120), M(PendingMarker::StudyEnd)});
     Replay({1, 0, 0});
-    EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
-    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = 77")), 1);
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 1);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {key}), 1);
     EXPECT_EQ(Count(QStringLiteral("PendingReplayed")), 0);
 }
 

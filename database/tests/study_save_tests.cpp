@@ -13,6 +13,7 @@
 #include <zave/registry.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using dbtest::DatabaseTest;
@@ -248,6 +249,104 @@ TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesFailsTheSaveAndQueuesNothing)
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {s.m_nStudyId}), 2);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("EstudioID = ?"), {s.m_nStudyId}), 2);
     EXPECT_TRUE(db_.PendingFile().ReadAll().empty());
+}
+
+// A trigger that refuses every row of one kind of statement on a table, and its removal.
+void RefuseRows(bool postgres, const QString& table, const QString& event, bool refuse,
+                const std::function<void(const QString&)>& sql)
+{
+    const QString name = QStringLiteral("refuse_%1_%2").arg(table, event);
+    if (!refuse) {
+        sql(postgres ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table) : QStringLiteral("DROP TRIGGER %1").arg(name));
+        return;
+    }
+    if (postgres) {
+        sql(QStringLiteral("CREATE OR REPLACE FUNCTION zave_refuse() RETURNS trigger AS $$ "
+                           "BEGIN RAISE EXCEPTION 'refused by the test'; END $$ LANGUAGE plpgsql"));
+        sql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION zave_refuse()")
+                .arg(name, event, table));
+    } else {
+        sql(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                .arg(name, event, table));
+    }
+}
+
+TEST_P(StudySaveTest, AStageOrFileRowTheDatabaseRefusesFailsTheSaveAndQueuesNothing)
+{
+    UseDataDir();
+    FakeSamplerBlocks sampler(5000);
+    const bool postgres = GetParam() == DatabaseEngine::PostgreSQL;
+    const auto sql = [this](const QString& text) { Sql(text); };
+    // What the database holds of the stored studies, and the signal files they name.
+    const auto stored = [this] {
+        QStringList rows;
+        for (const char* query : {"SELECT ID, pulsaciones, descripcion FROM Etapa_Estudio ORDER BY ID",
+                                  "SELECT EstudioID, DataPath, EtapaID FROM SenalEtapa ORDER BY ID"}) {
+            QSqlQuery q = Sql(QString::fromLatin1(query));
+            while (q.next())
+                rows << QStringLiteral("%1|%2|%3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        }
+        return rows;
+    };
+    const struct {
+        const char* what;
+        QString table;
+        QString event;
+        bool resave;       // refused on a second save of a stored study
+        bool longName;     // a stage name longer than its column instead of a trigger
+    } cases[] = {
+        {"stage row inserted", QStringLiteral("Etapa_Estudio"), QStringLiteral("INSERT"), false, false},
+        {"stage name too long", QString(), QString(), false, true},
+        {"file row inserted", QStringLiteral("SenalEtapa"), QStringLiteral("INSERT"), false, false},
+        {"stage row updated", QStringLiteral("Etapa_Estudio"), QStringLiteral("UPDATE"), true, false},
+        {"file row replaced", QStringLiteral("SenalEtapa"), QStringLiteral("UPDATE"), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStudyData s = NewStudy();
+        CEstudios writer(&db_);
+        writer.SetNewStudy(TRUE);
+        std::vector<TErgoEvent> events = {Event(0, 0, "Basal"), Event(1000, 1, "Stage 1")};
+        DWORD lastR = 2500;
+        std::vector<std::filesystem::path> storedFiles;
+        if (c.resave) {
+            ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE)) << writer.m_strSaveError.toStdString();
+            for (int i = 0; i < 2; ++i)
+                storedFiles.push_back(SignalFilePath(ReadDataDirSetting(), SignalFileName(s.m_nBaseFileNumber + i)));
+            events[1].heartRate = 150;
+            events[1].name = "Stage 1 again";
+        }
+        const QStringList before = stored();
+        const int studyBefore = s.m_nStudyId;
+        const int studiesBefore = Count(QStringLiteral("Estudios"));
+        const int next = std::max(ReadBaseFileNumber(), s.m_nBaseFileNumber);
+        if (c.longName)
+            events[1].name = std::string(300, 'x');
+        else
+            RefuseRows(postgres, c.table, c.event, true, sql);
+
+        EXPECT_FALSE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE));
+        EXPECT_FALSE(writer.m_strSaveError.isEmpty());
+        EXPECT_EQ(s.m_nStudyId, studyBefore);
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(Count(QStringLiteral("Estudios")), studiesBefore);
+        EXPECT_TRUE(db_.PendingFile().ReadAll().empty());
+        EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().toStdString();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(next + i)))) << i;
+        for (const auto& file : storedFiles)
+            EXPECT_TRUE(std::filesystem::exists(file)) << file;
+
+        // Once the database takes the rows, the same study saves whole.
+        if (!c.longName)
+            RefuseRows(postgres, c.table, c.event, false, sql);
+        else
+            events[1].name = "Stage 1";
+        ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE)) << writer.m_strSaveError.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {s.m_nStudyId}), 2);
+        EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("EstudioID = ?"), {s.m_nStudyId}), 2);
+        EXPECT_TRUE(db_.PendingFile().ReadAll().empty());
+    }
 }
 
 CZaveDatabase* g_removeFolderOf = nullptr;

@@ -4,7 +4,9 @@
 
 #include "zave/document/study_marks.h"
 
+#include "zave/database/database_error.h"
 #include "zave/database/database_settings.h"
+#include "zave/database/pending_sql.h"
 #include "zave/database/signal_files.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"
@@ -285,6 +287,86 @@ TEST_P(StudySaveFixture, AStudyTheDatabaseRefusesIsLeftOnlyOnPurpose)
     EXPECT_FALSE(doc.HasSampler());
     EXPECT_EQ(Rows("Estudios"), 0);
     EXPECT_EQ(Rows("SenalEtapa"), 0);
+}
+
+TEST_P(StudySaveFixture, RowsTheDatabaseRefusesFailTheSaveInOneMessageAndTheStudyStaysOpen)
+{
+    SaveDocument& doc = Doc();
+    const bool postgres = GetParam() == DatabaseEngine::PostgreSQL;
+    const auto sql = [&doc](const QString& text) {
+        QSqlQuery query(doc.GetDatabase().Handle());
+        ASSERT_TRUE(query.exec(text)) << text.toStdString();
+    };
+    if (postgres)
+        sql(QStringLiteral("CREATE FUNCTION zave_refuse() RETURNS trigger AS $$ "
+                           "BEGIN RAISE EXCEPTION 'refused by the test'; END $$ LANGUAGE plpgsql"));
+    const auto refuse = [&](const char* table, const char* event) {
+        const QString t = QString::fromLatin1(table), e = QString::fromLatin1(event);
+        sql(postgres ? QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION zave_refuse()")
+                           .arg(e, t)
+                     : QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, "
+                                      "'refused by the test'); END")
+                           .arg(e, t));
+    };
+    const auto accept = [&](const char* table) {
+        sql(postgres ? QStringLiteral("DROP TRIGGER refuse ON %1").arg(QString::fromLatin1(table))
+                     : QStringLiteral("DROP TRIGGER refuse"));
+    };
+    const auto storedHeartRate = [&doc] {
+        QSqlQuery query(doc.GetDatabase().Handle());
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE etapa_num = 1")));
+        return query.next() ? query.value(0).toInt() : -1;
+    };
+    std::vector<QString> databaseMessages;
+    struct Restore {
+        DatabaseMessageHandler previous;
+        ~Restore() { SetDatabaseMessageHandler(previous); }
+    } restore{SetDatabaseMessageHandler([&](const QString& text) { databaseMessages.push_back(text); })};
+    // Told once, as a study that was not saved; nothing waits for the next start.
+    const auto expectNotSaved = [&](std::size_t messagesBefore) {
+        ASSERT_EQ(app.messages.size(), messagesBefore + 1);
+        EXPECT_EQ(app.messages.back().rfind("The study could not be saved: ", 0), 0u) << app.messages.back();
+        EXPECT_NE(app.messages.back().find("refused by the test"), std::string::npos) << app.messages.back();
+        EXPECT_TRUE(databaseMessages.empty());
+        EXPECT_TRUE(doc.GetDatabase().PendingFile().ReadAll().empty());
+        EXPECT_TRUE(doc.IsModified());
+    };
+
+    // A new study whose stage rows are refused is not stored at all.
+    RecordATest();
+    refuse("Etapa_Estudio", "INSERT");
+    std::size_t before = app.messages.size();
+    EXPECT_FALSE(doc.SaveStudy());
+    expectNotSaved(before);
+    EXPECT_EQ(doc.GetSaveCounter(), 0);
+    EXPECT_EQ(doc.GetStudyId(), -1);
+    EXPECT_EQ(Rows("Estudios"), 0);
+    EXPECT_EQ(Rows("Etapa_Estudio"), 0);
+    EXPECT_EQ(Rows("SenalEtapa"), 0);
+    accept("Etapa_Estudio");
+    ASSERT_TRUE(doc.SaveStudy());
+    EXPECT_EQ(app.messages.back(), "Data saved correctly");
+    const int studyId = doc.GetStudyId();
+    ASSERT_GT(studyId, 0);
+    EXPECT_EQ(storedHeartRate(), 120);
+
+    // Saved again while its file rows are refused: the stored study stays its first save.
+    doc.GetErgoEventArray()[2].heartRate = 125;
+    doc.SetStudyChanged(TRUE);
+    refuse("SenalEtapa", "UPDATE");
+    before = app.messages.size();
+    EXPECT_FALSE(doc.SaveStudy());
+    expectNotSaved(before);
+    EXPECT_EQ(doc.GetSaveCounter(), 1);
+    EXPECT_EQ(storedHeartRate(), 120);
+    EXPECT_EQ(Rows("Etapa_Estudio"), 4);
+    EXPECT_EQ(Rows("SenalEtapa"), 4);
+    accept("SenalEtapa");
+    ASSERT_TRUE(doc.SaveStudy());
+    EXPECT_EQ(app.messages.back(), "Data saved correctly");
+    EXPECT_EQ(doc.GetStudyId(), studyId);
+    EXPECT_EQ(storedHeartRate(), 125);
+    EXPECT_TRUE(databaseMessages.empty());
 }
 
 TEST_P(StudySaveFixture, ANewStudysFindingsMoveToTheIdItsFirstSaveGets)

@@ -9,7 +9,10 @@
 #include "zave/database/database_settings.h"
 #include "zave/database/signal_files.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <tuple>
 
 namespace {
 
@@ -340,6 +343,120 @@ TEST_P(StudySearchTest, StoredStudyIsReadBackWithItsSignalAndDeleted)
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
     for (std::size_t i = 1; i < secondFiles.size(); ++i)
         EXPECT_FALSE(std::filesystem::exists(secondFiles[i].second)) << secondFiles[i].second;
+}
+
+TEST_P(StudySearchTest, DeletingAStudyTakesItsPendingEntriesAndFindingsAndTheNextStartWritesNoRowOfIt)
+{
+    UseDataDir();
+    FakeSamplerBlocks sampler(3000);
+    const int patient = AddPatient(QStringLiteral("Eva"), QStringLiteral("Paz"), QStringLiteral("7"));
+    const int gone = SaveStudy(patient, QDateTime(QDate(2024, 3, 1), QTime(9, 0)), QStringLiteral("Dr. Paz"), sampler);
+    const int kept = SaveStudy(patient, QDateTime(QDate(2024, 3, 2), QTime(9, 0)), QStringLiteral("Dr. Paz"), sampler);
+    const int option = Insert(QStringLiteral("INSERT INTO LaudoOpciones (Nombre, categoria_id, tipo, aux) VALUES ('ST', 1, 0, '')"), {});
+    for (int study : {gone, kept})
+        Sql(QStringLiteral("INSERT INTO EstudioLaudo (estudio_id, opcion_id, valor_str) VALUES (?, ?, 'x')"), {study, option});
+    const auto stageKeys = [this](int study) {
+        std::vector<int> keys;
+        for (const QVariantList& row : db_.Execute(QStringLiteral("GetStudyStageKeys"), {study}).rows)
+            keys.push_back(row.value(0).toInt());
+        return keys;
+    };
+    const int goneStage = stageKeys(gone).front();
+    const int keptStage = stageKeys(kept).front();
+    // Entries an earlier session left for both studies: a stage row with its signal file in
+    // the block that waits for the stage's key, a stage update, a file row.
+    const auto stage = [](const QVariant& study, const char* name) {
+        QVariantList values{study};
+        values << 90 << 120 << 80 << 5000 << 4 << 40 << QString() << 0 << QString() << QString::fromLatin1(name)
+               << QString() << 0 << QString() << 0 << 0 << 0;
+        return values;
+    };
+    const auto update = [](int stageKey) {
+        QVariantList values{99, 120, 80, 0, 0, 40, QString(), 0, QString(), QStringLiteral("updated"), QString(), 0,
+                            QString(), 0, 0, 0};
+        values << stageKey;
+        return values;
+    };
+    const auto fileRow = [](int study, const QString& name) {
+        return std::vector<PendingValue>{PendingValue{study, {}}, PendingValue{name, {}}, PendingValue::StageKey(),
+                                         PendingValue{4, {}}, PendingValue{0, {}}};
+    };
+    const QString goneFile = SignalFileName(9101), keptFile = SignalFileName(9102);
+    for (const auto& [study, file, key] : {std::tuple{gone, goneFile, goneStage}, std::tuple{kept, keptFile, keptStage}}) {
+        AppendPendingSql(db_, PendingRecord::Entry(QStringLiteral("InsertStageRow"),
+                                                   stage(study, study == gone ? "gone stage" : "kept stage")));
+        AppendPendingSql(db_, PendingRecord::Marker(PendingMarker::StageStart));
+        AppendPendingSql(db_, PendingRecord::Entry(QStringLiteral("RecordCheckedSignalFile"), fileRow(study, file)));
+        AppendPendingSql(db_, PendingRecord::Marker(PendingMarker::StageEnd));
+        AppendPendingSql(db_, PendingRecord::Entry(QStringLiteral("UpdateStageRow"), update(key)));
+        // The signal file only the pending entry names, old enough to be swept.
+        const std::filesystem::path path = SignalFilePath(ReadDataDirSetting(), file);
+        std::ofstream(path, std::ios::binary) << std::string(4, '\0');
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    }
+    // An update of the deleted study's row that was refused, and the block of rows waiting for it.
+    QVariantList studyRow{QDateTime(QDate(2024, 3, 1), QTime(9, 0)), patient, QString(), QString(), 0, 0, 70.0, 170.0};
+    studyRow << QString() << QString() << QString() << 1 << QString() << QString() << QString() << QString() << 0 << 0
+             << QString() << gone;
+    AppendPendingSql(db_, PendingRecord::Entry(QStringLiteral("UpdateStudyRow"), studyRow));
+    AppendPendingSql(db_, PendingRecord::Marker(PendingMarker::StudyStart));
+    std::vector<PendingValue> waiting;
+    for (const QVariant& value : stage(0, "waiting stage"))
+        waiting.push_back({value, {}});
+    waiting.front() = PendingValue::StudyKey();
+    AppendPendingSql(db_, PendingRecord::Entry(QStringLiteral("InsertStageRow"), waiting));
+    AppendPendingSql(db_, PendingRecord::Marker(PendingMarker::StageStart));
+    AppendPendingSql(db_, PendingRecord::Entry(QStringLiteral("RecordCheckedSignalFile"),
+                                               {PendingValue::StudyKey(), PendingValue{SignalFileName(9103), {}},
+                                                PendingValue::StageKey(), PendingValue{4, {}}, PendingValue{0, {}}}));
+    AppendPendingSql(db_, PendingRecord::Marker(PendingMarker::StageEnd));
+    AppendPendingSql(db_, PendingRecord::Marker(PendingMarker::StudyEnd));
+    ASSERT_EQ(PendingRecords().size(), 17u);
+
+    ASSERT_TRUE(DeleteStoredStudy(&db_, gone));
+    EXPECT_EQ(Count(QStringLiteral("EstudioLaudo"), QStringLiteral("estudio_id = ?"), {gone}), 0);
+    EXPECT_EQ(Count(QStringLiteral("EstudioLaudo"), QStringLiteral("estudio_id = ?"), {kept}), 1);
+    const std::vector<PendingRecord> left = PendingRecords();
+    ASSERT_EQ(left.size(), 5u);
+    EXPECT_EQ(PendingEntryStudy(left[0]), kept);
+    EXPECT_EQ(left[1].marker, PendingMarker::StageStart);
+    EXPECT_EQ(PendingEntryStudy(left[2]), kept);
+    EXPECT_EQ(left[3].marker, PendingMarker::StageEnd);
+    EXPECT_EQ(left[4].statement, QStringLiteral("UpdateStageRow"));
+
+    // The next start: the other study's entries run; the deleted study's file is set aside.
+    const ReplayOutcome replayed = ReplayPendingSql(db_);
+    EXPECT_EQ(replayed.executed, 3);
+    EXPECT_EQ(replayed.kept + replayed.rejected, 0);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {gone}), 0);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("descripcion = 'kept stage'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("descripcion = 'updated'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("DataPath = ?"), {keptFile}), 1);
+    const SetAsideOutcome swept = SetAsideUnnamedSignalFiles(db_, std::chrono::seconds(0));
+    EXPECT_TRUE(swept.error.isEmpty()) << swept.error.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), keptFile)));
+    EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), goneFile)));
+    EXPECT_EQ(swept.setAside.size(), 1u);
+    EXPECT_TRUE(messages_.messages.empty());
+
+    // Entries of a study whose rows went while they stayed in the file (a delete by another
+    // workstation) are dropped at the start, each told, and write nothing.
+    AppendPendingSql(db_, PendingRecord::Entry(QStringLiteral("InsertStageRow"), stage(kept, "late stage")));
+    AppendPendingSql(db_, PendingRecord::Marker(PendingMarker::StageStart));
+    AppendPendingSql(db_, PendingRecord::Entry(QStringLiteral("RecordCheckedSignalFile"), fileRow(kept, keptFile)));
+    AppendPendingSql(db_, PendingRecord::Marker(PendingMarker::StageEnd));
+    Sql(QStringLiteral("DELETE FROM SenalEtapa WHERE EstudioID = ?"), {kept});
+    Sql(QStringLiteral("DELETE FROM Etapa_Estudio WHERE estudio_id = ?"), {kept});
+    Sql(QStringLiteral("DELETE FROM Estudios WHERE ID = ?"), {kept});
+    const ReplayOutcome late = ReplayPendingSql(db_);
+    EXPECT_EQ(late.executed, 0);
+    EXPECT_EQ(late.rejected, 2);
+    EXPECT_EQ(late.kept, 0);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
+    ASSERT_EQ(messages_.messages.size(), 2u);
+    EXPECT_TRUE(messages_.messages[0].contains(QStringLiteral("no longer stored"))) << messages_.messages[0].toStdString();
+    EXPECT_TRUE(PendingRecords().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StudySearchTest,

@@ -100,12 +100,24 @@ private:
 // Throws std::system_error when the file cannot be written.
 void AppendPendingSql(CZaveDatabase& database, const PendingRecord& record);
 
+// The stored study a pending entry writes a row of, when the entry names it by its id: a stage
+// or signal-file row by its first value, the study row's update by its last. Nothing for a
+// marker, a value that waits for a key, or a statement of another kind.
+std::optional<int> PendingEntryStudy(const PendingRecord& record);
+
+// Takes out of the pending file, in one rewrite under the file's lock, every entry of a study
+// being deleted: the entries that name it, the stage-row updates of its stage keys, and the
+// blocks that wait for the key of one of them. A file with a damaged end is left to the
+// replay. Returns the number of entries taken out; throws std::system_error when the file
+// cannot be rewritten.
+int DropPendingEntriesOfStudy(CZaveDatabase& database, int studyId, const std::vector<int>& stageKeys);
+
 // What a replay did.
 struct ReplayOutcome {
     int executed = 0;  // entries that ran now
     int kept = 0;      // entries left in the file for the next start
     int rejected = 0;  // records dropped because they are not entries of the catalogue
-                       // or rows of a study that was never stored
+                       // or rows of a study that was never stored or was deleted
     int refusedAgain = 0;  // kept entries the user had been told of before (not told again)
 };
 

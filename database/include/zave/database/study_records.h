@@ -129,9 +129,11 @@ public:
 
     // Reads the study's row into the record; TRUE when a row was read.
     BOOL GetStudyData4(int studyId, TStudyData& study);
-    // Deletes the study's rows: its signal rows, stage rows, study row and study data, in one
-    // transaction (or in the caller's). 1, or the driver's negative error code of the first
-    // statement that failed, with every row kept and m_strDeleteError saying why.
+    // Deletes the study's rows: its signal rows, stage rows, findings values, study row and
+    // study data, in one transaction (or in the caller's); with its own transaction it then
+    // takes the study's entries out of the pending file. 1, or the driver's negative error
+    // code of the first statement that failed, with every row kept and m_strDeleteError
+    // saying why.
     int DeleteStudy(int studyId);
     QString m_strDeleteError;
 
@@ -233,8 +235,9 @@ protected:
     void DoFieldExchange(CFieldExchange& fx) override;
 };
 
-// The writer of study and stage rows. Its statements that the database refuses go to the
-// pending-statement file with their markers, and the save goes on.
+// The writer of study and stage rows. Its single-row writers keep a statement the database
+// refuses in the pending-statement file with its markers; a whole save (SaveStudy) keeps
+// nothing there and fails instead.
 class CEstudios {
 public:
     explicit CEstudios(CZaveDatabase* database) : m_pDatabase(database) {}
@@ -262,10 +265,10 @@ public:
     // record's base file number is the new one. A kill at any point leaves the stored study
     // with its own signal, and the new save either whole or not at all (files that no row
     // names are set aside at the next start, SetAsideUnnamedSignalFiles). A study row the
-    // database refuses fails the save: a study is stored only with its own row. Stage and
-    // file statements refused under a known study row wait in the pending file. FALSE when
-    // the save could not be kept (m_strSaveError says why): nothing of it stays and what was
-    // stored is as it was.
+    // database refuses fails the save, and so does any stage or file row it refuses: a study
+    // is stored only with all of its rows, and nothing of a save waits in the pending file.
+    // FALSE when the save could not be kept (m_strSaveError says why): nothing of it stays,
+    // its new files are removed and what was stored is as it was.
     // lastRFrame: the frame of the last R wave; it becomes lastAnalysedFrame when it lies
     // before the last event. The last saved file number is no longer needed: the rows tell.
     BOOL SaveStudy(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
@@ -280,8 +283,11 @@ private:
     // of an inserted row, -1 when it is not known; a refused statement goes to the pending
     // file with its marker and mode becomes 2 (it stays 1 while the study row is pending).
     int WriteStageRow(const TStageData& stage, int& mode, bool newRow, const std::function<int()>& existingKey);
-    // Points the study's row of oldName at the new file; the old name joins `replaced` once
-    // the database took it, else the statement waits in the pending file.
+    // The stage row of a whole save: inserted (newRow, its new key returned) or the row of
+    // existingKey updated. A refusal throws CDBException; nothing waits in the pending file.
+    int StoreStageRow(const TStageData& stage, bool newRow, int existingKey);
+    // Points the study's row of oldName at the new file; the old name joins `replaced`. A
+    // refusal throws CDBException.
     void ReplaceFileRow(int studyId, const QString& oldName, const QString& newName,
                         const signal_file::Check& check, std::vector<QString>& replaced);
     // Removes files of a committed save's study that no row names any more.
