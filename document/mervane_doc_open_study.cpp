@@ -91,10 +91,18 @@ int CMervaneDoc::RunStudySearch(int& studyId)
     return result;
 }
 
+BOOL CMervaneDoc::RefuseOpenWhileScanning()
+{
+    if (!IsScanning())
+        return FALSE;
+    AfxMessageBox(FormatResourceString(kOpenWhileScanningText), MB_OK | MB_ICONINFORMATION);
+    return TRUE;
+}
+
 void CMervaneDoc::OnOpenStudy()
 {
-    // 1. and 2.
-    if (IsScanning())
+    // 1. and 2. The recording goes on; the user learns why nothing opens.
+    if (RefuseOpenWhileScanning())
         return;
     m_OpenStudyCancelled = FALSE;
     int studyId = -1;

@@ -416,6 +416,14 @@ BOOL CMervaneApp::GetPrinterDefaults(QPrinter& printer)
     return TRUE;
 }
 
+void CMervaneApp::OnFileOpen()
+{
+    CMervaneDoc* document = GetActiveDocument();
+    if (document && document->RefuseOpenWhileScanning())
+        return;
+    CWinApp::OnFileOpen();
+}
+
 void CMervaneApp::OnFilePrintSetup()
 {
     if (!m_PrintSetup && !m_Printer)

@@ -221,6 +221,27 @@ TEST_F(ScanFixture, StartRunsTheSamplerAndIsNotOfferedAgainAfterStop)
     EXPECT_FALSE(doc.IsRecordingFinished());
 }
 
+// While the scan runs no study replaces the recording and no beat is measured: each says why, once.
+TEST_F(ScanFixture, OpenStudyAndMeasuringWhileScanningSayWhyAndKeepTheRecording)
+{
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kScanStartCommand);
+    app.messages.clear();
+    doc.searchResult = IDOK;
+    Run(CMervaneDoc::kOpenStudyCommand);
+    EXPECT_EQ(doc.searches, 0);
+    EXPECT_TRUE(doc.IsScanning());
+    EXPECT_EQ(Sampler().Ends(), 0);
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0], "Stop the scan before opening a study. The recording goes on.");
+
+    // The measurement tool's click on the recording being made says why no beat is measured.
+    app.messages.clear();
+    EXPECT_FALSE(doc.OpenBeatMeasurementsAt(1000));
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0], "Stop the scan before measuring a beat. The recording goes on.");
+}
+
 // The per-frame hook feeds the frame's test-control bar while a scan runs, from the first study
 // of the run on.
 TEST_F(ScanFixture, FramesReachTheTestControlBarWhileScanning)
