@@ -468,7 +468,10 @@ void CMervaneApp::OnPreviewTextEdit(UINT id)
         dialog.SetDatabase(&document->GetDatabase());
         dialog.SetText(QString::fromStdString(document->GetMedication()));
         if (dialog.DoModal() == IDOK) {
-            document->SetMedication(dialog.GetText().toStdString());
+            const std::string text = dialog.GetText().toStdString();
+            if (text != document->GetMedication())
+                document->SetStudyChanged(TRUE);
+            document->SetMedication(text);
             document->UpdateAllViews(nullptr);
         }
     } else {
@@ -476,7 +479,10 @@ void CMervaneApp::OnPreviewTextEdit(UINT id)
         dialog.SetDatabase(&document->GetDatabase());
         dialog.SetText(QString::fromStdString(document->GetAdditionalInfo()));
         if (dialog.DoModal() == IDOK) {
-            document->SetAditionalInfo(dialog.GetText().toStdString());
+            const std::string text = dialog.GetText().toStdString();
+            if (text != document->GetAdditionalInfo())
+                document->SetStudyChanged(TRUE);
+            document->SetAditionalInfo(text);
             document->UpdateAllViews(nullptr);
         }
     }
