@@ -216,7 +216,7 @@ bool CPeltrixCaller::Prepare(CBeatPoints& beat, LONG mappedPosition, LONG record
     dialog.SetLanguage(m_Language);
     dialog.SetFs(beat.GetSamplingRate());
     dialog.SetQStep(beat.GetQStep());
-    dialog.SetDialogTitle(m_Title);
+    dialog.SetDialogTitle(m_Title.empty() ? FormatResourceString(kDialogTitleText) : m_Title);
 
     // The mean of the RR intervals before and after the beat, rounded to whole beats a minute.
     const std::int64_t rr2 = std::int64_t{beat.GetNextR()} - std::int64_t{beat.GetPrevR()};

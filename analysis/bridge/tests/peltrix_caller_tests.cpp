@@ -179,6 +179,8 @@ TEST_F(BridgeTest, OpensOnTheBeatAtAPositionAndTakesTheMovedPointsBack)
     std::vector<float> leadII;
     WhenModal accept([&](QDialog* window) {
         CPeltrixInterface* dialog = bridge.GetInterface();
+        // The window says what it shows, in the program's language.
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Beat measurements"));
         EXPECT_EQ(dialog->GetSignalLength(), 450 + 449);
         EXPECT_EQ(dialog->GetHearRate(), 80.0f);  // 120000 / 1499, rounded
         EXPECT_EQ(dialog->GetJSTDistance(), 80.0f);

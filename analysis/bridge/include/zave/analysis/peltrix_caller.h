@@ -82,6 +82,7 @@ class CPeltrixCaller {
 public:
     // The message shown when the dialog asks to print where printing is not allowed.
     static constexpr unsigned kNoPrintInPreviewText = 2621;
+    static constexpr unsigned kDialogTitleText = 2363;  // "Beat measurements", the window's title
 
     // Reads the language from the settings (ResourceLibrary).
     explicit CPeltrixCaller(MeasurementProvider& provider);
