@@ -10,6 +10,7 @@
 #include "zave/testing/fake_sampler.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace document_test {
@@ -240,6 +241,25 @@ TEST_F(ScanFixture, OpenStudyAndMeasuringWhileScanningSayWhyAndKeepTheRecording)
     EXPECT_FALSE(doc.OpenBeatMeasurementsAt(1000));
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(app.messages[0], "Stop the scan before measuring a beat. The recording goes on.");
+}
+
+// Once the scan has ended no rate is measured: the rate panel is asked for no number.
+TEST_F(ScanFixture, TheRatePanelShowsNoRateOnceTheScanEnds)
+{
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kScanStartCommand);
+    doc.OnHeartRate(740);
+    const auto lastShown = [&doc](zave::frame::BarField field) {
+        std::optional<LPARAM> value;
+        for (const Notice& notice : doc.notices)
+            if (notice.message == zave::frame::WM_SET_BAR_FIELD && notice.wParam == WPARAM(field))
+                value = notice.lParam;
+        return value;
+    };
+    ASSERT_EQ(lastShown(zave::frame::kRateField), LPARAM(740));
+    Run(CMervaneDoc::kScanEndCommand);
+    EXPECT_EQ(lastShown(zave::frame::kRateField), LPARAM(0));
+    EXPECT_EQ(lastShown(zave::frame::kRatePercentField), zave::frame::kNoRatePercent);
 }
 
 // The per-frame hook feeds the frame's test-control bar while a scan runs, from the first study

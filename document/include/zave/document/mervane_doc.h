@@ -454,6 +454,8 @@ public:
     // Beats have stopped: the rate falls as the time since the last R wave implies, with the
     // bradycardia alarm, and shows no number once no beat has come for 10 s.
     void OnBeatsStopped(const zave::detect::ShownRate& shown);
+    // The scan has ended: no rate is measured, and the rate panel shows no number.
+    void ClearShownRate();
     // The frames at which the maximum scan time stops a scan (59.5 minutes).
     static constexpr UINT kMaxScanFrames = 3570001;
     static constexpr UINT kMaxScanTimeText = 2156;  // "The study has reached the maximum scan time"
