@@ -37,25 +37,41 @@ std::filesystem::path PendingSqlFilePath()
     return paths::DataRoot() / "sql_pend.dat";
 }
 
-PendingSqlFileLock::PendingSqlFileLock(const std::filesystem::path& file)
+PendingSqlFileLock::PendingSqlFileLock(const std::filesystem::path& file) : lockPath_(file.string() + ".lock")
 {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    const std::filesystem::path lockPath = file.string() + ".lock";
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0)
-        Fail(errno, "cannot open", lockPath);
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+    for (;;) {
+        fd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            Fail(errno, "cannot open", lockPath_);
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const int error = errno;
+                ::close(fd_);
+                Fail(error, "cannot lock", lockPath_);
+            }
+        }
+        // The holder before removes the file as it lets go (below): a lock taken on the file it
+        // removed guards nothing, so the lock is taken again on the file the name now gives.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd_, &held) != 0) {
             const int error = errno;
             ::close(fd_);
-            Fail(error, "cannot lock", lockPath);
+            Fail(error, "cannot lock", lockPath_);
         }
+        if (::stat(lockPath_.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            return;
+        ::close(fd_);
     }
 }
 
 PendingSqlFileLock::~PendingSqlFileLock()
 {
+    // Removed while it is still held, so never under another holder: a program waiting on it
+    // then takes a new one, and no lock file stays in the data root once the program is gone.
+    ::unlink(lockPath_.c_str());
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
 }

@@ -24,6 +24,10 @@ BOOL CMervaneDoc::ShowBeatMeasurements(LONG position, LONG printAllowed)
 
 BOOL CMervaneDoc::OpenBeatMeasurementsAt(LONG position)
 {
+    if (IsScanning()) {
+        AfxMessageBox(FormatResourceString(kMeasureWhileScanningText), MB_OK | MB_ICONINFORMATION);
+        return FALSE;
+    }
     if (!GetBeatAt(ViewPosition(position))) {
         AfxMessageBox(FormatResourceString(kNoMeasuredBeatText, FormatMinutesSeconds(ViewPosition(position)).c_str()),
                       MB_OK | MB_ICONINFORMATION);
@@ -91,6 +95,8 @@ void DocumentMeasurementProvider::SetMeasurementPicture(const DMPrintInfo& pictu
 }
 
 void DocumentMeasurementProvider::ShowMessage(const std::string& text) { m_Document.ShowMessage(text); }
+
+void DocumentMeasurementProvider::OnPointsCorrected() { m_Document.SetStudyChanged(TRUE); }
 
 // ---- the trends ----------------------------------------------------------------------------
 

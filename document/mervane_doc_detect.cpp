@@ -197,6 +197,12 @@ void CMervaneDoc::OnBeatsStopped(const zave::detect::ShownRate& shown)
     SetBarField(zave::frame::kRatePercentField, rate > 0 ? PercentOfMaximumRate(rate) : zave::frame::kNoRatePercent);
 }
 
+void CMervaneDoc::ClearShownRate()
+{
+    SetBarField(zave::frame::kRateField, 0);
+    SetBarField(zave::frame::kRatePercentField, zave::frame::kNoRatePercent);
+}
+
 int CMervaneDoc::PercentOfMaximumRate(int rate) const
 {
     return zave::heart::PercentOfPredictedMaximum(rate, m_PatientAge.load(), m_PatientSex.load());

@@ -91,10 +91,18 @@ int CMervaneDoc::RunStudySearch(int& studyId)
     return result;
 }
 
+BOOL CMervaneDoc::RefuseOpenWhileScanning()
+{
+    if (!IsScanning())
+        return FALSE;
+    AfxMessageBox(FormatResourceString(kOpenWhileScanningText), MB_OK | MB_ICONINFORMATION);
+    return TRUE;
+}
+
 void CMervaneDoc::OnOpenStudy()
 {
-    // 1. and 2.
-    if (IsScanning())
+    // 1. and 2. The recording goes on; the user learns why nothing opens.
+    if (RefuseOpenWhileScanning())
         return;
     m_OpenStudyCancelled = FALSE;
     int studyId = -1;
@@ -195,11 +203,12 @@ void CMervaneDoc::OnOpenStudy()
     else if (DocumentHost* host = GetHost())
         host->ShowReviewPane(false);
 
-    // 13. to 16. A study whose signal could not be read is shown as far as it was read and
-    // never offered for saving: a save would replace its stored signal with nothing.
+    // 13. to 16. A study only opened is as it was stored: it is offered for saving once the
+    // user changes something in it, never for being looked at, measured or printed. One whose
+    // signal could not be read is shown as far as it was read.
     m_StoredStudy = TRUE;
     m_ReportId = m_StudyId;
-    SetModifiedFlag(signalRead);
+    SetStudyChanged(FALSE);
     SetLastQrsFrame(frames);
     SetLastAnalysedFrame(frames);
     LoadSettings();

@@ -254,6 +254,7 @@ void CMervaneDoc::EndScan()
     if (LiveSweepView* view = GetLiveSweepView())
         view->UnadviseSampler();
     EndAlarm();
+    ClearShownRate();
 }
 
 

@@ -81,7 +81,11 @@ bool StepPrintedBeat(PrintStudy& study, const PageSlot& page, int step)
     bool changed = Step(state.currentEcgBeatStep, step, 1, 12);
     if (page.routine == PageRoutine::StageEcgPage) {
         if (TStageRow* row = PageRow(study, StagePageKind::Ecg, page)) {
-            changed = Step(row->BeatStep, step, 1, 12) || changed;
+            // The stage's printed beat is kept with the study.
+            if (Step(row->BeatStep, step, 1, 12)) {
+                changed = true;
+                study.SetModifiedFlag();
+            }
             study.UpdateErgoEventsFromTables(state.stageTables);
         }
     }
@@ -99,7 +103,10 @@ bool StepPrintedLead(PrintStudy& study, const PageSlot& page, int step)
         const StagePageKind kind =
             page.routine == PageRoutine::StageBeatPage ? StagePageKind::Beat : StagePageKind::Compare;
         if (TStageRow* row = PageRow(study, kind, page)) {
-            changed = Step(row->Lead, step, 0, 11) || changed;
+            if (Step(row->Lead, step, 0, 11)) {
+                changed = true;
+                study.SetModifiedFlag();
+            }
             study.UpdateErgoEventsFromTables(state.stageTables);
         }
         return changed;
@@ -174,7 +181,11 @@ bool PrintWindowSlider::ApplyWindow(PrintStudy& study, const PageSlot& page)
     if (!base)
         return false;
     const long long end = StageEndTime(study, e);
-    row->WindowStart = static_cast<int>(end - (end - *base) * (100 - position_) / 100);
+    const int start = static_cast<int>(end - (end - *base) * (100 - position_) / 100);
+    if (start != row->WindowStart) {
+        row->WindowStart = start;
+        study.SetModifiedFlag();  // the stage's printed window is kept with the study
+    }
     study.UpdateErgoEventsFromTables(tables);
     return true;
 }

@@ -267,7 +267,7 @@ void Recorder::StartWorker(const std::shared_ptr<SamplingRun>& run)
 
 void Recorder::Work(const std::shared_ptr<SamplingRun>& run)
 {
-    Trace(" Antes del while ECG_SOURCE\n");
+    Trace(" Before the ECG_SOURCE loop\n");
     SHORT block[kBlockWords];
     bool noDevice = false;
     while (run->IsOn()) {

@@ -377,8 +377,8 @@ void CMainFrame::dropEvent(QDropEvent* event)
 void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
 {
     CMervaneDoc* document = GetMervaneDoc();
-    // A study being recorded is never replaced.
-    if (paths.empty() || (document && document->IsScanning()))
+    // A study being recorded is never replaced; the user learns why.
+    if (paths.empty() || (document && document->RefuseOpenWhileScanning()))
         return;
     activateWindow();
     if (CWinApp* app = AfxGetApp())

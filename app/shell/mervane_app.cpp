@@ -416,6 +416,14 @@ BOOL CMervaneApp::GetPrinterDefaults(QPrinter& printer)
     return TRUE;
 }
 
+void CMervaneApp::OnFileOpen()
+{
+    CMervaneDoc* document = GetActiveDocument();
+    if (document && document->RefuseOpenWhileScanning())
+        return;
+    CWinApp::OnFileOpen();
+}
+
 void CMervaneApp::OnFilePrintSetup()
 {
     if (!m_PrintSetup && !m_Printer)
@@ -460,7 +468,10 @@ void CMervaneApp::OnPreviewTextEdit(UINT id)
         dialog.SetDatabase(&document->GetDatabase());
         dialog.SetText(QString::fromStdString(document->GetMedication()));
         if (dialog.DoModal() == IDOK) {
-            document->SetMedication(dialog.GetText().toStdString());
+            const std::string text = dialog.GetText().toStdString();
+            if (text != document->GetMedication())
+                document->SetStudyChanged(TRUE);
+            document->SetMedication(text);
             document->UpdateAllViews(nullptr);
         }
     } else {
@@ -468,7 +479,10 @@ void CMervaneApp::OnPreviewTextEdit(UINT id)
         dialog.SetDatabase(&document->GetDatabase());
         dialog.SetText(QString::fromStdString(document->GetAdditionalInfo()));
         if (dialog.DoModal() == IDOK) {
-            document->SetAditionalInfo(dialog.GetText().toStdString());
+            const std::string text = dialog.GetText().toStdString();
+            if (text != document->GetAdditionalInfo())
+                document->SetStudyChanged(TRUE);
+            document->SetAditionalInfo(text);
             document->UpdateAllViews(nullptr);
         }
     }

@@ -6,8 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,39 @@ TEST(PendingSql, AnOlderFileIsKeptAndNarrowedToItsOwner)
     AppendPendingSql("new");
     EXPECT_EQ(ReadFile(file), "\x03old\x03new");
     EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0600));
+}
+
+// The lock file exists only while someone holds it: an append, or a program that has ended,
+// leaves none in the data root; holders that wait on one another never hold it together.
+TEST(PendingSql, TheLockFileGoesWithItsLastHolderAndIsNeverHeldTwice)
+{
+    zave::testing::TempDataRoot root;
+    const auto file = zave::core::PendingSqlFilePath();
+    const std::filesystem::path lockFile = file.string() + ".lock";
+    AppendPendingSql("first");
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+
+    std::atomic<int> inside{0};
+    std::atomic<int> together{0};
+    std::atomic<int> unnamed{0};  // held while the name gave no file: a removed lock
+    std::vector<std::thread> holders;
+    for (int t = 0; t < 6; ++t)
+        holders.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                zave::core::PendingSqlFileLock lock(file);
+                if (inside.fetch_add(1) != 0)
+                    ++together;
+                if (!std::filesystem::exists(lockFile))
+                    ++unnamed;
+                inside.fetch_sub(1);
+            }
+        });
+    for (std::thread& holder : holders)
+        holder.join();
+    EXPECT_EQ(together.load(), 0);
+    EXPECT_EQ(unnamed.load(), 0);
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 
 TEST(PendingSql, AFileThatCannotBeOpenedThrows)

@@ -10,6 +10,7 @@
 #include "zave/testing/fake_sampler.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace document_test {
@@ -219,6 +220,46 @@ TEST_F(ScanFixture, StartRunsTheSamplerAndIsNotOfferedAgainAfterStop)
     // No R wave beyond the first minute: nothing was saved.
     EXPECT_EQ(doc.saves, 0);
     EXPECT_FALSE(doc.IsRecordingFinished());
+}
+
+// While the scan runs no study replaces the recording and no beat is measured: each says why, once.
+TEST_F(ScanFixture, OpenStudyAndMeasuringWhileScanningSayWhyAndKeepTheRecording)
+{
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kScanStartCommand);
+    app.messages.clear();
+    doc.searchResult = IDOK;
+    Run(CMervaneDoc::kOpenStudyCommand);
+    EXPECT_EQ(doc.searches, 0);
+    EXPECT_TRUE(doc.IsScanning());
+    EXPECT_EQ(Sampler().Ends(), 0);
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0], "Stop the scan before opening a study. The recording goes on.");
+
+    // The measurement tool's click on the recording being made says why no beat is measured.
+    app.messages.clear();
+    EXPECT_FALSE(doc.OpenBeatMeasurementsAt(1000));
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0], "Stop the scan before measuring a beat. The recording goes on.");
+}
+
+// Once the scan has ended no rate is measured: the rate panel is asked for no number.
+TEST_F(ScanFixture, TheRatePanelShowsNoRateOnceTheScanEnds)
+{
+    ScanDocument& doc = Doc();
+    Run(CMervaneDoc::kScanStartCommand);
+    doc.OnHeartRate(740);
+    const auto lastShown = [&doc](zave::frame::BarField field) {
+        std::optional<LPARAM> value;
+        for (const Notice& notice : doc.notices)
+            if (notice.message == zave::frame::WM_SET_BAR_FIELD && notice.wParam == WPARAM(field))
+                value = notice.lParam;
+        return value;
+    };
+    ASSERT_EQ(lastShown(zave::frame::kRateField), LPARAM(740));
+    Run(CMervaneDoc::kScanEndCommand);
+    EXPECT_EQ(lastShown(zave::frame::kRateField), LPARAM(0));
+    EXPECT_EQ(lastShown(zave::frame::kRatePercentField), zave::frame::kNoRatePercent);
 }
 
 // The per-frame hook feeds the frame's test-control bar while a scan runs, from the first study

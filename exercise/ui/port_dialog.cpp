@@ -114,7 +114,11 @@ int CTreadDigistres_SetPortName::DoModal()
     if (onShown_)
         QTimer::singleShot(0, &dialog, [this, &dialog] { onShown_(dialog); });
     const int result = DialogResult(dialog.exec());
-    if (result == IDOK)
-        m_Choice.SetSelection(list->currentRow());
+    if (result == IDOK) {
+        // The row the list shows chosen, however it was chosen: a click or a key makes it the
+        // current row too, an assistive tool only selects it.
+        const QList<QListWidgetItem*> chosen = list->selectedItems();
+        m_Choice.SetSelection(chosen.isEmpty() ? list->currentRow() : list->row(chosen.front()));
+    }
     return result;
 }

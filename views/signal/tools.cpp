@@ -340,8 +340,8 @@ LONG CMeasurementsTool::ClickedTime(CMervaneView* view, POINT point)
 
 void CMeasurementsTool::OnLButtonDown(CMervaneView* view, UINT, POINT point)
 {
-    CMervaneDoc* document = view->GetDocument();
-    if (document && !document->IsScanning())
+    // While the scan runs the document says why no beat is measured.
+    if (CMervaneDoc* document = view->GetDocument())
         document->OpenBeatMeasurementsAt(ClickedTime(view, point));
 }
 

@@ -1,8 +1,12 @@
 // The sampler's recording, reads and events, on a scripted acquisition library.
 #include "sampler_fixture.h"
 
+#include "zave/paths.h"
+
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <numeric>
 
@@ -217,6 +221,22 @@ TEST_F(SamplerTest, BlocksWithoutSinksAreCountedAtOnce)
     EXPECT_EQ(sampler->GetSample(99, 4, &value), S_OK);
     EXPECT_EQ(value, Stored(99, 4));
     EXPECT_EQ(sampler->EndSampling(), S_OK);
+}
+
+// The technician's log reads in one language: the worker's lines are English.
+TEST_F(SamplerTest, TheWorkerLogsInEnglish)
+{
+    const std::filesystem::path log = zave::paths::DataRoot() / "log" / "zave.log";
+    const auto logged = [&log] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ComPtr<ISampler> sampler = MakeSampler();
+    ASSERT_EQ(sampler->BeginSampling(), S_OK);
+    EXPECT_TRUE(WaitUntil([&] { return logged().find("Before the ECG_SOURCE loop") != std::string::npos; }))
+        << logged();
+    EXPECT_EQ(sampler->EndSampling(), S_OK);
+    EXPECT_EQ(logged().find("Antes"), std::string::npos) << logged();
 }
 
 TEST_F(SamplerTest, AFullStoreSendsEndOfSessionAndDropsTheBlock)

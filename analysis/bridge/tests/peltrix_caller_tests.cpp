@@ -54,8 +54,10 @@ public:
     void PreviewMeasurementPicture(const DMPrintInfo& picture) override { previews.push_back(picture); }
     void SetMeasurementPicture(const DMPrintInfo& picture) override { pictures.push_back(picture); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void OnPointsCorrected() override { ++corrections; }
 
     CBeatPointsList beats;
+    int corrections = 0;  // accepted runs that moved a point
     bool segmented = false;
     std::vector<int> firstFrames;
     std::vector<int> eventTimes;
@@ -177,6 +179,8 @@ TEST_F(BridgeTest, OpensOnTheBeatAtAPositionAndTakesTheMovedPointsBack)
     std::vector<float> leadII;
     WhenModal accept([&](QDialog* window) {
         CPeltrixInterface* dialog = bridge.GetInterface();
+        // The window says what it shows, in the program's language.
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Beat measurements"));
         EXPECT_EQ(dialog->GetSignalLength(), 450 + 449);
         EXPECT_EQ(dialog->GetHearRate(), 80.0f);  // 120000 / 1499, rounded
         EXPECT_EQ(dialog->GetJSTDistance(), 80.0f);
@@ -191,6 +195,7 @@ TEST_F(BridgeTest, OpensOnTheBeatAtAPositionAndTakesTheMovedPointsBack)
     EXPECT_EQ(bridge.ShowBeatMeasurements(31068, true), peltrix::kResultAccepted);
     ASSERT_EQ(accept.runs, 1);
     EXPECT_EQ(bridge.GetState(), 1);
+    EXPECT_EQ(document.corrections, 1);  // the study changed
 
     // The window runs from R - 450 to R + 449, read as stored, with R at index 450.
     EXPECT_EQ(seen[1].R, 450);
@@ -218,6 +223,12 @@ TEST_F(BridgeTest, OpensOnTheBeatAtAPositionAndTakesTheMovedPointsBack)
             }
         }
     }
+
+    // Looked at and accepted as it stands, the beat is no change of the study.
+    WhenModal look([](QDialog* window) { window->accept(); });
+    EXPECT_EQ(bridge.ShowBeatMeasurements(31068, true), peltrix::kResultAccepted);
+    ASSERT_EQ(look.runs, 1);
+    EXPECT_EQ(document.corrections, 1);
 }
 
 TEST_F(BridgeTest, CancelLeavesTheBeatAndNoBeatOpensNothing)

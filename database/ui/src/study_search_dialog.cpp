@@ -225,26 +225,32 @@ bool CSearchTest::OnDateStep(SearchDateBox box, int step)
 
 void CSearchTest::OnSearch()
 {
+    if (Search() && m_Grid->GetRowCount() <= 1)
+        MessageBox(ResText(kNoStudyMatchesText), MB_OK | MB_ICONINFORMATION);
+}
+
+bool CSearchTest::Search()
+{
     if (!m_pDatabase)
-        return;
+        return false;
     const SearchDateTexts d = GetDateTexts();
     const auto box = [&d](SearchDateBox b) { return d[std::size_t(b)]; };
     if (!MakeStudySearchRange(box(SearchDateBox::FromDay), box(SearchDateBox::FromMonth), box(SearchDateBox::FromYear),
                               box(SearchDateBox::ToDay), box(SearchDateBox::ToMonth), box(SearchDateBox::ToYear))
              .valid) {
         // The list stays as it was.
-        MessageBox(QStringLiteral("The dates of the search are not dates of the calendar."),
-                   MB_OK | MB_ICONEXCLAMATION);
-        return;
+        MessageBox(ResText(kDatesNotInCalendarText), MB_OK | MB_ICONEXCLAMATION);
+        return false;
     }
     CDB_StudiesShort studies(m_pDatabase);
     if (!studies.GetStudiesFiltered(m_PatientId->text(), m_PatientName->text(), m_FamilyName->text(),
                                     m_Referral->text(), box(SearchDateBox::FromDay), box(SearchDateBox::FromMonth),
                                     box(SearchDateBox::FromYear), box(SearchDateBox::ToDay),
                                     box(SearchDateBox::ToMonth), box(SearchDateBox::ToYear)))
-        return;
+        return false;
     m_Grid->DeleteAllItems();
     Fill(ReadStudyRows(studies));
+    return true;
 }
 
 void CSearchTest::Fill(const std::vector<StudyListRow>& rows)
@@ -308,10 +314,19 @@ void CSearchTest::OnOK()
 
 void CSearchTest::OnDeleteStudy()
 {
-    if (MessageBox(ResText(kDeleteQuestion), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-        return;
     const int study = SelectedRowStudy();
-    if (study >= 0 && m_pDatabase) {
+    if (study < 0) {
+        MessageBox(ResText(kChooseStudyToDeleteText), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The question names the study as the list shows it: its patient and its date.
+    const int row = FirstSelectedRow(*m_Grid);
+    const std::string patient = m_Grid->GetItemText(row, 3);
+    const std::string date = m_Grid->GetItemText(row, 1);
+    if (MessageBox(QString::fromStdString(FormatResourceString(kDeleteQuestion, patient.c_str(), date.c_str())),
+                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    if (m_pDatabase) {
         QString refused;
         QString leftover;
         if (!DeleteStoredStudy(m_pDatabase, study, &refused, &leftover))
@@ -321,7 +336,7 @@ void CSearchTest::OnDeleteStudy()
             MessageBox(QString::fromStdString(FormatResourceString(kStrStudyFilesLeft, leftover.toStdString().c_str())),
                        MB_OK | MB_ICONEXCLAMATION);
     }
-    OnSearch();
+    Search();
 }
 
 BOOL CSearchTest::LoadSelectedStudy(TStudyData& study, ISamplerBlocks* sampler)

@@ -4,6 +4,7 @@
 
 #include "zave/database/ui/person_dialogs.h"
 #include "zave/database/ui/study_dialogs.h"
+#include "zave/core/dates.h"
 
 #include "zave/docview/wnd.h"
 #include "zave/resources.h"
@@ -207,6 +208,18 @@ TEST_P(StudySearchDialogTest, StudiesAreListedFilteredChosenAndDeleted)
     FindControl<QLineEdit>(&dialog, 1142)->setText(QStringLiteral("muñoz"));
     FindControl<QPushButton>(&dialog, 1125)->click();
     ASSERT_EQ(grid->GetRowCount(), 2);
+    EXPECT_TRUE(app_->messages.empty());
+
+    // A search that finds nothing says so.
+    FindControl<QLineEdit>(&dialog, 1142)->setText(QStringLiteral("Nadie"));
+    FindControl<QPushButton>(&dialog, 1125)->click();
+    EXPECT_EQ(grid->GetRowCount(), 1);
+    ASSERT_EQ(app_->messages.size(), 1u);
+    EXPECT_EQ(app_->messages.back(), "No study matches the search.");
+    app_->messages.clear();
+    FindControl<QLineEdit>(&dialog, 1142)->setText(QStringLiteral("muñoz"));
+    FindControl<QPushButton>(&dialog, 1125)->click();
+    ASSERT_EQ(grid->GetRowCount(), 2);
 
     // On 29 April the To day's up arrow stops (30 is still typed); day 0 is below the range.
     dialog.SetDateTexts({QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("2023"), QStringLiteral("4"),
@@ -222,17 +235,29 @@ TEST_P(StudySearchDialogTest, StudiesAreListedFilteredChosenAndDeleted)
     FindControl<QPushButton>(&dialog, 1125)->click();
     EXPECT_EQ(grid->GetRowCount(), 2);
     ASSERT_EQ(app_->messages.size(), 1u);
+    EXPECT_EQ(app_->messages.back(), "The dates of the search are not dates of the calendar.");
 
     // Delete Study Data asks first; No keeps the study.
     dialog.SetDateTexts({});
     FindControl<QLineEdit>(&dialog, 1142)->clear();
     FindControl<QPushButton>(&dialog, 1125)->click();
     ASSERT_EQ(grid->GetRowCount(), 4);
+    // Without a chosen row there is nothing to ask about: the user is told to choose one.
+    app_->messages.clear();
+    FindControl<QPushButton>(&dialog, 3)->click();
+    ASSERT_EQ(app_->messages.size(), 1u);
+    EXPECT_EQ(app_->messages.back(), "Choose the study to delete in the list first.");
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 3);
+    // The question names the patient and the date of the study it deletes, as the list shows it.
     ClickCell(grid, 2, 2);
     app_->answers = {IDNO, IDYES};
     FindControl<QPushButton>(&dialog, 3)->click();
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 3);
-    EXPECT_EQ(app_->messages.back(), "Are you sure you want\nto delete the selected study?");
+    const QDate shown = today.addDays(-3).date();
+    EXPECT_EQ(grid->GetItemText(2, 1),
+              zave::core::FormatDisplayDateTime(shown.year(), shown.month(), shown.day(), 10, 0));
+    EXPECT_EQ(app_->messages.back(),
+              "Are you sure you want\nto delete the study of Muñoz, José\nof " + grid->GetItemText(2, 1) + "?");
     // A delete the database refuses keeps the study listed and says so.
     RefuseDeletes(QStringLiteral("Estudios"));
     ClickCell(grid, 2, 2);

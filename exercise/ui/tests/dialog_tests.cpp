@@ -18,6 +18,7 @@
 
 #include <fstream>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -205,6 +206,24 @@ TEST_F(Dialogs, PortDialogListsTheMachinesPortsAndNamesTheOneChosen)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     dialog.SavePortNumber();
     EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 1);  // COM2
+
+    // Chosen through the accessibility interface, which selects a row without making it the
+    // current one: the port saved is the one the list shows chosen.
+    dialog.SetOnShown([](QDialog& shown) {
+        auto* list = Control<QListWidget>(&shown, CTreadDigistres_SetPortName::kPortList);
+        EXPECT_EQ(list->currentRow(), 1);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+        QAccessibleTableInterface* table = accessible ? accessible->tableInterface() : nullptr;
+        EXPECT_NE(table, nullptr);
+        if (table) {
+            EXPECT_TRUE(table->selectRow(0));
+        }
+        EXPECT_EQ(list->currentRow(), 1);
+        Click(&shown, IDC_OK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    dialog.SavePortNumber();
+    EXPECT_EQ(zave::exercise::ReadSerialPortIndex(), 0);  // COM1, the row selected
 
     // The adapter has no name yet: choosing it maps it as COM3 (COM1 is ttyS0, COM2 the line).
     choice.SetSelection(3);

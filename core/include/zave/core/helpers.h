@@ -57,8 +57,8 @@ std::string EncodePendingRecords(const std::vector<std::string>& texts);
 void AppendPendingRecords(const std::filesystem::path& file, const std::vector<std::string>& texts);
 
 // Held while a pending file is appended to or replayed, so that two programs on the same data
-// root never interleave their records (an flock on "<file>.lock"). Throws std::system_error
-// when it cannot be taken.
+// root never interleave their records (an flock on "<file>.lock", which exists only while it is
+// held: its holder removes it as it lets go). Throws std::system_error when it cannot be taken.
 class PendingSqlFileLock {
 public:
     explicit PendingSqlFileLock(const std::filesystem::path& file);
@@ -67,6 +67,7 @@ public:
     PendingSqlFileLock& operator=(const PendingSqlFileLock&) = delete;
 
 private:
+    std::filesystem::path lockPath_;
     int fd_ = -1;
 };
 

@@ -382,9 +382,10 @@ public:
     // Opens the measurement dialog on the beat at the position; the points the user moves go
     // back into the beat. TRUE when a beat was there.
     BOOL ShowBeatMeasurements(LONG position, LONG printAllowed);
-    // The measurement tool's click: the dialog on the beat there, or, with no measured beat
-    // there, a message that says so. TRUE when the dialog opened.
+    // The measurement tool's click: the dialog on the beat there, or, while the scan runs or
+    // with no measured beat there, a message that says why not. TRUE when the dialog opened.
     BOOL OpenBeatMeasurementsAt(LONG position);
+    static constexpr UINT kMeasureWhileScanningText = 6255;  // "Stop the scan before measuring a beat. ..."
     // Measures the beat at a beat-list position without showing the dialog; FALSE when there
     // is no beat.
     BOOL ShowBeatMeasurementsClose(LONG position);
@@ -456,6 +457,8 @@ public:
     // Beats have stopped: the rate falls as the time since the last R wave implies, with the
     // bradycardia alarm, and shows no number once no beat has come for 10 s.
     void OnBeatsStopped(const zave::detect::ShownRate& shown);
+    // The scan has ended: no rate is measured, and the rate panel shows no number.
+    void ClearShownRate();
     // The frames at which the maximum scan time stops a scan (59.5 minutes).
     static constexpr UINT kMaxScanFrames = 3570001;
     static constexpr UINT kMaxScanTimeText = 2156;  // "The study has reached the maximum scan time"
@@ -627,6 +630,10 @@ public:
     // Command 33908: the study search, then the chosen study is loaded for review; a cancelled
     // search begins a new study.
     void OnOpenStudy();
+    // While the scan runs no study is opened (Open Study, File Open, a dropped file): TRUE, after
+    // telling the user so once. FALSE when nothing is scanning.
+    BOOL RefuseOpenWhileScanning();
+    static constexpr UINT kOpenWhileScanningText = 6250;  // "Stop the scan before opening a study. ..."
     // The stage rows of the study into the event array and the review protocol's events. 0,
     // or the driver's error code when they could not be read (the rows read so far stay).
     int LoadStageRows(const TStudyData& study);

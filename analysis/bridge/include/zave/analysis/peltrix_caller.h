@@ -48,6 +48,8 @@ public:
     virtual void SetMeasurementPicture(const DMPrintInfo& picture) = 0;
     // A message box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
+    // The user moved points of a beat in the dialog and accepted them: the study has changed.
+    virtual void OnPointsCorrected() = 0;
 
 protected:
     ~MeasurementProvider() = default;
@@ -80,6 +82,7 @@ class CPeltrixCaller {
 public:
     // The message shown when the dialog asks to print where printing is not allowed.
     static constexpr unsigned kNoPrintInPreviewText = 2621;
+    static constexpr unsigned kDialogTitleText = 2363;  // "Beat measurements", the window's title
 
     // Reads the language from the settings (ResourceLibrary).
     explicit CPeltrixCaller(MeasurementProvider& provider);
@@ -149,6 +152,10 @@ private:
     int RunDialog(beatPoints::CBeatPoints& beat, bool printAllowed);
     int RunDialogClosed(beatPoints::CBeatPoints& beat);
     void TakePointsBack(beatPoints::CBeatPoints& beat);
+    // The records as they go to the dialog, to tell afterwards whether the user changed them.
+    void SaveHandedRecords();
+    // Takes the points back and tells the document when the user changed any of them.
+    void TakeCorrectedPoints(beatPoints::CBeatPoints& beat);
 
     MeasurementProvider& m_Provider;
     std::unique_ptr<CPeltrixInterface> m_Interface;
@@ -165,6 +172,7 @@ private:
     // moved J point is recognised.
     std::array<std::array<bool, 7>, peltrix::kLeadCount> m_Handed{};
     std::array<int, peltrix::kLeadCount> m_HandedJ{};
+    std::array<SLeadInformation, peltrix::kLeadCount> m_HandedRecords{};
 };
 
 }  // namespace quenvar

@@ -85,6 +85,8 @@ protected:
     // orientation serve every later preview and print, and its format lists the Normal format.
     virtual void OnAppAbout();
     virtual void OnFilePrintSetup();
+    // File Open: no file replaces a study being recorded.
+    void OnFileOpen() override;
 
     CMainFrame* GetMainFrame() const;
     CMervaneDoc* GetActiveDocument() const;

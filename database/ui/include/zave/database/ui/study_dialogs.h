@@ -78,7 +78,11 @@ private:
 class CSearchTest : public CDbDialog {
 public:
     static constexpr UINT kTemplate = 216;
-    static constexpr UINT kDeleteQuestion = 2267;
+    // "... delete the study of %s of %s?" with the patient and the study's date as listed.
+    static constexpr UINT kDeleteQuestion = 6251;
+    static constexpr UINT kNoStudyMatchesText = 6252;
+    static constexpr UINT kChooseStudyToDeleteText = 6253;
+    static constexpr UINT kDatesNotInCalendarText = 6254;
     // The date edits (From month, day, year, To month, day, year) and their up-down controls.
     static constexpr std::array<int, 6> kDateEdits = {1129, 1131, 1133, 1135, 1137, 1139};
     static constexpr std::array<int, 6> kDateArrows = {1130, 1132, 1134, 1136, 1138, 1140};
@@ -88,6 +92,7 @@ public:
     void SetDatabase(CZaveDatabase* database) { m_pDatabase = database; }
 
     BOOL OnInitDialog() override;
+    // Search: the list of the studies that match; when none does, the user is told.
     void OnSearch();
     // View Details: the first selected row's study, or Close when none is selected.
     void OnOK() override;
@@ -105,6 +110,8 @@ public:
     void SetDateTexts(const SearchDateTexts& texts);
 
 private:
+    // Lists the matching studies; false when the search could not run (the list stays).
+    bool Search();
     void Fill(const std::vector<StudyListRow>& rows);
     // The study id of the first selected row; -1 when none is selected.
     int SelectedRowStudy();

@@ -56,6 +56,7 @@ public:
     // The study search: its answer and the study it hands back.
     int searchResult = IDCANCEL;
     int searchedStudy = -1;
+    int searches = 0;
 
     // The database is opened once the test's overrides are in place.
     TestDocument() : CMervaneDoc(OpenDatabaseLater{}) { OpenDatabase(); }
@@ -85,6 +86,7 @@ protected:
     void StartDelayedOpenStudy() override { ++delayedOpenStudies; }
     int RunStudySearch(int& studyId) override
     {
+        ++searches;
         studyId = searchedStudy;
         return searchResult;
     }
