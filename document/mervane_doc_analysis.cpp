@@ -96,8 +96,6 @@ void DocumentMeasurementProvider::SetMeasurementPicture(const DMPrintInfo& pictu
 
 void DocumentMeasurementProvider::ShowMessage(const std::string& text) { m_Document.ShowMessage(text); }
 
-void DocumentMeasurementProvider::OnPointsCorrected() { m_Document.SetStudyChanged(TRUE); }
-
 // ---- the trends ----------------------------------------------------------------------------
 
 void CMervaneDoc::ComputeTendencies()

@@ -203,12 +203,11 @@ void CMervaneDoc::OnOpenStudy()
     else if (DocumentHost* host = GetHost())
         host->ShowReviewPane(false);
 
-    // 13. to 16. A study only opened is as it was stored: it is offered for saving once the
-    // user changes something in it, never for being looked at, measured or printed. One whose
-    // signal could not be read is shown as far as it was read.
+    // 13. to 16. A study whose signal could not be read is shown as far as it was read and
+    // never offered for saving: a save would replace its stored signal with nothing.
     m_StoredStudy = TRUE;
     m_ReportId = m_StudyId;
-    SetStudyChanged(FALSE);
+    SetModifiedFlag(signalRead);
     SetLastQrsFrame(frames);
     SetLastAnalysedFrame(frames);
     LoadSettings();

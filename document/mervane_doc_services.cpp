@@ -201,12 +201,8 @@ void CMervaneDoc::OnStudyText(UINT command)
 void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::string& weight,
                                        const std::string& referring)
 {
-    // A stored study whose values change is offered for saving; a new one is saved with its test.
-    const float typedWeight = float(ParseTypedNumber(weight));
-    if (m_StoredStudy && (referring != m_ReferringPhysician || typedWeight != m_Weight || height != m_Height))
-        SetModifiedFlag(TRUE);
     m_ReferringPhysician = referring;
-    m_Weight = typedWeight;
+    m_Weight = float(ParseTypedNumber(weight));
     m_Height = height;
 }
 

@@ -81,11 +81,7 @@ bool StepPrintedBeat(PrintStudy& study, const PageSlot& page, int step)
     bool changed = Step(state.currentEcgBeatStep, step, 1, 12);
     if (page.routine == PageRoutine::StageEcgPage) {
         if (TStageRow* row = PageRow(study, StagePageKind::Ecg, page)) {
-            // The stage's printed beat is kept with the study.
-            if (Step(row->BeatStep, step, 1, 12)) {
-                changed = true;
-                study.SetModifiedFlag();
-            }
+            changed = Step(row->BeatStep, step, 1, 12) || changed;
             study.UpdateErgoEventsFromTables(state.stageTables);
         }
     }
@@ -103,10 +99,7 @@ bool StepPrintedLead(PrintStudy& study, const PageSlot& page, int step)
         const StagePageKind kind =
             page.routine == PageRoutine::StageBeatPage ? StagePageKind::Beat : StagePageKind::Compare;
         if (TStageRow* row = PageRow(study, kind, page)) {
-            if (Step(row->Lead, step, 0, 11)) {
-                changed = true;
-                study.SetModifiedFlag();
-            }
+            changed = Step(row->Lead, step, 0, 11) || changed;
             study.UpdateErgoEventsFromTables(state.stageTables);
         }
         return changed;
@@ -181,11 +174,7 @@ bool PrintWindowSlider::ApplyWindow(PrintStudy& study, const PageSlot& page)
     if (!base)
         return false;
     const long long end = StageEndTime(study, e);
-    const int start = static_cast<int>(end - (end - *base) * (100 - position_) / 100);
-    if (start != row->WindowStart) {
-        row->WindowStart = start;
-        study.SetModifiedFlag();  // the stage's printed window is kept with the study
-    }
+    row->WindowStart = static_cast<int>(end - (end - *base) * (100 - position_) / 100);
     study.UpdateErgoEventsFromTables(tables);
     return true;
 }

@@ -52,7 +52,7 @@ PrintCommandAction ApplyPrintCommand(PrintJobFlags& f, int command, bool fullDis
         f.ClearSelection();
         f.PrintByComposer = false;
         f.PrintOutsideMenu = true;
-        return {A::EndPrintMenu, 2};
+        return {A::EndPrintMenu, 2, true};
     case 1380:  // results page
         f.ClearAll();
         f.PrintResultsJob = f.PrintOutsideMenu = true;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace quenvar {
 
@@ -321,16 +320,15 @@ bool CPeltrixCaller::Prepare(CBeatPoints& beat, LONG mappedPosition, LONG record
 
 int CPeltrixCaller::RunDialog(CBeatPoints& beat, bool printAllowed)
 {
-    SaveHandedRecords();
     const int result = m_Interface->Start();
     if (result == peltrix::kResultAccepted) {
-        TakeCorrectedPoints(beat);
+        TakePointsBack(beat);
     } else if (result == peltrix::kResultPicture) {
         if (printAllowed)
             m_Provider.PreviewMeasurementPicture(m_Interface->GetPrintInfo());
         else
             m_Provider.ShowMessage(FormatResourceString(kNoPrintInPreviewText));
-        TakeCorrectedPoints(beat);
+        TakePointsBack(beat);
     }
     return result;
 }
@@ -339,38 +337,14 @@ int CPeltrixCaller::RunDialogClosed(CBeatPoints& beat)
 {
     // A closed run ends by itself; a picture request opens the preview and runs it again. The
     // rounds are bounded so a dialog that kept asking could not hold the program.
-    SaveHandedRecords();
     int result = m_Interface->StartClose();
     for (int round = 0; result == peltrix::kResultPicture && round < 10; ++round) {
         m_Provider.PreviewMeasurementPicture(m_Interface->GetPrintInfo());
         result = m_Interface->StartClose();
     }
     if (result == peltrix::kResultAccepted)
-        TakeCorrectedPoints(beat);
+        TakePointsBack(beat);
     return result;
-}
-
-void CPeltrixCaller::SaveHandedRecords()
-{
-    const SLeadInformation* info = m_Interface->GetLeadInformation();
-    std::copy(info, info + peltrix::kLeadCount, m_HandedRecords.begin());
-}
-
-void CPeltrixCaller::TakeCorrectedPoints(CBeatPoints& beat)
-{
-    TakePointsBack(beat);
-    // Looking at a beat, or accepting it as it was handed over, changes nothing the study keeps:
-    // only a point the user moved, placed or removed in the dialog does.
-    const SLeadInformation* info = m_Interface->GetLeadInformation();
-    const auto points = [](const SLeadInformation& r) {
-        return std::tuple(r.Pi, r.P, r.Pf, r.Qi, r.Q, r.R, r.S, r.J, r.Ti, r.T, r.Tf, r.baseline,
-                          std::to_array(r.present));
-    };
-    for (int lead = 0; lead < peltrix::kLeadCount; ++lead)
-        if (points(info[lead]) != points(m_HandedRecords[std::size_t(lead)])) {
-            m_Provider.OnPointsCorrected();
-            return;
-        }
 }
 
 void CPeltrixCaller::TakePointsBack(CBeatPoints& beat)

@@ -223,8 +223,6 @@ void CMainFrame::OnPreviewInterpretation()
     dialog.SetText(QString::fromStdString(row ? row->Interpretation : document->GetInterpretation()));
     if (dialog.DoModal() == IDOK) {
         const std::string text = dialog.GetText().toStdString();
-        if (text != (row ? row->Interpretation : document->GetInterpretation()))
-            document->SetStudyChanged(TRUE);
         if (row)
             row->Interpretation = text;
         else

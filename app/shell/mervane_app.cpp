@@ -468,10 +468,7 @@ void CMervaneApp::OnPreviewTextEdit(UINT id)
         dialog.SetDatabase(&document->GetDatabase());
         dialog.SetText(QString::fromStdString(document->GetMedication()));
         if (dialog.DoModal() == IDOK) {
-            const std::string text = dialog.GetText().toStdString();
-            if (text != document->GetMedication())
-                document->SetStudyChanged(TRUE);
-            document->SetMedication(text);
+            document->SetMedication(dialog.GetText().toStdString());
             document->UpdateAllViews(nullptr);
         }
     } else {
@@ -479,10 +476,7 @@ void CMervaneApp::OnPreviewTextEdit(UINT id)
         dialog.SetDatabase(&document->GetDatabase());
         dialog.SetText(QString::fromStdString(document->GetAdditionalInfo()));
         if (dialog.DoModal() == IDOK) {
-            const std::string text = dialog.GetText().toStdString();
-            if (text != document->GetAdditionalInfo())
-                document->SetStudyChanged(TRUE);
-            document->SetAditionalInfo(text);
+            document->SetAditionalInfo(dialog.GetText().toStdString());
             document->UpdateAllViews(nullptr);
         }
     }

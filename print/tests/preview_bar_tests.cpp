@@ -95,14 +95,10 @@ TEST(PreviewBars, BeatAndLeadStepsChangeThePageOnDisplayWithinTheirRanges)
     TStageRow& row = study.job.stageTables.EcgRows[1];
     row.BeatStep = 11;
     study.job.currentEcgBeatStep = 11;
-    study.modified = false;
     EXPECT_TRUE(StepPrintedBeat(study, ecg, 1));
     EXPECT_EQ(row.BeatStep, 12);
     EXPECT_EQ(study.events[1].printPercentage, 12) << "handed to the events";
-    EXPECT_TRUE(study.modified) << "the stage's printed beat is kept with the study";
-    study.modified = false;
     EXPECT_FALSE(StepPrintedBeat(study, ecg, 1)) << "12 is the last";
-    EXPECT_FALSE(study.modified) << "nothing changed";
     for (int i = 0; i < 20; ++i)
         StepPrintedBeat(study, ecg, -1);
     EXPECT_EQ(row.BeatStep, 1);
@@ -174,10 +170,8 @@ TEST(PreviewBars, TheSliderMovesTheStagesWindowByPageStepsAndTheThumb)
 
     EXPECT_FALSE(slider.OnHScroll(study, ecg, Scroll::LineLeft, 0)) << "the arrow keys leave the window";
     EXPECT_EQ(slider.GetPosition(), 100);
-    study.modified = false;
     slider.OnHScroll(study, ecg, Scroll::ThumbTrack, 50);
     EXPECT_EQ(start, 355000);
-    EXPECT_TRUE(study.modified) << "the stage's printed window is kept with the study";
 
     // Mode 0 starts at the stage's start; the last stage ends with the test.
     study.saveMode = 0;

@@ -100,7 +100,7 @@ TEST(PrintCommands, EachCommandLeavesItsFlagsAndAction)
         {33987, false, {A::EndPrintMenu, 1}, {.PrintMenuDirect = true, .PrintOutsideMenu = true, .PrintByComposer = true}},
         {33982, false, {A::EndPrintMenu, 1}, {.PrintStagePagesJob = true, .PrintOutsideMenu = true, .PrintByComposer = true}},
         {33983, false, {A::EndPrintMenu, 1}, {.PrintReportPagesJob = true, .PrintOutsideMenu = true, .PrintByComposer = true}},
-        {33979, false, {A::EndPrintMenu, 2}, {.PrintOutsideMenu = true}},
+        {33979, false, {A::EndPrintMenu, 2, true}, {.PrintOutsideMenu = true}},
         {1380, false, {A::OpenPreview}, {.PrintResultsJob = true, .PrintOutsideMenu = true}},
         {33977, false, {A::RunPrintMenu}, {.PrintFullJob = true, .PrintMenuDirect = true, .PrintReportPreviewJob = true}},
         {57607, false, {A::PrintNow}, {.PrintCurrentEcgJob = true, .PrintFullJob = true, .PrintMenuDirect = true,

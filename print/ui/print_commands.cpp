@@ -103,6 +103,8 @@ void PrintCommands::Carry(const PrintCommandAction& action)
     case PrintCommandAction::OpenPreview: OpenPreview(); return;
     case PrintCommandAction::PrintNow: PrintJobToPrinter(study_, host_); return;
     case PrintCommandAction::EndPrintMenu:
+        if (action.setDocumentModified)
+            study_.SetModifiedFlag();
         // From the print menu, its end carries the job out; from the main menu or a toolbar
         // (Full Preview), no menu is open and the job is carried out at once.
         if (menuRunning_)

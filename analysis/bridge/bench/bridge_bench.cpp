@@ -32,7 +32,6 @@ public:
     void PreviewMeasurementPicture(const DMPrintInfo&) override {}
     void SetMeasurementPicture(const DMPrintInfo&) override {}
     void ShowMessage(const std::string&) override {}
-    void OnPointsCorrected() override {}
     std::size_t BeatCount() const { return beats_.size(); }
 
 private:

@@ -54,10 +54,8 @@ public:
     void PreviewMeasurementPicture(const DMPrintInfo& picture) override { previews.push_back(picture); }
     void SetMeasurementPicture(const DMPrintInfo& picture) override { pictures.push_back(picture); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    void OnPointsCorrected() override { ++corrections; }
 
     CBeatPointsList beats;
-    int corrections = 0;  // accepted runs that moved a point
     bool segmented = false;
     std::vector<int> firstFrames;
     std::vector<int> eventTimes;
@@ -195,7 +193,6 @@ TEST_F(BridgeTest, OpensOnTheBeatAtAPositionAndTakesTheMovedPointsBack)
     EXPECT_EQ(bridge.ShowBeatMeasurements(31068, true), peltrix::kResultAccepted);
     ASSERT_EQ(accept.runs, 1);
     EXPECT_EQ(bridge.GetState(), 1);
-    EXPECT_EQ(document.corrections, 1);  // the study changed
 
     // The window runs from R - 450 to R + 449, read as stored, with R at index 450.
     EXPECT_EQ(seen[1].R, 450);
@@ -223,12 +220,6 @@ TEST_F(BridgeTest, OpensOnTheBeatAtAPositionAndTakesTheMovedPointsBack)
             }
         }
     }
-
-    // Looked at and accepted as it stands, the beat is no change of the study.
-    WhenModal look([](QDialog* window) { window->accept(); });
-    EXPECT_EQ(bridge.ShowBeatMeasurements(31068, true), peltrix::kResultAccepted);
-    ASSERT_EQ(look.runs, 1);
-    EXPECT_EQ(document.corrections, 1);
 }
 
 TEST_F(BridgeTest, CancelLeavesTheBeatAndNoBeatOpensNothing)

@@ -25,7 +25,6 @@ public:
     void PreviewMeasurementPicture(const DMPrintInfo& picture) override;
     void SetMeasurementPicture(const DMPrintInfo& picture) override;
     void ShowMessage(const std::string& text) override;
-    void OnPointsCorrected() override;
 
 private:
     CMervaneDoc& m_Document;

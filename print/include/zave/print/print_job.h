@@ -107,6 +107,7 @@ struct PrintCommandAction {
     };
     What what = None;
     int menuResult = 0;
+    bool setDocumentModified = false;
 
     bool operator==(const PrintCommandAction&) const = default;
 };

@@ -48,8 +48,6 @@ public:
     virtual void SetMeasurementPicture(const DMPrintInfo& picture) = 0;
     // A message box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
-    // The user moved points of a beat in the dialog and accepted them: the study has changed.
-    virtual void OnPointsCorrected() = 0;
 
 protected:
     ~MeasurementProvider() = default;
@@ -152,10 +150,6 @@ private:
     int RunDialog(beatPoints::CBeatPoints& beat, bool printAllowed);
     int RunDialogClosed(beatPoints::CBeatPoints& beat);
     void TakePointsBack(beatPoints::CBeatPoints& beat);
-    // The records as they go to the dialog, to tell afterwards whether the user changed them.
-    void SaveHandedRecords();
-    // Takes the points back and tells the document when the user changed any of them.
-    void TakeCorrectedPoints(beatPoints::CBeatPoints& beat);
 
     MeasurementProvider& m_Provider;
     std::unique_ptr<CPeltrixInterface> m_Interface;
@@ -172,7 +166,6 @@ private:
     // moved J point is recognised.
     std::array<std::array<bool, 7>, peltrix::kLeadCount> m_Handed{};
     std::array<int, peltrix::kLeadCount> m_HandedJ{};
-    std::array<SLeadInformation, peltrix::kLeadCount> m_HandedRecords{};
 };
 
 }  // namespace quenvar
