@@ -150,6 +150,7 @@ bool CZaveDatabase::Open(const DatabaseSettings& settings)
     Close();
     m_engine = settings.engine;
     m_lastError.clear();
+    bool opened = false;
     {
         QSqlDatabase db;
         if (settings.engine == DatabaseEngine::SQLite) {
@@ -169,12 +170,16 @@ bool CZaveDatabase::Open(const DatabaseSettings& settings)
             m_lastError = QStringLiteral("The %1 driver of Qt SQL is not installed").arg(EngineName(m_engine));
         } else if (!db.open()) {
             m_lastError = ErrorText(db.lastError());
+            if (m_lastError.isEmpty())
+                m_lastError = QStringLiteral("The %1 database could not be opened").arg(EngineName(m_engine));
         } else if (settings.engine == DatabaseEngine::SQLite && !RegisterSqliteFunctions(db)) {
             m_lastError = QStringLiteral("The search function could not be added to the SQLite connection");
             db.close();
+        } else {
+            opened = true;
         }
     }
-    if (!m_lastError.isEmpty()) {
+    if (!opened) {
         QSqlDatabase::removeDatabase(m_connectionName);
         return false;
     }
