@@ -9,6 +9,7 @@
 
 #include <zave/archive.h>
 #include <zave/byte_stream.h>
+#include <zave/codepage.h>
 #include <zave/paths.h>
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -223,20 +225,132 @@ std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QStrin
     return record;
 }
 
+namespace {
+
+// Where a record lies, as the archive frames a text: a length prefix of 1, 3 or 7 bytes, then
+// that many bytes in Windows-1252.
+struct PendingFrame {
+    std::size_t text = 0;  // where its text starts
+    std::size_t end = 0;   // where the next record starts
+};
+
+std::uint64_t PendingLengthField(std::string_view bytes, std::size_t at, std::size_t size)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = size; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The record that starts at `at`; nothing when its prefix is not one the archive writes or its
+// text runs past the end of the bytes.
+std::optional<PendingFrame> FramePendingRecordAt(std::string_view bytes, std::size_t at)
+{
+    const std::size_t left = bytes.size() - at;
+    std::size_t prefix = 1;
+    std::uint64_t length = static_cast<unsigned char>(bytes[at]);
+    if (length == 0xFF) {
+        if (left < 3)
+            return std::nullopt;
+        prefix = 3;
+        length = PendingLengthField(bytes, at + 1, 2);
+        if (length == 0xFFFE)
+            return std::nullopt;  // a wide-character text: never written here
+        if (length == 0xFFFF) {
+            if (left < 7)
+                return std::nullopt;
+            prefix = 7;
+            length = PendingLengthField(bytes, at + 3, 4);
+            if (length == 0xFFFFFFFF)
+                return std::nullopt;  // a 64-bit length: never written here
+        }
+    }
+    if (length > left - prefix)
+        return std::nullopt;
+    return PendingFrame{at + prefix, at + prefix + static_cast<std::size_t>(length)};
+}
+
+std::string PendingTextOf(std::string_view bytes, const PendingFrame& frame)
+{
+    return zave::Cp1252ToUtf8(bytes.substr(frame.text, frame.end - frame.text));
+}
+
+// A text that another program may have written here: not empty (a run of zero bytes is
+// damage), a line of text, and not one of this program's (a marker or an entry that does not
+// decode is one of its records damaged).
+bool IsOtherProgramText(std::string_view bytes, const PendingFrame& frame)
+{
+    if (frame.end == frame.text || bytes[frame.text] == '{' || bytes[frame.text] == '#')
+        return false;
+    for (std::size_t i = frame.text; i < frame.end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+    }
+    return true;
+}
+
+// A whole record of this program at `at`, a marker or an entry the replay would run: its
+// place, and its text in `text`.
+std::optional<PendingFrame> ProgramRecordAt(std::string_view bytes, std::size_t at, std::string& text)
+{
+    const std::optional<PendingFrame> frame = FramePendingRecordAt(bytes, at);
+    // Cheap checks first: every record of the program is a marker or a JSON object.
+    if (!frame || frame->end == frame->text)
+        return std::nullopt;
+    const char first = bytes[frame->text];
+    const char last = bytes[frame->end - 1];
+    if (!(first == '#' || (first == '{' && last == '}')))
+        return std::nullopt;
+    text = PendingTextOf(bytes, *frame);
+    if (!DecodePendingRecord(text))
+        return std::nullopt;
+    return frame;
+}
+
+}  // namespace
+
+PendingReading ReadPendingRecords(std::string_view bytes)
+{
+    PendingReading reading;
+    std::string text;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (const std::optional<PendingFrame> record = ProgramRecordAt(bytes, at, text)) {
+            reading.records.push_back(std::move(text));
+            at = record->end;
+            continue;
+        }
+        // No record of this program here. The next one is the first place after this where a
+        // whole record of it lies: a record holds no other, so no place inside an intact record
+        // passes for one, and nothing is taken from damaged bytes but whole records.
+        std::size_t next = at + 1;
+        while (next < bytes.size() && !ProgramRecordAt(bytes, next, text))
+            ++next;
+        // Texts of another program (an older one's SQL statements) framed one after the other
+        // from here are records, which the replay drops; from the first that is not, up to that
+        // place, the bytes are one damaged stretch.
+        std::size_t end = at;
+        while (end < next) {
+            const std::optional<PendingFrame> other = FramePendingRecordAt(bytes, end);
+            if (!other || other->end > next || !IsOtherProgramText(bytes, *other))
+                break;
+            reading.records.push_back(PendingTextOf(bytes, *other));
+            end = other->end;
+        }
+        if (end < next)
+            reading.damaged.push_back({end, next - end, reading.records.size()});
+        at = next;
+    }
+    return reading;
+}
+
 std::vector<std::string> ReadStringRecords(const std::string& bytes, bool* complete)
 {
-    std::vector<std::string> records;
-    bool ok = true;
-    try {
-        zave::CArchive ar{std::string_view(bytes)};
-        while (!ar.AtEnd())
-            records.push_back(ar.ReadString());
-    } catch (const zave::ArchiveError&) {
-        ok = false;  // a cut or damaged record ends the reading
-    }
+    PendingReading reading = ReadPendingRecords(bytes);
     if (complete)
-        *complete = ok;
-    return records;
+        *complete = reading.damaged.empty();
+    return std::move(reading.records);
 }
 
 CPendingSqlFile::Lock::Lock(const CPendingSqlFile& file) : m_lock(file.Path()) {}
@@ -274,15 +388,46 @@ void CPendingSqlFile::TruncateTo(std::uintmax_t size)
     fs::resize_file(m_path, size, ec);
 }
 
-std::vector<std::string> CPendingSqlFile::ReadAll(bool* complete) const
+std::string CPendingSqlFile::ReadBytes() const
 {
-    if (complete)
-        *complete = true;
     std::ifstream in(m_path, std::ios::binary);
     if (!in.is_open())
         return {};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ReadStringRecords(bytes, complete);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw std::system_error(EIO, std::generic_category(), "cannot read " + m_path.string());
+    return bytes;
+}
+
+PendingReading CPendingSqlFile::Read() const
+{
+    return ReadPendingRecords(ReadBytes());
+}
+
+std::vector<std::string> CPendingSqlFile::ReadAll(bool* complete) const
+{
+    PendingReading reading = Read();
+    if (complete)
+        *complete = reading.damaged.empty();
+    return std::move(reading.records);
+}
+
+fs::path CPendingSqlFile::KeepCopyBeside() const
+{
+    const std::string bytes = ReadBytes();
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    // A file damaged again within the same second keeps the earlier copy too.
+    const std::string base = m_path.string() + ".damaged-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const fs::path copy = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
+        if (zave::paths::WriteFileIfAbsent(copy, bytes, fs::perms::owner_read | fs::perms::owner_write))
+            return copy;
+    }
+    throw std::system_error(EEXIST, std::generic_category(), "no free name beside " + m_path.string());
 }
 
 void CPendingSqlFile::Rewrite(const std::vector<std::string>& records)

@@ -26,6 +26,8 @@ enum class Previous { None, Ran, Kept };
 constexpr unsigned kRefusedAgainText = 5106;   // %s statement, %s what it holds
 constexpr unsigned kNoStudyDroppedText = 5107;  // %s statement, %s what it holds
 constexpr unsigned kStudyGoneText = 6102;       // %s statement, %s what it holds
+constexpr unsigned kDamagedKeptText = 6150;     // %d places not read, %s the copy
+constexpr unsigned kDamagedLeftText = 6151;     // %d places not read, %s why no copy
 
 // The statements whose first value is the id of the study the row belongs to.
 bool FirstValueIsStudyId(const QString& statement)
@@ -79,12 +81,13 @@ ReplayOutcome ReplayPendingSql(CZaveDatabase& db)
     CPendingSqlFile& file = db.PendingFile();
     try {
         CPendingSqlFile::Lock lock(file);
-        bool complete = true;
-        const std::vector<std::string> texts = file.ReadAll(&complete);
-        if (!complete)
-            ReportDatabaseError(QStringLiteral("The pending-statement file ends in a damaged record; "
-                                               "the damaged part is dropped"));
-        if (texts.empty() && complete && file.Size() == 0) {
+        const PendingReading reading = file.Read();
+        const std::vector<std::string>& texts = reading.records;
+        for (const PendingDamagedStretch& stretch : reading.damaged)
+            zave::log::Error("the pending-statement file " + file.Path().string() + " is damaged in bytes " +
+                             std::to_string(stretch.offset) + " to " +
+                             std::to_string(stretch.offset + stretch.length - 1));
+        if (texts.empty() && reading.damaged.empty() && file.Size() == 0) {
             std::error_code ec;
             std::filesystem::remove(file.Path(), ec);
             return outcome;
@@ -95,13 +98,32 @@ ReplayOutcome ReplayPendingSql(CZaveDatabase& db)
         Previous previous = Previous::None;
         std::optional<int> previousKey;
         std::vector<std::string> kept;
+        int unreadable = static_cast<int>(reading.damaged.size());  // damaged stretches and records
 
-        for (const std::string& text : texts) {
+        auto damage = reading.damaged.begin();
+        for (std::size_t index = 0; index < texts.size(); ++index) {
+            const std::string& text = texts[index];
+            // What a damaged stretch held is not known (a marker, the row a key comes from):
+            // no key is taken across it. A block whose markers were kept is closed in the file.
+            bool afterDamage = false;
+            for (; damage != reading.damaged.end() && damage->nextRecord <= index; ++damage)
+                afterDamage = true;
+            if (afterDamage) {
+                if (stage.markerKept)
+                    kept.push_back(kNoEtapaEnd);
+                if (study.markerKept)
+                    kept.push_back(kNoStudyEnd);
+                study = Block{};
+                stage = Block{};
+                previous = Previous::None;
+            }
             QString reason;
             const std::optional<PendingRecord> record = DecodePendingRecord(text, &reason);
             if (!record) {
-                ReportDatabaseError(QStringLiteral("A pending record was dropped: ") + reason);
+                // Told with the damaged stretches, once, after the replay.
+                zave::log::Error("database: a pending record was dropped: " + reason.toStdString());
                 ++outcome.rejected;
+                ++unreadable;
                 previous = Previous::None;
                 continue;
             }
@@ -222,6 +244,20 @@ ReplayOutcome ReplayPendingSql(CZaveDatabase& db)
         if (outcome.refusedAgain > 0)
             zave::log::Warning(std::to_string(outcome.refusedAgain) +
                                " pending statements the user was told of are still refused");
+        // A file that could not be read whole is never rewritten without the file as it was
+        // beside it.
+        outcome.damaged = static_cast<int>(reading.damaged.size());
+        if (unreadable > 0) {
+            try {
+                outcome.damagedCopy = file.KeepCopyBeside();
+            } catch (const std::exception& e) {
+                // The file stays as it is; the journal keeps what ran from running again.
+                ReportDatabaseError(dbtext::Text(kDamagedLeftText, unreadable, QString::fromLocal8Bit(e.what())));
+                return outcome;
+            }
+            ReportDatabaseError(dbtext::Text(kDamagedKeptText, unreadable,
+                                             QString::fromStdString(outcome.damagedCopy.string())));
+        }
         file.Rewrite(kept);
         try {
             // Every entry that ran is out of the file now.

@@ -98,24 +98,47 @@ bool SameBytes(const fs::path& a, const fs::path& b)
     }
 }
 
+// A file of its own in its folder, not a link: the sweep reads and removes nothing through a
+// link, which may lead out of the data folder or back to the very file it would remove.
+bool IsPlainFile(const fs::path& file)
+{
+    std::error_code ec;
+    return fs::symlink_status(file, ec).type() == fs::file_type::regular;
+}
+
+// Another file than `file` (not a second name of it) whose bytes are the same: only then does
+// `file` hold nothing that is not kept elsewhere. When it cannot be told, it is not another.
+bool KeptByAnother(const fs::path& file, const fs::path& other)
+{
+    if (!IsPlainFile(other))
+        return false;
+    std::error_code ec;
+    const bool same = fs::equivalent(file, other, ec);
+    return !same && !ec && SameBytes(file, other);
+}
+
 // Removes from the set-aside folder every file whose bytes are kept elsewhere: by a signal file
 // a row names (checked byte for byte), or by another file of the folder, which stays. What no
 // other file holds is never removed.
 std::vector<fs::path> RemoveSetAsideCopies(CZaveDatabase& db, const fs::path& folder, const QString& prefix,
                                            const fs::path& aside)
 {
+    // A link in the folder's place would lead the removals elsewhere.
+    std::error_code folderError;
+    if (fs::symlink_status(aside, folderError).type() != fs::file_type::directory)
+        return {};
     using Key = std::pair<std::int64_t, std::uint32_t>;
     std::map<Key, std::vector<QString>> stored;
     for (const QVariantList& row : db.Execute(QStringLiteral("GetAllSignalFileChecks")).rows) {
-        if (row.size() >= 3 && !row[1].isNull() && !row[2].isNull())
+        // A name the reader would refuse names no file of the folder (nor one set aside).
+        if (row.size() >= 3 && !row[1].isNull() && !row[2].isNull() && IsSignalFileName(row[0].toString()))
             stored[{row[1].toLongLong(), static_cast<std::uint32_t>(row[2].toLongLong())}].push_back(
                 row[0].toString());
     }
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(aside, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_regular_file(typeError))
+        if (IsPlainFile(it->path()))
             files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
@@ -129,10 +152,10 @@ std::vector<fs::path> RemoveSetAsideCopies(CZaveDatabase& db, const fs::path& fo
         const Key key{content->length, content->crc};
         bool elsewhere = false;
         for (const fs::path& other : kept[key])
-            elsewhere = elsewhere || SameBytes(file, other);
+            elsewhere = elsewhere || KeptByAnother(file, other);
         const auto named = stored.find(key);
         for (std::size_t i = 0; !elsewhere && named != stored.end() && i < named->second.size(); ++i)
-            elsewhere = SameBytes(file, folder / (prefix + named->second[i]).toStdString());
+            elsewhere = KeptByAnother(file, folder / (prefix + named->second[i]).toStdString());
         if (!elsewhere) {
             kept[key].push_back(file);
             continue;

@@ -33,14 +33,6 @@ namespace {
 constexpr int kChunkFrames = 10000;
 const QString kUnableToOpen = QStringLiteral("Unable to open signal file");
 
-// Only the two forms of name the program writes may come from a row: a name read from the
-// database never reaches another folder.
-bool IsSignalFileName(const QString& name)
-{
-    static const QRegularExpression pattern(QStringLiteral(R"(^(\d{8,10}|\d{4,10}-\d{4,10})$)"));
-    return pattern.match(name).hasMatch();
-}
-
 // The length and checksum each file of a study was recorded with, by name.
 std::map<QString, signal_file::Check> RecordedChecks(CZaveDatabase& db, int studyId)
 {
@@ -159,6 +151,12 @@ int LeadingNumber(const QString& text)
 QString SignalFileName(int fileNumber)
 {
     return QString::asprintf("%08d", fileNumber);
+}
+
+bool IsSignalFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^(\d{8,10}|\d{4,10}-\d{4,10})$)"));
+    return pattern.match(name).hasMatch();
 }
 
 CDB_DataEstudios::CDB_DataEstudios(CZaveDatabase* database) : CDB_BaseClass(database) {}

@@ -255,6 +255,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     const int studyIdBefore = s.m_nStudyId;
     int base = 0;
     std::vector<QString> replaced;  // files of the stored study that committed rows no longer name
+    bool committed = false;         // the save's outcome: its text only says why it failed
     try {
         // 1. The signal, under new numbers, whole on the disk before any row names it.
         const QString dataDir = ReadDataDirSetting();
@@ -322,6 +323,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         SaveStep();
         files.CheckStillThere();
         transaction.Commit();
+        committed = true;
         files.Keep();
         SaveStep();
     } catch (const SaveFailure& e) {
@@ -331,7 +333,10 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     } catch (const std::exception& e) {
         m_strSaveError = QString::fromLocal8Bit(e.what());
     }
-    if (!m_strSaveError.isEmpty()) {
+    if (!committed) {
+        // Without the language library the texts are empty: the failure still says something.
+        if (m_strSaveError.isEmpty())
+            m_strSaveError = QStringLiteral("The study's signal files or rows could not be written");
         zave::log::Error("the study was not saved: " + m_strSaveError.toStdString());
         // Nothing of the save stays: the record and the writer are as they were.
         s.m_nStudyId = studyIdBefore;

@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <zave/log.h>
+
 #include <sys/stat.h>
 
 #include <atomic>
@@ -54,15 +56,18 @@ QVariant DateTimeValue(const QVariant& value)
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-// A surrogate without its partner becomes U+FFFD: SQLite's conversion from UTF-16 would
-// otherwise take the character after it as the partner and lose it.
-QString WithoutLoneSurrogates(QString text)
+// A text as both engines store it alike. A surrogate without its partner becomes U+FFFD:
+// SQLite's conversion from UTF-16 would otherwise take the character after it as the partner
+// and lose it. A NUL becomes U+FFFD too: SQLite would keep it, while PostgreSQL refuses any text
+// holding one, so the same save would be kept on one engine and fail on the other; the mark
+// stays visible and a text with a NUL never matches the text without it.
+QString StorableText(QString text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
-        else if (c.isSurrogate())
+        else if (c.isSurrogate() || c.isNull())
             text[i] = QChar::ReplacementCharacter;
     }
     return text;
@@ -80,10 +85,10 @@ QVariant BindValue(SqlParam param, const QVariant& value)
         if (missing)
             return QVariant(QMetaType::fromType<QString>());
         const QString text = value.toString();
-        return text.isNull() ? QString(QStringLiteral("")) : WithoutLoneSurrogates(text);
+        return text.isNull() ? QString(QStringLiteral("")) : StorableText(text);
     }
     case SqlParam::Filter:
-        return ContainsPattern(missing ? QString() : value.toString());
+        return StorableText(ContainsPattern(missing ? QString() : value.toString()));
     case SqlParam::DateTime:
         return DateTimeValue(value);
     }
@@ -145,6 +150,7 @@ bool CZaveDatabase::Open(const DatabaseSettings& settings)
     Close();
     m_engine = settings.engine;
     m_lastError.clear();
+    bool opened = false;
     {
         QSqlDatabase db;
         if (settings.engine == DatabaseEngine::SQLite) {
@@ -164,12 +170,16 @@ bool CZaveDatabase::Open(const DatabaseSettings& settings)
             m_lastError = QStringLiteral("The %1 driver of Qt SQL is not installed").arg(EngineName(m_engine));
         } else if (!db.open()) {
             m_lastError = ErrorText(db.lastError());
+            if (m_lastError.isEmpty())
+                m_lastError = QStringLiteral("The %1 database could not be opened").arg(EngineName(m_engine));
         } else if (settings.engine == DatabaseEngine::SQLite && !RegisterSqliteFunctions(db)) {
             m_lastError = QStringLiteral("The search function could not be added to the SQLite connection");
             db.close();
+        } else {
+            opened = true;
         }
     }
-    if (!m_lastError.isEmpty()) {
+    if (!opened) {
         QSqlDatabase::removeDatabase(m_connectionName);
         return false;
     }
@@ -313,8 +323,14 @@ StatementResult CZaveDatabase::RunPrepared(const CatalogueStatement& statement, 
     };
     if (!query.prepare(prepared.sql))
         throw fail();
-    for (int argument : prepared.argumentOfMarker)
-        query.addBindValue(BindValue(statement.params.at(argument), args.at(argument)));
+    for (int argument : prepared.argumentOfMarker) {
+        const SqlParam param = statement.params.at(argument);
+        const QVariant& value = args.at(argument);
+        if ((param == SqlParam::Text || param == SqlParam::Filter) && value.toString().contains(QChar(u'\0')))
+            zave::log::Warning(statement.name.toStdString() + ": a NUL character in value " +
+                               std::to_string(argument + 1) + " is stored as U+FFFD");
+        query.addBindValue(BindValue(param, value));
+    }
     if (!query.exec())
         throw fail();
     if (query.isSelect()) {

@@ -9,6 +9,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
 using dbtest::DatabaseTest;
 using zave::testing::FakeSamplerBlocks;
 
@@ -32,6 +37,8 @@ TEST(PendingRecords, LengthPrefixesOfOneThreeAndSevenBytes)
         bytes += zave::core::EncodePendingRecords({std::string(c.length, 'a')});
         EXPECT_EQ(bytes.substr(0, c.prefix.size()), c.prefix) << c.length;
         EXPECT_EQ(bytes.size(), c.prefix.size() + c.length);
+        if (c.length == 0)
+            continue;  // read back below
         bool complete = false;
         const auto records = ReadStringRecords(bytes + bytes, &complete);
         EXPECT_TRUE(complete);
@@ -48,6 +55,116 @@ TEST(PendingRecords, LengthPrefixesOfOneThreeAndSevenBytes)
     EXPECT_FALSE(complete);
     EXPECT_TRUE(ReadStringRecords(std::string("\xFF\xFE\xFF\x01", 4), &complete).empty());  // wide text
     EXPECT_FALSE(complete);
+    // No program writes an empty text: zero bytes are damage.
+    EXPECT_EQ(ReadStringRecords(std::string("\x00\x00\x0E##NO_STUDY_END", 17), &complete),
+              std::vector<std::string>{"##NO_STUDY_END"});
+    EXPECT_FALSE(complete);
+}
+
+// Entries with texts of 20 to 560 characters, so that both the 1-byte and the 3-byte length
+// prefixes are met, and markers between them.
+std::vector<std::string> TenRecords()
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 10; ++i) {
+        if (i == 4 || i == 7) {
+            texts.push_back(i == 4 ? kNoEtapaStart : kNoEtapaEnd);
+            continue;
+        }
+        texts.push_back(EncodePendingRecord(PendingRecord::Entry(
+            QStringLiteral("RecordSignalFile"),
+            {PendingValue{i + 1, {}}, PendingValue{QString(20 + 60 * i, QChar(u'0' + i)), {}}, PendingValue{-1, {}}})));
+    }
+    return texts;
+}
+
+std::vector<std::size_t> Offsets(const std::vector<std::string>& texts)
+{
+    std::vector<std::size_t> offsets;
+    std::size_t at = 0;
+    for (const std::string& text : texts) {
+        offsets.push_back(at);
+        at += zave::core::EncodePendingRecords({text}).size();
+    }
+    return offsets;
+}
+
+TEST(PendingRecords, ADamagedRecordCostsNoRecordAfterIt)
+{
+    const std::vector<std::string> texts = TenRecords();
+    const std::string whole = zave::core::EncodePendingRecords(texts);
+    const std::vector<std::size_t> at = Offsets(texts);
+    ASSERT_EQ(static_cast<unsigned char>(whole[at[3]]), 0xFF);  // a 3-byte prefix
+    ASSERT_LT(static_cast<unsigned char>(whole[at[2]]), 0xFF);  // a 1-byte prefix
+    auto without = [&](std::initializer_list<std::size_t> lost) {
+        std::vector<std::string> left;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (std::find(lost.begin(), lost.end(), i) == lost.end())
+                left.push_back(texts[i]);
+        return left;
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        std::vector<std::string> read;
+    } cases[] = {
+        {"a shorter 1-byte length", [&](std::string& b) { b[at[2]] = char(b[at[2]] ^ 0x08); }, without({2})},
+        {"a longer 1-byte length", [&](std::string& b) { b[at[2]] = char(b[at[2]] ^ 0x10); }, without({2})},
+        {"a 3-byte length cut short", [&](std::string& b) { b[at[3] + 2] = char(b[at[3] + 2] ^ 0x01); }, without({3})},
+        {"a 3-byte length past the next records", [&](std::string& b) { b[at[3] + 2] = char(0x03); }, without({3})},
+        {"a length past the end of the file", [&](std::string& b) { b[at[5] + 2] = char(0x7F); }, without({5})},
+        {"a record zeroed", [&](std::string& b) { std::fill(b.begin() + at[3], b.begin() + at[4], '\0'); },
+         without({3})},
+        {"a run of zeros over four records",
+         [&](std::string& b) { std::fill(b.begin() + at[3] + 9, b.begin() + at[6] + 2, '\0'); }, without({3, 4, 5, 6})},
+        {"a marker damaged", [&](std::string& b) { b[at[7] + 3] = 'X'; }, without({7})},
+        {"a byte of an entry's frame damaged", [&](std::string& b) { b[at[8] + 4] = char(b[at[8] + 4] ^ 0x20); },
+         without({8})},
+        {"the last record cut", [&](std::string& b) { b.resize(b.size() - 1); }, without({9})},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = whole;
+        c.damage(bytes);
+        const PendingReading reading = ReadPendingRecords(bytes);
+        EXPECT_EQ(reading.records, c.read) << c.what;
+        EXPECT_EQ(reading.damaged.size(), 1u) << c.what;
+        bool complete = true;
+        EXPECT_EQ(ReadStringRecords(bytes, &complete).size(), c.read.size()) << c.what;
+        EXPECT_FALSE(complete) << c.what;
+    }
+    // What the writer writes reads back whole, texts of another program included.
+    std::vector<std::string> mixed = texts;
+    mixed.insert(mixed.begin() + 2, {"DELETE FROM Estudios", "insert into Estudios values ('\xc3\xa9')"});
+    const PendingReading reading = ReadPendingRecords(zave::core::EncodePendingRecords(mixed));
+    EXPECT_EQ(reading.records, mixed);
+    EXPECT_TRUE(reading.damaged.empty());
+}
+
+TEST(PendingRecords, NoRecordIsTakenFromInsideADamagedOne)
+{
+    // An entry whose text holds a whole entry and a marker as the file would hold them: its
+    // JSON escapes both, so with its length damaged nothing inside it passes for a record.
+    const std::string inner = zave::core::EncodePendingRecords(
+        {EncodePendingRecord(PendingRecord::Entry(QStringLiteral("RecordSignalFile"),
+                                                  {PendingValue{7, {}}, PendingValue{QStringLiteral("00000007"), {}},
+                                                   PendingValue{-1, {}}})),
+         kNoStudyStart});
+    const std::string holder = EncodePendingRecord(PendingRecord::Entry(
+        QStringLiteral("RecordSignalFile"),
+        {PendingValue{1, {}}, PendingValue{QString::fromLatin1(inner.data(), qsizetype(inner.size())), {}},
+         PendingValue{-1, {}}}));
+    const std::string last = EncodePendingRecord(
+        PendingRecord::Entry(QStringLiteral("RecordSignalFile"),
+                             {PendingValue{2, {}}, PendingValue{QStringLiteral("00000002"), {}}, PendingValue{-1, {}}}));
+    const std::string whole = zave::core::EncodePendingRecords({kNoEtapaEnd, holder, last});
+    const std::size_t at = zave::core::EncodePendingRecords({kNoEtapaEnd}).size();
+    for (int bit = 0; bit < 8; ++bit) {
+        std::string bytes = whole;
+        bytes[at] = char(bytes[at] ^ (1 << bit));
+        const PendingReading reading = ReadPendingRecords(bytes);
+        EXPECT_EQ(reading.records, (std::vector<std::string>{kNoEtapaEnd, last})) << bit;
+    }
+    EXPECT_EQ(ReadPendingRecords(whole).records, (std::vector<std::string>{kNoEtapaEnd, holder, last}));
 }
 
 TEST(PendingRecords, EntryCarriesItsValuesAsAsciiTextAndComesBackTheSame)
@@ -291,10 +408,87 @@ TEST_P(PendingSqlTest, NoSqlFromTheFileIsEverRun)
     bytes += zave::core::EncodePendingRecords({R"({"id":"x1","statement":"DeleteStudy","values":[1]})"});
     bytes += zave::core::EncodePendingRecords({EncodePendingRecord(StudyInsert(QStringLiteral("New")))});
     zave::paths::WriteFileAtomically(db_.PendingFile().Path(), bytes);
-    Replay({1, 0, 2});
+    const ReplayOutcome got = ReplayPendingSql(db_);
+    EXPECT_EQ(got.executed, 1);
+    EXPECT_EQ(got.rejected, 1);  // the other program's statement
+    EXPECT_EQ(got.damaged, 1);   // what looks like an entry but is none
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 2);
     EXPECT_FALSE(std::filesystem::exists(db_.PendingFile().Path()));
-    EXPECT_EQ(messages_.messages.size(), 2u);
+    // Told once, with the file as it was kept beside.
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_TRUE(messages_.messages[0].contains(QString::fromStdString(got.damagedCopy.string())));
+    std::ifstream copy(got.damagedCopy, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), bytes);
+}
+
+// One damaged record costs no entry after it, and the file as it was stays beside.
+TEST_P(PendingSqlTest, EveryIntactEntryOfADamagedFileRunsOnce)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 10; ++i)
+        texts.push_back(EncodePendingRecord(StudyInsert(QStringLiteral("op%1").arg(i))));
+    const std::string whole = zave::core::EncodePendingRecords(texts);
+    const std::vector<std::size_t> at = Offsets(texts);
+    // The byte of the third record's prefix that holds the low bits of its length.
+    const std::size_t length = at[2] + (static_cast<unsigned char>(whole[at[2]]) == 0xFF ? 1 : 0);
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        std::vector<int> lost;
+    } cases[] = {
+        {"a flipped length", [&](std::string& b) { b[length] = char(b[length] ^ 0x04); }, {2}},
+        {"a record zeroed", [&](std::string& b) { std::fill(b.begin() + at[2], b.begin() + at[3], '\0'); }, {2}},
+        {"a run of zeros", [&](std::string& b) { std::fill(b.begin() + at[2] + 40, b.begin() + at[4] + 1, '\0'); },
+         {2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        Sql(QStringLiteral("DELETE FROM Estudios"));
+        messages_.messages.clear();
+        std::string bytes = whole;
+        c.damage(bytes);
+        zave::paths::WriteFileAtomically(db_.PendingFile().Path(), bytes);
+        const ReplayOutcome got = ReplayPendingSql(db_);
+        EXPECT_EQ(got.executed, 10 - int(c.lost.size())) << c.what;
+        EXPECT_EQ(got.damaged, 1) << c.what;
+        for (int i = 0; i < 10; ++i) {
+            const bool lost = std::find(c.lost.begin(), c.lost.end(), i) != c.lost.end();
+            EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("operador = ?"), {QStringLiteral("op%1").arg(i)}),
+                      lost ? 0 : 1)
+                << c.what << " " << i;
+        }
+        EXPECT_FALSE(std::filesystem::exists(db_.PendingFile().Path())) << c.what;
+        std::ifstream copy(got.damagedCopy, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), bytes) << c.what;
+        EXPECT_EQ(messages_.messages.size(), 1u) << c.what;
+        // The next start finds nothing more to do.
+        EXPECT_EQ(ReplayPendingSql(db_).executed, 0) << c.what;
+    }
+}
+
+TEST_P(PendingSqlTest, NoKeyIsTakenAcrossADamagedStretch)
+{
+    // Two refused studies one after the other; the damage takes the end of the first and the
+    // start of the second, so the second's stage has no study it can be known to belong to.
+    std::vector<std::string> texts;
+    for (const PendingRecord& r :
+         {StudyInsert(QStringLiteral("A")), M(PendingMarker::StudyStart), StageInsert(100), M(PendingMarker::StudyEnd),
+          StudyInsert(QStringLiteral("B")), M(PendingMarker::StudyStart), StageInsert(200), M(PendingMarker::StudyEnd),
+          StudyInsert(QStringLiteral("C"))})
+        texts.push_back(EncodePendingRecord(r));
+    std::string bytes = zave::core::EncodePendingRecords(texts);
+    const std::vector<std::size_t> at = Offsets(texts);
+    std::fill(bytes.begin() + at[3], bytes.begin() + at[6], '\0');
+    zave::paths::WriteFileAtomically(db_.PendingFile().Path(), bytes);
+    const ReplayOutcome got = ReplayPendingSql(db_);
+    EXPECT_EQ(got.executed, 3);  // A, its stage, C
+    EXPECT_EQ(got.damaged, 1);
+    QSqlQuery a = Sql(QStringLiteral("SELECT ID FROM Estudios WHERE operador = 'A'"));
+    ASSERT_TRUE(a.next());
+    const int studyA = a.value(0).toInt();
+    a.finish();
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 1);
+    EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ? AND pulsaciones = 100"), {studyA}), 1);
+    EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("operador = 'C'")), 1);
 }
 
 TEST_P(PendingSqlTest, EntryThatRanBeforeIsNotRunAgainAndStillGivesItsKey)

@@ -287,6 +287,60 @@ TEST_P(SaveKillTest, FilesNoRowNamesAreSetAsideOnlyWhenOldEnoughAndNeverDeleted)
     EXPECT_FALSE(OpenSignal(study).empty());
 }
 
+// A set-aside file goes only when another file keeps its bytes: not a link to it, not a second
+// name of it, not the file a row's path leads back to, and nothing beyond a link in the folder's
+// place.
+TEST_P(SaveKillTest, TheSweepNeverRemovesTheOnlyCopyOfAContent)
+{
+    const int study = SaveFirst();
+    const std::set<QString> names = FilesInFolder();
+    ASSERT_EQ(names.size(), 3u);
+    std::vector<std::string> stored;
+    for (const QString& name : names)
+        stored.push_back(name.toStdString());
+    auto bytesOf = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const fs::path aside = SignalFolder() / kSetAsideFolder;
+
+    // The set-aside folder is a link to a folder elsewhere that holds a copy of a stored file.
+    const fs::path elsewhere = dir_->path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::copy_file(SignalFolder() / stored[2], elsewhere / "00009030");
+    fs::create_directory_symlink(elsewhere, aside);
+    EXPECT_TRUE(SetAsideUnnamedSignalFiles(db_, std::chrono::seconds(0)).removedCopies.empty());
+    EXPECT_TRUE(fs::exists(elsewhere / "00009030"));
+    fs::remove(aside);
+
+    // The first stored file lives in the set-aside folder under its own name, and the name in
+    // the signal folder is a link to it; the second has a second name there.
+    fs::create_directories(aside);
+    fs::rename(SignalFolder() / stored[0], aside / stored[0]);
+    fs::create_symlink(fs::path(kSetAsideFolder) / stored[0], SignalFolder() / stored[0]);
+    fs::create_hard_link(SignalFolder() / stored[1], aside / "00009020");
+    // A row of another study names a set-aside file by a path the reader refuses.
+    const std::string onlyHere = "only here";
+    std::ofstream(aside / "00009021", std::ios::binary) << onlyHere;
+    const int otherStudy = [&] {
+        QSqlQuery q = Sql(QStringLiteral("INSERT INTO Estudios (tipo_estudio) VALUES (1) RETURNING ID"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }();
+    ASSERT_GT(otherStudy, 0);
+    Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID, DataLength, DataCrc) VALUES (?, ?, -1, ?, ?)"),
+        {otherStudy, QStringLiteral("set-aside/00009021"), int(onlyHere.size()),
+         int(signal_file::Crc32(onlyHere.data(), onlyHere.size()))});
+    const std::string firstBytes = bytesOf(aside / stored[0]);
+
+    const SetAsideOutcome swept = SetAsideUnnamedSignalFiles(db_, std::chrono::seconds(0));
+    EXPECT_TRUE(swept.error.isEmpty()) << swept.error.toStdString();
+    EXPECT_TRUE(swept.removedCopies.empty());
+    for (const std::string& name : {stored[0], std::string("00009020"), std::string("00009021")})
+        EXPECT_TRUE(fs::exists(aside / name)) << name;
+    EXPECT_EQ(bytesOf(SignalFolder() / stored[0]), firstBytes);
+    EXPECT_FALSE(OpenSignal(study).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SaveKillTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
                          dbtest::EngineLabel);
 INSTANTIATE_TEST_SUITE_P(Embedded, DatabaseFileTest, ::testing::Values(DatabaseEngine::SQLite), dbtest::EngineLabel);

@@ -56,7 +56,9 @@ protected:
     }
 };
 
-TEST_P(StudyRecordsTest, ALoneSurrogateIsStoredAsAReplacementAndKeepsTheNextCharacter)
+// Both engines store a text alike: what one of them cannot keep as it is becomes U+FFFD there
+// and on the other.
+TEST_P(StudyRecordsTest, ALoneSurrogateOrANulIsStoredAsAReplacementAndKeepsTheNextCharacter)
 {
     const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("1"));
     const QString high(QChar(char16_t(0xD83D)));
@@ -72,6 +74,8 @@ TEST_P(StudyRecordsTest, ALoneSurrogateIsStoredAsAReplacementAndKeepsTheNextChar
         {a + low + b, a + replaced + b},
         {a + high, a + replaced},
         {high + low + b, high + low + b},  // a whole pair stays
+        {a + QChar(u'\0') + b, a + replaced + b},
+        {QChar(u'\0') + a + QChar(u'\0'), replaced + a + replaced},
     };
     for (const auto& c : cases) {
         CEstudios writer(&db_);
@@ -83,6 +87,12 @@ TEST_P(StudyRecordsTest, ALoneSurrogateIsStoredAsAReplacementAndKeepsTheNextChar
         ASSERT_TRUE(CDB_Estudios(&db_).GetStudyData4(s.m_nStudyId, read));
         EXPECT_EQ(read.m_strMedication, c.stored);
     }
+    // A search text with a NUL runs on both engines and finds only what holds the mark.
+    const StatementResult found = db_.Execute(QStringLiteral("GetPatientsFiltered"),
+                                              {QStringLiteral("A") + QChar(u'\0'), QString(), QString()});
+    EXPECT_TRUE(found.rows.empty());
+    EXPECT_EQ(db_.Execute(QStringLiteral("GetPatientsFiltered"), {QStringLiteral("An"), QString(), QString()}).rows.size(),
+              1u);
 }
 
 TEST_P(StudyRecordsTest, StudyRowIsInsertedWithItsOwnKeyUpdatedAndReadBack)

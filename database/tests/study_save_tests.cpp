@@ -11,6 +11,7 @@
 #include "zave/exercise/ergo_event_table.h"
 
 #include <zave/registry.h>
+#include <zave/resources.h>
 
 #include <fstream>
 #include <functional>
@@ -346,6 +347,44 @@ TEST_P(StudySaveTest, AStageOrFileRowTheDatabaseRefusesFailsTheSaveAndQueuesNoth
         EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {s.m_nStudyId}), 2);
         EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("EstudioID = ?"), {s.m_nStudyId}), 2);
         EXPECT_TRUE(db_.PendingFile().ReadAll().empty());
+    }
+}
+
+// Without a language library every text of a failure is empty: the save still fails, says
+// why in a text of its own, and stores nothing.
+TEST_P(StudySaveTest, ASaveFailsByItsResultEvenWhenItsTextsAreEmpty)
+{
+    UseDataDir();
+    FakeSamplerBlocks sampler(5000);
+    struct WithoutTexts {
+        std::shared_ptr<const zave::resources::LanguageLibrary> texts = zave::resources::GetResourceLibrary();
+        WithoutTexts() { zave::resources::SetResourceLibrary(nullptr); }
+        ~WithoutTexts() { zave::resources::SetResourceLibrary(texts); }
+    } withoutTexts;
+    ASSERT_TRUE(FormatResourceString(5417).empty());
+    const struct {
+        const char* what;
+        int baseFileNumber;  // 0: the study's own
+        DWORD lastR;
+    } cases[] = {
+        {"a stretch beyond the recording", 0, 9000},
+        {"no free file numbers", 99999998, 4500},
+    };
+    for (const auto& c : cases) {
+        TStudyData s = NewStudy();
+        if (c.baseFileNumber)
+            s.m_nBaseFileNumber = c.baseFileNumber;
+        const int lastNumber = LastFileName();
+        CEstudios writer(&db_);
+        writer.SetNewStudy(TRUE);
+        DWORD lastR = c.lastR;
+        EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, c.lastR, FALSE)) << c.what;
+        EXPECT_FALSE(writer.m_strSaveError.isEmpty()) << c.what;
+        EXPECT_EQ(s.m_nStudyId, -1) << c.what;
+        EXPECT_TRUE(writer.m_bNewStudy) << c.what;
+        EXPECT_EQ(Count(QStringLiteral("Estudios")), 0) << c.what;
+        EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0) << c.what;
+        EXPECT_EQ(LastFileName(), lastNumber) << c.what;
     }
 }
 

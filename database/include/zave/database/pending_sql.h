@@ -12,7 +12,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CZaveDatabase;
@@ -56,8 +58,29 @@ std::string EncodePendingRecord(const PendingRecord& record);
 // reason.
 std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QString* reason = nullptr);
 
-// Reads the records from the start; stops at the end or at a record that cannot be read
-// (*complete is then false).
+// A stretch of the file's bytes where no record could be read.
+struct PendingDamagedStretch {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::size_t nextRecord = 0;  // the index of the record read after it
+};
+
+// What reading the file's bytes found: its records in order, and the damaged stretches the
+// reading stepped over.
+struct PendingReading {
+    std::vector<std::string> records;
+    std::vector<PendingDamagedStretch> damaged;
+};
+
+// Reads the records from the start to the end. Each record is framed by its length; where the
+// bytes hold no record of this program (a damaged length, a record zeroed or cut), the reading
+// goes on at the next place where a whole record of it lies (a marker, or an entry that
+// DecodePendingRecord takes), so a damaged record costs no record after it. The bytes between
+// are kept as records when they are texts framed whole (another program's statements, which
+// the replay reports and drops), and are a damaged stretch otherwise. Nothing is read from a
+// damaged stretch.
+PendingReading ReadPendingRecords(std::string_view bytes);
+// The records of ReadPendingRecords; *complete is false when the bytes held a damaged stretch.
 std::vector<std::string> ReadStringRecords(const std::string& bytes, bool* complete = nullptr);
 
 // The file "sql_pend.dat", owner-only, under the data root unless a path is given.
@@ -77,10 +100,15 @@ public:
     void TruncateTo(std::uintmax_t size);
     std::uintmax_t Size() const;
 
-    // Every record text in order; an empty list when the file does not exist.
+    // Every record text in order; an empty list when the file does not exist (ReadPendingRecords).
+    PendingReading Read() const;
     std::vector<std::string> ReadAll(bool* complete = nullptr) const;
     // Replaces the file with these records (atomically), or removes it when there are none.
     void Rewrite(const std::vector<std::string>& records);
+    // Copies the file as it is to "<file>.damaged-<date>-<time>" beside it (owner-only, never
+    // over another file), complete on disk, before a file read with damage is rewritten.
+    // Returns the copy; throws std::system_error when it cannot be made.
+    std::filesystem::path KeepCopyBeside() const;
 
     // Held while the file is appended to or replayed, so that two programs on the same data
     // root never interleave their records. Throws std::system_error when it cannot be taken.
@@ -93,6 +121,9 @@ public:
     };
 
 private:
+    // The file's bytes; none when it does not exist. Throws std::system_error when it cannot be read.
+    std::string ReadBytes() const;
+
     std::filesystem::path m_path;
 };
 
@@ -119,10 +150,14 @@ struct ReplayOutcome {
     int rejected = 0;  // records dropped because they are not entries of the catalogue
                        // or rows of a study that was never stored or was deleted
     int refusedAgain = 0;  // kept entries the user had been told of before (not told again)
+    int damaged = 0;       // damaged stretches of the file, stepped over
+    std::filesystem::path damagedCopy{};  // where the file as it was is kept, when it was damaged
 };
 
 // Executes the pending entries in order, each once: an entry that runs is never run again,
 // an entry the database refuses stays in the file (with the entries that need its key) and
 // the later entries still run. Records that are not catalogue entries are reported and
-// dropped. Runs before anything else uses the database.
+// dropped. A file with damaged stretches is kept as it was beside it (KeepCopyBeside) before it
+// is rewritten, and the user is told once; when no copy can be made the file stays as it is.
+// Runs before anything else uses the database.
 ReplayOutcome ReplayPendingSql(CZaveDatabase& database);

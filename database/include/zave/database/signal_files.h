@@ -151,6 +151,9 @@ private:
 
 // The name of a signal file: eight decimal digits with leading zeros.
 QString SignalFileName(int fileNumber);
+// Whether a name read from a row may be a signal file's: only the two forms of name the program
+// writes, so that a name read from the database never reaches another folder.
+bool IsSignalFileName(const QString& name);
 
 // What SetAsideUnnamedSignalFiles did.
 struct SetAsideOutcome {
