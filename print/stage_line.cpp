@@ -4,6 +4,7 @@
 
 #include "zave/core/helpers.h"
 #include "zave/core/stage_names.h"
+#include "zave/exercise/ergo_event_table.h"
 #include "zave/print/print_menu_view.h"
 
 #include "print_texts.h"
@@ -112,6 +113,9 @@ void CPrintMenuView::DrawStageLineTexts(CDC* dc, const RECT& box, int e, int eve
     if (!last || m_Study.IsTestStarted())
         at(14, FormatResourceString(4464, MinutesSeconds(position).c_str()));
     const bool testTime = last ? !m_Study.IsScanning() : m_Study.IsStoredStudy() || !m_Study.IsScanning();
+    // The test's length as its clock counted it, never the recording's.
     if (testTime)
-        at(16, FormatResourceString(2216, MinutesSeconds(m_Study.GetTestTime()).c_str()));
+        at(16, FormatResourceString(2216, MinutesSeconds(zave::exercise::FinalTestClock(
+                                              events, static_cast<int>(std::min<unsigned>(m_Study.GetTestTime(), INT_MAX))))
+                                              .c_str()));
 }
