@@ -19,7 +19,7 @@ struct Ink {
     RECT box;  // left, top, right, bottom; y negative downwards
 };
 
-std::string Trimmed(const std::string& text)
+std::string WithoutOuterBlanks(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -41,7 +41,7 @@ std::vector<Ink> Inks(const zave::draw::Recorder& recorder)
             continue;
         dc.SelectObject(p.font);
         for (const zave::draw::TextLine& line : p.lines) {
-            const std::string ink = Trimmed(line.text);
+            const std::string ink = WithoutOuterBlanks(line.text);
             if (ink.empty())
                 continue;
             const int lead = static_cast<int>(dc.GetTextExtent(line.text.substr(0, line.text.find(ink))).cx);
