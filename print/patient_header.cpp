@@ -4,6 +4,7 @@
 #include "zave/core/helpers.h"
 #include "zave/print/print_menu_view.h"
 
+#include "label_layout.h"
 #include "print_texts.h"
 #include "page_constants.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr COLORREF kBarGrey = RGB(200, 200, 200);
 constexpr COLORREF kValueColor = RGB(0, 0, 250);
-// The least room between a label and its value, in 0.01 mm.
-constexpr int kLabelGap = 200;
 
 // Labels of the block's lines, by kind.
 constexpr unsigned kPatientLabels[] = {2178, 2177, 2181, 2179, 2180, 2221, 2408, 2416};
@@ -77,7 +76,17 @@ int CPrintMenuView::DrawPatientInformation(CDC* dc, CPrintInfo* info, int y)
     int widest = 0;
     for (unsigned id : {2177u, 2178u, 2179u, 2180u, 2181u, 2221u, 2408u, 2182u, 2184u, 2185u, 2186u, 2187u, 2188u, 2190u})
         widest = std::max(widest, static_cast<int>(dc->GetTextExtent(ResText(id)).cx));
-    const int valueX = widest + 1000;
+    // The values of each column start after its widest label as this language draws it; a value
+    // ends before the next column's label, or before the page's edge.
+    dc->SelectObject(labelFont);
+    std::vector<std::string> patientLabels, contactLabels;
+    for (const int kind : state.patientFields)
+        patientLabels.push_back(PatientLabel(kind));
+    for (const int kind : state.contactFields)
+        contactLabels.push_back(ContactLabel(kind));
+    const int valueX = ValueColumnAfter(*dc, 400, patientLabels, widest + 1000);
+    const int contactValueX = ValueColumnAfter(*dc, 10000, contactLabels, widest + 1000 + 10000);
+    const int pageRight = r.left + Width(r) - 300;
 
     const std::tm now = m_Clock();
     const auto patientValue = [&](int kind) -> std::string {
@@ -119,7 +128,7 @@ int CPrintMenuView::DrawPatientInformation(CDC* dc, CPrintInfo* info, int y)
         dc->TextOut(400, rowY, PatientLabel(kind));
         dc->SelectObject(valueFont);
         dc->SetTextColor(kValueColor);
-        dc->TextOut(valueX, rowY, patientValue(kind));
+        TextOutBefore(*dc, valueX, rowY, patientValue(kind), i < state.contactFields.size() ? 10000 - kLabelGap : pageRight);
     }
     for (size_t i = 0; i < state.contactFields.size() && i < 7; ++i) {
         const int kind = state.contactFields[i];
@@ -129,7 +138,7 @@ int CPrintMenuView::DrawPatientInformation(CDC* dc, CPrintInfo* info, int y)
         dc->TextOut(10000, rowY, ContactLabel(kind));
         dc->SelectObject(valueFont);
         dc->SetTextColor(kValueColor);
-        dc->TextOut(valueX + 10000, rowY, contactValue(kind));
+        TextOutBefore(*dc, contactValueX, rowY, contactValue(kind), pageRight);
     }
     const int rows = static_cast<int>(std::max(state.patientFields.size(), state.contactFields.size()));
     return top - rows * 500;
@@ -176,6 +185,8 @@ void CPrintMenuView::DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form
     // frame's second column, which only the main view's header fills.
     const int above = -header.top;
     const int k = std::abs(w) >> 2;
+    const bool institutionColumn = above < 1000 && form != HeaderForm::View;
+    constexpr int institutionBottom = -1240;
     if (above >= 1000) {
         const RECT band{0, 1000, w, 100};
         dc->FillSolidRect(&band, kBarGrey);
@@ -186,7 +197,7 @@ void CPrintMenuView::DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form
     } else if (form != HeaderForm::View) {
         dc->SelectObject(PrintFont(350, FW_BOLD));
         dc->SetTextColor(kLabelColor);
-        RECT column{100 + k, -100, 2 * k, -1240};
+        RECT column{100 + k, -100, 2 * k, institutionBottom};
         dc->DrawText(m_Study.GetInstitutionName(), &column, DT_LEFT | DT_TOP | DT_WORDBREAK);
     }
 
@@ -219,13 +230,18 @@ void CPrintMenuView::DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form
     lines.push_back({2224, m_Study.GetReferringPhysician()});
 
     dc->SetTextAlign(TA_LEFT | TA_TOP);
-    // The values stand at x = 2700, or further right when a label in this language reaches it.
+    // The values stand at x = 2700, or further right when a label in this language reaches it,
+    // and end before the next column: the institution's name or the boxes of the main view's
+    // header, else the interpretation.
     dc->SelectObject(labelFont);
-    int valueX = 2700;
+    std::vector<std::string> labels;
     for (const Line& line : lines)
-        valueX = std::max(valueX, 100 + static_cast<int>(dc->GetTextExtent(ResText(line.label)).cx) + kLabelGap);
+        labels.push_back(ResText(line.label));
+    const int valueX = ValueColumnAfter(*dc, 100, labels, 2700);
     for (size_t row = 0; row < lines.size(); ++row) {
         const int y = -100 - 380 * static_cast<int>(row);
+        const bool besideSecondColumn = form == HeaderForm::View || (institutionColumn && y > institutionBottom);
+        const int right = (besideSecondColumn ? 100 + k : 100 + 2 * k) - kLabelGap;
         dc->SelectObject(labelFont);
         if (coloured)
             dc->SetTextColor(kLabelColor);
@@ -235,7 +251,7 @@ void CPrintMenuView::DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form
             dc->SelectObject(valueFont);
         if (coloured)
             dc->SetTextColor(kValueColor);
-        dc->TextOut(valueX, y, lines[row].value);
+        TextOutBefore(*dc, valueX, y, lines[row].value, right);
     }
 
     const auto box = [&](const std::string& title, POINT at, const std::string& body, RECT area) {

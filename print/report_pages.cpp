@@ -7,6 +7,7 @@
 #include "zave/print/print_menu_view.h"
 #include "zave/print/report_text.h"
 
+#include "label_layout.h"
 #include "print_texts.h"
 
 #include <algorithm>
@@ -210,11 +211,26 @@ int CPrintMenuView::DrawReportTextLine(CDC* dc, CPrintInfo* info, const std::str
     return 500;
 }
 
+namespace {
+
+// Whether phrases that start at x would meet the section's title drawn at kTitleX: they then
+// start on the line below it.
+bool TitleReaches(CDC& dc, const std::string& title, int x)
+{
+    const DrawStateScope state(dc);
+    dc.SelectObject(PrintFont(500, FW_NORMAL));
+    return kTitleX + InkWidth(dc, title) + kLabelGap > x;
+}
+
+}  // namespace
+
 int CPrintMenuView::DrawSectionLines(CDC* dc, CPrintInfo* info, const TLaudoSection& section, int x, int position,
                                      COLORREF color, int)
 {
-    // The title shares its line with the first phrase.
+    // The title shares its line with the first phrase, unless it reaches the phrases' column.
     DrawReportTextLine(dc, info, section.title, kTitleX, -position, kSectionTitleColor);
+    if (TitleReaches(*dc, section.title, x))
+        position += 500;
     for (const std::string& line : section.lines)
         if (!line.empty())
             position += DrawReportTextLine(dc, info, line, x, -position, color);
@@ -226,7 +242,7 @@ int CPrintMenuView::DrawSectionPieces(CDC* dc, CPrintInfo* info, const TLaudoSec
 {
     DrawReportTextLine(dc, info, section.title, kTitleX, -position, kSectionTitleColor);
     // Pieces that start left of where the title ends go on the lines below it.
-    if (x < kTitleX + dc->GetTextExtent(section.title).cx)
+    if (TitleReaches(*dc, section.title, x))
         position += 500;
     int pieces = 0;
     for (const std::string& line : section.lines) {

@@ -4,13 +4,17 @@
 
 #include "zave/core/helpers.h"
 #include "zave/core/stage_names.h"
+#include "zave/exercise/ergo_event_table.h"
 #include "zave/print/print_menu_view.h"
 
+#include "label_layout.h"
 #include "print_texts.h"
 
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace zave::print;
 
@@ -96,7 +100,9 @@ void CPrintMenuView::DrawStageLineTexts(CDC* dc, const RECT& box, int e, int eve
     dc->SetTextAlign(TA_LEFT | TA_TOP);
     dc->SetTextColor(kLineColor);
     const int k = std::abs(w) / 20;
-    const auto at = [&](int column, const std::string& text) { dc->TextOut(100 + column * k, -100, text); };
+    // Each field ends before the next one drawn, whatever its length in this language.
+    std::vector<std::pair<int, std::string>> fields;
+    const auto at = [&](int column, const std::string& text) { fields.emplace_back(100 + column * k, text); };
 
     at(0, FormatResourceString(2213, pressure(&TErgoEvent::systolic).c_str()));
     at(2, FormatResourceString(2214, pressure(&TErgoEvent::diastolic).c_str()));
@@ -108,7 +114,7 @@ void CPrintMenuView::DrawStageLineTexts(CDC* dc, const RECT& box, int e, int eve
                                      ? FormatCLocale("%.1f%s", mets, FormatCLocale(" (%s)", ResText(2204).c_str()).c_str())
                                      : FormatCLocale("%.1f%s", MetsToVo2(mets),
                                                      FormatCLocale(" (%s)", ResText(2297).c_str()).c_str());
-        dc->TextOut(100 + 8 * k + 800, -100, text);
+        fields.emplace_back(100 + 8 * k + 800, text);
     }
     if (!last)
         at(11, FormatResourceString(
@@ -116,6 +122,12 @@ void CPrintMenuView::DrawStageLineTexts(CDC* dc, const RECT& box, int e, int eve
     if (!last || m_Study.IsTestStarted())
         at(14, FormatResourceString(4464, MinutesSeconds(position).c_str()));
     const bool testTime = last ? !m_Study.IsScanning() : m_Study.IsStoredStudy() || !m_Study.IsScanning();
+    // The test's length as its clock counted it, never the recording's.
     if (testTime)
-        at(16, FormatResourceString(2216, MinutesSeconds(m_Study.GetTestTime()).c_str()));
+        at(16, FormatResourceString(2216, MinutesSeconds(zave::exercise::FinalTestClock(
+                                              events, static_cast<int>(std::min<unsigned>(m_Study.GetTestTime(), INT_MAX))))
+                                              .c_str()));
+    for (size_t i = 0; i < fields.size(); ++i)
+        TextOutBefore(*dc, fields[i].first, -100, fields[i].second,
+                      i + 1 < fields.size() ? fields[i + 1].first - kLabelGap : w - 100);
 }

@@ -7,6 +7,7 @@
 #include "zave/print/print_menu_view.h"
 #include "zave/print/stage_table_rows.h"
 
+#include "label_layout.h"
 #include "print_texts.h"
 #include "page_constants.h"
 
@@ -25,8 +26,8 @@ constexpr const char* kHeaderFormats[8] = {"  %-10s", "  %-20s", "  %-15s", "  %
 constexpr COLORREF kHeaderBand = RGB(210, 210, 210);
 constexpr COLORREF kValueColor = RGB(0, 0, 250);
 constexpr COLORREF kUnitColor = RGB(50, 0, 250);
-constexpr int kLabelGap = 200;  // the least room between a label and its value, in 0.01 mm
 constexpr int kMaxHeartRate = 500;
+constexpr int kRightPairX = 10300;  // the labels of the details' right column
 
 // The time since the origin as mm:ss (minutes modulo 60); a time before it gets a minus sign.
 std::string ElapsedText(int ms, int origin)
@@ -195,12 +196,14 @@ void CPrintMenuView::DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t)
         const int labelEnd = x + static_cast<int>(dc->GetTextExtent(text).cx);
         dc->SelectObject(valueFont);
         dc->SetTextColor(kValueColor);
-        dc->TextOut(std::max(width + valueShift, labelEnd + kLabelGap), y, value);
+        // A value of the left column ends before the right column's label.
+        const int right = x < kRightPairX ? kRightPairX - kLabelGap : r.left + w - 300;
+        TextOutBefore(*dc, std::max(width + valueShift, labelEnd + kLabelGap), y, value, right);
     };
     pair(2222, 700, 1000, -t - 2400, m_Study.GetOperator());
-    pair(2195, 10300, 10400, -t - 2400, zave::stage_names::ProtocolDisplayName(m_Study.GetErgoProtocolName()));
+    pair(2195, kRightPairX, 10400, -t - 2400, zave::stage_names::ProtocolDisplayName(m_Study.GetErgoProtocolName()));
     pair(2224, 700, 1000, -t - 2900, m_Study.GetReferringPhysician());
-    pair(2196, 10300, 10400, -t - 2900, m_Study.GetDescription());
+    pair(2196, kRightPairX, 10400, -t - 2900, m_Study.GetDescription());
 
     info->m_rectDraw.top = -t;
 }

@@ -452,6 +452,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 
 void CMainFrame::showEvent(QShowEvent* event)
 {
+    WatchBars();
     FitToScreen();
     if (QWindow* window = windowHandle(); window && !m_FollowsScreen) {
         m_FollowsScreen = true;

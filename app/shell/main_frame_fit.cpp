@@ -10,12 +10,15 @@
 #include "zave/shell/status_splash.h"
 
 #include <QEvent>
+#include <QLayout>
+#include <QTimer>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -55,14 +58,52 @@ void BreakLine(QMainWindow& frame, const std::vector<QToolBar*>& bars, Qt::ToolB
         QToolBar* bar = bars[i];
         if (!bar || frame.toolBarArea(bar) != area)
             continue;
-        if (frame.toolBarBreak(bar))
-            frame.removeToolBarBreak(bar);
+        // Only a change of break lays the frame out again.
+        if (frame.toolBarBreak(bar) == breaks[i])
+            continue;
         if (breaks[i])
             frame.insertToolBarBreak(bar);
+        else
+            frame.removeToolBarBreak(bar);
     }
 }
 
+// Tells the frame when one of its bars is shown or hidden, whatever showed it.
+class BarVisibilityWatch : public QObject {
+public:
+    BarVisibilityWatch(QObject* parent, std::function<void()> changed) : QObject(parent), changed_(std::move(changed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            changed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
 }  // namespace
+
+void CMainFrame::WatchBars()
+{
+    if (!m_BarWatch) {
+        m_BarWatch = new BarVisibilityWatch(this, [this] {
+            // Once, after every bar of a layout has been shown or hidden.
+            if (m_FitPending)
+                return;
+            m_FitPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_FitPending = false;
+                FitToScreen();
+            });
+        });
+    }
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        bar->installEventFilter(m_BarWatch);
+}
 
 void CMainFrame::FitToScreen()
 {
@@ -71,36 +112,76 @@ void CMainFrame::FitToScreen()
         return;
     // The program opens its frame maximised, on the screen's whole room. A frame the user
     // brought back to a size of his own has its bars in their lines as the frame lays them out.
-    const bool onScreen = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
     const QRect available = shown->availableGeometry();
+    // A frame that bars grew past the screen's edge loses its maximised state; it was not the
+    // user who made it so: it goes back to the screen's room.
+    const bool grown = m_KeepsScreen && !available.contains(frameGeometry());
+    const bool onScreen = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) || grown;
+    m_KeepsScreen = onScreen;
     // The window system's title bar and borders, once the frame has them.
     const QSize decoration = frameGeometry().size() - geometry().size();
     const int width = onScreen ? available.width() - decoration.width() : std::numeric_limits<int>::max();
     const int height = onScreen ? available.height() - decoration.height() : std::numeric_limits<int>::max();
 
     // The bottom rows: the Position toolbar with the filters, then the store and late-potential
-    // bars; the filters go to a row of their own when the two do not fit side by side.
+    // bars; the filters go to a row of their own when the two do not fit side by side. The left
+    // column and the right bars stand beside the bottom rows' room, not under it, so the rows and
+    // the columns are settled together: taller rows leave the column less height.
     const std::vector<QToolBar*> firstRow{m_wndPositionBar, m_wndFilterBar};
     const std::vector<QToolBar*> secondRow{&m_wndStoreBar, m_wndPtvCtrlBar};
-    BreakLine(*this, firstRow, Qt::BottomToolBarArea, width);
-    BreakLine(*this, secondRow, Qt::BottomToolBarArea, width);
-    int bottom = 0;
-    for (const auto* row : {&firstRow, &secondRow}) {
-        const bool split = row->size() > 1 && (*row)[1] && toolBarBreak((*row)[1]);
-        bottom += split ? Thickness(*this, {(*row)[0]}, Qt::BottomToolBarArea) +
-                              Thickness(*this, {(*row)[1]}, Qt::BottomToolBarArea)
-                        : Thickness(*this, *row, Qt::BottomToolBarArea);
-    }
+    const std::vector<QToolBar*> column{m_wndRateBar,  m_wndControlPanel, m_wndErgoBar,    m_wndPressBar,
+                                        m_wndErgoPlot, m_wndTrendsBar,    m_wndSignalsData};
     const int top = Thickness(*this, {m_wndStandardBar, m_wndScanBar, m_wndToolsBar, m_wndGainBar, m_wndPrintPositionBar},
                               Qt::TopToolBarArea);
     const int menu = menuBar() ? menuBar()->sizeHint().height() : 0;
+    const auto sideWidth = [&](Qt::ToolBarArea area) {
+        int total = 0;
+        int line = 0;
+        for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+            if (bar->isHidden() || bar->isFloating() || toolBarArea(bar) != area)
+                continue;
+            if (toolBarBreak(bar)) {
+                total += line;
+                line = 0;
+            }
+            line = std::max(line, bar->sizeHint().expandedTo(bar->minimumSizeHint()).width());
+        }
+        return total + line;
+    };
+    int bottom = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        // The left column, top to bottom, in as many columns side by side as the height needs.
+        const int room = height - menu - top - bottom - m_wndStatusBar->sizeHint().height();
+        BreakLine(*this, column, Qt::LeftToolBarArea, room);
+        const int rowRoom = width == std::numeric_limits<int>::max()
+                                ? width
+                                : width - sideWidth(Qt::LeftToolBarArea) - sideWidth(Qt::RightToolBarArea);
+        BreakLine(*this, firstRow, Qt::BottomToolBarArea, rowRoom);
+        BreakLine(*this, secondRow, Qt::BottomToolBarArea, rowRoom);
+        int rows = 0;
+        for (const auto* row : {&firstRow, &secondRow}) {
+            const bool split = row->size() > 1 && (*row)[1] && toolBarBreak((*row)[1]);
+            rows += split ? Thickness(*this, {(*row)[0]}, Qt::BottomToolBarArea) +
+                                Thickness(*this, {(*row)[1]}, Qt::BottomToolBarArea)
+                          : Thickness(*this, *row, Qt::BottomToolBarArea);
+        }
+        if (rows == bottom)
+            break;
+        bottom = rows;
+    }
 
-    // The left column, top to bottom, in as many columns side by side as the height needs.
-    const int room = height - menu - top - bottom - m_wndStatusBar->sizeHint().height();
-    BreakLine(*this,
-              {m_wndRateBar, m_wndControlPanel, m_wndErgoBar, m_wndPressBar, m_wndErgoPlot, m_wndTrendsBar,
-               m_wndSignalsData},
-              Qt::LeftToolBarArea, room);
+    // A maximised frame keeps the screen's room. Bars shown before their lines were broken may
+    // have grown it past the screen's edge, and a window never shrinks back by itself.
+    if (onScreen) {
+        if (QLayout* frameLayout = layout())
+            frameLayout->activate();
+        const QRect target(available.topLeft() + (geometry().topLeft() - frameGeometry().topLeft()),
+                           available.size() - decoration);
+        if (geometry() != target && !target.isEmpty())
+            setGeometry(target);
+        if (grown)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
 }
 
 void CMainFrame::changeEvent(QEvent* event)

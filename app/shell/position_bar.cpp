@@ -15,7 +15,12 @@ void CPositionToolBar::CreatePositionSlider(CFrameWnd* frame)
 {
     m_Slider = new CMacSliderCtrl(this);
     SetControlId(m_Slider, ids::IDC_POSITION_SLIDER);
-    m_Slider->setFixedSize(645, 24);
+    // 645 pixels wide where the screen has room; narrower rather than past a small screen's edge.
+    m_Slider->SetPreferredWidth(645);
+    m_Slider->setFixedHeight(24);
+    m_Slider->setMinimumWidth(240);
+    m_Slider->setMaximumWidth(645);
+    m_Slider->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_Slider->setPageStep(2000);
     QAction* first = actions().isEmpty() ? nullptr : actions().front();
     insertWidget(first, m_Slider);

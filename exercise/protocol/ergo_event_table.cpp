@@ -2,6 +2,9 @@
 
 #include "zave/exercise/ergo_events.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace zave::exercise {
 
 void ChangeListEvents::AddPAEventAt(int systolic, int diastolic, int stage, int time)
@@ -78,6 +81,29 @@ int TestStartTime(const std::vector<TErgoEvent>& rows)
         if (row.stage >= 1)
             return row.time;
     return rows.empty() ? 0 : rows.front().time;
+}
+
+int TestClockAt(const std::vector<TErgoEvent>& rows, int t)
+{
+    // Stage rows only: basal rows carry stage 0, comments -1. The completion row ends the stage
+    // it falls in; it starts none.
+    const auto stageRow = [](const TErgoEvent& row) { return row.stage >= 1 && !stage_names::IsCompletion(row.name); };
+    const auto preEffort = std::find_if(rows.begin(), rows.end(), stageRow);
+    if (preEffort == rows.end() || t < preEffort->time)
+        return 0;
+    const auto effort = std::find_if(std::next(preEffort), rows.end(), stageRow);
+    if (effort != rows.end() && effort->time <= t)
+        return t - effort->time;
+    return t - preEffort->time;
+}
+
+int FinalTestClock(const std::vector<TErgoEvent>& rows, int stopped)
+{
+    const auto completion =
+        std::find_if(rows.begin(), rows.end(), [](const TErgoEvent& row) { return stage_names::IsCompletion(row.name); });
+    if (completion != rows.end())
+        return TestClockAt(rows, completion->time);
+    return TestClockAt(rows, rows.empty() ? stopped : std::max(stopped, rows.back().time));
 }
 
 void ErgoEventTable::AddPAEventAt(int systolic, int diastolic, int stage, const std::string& name, int time,

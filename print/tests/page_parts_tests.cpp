@@ -366,6 +366,9 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
     study.events = {Event("Basal", 0, 0, 120, 80),          Event("Etapa 1", 180000, 46, 140, 82),
                     Event("Etapa 2", 360000, 70, 160, 85),  Event("Recuperacion", 540000, 0, 150, 90),
                     Event("Estudio completado", 600000, -1, 125, 78)};
+    for (int i = 1; i < 5; ++i)
+        study.events[static_cast<size_t>(i)].stage = i;
+    // The recording runs 10:10; the test clock counted the effort from Etapa 2 to the end, 04:00.
     study.testTime = 610000;
     study.job.eventCount = 5;
     study.job.stageTables.EcgRows.resize(5);
@@ -393,7 +396,7 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
         {"Bruce", {300 + 4 * 1470, -4650}},  {"Etapa 2", {300 + 6 * 1470, -4650}},
         {"7.0 (METs)", {300 + 8 * 1470 + 800, -4650}},
         {"Stage time: 03:00", {300 + 11 * 1470, -4650}},
-        {"Time: 06:04", {300 + 14 * 1470, -4650}}, {"Test time: 10:10", {300 + 16 * 1470, -4650}},
+        {"Time: 06:04", {300 + 14 * 1470, -4650}}, {"Test time: 04:00", {300 + 16 * 1470, -4650}},
     };
     EXPECT_EQ(texts, etapa2);
     study.preferedMET = false;
@@ -415,7 +418,7 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
         study.scanning = c.scanning;
         texts = line(1);
         EXPECT_EQ(texts.count("Time: 10:04"), c.tiempo ? 1u : 0u);
-        EXPECT_EQ(texts.count("Test time: 10:10"), c.testTime ? 1u : 0u);
+        EXPECT_EQ(texts.count("Test time: 04:00"), c.testTime ? 1u : 0u);
         EXPECT_TRUE(texts.count("Test completed")) << "the completion's name as the language shows it";
         EXPECT_EQ(texts.size(), 4u + c.tiempo + c.testTime) << "SP, DP, protocol and stage name";
     }
@@ -423,7 +426,7 @@ TEST_F(Pages, TheStageLineTellsTheStageItsReadingsAndTimes)
     study.stored = false;
     study.started = true;
     study.scanning = true;
-    EXPECT_FALSE(line(0).count("Test time: 10:10"));
+    EXPECT_FALSE(line(0).count("Test time: 04:00"));
 
     // Neither stored nor tested: the frame alone.
     study.started = study.scanning = false;

@@ -4,13 +4,22 @@
 
 #include "shell_fixture.h"
 
+#include "zave/docview/wnd.h"
+#include "zave/shell/ptv_ctrl_bar.h"
+#include "zave/shell/resource_ids.h"
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 
 namespace shell_test {
@@ -19,6 +28,41 @@ namespace {
 constexpr const char* kScreenVariable = "ZAVE_TEST_SCREEN";
 
 QRect OnScreen(QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
+
+// The frame, its status bar and every bar shown lie on the screen, in width as in height.
+void ExpectOnScreen(CMainFrame* frame, const QRect& available, const char* after)
+{
+    SCOPED_TRACE(after);
+    // The layout settles through posted events.
+    WaitFor([&] { return available.contains(frame->frameGeometry()); }, 5000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(available.contains(frame->frameGeometry()))
+        << "the frame lies at " << frame->frameGeometry().x() << "," << frame->frameGeometry().y() << " size "
+        << frame->frameGeometry().width() << "x" << frame->frameGeometry().height() << ", at least "
+        << frame->minimumSizeHint().width() << "x" << frame->minimumSizeHint().height();
+    EXPECT_LE(frame->minimumSizeHint().width(), available.width());
+    EXPECT_LE(frame->minimumSizeHint().height(), available.height());
+    QStatusBar* status = frame->statusBar();
+    ASSERT_TRUE(status->isVisible());
+    EXPECT_TRUE(available.contains(OnScreen(status)));
+    for (QLabel* pane : status->findChildren<QLabel*>()) {
+        if (pane->isVisible()) {
+            EXPECT_TRUE(available.contains(OnScreen(pane))) << "the status bar's field " << pane->text().toStdString();
+        }
+    }
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+        if (!bar->isVisible() || bar->isWindow() || bar->window() != frame)
+            continue;
+        EXPECT_TRUE(available.contains(OnScreen(bar)))
+            << bar->windowTitle().toStdString() << " lies at " << OnScreen(bar).x() << "," << OnScreen(bar).y()
+            << " size " << bar->width() << "x" << bar->height();
+    }
+    for (int pane = 0; pane < 2; ++pane) {
+        if (QWidget* widget = frame->GetPane(pane); widget && widget->isVisible() && widget->width() > 0) {
+            EXPECT_TRUE(available.contains(OnScreen(widget))) << "pane " << pane;
+        }
+    }
+}
 
 // Runs only inside the program started by the test below, on the screen it was given.
 TEST_F(ShellFixture, OnItsScreenTheFrameAndEveryBarFit)
@@ -37,22 +81,37 @@ TEST_F(ShellFixture, OnItsScreenTheFrameAndEveryBarFit)
         << "the frame is " << frame->frameGeometry().height() << " high, at least "
         << frame->minimumSizeHint().height();
     QCoreApplication::processEvents();
-
-    EXPECT_TRUE(available.contains(frame->frameGeometry()));
-    QStatusBar* status = frame->statusBar();
-    ASSERT_TRUE(status->isVisible());
-    EXPECT_TRUE(available.contains(OnScreen(status)));
+    ExpectOnScreen(frame, available, "start-up");
     int shown = 0;
-    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
-        if (!bar->isVisible() || bar->isWindow() || bar->window() != frame)
-            continue;
-        ++shown;
-        EXPECT_TRUE(available.contains(OnScreen(bar)))
-            << bar->windowTitle().toStdString() << " lies at " << OnScreen(bar).x() << "," << OnScreen(bar).y()
-            << " size " << bar->width() << "x" << bar->height();
-    }
+    for (QToolBar* bar : frame->findChildren<QToolBar*>())
+        shown += bar->isVisible() && !bar->isWindow() && bar->window() == frame;
     EXPECT_GE(shown, 10);
     Grab(qPrintable(QStringLiteral("frame_on_%1").arg(qEnvironmentVariable(kScreenVariable))));
+
+    // A stopped test's trends, a reopened study's review, then File > New: a new study. The
+    // trends bar's charts need a screen taller than 768 pixels beside the bottom bars.
+    frame->ShowTendenciesLayout();
+    if (available.height() > 768)
+        ExpectOnScreen(frame, available, "the trends");
+    frame->ShowReviewPane(false);
+    ExpectOnScreen(frame, available, "the review");
+    ASSERT_TRUE(frame->SendCommand(ID_FILE_NEW));
+    ExpectOnScreen(frame, available, "File > New");
+
+    // The late-potential bar shown from the Toolbars dialog: beside the three columns of bars a
+    // screen 768 pixels high needs, it wants more than 1366 pixels.
+    if (available.width() <= 1366)
+        return;
+    QTimer::singleShot(0, [] {
+        auto* list = zave::docview::FindControl<QListWidget>(QApplication::activeModalWidget(),
+                                                             int(zave::shell::ids::IDC_BAR_LIST));
+        ASSERT_NE(list, nullptr);
+        list->item(list->count() - 1)->setCheckState(Qt::Checked);
+        qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept();
+    });
+    ASSERT_TRUE(frame->SendCommand(zave::shell::ids::ID_VIEW_TOOLBARS));
+    ASSERT_TRUE(frame->GetPtvCtrlBar()->isVisible());
+    ExpectOnScreen(frame, available, "the late-potential bar shown");
 }
 
 TEST(ScreenFit, TheMainFrameFitsSmallScreens)

@@ -305,6 +305,49 @@ TEST_F(Events, ARowWithoutAReadingKeepsItsPlaceAndEachLineShowsTheRowThatClosedI
     EXPECT_FALSE(zave::exercise::MoveOwnBasalReadings(other));
 }
 
+// The test clock counts the pre-effort stage from its start, then the effort from the end of the
+// pre-effort stage on, as the test-control bar shows it; the rows of a test tell both moments.
+TEST(TestClock, CountsThePreEffortThenTheEffortFromTheRows)
+{
+    const auto row = [](const char* name, int stage, int time) {
+        TErgoEvent r;
+        r.name = name;
+        r.stage = stage;
+        r.time = time;
+        return r;
+    };
+    // Basal 10 s before the test; pre-effort from 70 s; the first stage at 250 s; a comment; the
+    // recovery; the test ended at 750 s.
+    const std::vector<TErgoEvent> test{row("Basal Parado", 0, 60000),   row("Pre-Esfuerzo", 1, 70000),
+                                       row("Etapa 1", 1, 250000),       row("Dizzy", -1, 300000),
+                                       row("Recuperacion", 4, 600000), row("Test completed", 4, 750000)};
+    using zave::exercise::FinalTestClock;
+    using zave::exercise::TestClockAt;
+    const struct {
+        int t, clock;
+    } times[] = {{0, 0}, {69999, 0}, {70000, 0}, {130000, 60000}, {250000, 0}, {310000, 60000}, {750000, 500000}};
+    for (const auto& c : times)
+        EXPECT_EQ(TestClockAt(test, c.t), c.clock) << c.t;
+    EXPECT_EQ(FinalTestClock(test, 900000), 500000) << "the clock stopped with the test, not with the recording";
+
+    const struct {
+        const char* what;
+        std::vector<TErgoEvent> rows;
+        int stopped, clock;
+    } ends[] = {
+        {"a test never ended: up to where acquisition stopped", {test.begin(), test.end() - 1}, 800000, 550000},
+        {"ended in its pre-effort stage", {row("Pre-Esfuerzo", 1, 5000), row("Estudio completado", 1, 65000)}, 90000,
+         60000},
+        {"a completion row of an earlier version's language", {row("Pre-Esfuerzo", 1, 0), row("Etapa 1", 1, 1000),
+                                                                row("Prueba completada", 2, 61000)}, 90000, 60000},
+        {"rows later than the recording's end", {row("Pre-Esfuerzo", 1, 0), row("Etapa 1", 1, 100000)}, 50000, 0},
+        {"no test", {row("Basal", 0, 0)}, 90000, 0},
+        {"nothing", {}, 90000, 0},
+    };
+    for (const auto& c : ends)
+        EXPECT_EQ(FinalTestClock(c.rows, c.stopped), c.clock) << c.what;
+}
+
 TEST_F(Events, StageChangesGoToTheReviewProtocolOnlyAtTheClocksTime)
 {
     TableHost host;

@@ -39,6 +39,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
+public:
+    // The width the slider asks for where its bar has room; it may be drawn narrower, down to
+    // its minimum width, on a small screen.
+    void SetPreferredWidth(int width) { preferredWidth_ = width; updateGeometry(); }
+    QSize sizeHint() const override
+    {
+        const QSize hint = QSlider::sizeHint();
+        return preferredWidth_ > 0 ? QSize(preferredWidth_, hint.height()) : hint;
+    }
+
 private:
     std::vector<zave::shell::ZoneSpan> Zones() const;
     zave::shell::SliderGeometry Geometry() const;
@@ -55,4 +65,5 @@ private:
     int m_DraggedZone = -1;
     bool m_DraggedStart = true;
     CMervaneDoc* m_Document = nullptr;
+    int preferredWidth_ = 0;
 };

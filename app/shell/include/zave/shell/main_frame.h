@@ -215,6 +215,9 @@ public:
     // runs when the frame is shown or maximised, moves to another screen or changes its layout
     // of bars.
     void FitToScreen();
+    // Fits the frame again whenever one of its bars is shown or hidden (the Toolbars dialog, the
+    // print preview, a layout of the study).
+    void WatchBars();
     // The left pane's share of the client width the frame keeps (0.6 at creation).
     double GetLeftPaneShare() const { return m_LeftShare; }
 
@@ -310,6 +313,9 @@ private:
     bool m_TriggerGreen = true;  // the colour of the next trigger notice
     double m_LeftShare = 0.6;
     bool m_FollowsScreen = false;  // FitToScreen runs again when the window changes screens
+    QObject* m_BarWatch = nullptr;  // WatchBars' filter on the bars
+    bool m_FitPending = false;      // a FitToScreen waits for the bars' changes to end
+    bool m_KeepsScreen = false;     // the frame was maximised when it was last fitted
     zave::docview::WorkerThread m_MarkThread;
     zave::exercise::ErgoProtocolArray m_ErgoProtocols;
     CErgoProtocolRampaTread m_RampBuilder;

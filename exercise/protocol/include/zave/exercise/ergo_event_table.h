@@ -87,6 +87,16 @@ bool MoveOwnBasalReadings(std::vector<TErgoEvent>& rows);
 // results table, the printed stage table) counts from it.
 int TestStartTime(const std::vector<TErgoEvent>& rows);
 
+// The test clock of the test-control bar at `t` (ms of the acquisition clock), read from the
+// test's rows: while the pre-effort stage lasts, the time since it began (the test's first stage
+// row); from the next stage row on, the time since that row, where the effort began. 0 before
+// the test, and for a study without one.
+int TestClockAt(const std::vector<TErgoEvent>& rows, int t);
+
+// What the test clock showed when the test was over: at its completion row, or, for a test never
+// ended, where acquisition stopped (`stopped`, ms) or its last row, whichever is later.
+int FinalTestClock(const std::vector<TErgoEvent>& rows, int stopped);
+
 // The event operations of the review channel protocol: each appends one event to its change
 // list, which owns it.
 class ExerciseEventList {
