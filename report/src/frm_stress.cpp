@@ -225,7 +225,7 @@ void TFrmStress::RefreshPhraseList(int group, bool keepText)
         return;
     const QString text = combo->currentText();
     combo->clear();
-    combo->addItems(report_.Phrases(group).Entries());
+    combo->addItems(report_.Phrases(group).Shown());
     combo->setCurrentIndex(-1);
     if (keepText)
         combo->setEditText(text);
@@ -292,6 +292,8 @@ void TFrmStress::Refresh()
     for (const auto& reading : report_.PressureReadings())
         bars.push_back({reading.systolic, reading.diastolic});
     pressureChart_->SetBars(std::move(bars));
+    const auto [systolic, diastolic] = report_.PressureLegend();
+    pressureChart_->SetLegend({systolic, diastolic});
     heartRateChart_->SetPoints(report_.HeartRateTrend());
     if (report_.LookConfigured())
         ApplyLook();
