@@ -148,4 +148,32 @@ TEST(Translations, NoLibraryHoldsAWordOfAnotherLanguage)
     }
 }
 
+// A menu or control text marks one letter as its key: a second '&' would show as itself.
+TEST(Translations, EveryTextMarksAtMostOneKey)
+{
+    for (const char* name : {"ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"}) {
+        const auto loaded = res::LoadLanguageLibrary(name);
+        ASSERT_NE(loaded.library, nullptr) << loaded.error;
+        auto check = [&](const std::optional<std::string>& text, const std::string& where) {
+            const std::string shown = text.value_or("");
+            int marks = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                if (shown[i] != '&')
+                    continue;
+                if (i + 1 < shown.size() && shown[i + 1] == '&')
+                    ++i;  // "&&" shows one '&'
+                else
+                    ++marks;
+            }
+            EXPECT_LE(marks, 1) << name << " " << where << ": \"" << shown << "\"";
+        };
+        for (const auto& [templateId, control] : loaded.library->DialogKeys())
+            check(loaded.library->DialogText(templateId, control), "dialog " + std::to_string(templateId) + " " + control);
+        for (const auto& [menuId, commandId] : loaded.library->MenuKeys())
+            check(loaded.library->MenuText(menuId, commandId),
+                  "menu " + std::to_string(menuId) + " " + std::to_string(commandId));
+    }
+}
+
 }  // namespace
+

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -91,6 +92,12 @@ void TFrmStress::FormShow()
 {
     report_.FormShow();
     pages_->setCurrentIndex(report_.PageIndex());
+    // The lists and the delete buttons' hint in the language the exchange file chose.
+    for (int g = 0; g < kPhraseGroupCount; ++g) {
+        RefreshPhraseList(g, false);
+        if (auto* remove = findChild<QToolButton*>(QString::fromLatin1(PhraseGroups()[g].deleteButton)))
+            remove->setToolTip(report_.Translator().GetTranslate(119));
+    }
     Refresh();
 }
 

@@ -94,6 +94,8 @@ constexpr Row kTable[] = {
     // The blood-pressure chart's legend.
     {117, "Sys.", "Sist.", "Sist."},
     {118, "Dia.", "Diast.", "Diast."},
+    // The phrase lists' delete buttons.
+    {119, "Delete option", "Borrar opción", "Apagar Opção"},
 };
 
 constexpr CaptionControl kCaptions[] = {

@@ -43,6 +43,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <utility>
 
 using namespace shell_test;
@@ -717,6 +718,11 @@ TEST_P(PrintedLanguage, AFinishedTestsPagesShowOnlyTheChosenLanguage)
     // The physician's own words are data of any language: the report holds none here.
     zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(document->GetReportId()), "[Laudo]\r\nSave=Yes\r\n");
 
+    // The full preview plans the job that File Print prints.
+    ASSERT_TRUE(frame->SendCommand(kFullPreview));
+    ASSERT_NE(Preview(), nullptr);
+    Preview()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(frame->SendCommand(kFilePrint));
     const QString pdf = PrintedFile();
     ASSERT_TRUE(QFileInfo::exists(pdf)) << frame->GetStatusBar()->currentMessage().toStdString();
@@ -724,10 +730,18 @@ TEST_P(PrintedLanguage, AFinishedTestsPagesShowOnlyTheChosenLanguage)
     ASSERT_TRUE(text.contains(QStringLiteral("Souza"))) << "pdftotext (poppler-utils) read the pages";
     const zave::testing::ForeignWords words = zave::testing::ForeignWords::FromLanguageLibraries();
     const auto language = zave::testing::ForeignWords::OfLibrary(library);
+    // The protocols' names are the user's words ("Bicycle 25 W"), printed as written.
+    std::set<QString> names;
+    for (const auto& protocol : frame->GetErgoProtocols())
+        for (const QString& word : zave::testing::ForeignWords::Words(QString::fromStdString(protocol->GetName())))
+            names.insert(word.toLower());
     QStringList faults;
-    for (const QString& line : text.split(u'\n'))
-        if (const QStringList foreign = words.In(line, language); !foreign.isEmpty())
+    for (const QString& line : text.split(u'\n')) {
+        QStringList foreign = words.In(line, language);
+        foreign.removeIf([&](const QString& word) { return names.count(word.toLower()) != 0; });
+        if (!foreign.isEmpty())
             faults << foreign.join(QStringLiteral(", ")) + QStringLiteral(" in \"") + line.simplified() + u'"';
+    }
     faults.removeDuplicates();
     EXPECT_TRUE(faults.isEmpty()) << library << ":\n" << faults.join(u'\n').toStdString();
 }
