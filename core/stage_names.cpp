@@ -24,6 +24,7 @@ constexpr ShownName kShownNames[] = {
     {kTestCompleted, 2094}, {"Prueba completada", 2094}, {"Teste concluído", 2094},
 };
 constexpr unsigned kRampStageText = 5400;     // "Ramp %s"
+constexpr unsigned kStageText = 6354;         // "Stage %s": the shipped protocols' numbered stages
 constexpr unsigned kRampProtocolText = 5402;  // "Ramp protocol"
 
 // The completion as the three languages' libraries named it before it was a key of its own.
@@ -60,9 +61,11 @@ std::string StageDisplayName(const std::string& name)
     for (const ShownName& shown : kShownNames)
         if (shown.key == name)
             return Shown(FormatResourceString(shown.text), name);
-    const std::string_view prefix = kRampStagePrefix;
-    if (name.size() > prefix.size() && name.starts_with(prefix) && IsNumber(std::string_view(name).substr(prefix.size())))
-        return Shown(FormatResourceString(kRampStageText, name.substr(prefix.size()).c_str()), name);
+    for (const auto& [prefix, text] : {std::pair<std::string_view, unsigned>{kRampStagePrefix, kRampStageText},
+                                       std::pair<std::string_view, unsigned>{kStagePrefix, kStageText}})
+        if (name.size() > prefix.size() && name.starts_with(prefix) &&
+            IsNumber(std::string_view(name).substr(prefix.size())))
+            return Shown(FormatResourceString(text, name.substr(prefix.size()).c_str()), name);
     return name;
 }
 

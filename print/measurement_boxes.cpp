@@ -18,6 +18,12 @@ constexpr double kMissing = 30000.0;
 constexpr double kDegreesPerRadian = 57.29564553093965;
 constexpr COLORREF kRateColor = 0x0000FA;  // red, in the 0x00BBGGRR form
 constexpr unsigned kNoBeatText = 5300;     // "No beat was analysed at this position..."
+// The items each language names in its own words: "HR(bpm) : %d", "ST slope(mv) : %.2f",
+// "PRseg(ms) :  %.2f", "PRint(ms) :  %.2f" in English.
+constexpr unsigned kRateItemText = 6350;
+constexpr unsigned kSlopeItemText = 6351;
+constexpr unsigned kPrSegmentItemText = 6352;
+constexpr unsigned kPrIntervalItemText = 6353;
 constexpr int kLeadI = 0;                  // D1 of the beat's lead table
 constexpr int kLeadAvf = 5;
 
@@ -112,11 +118,16 @@ void CPrintMenuView::DrawMeasurementBox(CDC* dc, const RECT& box, bool stage, in
     const auto item = [&](int column, int row, const char* format, const char* label, double value) {
         at(column, row, Missing(value) ? std::string(label) + ": - - -" : FormatCLocale(format, value));
     };
+    // An item of the language library: its label is what stands before the colon.
+    const auto namedItem = [&](int column, int row, unsigned text, double value) {
+        const std::string format = ResText(text);
+        item(column, row, format.c_str(), format.substr(0, format.find(':')).c_str(), value);
+    };
 
     const long long rr = static_cast<long long>(beat.GetR()) - static_cast<long long>(beat.GetPrevR());
     if (rr > 0) {
         dc->SetTextColor(kRateColor);
-        at(0, 0, FormatCLocale("FC(lpm) : %d", static_cast<int>(60000 / rr)));
+        at(0, 0, FormatCLocale(ResText(kRateItemText).c_str(), static_cast<int>(60000 / rr)));
         dc->SetTextColor(RGB(0, 0, 0));
     }
     const auto mv = [](double microvolts) { return Missing(microvolts) ? kMissing : microvolts / 1000; };
@@ -127,15 +138,15 @@ void CPrintMenuView::DrawMeasurementBox(CDC* dc, const RECT& box, bool stage, in
     item(1, 2, "T(mv) :  %.2f", "T(mv) ", mv(beat.GetTAmplitude(lead)));
     item(2, 0, "QRS(mv) :     %.2f", "QRS(mv) ", mv(beat.GetQRSAmplitude(lead)));
     item(2, 1, "ST(mv) :      %.2f", "ST(mv) ", mv(beat.GetSTLevel(lead)));
-    item(2, 2, "Pend ST(mv) : %.2f", "Pend ST(mv) ", mv(beat.GetSTSlope(lead)));
+    namedItem(2, 2, kSlopeItemText, mv(beat.GetSTSlope(lead)));
     item(3, 0, "Pd(ms) :   %.2f", "Pd(ms) ", beat.GetPDuration(lead));
     item(3, 1, "QRSd(ms) : %.2f", "QRSd(ms) ", beat.GetQRSDuration(lead));
     item(3, 2, "Td(ms) :   %.2f", "Td(ms) ", beat.GetTDuration(lead));
     at(4, 0, FormatCLocale("RR(ms) :  %u", static_cast<unsigned>(beat.GetR() - beat.GetPrevR())));
     item(4, 1, "QT(ms) :  %.2f", "QT(ms) ", beat.GetQTInterval(lead));
     item(4, 2, "QTc(ms) : %.2f", "QTc(ms) ", GetQtc(beat, lead));
-    item(5, 0, "seg PR(ms) :  %.2f", "seg PR(ms) ", beat.GetPRSegment(lead));
-    item(5, 1, "int PR(ms) :  %.2f", "int PR(ms) ", beat.GetPRInterval(lead));
+    namedItem(5, 0, kPrSegmentItemText, beat.GetPRSegment(lead));
+    namedItem(5, 1, kPrIntervalItemText, beat.GetPRInterval(lead));
     at(5, 2, "------");
     const double axes[3] = {GetPAxis(beat), GetQrsAxis(beat), GetTAxis(beat)};
     for (int row = 0; row < 3; ++row) {

@@ -10,6 +10,8 @@ packages=(
   # OpenGL and the keyboard maps, which Qt's own CMake files look for
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins
   qt6-svg-dev qt6-multimedia-dev libgl-dev libxkbcommon-dev
+  # Qt's own dialogs and buttons in Spanish and Portuguese
+  qt6-translations-l10n
   # compound files and XML
   libgsf-1-dev libpugixml-dev
   # tests and benchmarks

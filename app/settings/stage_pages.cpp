@@ -2,6 +2,7 @@
 
 #include "zave/document/mervane_doc.h"
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 
 #include <algorithm>
 
@@ -14,8 +15,8 @@ StagePage::StagePage(const char* prefix, std::vector<StageValue> durations, long
       speed_{"TreadmillSpeed", kSpeed, {}, {}, {}},
       grade_{"TreadmillAngle", kGrade, {}, {}, {}},
       durations_(std::move(durations)),
-      descriptions_{{{"BicycleDescription", kBicycleDescription, {}, {}},
-                     {"TreadmillDescription", kTreadmillDescription, {}, {}}}}
+      descriptions_{{{"BicycleDescription", kBicycleDescription, {}, {}, {}},
+                     {"TreadmillDescription", kTreadmillDescription, {}, {}, {}}}}
 {
 }
 
@@ -43,7 +44,9 @@ void StagePage::Load(CMervaneDoc& document)
     for (Described& description : descriptions_) {
         description.stored = ReadSettingText(document, (prefix_ + description.name).c_str());
         description.stored.text = description.stored.text.substr(0, 99);
-        description.shown = description.stored.text;
+        // A stored stage key ("Pre-Esfuerzo") shows in the chosen language.
+        description.loaded = stage_names::StageDisplayName(description.stored.text);
+        description.shown = description.loaded;
     }
 }
 
@@ -137,6 +140,9 @@ void StagePage::Save(CMervaneDoc& document)
     write(speed_, prefix_ + speed_.name);
     write(grade_, prefix_ + grade_.name);
     for (Described& description : descriptions_) {
+        // A field left as it was shown keeps the stored name, key or not.
+        if (description.shown == description.loaded)
+            continue;
         if (description.shown != description.stored.text || (!description.stored.present && !description.shown.empty()))
             WriteSetting(document, (prefix_ + description.name).c_str(), description.shown);
     }

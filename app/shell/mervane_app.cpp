@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrinter>
@@ -285,6 +286,11 @@ BOOL CMervaneApp::InitInstance()
     // 8. Every text comes from the language library from here on.
     m_ResourceLibrary = loaded.library;
     zave::resources::SetResourceLibrary(m_ResourceLibrary);
+    // Qt's own dialogs and buttons in the same language, where Qt's translations are installed.
+    m_QtTranslation = zave::shell::LoadQtTranslation(m_ResourceLibrary->Language(),
+                                                      QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (m_QtTranslation)
+        QCoreApplication::installTranslator(m_QtTranslation.get());
     for (zave::registry::DamagedSettingsFile& damaged : zave::registry::TakeDamagedSettingsFiles())
         damagedSettings.push_back(std::move(damaged));
     m_DamagedSettings = std::make_unique<zave::shell::DamagedSettingsNotices>();
@@ -349,6 +355,10 @@ int CMervaneApp::ExitInstance()
     if (m_DatabaseMessages) {
         SetDatabaseMessageHandler(nullptr);
         m_DatabaseMessages.reset();
+    }
+    if (m_QtTranslation) {
+        QCoreApplication::removeTranslator(m_QtTranslation.get());
+        m_QtTranslation.reset();
     }
     if (m_ResourceLibrary) {
         zave::resources::SetResourceLibrary(nullptr);

@@ -112,7 +112,7 @@ CPropTabAlarm::CPropTabAlarm(CMervaneDoc& document, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
     const char* const labels[8] = {"Tachycardia:", "Bradycardia:", "Upper limit:", "Lower limit:",
-                                   "Sist. Inc.:",  "Sist. Dec.:",  "Diast. Inc.:", "Diast. Dec.:"};
+                                   "Sys. Inc.:",   "Sys. Dec.:",   "Dia. Inc.:",   "Dia. Dec.:"};
     auto group = [&](const char* key, const char* fallback, std::initializer_list<int> fields) {
         auto* box = new QGroupBox(Text(key, fallback), this);
         auto* grid = new QGridLayout(box);
@@ -131,8 +131,8 @@ CPropTabAlarm::CPropTabAlarm(CMervaneDoc& document, QWidget* parent)
         grid->setRowStretch(row, 1);
         layout->addWidget(box, 0, Qt::AlignTop);
     };
-    group("group_rate", " Alarm FC", {0, 1});
-    group("group_pressure", "Alarm PA", {2, 3, 4, 5, 6, 7});
+    group("group_rate", "Heart Rate Alarm", {0, 1});
+    group("group_pressure", "Blood Pressure Alarm", {2, 3, 4, 5, 6, 7});
     layout->addStretch();
 }
 

@@ -436,7 +436,11 @@ CPropTabRecovery::CPropTabRecovery(CMervaneDoc& document, SettingsSheetHost* hos
         QLineEdit* edit = MakeEdit(id, 6, 56);
         edit->setAlignment(Qt::AlignRight);
         edit->setText(FromStd(m_Page->Text(id)));
-        auto* label = new QLabel(QStringLiteral("%1º").arg(i + 1), durations);
+        // The lengths' order: "1st" to "5th", "1º" to "5º".
+        static constexpr const char* kOrder[5][2] = {{"label_order_1", "1st"}, {"label_order_2", "2nd"},
+                                                     {"label_order_3", "3rd"}, {"label_order_4", "4th"},
+                                                     {"label_order_5", "5th"}};
+        auto* label = new QLabel(Text(kOrder[i][0], kOrder[i][1]), durations);
         label->setBuddy(edit);
         row->addWidget(label);
         row->addWidget(edit);

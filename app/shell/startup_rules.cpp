@@ -2,6 +2,8 @@
 
 #include "zave/core/helpers.h"
 
+#include <QLocale>
+
 namespace zave::shell {
 
 std::uint64_t DiskSpaceNeed(DWORD durationHours) { return std::uint64_t(durationHours) * kDiskBytesPerHour; }
@@ -13,6 +15,28 @@ std::string ResourceLibraryFailureMessage(const std::string& attemptedPath)
     return "The Resource Library could not be opened. The Application will shut down.\n\n"
            "Description: Impossible to open file '" +
            attemptedPath + "'";
+}
+
+std::string QtTranslationLocale(const std::string& libraryLanguage)
+{
+    if (libraryLanguage == "ZAVE-Esp")
+        return "es";
+    if (libraryLanguage == "ZAVE-Por")
+        return "pt_BR";
+    return {};
+}
+
+std::unique_ptr<QTranslator> LoadQtTranslation(const std::string& libraryLanguage, const QString& folder)
+{
+    const std::string locale = QtTranslationLocale(libraryLanguage);
+    if (locale.empty())
+        return nullptr;
+    auto translator = std::make_unique<QTranslator>();
+    // "qtbase_pt_BR.qm", else "qtbase_pt.qm": the language without its country.
+    if (!translator->load(QLocale(QString::fromStdString(locale)), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          folder))
+        return nullptr;
+    return translator;
 }
 
 std::string ResourceLibraryShownPath(const std::string& libraryName, const std::filesystem::path& attemptedPath,

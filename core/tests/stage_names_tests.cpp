@@ -44,6 +44,7 @@ TEST_F(StageNames, RecordedNamesAreShownInTheChosenLanguage)
         {"Prueba completada", "Test completed", "Prueba completada", "Teste concluído"},
         {"Teste concluído", "Test completed", "Prueba completada", "Teste concluído"},
         {"Rampa 12", "Ramp 12", "Rampa 12", "Rampa 12"},
+        {"Stage 3", "Stage 3", "Etapa 3", "Estágio 3"},
         // Not keys: a user's stage, a ramp stage without its number, another case.
         {"Etapa 1", "Etapa 1", "Etapa 1", "Etapa 1"},
         {"Rampa x", "Rampa x", "Rampa x", "Rampa x"},

@@ -96,7 +96,7 @@ TEST(LaudoLibrary, EditorRunsInTheReportFolderAndStaysLoaded)
     EXPECT_EQ(CLaudoLibrary::Open(host, QStringLiteral("libMissing.so"), folder, work), CLaudoLibrary::Result::NotLoaded);
     EXPECT_EQ(CLaudoLibrary::Open(host, QStringLiteral(".."), folder, work), CLaudoLibrary::Result::NotLoaded);
     EXPECT_EQ(host.messages,
-              (QStringList{QStringLiteral("The Stress Laudo Library could not be opened.\n\nDescription: Impossible to "
+              (QStringList{QStringLiteral("The report editor library could not be opened.\n\nDescription: Impossible to "
                                           "open file '%1'")
                                .arg(QString::fromStdString((folder / "libMissing.so").string())),
                            CLaudoLibrary::NotLoadedText(QStringLiteral(".."))}));

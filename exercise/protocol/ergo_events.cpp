@@ -1,6 +1,7 @@
 #include "zave/exercise/ergo_events.h"
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ void CStageChange::Draw(CDC* dc)
 
     const COLORREF previousColor = SelectEventTextColor(dc);
     dc->SetBkMode(TRANSPARENT);
-    dc->TextOut(x + 150, kTextY, m_Name);
+    // The stored name is a key; the strip shows it in the chosen language.
+    dc->TextOut(x + 150, kTextY, zave::stage_names::StageDisplayName(m_Name));
     dc->SetTextColor(previousColor);
 }
 

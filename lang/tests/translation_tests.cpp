@@ -5,6 +5,7 @@
 #include "zave/paths.h"
 #include "zave/printf_template.h"
 #include "zave/resources.h"
+#include "zave/testing/foreign_words.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,61 @@ TEST(Translations, FindingsFileKeysAreTheSameInEveryLanguage)
     }
 }
 
+// Every text a library holds is of its own language: no word of it belongs only to another
+// language's library (English holds no Spanish or Portuguese word, Spanish and Portuguese no
+// English one), besides the words the languages write alike.
+TEST(Translations, NoLibraryHoldsAWordOfAnotherLanguage)
+{
+    const zave::testing::ForeignWords words = zave::testing::ForeignWords::FromLanguageLibraries();
+    for (const char* name : {"ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"}) {
+        const RawTables raw = ReadRaw(name);
+        const auto loaded = res::LoadLanguageLibrary(name);
+        ASSERT_NE(loaded.library, nullptr) << loaded.error;
+        const auto language = zave::testing::ForeignWords::OfLibrary(name);
+        auto check = [&](const std::optional<std::string>& text, const std::string& where) {
+            const QString shown = QString::fromStdString(text.value_or(""));
+            if (const QStringList foreign = words.In(shown, language); !foreign.isEmpty())
+                ADD_FAILURE() << name << " " << where << ": \"" << text.value_or("") << "\" has "
+                              << foreign.join(QStringLiteral(", ")).toStdString();
+        };
+        for (const auto& [id, text] : raw.strings)
+            if (id < 2535 || id > 2575)  // the findings-file keys, alike in every language
+                check(text, "string " + std::to_string(id));
+        for (const auto& [templateId, control] : loaded.library->DialogKeys())
+            check(loaded.library->DialogText(templateId, control),
+                  "dialog " + std::to_string(templateId) + " " + control);
+        for (const auto& [menuId, commandId] : loaded.library->MenuKeys())
+            check(loaded.library->MenuText(menuId, commandId),
+                  "menu " + std::to_string(menuId) + " " + std::to_string(commandId));
+    }
+}
+
+// A menu or control text marks one letter as its key: a second '&' would show as itself.
+TEST(Translations, EveryTextMarksAtMostOneKey)
+{
+    for (const char* name : {"ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"}) {
+        const auto loaded = res::LoadLanguageLibrary(name);
+        ASSERT_NE(loaded.library, nullptr) << loaded.error;
+        auto check = [&](const std::optional<std::string>& text, const std::string& where) {
+            const std::string shown = text.value_or("");
+            int marks = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                if (shown[i] != '&')
+                    continue;
+                if (i + 1 < shown.size() && shown[i + 1] == '&')
+                    ++i;  // "&&" shows one '&'
+                else
+                    ++marks;
+            }
+            EXPECT_LE(marks, 1) << name << " " << where << ": \"" << shown << "\"";
+        };
+        for (const auto& [templateId, control] : loaded.library->DialogKeys())
+            check(loaded.library->DialogText(templateId, control), "dialog " + std::to_string(templateId) + " " + control);
+        for (const auto& [menuId, commandId] : loaded.library->MenuKeys())
+            check(loaded.library->MenuText(menuId, commandId),
+                  "menu " + std::to_string(menuId) + " " + std::to_string(commandId));
+    }
+}
+
 }  // namespace
+

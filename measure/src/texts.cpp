@@ -41,7 +41,7 @@ const PeltrixTexts kTexts[kLanguageCount] = {
         "FC", "x 2", "x 1/2", "lpm", "Amplitud", "Tiempo",
         {"Aceptar cambios y salir", "Cancelar cambios y salir", "Ir a pantalla de mediciones",
          "Ir a pantalla de comparación", "Ir a pantalla de medición manual",
-         "Ir a pantalla de tabla de mediciones", "", "Zoom out", "Zoom in"},
+         "Ir a pantalla de tabla de mediciones", "", "Alejar", "Acercar"},
     },
     {
         LeadNames("D1", "D2", "D3"),
@@ -53,7 +53,7 @@ const PeltrixTexts kTexts[kLanguageCount] = {
         "FC", "x 2", "x 1/2", "bpm", "Amplitude", "Tempo",
         {"Aceitar mudanças e sair", "Cancelar mudanças e sair", "Ir a tela de medições",
          "Ir a tela de comparações", "Ir a tela de medições manuais",
-         "Ir a tela de tabela de medições", "", "Zoom out", "Zoom in"},
+         "Ir a tela de tabela de medições", "", "Diminuir zoom", "Aumentar zoom"},
     },
 };
 

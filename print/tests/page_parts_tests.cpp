@@ -469,10 +469,10 @@ TEST_F(Pages, MeasurementBoxesPrintTheSelectedBeatAndDashesForWhatIsMissing)
     };
     auto texts = draw();
     const std::vector<std::string> expected{
-        "FC(lpm) : 75",       "P(mv) :   0.15",    "Q(mv) :   -0.10",   "R(mv) :  1.20",       "S(mv) :  -0.30",
-        "T(mv) :  0.30",      "QRS(mv) :     1.50", "ST(mv) :      0.05", "Pend ST(mv) : 2.00", "Pd(ms) :   80.00",
+        "HR(bpm) : 75",       "P(mv) :   0.15",    "Q(mv) :   -0.10",   "R(mv) :  1.20",       "S(mv) :  -0.30",
+        "T(mv) :  0.30",      "QRS(mv) :     1.50", "ST(mv) :      0.05", "ST slope(mv) : 2.00", "Pd(ms) :   80.00",
         "QRSd(ms) : 80.00",   "Td(ms) :   160.00", "RR(ms) :  800",     "QT(ms) :  400.00",   "QTc(ms) : 447.21",
-        "seg PR(ms) :  80.00", "int PR(ms) :  160.00", "------",       "P axis: 45.00",      "QRS axis: 45.00",
+        "PRseg(ms) :  80.00", "PRint(ms) :  160.00", "------",       "P axis: 45.00",      "QRS axis: 45.00",
         "T axis: 45.00"};
     std::vector<std::string> printed;
     for (const PageText& t : texts)
@@ -488,7 +488,7 @@ TEST_F(Pages, MeasurementBoxesPrintTheSelectedBeatAndDashesForWhatIsMissing)
     for (int lead : {0, 1})
         study.beats[0].ClearPoint(lead, bp::kPPeak);
     texts = draw();
-    for (const char* text : {"P(mv) : - - -", "Pd(ms) : - - -", "seg PR(ms) : - - -", "int PR(ms) : - - -",
+    for (const char* text : {"P(mv) : - - -", "Pd(ms) : - - -", "PRseg(ms) : - - -", "PRint(ms) : - - -",
                              "P axis: : - - -", "QRS axis: 45.00"})
         EXPECT_NE(FindText(texts, text), nullptr) << text;
 

@@ -55,12 +55,14 @@ QColor FormLightColour()
     return QColor(235, 235, 210);
 }
 
-void PaintPressureChart(QPainter& p, const QRectF& area, const std::vector<PressureBar>& bars)
+void PaintPressureChart(QPainter& p, const QRectF& area, const std::vector<PressureBar>& bars,
+                        const PressureLegend& names)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     const QFontMetricsF fm(p.font());
-    const qreal legendWidth = fm.horizontalAdvance(QStringLiteral("Diast.")) + 40;
+    const qreal legendWidth =
+        std::max(fm.horizontalAdvance(names.systolic), fm.horizontalAdvance(names.diastolic)) + 40;
     const QRectF wall = PaintPanel(p, area, fm.horizontalAdvance(QStringLiteral("0000")) + 12, legendWidth + 12,
                                    fm.height() + 8, fm.height() + 10);
 
@@ -121,7 +123,7 @@ void PaintPressureChart(QPainter& p, const QRectF& area, const std::vector<Press
     p.fillRect(legend, Qt::white);
     p.setPen(Qt::black);
     p.drawRect(legend);
-    const QString titles[2] = {QStringLiteral("Sist."), QStringLiteral("Diast.")};
+    const QString titles[2] = {names.systolic, names.diastolic};
     const QColor colours[2] = {kSystolic, kDiastolic};
     for (int s = 0; s < 2; ++s) {
         const qreal yy = legend.top() + 6 + s * fm.height();
@@ -206,7 +208,13 @@ void PressureChart::SetBars(std::vector<PressureBar> bars)
 void PressureChart::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    PaintPressureChart(p, rect(), bars_);
+    PaintPressureChart(p, rect(), bars_, legend_);
+}
+
+void PressureChart::SetLegend(PressureLegend legend)
+{
+    legend_ = std::move(legend);
+    update();
 }
 
 HeartRateChart::HeartRateChart(QWidget* parent) : QWidget(parent)

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QString>
 #include <QWidget>
 
 #include <vector>
@@ -20,22 +21,32 @@ struct PressureBar {
     int diastolic;
 };
 
-void PaintPressureChart(QPainter& painter, const QRectF& area, const std::vector<PressureBar>& bars);
+// The legend names the two series (systolic, diastolic) in the editor's language.
+struct PressureLegend {
+    QString systolic = QStringLiteral("Sys.");
+    QString diastolic = QStringLiteral("Dia.");
+};
+
+void PaintPressureChart(QPainter& painter, const QRectF& area, const std::vector<PressureBar>& bars,
+                        const PressureLegend& legend = {});
 void PaintHeartRateChart(QPainter& painter, const QRectF& area, const std::vector<QPointF>& points);
 
-// The blood-pressure chart `chPressao`: series "Sist." (red) and "Diast." (blue), values on
+// The blood-pressure chart `chPressao`: series systolic (red) and diastolic (blue), values on
 // the bars, a legend.
 class PressureChart : public QWidget {
 public:
     explicit PressureChart(QWidget* parent = nullptr);
     void SetBars(std::vector<PressureBar> bars);
     const std::vector<PressureBar>& Bars() const { return bars_; }
+    void SetLegend(PressureLegend legend);
+    const PressureLegend& Legend() const { return legend_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<PressureBar> bars_;
+    PressureLegend legend_;
 };
 
 // The heart-rate chart `chFrequencia`: one black line "F.C.", 0 to 250 bpm, minutes below.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -91,6 +92,12 @@ void TFrmStress::FormShow()
 {
     report_.FormShow();
     pages_->setCurrentIndex(report_.PageIndex());
+    // The lists and the delete buttons' hint in the language the exchange file chose.
+    for (int g = 0; g < kPhraseGroupCount; ++g) {
+        RefreshPhraseList(g, false);
+        if (auto* remove = findChild<QToolButton*>(QString::fromLatin1(PhraseGroups()[g].deleteButton)))
+            remove->setToolTip(report_.Translator().GetTranslate(119));
+    }
     Refresh();
 }
 
@@ -225,7 +232,7 @@ void TFrmStress::RefreshPhraseList(int group, bool keepText)
         return;
     const QString text = combo->currentText();
     combo->clear();
-    combo->addItems(report_.Phrases(group).Entries());
+    combo->addItems(report_.Phrases(group).Shown());
     combo->setCurrentIndex(-1);
     if (keepText)
         combo->setEditText(text);
@@ -292,6 +299,8 @@ void TFrmStress::Refresh()
     for (const auto& reading : report_.PressureReadings())
         bars.push_back({reading.systolic, reading.diastolic});
     pressureChart_->SetBars(std::move(bars));
+    const auto [systolic, diastolic] = report_.PressureLegend();
+    pressureChart_->SetLegend({systolic, diastolic});
     heartRateChart_->SetPoints(report_.HeartRateTrend());
     if (report_.LookConfigured())
         ApplyLook();

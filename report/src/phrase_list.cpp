@@ -1,5 +1,7 @@
 #include "zave/lodamir/phrase_list.h"
 
+#include "zave/lodamir/translate.h"
+
 #include <zave/codepage.h>
 #include <zave/paths.h>
 
@@ -75,6 +77,72 @@ QStringList InitialPhrases(int group)
     }
 }
 
+std::span<const StockPhrase> StockPhrases()
+{
+    // clang-format off
+    static constexpr StockPhrase kPhrases[] = {
+        {"T.E. NÃO REVELANDO ALTERAÇÕES COMPATÍVEIS COM ISQUEMIA MIOCÁRDICA",
+         "EXERCISE TEST SHOWING NO CHANGES CONSISTENT WITH MYOCARDIAL ISCHEMIA",
+         "P.E. SIN ALTERACIONES COMPATIBLES CON ISQUEMIA MIOCÁRDICA",
+         "T.E. NÃO REVELANDO ALTERAÇÕES COMPATÍVEIS COM ISQUEMIA MIOCÁRDICA"},
+        {"T.E. REVEÇLANDO ALTERAÇÕES COMPATÍVEIS COM ISQUEMIA MIOCÁRDIA (POSITIVO)",
+         "EXERCISE TEST SHOWING CHANGES CONSISTENT WITH MYOCARDIAL ISCHEMIA (POSITIVE)",
+         "P.E. CON ALTERACIONES COMPATIBLES CON ISQUEMIA MIOCÁRDICA (POSITIVA)",
+         "T.E. REVELANDO ALTERAÇÕES COMPATÍVEIS COM ISQUEMIA MIOCÁRDICA (POSITIVO)"},
+        {"T.E. SUGESTIVO DE ISQUEMIA MIOCÁRDICA",
+         "EXERCISE TEST SUGGESTIVE OF MYOCARDIAL ISCHEMIA",
+         "P.E. SUGESTIVA DE ISQUEMIA MIOCÁRDICA",
+         "T.E. SUGESTIVO DE ISQUEMIA MIOCÁRDICA"},
+        {"T.E. ANORMAL POR ARRITMIA",
+         "EXERCISE TEST ABNORMAL BECAUSE OF ARRHYTHMIA",
+         "P.E. ANORMAL POR ARRITMIA",
+         "T.E. ANORMAL POR ARRITMIA"},
+        {"T.E. ANORMAL POR RESPOSTA CLÍNICA",
+         "EXERCISE TEST ABNORMAL BECAUSE OF CLINICAL RESPONSE",
+         "P.E. ANORMAL POR RESPUESTA CLÍNICA",
+         "T.E. ANORMAL POR RESPOSTA CLÍNICA"},
+        {"T.E. ANORMAL POR HIPERTENSÃO ARTERIAL VASO-REATIVA",
+         "EXERCISE TEST ABNORMAL BECAUSE OF VASOREACTIVE ARTERIAL HYPERTENSION",
+         "P.E. ANORMAL POR HIPERTENSIÓN ARTERIAL VASORREACTIVA",
+         "T.E. ANORMAL POR HIPERTENSÃO ARTERIAL VASO-REATIVA"},
+        {"T.E. ANORMAL POR DISTÚRBIO DE CONDUÇÃO",
+         "EXERCISE TEST ABNORMAL BECAUSE OF CONDUCTION DISTURBANCE",
+         "P.E. ANORMAL POR TRASTORNO DE LA CONDUCCIÓN",
+         "T.E. ANORMAL POR DISTÚRBIO DE CONDUÇÃO"},
+        {"T.E. ANORMAL POR ALTERAÇÃO DE COMPREMETIMENTO DO INOTROPISMO VENTRICULAR",
+         "EXERCISE TEST ABNORMAL BECAUSE OF IMPAIRED VENTRICULAR INOTROPISM",
+         "P.E. ANORMAL POR COMPROMISO DEL INOTROPISMO VENTRICULAR",
+         "T.E. ANORMAL POR ALTERAÇÃO DE COMPROMETIMENTO DO INOTROPISMO VENTRICULAR"},
+        {"T.E. INCONCLUSIVO",
+         "EXERCISE TEST INCONCLUSIVE",
+         "P.E. NO CONCLUYENTE",
+         "T.E. INCONCLUSIVO"},
+        {"T.E. INEFICAZ ",
+         "EXERCISE TEST INEFFECTIVE",
+         "P.E. INEFICAZ",
+         "T.E. INEFICAZ"},
+    };
+    // clang-format on
+    return kPhrases;
+}
+
+QString ShownPhrase(const QString& entry, int language)
+{
+    for (const StockPhrase& phrase : StockPhrases()) {
+        if (entry != QString::fromUtf8(phrase.stored))
+            continue;
+        switch (language) {
+        case TTranslate::kSpanish:
+            return QString::fromUtf8(phrase.spanish);
+        case TTranslate::kPortuguese:
+            return QString::fromUtf8(phrase.portuguese);
+        default:
+            return QString::fromUtf8(phrase.english);
+        }
+    }
+    return entry;
+}
+
 PhraseList::PhraseList(std::filesystem::path file, bool sorted, QStringList initial)
     : file_(std::move(file)), sorted_(sorted), entries_(std::move(initial))
 {
@@ -133,9 +201,17 @@ bool PhraseList::Save(QString* error) const
     return true;
 }
 
+QStringList PhraseList::Shown() const
+{
+    QStringList shown;
+    for (const QString& entry : entries_)
+        shown << ShownPhrase(entry, language_);
+    return shown;
+}
+
 bool PhraseList::ChequeoFrase(const QString& text) const
 {
-    return !text.isEmpty() && !entries_.contains(text, Qt::CaseSensitive);
+    return !text.isEmpty() && !entries_.contains(text, Qt::CaseSensitive) && !Shown().contains(text, Qt::CaseSensitive);
 }
 
 int PhraseList::Add(const QString& text)

@@ -233,6 +233,8 @@ void StressReport::OpeningSteps()
         throw ReportError(
             QStringLiteral("The exchange file %1 is damaged: it has no [Laudo] section.").arg(FileName(paths_.exchange)));
     translator_ = TTranslate::FromExchange(*exchange_);
+    for (const auto& list : phrases_)
+        list->SetLanguage(translator_.Language());
     const QString load = ExchangeText("load");
 
     // 4. First page (PageIndex) and the exam table, opened with the database.

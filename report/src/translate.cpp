@@ -91,6 +91,11 @@ constexpr Row kTable[] = {
     {114, "Report Generator", "Editor de Reporte", "Laudo"},
     {115, "Seated", "Sentado", "Sentado"},
     {116, "To qualify impression", "Habilitar Impresión", "Para qualificar a impressão"},
+    // The blood-pressure chart's legend.
+    {117, "Sys.", "Sist.", "Sist."},
+    {118, "Dia.", "Diast.", "Diast."},
+    // The phrase lists' delete buttons.
+    {119, "Delete option", "Borrar opción", "Apagar Opção"},
 };
 
 constexpr CaptionControl kCaptions[] = {

@@ -5,6 +5,8 @@
 
 #include "fixtures.h"
 
+#include "zave/testing/foreign_words.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -423,4 +425,54 @@ TEST(StressReport, ADatabaseThatCannotOpenStopsTheOpening)
     EXPECT_FALSE(o.report->WillSaveFindings());
     EXPECT_EQ(o.Text("lb_PatIDErgo"), QStringLiteral("ID"));
     o.Close();
+}
+
+// The phrase lists of a first run and the chart legend speak the editor's language: no word of
+// another of the program's languages in English, Spanish or Portuguese. The stock conclusions
+// stay in the file as they were written and a typed copy of one shown is refused as a repeat.
+TEST(StressReport, PhraseListsAndLegendShowOnlyTheEditorsLanguage)
+{
+    using zave::testing::ForeignWords;
+    using zave::testing::Language;
+    ForeignWords words = ForeignWords::FromLanguageLibraries();
+    for (int language : {TTranslate::kEnglish, TTranslate::kSpanish, TTranslate::kPortuguese}) {
+        const auto lang = static_cast<Language>(language);
+        for (int text = 1; text <= 118; ++text)
+            words.AddText(lang, TTranslate::Text(text, language));
+        for (const StockPhrase& phrase : StockPhrases())
+            words.AddText(lang, QString::fromUtf8(language == TTranslate::kEnglish   ? phrase.english
+                                                  : language == TTranslate::kSpanish ? phrase.spanish
+                                                                                     : phrase.portuguese));
+    }
+    const std::string firstRunList = ReadBytes(std::filesystem::path(ZAVE_FIRST_RUN_LAUDO) / "conclusao.box");
+    ASSERT_FALSE(firstRunList.empty());
+    for (int language : {TTranslate::kEnglish, TTranslate::kSpanish, TTranslate::kPortuguese}) {
+        SCOPED_TRACE(language);
+        Opened o(ExchangeFile("si", language));
+        WriteBytes(o.folder.paths.reportFolder / "conclusao.box", firstRunList);
+        ASSERT_TRUE(o.Open());
+        StressReport& r = *o.report;
+        QStringList shown;
+        auto take = [&] {
+            for (int g = 0; g < kPhraseGroupCount; ++g)
+                shown << r.Phrases(g).Shown();
+        };
+        take();  // before the first drop-down
+        r.DropDown(12);
+        ASSERT_EQ(r.Phrases(12).Entries().size(), 10);
+        take();
+        shown << r.PressureLegend().first << r.PressureLegend().second;
+        for (const QString& text : shown)
+            EXPECT_TRUE(words.In(text, static_cast<Language>(language)).isEmpty())
+                << text.toStdString() << ": " << words.In(text, static_cast<Language>(language)).join(u' ').toStdString();
+
+        const QString second = r.Phrases(12).Shown().at(1);
+        EXPECT_FALSE(second.contains(QStringLiteral("REVEÇLANDO")));
+        EXPECT_FALSE(r.Include(12, second)) << "a stock phrase as shown is a repeat";
+        EXPECT_TRUE(r.Pick(12, second));
+        EXPECT_EQ(r.Memo(12), QStringList{second});
+        EXPECT_TRUE(r.Include(12, QStringLiteral("T.E. NORMAL")));
+        EXPECT_EQ(ReadBytes(o.folder.paths.reportFolder / "conclusao.box"), firstRunList + "T.E. NORMAL\r\n");
+        r.FinishClose();
+    }
 }

@@ -29,7 +29,7 @@ TEST(Translate, TextsByLanguage)
         {0, 25, "Resting"},
         {0, 26, "Standing"},
         {0, 7, ""},
-        {0, 117, ""},
+        {0, 120, ""},
         {7, 12, "Reason for Test"},
         {-1, 12, "Reason for Test"},
     };

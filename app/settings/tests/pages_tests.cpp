@@ -181,6 +181,25 @@ TEST_F(Pages, UntouchedPagesWriteNothing)
     EXPECT_EQ(SettingsSnapshot(), before);
 }
 
+// The first-run descriptions are stage keys: the fields show them in the chosen language, an
+// untouched field keeps the key, a typed one stores what was typed.
+TEST_F(Pages, StageKeysShowTheirNamesAndStayStored)
+{
+    CMervaneDoc& doc = Document();
+    PreEffortPage preEffort(doc);
+    EXPECT_EQ(preEffort.Text(StagePage::kBicycleDescription), "Pre-effort");
+    EXPECT_EQ(preEffort.Text(StagePage::kTreadmillDescription), "Pre-effort");
+    RecoveryPage recovery(doc);
+    EXPECT_EQ(recovery.Text(StagePage::kTreadmillDescription), "Recovery");
+    preEffort.Save(doc);
+    recovery.SetText(StagePage::kBicycleDescription, "Cool-down");
+    recovery.Save(doc);
+    EXPECT_EQ(ReadSettingText(doc, "PreEffortBicycleDescription").text, "Pre-Esfuerzo");
+    EXPECT_EQ(ReadSettingText(doc, "PreEffortTreadmillDescription").text, "Pre-Esfuerzo");
+    EXPECT_EQ(ReadSettingText(doc, "RecoveryTreadmillDescription").text, "Recuperacion");
+    EXPECT_EQ(ReadSettingText(doc, "RecoveryBicycleDescription").text, "Cool-down");
+}
+
 TEST_F(Pages, FilterPrefixesAndDevicesFollowTheirRules)
 {
     CMervaneDoc& doc = Document();

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QListWidget>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -215,6 +217,20 @@ std::vector<ShownText> CollectTexts(QWidget* root)
         if (auto* widget = qobject_cast<QWidget*>(object))
             add(widget->toolTip(), widget);
     }
+    return texts;
+}
+
+std::vector<ShownText> CollectListTexts(QWidget* root)
+{
+    std::vector<ShownText> texts;
+    for (QComboBox* combo : root->findChildren<QComboBox*>())
+        for (int i = 0; i < combo->count(); ++i)
+            if (!combo->itemText(i).trimmed().isEmpty())
+                texts.push_back({combo->itemText(i), QStringLiteral("QComboBox ") + combo->objectName()});
+    for (QListWidget* list : root->findChildren<QListWidget*>())
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->text().trimmed().isEmpty())
+                texts.push_back({list->item(i)->text(), QStringLiteral("QListWidget ") + list->objectName()});
     return texts;
 }
 

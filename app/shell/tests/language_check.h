@@ -28,6 +28,8 @@ public:
     enum class Copies { Kept, Refused };
     void RefuseTextsOf(const zave::resources::LanguageLibrary& other, const QStringList& shared, Copies copies);
     bool Accepts(const QString& text) const;
+    // Whether the text is a name read from data, whatever its language.
+    bool IsData(const QString& text) const { return data_.count(Normalize(text)) != 0; }
 
     // What a user sees of the text: the accelerator marks gone, the part before a tab (the
     // keys of a menu item), blanks collapsed, closing dots gone (as an action's tool tip drops them).
@@ -52,5 +54,7 @@ struct ShownText {
     QString where;
 };
 std::vector<ShownText> CollectTexts(QWidget* root);
+// The entries of its lists and drop-down lists.
+std::vector<ShownText> CollectListTexts(QWidget* root);
 
 }  // namespace shell_test

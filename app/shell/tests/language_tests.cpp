@@ -5,6 +5,8 @@
 #include "language_check.h"
 #include "fast_signal_fixture.h"
 
+#include "zave/testing/foreign_words.h"
+
 #include "zave/document/comment_dlg.h"
 #include "zave/document/confirm_mark_dlg.h"
 #include "zave/document/item_dialogs.h"
@@ -58,9 +60,9 @@ const QStringList kShared = {
     "AVR", "AVL", "AVF", "QRS", "QRSd", "Pd", "Td", "PRseg", "PRint", "QT", "ECG",
     // Units, and oxygen uptake with its units.
     "METs", "MET", "Kgm/min", "ml/min*Kg", "km/h", "V'O2\n(METs)", "V'O2\n(ml/min*Kg)",
-    // Names: the program, the operating systems of the first-run question, the review mode,
-    // the window functions of the late-potential set-up, the late-potential dialog's caption.
-    "ZAVE", "XP", "VISTA", "Full Disclosure", "Blackman", "Hamming", "Hanning", "LPA",
+    // Names: the program, the operating systems of the first-run question, the window
+    // functions of the late-potential set-up, the late-potential dialog's caption.
+    "ZAVE", "XP", "VISTA", "Blackman", "Hamming", "Hanning", "LPA",
     // The identifier column of the patient and attendant searches.
     "ID",
     // The late-potential recording's commands, named alike in every language.
@@ -132,9 +134,27 @@ class Language : public FastSignalFixture, public ::testing::WithParamInterface<
 protected:
     void Inspect(QWidget* window, const QString& name)
     {
-        for (const ShownText& shown : CollectTexts(window))
+        for (const ShownText& shown : CollectTexts(window)) {
             if (!check->Accepts(shown.text))
                 faults.insert(name + QStringLiteral(": ") + shown.where + QStringLiteral(": \"") + shown.text + u'"');
+            CheckWords(shown.text, name + QStringLiteral(": ") + shown.where);
+        }
+        // The entries of its lists (the report editor's phrases among them) hold data too: only
+        // their words are checked.
+        for (const ShownText& shown : CollectListTexts(window))
+            CheckWords(shown.text, name + QStringLiteral(": ") + shown.where);
+    }
+
+    // A text holds no word of another of the program's languages.
+    void CheckWords(const QString& text, const QString& where)
+    {
+        if (check->IsData(text) || userText.count(Normalized(text)))
+            return;
+        QStringList foreign = words.In(text, language);
+        foreign.removeIf([this](const QString& word) { return userWords.count(word.toLower()) != 0; });
+        if (!foreign.isEmpty())
+            faults.insert(where + QStringLiteral(": \"") + text + QStringLiteral("\" has ") +
+                          foreign.join(QStringLiteral(", ")));
     }
 
     static QString Normalized(const QString& text) { return LanguageCheck::Normalize(text); }
@@ -218,6 +238,7 @@ protected:
             const QString text = QString::fromStdString(app->messages[i]);
             if (!check->Accepts(text))
                 faults.insert(QStringLiteral("message after ") + name + QStringLiteral(": \"") + text + u'"');
+            CheckWords(text, QStringLiteral("message after ") + name);
         }
         // A window closed may let a print that waited for it open the next one: those are seen
         // and closed too.
@@ -262,6 +283,10 @@ protected:
     }
 
     std::unique_ptr<LanguageCheck> check;
+    zave::testing::ForeignWords words;
+    zave::testing::Language language = zave::testing::Language::English;
+    std::set<QString> userText;   // texts the user writes, whose words are not checked
+    std::set<QString> userWords;  // words of the protocols' names, descriptions and kinds
     std::set<QString> faults;
     QPointer<QWidget> lastDialog;
     std::set<std::pair<QString, int>> openedInner;
@@ -274,6 +299,8 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
     const auto chosen = zave::resources::LoadLanguageLibrary(name);
     ASSERT_NE(chosen.library, nullptr) << chosen.error;
     check = std::make_unique<LanguageCheck>(*chosen.library);
+    words = zave::testing::ForeignWords::FromLanguageLibraries();
+    language = zave::testing::ForeignWords::OfLibrary(name);
     // The program was first written in Spanish and Portuguese: English shows none of their
     // texts, and they show no English text but the names all libraries keep alike.
     const bool english = name == "ZAVE-Eng";
@@ -312,6 +339,18 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
     for (QComboBox* combo : frame->findChildren<QComboBox*>())
         for (int i = 0; i < combo->count(); ++i)
             check->AllowData(combo->itemText(i));
+    // The protocols' descriptions, and the stage names the protocol editor edits as they are
+    // stored: text the user writes, shipped in English. Their words may be of any language.
+    for (const auto& protocol : frame->GetErgoProtocols()) {
+        // A protocol's name, description and kind are kept as written (the kinds "Bicycle" and
+        // "Treadmill" are keys the protocol dialogs still show as stored): their words are data.
+        for (const std::string& text : {protocol->GetName(), protocol->GetDescription(), protocol->GetType()})
+            for (const QString& word : zave::testing::ForeignWords::Words(QString::fromStdString(text)))
+                userWords.insert(word.toLower());
+        for (int i = 0; i < protocol->GetStageCount(); ++i)
+            if (const CErgoProtocolStage* stage = protocol->GetStage(i))
+                userText.insert(Normalized(QString::fromStdString(stage->GetDescription())));
+    }
     Inspect(frame, QStringLiteral("main window"));
 
     for (UINT command : {ids::ID_VIEW_TOOLBARS, UINT(ID_APP_ABOUT), 33921u, 33995u, 1186u, CCapturesFrameWnd::kAddCommand})

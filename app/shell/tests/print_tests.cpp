@@ -23,6 +23,7 @@
 #include "zave/shell/settings_dialog.h"
 #include "zave/shell/status_splash.h"
 #include "zave/sound.h"
+#include "zave/testing/foreign_words.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,6 +43,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <utility>
 
 using namespace shell_test;
@@ -165,11 +167,11 @@ protected:
         frame->OnCmdMsg(command, CommandPhase::Update, &ui);
         return zave::docview::QueryCommandState(*frame, command).IsEnabled();
     }
-    // The file the status bar says the pages went to.
+    // The file the status bar says the pages went to, in the chosen language.
     QString PrintedFile() const
     {
         const QString message = frame->GetStatusBar()->currentMessage();
-        const QString prefix = QStringLiteral("The pages were written to ");
+        const QString prefix = QString::fromStdString(FormatResourceString(4471, "")).trimmed() + u' ';
         return message.startsWith(prefix) ? message.mid(prefix.size()) : QString();
     }
     // A test of more than a minute with two stages after the basal one, stopped, and the
@@ -691,3 +693,58 @@ TEST_F(Printing, ThePrintPositionBarMovesThePreviewedPosition)
     EXPECT_TRUE(listed.contains(QStringLiteral("Print Position"))) << listed.join(u',').toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("Print Setup"))) << listed.join(u',').toStdString();
 }
+
+namespace {
+
+class PrintedLanguage : public Printing, public ::testing::WithParamInterface<const char*> {};
+
+}  // namespace
+
+// A finished test's whole job (report, results and stage pages with their measurement boxes)
+// printed in each language holds no word of another of the program's languages.
+TEST_P(PrintedLanguage, AFinishedTestsPagesShowOnlyTheChosenLanguage)
+{
+    const std::string library = GetParam();
+    Start(library.c_str());
+    ChoosePatient();
+    document->SetNormalPrintFormat(CPrintFormat(3, 4, 1, 25, 1, 0, 0xE00, 100, 0, 1, 0, 0));
+    TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
+    config.AmplitudeR = config.AmplitudeT = 1;
+    CPrintMenuControl control;
+    control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
+    control.WriteConfig(config);
+    RunATestWithFindings();
+    ASSERT_FALSE(HasFatalFailure());
+    // The physician's own words are data of any language: the report holds none here.
+    zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(document->GetReportId()), "[Laudo]\r\nSave=Yes\r\n");
+
+    // The full preview plans the job that File Print prints.
+    ASSERT_TRUE(frame->SendCommand(kFullPreview));
+    ASSERT_NE(Preview(), nullptr);
+    Preview()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(frame->SendCommand(kFilePrint));
+    const QString pdf = PrintedFile();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << frame->GetStatusBar()->currentMessage().toStdString();
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.contains(QStringLiteral("Souza"))) << "pdftotext (poppler-utils) read the pages";
+    const zave::testing::ForeignWords words = zave::testing::ForeignWords::FromLanguageLibraries();
+    const auto language = zave::testing::ForeignWords::OfLibrary(library);
+    // The protocols' names are the user's words ("Bicycle 25 W"), printed as written.
+    std::set<QString> names;
+    for (const auto& protocol : frame->GetErgoProtocols())
+        for (const QString& word : zave::testing::ForeignWords::Words(QString::fromStdString(protocol->GetName())))
+            names.insert(word.toLower());
+    QStringList faults;
+    for (const QString& line : text.split(u'\n')) {
+        QStringList foreign = words.In(line, language);
+        foreign.removeIf([&](const QString& word) { return names.count(word.toLower()) != 0; });
+        if (!foreign.isEmpty())
+            faults << foreign.join(QStringLiteral(", ")) + QStringLiteral(" in \"") + line.simplified() + u'"';
+    }
+    faults.removeDuplicates();
+    EXPECT_TRUE(faults.isEmpty()) << library << ":\n" << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, PrintedLanguage, ::testing::Values("ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"));
+

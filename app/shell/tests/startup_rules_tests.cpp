@@ -1,5 +1,9 @@
 #include "zave/shell/startup_rules.h"
 
+#include "zave/testing/temp_data_root.h"
+
+#include <QLibraryInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,4 +42,22 @@ TEST(ResourceLibraryMessage, AnEmptyNameNamesTheLibraryFolder)
     EXPECT_EQ(ResourceLibraryShownPath("ZAVE-Xyz", "/p/Lib/ZAVE-Xyz.so", "/p/Lib"), "/p/Lib/ZAVE-Xyz.so");
 }
 
+// Qt's own buttons and dialogs follow the chosen library where Qt's translations are installed
+// (the setup script installs them); without them, or in English, Qt stays English.
+TEST(QtTranslation, SpanishAndPortugueseTranslateQtsOwnTexts)
+{
+    const QString installed = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const std::pair<const char*, const char*> cases[] = {{"ZAVE-Esp", "Cancelar"}, {"ZAVE-Por", "Cancelar"}};
+    for (const auto& [library, cancel] : cases) {
+        const std::unique_ptr<QTranslator> translator = LoadQtTranslation(library, installed);
+        ASSERT_NE(translator, nullptr) << library << ": no Qt translation in " << installed.toStdString();
+        EXPECT_EQ(translator->translate("QPlatformTheme", "Cancel"), QString::fromUtf8(cancel)) << library;
+    }
+    EXPECT_EQ(LoadQtTranslation("ZAVE-Eng", installed), nullptr);
+    const zave::testing::TempDir empty;
+    EXPECT_EQ(LoadQtTranslation("ZAVE-Esp", QString::fromStdString(empty.path().string())), nullptr)
+        << "a missing translation leaves Qt in English";
+}
+
 }  // namespace
+

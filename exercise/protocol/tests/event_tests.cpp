@@ -132,6 +132,22 @@ TEST_F(Events, AStageChangeDrawsABarAndItsNameBlackOnPaper)
     EXPECT_EQ(dc.GetCurrentPen(), pen);
 }
 
+// The strips show a recorded stage key in the chosen language and a described stage as it is.
+TEST_F(Events, AStageChangeShowsItsKeyInTheChosenLanguage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Basal Acostado", "Lying basal"}, {"Pre-Esfuerzo", "Pre-effort"}, {"Recuperacion", "Recovery"},
+        {"Rampa 3", "Ramp 3"}, {"Stage 2", "Stage 2"}};
+    for (const auto& [key, shown] : cases) {
+        Recorder screen;
+        CDC dc(screen);
+        CStageChange(key, 4000).DrawAt(&dc, 0, 50, 1583, nullptr);
+        const auto texts = screen.OfKind(PrimitiveKind::TextOut);
+        ASSERT_EQ(texts.size(), 1u) << key;
+        EXPECT_EQ(texts[0].text, shown) << key;
+    }
+}
+
 TEST_F(Events, ACommentDrawsItsTextAndTheBaseEventNothing)
 {
     Recorder screen;

@@ -22,6 +22,8 @@ inline constexpr const char* kStudyCompleted = "Estudio completado";
 inline constexpr const char* kTestCompleted = "Test completed";
 // A ramp protocol's effort stages are "Rampa 1", "Rampa 2", ...
 inline constexpr const char* kRampStagePrefix = "Rampa ";
+// The shipped protocols name their effort stages "Stage 1", "Stage 2", ...
+inline constexpr const char* kStagePrefix = "Stage ";
 
 // A recovery stage: "Recuperacion" or "Recuperacion de Pista" (exact, case-sensitive).
 bool IsRecovery(const std::string& name);

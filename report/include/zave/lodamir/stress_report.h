@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace zave::report {
@@ -163,6 +164,11 @@ public:
     double Mets() const { return mets_; }
     double OxygenConsumption() const { return oxygen_; }
     const TTranslate& Translator() const { return translator_; }
+    // The blood-pressure chart's legend: the systolic and the diastolic series' names.
+    std::pair<QString, QString> PressureLegend() const
+    {
+        return {translator_.GetTranslate(117), translator_.GetTranslate(118)};
+    }
     std::filesystem::path FindingsFile() const;
     const ReportPaths& Paths() const { return paths_; }
 

@@ -59,6 +59,7 @@ private:
         const char* name;
         int control;
         StoredText stored;
+        std::string loaded;  // the text shown when the page was loaded: a stage key's display name
         std::string shown;
     };
     // The value a field stands for; nothing for a text the page refuses.

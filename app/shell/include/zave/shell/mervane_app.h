@@ -9,6 +9,7 @@
 
 #include <QCursor>
 #include <QDialog>
+#include <QTranslator>
 
 #include <cstdint>
 #include <memory>
@@ -99,6 +100,7 @@ private:
     QCursor m_SizeWE;
     QCursor m_Arrow;
     std::shared_ptr<const zave::resources::LanguageLibrary> m_ResourceLibrary;
+    std::unique_ptr<QTranslator> m_QtTranslation;  // Qt's own texts in the chosen language
     std::unique_ptr<QPrinter> m_Printer;
     std::optional<zave::shell::PrintSetupChoice> m_PrintSetup;
     std::optional<bool> m_ChosenPortrait;

@@ -6,8 +6,12 @@
 #include "zave/wintypes.h"
 #include "zave/registry.h"
 
+#include <QString>
+#include <QTranslator>
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +34,14 @@ std::string ResourceLibraryFailureMessage(const std::string& attemptedPath);
 // when no library name was set.
 std::string ResourceLibraryShownPath(const std::string& libraryName, const std::filesystem::path& attemptedPath,
                                      const std::filesystem::path& folder);
+
+// Qt's own texts (its file and print dialogs, the buttons of a message box) in the language
+// of the chosen library: the locale of its translations ("es" for "ZAVE-Esp", "pt_BR" for
+// "ZAVE-Por"; none for English), and the translator of Qt's base texts from `folder` (Qt's
+// translations folder at start-up). Null when there is none for the language or its file is
+// missing: Qt then speaks English.
+std::string QtTranslationLocale(const std::string& libraryLanguage);
+std::unique_ptr<QTranslator> LoadQtTranslation(const std::string& libraryLanguage, const QString& folder);
 
 // The message for a damaged settings file set aside at start: the file and its copy (another
 // text when even the copy could not be made), in the chosen language.
