@@ -295,6 +295,31 @@ TEST_F(TreadmillControl, TheTrackMastersMinimumSpeedIsToldOnceATest)
     EXPECT_EQ(minimumNotices(), 2);
 }
 
+// The Bonte treadmill answers its data frames as well: frozen with its line open, it is told
+// once and left to the user, like the others.
+TEST_F(TreadmillControl, AFrozenBonteTreadmillIsToldOnce)
+{
+    SetConfiguredPortIndex(1);  // COM2
+    zave::devices::sim::BonteDevice bonte;
+    bonte.MapAs("COM2");
+    RunOutWaitsOn(bonte, {Reply::None});
+    SetDeviceTypes(4, 0);
+    auto control = MakeControl();
+    control->StartTreadmill(300, 0);
+    control->WaitForCommands();
+    ASSERT_EQ(control->IsTreadmillConnected(), 1);
+    ASSERT_TRUE(bonte.Running());
+    const std::size_t before = notifier_.Messages().size();
+    bonte.SetDefaultReply(Reply::None);
+    for (int speed : {400, 500, 600})
+        control->SetTreadmillValues(speed, 100);
+    control->WaitForCommands();
+    ASSERT_EQ(notifier_.Messages().size(), before + 1);
+    EXPECT_EQ(notifier_.Messages().back().id, 2169u);
+    EXPECT_EQ(control->IsTreadmillConnected(), 0);
+    bonte.SetDefaultReply(Reply::Ack);  // the driver's last stop frame, which waits for nothing
+}
+
 TEST_F(TreadmillControl, ADriverGoesOnlyAfterTheCommandsUsingIt)
 {
     auto control = Started();

@@ -62,6 +62,10 @@ struct DeviceTiming {
     PollBudget trackMasterReply{10, 2000};
     PollBudget bonteProbe{10, 100};
     PollBudget bonteStart{10, 2000};
+    // A running Bonte treadmill's answer to a data frame: the first frame after a start finds out
+    // whether this treadmill answers them at all (within the probe's budget); once it has, a
+    // frame it leaves unanswered this long means it is frozen.
+    PollBudget bonteData{10, 2000};
     int portReopenMs = 10;           // between closing a port and opening the next
     int ergometerSettleMs = 3000;    // the ergometer's search waits this on each port
     int bontePortSettleMs = 100;     // after a Bonte port opened
