@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -209,7 +210,44 @@ TEST_F(ShellFixture, DeviceNoticesAreShownAfterTheDialogThatIsUp)
         board.ShowMessage(0, "found", zave::devices::NoticeKind::Information);
     };
     dialog.exec();
+    ASSERT_TRUE(WaitFor([&] { return !dialogUpAtNotice.empty(); }));
     EXPECT_EQ(dialogUpAtNotice, std::vector<bool>{false});
+}
+
+// A device's command thread hands its notice over and goes on: the main thread may be waiting
+// for that very thread (a scan stop waits for the treadmill's commands), here with a plain join
+// that serves nothing. Notices sent while a dialog is up wait for it, each text once, and are
+// shown in their order.
+TEST_F(ShellFixture, ADeviceNoticeFromACommandThreadNeverWaitsForTheWindow)
+{
+    Start();
+    std::vector<std::string> shown;
+    CDeviceNoticeBoard board([&](const std::string& text, UINT) {
+        shown.push_back(text);
+        return IDOK;
+    });
+    std::thread command([&] { board.ShowMessage(2290, "minimum", zave::devices::NoticeKind::Information); });
+    command.join();
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown, std::vector<std::string>{"minimum"});
+
+    QDialog dialog(frame);
+    bool sent = false;
+    seeDialog = [&](QWidget* modal) {
+        if (modal != &dialog || sent)
+            return;
+        sent = true;
+        std::thread burst([&] {
+            for (const char* text : {"lost", "not stopped", "lost"})
+                board.ShowMessage(0, text, zave::devices::NoticeKind::Error);
+        });
+        burst.join();
+        QTimer::singleShot(0, &dialog, &QDialog::accept);
+    };
+    dialog.exec();
+    ASSERT_TRUE(WaitFor([&] { return shown.size() >= 3; }));
+    EXPECT_EQ(shown, (std::vector<std::string>{"minimum", "lost", "not stopped"}));
 }
 
 TEST_F(ShellFixture, DatabaseFailuresAreShownOnceInTheChosenLanguageFromAnyThread)

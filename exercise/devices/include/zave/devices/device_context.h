@@ -17,9 +17,11 @@ enum class NoticeKind { Information, Warning, Error };
 class DeviceNotifier {
 public:
     virtual ~DeviceNotifier() = default;
-    // Shows a message box with an OK button and returns when the user has closed it. The id is
-    // the text's string-table id (0 for a text that has none); the text is already formatted.
-    // Drivers call it from any thread and never while they hold one of their locks.
+    // Hands the user a message box with an OK button. The id is the text's string-table id (0
+    // for a text that has none); the text is already formatted. Drivers call it from any thread
+    // and never while they hold one of their locks. Called on a device's command thread it must
+    // not wait for the user or the window: the window may be waiting for that thread (a scan
+    // stop waits for the treadmill's commands), so the message is queued and the call returns.
     virtual void ShowMessage(UINT stringId, const std::string& text, NoticeKind kind) = 0;
     // The device control's flag that commands go to the treadmill; the Bonte driver clears it
     // after its stop, so that a stopped Bonte treadmill leaves automatic control.
