@@ -6,7 +6,9 @@
 #include "zave/analysis/ergo_plot.h"
 #include "zave/core/frame_messages.h"
 #include "zave/docview/main_thread.h"
+#include "zave/log.h"
 #include "zave/devices/device_context.h"
+#include "zave/shell/database_messages.h"
 #include "zave/shell/device_notices.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -271,6 +274,36 @@ TEST_F(ShellFixture, DatabaseFailuresAreShownOnceInTheChosenLanguageFromAnyThrea
     ReportDatabaseError(QStringLiteral("disk I/O error"));
     QCoreApplication::processEvents();
     EXPECT_EQ(app->messages.size(), before + 2);
+}
+
+// A burst of failures from many threads: each box shows the first few texts, each on one line,
+// and how many more there are with the log that keeps them all, so that it fits the screen.
+TEST_F(ShellFixture, ABurstOfDatabaseFailuresFitsInABoxOfAFewLines)
+{
+    Start();
+    const std::size_t before = app->messages.size();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t)
+        workers.emplace_back([t] {
+            for (int i = 0; i < 100; ++i)
+                ReportDatabaseError(QStringLiteral("constraint failed on row %1 of worker %2\nwhile saving the stage tables")
+                                        .arg(i)
+                                        .arg(t));
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app->messages.size(), before + 1);
+    const std::string& box = app->messages.back();
+    EXPECT_LE(std::count(box.begin(), box.end(), '\n'), CDatabaseMessageBoard::kShownTexts + 1) << box;
+    EXPECT_NE(box.find("... and 795 more. Every problem is written in full to the log "), std::string::npos) << box;
+    EXPECT_NE(box.find(zave::log::FilePath()), std::string::npos) << box;
+    EXPECT_NE(box.find("constraint failed on row 0 of worker"), std::string::npos) << box;
+
+    // A single text of many lines and characters stays a line of bounded length.
+    const std::string one = CDatabaseMessageBoard::Compose({QString(1000, QChar('x')) + QStringLiteral("\n\n\ny")}, "log");
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1) << one;
+    EXPECT_LT(one.size(), std::size_t(CDatabaseMessageBoard::kShownTexts * 100));
 }
 
 }  // namespace
