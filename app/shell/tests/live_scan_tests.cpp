@@ -320,10 +320,10 @@ TEST_P(ScanStopDuringRecovery, StopsTheTreadmillAndSavesTheStudy)
     ChoosePatient();
     CErgoBar* bar = frame->GetStressTestBar();
     ASSERT_TRUE(frame->SendCommand(kScanStart));
-    ASSERT_TRUE(WaitFor([&] { return document->GetDisplayedSamples() > 0; }, 60000));
+    // A recording long enough to be saved, then Start Test and at once Recovery.
+    ASSERT_TRUE(WaitFor([&] { return document->GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame; }, 240000));
     StartTestWith(QStringLiteral("Bruce"));
     ASSERT_TRUE(bar->IsTestRunning());
-    ASSERT_TRUE(WaitFor([&] { return document->GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame; }, 240000));
     document->GetDocumentDeviceControl().WaitForCommands();
     ASSERT_TRUE(running());
     treadmill->ClearFrames();
@@ -336,19 +336,24 @@ TEST_P(ScanStopDuringRecovery, StopsTheTreadmillAndSavesTheStudy)
     const auto minimumNotices = [&] { return std::count(app->messages.begin(), app->messages.end(), minimumText); };
     ASSERT_EQ(minimumNotices(), 0);
 
-    // Recovery. Its pressure prompt stays open; the user stops the scan from there once the
-    // treadmill has its recovery grade and speed, or a few seconds on if the speed never comes.
+    // Recovery, confirmed. Its pressure prompt stays open; the user stops the scan from there
+    // once the treadmill has its recovery grade and speed, or a few seconds on if the speed
+    // never comes.
     answerDialogs->stop();
     std::optional<std::chrono::steady_clock::time_point> promptSeen;
     bool promptOpen = false, stopped = false;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
-        if (!dynamic_cast<CBloodPressure*>(QApplication::activeModalWidget()))
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!dynamic_cast<CBloodPressure*>(modal)) {
+            if (auto* question = qobject_cast<QDialog*>(modal))
+                question->accept();  // "go to recovery?"
             return;
+        }
         if (!promptSeen)
             promptSeen = std::chrono::steady_clock::now();
         const bool valuesSent = treadmill->ValidFrames().size() >= 2;
-        if (!valuesSent && std::chrono::steady_clock::now() - *promptSeen < std::chrono::seconds(3))
+        if (!valuesSent && std::chrono::steady_clock::now() - *promptSeen < std::chrono::seconds(2))
             return;
         user.stop();
         promptOpen = true;
