@@ -107,7 +107,8 @@ void CMervaneDoc::OnSamplePending(UINT frame)
     if (m_ScanTimeLimitHit.exchange(true))
         return;
     OnScanStop();
-    AfxMessageBox(FormatResourceString(kMaxScanTimeText), MB_OK);
+    // On the sampler's worker, which the main thread may be waiting for: told without waiting.
+    PostMessageBox(FormatResourceString(kMaxScanTimeText), MB_OK);
     {
         std::lock_guard lock(m_ScanLock);
         m_RecordingFinished = TRUE;

@@ -90,6 +90,9 @@ BOOL CTrackMaster::Start()
         return TryPopReply(reply) && (reply == std::string(1, kStart) || reply == std::string(1, kStarted));
     });
     running_ = started ? 1 : 0;
+    // A new test: its first speed below the minimum is told again.
+    if (started)
+        minimumSpeedTold_ = false;
     return started;
 }
 
@@ -117,10 +120,12 @@ BOOL CTrackMaster::SetSpeed(float kmh)
         return Stop();
     if (mph < kMinimumMph) {
         mph = kMinimumMph;
-        // Shown before the command lock is taken: the notice waits for the user, and a Stop
-        // meanwhile must still get through.
-        Notifier().ShowMessage(2290, TableText(2290, "The Track Master minimum speed is 1.5 mph"),
-                               NoticeKind::Information);
+        // Told once a test: a ramp or a recovery stage below the minimum asks for it again and
+        // again, and the technician must not be stopped by the same box each time. The notice
+        // is handed over without waiting for the user.
+        if (!minimumSpeedTold_.exchange(true))
+            Notifier().ShowMessage(2290, TableText(2290, "The Track Master minimum speed is 1.5 mph"),
+                                   NoticeKind::Information);
     }
     auto lock = TakeCommandLock();
     if (!lock.owns_lock())

@@ -113,6 +113,12 @@ BOOL CTreadmill_Bonte::Start()
         }) ? TRUE : FALSE;
     }
     running_ = started ? 1 : 0;
+    {
+        // Whether this treadmill answers its data frames is found out again in each test.
+        std::lock_guard values(valuesLock_);
+        dataAnswerAsked_ = false;
+        answersData_ = false;
+    }
     return started;
 }
 
@@ -149,8 +155,32 @@ BOOL CTreadmill_Bonte::SetValues(float kmh, float percent)
         speed_ = static_cast<short>(ClampToByte(TruncateScaled(kmh, 10)));
     if (percent != 500.0f)
         grade_ = static_cast<short>(ClampToByte(TruncateScaled(percent, 1)));
+    const bool running = running_ && IsPortOpen();
+    if (running)
+        ClearReplies();  // only an answer to this frame counts
     WritePort(BonteDataFrame(speed_, grade_));
-    return IsLost() ? FALSE : TRUE;
+    if (IsLost())
+        return FALSE;
+    return !running || DataFrameAnswered() ? TRUE : FALSE;
+}
+
+bool CTreadmill_Bonte::DataFrameAnswered()
+{
+    const auto answered = [this] {
+        std::string reply;
+        return TryPopReply(reply);
+    };
+    if (!dataAnswerAsked_) {
+        // The first frame of a test: a treadmill that does not answer data frames at all is
+        // never taken for a frozen one.
+        dataAnswerAsked_ = true;
+        answersData_ = PollFor(Timing().bonteProbe, answered);
+        return true;
+    }
+    if (!answersData_)
+        return true;
+    // The commands of the device control take turns, so the lock held here delays no other.
+    return PollFor(Timing().bonteData, answered);
 }
 
 BOOL CTreadmill_Bonte::ForceGrade(float)

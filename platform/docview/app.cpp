@@ -129,3 +129,11 @@ int AfxMessageBox(const std::string& text, UINT type)
         return IDCANCEL;
     return zave::docview::RunOnMainThread([&] { return app->DoMessageBox(text, type); });
 }
+
+void PostMessageBox(const std::string& text, UINT type)
+{
+    zave::docview::PostToMainThread([text, type] {
+        if (CWinApp* app = AfxGetApp())
+            app->DoMessageBox(text, type);
+    });
+}

@@ -14,6 +14,8 @@ namespace zave::log {
 namespace {
 std::mutex g_mutex;
 thread_local bool g_inLog = false;  // seeding may log; never recurse into the file
+constexpr const char* kFolder = "log";
+constexpr const char* kFileName = "zave.log";
 
 const char* LevelName(Level level)
 {
@@ -25,6 +27,15 @@ const char* LevelName(Level level)
     return "?";
 }
 }  // namespace
+
+std::string FilePath()
+{
+    try {
+        return (paths::DataRoot() / kFolder / kFileName).string();
+    } catch (...) {
+        return {};
+    }
+}
 
 void Write(Level level, std::string_view text)
 {
@@ -42,9 +53,9 @@ void Write(Level level, std::string_view text)
     g_inLog = true;
     std::filesystem::path file;
     try {
-        file = paths::DataRoot() / "log";
+        file = paths::DataRoot() / kFolder;
         std::filesystem::create_directories(file);
-        file /= "zave.log";
+        file /= kFileName;
     } catch (...) {
         file.clear();
     }

@@ -303,7 +303,8 @@ void CScanView::OnEndOfSession()
 {
     if (CMervaneDoc* document = GetDocument())
         document->EndScan();
-    AfxMessageBox(FormatResourceString(kEndOfSessionText), MB_ICONINFORMATION);
+    // On the sampler's thread, which the main thread may be waiting for: told without waiting.
+    PostMessageBox(FormatResourceString(kEndOfSessionText), MB_ICONINFORMATION);
 }
 
 void CScanView::OnStateChange(INT state)

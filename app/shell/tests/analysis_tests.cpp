@@ -215,8 +215,11 @@ TEST_F(AfterTheTest, TheMaximumRecordingLengthShowsTheTrendsOfTheRecording)
     worker.join();
     ASSERT_TRUE(finished);
     EXPECT_FALSE(document->IsScanning());
-    EXPECT_NE(std::find(app->messages.begin(), app->messages.end(), "The study has reached the maximum scan time"),
-              app->messages.end());
+    // Told from the event loop: the sampler's worker does not wait for the user.
+    EXPECT_TRUE(WaitFor([&] {
+        return std::find(app->messages.begin(), app->messages.end(), "The study has reached the maximum scan time") !=
+               app->messages.end();
+    }));
 
     CErgoPlotTendencies* trends = frame->GetTrendsBar();
     ASSERT_TRUE(WaitFor([&] { return trends->GetRules().GetTendencies() != nullptr; }));

@@ -6,11 +6,14 @@
 #include "zave/views/mervane_view.h"
 #include "zave/database/zave_database.h"
 #include "zave/devices/device_frames.h"
+#include "zave/devices/sim/bonte_device.h"
 #include "zave/devices/sim/kip_device.h"
+#include "zave/devices/sim/track_master_device.h"
 #include "zave/docview/command.h"
 #include "zave/docview/wnd.h"
 #include "zave/exercise/document_device_control.h"
 #include "zave/exercise/ergo_protocol.h"
+#include "zave/exercise/ui/blood_pressure_dlg.h"
 #include "zave/print/config_names.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
@@ -23,6 +26,12 @@
 #include <QImage>
 #include <QSqlQuery>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 
 using namespace shell_test;
 
@@ -279,6 +288,106 @@ TEST_F(LiveScan, AStoppedRampTestLeavesTheNextTestsTreadmillAlone)
     EXPECT_EQ(heard, expected);
     document->OnScanStop();
 }
+
+// Scan > Stop while the recovery stage's pressure prompt is open and the treadmill is being set
+// to the recovery speed (1.5 km/h; below the Track Master's minimum of 1.5 mph, which the user
+// is told): stopping waits for the treadmill's commands, and those never wait for the window,
+// so the stop returns, the treadmill stops and the study is saved, whatever the make.
+class ScanStopDuringRecovery : public LiveScan, public ::testing::WithParamInterface<DWORD> {};
+
+TEST_P(ScanStopDuringRecovery, StopsTheTreadmillAndSavesTheStudy)
+{
+    const DWORD make = GetParam();
+    SetSetting("SearchTreadmillOnStartup", make);
+    SetSetting("SerialPortNumber", DWORD(0));  // COM1, for the makes that do not search
+    std::unique_ptr<zave::devices::sim::PtyDevice> treadmill;
+    std::function<bool()> running;
+    if (make == zave::exercise::kTrackMaster) {
+        auto device = std::make_unique<zave::devices::sim::TrackMasterDevice>();
+        running = [d = device.get()] { return d->Running(); };
+        treadmill = std::move(device);
+    } else if (make == zave::exercise::kBonte) {
+        auto device = std::make_unique<zave::devices::sim::BonteDevice>();
+        running = [d = device.get()] { return d->Running(); };
+        treadmill = std::move(device);
+    } else {
+        auto device = std::make_unique<zave::devices::sim::KipDevice>(1);
+        running = [d = device.get()] { return d->Running(); };
+        treadmill = std::move(device);
+    }
+    treadmill->MapAs("COM1");
+    Start();
+    ChoosePatient();
+    CErgoBar* bar = frame->GetStressTestBar();
+    ASSERT_TRUE(frame->SendCommand(kScanStart));
+    // A recording long enough to be saved, then Start Test and at once Recovery.
+    ASSERT_TRUE(WaitFor([&] { return document->GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame; }, 240000));
+    StartTestWith(QStringLiteral("Bruce"));
+    ASSERT_TRUE(bar->IsTestRunning());
+    document->GetDocumentDeviceControl().WaitForCommands();
+    ASSERT_TRUE(running());
+    treadmill->ClearFrames();
+    const auto studies = [&] {
+        QSqlQuery query(document->GetDatabase().Handle());
+        return query.exec(QStringLiteral("SELECT COUNT(*) FROM Estudios")) && query.next() ? query.value(0).toInt() : -1;
+    };
+    const int studiesBefore = studies();
+    const std::string minimumText = "The Track Master minimum speed is 1.5 mph";
+    const auto minimumNotices = [&] { return std::count(app->messages.begin(), app->messages.end(), minimumText); };
+    ASSERT_EQ(minimumNotices(), 0);
+
+    // Recovery, confirmed. Its pressure prompt stays open; the user stops the scan from there
+    // once the treadmill has its recovery grade and speed, or a few seconds on if the speed
+    // never comes.
+    answerDialogs->stop();
+    std::optional<std::chrono::steady_clock::time_point> promptSeen;
+    bool promptOpen = false, stopped = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!dynamic_cast<CBloodPressure*>(modal)) {
+            if (auto* question = qobject_cast<QDialog*>(modal))
+                question->accept();  // "go to recovery?"
+            return;
+        }
+        if (!promptSeen)
+            promptSeen = std::chrono::steady_clock::now();
+        const bool valuesSent = treadmill->ValidFrames().size() >= 2;
+        if (!valuesSent && std::chrono::steady_clock::now() - *promptSeen < std::chrono::seconds(2))
+            return;
+        user.stop();
+        promptOpen = true;
+        answerDialogs->start(50);  // whatever the stop itself asks is answered
+        app->yesNoAnswer = IDYES;
+        frame->SendCommand(CMervaneDoc::kScanStopCommand);
+        stopped = true;
+    });
+    user.start(5);
+    frame->SendCommand(zave::exercise::ergo_bar::kStartButton);  // Recovery
+    user.stop();
+    answerDialogs->start(50);
+    ASSERT_TRUE(promptOpen);
+    ASSERT_TRUE(stopped);
+
+    EXPECT_FALSE(document->IsScanning());
+    EXPECT_TRUE(document->IsTestComplete());
+    EXPECT_EQ(studies(), studiesBefore + 1);
+    EXPECT_TRUE(WaitFor([&] { return !running(); }));
+    if (make == zave::exercise::kTrackMaster) {
+        // The minimum is told once, after the prompt it came under.
+        EXPECT_TRUE(WaitFor([&] { return minimumNotices() > 0; }));
+        EXPECT_EQ(minimumNotices(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Makes, ScanStopDuringRecovery,
+                         ::testing::Values(DWORD(zave::exercise::kTrackMaster), DWORD(zave::exercise::kKipTreadmill),
+                                           DWORD(zave::exercise::kBonte)),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return info.param == zave::exercise::kTrackMaster ? std::string("TrackMaster")
+                                    : info.param == zave::exercise::kBonte     ? std::string("Bonte")
+                                                                               : std::string("Kip");
+                         });
 
 // The ramp is chosen by the patient's age and sex: a study whose patient's record cannot be read
 // gets no ramp (not one for age 0 and the women's table), and the user is told why.

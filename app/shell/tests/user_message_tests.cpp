@@ -6,7 +6,9 @@
 #include "zave/analysis/ergo_plot.h"
 #include "zave/core/frame_messages.h"
 #include "zave/docview/main_thread.h"
+#include "zave/log.h"
 #include "zave/devices/device_context.h"
+#include "zave/shell/database_messages.h"
 #include "zave/shell/device_notices.h"
 #include "zave/shell/mac_slider.h"
 #include "zave/shell/own_controls.h"
@@ -18,7 +20,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QRadioButton>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -209,7 +213,44 @@ TEST_F(ShellFixture, DeviceNoticesAreShownAfterTheDialogThatIsUp)
         board.ShowMessage(0, "found", zave::devices::NoticeKind::Information);
     };
     dialog.exec();
+    ASSERT_TRUE(WaitFor([&] { return !dialogUpAtNotice.empty(); }));
     EXPECT_EQ(dialogUpAtNotice, std::vector<bool>{false});
+}
+
+// A device's command thread hands its notice over and goes on: the main thread may be waiting
+// for that very thread (a scan stop waits for the treadmill's commands), here with a plain join
+// that serves nothing. Notices sent while a dialog is up wait for it, each text once, and are
+// shown in their order.
+TEST_F(ShellFixture, ADeviceNoticeFromACommandThreadNeverWaitsForTheWindow)
+{
+    Start();
+    std::vector<std::string> shown;
+    CDeviceNoticeBoard board([&](const std::string& text, UINT) {
+        shown.push_back(text);
+        return IDOK;
+    });
+    std::thread command([&] { board.ShowMessage(2290, "minimum", zave::devices::NoticeKind::Information); });
+    command.join();
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown, std::vector<std::string>{"minimum"});
+
+    QDialog dialog(frame);
+    bool sent = false;
+    seeDialog = [&](QWidget* modal) {
+        if (modal != &dialog || sent)
+            return;
+        sent = true;
+        std::thread burst([&] {
+            for (const char* text : {"lost", "not stopped", "lost"})
+                board.ShowMessage(0, text, zave::devices::NoticeKind::Error);
+        });
+        burst.join();
+        QTimer::singleShot(0, &dialog, &QDialog::accept);
+    };
+    dialog.exec();
+    ASSERT_TRUE(WaitFor([&] { return shown.size() >= 3; }));
+    EXPECT_EQ(shown, (std::vector<std::string>{"minimum", "lost", "not stopped"}));
 }
 
 TEST_F(ShellFixture, DatabaseFailuresAreShownOnceInTheChosenLanguageFromAnyThread)
@@ -233,6 +274,36 @@ TEST_F(ShellFixture, DatabaseFailuresAreShownOnceInTheChosenLanguageFromAnyThrea
     ReportDatabaseError(QStringLiteral("disk I/O error"));
     QCoreApplication::processEvents();
     EXPECT_EQ(app->messages.size(), before + 2);
+}
+
+// A burst of failures from many threads: each box shows the first few texts, each on one line,
+// and how many more there are with the log that keeps them all, so that it fits the screen.
+TEST_F(ShellFixture, ABurstOfDatabaseFailuresFitsInABoxOfAFewLines)
+{
+    Start();
+    const std::size_t before = app->messages.size();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t)
+        workers.emplace_back([t] {
+            for (int i = 0; i < 100; ++i)
+                ReportDatabaseError(QStringLiteral("constraint failed on row %1 of worker %2\nwhile saving the stage tables")
+                                        .arg(i)
+                                        .arg(t));
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app->messages.size(), before + 1);
+    const std::string& box = app->messages.back();
+    EXPECT_LE(std::count(box.begin(), box.end(), '\n'), CDatabaseMessageBoard::kShownTexts + 1) << box;
+    EXPECT_NE(box.find("... and 795 more. Every problem is written in full to the log "), std::string::npos) << box;
+    EXPECT_NE(box.find(zave::log::FilePath()), std::string::npos) << box;
+    EXPECT_NE(box.find("constraint failed on row 0 of worker"), std::string::npos) << box;
+
+    // A single text of many lines and characters stays a line of bounded length.
+    const std::string one = CDatabaseMessageBoard::Compose({QString(1000, QChar('x')) + QStringLiteral("\n\n\ny")}, "log");
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1) << one;
+    EXPECT_LT(one.size(), std::size_t(CDatabaseMessageBoard::kShownTexts * 100));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -259,6 +260,64 @@ TEST_F(TreadmillControl, AFrozenTreadmillIsToldOnce)
     ASSERT_EQ(notifier_.Messages().size(), before + 1);
     EXPECT_EQ(notifier_.Messages().back().id, 2169u);
     EXPECT_EQ(control->IsTreadmillConnected(), 0);
+}
+
+// A ramp on the Track Master starts below the treadmill's minimum of 1.5 mph (2.4 km/h), and
+// the recovery stage (1.5 km/h) is below it too: each speed is raised to the minimum, the user is
+// told once a test, not at every step, and the test keeps its treadmill. The next test tells it
+// again.
+TEST_F(TreadmillControl, TheTrackMastersMinimumSpeedIsToldOnceATest)
+{
+    zave::devices::sim::TrackMasterDevice trackMaster;
+    trackMaster.MapAs("COM2");
+    RunOutWaitsOn(trackMaster, {Reply::None});
+    SetDeviceTypes(2, 0);
+    auto control = MakeControl();
+    const auto minimumNotices = [&] {
+        const std::vector<UINT> ids = MessageIds();
+        return std::count(ids.begin(), ids.end(), 2290u);
+    };
+    control->StartTreadmill(100, 0);
+    for (int speed = 120; speed <= 300; speed += 20)  // the ramp's steps
+        control->SetTreadmillValues(speed, 100);
+    control->SetTreadmillValues(150, 0);  // recovery
+    control->WaitForCommands();
+    EXPECT_EQ(minimumNotices(), 1);
+    EXPECT_EQ(control->IsTreadmillConnected(), 1);
+    const std::vector<std::string> speeds =
+        FramesWhere(trackMaster, [](const std::string& bytes) { return !bytes.empty() && bytes[0] == '\xA3'; });
+    ASSERT_EQ(speeds.size(), 12u);
+    for (const std::string& speed : speeds)
+        EXPECT_GE(speed, "\xA3" "0015");
+
+    control->StartTreadmill(100, 0);  // the next test on the same treadmill
+    control->WaitForCommands();
+    EXPECT_EQ(minimumNotices(), 2);
+}
+
+// The Bonte treadmill answers its data frames as well: frozen with its line open, it is told
+// once and left to the user, like the others.
+TEST_F(TreadmillControl, AFrozenBonteTreadmillIsToldOnce)
+{
+    SetConfiguredPortIndex(1);  // COM2
+    zave::devices::sim::BonteDevice bonte;
+    bonte.MapAs("COM2");
+    RunOutWaitsOn(bonte, {Reply::None});
+    SetDeviceTypes(4, 0);
+    auto control = MakeControl();
+    control->StartTreadmill(300, 0);
+    control->WaitForCommands();
+    ASSERT_EQ(control->IsTreadmillConnected(), 1);
+    ASSERT_TRUE(bonte.Running());
+    const std::size_t before = notifier_.Messages().size();
+    bonte.SetDefaultReply(Reply::None);
+    for (int speed : {400, 500, 600})
+        control->SetTreadmillValues(speed, 100);
+    control->WaitForCommands();
+    ASSERT_EQ(notifier_.Messages().size(), before + 1);
+    EXPECT_EQ(notifier_.Messages().back().id, 2169u);
+    EXPECT_EQ(control->IsTreadmillConnected(), 0);
+    bonte.SetDefaultReply(Reply::Ack);  // the driver's last stop frame, which waits for nothing
 }
 
 TEST_F(TreadmillControl, ADriverGoesOnlyAfterTheCommandsUsingIt)

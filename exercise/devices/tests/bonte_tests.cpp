@@ -28,12 +28,21 @@ protected:
         RunOutWaitsOn(device_, {Reply::None});
     }
 
-    std::unique_ptr<CTreadmill_Bonte> Connected()
+    std::unique_ptr<CTreadmill_Bonte> Connected(const DriverContext& context)
     {
-        auto driver = std::make_unique<CTreadmill_Bonte>(Context());
+        auto driver = std::make_unique<CTreadmill_Bonte>(context);
         EXPECT_EQ(driver->FindPort(), 2);
         device_.ClearFrames();
         return driver;
+    }
+    std::unique_ptr<CTreadmill_Bonte> Connected() { return Connected(Context()); }
+    // A driver that finds out at once that the treadmill leaves its data frames unanswered:
+    // the device hears them and says nothing, so no wait of the fixture's clock is run out.
+    std::unique_ptr<CTreadmill_Bonte> ConnectedToASilentDataLine()
+    {
+        DriverContext context = Context();
+        context.timing.bonteProbe = {2, 50};
+        return Connected(context);
     }
 
     BonteDevice device_;
@@ -125,9 +134,38 @@ TEST_F(Bonte, StopSendsTheStopFrameAndLeavesTheTreadmillAlone)
                                                              BonteCommandFrame(kBonteStop)}));
 }
 
-TEST_F(Bonte, StopWhileValuesAreBeingSentEndsTheFramesCleanly)
+// A running treadmill that has answered its data frames and then answers nothing, its line
+// still open, is frozen: the command fails (the frame went out all the same), so that the
+// device control tells the user. A treadmill that never answers data frames is not taken for a
+// frozen one.
+TEST_F(Bonte, AFrozenTreadmillFailsItsCommands)
 {
     auto driver = Connected();
+    ASSERT_TRUE(driver->Start());
+    EXPECT_TRUE(driver->SetSpeed(4.0f));
+    EXPECT_TRUE(driver->SetGrade(2.0f));
+    device_.SetDefaultReply(Reply::None);
+    EXPECT_FALSE(driver->SetSpeed(5.0f));
+    EXPECT_FALSE(driver->SetGrade(3.0f));
+    EXPECT_TRUE(driver->IsPortOpen());
+    ASSERT_TRUE(device_.WaitForFrames(5));
+    EXPECT_EQ(device_.SpeedTenths(), 50);
+    EXPECT_EQ(device_.Grade(), 3);
+
+    device_.SetDefaultReply(Reply::Ack);
+    driver.reset();
+
+    driver = ConnectedToASilentDataLine();
+    device_.SetAnswerDataFrames(false);
+    ASSERT_TRUE(driver->Start());
+    for (float speed : {3.0f, 4.0f, 5.0f})
+        EXPECT_TRUE(driver->SetSpeed(speed));
+    EXPECT_TRUE(notifier_.Messages().empty());
+}
+
+TEST_F(Bonte, StopWhileValuesAreBeingSentEndsTheFramesCleanly)
+{
+    auto driver = ConnectedToASilentDataLine();
     ASSERT_TRUE(driver->Start());
     device_.SetAnswerDataFrames(false);
     std::atomic<bool> go{true};

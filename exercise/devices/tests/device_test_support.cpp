@@ -163,6 +163,7 @@ DriverContext DeviceTest::Context(int replyMs)
     t.trackMasterReply = {2, replyMs};
     t.bonteProbe = {2, replyMs};
     t.bonteStart = {2, replyMs};
+    t.bonteData = {2, replyMs};
     t.portReopenMs = 0;
     t.ergometerSettleMs = 0;
     t.bontePortSettleMs = 0;

@@ -14,9 +14,11 @@
 // Threads: the callers (the user-interface thread, a ramp protocol's thread) issue commands;
 // each command runs on a new thread. A driver is destroyed only after every command thread that
 // uses it has ended: releasing a driver first makes it unreachable to new commands, then ends
-// its ergometer ramps and waits for its threads (through the host's wait, so that a thread
-// showing a message on the user-interface thread is served meanwhile). No lock of the control
-// is held while a driver, the notifier or the host is called.
+// its ergometer ramps and waits for its threads. A command thread never waits for the
+// user-interface thread (the notifier hands its messages over and returns), so that wait ends
+// once the devices' own time-outs have run, whatever the window shows; it goes through the
+// host's wait all the same, which keeps serving the user-interface thread meanwhile. No lock of
+// the control is held while a driver, the notifier or the host is called.
 
 #include "zave/devices/device_context.h"
 #include "zave/devices/kip_bicycle.h"

@@ -17,9 +17,11 @@ enum class NoticeKind { Information, Warning, Error };
 class DeviceNotifier {
 public:
     virtual ~DeviceNotifier() = default;
-    // Shows a message box with an OK button and returns when the user has closed it. The id is
-    // the text's string-table id (0 for a text that has none); the text is already formatted.
-    // Drivers call it from any thread and never while they hold one of their locks.
+    // Hands the user a message box with an OK button. The id is the text's string-table id (0
+    // for a text that has none); the text is already formatted. Drivers call it from any thread
+    // and never while they hold one of their locks. Called on a device's command thread it must
+    // not wait for the user or the window: the window may be waiting for that thread (a scan
+    // stop waits for the treadmill's commands), so the message is queued and the call returns.
     virtual void ShowMessage(UINT stringId, const std::string& text, NoticeKind kind) = 0;
     // The device control's flag that commands go to the treadmill; the Bonte driver clears it
     // after its stop, so that a stopped Bonte treadmill leaves automatic control.
@@ -62,6 +64,10 @@ struct DeviceTiming {
     PollBudget trackMasterReply{10, 2000};
     PollBudget bonteProbe{10, 100};
     PollBudget bonteStart{10, 2000};
+    // A running Bonte treadmill's answer to a data frame: the first frame after a start finds out
+    // whether this treadmill answers them at all (within the probe's budget); once it has, a
+    // frame it leaves unanswered this long means it is frozen.
+    PollBudget bonteData{10, 2000};
     int portReopenMs = 10;           // between closing a port and opening the next
     int ergometerSettleMs = 3000;    // the ergometer's search waits this on each port
     int bontePortSettleMs = 100;     // after a Bonte port opened

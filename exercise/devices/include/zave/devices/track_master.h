@@ -4,6 +4,8 @@
 
 #include "zave/devices/kip_treadmill.h"
 
+#include <atomic>
+
 class CTrackMaster : public CKipTreadmill {
 public:
     explicit CTrackMaster(const zave::devices::DriverContext& context = {});
@@ -28,4 +30,7 @@ private:
     BOOL SendAcknowledged(const std::string& command, char acknowledgement);
     BOOL SendGrade(float percent);
     float Query(char command);
+
+    // The minimum speed has been told since the last start.
+    std::atomic<bool> minimumSpeedTold_{false};
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The Bonte treadmill: binary frames with a CRC. Speed and grade are not acknowledged; the
-// driver keeps both and sends them together in one data frame whenever either changes.
+// driver keeps both and sends them together in one data frame whenever either changes. A
+// running treadmill that has answered its data frames since its start and then leaves one
+// unanswered is frozen: that frame's command fails, so that the user is told and takes over.
 
 #include "zave/devices/kip_treadmill.h"
 
@@ -50,8 +52,9 @@ public:
     std::string DeviceKind() const override { return "Bonte"; }
 
     // A speed of exactly 400.0 leaves the speed as it is, a grade of exactly 500.0 the grade.
-    // FALSE when the treadmill is lost (this frame or an earlier one did not go out); TRUE also
-    // when no port is held, as after a stop.
+    // FALSE when the treadmill is lost (this frame or an earlier one did not go out) or frozen
+    // (it answered data frames since its start and left this one unanswered); TRUE also when no
+    // port is held, as after a stop.
     virtual BOOL SetValues(float kmh, float percent);
     virtual void OpenPortWith(PortSettings settings);
     virtual std::string GetPortName();
@@ -61,7 +64,14 @@ private:
     // False when the treadmill is lost (a frame did not go out whole).
     bool WriteFrame(const std::string& frame);
 
+    // Under valuesLock_: whether a reply to this data frame came (running treadmill only).
+    bool DataFrameAnswered();
+
     std::mutex valuesLock_;  // guards the values and every frame written
     short grade_ = 1;
     short speed_ = 20;
+    // Under valuesLock_, since the last start: the treadmill's first data frame was asked for an
+    // answer, and whether it answers data frames.
+    bool dataAnswerAsked_ = false;
+    bool answersData_ = false;
 };

@@ -66,4 +66,9 @@ private:
 
 CWinApp* AfxGetApp();
 CFrameWnd* AfxGetMainWnd();
+// Asked from a worker thread, the worker waits for the user's answer: use it there only for a
+// question, and only where the main thread never waits for that worker without serving it.
 int AfxMessageBox(const std::string& text, UINT type = MB_OK);
+// A notice with an OK button handed to the main thread without waiting: the worker goes on at
+// once, and the box is shown from the main thread's event loop.
+void PostMessageBox(const std::string& text, UINT type = MB_OK);

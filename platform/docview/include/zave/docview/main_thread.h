@@ -11,6 +11,12 @@
 // - Never join a worker thread, wait on its event or take a lock it holds while it may be
 //   sending, from the main thread, by any other means.
 // - A worker never holds a lock the main thread may need while it sends.
+// - A sent call that opens a dialog or runs an event loop of its own keeps its sender waiting
+//   while the user works in that loop; should the main thread, from inside it, wait for the
+//   sender (even serving), the call it would need to end lies below on its own stack and never
+//   does. So a worker that needs no answer posts (PostToMainThread) and goes on, and a worker
+//   that asks a question is one the main thread never waits for while the question is up.
+// Every sent call outside tests is listed with its reason in scripts/main-thread-calls.txt.
 
 #include <QObject>
 
