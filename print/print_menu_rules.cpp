@@ -34,7 +34,7 @@ constexpr int kRecoveryRows = 5;
 // A protocol that is not known is named as one without stages of its own.
 constexpr int kUnknownProtocolStages = 2;
 
-std::string Lower(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
+std::string FoldedCase(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
 
 }  // namespace
 
@@ -329,15 +329,15 @@ PrintMenuScreen PrintMenuRules::Open()
     // beginning, whatever the letter case.
     m_List = m_Names.FillConfigList(m_Study);
     std::sort(m_List.begin(), m_List.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = Lower(a), lb = Lower(b);
+        const std::string la = FoldedCase(a), lb = FoldedCase(b);
         return la != lb ? la < lb : a < b;
     });
     m_ListName = m_Study.GetLastUsedConfigPrint();
     screen.configList = m_List;
     if (!m_ListName.empty()) {
-        const std::string wanted = Lower(m_ListName);
+        const std::string wanted = FoldedCase(m_ListName);
         for (size_t i = 0; i < m_List.size(); ++i)
-            if (Lower(m_List[i]).starts_with(wanted)) {
+            if (FoldedCase(m_List[i]).starts_with(wanted)) {
                 screen.selectedConfig = static_cast<int>(i);
                 break;
             }
