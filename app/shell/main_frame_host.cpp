@@ -9,6 +9,7 @@
 #include "zave/analysis/ergo_plot_tendencies.h"
 #include "zave/analysis/tendencies_hand_over.h"
 #include "zave/core/helpers.h"
+#include "zave/docview/main_thread.h"
 #include "zave/shell/analysis_links.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/mervane_app.h"
@@ -75,7 +76,16 @@ void CMainFrame::SetElapsedTimePane(LONG timeMs)
 }
 
 void CMainFrame::EditBasalPressure() { m_wndErgoBar->EditBasalPressure(); }
-void CMainFrame::EndBloodPressurePrompts() { m_wndErgoBar->EndBloodPressurePrompts(); }
+void CMainFrame::EndBloodPressurePrompts()
+{
+    // The recording's length limit stops the scan on the sampler's worker: the prompts are
+    // closed, and what they held recorded, on the main thread, where their dialogs live.
+    if (!zave::docview::IsMainThread()) {
+        zave::docview::PostToMainThread([this] { m_wndErgoBar->EndBloodPressurePrompts(); }, this);
+        return;
+    }
+    m_wndErgoBar->EndBloodPressurePrompts();
+}
 
 void CMainFrame::ResetPressureBar()
 {
