@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 
 #include "zave/docview/wnd.h"
+#include "zave/shell/frame_bars.h"
 #include "zave/shell/ptv_ctrl_bar.h"
 #include "zave/shell/resource_ids.h"
 
@@ -64,6 +65,25 @@ void ExpectOnScreen(CMainFrame* frame, const QRect& available, const char* after
     }
 }
 
+// A bar that scrolls its body shows all of it where the screen has room, and on a small screen
+// enough of it to scroll through.
+void ExpectBodyShown(CDialogBar* bar, const QRect& available)
+{
+    ASSERT_TRUE(bar->isVisible());
+    QWidget* body = bar->GetBody();
+    const QSize shown = body->parentWidget()->size();
+    const bool along = bar->orientation() == Qt::Horizontal;
+    const int whole = along ? body->minimumSizeHint().width() : body->minimumSizeHint().height();
+    const int seen = along ? shown.width() : shown.height();
+    const int across = along ? body->minimumSizeHint().height() : body->minimumSizeHint().width();
+    EXPECT_GE(along ? shown.height() : shown.width(), across) << bar->windowTitle().toStdString();
+    if (available.width() >= 1920) {
+        EXPECT_GE(seen, whole) << bar->windowTitle().toStdString();
+    } else {
+        EXPECT_GE(seen, whole / 3) << bar->windowTitle().toStdString();
+    }
+}
+
 // Runs only inside the program started by the test below, on the screen it was given.
 TEST_F(ShellFixture, OnItsScreenTheFrameAndEveryBarFit)
 {
@@ -88,20 +108,19 @@ TEST_F(ShellFixture, OnItsScreenTheFrameAndEveryBarFit)
     EXPECT_GE(shown, 10);
     Grab(qPrintable(QStringLiteral("frame_on_%1").arg(qEnvironmentVariable(kScreenVariable))));
 
-    // A stopped test's trends, a reopened study's review, then File > New: a new study. The
-    // trends bar's charts need a screen taller than 768 pixels beside the bottom bars.
+    // A stopped test's trends, a reopened study's review, then File > New: a new study. Beside
+    // the bottom bars of a screen 768 pixels high, the trends bar's charts scroll.
     frame->ShowTendenciesLayout();
-    if (available.height() > 768)
-        ExpectOnScreen(frame, available, "the trends");
+    ExpectOnScreen(frame, available, "the trends");
+    ExpectBodyShown(frame->GetTrendsDialogBar(), available);
+    Grab(qPrintable(QStringLiteral("trends_on_%1").arg(qEnvironmentVariable(kScreenVariable))));
     frame->ShowReviewPane(false);
     ExpectOnScreen(frame, available, "the review");
     ASSERT_TRUE(frame->SendCommand(ID_FILE_NEW));
     ExpectOnScreen(frame, available, "File > New");
 
     // The late-potential bar shown from the Toolbars dialog: beside the three columns of bars a
-    // screen 768 pixels high needs, it wants more than 1366 pixels.
-    if (available.width() <= 1366)
-        return;
+    // screen 768 pixels high needs, its buttons scroll.
     QTimer::singleShot(0, [] {
         auto* list = zave::docview::FindControl<QListWidget>(QApplication::activeModalWidget(),
                                                              int(zave::shell::ids::IDC_BAR_LIST));
@@ -112,6 +131,8 @@ TEST_F(ShellFixture, OnItsScreenTheFrameAndEveryBarFit)
     ASSERT_TRUE(frame->SendCommand(zave::shell::ids::ID_VIEW_TOOLBARS));
     ASSERT_TRUE(frame->GetPtvCtrlBar()->isVisible());
     ExpectOnScreen(frame, available, "the late-potential bar shown");
+    ExpectBodyShown(frame->GetPtvCtrlBar(), available);
+    Grab(qPrintable(QStringLiteral("late_potentials_on_%1").arg(qEnvironmentVariable(kScreenVariable))));
 }
 
 TEST(ScreenFit, TheMainFrameFitsSmallScreens)

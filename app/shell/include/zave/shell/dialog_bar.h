@@ -37,6 +37,9 @@ protected:
     virtual void BuildControls(QWidget* body) = 0;
     // A push button that sends its id to the frame.
     class QPushButton* AddCommandButton(QWidget* parent, int id, const QString& text);
+    // A bar too long for a small screen: its body scrolls along the bar where the frame gives
+    // the bar less than its length, and has it whole where there is room.
+    virtual bool ScrollsItsBody() const { return false; }
 
 private:
     QWidget* body_ = nullptr;

@@ -202,6 +202,7 @@ public:
 
 protected:
     void BuildControls(QWidget* body) override;
+    bool ScrollsItsBody() const override { return true; }
 
 private:
     zave::analysis::TendenciesBarHost& host_;

@@ -23,6 +23,7 @@ public:
 
 protected:
     void BuildControls(QWidget* body) override;
+    bool ScrollsItsBody() const override { return true; }
 
 private:
     QLabel* m_Accepted = nullptr;
