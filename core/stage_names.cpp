@@ -26,6 +26,8 @@ constexpr ShownName kShownNames[] = {
 constexpr unsigned kRampStageText = 5400;     // "Ramp %s"
 constexpr unsigned kStageText = 6354;         // "Stage %s": the shipped protocols' numbered stages
 constexpr unsigned kRampProtocolText = 5402;  // "Ramp protocol"
+constexpr unsigned kTreadmillTypeText = 6355;  // "Treadmill"
+constexpr unsigned kBicycleTypeText = 6356;    // "Bicycle"
 
 // The completion as the three languages' libraries named it before it was a key of its own.
 constexpr std::array<std::string_view, 4> kCompletionNames = {kStudyCompleted, kTestCompleted, "Prueba completada",
@@ -54,6 +56,15 @@ std::string ProtocolDisplayName(const std::string& name)
     if (name != kRampProtocol && name != kRampChoice)
         return name;
     return Shown(FormatResourceString(kRampProtocolText), name);
+}
+
+std::string ProtocolTypeDisplayName(const std::string& type)
+{
+    if (type == "Treadmill" || type == "Treadmill_Rampa")
+        return Shown(FormatResourceString(kTreadmillTypeText), type);
+    if (type == "Bicycle")
+        return Shown(FormatResourceString(kBicycleTypeText), type);
+    return type;
 }
 
 std::string StageDisplayName(const std::string& name)

@@ -1,6 +1,7 @@
 #include "zave/exercise/ui/protocol_editor.h"
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/docview/app.h"
 #include "zave/exercise/ui/ui_ids.h"
 
@@ -119,7 +120,7 @@ void ErgoProtocolsEditor::ShowProtocol(const CErgoProtocol* protocol)
         return;
     }
     descriptionText_ = protocol->GetDescription();
-    typeText_ = FormatResourceString(IDS_PROTOCOL_TYPE, protocol->GetType().c_str());
+    typeText_ = FormatResourceString(IDS_PROTOCOL_TYPE, zave::stage_names::ProtocolTypeDisplayName(protocol->GetType()).c_str());
     FillGrid(*protocol);
 }
 
@@ -338,7 +339,7 @@ void ErgoProtocolsEditor::OnSaveAs()
     FillList(fields->name);
     const CErgoProtocol* shown = FindSelectedProtocol();
     descriptionText_ = shown ? shown->GetDescription() : std::string();
-    typeText_ = shown ? FormatResourceString(IDS_PROTOCOL_TYPE, shown->GetType().c_str()) : std::string();
+    typeText_ = shown ? FormatResourceString(IDS_PROTOCOL_TYPE, zave::stage_names::ProtocolTypeDisplayName(shown->GetType()).c_str()) : std::string();
     KeepShownState();
 }
 
@@ -358,7 +359,7 @@ void ErgoProtocolsEditor::OnCreate()
     PrepareEmptyGrid(fields->type);
     FillList(fields->name);
     descriptionText_ = protocol->GetDescription();
-    typeText_ = FormatResourceString(IDS_PROTOCOL_TYPE, protocol->GetType().c_str());
+    typeText_ = FormatResourceString(IDS_PROTOCOL_TYPE, zave::stage_names::ProtocolTypeDisplayName(protocol->GetType()).c_str());
     KeepShownState();
     Save();
 }

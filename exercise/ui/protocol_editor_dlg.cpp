@@ -1,6 +1,7 @@
 #include "zave/exercise/ui/protocol_editor_dlg.h"
 
 #include "dialog_widgets.h"
+#include "zave/core/stage_names.h"
 #include "zave/docview/app.h"
 #include "zave/docview/wnd.h"
 #include "zave/exercise/ui/ui_ids.h"
@@ -31,8 +32,9 @@ CErgoNameDlg::CErgoNameDlg(QWidget* parent) : QDialog(parent)
     m_DescriptionEdit = MakeEdit(this, IDC_NAME_DESCRIPTION);
     m_TypeList = new QComboBox(this);
     zave::docview::SetControlId(m_TypeList, IDC_NAME_TYPE);
+    // The kinds are keys the protocols file stores: each is shown in the chosen language.
     for (const char* type : kTypes)
-        m_TypeList->addItem(QString::fromLatin1(type));
+        m_TypeList->addItem(FromStd(zave::stage_names::ProtocolTypeDisplayName(type)), QString::fromLatin1(type));
     m_TypeList->setCurrentIndex(-1);
     layout->addWidget(new QLabel(Text(t, "label_name", "Name"), this));
     layout->addWidget(m_NameEdit);
@@ -61,10 +63,10 @@ BOOL CErgoNameDlg::OnInitDialog()
     m_NameEdit->setText(FromStd(m_Name));
     m_DescriptionEdit->setText(FromStd(m_Description));
     m_TypeList->setEnabled(true);
-    m_TypeList->setCurrentIndex(m_TypeList->findText(FromStd(m_Type), Qt::MatchFixedString));
+    m_TypeList->setCurrentIndex(m_TypeList->findData(FromStd(m_Type), Qt::UserRole, Qt::MatchFixedString));
     if (m_FixedType) {
         // The list's own search: the first item that begins with the text.
-        m_TypeList->setCurrentIndex(m_TypeList->findText(FromStd(m_Type), Qt::MatchStartsWith));
+        m_TypeList->setCurrentIndex(m_TypeList->findData(FromStd(m_Type), Qt::UserRole, Qt::MatchStartsWith));
         m_TypeList->setEnabled(false);
     }
     m_NameEdit->setFocus();
@@ -73,7 +75,7 @@ BOOL CErgoNameDlg::OnInitDialog()
 
 void CErgoNameDlg::OnOK()
 {
-    m_Type = m_TypeList->currentIndex() >= 0 ? m_TypeList->currentText().toStdString() : std::string();
+    m_Type = m_TypeList->currentIndex() >= 0 ? m_TypeList->currentData().toString().toStdString() : std::string();
     m_Name = m_NameEdit->text().toStdString();
     m_Description = m_DescriptionEdit->text().toStdString();
     QDialog::accept();

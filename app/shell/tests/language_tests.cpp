@@ -342,9 +342,9 @@ TEST_P(Language, EveryWindowBarAndDialogShowsOnlyTheChosenLanguage)
     // The protocols' descriptions, and the stage names the protocol editor edits as they are
     // stored: text the user writes, shipped in English. Their words may be of any language.
     for (const auto& protocol : frame->GetErgoProtocols()) {
-        // A protocol's name, description and kind are kept as written (the kinds "Bicycle" and
-        // "Treadmill" are keys the protocol dialogs still show as stored): their words are data.
-        for (const std::string& text : {protocol->GetName(), protocol->GetDescription(), protocol->GetType()})
+        // A protocol's name and description are kept as written: their words are data. Its kind
+        // is a key, shown in the chosen language.
+        for (const std::string& text : {protocol->GetName(), protocol->GetDescription()})
             for (const QString& word : zave::testing::ForeignWords::Words(QString::fromStdString(text)))
                 userWords.insert(word.toLower());
         for (int i = 0; i < protocol->GetStageCount(); ++i)

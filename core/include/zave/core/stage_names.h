@@ -41,6 +41,10 @@ inline constexpr const char* kRampChoice = "Protocolo Rampa";
 // either of its names, any other name as it is.
 std::string ProtocolDisplayName(const std::string& name);
 
+// The text shown for a protocol's kind: the chosen language's word for the stored kinds
+// "Treadmill", "Treadmill_Rampa" and "Bicycle"; any other kind as it is.
+std::string ProtocolTypeDisplayName(const std::string& type);
+
 // The text shown for a recorded stage name: the language library's text for a known key; any
 // other name (a stage the user described in a protocol) as it is.
 std::string StageDisplayName(const std::string& name);
