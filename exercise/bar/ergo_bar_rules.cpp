@@ -23,12 +23,6 @@ std::string Clock(long long elapsedMs)
 
 }  // namespace
 
-int TestClockMs(long long t, bool inPreEffort, long long preEffortStart, long long effortStart)
-{
-    const long long elapsed = t - (inPreEffort ? preEffortStart : effortStart);
-    return int(std::clamp<long long>(elapsed, 0, INT_MAX));
-}
-
 int ergo_bar::ReadRecoveryNumber()
 {
     CRegKey key;

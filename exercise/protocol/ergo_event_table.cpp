@@ -3,6 +3,7 @@
 #include "zave/exercise/ergo_events.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 
 namespace zave::exercise {
@@ -83,6 +84,12 @@ int TestStartTime(const std::vector<TErgoEvent>& rows)
     return rows.empty() ? 0 : rows.front().time;
 }
 
+int TestClockMs(long long t, bool inPreEffort, long long preEffortStart, long long effortStart)
+{
+    const long long elapsed = t - (inPreEffort ? preEffortStart : effortStart);
+    return int(std::clamp<long long>(elapsed, 0, INT_MAX));
+}
+
 int TestClockAt(const std::vector<TErgoEvent>& rows, int t)
 {
     // Stage rows only: basal rows carry stage 0, comments -1. The completion row ends the stage
@@ -92,9 +99,8 @@ int TestClockAt(const std::vector<TErgoEvent>& rows, int t)
     if (preEffort == rows.end() || t < preEffort->time)
         return 0;
     const auto effort = std::find_if(std::next(preEffort), rows.end(), stageRow);
-    if (effort != rows.end() && effort->time <= t)
-        return t - effort->time;
-    return t - preEffort->time;
+    const bool inPreEffort = effort == rows.end() || t < effort->time;
+    return TestClockMs(t, inPreEffort, preEffort->time, inPreEffort ? 0 : effort->time);
 }
 
 int FinalTestClock(const std::vector<TErgoEvent>& rows, int stopped)

@@ -11,6 +11,7 @@
 // the tick never waits on a dialog and a stage change is seen by the tick all at once.
 
 #include "zave/wintypes.h"
+#include "zave/exercise/ergo_event_table.h"
 #include "zave/exercise/ui/blood_pressure.h"
 
 #include <mutex>
@@ -60,11 +61,6 @@ constexpr int kEndSent = 0;
 int ReadRecoveryNumber();
 void WriteRecoveryNumber(int number);
 }  // namespace ergo_bar
-
-// The test clock at time t (ms): while the pre-effort stage runs, the time since that stage
-// began; once it is over, the time since it ended (the exercise time). A time before the mark
-// it counts from reads 0. The bar shows it, the comment prompt offers it, pages print it.
-int TestClockMs(long long t, bool inPreEffort, long long preEffortStart, long long effortStart);
 
 // What the bar shows. User-interface thread only.
 class ErgoBarView {

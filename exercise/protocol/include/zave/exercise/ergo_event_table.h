@@ -87,6 +87,11 @@ bool MoveOwnBasalReadings(std::vector<TErgoEvent>& rows);
 // results table, the printed stage table) counts from it.
 int TestStartTime(const std::vector<TErgoEvent>& rows);
 
+// The test clock at time t (ms): while the pre-effort stage runs, the time since that stage
+// began; once it is over, the time since it ended (the exercise time). A time before the mark
+// it counts from reads 0. The bar shows it, the comment prompt offers it, pages print it.
+int TestClockMs(long long t, bool inPreEffort, long long preEffortStart, long long effortStart);
+
 // The test clock of the test-control bar at `t` (ms of the acquisition clock), read from the
 // test's rows: while the pre-effort stage lasts, the time since it began (the test's first stage
 // row); from the next stage row on, the time since that row, where the effort began. 0 before
