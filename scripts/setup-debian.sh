@@ -14,6 +14,8 @@ packages=(
   qt6-translations-l10n
   # compound files and XML
   libgsf-1-dev libpugixml-dev
+  # SQLite's own library: the database layer adds its SQL functions to the connection
+  libsqlite3-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev poppler-utils
