@@ -148,6 +148,28 @@ TEST(Translations, NoLibraryHoldsAWordOfAnotherLanguage)
     }
 }
 
+// A file's path shown in a message is data: the folders the program was put in are no words of
+// any language, whatever they are called, while the words around it are still read.
+TEST(Translations, APathInATextIsNotReadAsWords)
+{
+    using zave::testing::ForeignWords;
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {"No se encuentra el programa /srv/test-run/build/bin/Electrodo.exe o no se puede ejecutar.",
+         {"No", "se", "encuentra", "el", "programa", "no", "se", "puede", "ejecutar"}},
+        {"Written to ~/new/ecg.pdf", {"Written", "to"}},
+        {"Copied to C:\\Stress\\Session.vrx", {"Copied", "to"}},
+        // A slash inside a word is no path.
+        {"STs [V/seg] Sist./Diast.", {"STs", "seg", "Sist", "Diast"}},
+    };
+    for (const auto& [text, words] : cases)
+        EXPECT_EQ(ForeignWords::Words(text).join(u' ').toStdString(), words.join(u' ').toStdString());
+
+    ForeignWords english;
+    english.AddText(zave::testing::Language::English, QStringLiteral("Run the stress test"));
+    EXPECT_TRUE(english.In(cases[0].first, zave::testing::Language::Spanish).isEmpty());
+    EXPECT_EQ(english.In(QStringLiteral("Ejecutar test"), zave::testing::Language::Spanish), QStringList{"test"});
+}
+
 // A menu or control text marks one letter as its key: a second '&' would show as itself.
 TEST(Translations, EveryTextMarksAtMostOneKey)
 {

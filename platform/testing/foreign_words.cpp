@@ -46,10 +46,13 @@ const std::set<QString>& ForeignWords::Shared()
 QStringList ForeignWords::Words(const QString& text)
 {
     static const QRegularExpression conversion(QStringLiteral(R"(%[-+ #0]*\d*(?:\.\d+)?[hlL]*[diouxXfFeEgGcs])"));
+    // A file's path is data: its folders are named wherever the program was put ("/srv/run/...").
+    static const QRegularExpression path(QStringLiteral(R"((?<!\S)(?:[A-Za-z]:)?[/\\~][^\s]*)"));
     static const QRegularExpression word(QStringLiteral(R"([^\W\d_]{2,})"),
                                          QRegularExpression::UseUnicodePropertiesOption);
     QString plain = text;
     plain.replace(conversion, QStringLiteral(" "));
+    plain.replace(path, QStringLiteral(" "));
     plain.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     plain.remove(u'&');
     QStringList words;

@@ -32,8 +32,9 @@ public:
 
     // The language a library's name stands for ("ZAVE-Esp").
     static Language OfLibrary(const std::string& name);
-    // What a user reads of a text, cut into words: accelerator marks and printf conversions
-    // dropped, words of two letters or more, as written.
+    // What a user reads of a text, cut into words: accelerator marks, printf conversions and
+    // file paths (a token that begins with a slash, a backslash, "~" or a drive) dropped,
+    // words of two letters or more, as written.
     static QStringList Words(const QString& text);
     // The words English and Spanish or Portuguese write alike, in lower case.
     static const std::set<QString>& Shared();
