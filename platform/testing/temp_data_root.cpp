@@ -41,4 +41,32 @@ TempDataRoot::~TempDataRoot()
     std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+std::optional<std::string> Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void Restore(const char* name, const std::optional<std::string>& value)
+{
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+}  // namespace
+
+TempHome::TempHome() : home_(Variable("HOME")), config_(Variable("XDG_CONFIG_HOME"))
+{
+    setenv("HOME", folder_.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder_.path() / "config").c_str(), 1);
+}
+
+TempHome::~TempHome()
+{
+    Restore("HOME", home_);
+    Restore("XDG_CONFIG_HOME", config_);
+}
+
 }  // namespace zave::testing

@@ -115,15 +115,9 @@ class Printing : public FastSignalFixture {
 protected:
     Printing()
     {
-        previous_ = zave::sound::SetPlayer(std::make_shared<zave::sound::RecordingPlayer>());
         // The PDF of a machine without printers goes to the user's documents folder: here the
-        // test's own.
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("HOME", home_.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+        // fixture's own home.
+        previous_ = zave::sound::SetPlayer(std::make_shared<zave::sound::RecordingPlayer>());
     }
     ~Printing() override
     {
@@ -135,12 +129,6 @@ protected:
             document->OnScanStop();
         Stop();
         zave::sound::SetPlayer(previous_);
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
     }
 
     // The study's patient, as the New Study dialog would have chosen her.
@@ -210,11 +198,9 @@ protected:
         return path;
     }
 
-    zave::testing::TempDir home_;
 
 private:
     std::shared_ptr<zave::sound::Player> previous_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 }  // namespace
@@ -236,7 +222,7 @@ TEST_F(Printing, TheLastSecondsOfAScanPrintOnATwelveLeadPageOfAPdfFile)
     const QString pdf = PrintedFile();
     ASSERT_FALSE(pdf.isEmpty()) << frame->GetStatusBar()->currentMessage().toStdString();
     ASSERT_TRUE(QFileInfo::exists(pdf)) << pdf.toStdString();
-    EXPECT_TRUE(pdf.startsWith(QString::fromStdString(home_.path().string()))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.startsWith(QString::fromStdString(home.path().string()))) << pdf.toStdString();
     const std::vector<QSizeF> pages = PageSizes(pdf);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_TRUE(IsA4(pages[0]));

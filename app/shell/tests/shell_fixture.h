@@ -67,6 +67,7 @@ protected:
     // test began in comes back first, so later tests never run in a removed folder.
     std::filesystem::path startFolder = std::filesystem::current_path();
     zave::testing::TempDataRoot dataRoot;
+    zave::testing::TempHome home;
     std::unique_ptr<TestApp> app;
     // While the fixture lives, every modal dialog the program opens (the basal blood pressures at
     // the end of start-up among them) is accepted as it appears, as the unattended run does; a

@@ -36,4 +36,23 @@ private:
     std::filesystem::path path_;
 };
 
+// A home folder of the test's own for the lifetime of the object: HOME and XDG_CONFIG_HOME point
+// into a fresh folder, so what the program writes there (a PDF printed on a machine without
+// printers, Qt's dialog settings) stays out of the user's home and no earlier run's files are
+// read. The previous values come back afterwards.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& path() const { return folder_.path(); }
+
+private:
+    TempDir folder_;
+    std::optional<std::string> home_;
+    std::optional<std::string> config_;
+};
+
 }  // namespace zave::testing
