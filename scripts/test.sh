@@ -5,4 +5,11 @@ cd "$(dirname "$0")/.."
 scripts/setup-debian.sh
 scripts/build.sh
 [ -x scripts/postgres-test-server.sh ] && source scripts/postgres-test-server.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+status=0
+ctest --test-dir build --output-on-failure -j "$(nproc)" || status=$?
+# A failed test's output stands where it ended, far from the end of a long log: its failure
+# lines are repeated last.
+if [ "$status" -ne 0 ]; then
+  python3 scripts/failed-tests-summary.py build || true
+fi
+exit "$status"
