@@ -36,6 +36,27 @@ inline constexpr unsigned kSignalFileNotWritten = 5418;    // %s file, %s why
 inline constexpr unsigned kSignalFileNotSynced = 5419;     // %s file, %s why
 inline constexpr unsigned kStageRowRefused = 6100;         // %d event, %s its name, %s why
 inline constexpr unsigned kSignalRowRefused = 6101;        // %s file, %s why
+// Failures told with what was kept of the change.
+inline constexpr unsigned kStudyRowWaits = 6400;           // %s why
+inline constexpr unsigned kStageRowWaits = 6401;           // %s why
+inline constexpr unsigned kSignalRowWaits = 6402;          // %s why
+inline constexpr unsigned kNoMemoryForSignal = 6403;
+inline constexpr unsigned kRefusedChangeNotKept = 6404;    // %s why
+inline constexpr unsigned kSchemaNotCreated = 6405;        // %s why
+inline constexpr unsigned kUnknownStudyDropped = 6406;
+inline constexpr unsigned kPendingNotReplayed = 6407;      // %s why
+// Why a study's signal could not be loaded.
+inline constexpr unsigned kNoLengthWord = 6408;            // %s file
+inline constexpr unsigned kShorterThanLengthWord = 6409;   // %s file
+inline constexpr unsigned kNotTheRecordedFile = 6410;      // %s file
+inline constexpr unsigned kSignalTooLong = 6411;
+inline constexpr unsigned kSignalFileUnreadable = 6412;    // %s file
+// Why a study's save was not kept.
+inline constexpr unsigned kSignalFileNotOnDisk = 6413;     // %s file, %s why
+inline constexpr unsigned kSignalFilesNotClosed = 6414;
+inline constexpr unsigned kSignalFileGone = 6415;          // %s file
+inline constexpr unsigned kStudyRowRefused = 6416;         // %s why
+inline constexpr unsigned kStudyWithoutRow = 6417;
 
 inline QString Text(unsigned id)
 {

@@ -1,6 +1,7 @@
 // The writer of study and stage rows.
 
 #include "zave/database/pending_sql.h"
+#include "database_texts.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 
@@ -91,7 +92,7 @@ BOOL CEstudios::InsertOrUpdateStudyRow(TStudyData& s, int studyId)
         WriteStudyRow(s, studyId);
         return TRUE;
     } catch (const CDBException& e) {
-        ReportDatabaseError(QStringLiteral("The study row waits for the next start: ") + e.m_strError,
+        ReportDatabaseError(dbtext::Text(dbtext::kStudyRowWaits, e.m_strError),
                             statement);
     }
     AppendPendingSql(*m_pDatabase, PendingRecord::Entry(statement, values));
@@ -105,7 +106,7 @@ int CEstudios::WriteStageRow(const TStageData& r, int& p, bool newRow, const std
     const QVariantList stage = StageValues(r);
     auto keepForLater = [&](const QString& statement, const std::vector<PendingValue>& values,
                             const CDBException& e) {
-        ReportDatabaseError(QStringLiteral("The stage row waits for the next start: ") + e.m_strError,
+        ReportDatabaseError(dbtext::Text(dbtext::kStageRowWaits, e.m_strError),
                             statement);
         if (!statement.isEmpty())
             AppendPendingSql(*m_pDatabase, PendingRecord::Entry(statement, values));

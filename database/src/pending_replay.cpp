@@ -182,8 +182,7 @@ ReplayOutcome ReplayPendingSql(CZaveDatabase& db)
                 continue;
             }
             if (orphan) {
-                ReportDatabaseError(QStringLiteral("A pending record was dropped: the study it belongs to is not known"),
-                                    entry.statement);
+                ReportDatabaseError(dbtext::Text(dbtext::kUnknownStudyDropped), entry.statement);
                 ++outcome.rejected;
                 previous = Previous::None;
                 continue;
@@ -266,8 +265,7 @@ ReplayOutcome ReplayPendingSql(CZaveDatabase& db)
             zave::log::Warning("the journal of replayed statements was not emptied: " + e.m_strError.toStdString());
         }
     } catch (const std::exception& e) {
-        ReportDatabaseError(QStringLiteral("The pending-statement file could not be replayed: ") +
-                            QString::fromStdString(e.what()));
+        ReportDatabaseError(dbtext::Text(dbtext::kPendingNotReplayed, QString::fromLocal8Bit(e.what())));
     }
     return outcome;
 }

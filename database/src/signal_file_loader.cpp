@@ -1,4 +1,5 @@
 #include "signal_file_loader.h"
+#include "database_texts.h"
 
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
@@ -84,19 +85,19 @@ bool StudySignalLoad::AddFile(const std::filesystem::path& path, const QString& 
     struct stat info {};
     const std::uint64_t size = ::fstat(added.fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     if (size < 4 || !ReadExactly(added.fd, added.word, 4, 0))
-        throw ReadError{QStringLiteral("The signal file %1 has no length word").arg(name)};
+        throw ReadError{dbtext::Text(dbtext::kNoLengthWord, name)};
     added.length = ReadLengthWord(added.word);
     const std::uint64_t frames = added.length / kFrameBytes;
     added.stored = compact_ ? frames * kCompactFrameBytes : added.length;
     added.added = compact_ ? frames * kFrameBytes : added.length;
     if (size - 4 < added.stored)
-        throw ReadError{QStringLiteral("The signal file %1 is shorter than its length word says").arg(name)};
+        throw ReadError{dbtext::Text(dbtext::kShorterThanLengthWord, name)};
     // A recorded file is read whole: exactly its length word and the bytes it promises.
     if (recorded && (std::uint64_t(recorded->length) != size || size - 4 != added.stored))
-        throw ReadError{QStringLiteral("The signal file %1 is not the file its record names").arg(name)};
+        throw ReadError{dbtext::Text(dbtext::kNotTheRecordedFile, name)};
     added.recorded = recorded;
     if (total_ + added.added > kMostBytes)
-        throw ReadError{QStringLiteral("The study's signal is too long to load")};
+        throw ReadError{dbtext::Text(dbtext::kSignalTooLong)};
     added.offset = total_;
     total_ += added.added;
     // The disk starts on every file now, while the ones before are being widened.
@@ -111,9 +112,9 @@ std::optional<ReadError> StudySignalLoad::ReadFile(const File& file, unsigned ch
     unsigned char* into = compact_ ? place + file.added - file.stored : place;
     CommitPages(place, file.added);
     if (!ReadExactly(file.fd, into, file.stored, 4))
-        return ReadError{QStringLiteral("The signal file %1 could not be read").arg(file.name)};
+        return ReadError{dbtext::Text(dbtext::kSignalFileUnreadable, file.name)};
     if (file.recorded && Crc32(into, file.stored, Crc32(file.word, 4)) != file.recorded->crc)
-        return ReadError{QStringLiteral("The signal file %1 is not the file its record names").arg(file.name)};
+        return ReadError{dbtext::Text(dbtext::kNotTheRecordedFile, file.name)};
     if (compact_)
         RebuildCompactFrames(into, reinterpret_cast<std::int16_t*>(place), file.stored / kCompactFrameBytes);
     return std::nullopt;
@@ -162,7 +163,7 @@ void StudySignalLoad::ReadInto(unsigned char* block, const std::function<void(st
             try {
                 error = ReadFile(files_[index], block);
             } catch (...) {  // out of memory for a message: still an error of this file
-                error = ReadError{QStringLiteral("The signal file %1 could not be read").arg(files_[index].name)};
+                error = ReadError{dbtext::Text(dbtext::kSignalFileUnreadable, files_[index].name)};
             }
             {
                 std::lock_guard lock(mutex);

@@ -260,7 +260,7 @@ BOOL CDB_DataEstudios::RecordSignalRow(int stageKey, int studyId, const QString&
         try {
             m_pDatabase->Execute(statement, values);
         } catch (const CDBException& e) {
-            ReportDatabaseError(QStringLiteral("The signal file's row waits for the next start: ") + e.m_strError,
+            ReportDatabaseError(dbtext::Text(dbtext::kSignalRowWaits, e.m_strError),
                                 statement);
             AppendPendingSql(*m_pDatabase, PendingRecord::Entry(statement, values));
             return FALSE;
@@ -385,7 +385,7 @@ BOOL CDB_DataEstudios::LoadSignal(int studyId, TStudyData& study, ISamplerBlocks
                 break;
             const std::uint32_t frames = m_nLength / kFrameBytes;
             if (study.m_FirstFrames.back() + std::int64_t(frames) > INT32_MAX)
-                throw ReadError{QStringLiteral("The study's signal is too long to load")};
+                throw ReadError{dbtext::Text(dbtext::kSignalTooLong)};
             study.m_FramesPerFile.push_back(static_cast<int>(frames));
             study.m_FirstFrames.push_back(study.m_FirstFrames.back() + static_cast<int>(frames));
         }
@@ -397,7 +397,7 @@ BOOL CDB_DataEstudios::LoadSignal(int studyId, TStudyData& study, ISamplerBlocks
     } catch (const ReadError& e) {
         ReportDatabaseError(e.text);
     } catch (const std::bad_alloc&) {
-        ReportDatabaseError(QStringLiteral("Not enough memory for the study's signal"));
+        ReportDatabaseError(dbtext::Text(dbtext::kNoMemoryForSignal));
     }
     Close();
     return FALSE;

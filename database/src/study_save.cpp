@@ -112,13 +112,12 @@ public:
         for (std::size_t i = 0; i < m_open.size(); ++i) {
             if (::fsync(m_open[i]) != 0) {
                 const int error = errno;
-                throw SaveFailure{QStringLiteral("The signal file %1 could not be written to the disk: %2")
-                                      .arg(QString::fromStdString(m_paths[i].string()),
-                                           QString::fromStdString(std::generic_category().message(error)))};
+                throw SaveFailure{dbtext::Text(dbtext::kSignalFileNotOnDisk, QString::fromStdString(m_paths[i].string()),
+                                               QString::fromStdString(std::generic_category().message(error)))};
             }
         }
         if (!CloseAll())
-            throw SaveFailure{QStringLiteral("The signal files could not be closed")};
+            throw SaveFailure{dbtext::Text(dbtext::kSignalFilesNotClosed)};
         if (!m_paths.empty() && !SyncFolder(m_paths.front().parent_path()))
             throw SaveFailure{dbtext::Text(dbtext::kSignalFolderNotSynced,
                                            QString::fromStdString(m_paths.front().parent_path().string()))};
@@ -130,8 +129,7 @@ public:
         for (const fs::path& path : m_paths) {
             std::error_code ec;
             if (!fs::is_regular_file(path, ec))
-                throw SaveFailure{QStringLiteral("The signal file %1 is no longer on the disk")
-                                      .arg(QString::fromStdString(path.string()))};
+                throw SaveFailure{dbtext::Text(dbtext::kSignalFileGone, QString::fromStdString(path.string()))};
         }
     }
     void Keep() { m_kept = true; }
@@ -283,10 +281,10 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         try {
             WriteStudyRow(s, s.m_nStudyId);
         } catch (const CDBException& e) {
-            throw SaveFailure{QStringLiteral("The database refused the study's row: ") + e.m_strError};
+            throw SaveFailure{dbtext::Text(dbtext::kStudyRowRefused, e.m_strError)};
         }
         if (s.m_nStudyId <= 0)
-            throw SaveFailure{QStringLiteral("The study has no row in the database")};
+            throw SaveFailure{dbtext::Text(dbtext::kStudyWithoutRow)};
         SaveStep();
         // A row refused because the database file went meanwhile is told as that.
         const auto refused = [this](const QString& reason) {

@@ -1,4 +1,5 @@
 #include "zave/database/zave_database.h"
+#include "database_texts.h"
 
 #include "zave/database/pending_sql.h"
 #include "schema.h"
@@ -423,7 +424,7 @@ bool CZaveDatabase::CreateSchema()
     } catch (const CDBException& e) {
         db.rollback();
         m_lastError = e.m_strError;
-        ReportDatabaseError(QStringLiteral("The database schema could not be created: ") + e.m_strError,
+        ReportDatabaseError(dbtext::Text(dbtext::kSchemaNotCreated, e.m_strError),
                             e.m_strStatement);
         return false;
     }

@@ -227,8 +227,16 @@ TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesFailsTheSaveAndQueuesNothing)
     writer.SetNewStudy(TRUE);
     DWORD lastR = 2500;
     const std::vector<TErgoEvent> events = {Event(0, 0, "Basal"), Event(1000, 1, "Stage 1")};
-    EXPECT_FALSE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE));
-    EXPECT_FALSE(writer.m_strSaveError.isEmpty());
+    // The reason is told in the user's language.
+    const auto english = zave::resources::GetResourceLibrary();
+    const auto spanish = zave::resources::LoadLanguageLibrary("ZAVE-Esp");
+    ASSERT_TRUE(spanish.library) << spanish.error;
+    zave::resources::SetResourceLibrary(spanish.library);
+    const BOOL saved = writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE);
+    zave::resources::SetResourceLibrary(english);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(writer.m_strSaveError.startsWith(QStringLiteral("La base de datos rechazó la fila del estudio: ")))
+        << writer.m_strSaveError.toStdString();
     EXPECT_EQ(s.m_nStudyId, -1);
     EXPECT_TRUE(writer.m_bNewStudy);
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);

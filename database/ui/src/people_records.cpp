@@ -6,6 +6,7 @@
 #include "zave/database/pending_sql.h"
 #include "zave/database/ui/texts.h"
 
+#include <zave/core/helpers.h>
 #include <zave/log.h>
 
 #include <system_error>
@@ -66,8 +67,7 @@ int InsertOrKeep(CZaveDatabase* db, const QString& statement, const QVariantList
             if (pendingEntry)
                 *pendingEntry = record.entryId;
         } catch (const std::system_error& fileError) {
-            ReportDatabaseError(QStringLiteral("The refused statement could not be kept for the next start: ") +
-                                    QString::fromStdString(fileError.what()),
+            ReportDatabaseError(QString::fromStdString(FormatResourceString(kStrRefusedChangeNotKept, fileError.what())),
                                 statement);
         }
         return e.m_nRetCode < 0 ? e.m_nRetCode : -1;

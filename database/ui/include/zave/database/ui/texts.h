@@ -44,6 +44,8 @@ inline constexpr UINT kStrStudyNotDeleted = 5101;
 inline constexpr UINT kStrStudyFilesLeft = 5109;
 // A person editor whose stored record could not be read.
 inline constexpr UINT kStrRecordNotRead = 5108;
+// A change the database refused that could not be kept for the next start either.
+inline constexpr UINT kStrRefusedChangeNotKept = 6404;  // %s why
 
 // Dialog templates.
 inline constexpr UINT IDD_NEW_LAUDO_OPTION = 181;
