@@ -14,6 +14,10 @@ namespace sf = zave::study_file;
 
 namespace {
 constexpr UINT kStudyFileSavedText = 2146;  // "Data saved"
+constexpr UINT kOpenFailedText = 6418;       // %s file, %s why
+constexpr UINT kSaveFailedText = 6419;       // %s file, %s why
+constexpr UINT kRecordingText = 6420;
+constexpr UINT kNoStudyText = 6421;
 
 int ProgressRange(std::uint64_t frames) { return int(std::min<std::uint64_t>(frames, INT_MAX)); }
 }  // namespace
@@ -98,9 +102,9 @@ void CMervaneDoc::Serialize(zave::CArchive& ar)
 void CMervaneDoc::WriteDocumentFile(const std::string& pathName)
 {
     if (IsScanning())
-        throw sf::StudyFileError("The study cannot be saved to a file while it is being recorded.");
+        throw sf::StudyFileError(FormatResourceString(kRecordingText));
     if (!m_MonitoringProtocol)
-        throw sf::StudyFileError("There is no study to save.");
+        throw sf::StudyFileError(FormatResourceString(kNoStudyText));
     sf::StudyWriteSource source = BuildStudyWriteSource();
     CProgressDlg progress;
     progress.Create(DialogParent());
@@ -114,6 +118,16 @@ void CMervaneDoc::WriteDocumentFile(const std::string& pathName)
     }
     progress.DestroyWindow();
     AfxMessageBox(FormatResourceString(kStudyFileSavedText), MB_OK | MB_ICONINFORMATION);
+}
+
+void CMervaneDoc::ReportSaveLoadException(const std::string& pathName, const std::string& error, BOOL saving)
+{
+    const std::string text = FormatResourceString(saving ? kSaveFailedText : kOpenFailedText, pathName.c_str(), error.c_str());
+    // Without the language library the text is empty: the document's own words stand in.
+    if (text.empty())
+        CDocument::ReportSaveLoadException(pathName, error, saving);
+    else
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 BOOL CMervaneDoc::OpenStudyFile(const std::string& pathName)

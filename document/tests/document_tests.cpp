@@ -11,6 +11,7 @@
 #include "zave/docview/wnd.h"
 #include "zave/paths.h"
 #include "zave/print/config_names.h"
+#include "zave/resources.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -333,6 +334,29 @@ TEST_F(DocumentFixture, OpeningAFileLeavesTheStudyWithANewEmptySampler)
     UINT size = 1;
     doc.GetSampler()->GetSize(&size);
     EXPECT_EQ(size, 0u);
+}
+
+// A file that is no study is refused in the user's language, with why, and the open study stays.
+TEST_F(DocumentFixture, AFileThatIsNoStudyIsRefusedInTheUsersLanguage)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    zave::testing::TempDir dir;
+    const auto file = dir.path() / "damaged.vrx";
+    std::ofstream(file, std::ios::binary) << "not a study";
+    const auto english = zave::resources::GetResourceLibrary();
+    const auto spanish = zave::resources::LoadLanguageLibrary("ZAVE-Esp");
+    ASSERT_TRUE(spanish.library) << spanish.error;
+    zave::resources::SetResourceLibrary(spanish.library);
+    const BOOL opened = doc.OnOpenDocument(file.c_str());
+    zave::resources::SetResourceLibrary(english);
+    EXPECT_FALSE(opened);
+    ASSERT_FALSE(app.messages.empty());
+    const std::string told = app.messages.back();
+    EXPECT_EQ(told.rfind("No se pudo abrir el documento " + file.string() + ".\n", 0), 0u) << told;
+    EXPECT_GT(told.size(), ("No se pudo abrir el documento " + file.string() + ".\n").size()) << "why is told";
+    EXPECT_TRUE(doc.GetSampler()) << "the open study stays";
 }
 
 // The lead protocols file as a new study finds it: a damaged one is named, kept as it is, and

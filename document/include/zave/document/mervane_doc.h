@@ -162,6 +162,8 @@ public:
     BOOL OnSaveDocument(const char* pathName) override;
     // Opening empties the document, which releases the sampler: a new, empty one follows.
     BOOL OnOpenDocument(const char* pathName) override;
+    // A study file that could not be opened or saved, told in the user's language.
+    void ReportSaveLoadException(const std::string& pathName, const std::string& error, BOOL saving) override;
     // File Save of the scan commands.
     void OnFileSave();
     // Closing is refused while acquisition runs.
