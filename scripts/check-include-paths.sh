@@ -7,16 +7,12 @@
 #
 # Usage: scripts/check-include-paths.sh [source folder]   (the repository by default)
 set -euo pipefail
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/source-files.sh"
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 
 files() {
-  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp' '*.cpp'
-  else
-    find . \( -name 'build*' -o -name .git \) -prune -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -print |
-      sed 's|^\./||'
-  fi | LC_ALL=C sort -u | while read -r f; do [ -f "$f" ] && echo "$f"; done
+  source_files | while read -r f; do [ -f "$f" ] && echo "$f"; done
 }
 
 # The folders that hold a CMakeLists.txt: a file belongs to the library of the nearest one.

@@ -8,18 +8,14 @@
 #
 # Usage: scripts/check-main-thread-calls.sh [source folder]   (the repository by default)
 set -euo pipefail
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/source-files.sh"
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 list=scripts/main-thread-calls.txt
 pattern='CallOnMainThread\(|RunOnMainThread\(|BlockingQueuedConnection'
 
 files() {
-  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp' '*.cpp'
-  else
-    find . \( -name 'build*' -o -name .git \) -prune -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -print |
-      sed 's|^\./||'
-  fi | grep -Ev '(^|/)(tests|bench|fuzz|testing)/' | LC_ALL=C sort -u
+  source_files | grep -Ev '(^|/)(tests|bench|fuzz|testing)/'
 }
 
 found=$(files | tr '\n' '\0' | xargs -0 grep -cE "$pattern" 2>/dev/null | grep -v ':0$' | sed 's/:/ /' | LC_ALL=C sort || true)

@@ -7,18 +7,13 @@
 #
 # Usage: scripts/check-unique-names.sh [source folder]   (the repository by default)
 set -euo pipefail
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/source-files.sh"
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 
-# The sources of the repository (tracked or new, never ignored), else every source below the
-# folder but build folders.
+# The sources but those of the test, benchmark and fuzzing programs.
 files() {
-  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files --cached --others --exclude-standard -- '*.h' '*.hpp' '*.cpp'
-  else
-    find . \( -name 'build*' -o -name .git \) -prune -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -print |
-      sed 's|^\./||'
-  fi | grep -Ev '(^|/)(tests|bench|fuzz)/' | LC_ALL=C sort -u
+  source_files | grep -Ev '(^|/)(tests|bench|fuzz)/'
 }
 
 # Prints "qualified-name<TAB>file" for every class or struct defined at namespace scope, or
