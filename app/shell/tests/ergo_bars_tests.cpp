@@ -38,7 +38,24 @@ protected:
         bar->grab().save(QString::fromStdString(std::string(ZAVE_TEST_OUTPUT_DIR) + "/" + name + ".png"));
     }
 
+    // The started program's bar set as the frame's Start Test sets it for a one-stage treadmill
+    // walk; the bar's StartTest then runs it (its basal dialog is answered at once).
+    CErgoBar* BarWithWalk()
+    {
+        walk.AddStage(std::make_shared<CErgoProtocolStageTreadmill>(300, 500, "Stage 1", 120, 40));
+        walk.AddPreEffortStage();
+        walk.AddRecoveryStage();
+        CErgoBar* bar = frame->GetStressTestBar();
+        bar->Reset();
+        bar->SetTestStartTime(0);
+        bar->SetStageStartTime(0);
+        bar->SetTestRunning(TRUE);
+        bar->SetProtocol(&walk);
+        return bar;
+    }
+
     std::shared_ptr<zave::sound::RecordingPlayer> player = std::make_shared<zave::sound::RecordingPlayer>();
+    CErgoProtocol walk{"Walk", "", "Treadmill"};
 
 private:
     std::shared_ptr<zave::sound::Player> previous_;
@@ -51,18 +68,7 @@ TEST_F(ErgoBars, AStageTimedOnTheSamplersThreadMovesTheTestAndRecordsItsPressure
     SetSetting("PreEffortTreadmillExpectedDuration", DWORD(40));
     SetSetting("PreEffortTreadmillDescription", "Warm up");
     Start();
-    CErgoBar* bar = frame->GetStressTestBar();
-    CErgoProtocol protocol("Walk", "", "Treadmill");
-    protocol.AddStage(std::make_shared<CErgoProtocolStageTreadmill>(300, 500, "Stage 1", 120, 40));
-    protocol.AddPreEffortStage();
-    protocol.AddRecoveryStage();
-
-    // The frame's Start Test, then the basal dialog (answered at once).
-    bar->Reset();
-    bar->SetTestStartTime(0);
-    bar->SetStageStartTime(0);
-    bar->SetTestRunning(TRUE);
-    bar->SetProtocol(&protocol);
+    CErgoBar* bar = BarWithWalk();
     bar->StartTest();
     EXPECT_EQ(Text(bar->GetBody(), 1171), QStringLiteral("Walk"));
     EXPECT_EQ(Text(bar->GetBody(), 1179), QStringLiteral("Warm up"));
@@ -78,7 +84,7 @@ TEST_F(ErgoBars, AStageTimedOnTheSamplersThreadMovesTheTestAndRecordsItsPressure
     });
     sampler.join();
     ASSERT_TRUE(WaitFor([&] { return document->GetErgoEventArray().size() > basalRows; }));
-    EXPECT_EQ(protocol.GetCurrentStageIndex(), 1);
+    EXPECT_EQ(walk.GetCurrentStageIndex(), 1);
     EXPECT_EQ(document->GetErgoEventArray().back().name, "Stage 1");
     EXPECT_EQ(Text(bar->GetBody(), 1179), QStringLiteral("Stage 1"));
     // The next frame starts the new stage's clock.
@@ -115,16 +121,7 @@ TEST_F(ErgoBars, AReadingTypedInAPromptStillOpenWhenTheScanStopsIsKept)
     SetSetting("PreEffortTreadmillDescription", "Warm up");
     SetSetting("AlarmBlinking", DWORD(0));
     Start();
-    CErgoBar* bar = frame->GetStressTestBar();
-    CErgoProtocol protocol("Walk", "", "Treadmill");
-    protocol.AddStage(std::make_shared<CErgoProtocolStageTreadmill>(300, 500, "Stage 1", 120, 40));
-    protocol.AddPreEffortStage();
-    protocol.AddRecoveryStage();
-    bar->Reset();
-    bar->SetTestStartTime(0);
-    bar->SetStageStartTime(0);
-    bar->SetTestRunning(TRUE);
-    bar->SetProtocol(&protocol);
+    CErgoBar* bar = BarWithWalk();
     bar->StartTest();
     std::string caption;
     seeDialog = [&](QWidget* modal) {

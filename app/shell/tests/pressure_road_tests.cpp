@@ -112,6 +112,15 @@ protected:
     // The document's clock moved on by `ms` of recording.
     void Record(int ms) { document->OnSweepEnd(DWORD(ms)); }
 
+    // The rows of the printed stage table: name, pressures and time.
+    std::vector<Shown> PrintedStageTable() const
+    {
+        std::vector<Shown> printed;
+        for (const zave::print::TStageTableRow& row : zave::print::BuildStageTableRows(document->GetErgoEventArray(), true))
+            printed.push_back({Trim(row.columns[1]), Trim(row.columns[4]), Trim(row.columns[5]), Trim(row.columns[0])});
+        return printed;
+    }
+
     // The stage line an ECG page of the recording position `position` carries: the stage it
     // names and the pressures it shows.
     Shown StageLineAt(unsigned int position)
@@ -209,10 +218,7 @@ TEST_F(PressureRoad, EachReadingShowsOnTheLineOfTheStageItsPromptNamedInEveryPla
     EXPECT_EQ(resultsRows, lines);
 
     // The printed stage table.
-    std::vector<Shown> printed;
-    for (const zave::print::TStageTableRow& row : zave::print::BuildStageTableRows(document->GetErgoEventArray(), true))
-        printed.push_back({Trim(row.columns[1]), Trim(row.columns[4]), Trim(row.columns[5]), Trim(row.columns[0])});
-    EXPECT_EQ(printed, lines);
+    EXPECT_EQ(PrintedStageTable(), lines);
 
     // The stage line of an ECG page within each stage, and after the end of the test.
     const std::vector<std::pair<unsigned int, Shown>> pages = {
@@ -278,10 +284,7 @@ TEST_F(PressureRoad, AStoredStudyReadsAsItWasRecorded)
         {"Etapa 1", "140", "82", "00:02"},        {"Recovery", "118", "76", "00:03"}};
     frame->OnErgoResults();
     EXPECT_EQ(resultsRows, lines);
-    std::vector<Shown> printed;
-    for (const zave::print::TStageTableRow& row : zave::print::BuildStageTableRows(document->GetErgoEventArray(), true))
-        printed.push_back({Trim(row.columns[1]), Trim(row.columns[4]), Trim(row.columns[5]), Trim(row.columns[0])});
-    EXPECT_EQ(printed, lines);
+    EXPECT_EQ(PrintedStageTable(), lines);
     EXPECT_EQ(StageLineAt(3500), (Shown{"Pre-effort", "150", "88", ""}));
     EXPECT_EQ(StageLineAt(5500), (Shown{"Recovery", "118", "76", ""}));
 

@@ -162,6 +162,17 @@ protected:
         const QString prefix = QString::fromStdString(FormatResourceString(4471, "")).trimmed() + u' ';
         return message.startsWith(prefix) ? message.mid(prefix.size()) : QString();
     }
+    // The Normal format with the measurement boxes under the rhythm strip, and a configuration
+    // that asks for the R and T amplitude results pages besides the stages.
+    void UseStagePagesWithResults()
+    {
+        document->SetNormalPrintFormat(CPrintFormat(3, 4, 1, 25, 1, 0, 0xE00, 100, 0, 1, 0, 0));
+        TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
+        config.AmplitudeR = config.AmplitudeT = 1;
+        CPrintMenuControl control;
+        control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
+        control.WriteConfig(config);
+    }
     // A test of more than a minute with two stages after the basal one, stopped, and the
     // physician's findings as the report editor saves them.
     void RunATestWithFindings()
@@ -347,14 +358,7 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
     SetSetting("InstitutionName", "Clinica Central");
     Start();
     ChoosePatient();
-    // The Normal format with the measurement boxes under the rhythm strip.
-    document->SetNormalPrintFormat(CPrintFormat(3, 4, 1, 25, 1, 0, 0xE00, 100, 0, 1, 0, 0));
-    // A configuration that asks for the R and T amplitude results pages besides the stages.
-    TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
-    config.AmplitudeR = config.AmplitudeT = 1;
-    CPrintMenuControl control;
-    control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
-    control.WriteConfig(config);
+    UseStagePagesWithResults();
 
     RunATestWithFindings();
     ASSERT_FALSE(HasFatalFailure());
@@ -693,12 +697,7 @@ TEST_P(PrintedLanguage, AFinishedTestsPagesShowOnlyTheChosenLanguage)
     const std::string library = GetParam();
     Start(library.c_str());
     ChoosePatient();
-    document->SetNormalPrintFormat(CPrintFormat(3, 4, 1, 25, 1, 0, 0xE00, 100, 0, 1, 0, 0));
-    TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
-    config.AmplitudeR = config.AmplitudeT = 1;
-    CPrintMenuControl control;
-    control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
-    control.WriteConfig(config);
+    UseStagePagesWithResults();
     RunATestWithFindings();
     ASSERT_FALSE(HasFatalFailure());
     // The physician's own words are data of any language: the report holds none here.
