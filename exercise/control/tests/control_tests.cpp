@@ -11,6 +11,7 @@
 #include "zave/devices/treadmill_bonte.h"
 #include "zave/devices/treadmill_digistress.h"
 #include "zave/devices/treadmill_india.h"
+#include "zave/exercise/protocols_file.h"
 #include "zave/core/settings.h"
 #include "zave/registry.h"
 
@@ -293,6 +294,51 @@ TEST_F(TreadmillControl, TheTrackMastersMinimumSpeedIsToldOnceATest)
     control->StartTreadmill(100, 0);  // the next test on the same treadmill
     control->WaitForCommands();
     EXPECT_EQ(minimumNotices(), 2);
+}
+
+// The protocols a first run ships give their stages in mi/h. The Track Master, which takes
+// mi/h to the tenth, runs each effort stage at its published speed.
+TEST_F(TreadmillControl, TheShippedStagesRunATrackMasterAtTheirPublishedSpeeds)
+{
+    const struct {
+        const char* protocol;
+        std::vector<const char*> tenthsOfMph;  // the speed frame's digits, stage by stage
+    } cases[] = {
+        {"Bruce", {"0017", "0025", "0034", "0042", "0050", "0055", "0060"}},
+        {"Modified Bruce", {"0017", "0017", "0017", "0025", "0034", "0042", "0050", "0055", "0060"}},
+        {"Naughton", {"0020", "0020", "0020", "0020", "0020", "0020", "0020"}},
+        {"Ellestad", {"0017", "0030", "0040", "0050", "0050", "0060", "0070", "0080"}},
+    };
+    zave::devices::sim::TrackMasterDevice trackMaster;
+    trackMaster.MapAs("COM2");
+    RunOutWaitsOn(trackMaster, {Reply::None});
+    SetDeviceTypes(2, 0);
+    const zave::exercise::ErgoProtocolArray shipped =
+        zave::exercise::ReadErgoProtocols(zave::exercise::GetErgoProtocolsFileName());
+    auto control = MakeControl();
+    control->StartTreadmill(400, 0);
+    control->WaitForCommands();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        const auto protocol = std::find_if(shipped.begin(), shipped.end(),
+                                           [&](const auto& p) { return p->GetName() == c.protocol; });
+        ASSERT_NE(protocol, shipped.end());
+        trackMaster.ClearFrames();
+        std::vector<std::string> expected;
+        for (int i = 0; i < (*protocol)->GetStageCount(); ++i) {
+            const auto* stage = dynamic_cast<const CErgoProtocolStageTreadmill*>((*protocol)->GetStage(i));
+            ASSERT_NE(stage, nullptr);
+            if (stage->GetKind() != CErgoProtocolStage::kKindTreadmill)
+                continue;  // the pre-effort and recovery stages come from the settings
+            control->SetTreadmillValues(stage->GetSpeed(), stage->GetGrade());
+            control->WaitForCommands();
+            const std::size_t n = expected.size();
+            expected.push_back(std::string("\xA3") + (n < c.tenthsOfMph.size() ? c.tenthsOfMph[n] : "none"));
+        }
+        const auto speedFrame = [](const std::string& bytes) { return !bytes.empty() && bytes[0] == '\xA3'; };
+        EXPECT_EQ(FramesWhere(trackMaster, speedFrame), expected);
+    }
+    EXPECT_EQ(control->IsTreadmillConnected(), 1);
 }
 
 // The Bonte treadmill answers its data frames as well: frozen with its line open, it is told

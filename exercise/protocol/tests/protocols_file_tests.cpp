@@ -108,7 +108,7 @@ TEST_F(ProtocolsFile, TheShippedFileIsTheDefaultSetAndAFirstRunFindsIt)
     ASSERT_EQ(bruce.GetStageCount(), 9);
     EXPECT_EQ(bruce.GetStage(0)->GetKind(), CErgoProtocolStage::kKindTreadmillPreEffort);
     EXPECT_EQ(bruce.GetStage(8)->GetKind(), CErgoProtocolStage::kKindTreadmillRecovery);
-    const int speeds[] = {270, 400, 550, 680, 800, 890, 970};
+    const int speeds[] = {272, 400, 544, 672, 800, 880, 960};
     const int grades[] = {1000, 1200, 1400, 1600, 1800, 2000, 2200};
     for (int i = 0; i < 7; ++i) {
         const auto& stage = dynamic_cast<const CErgoProtocolStageTreadmill&>(*bruce.GetStage(i + 1));

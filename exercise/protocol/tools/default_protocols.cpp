@@ -8,8 +8,10 @@ namespace zave::exercise {
 namespace {
 
 // One effort stage as the published tables give it. Treadmill speeds are in mi/h there; the
-// stage holds km/h to the nearest tenth. METs: the Bruce stages from the published Bruce table,
-// the others from the ACSM walking (up to 3 mi/h) and running equations.
+// stage holds km/h in hundredths, converted as the program converts every speed (1 mi/h =
+// 1.6 km/h), so that a treadmill driven in mi/h gets the published speed back. METs: the Bruce
+// stages from the published Bruce table, the others from the ACSM walking (up to 3 mi/h) and
+// running equations.
 struct TreadmillRow {
     double mph;
     double gradePercent;
@@ -57,10 +59,10 @@ int Hundredths(double value)
     return static_cast<int>(std::lround(value * 100.0));
 }
 
+// A tenth of a mile an hour is 16 hundredths of a km/h: exact, no rounding.
 int KmhHundredthsFromMph(double mph)
 {
-    constexpr double kKmPerMile = 1.609344;
-    return static_cast<int>(std::lround(mph * kKmPerMile * 10.0)) * 10;
+    return static_cast<int>(std::lround(mph * 10.0)) * 16;
 }
 
 std::string StageName(std::size_t index)
