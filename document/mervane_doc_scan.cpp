@@ -589,7 +589,7 @@ BOOL CMervaneDoc::SaveStudy()
     m_SavePreference.m_Restricted = m_StoredSignal;
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame) {
         // No beat beyond the first minute: nothing a study would keep, and the user is told.
-        AfxMessageBox(FormatResourceString(kNothingToSaveText), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(FormatResourceString(UnsavableRecordingText(false)), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     if (RunSavePreferenceDialog() != IDOK)
@@ -635,7 +635,16 @@ BOOL CMervaneDoc::SaveModified()
 // A recording that cannot be saved is dropped only when the user says so.
 BOOL CMervaneDoc::DropUnsavableRecording()
 {
-    return AfxMessageBox(FormatResourceString(kDropUnsavableText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    const std::string question = FormatResourceString(UnsavableRecordingText(true));
+    return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+UINT CMervaneDoc::UnsavableRecordingText(bool dropping)
+{
+    // No frame of a recording this short lies after the first minute.
+    if (GetRecordedFrames() <= kLeastSavedQrsFrame)
+        return dropping ? kDropShortRecordingText : kShortRecordingNothingSavedText;
+    return dropping ? kDropUnsavableText : kNothingToSaveText;
 }
 
 // ---- services of the study's save and printing -------------------------------------------

@@ -536,28 +536,47 @@ TEST_F(ScanFixture, AnotherStudyAsksWhetherTheCurrentOneIsSavedFirst)
     }
 }
 
+// A recording without an R wave after its first minute is not saved, and is dropped only when
+// the user says so; the message says what was found: a recording of a minute or less cannot
+// have such a wave at all.
 TEST_F(ScanFixture, ShortRecordingsAreNotSavedAndAreDroppedOnlyWhenTheUserSaysSo)
 {
+    const struct {
+        UINT recorded;  // frames
+        const char* why;
+    } cases[] = {
+        {41000, "This recording lasts a minute or less: a study is saved only when an R wave is detected after "
+                "the first minute of its recording."},
+        {60000, "This recording lasts a minute or less: a study is saved only when an R wave is detected after "
+                "the first minute of its recording."},
+        {90000, "No R wave was detected after the first minute of the recording, so "},
+    };
     ScanDocument& doc = Doc();
-    doc.SetLastQrsFrame(60000);
-    doc.SetStudyChanged(TRUE);
-    app.messages.clear();
-    Run(ID_FILE_SAVE);
-    EXPECT_EQ(doc.saveDialogs, 0);
-    EXPECT_EQ(doc.saves, 0);
-    ASSERT_EQ(app.messages.size(), 1u);
-    EXPECT_EQ(app.messages.back().rfind("No R wave was detected", 0), 0u) << app.messages.back();
-    EXPECT_TRUE(doc.IsStudyChanged());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recorded);
+        Sampler().SetSize(c.recorded);
+        doc.SetLastQrsFrame(std::min<DWORD>(c.recorded, 60000) - 1000);
+        doc.SetStudyChanged(TRUE);
+        app.messages.clear();
+        Run(ID_FILE_SAVE);
+        EXPECT_EQ(doc.saveDialogs, 0);
+        EXPECT_EQ(doc.saves, 0);
+        ASSERT_EQ(app.messages.size(), 1u);
+        EXPECT_EQ(app.messages.back().rfind(c.why, 0), 0u) << app.messages.back();
+        EXPECT_NE(app.messages.back().find("Nothing was saved; the recording stays open."), std::string::npos);
+        EXPECT_TRUE(doc.IsStudyChanged());
 
-    // Closing asks; No keeps the recording, Yes drops it.
-    app.answer = IDNO;
-    EXPECT_FALSE(doc.SaveModified());
-    EXPECT_FALSE(doc.CanCloseFrame(nullptr));
-    EXPECT_EQ(app.messages.size(), 3u);
-    EXPECT_NE(app.messages.back().find("lose the recording?"), std::string::npos) << app.messages.back();
-    app.answer = IDYES;
-    EXPECT_TRUE(doc.SaveModified());
-    EXPECT_EQ(doc.saves, 0);
+        // Closing asks; No keeps the recording, Yes drops it.
+        app.answer = IDNO;
+        EXPECT_FALSE(doc.SaveModified());
+        EXPECT_FALSE(doc.CanCloseFrame(nullptr));
+        ASSERT_EQ(app.messages.size(), 3u);
+        EXPECT_EQ(app.messages.back().rfind(c.why, 0), 0u) << app.messages.back();
+        EXPECT_NE(app.messages.back().find("lose the recording?"), std::string::npos) << app.messages.back();
+        app.answer = IDYES;
+        EXPECT_TRUE(doc.SaveModified());
+        EXPECT_EQ(doc.saves, 0);
+    }
 }
 
 TEST_F(ScanFixture, ARestartGoesOnWithTheRecordingAndTheShownFilters)

@@ -353,6 +353,9 @@ public:
     // Closing the program: a modified study is saved (the save format is asked), no question.
     BOOL SaveIfModified();
     BOOL DropUnsavableRecording();
+    // The text that tells why the recording cannot be saved: Save's notice, or the question
+    // asked before it is dropped.
+    UINT UnsavableRecordingText(bool dropping);
     BOOL IsPauseRequested();
     BOOL IsScanStarted() const { return m_ScanStarted; }
     BOOL IsStudyStopped() const { return m_StudyStopped; }
@@ -573,9 +576,12 @@ public:
     static constexpr UINT kNoMeasuredBeatText = 5804;       // "There is no measured beat at %s ..."
     static constexpr UINT kDataSavedText = 2164;          // "Data saved correctly"
     // A recording without an R wave after its first minute: Save says nothing was saved;
-    // closing asks before the recording is dropped.
+    // closing asks before the recording is dropped. A recording no longer than a minute is
+    // told so, as it cannot have such a wave.
     static constexpr UINT kNothingToSaveText = 5102;
     static constexpr UINT kDropUnsavableText = 5103;
+    static constexpr UINT kShortRecordingNothingSavedText = 6470;
+    static constexpr UINT kDropShortRecordingText = 6471;
     // Open Study read the study's rows but not its signal: "... %s ..." with the reasons.
     static constexpr UINT kStudySignalUnreadText = 5104;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
