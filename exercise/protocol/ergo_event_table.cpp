@@ -63,10 +63,7 @@ bool MoveOwnBasalReadings(std::vector<TErgoEvent>& rows)
     std::size_t last = first;
     while (last + 1 < rows.size() && BasalPositionOf(rows[last + 1]))
         ++last;
-    if (first >= rows.size() || last + 1 >= rows.size() || !HasReading(rows[first]))
-        return false;
-    const TErgoEvent& preEffort = rows[last + 1];
-    if (preEffort.stage < 1 || preEffort.systolic != rows[last].systolic || preEffort.diastolic != rows[last].diastolic)
+    if (first >= rows.size() || !HasReading(rows[first]))
         return false;
     for (std::size_t k = last; k > first; --k) {
         rows[k].systolic = rows[k - 1].systolic;

@@ -304,21 +304,37 @@ TEST_F(Events, ARowWithoutAReadingKeepsItsPlaceAndEachLineShowsTheRowThatClosedI
               (std::array{std::pair{120, 80}, std::pair{125, 82}, std::pair{130, 85}}));
 
     // Rows so stored are left alone; rows an earlier version stored with each position's own
-    // reading are brought to the same lines.
+    // reading are brought to the same lines, whatever the pre-effort row holds (a reading
+    // corrected on its own row since, or a single basal reading).
     std::vector<TErgoEvent> stored = rows;
     EXPECT_FALSE(zave::exercise::MoveOwnBasalReadings(stored));
     EXPECT_EQ(stored, rows);
-    std::vector<TErgoEvent> earlier = {row("Basal Acostado", 0, 120, 80), row("Basal Sentado", 0, 125, 82),
-                                       row("Basal Parado", 0, 130, 85),   row("Pre-effort", 1, 130, 85),
-                                       row("Dizzy", -1, 0, 0),            row("Stage 1", 2, 150, 88)};
-    EXPECT_TRUE(zave::exercise::MoveOwnBasalReadings(earlier));
-    EXPECT_EQ(earlier, rows);
-    std::vector<TErgoEvent> single = {row("Basal", 0, 130, 85), row("Pre-effort", 1, 130, 85)};
-    EXPECT_TRUE(zave::exercise::MoveOwnBasalReadings(single));
-    EXPECT_EQ(std::pair(single[0].systolic, single[1].systolic), std::pair(0, 130));
-    // No pre-effort row repeating the last basal reading: nothing is moved.
-    std::vector<TErgoEvent> other = {row("Basal", 0, 130, 85), row("Pre-effort", 1, 140, 90)};
-    EXPECT_FALSE(zave::exercise::MoveOwnBasalReadings(other));
+    using Readings = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* what;
+        std::vector<TErgoEvent> rows;
+        Readings moved;
+    } earlier[] = {
+        {"the pre-effort row repeats the standing reading",
+         {row("Basal Acostado", 0, 120, 80), row("Basal Sentado", 0, 125, 82), row("Basal Parado", 0, 130, 85),
+          row("Pre-effort", 1, 130, 85), row("Dizzy", -1, 0, 0), row("Stage 1", 2, 150, 88)},
+         {{0, 0}, {120, 80}, {125, 82}, {130, 85}, {0, 0}, {150, 88}}},
+        {"the standing reading corrected on its own row",
+         {row("Basal Acostado", 0, 120, 80), row("Basal Sentado", 0, 125, 82), row("Basal Parado", 0, 132, 86),
+          row("Pre-effort", 1, 130, 85)},
+         {{0, 0}, {120, 80}, {125, 82}, {130, 85}}},
+        {"one basal row", {row("Basal", 0, 130, 85), row("Pre-effort", 1, 130, 85)}, {{0, 0}, {130, 85}}},
+        {"one basal row, another pre-effort reading", {row("Basal", 0, 130, 85), row("Pre-effort", 1, 140, 90)},
+         {{0, 0}, {140, 90}}},
+    };
+    for (const auto& c : earlier) {
+        std::vector<TErgoEvent> moved = c.rows;
+        EXPECT_TRUE(zave::exercise::MoveOwnBasalReadings(moved)) << c.what;
+        Readings readings;
+        for (const TErgoEvent& r : moved)
+            readings.emplace_back(r.systolic, r.diastolic);
+        EXPECT_EQ(readings, c.moved) << c.what;
+    }
 }
 
 // The test clock counts the pre-effort stage from its start, then the effort from the end of the

@@ -76,10 +76,10 @@ std::optional<int> BasalPositionOf(const TErgoEvent& row);
 std::array<std::pair<int, int>, 3> BasalReadings(const std::vector<TErgoEvent>& rows);
 
 // Studies saved by earlier versions of this program hold each basal position's own reading in its
-// own row: the first basal row then has a reading, which Start Test never gives it, and the
-// pre-effort row repeats the last one. Such rows are brought to the pairing above: each basal row
-// takes the reading of the position before it, the first none. Returns whether they were so;
-// any other rows are left as they are.
+// own row: the first basal row then has a reading, which Start Test never gives it (whatever the
+// later rows hold: a reading may have been corrected on its own row since). Such rows are brought
+// to the pairing above: each basal row takes the reading of the position before it, the first
+// none. Returns whether they were so; any other rows are left as they are.
 bool MoveOwnBasalReadings(std::vector<TErgoEvent>& rows);
 
 // The start of the test on the acquisition clock (ms): the time of its first stage row (the
