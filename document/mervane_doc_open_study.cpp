@@ -234,6 +234,16 @@ int CMervaneDoc::LoadStageRows(const TStudyData& study)
     const auto firstFrameOf = [&study](std::size_t k) {
         return k < study.m_FirstFrames.size() ? study.m_FirstFrames[k] : 0;
     };
+    // Where each row is marked in the review: the marks are drawn once the rows are read, from
+    // the readings as the study shows them.
+    struct ReviewMark {
+        std::size_t row;
+        bool stage;  // a stage with its reading, else a comment
+        int at;
+    };
+    std::vector<ReviewMark> marks;
+    std::vector<TErgoEvent>& events = GetErgoEventArray();
+    int result = 0;
     try {
         rows.GetErgoEvents(study);
         for (; !rows.IsEOF(); rows.MoveNext()) {
@@ -257,29 +267,36 @@ int CMervaneDoc::LoadStageRows(const TStudyData& study)
                 // recording keeps 10 s before the first file's start).
                 // A first stage shorter than that starts at the recording's start.
                 int at = file > 0 ? firstFrameOf(file) : (study.m_nSaveFormat == 0 ? firstFrameOf(1) - 10000 : 0);
-                at = std::max(at, 0);
-                m_ReviewProtocol->AddStageChangeAt(event.name, at);
-                // A row without a reading (0/0) draws none.
-                if (zave::exercise::HasReading(event))
-                    m_ReviewProtocol->AddPAEventAt(event.systolic, event.diastolic, event.stage, at);
+                marks.push_back({events.size(), true, std::max(at, 0)});
                 ++file;
                 break;
             }
             case 1:
                 if (study.m_nSaveFormat == 0)
-                    m_ReviewProtocol->AddErgoCommentAt(event.name, event.time);
+                    marks.push_back({events.size(), false, event.time});
                 ++file;
                 break;
             default:
                 break;
             }
-            GetErgoEventArray().push_back(event);
+            events.push_back(event);
         }
-        // A study an earlier version saved with each basal row's own reading reads as the rest.
-        zave::exercise::MoveOwnBasalReadings(GetErgoEventArray());
     } catch (const CDBException& e) {
         ReportDatabaseError(e.m_strError, e.m_strStatement);
-        return e.m_nRetCode != 0 ? e.m_nRetCode : -1;
+        result = e.m_nRetCode != 0 ? e.m_nRetCode : -1;
     }
-    return 0;
+    // A study an earlier version saved with each basal row's own reading reads as the rest.
+    zave::exercise::MoveOwnBasalReadings(events);
+    for (const ReviewMark& mark : marks) {
+        const TErgoEvent& event = events[mark.row];
+        if (!mark.stage) {
+            m_ReviewProtocol->AddErgoCommentAt(event.name, mark.at);
+            continue;
+        }
+        m_ReviewProtocol->AddStageChangeAt(event.name, mark.at);
+        // A row without a reading (0/0) draws none.
+        if (zave::exercise::HasReading(event))
+            m_ReviewProtocol->AddPAEventAt(event.systolic, event.diastolic, event.stage, mark.at);
+    }
+    return result;
 }

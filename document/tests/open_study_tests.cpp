@@ -21,6 +21,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
 
 namespace document_test {
 namespace {
@@ -156,23 +158,52 @@ TEST_P(OpenStudyTest, WholeRecordingKeepsItsCommentsAndAClosedSearchBeginsANewSt
 }
 
 // The basal rows of a study saved by an earlier version, each with its own position's reading,
-// open paired as Start Test stores them now; a row without a reading is kept in its place.
+// open paired as Start Test stores them now, whatever its pre-effort row holds; a row without a
+// reading is kept in its place. The review strip marks the readings where the rows now hold them.
 TEST_P(OpenStudyTest, BasalRowsSavedWithTheirOwnReadingsOpenPairedAsTheyAreStoredNow)
 {
+    using Readings = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* what;
+        int standingSystolic;
+        int standingDiastolic;
+    } cases[] = {
+        {"the pre-effort row repeats the standing reading", 130, 85},
+        {"the standing reading corrected on its own row", 132, 86},
+    };
     RegisterSampler();
     TestDocument& doc = Document();
     NewStudy();
-    const int id = SaveStudy(0, 500,
-                             {{0, 0, 500, "Basal Acostado", 120, 80, 0}, {0, 500, 1000, "Basal Sentado", 125, 82, 0},
-                              {0, 1000, 1500, "Basal Parado", 130, 85, 0}, {0, 1500, 2000, "Pre-Esfuerzo", 130, 85, 1},
-                              {0, 2000, 3000, "Etapa 1", 0, 0, 2}});
-    doc.searchResult = IDOK;
-    doc.searchedStudy = id;
-    doc.OnOpenStudy();
-    std::vector<std::pair<int, int>> readings;
-    for (const TErgoEvent& row : doc.GetErgoEventArray())
-        readings.emplace_back(row.systolic, row.diastolic);
-    EXPECT_EQ(readings, (std::vector<std::pair<int, int>>{{0, 0}, {120, 80}, {125, 82}, {130, 85}, {0, 0}}));
+    app.answer = IDYES;  // the study shown before goes
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int id = SaveStudy(0, 500,
+                                 {{0, 0, 500, "Basal Acostado", 120, 80, 0},
+                                  {0, 500, 1000, "Basal Sentado", 125, 82, 0},
+                                  {0, 1000, 1500, "Basal Parado", c.standingSystolic, c.standingDiastolic, 0},
+                                  {0, 1500, 2000, "Pre-Esfuerzo", 130, 85, 1},
+                                  {0, 2000, 3000, "Etapa 1", 0, 0, 2}});
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        ASSERT_EQ(doc.GetStudyId(), id);
+        Readings readings;
+        for (const TErgoEvent& row : doc.GetErgoEventArray())
+            readings.emplace_back(row.systolic, row.diastolic);
+        EXPECT_EQ(readings, (Readings{{0, 0}, {120, 80}, {125, 82}, {130, 85}, {0, 0}}));
+
+        std::map<std::string, DWORD> stageAt;
+        std::vector<std::tuple<DWORD, int, int>> markers;
+        for (const auto& change : doc.GetReviewProtocol()->GetChanges()) {
+            if (const auto* stage = dynamic_cast<const CStageChange*>(change.get()))
+                stageAt[stage->GetName()] = stage->GetTime();
+            if (const auto* reading = dynamic_cast<const CPAEvent*>(change.get()))
+                markers.emplace_back(reading->GetTime(), reading->GetSystolic(), reading->GetDiastolic());
+        }
+        EXPECT_EQ(markers, (std::vector<std::tuple<DWORD, int, int>>{{stageAt["Basal Sentado"], 120, 80},
+                                                                     {stageAt["Basal Parado"], 125, 82},
+                                                                     {stageAt["Pre-Esfuerzo"], 130, 85}}));
+    }
 }
 
 TEST_P(OpenStudyTest, AStudyOpenedWithItsMeasurementsShowsItsTrendsAndFindsItsBeatsThroughTheStageFiles)
