@@ -15,23 +15,35 @@
 #include "zave/log.h"
 #include "zave/paths.h"
 
+#include <optional>
+
 // ---- preferences -------------------------------------------------------------------------
+
+namespace {
+
+// The frame word that carries the lead at this place of the lead table; none for a lead no word
+// carries (X, Y and Z) or a place outside the table.
+std::optional<int> FrameWordOf(const CGlobalProtocol& leads, int lead)
+{
+    if (lead < 0 || lead >= leads.GetLeadCount())
+        return std::nullopt;
+    const int input = leads.GetLeadInput(leads.GetLeadName(lead));
+    if (input < 0 || input >= CGlobalProtocol::kNoInput)
+        return std::nullopt;
+    return input;
+}
+
+}  // namespace
 
 void CMervaneDoc::SetRateLead(int lead)
 {
     if (!m_RWave)
         return;
     // The lead's place in the lead table names it; the detector watches the frame word that
-    // carries it, or the first word for a lead no frame word carries (X, Y and Z).
+    // carries it, or the first word for a lead no frame word carries.
     int word = lead;
-    if (const CGlobalProtocol* leads = m_MonitoringProtocol.get()) {
-        word = 0;
-        if (lead >= 0 && lead < leads->GetLeadCount()) {
-            const int input = leads->GetLeadInput(leads->GetLeadName(lead));
-            if (input >= 0 && input < CGlobalProtocol::kNoInput)
-                word = input;
-        }
-    }
+    if (const CGlobalProtocol* leads = m_MonitoringProtocol.get())
+        word = FrameWordOf(*leads, lead).value_or(0);
     m_RWave->SetChannel(word);
 }
 
@@ -79,6 +91,9 @@ void CMervaneDoc::SetAutoNextStage(BYTE value)
 
 void CMervaneDoc::SetLeadFrecuency(int lead)
 {
+    // The next study lists the lead the rate comes from.
+    if (const CGlobalProtocol* leads = m_MonitoringProtocol.get(); leads && !FrameWordOf(*leads, lead))
+        lead = 0;
     m_Preferences.leadFrecuency = lead;
     SaveSettings();
 }

@@ -54,30 +54,36 @@ TEST_F(RateBar, TheLeadListNamesTheLeadsAndAChoiceBecomesTheRateLead)
     // The first channel shows a lead from further down the table, so a channel's index and a
     // lead's place differ.
     protocol->SetChannelInput(protocol->GetLeadName(10), 0);
-    // Each lead chosen makes that lead's frame word the detector's lead (the first word for a
-    // lead no frame word carries) and its place in the lead table the stored preference, which
-    // a new study's list shows again.
+    // Each lead chosen makes that lead's frame word the detector's lead and its place in the
+    // lead table the stored preference, which a new study's list shows again. A lead no frame
+    // word carries (X, Y and Z) gives the first word and is stored as 0: the next study lists
+    // the lead its rate comes from.
     for (int i = 0; i < 15; ++i) {
         SCOPED_TRACE(i);
         const int word = protocol->GetLeadInput(protocol->GetLeadName(i));
+        const bool carried = word < CGlobalProtocol::kNoInput;
         leads->setCurrentIndex(i);
         emit leads->activated(i);
-        EXPECT_EQ(document->GetRWave()->GetChannel(), word < CGlobalProtocol::kNoInput ? word : 0);
-        EXPECT_EQ(document->GetLeadFrecuency(), i);
+        EXPECT_EQ(document->GetRWave()->GetChannel(), carried ? word : 0);
+        EXPECT_EQ(document->GetLeadFrecuency(), carried ? i : 0);
         frame->FillLeadCombos(protocol, document->GetLeadFrecuency());
-        EXPECT_EQ(leads->currentIndex(), i);
-        EXPECT_EQ(document->GetRWave()->GetChannel(), word < CGlobalProtocol::kNoInput ? word : 0);
+        EXPECT_EQ(leads->currentIndex(), carried ? i : 0);
+        const int firstWord = protocol->GetLeadInput(protocol->GetLeadName(0));
+        EXPECT_EQ(document->GetRWave()->GetChannel(), carried ? word : firstWord);
     }
+    EXPECT_EQ(protocol->GetLeadName(12), "X");
     // The plot bar's list keeps a choice the same way: the next study's lists show the lead
-    // chosen there, not the lead of the channel that shows it.
+    // chosen there, not the lead of the channel that shows it, and 0 for X.
     auto* plotLeads = zave::docview::FindControl<QComboBox>(frame->GetErgoPlot(), CErgoPlot::kLeadCombo);
     ASSERT_NE(plotLeads, nullptr);
-    plotLeads->setCurrentIndex(10);
-    emit plotLeads->activated(10);
-    EXPECT_EQ(document->GetLeadFrecuency(), 10);
-    frame->FillLeadCombos(protocol, document->GetLeadFrecuency());
-    EXPECT_EQ(leads->currentIndex(), 10);
-    EXPECT_EQ(plotLeads->currentIndex(), 10);
+    for (const auto& [chosen, stored] : {std::pair{10, 10}, std::pair{12, 0}}) {
+        plotLeads->setCurrentIndex(chosen);
+        emit plotLeads->activated(chosen);
+        EXPECT_EQ(document->GetLeadFrecuency(), stored) << chosen;
+        frame->FillLeadCombos(protocol, document->GetLeadFrecuency());
+        EXPECT_EQ(leads->currentIndex(), stored) << chosen;
+        EXPECT_EQ(plotLeads->currentIndex(), stored) << chosen;
+    }
     // Selecting by label leaves the list alone.
     const int shown = leads->currentIndex();
     frame->GetRateBar()->SelectLead("no such lead");

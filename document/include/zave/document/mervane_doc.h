@@ -766,6 +766,8 @@ public:
     BYTE IsOperatingSystemChosen() const { return m_Preferences.isSetOS; }
     void SetOperatingSystemChosen(BYTE value);
     int GetLeadFrecuency() const { return m_Preferences.leadFrecuency; }
+    // Keeps the rate's lead (its place in the lead table) as the preference; a lead no frame
+    // word carries is kept as 0, where the detector then runs.
     void SetLeadFrecuency(int lead);
     void SetRateLead(int lead);
     int GetTreadmillType() const { return m_DeviceControl->GetTreadmillType(); }
