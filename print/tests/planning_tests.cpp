@@ -131,6 +131,51 @@ TEST_F(Planning, EffortRecoveryLastStageAndPeakChooseTheStagePages)
     EXPECT_EQ(PageEvents(StagePageKind::Ecg), (std::vector<int>{3, 5})) << "row 5 is now the last effort stage";
 }
 
+// The Last recovery tick plans the last stage row before the end of the test: a comment after
+// it is no stage, with or without the completion row; a test that never reached recovery gives
+// its last effort stage, a comment after it neither. The page shows its stage's last 10 s.
+TEST_F(Planning, TheLastRecoveryPageIsTheLastStageRowNeverAComment)
+{
+    TErgoEvent comment = Event("Dolor leve", 0, -1);
+    comment.stage = -1;
+    const auto at = [](TErgoEvent e, int time) {
+        e.time = e.printTime = time;
+        return e;
+    };
+    const std::vector<TErgoEvent> recovered = {
+        Event("Basal", 0),           Event("Etapa 1", 180000, 46), Event("Etapa 2", 360000, 70),
+        Event("Recuperacion", 540000), Event("Recuperacion", 600000), at(comment, 630000)};
+    const std::vector<TErgoEvent> effort = {Event("Basal", 0), Event("Etapa 1", 180000, 46),
+                                            Event("Etapa 2", 360000, 70), at(comment, 400000)};
+    const struct {
+        const char* what;
+        std::vector<TErgoEvent> events;
+        bool completed;
+        int page;
+        int windowStart;
+    } cases[] = {
+        {"recovery, a comment, Test completed", recovered, true, 4, 660000 - 10000},
+        {"recovery and a comment, stopped", recovered, false, 4, 640000 - 10000},  // the test's end
+        {"effort and a comment, Test completed", effort, true, 2, 360000},
+        {"effort and a comment, stopped", effort, false, 2, 360000},
+    };
+    TConfigPrint config = Nothing();
+    config.UltimaEcg = 1;
+    WriteTemporary(config);
+    study.protocolStages = 4;
+    study.testTime = 640000;
+    for (const auto& c : cases) {
+        study.events = c.events;
+        if (c.completed)
+            study.events.push_back(Event("Test completed", c.events.back().time + 30000, -1));
+        CPrintMenuView composer(study);
+        composer.BuildStagePageLists(1);
+        EXPECT_EQ(PageEvents(StagePageKind::Ecg), std::vector<int>{c.page}) << c.what;
+        ASSERT_EQ(study.job.stageTables.EcgPages.size(), 1u) << c.what;
+        EXPECT_EQ(study.job.stageTables.EcgPages[0].WindowStart, c.windowStart) << c.what;
+    }
+}
+
 // More events than the old fixed tables held, selection rows past the last, no effort event at
 // all, and a protocol the list does not know.
 TEST_F(Planning, TablesAreAsLongAsTheEventsAndRowsOutsideTheSelectionsAreNeverPlanned)
