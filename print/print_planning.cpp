@@ -353,8 +353,11 @@ int CPrintMenuView::GetStageIndexAt(int position) const
         const int e = StretchesOf(m_Study).Holding(position, n);
         return n >= 2 && e == n - 1 && IsCompletionEventName(events.back().name) ? n - 2 : e;
     }
+    // The completion row ends the stage before it; a test stopped without one (Scan > Stop)
+    // was still in its last row's stage when it stopped.
+    const int last = n > 0 && IsCompletionEventName(events.back().name) ? n - 1 : n;
     int count = 0;
-    while (count < n - 1 && events[static_cast<size_t>(count)].time < position)
+    while (count < last && events[static_cast<size_t>(count)].time < position)
         ++count;
     return count > 0 ? count - 1 : 0;
 }

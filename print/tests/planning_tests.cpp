@@ -304,13 +304,50 @@ TEST_F(Planning, StoredPositionsMapBothWaysForEveryStretchLength)
     EXPECT_EQ(composer.MapToStoredPosition(2, 300000), 300000);
     EXPECT_EQ(composer.MapToRecordingPosition(300000), 300000);
     EXPECT_EQ(composer.GetStageIndexAt(300000), 2);
-    EXPECT_EQ(composer.GetStageIndexAt(900000), 2) << "past the last event: the last stage before it";
+    EXPECT_EQ(composer.GetStageIndexAt(900000), 3) << "past the last row of a test never ended: that row's stage";
     EXPECT_EQ(composer.GetStageIndexAt(0), 0);
 
     // Stored per stage and ended by End Test: the stretch after the end lies in the last stage.
     study.saveMode = 1;
     study.events.back().name = "Test completed";
     EXPECT_EQ(composer.GetStageIndexAt(composer.MapToStoredPosition(3, 495000)), 2);
+}
+
+// A position after the last row lies in that row's stage when the test was stopped without End
+// Test (in recovery, or in the effort stage the stop fell in); a completion row closes the stage
+// before it. The same live, reopened whole and reopened per stage.
+TEST_F(Planning, PastTheLastRowLiesInItsStageUnlessTheRowCompletedTheTest)
+{
+    const struct {
+        const char* what;
+        const char* lastRow;
+        int stage;
+    } ends[] = {
+        {"stopped in recovery", "Recuperacion", 3},
+        {"stopped in an effort stage", "Etapa 4", 3},
+        {"ended by End Test", "Test completed", 2},
+    };
+    const struct {
+        const char* what;
+        bool stored;
+        int saveMode;
+    } studies[] = {{"live", false, 0}, {"reopened whole", true, 0}, {"reopened per stage", true, 1}};
+    for (const auto& end : ends) {
+        study.events = {Event("Etapa 1", 0), Event("Etapa 2", 120000), Event("Etapa 3", 240000),
+                        Event(end.lastRow, 360000)};
+        study.testTime = 400000;
+        for (const auto& kind : studies) {
+            study.stored = kind.stored;
+            study.saveMode = kind.saveMode;
+            CPrintMenuView composer(study);
+            // Where a study stored per stage keeps a position of stage e of the recording.
+            const auto kept = [&](int e, int position) {
+                return kind.saveMode == 0 ? position : composer.MapToStoredPosition(e, position);
+            };
+            EXPECT_EQ(composer.GetStageIndexAt(kept(3, 395000)), end.stage) << end.what << ", " << kind.what;
+            EXPECT_EQ(composer.GetStageIndexAt(kept(2, 355000)), 2) << end.what << ", " << kind.what;
+        }
+    }
 }
 
 TEST_F(Planning, StageWindowsFollowTheSaveModeUpToTheTestsEnd)
