@@ -4,20 +4,7 @@
 
 namespace zave::heart {
 
-Sex SexOf(std::string_view sex)
-{
-    if (sex.empty())
-        return Sex::Unknown;
-    if (sex.front() == 'M' || sex.front() == 'm')
-        return Sex::Male;
-    if (sex.front() == 'F' || sex.front() == 'f')
-        return Sex::Female;
-    return Sex::Unknown;
-}
-
-int PredictedMaximum(int age, Sex sex) { return (sex == Sex::Female ? 210 : 220) - age; }
-
-int PredictedMaximum(int age, bool male) { return PredictedMaximum(age, male ? Sex::Male : Sex::Female); }
+int PredictedMaximum(int age, bool male) { return (male ? 220 : 210) - age; }
 
 std::optional<int> PercentOfMaximum(int rate, int maximum)
 {
@@ -30,14 +17,6 @@ std::optional<int> PercentOfMaximum(int rate, int maximum)
     if (fraction == 0.5 && std::fmod(lower, 2.0) == 0)
         rounded = lower;
     return int(rounded);
-}
-
-int PercentOfPredictedMaximum(int rate, int age, Sex sex)
-{
-    const int maximum = PredictedMaximum(age, sex);
-    if (age <= 0 || maximum <= 0)
-        return 0;
-    return PercentOfMaximum(rate, maximum).value_or(0);
 }
 
 }  // namespace zave::heart

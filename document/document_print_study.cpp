@@ -63,10 +63,13 @@ unsigned int DocumentPrintStudy::GetDisplayedSamples() const
     return static_cast<unsigned int>(std::max(0, m_Document.GetDisplayedSamples()));
 }
 
-// The test's length: the opened recording's, or the frames recorded in this session.
+// The test's length. While acquisition runs, the frames recorded so far. Once it has stopped,
+// up to the last R wave: the save stores the recording that far, and an opened study's last R
+// wave is where its stored recording ends, so a study prints one length before its save and
+// after it is opened again.
 unsigned int DocumentPrintStudy::GetTestTime() const
 {
-    return IsStoredStudy() ? m_Document.GetRecordingLength() : m_Document.GetRecordedFrames();
+    return IsScanning() ? m_Document.GetRecordedFrames() : m_Document.GetLastQrsFrame();
 }
 
 // Only a stored study was saved stage by stage; a recording of this session is whole in memory.

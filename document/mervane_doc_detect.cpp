@@ -8,7 +8,6 @@
 #include "zave/database/ui/people_records.h"
 #include "zave/core/frame_messages.h"
 #include "zave/analysis/ergo_plot_rules.h"
-#include "zave/core/heart_rate.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
@@ -28,19 +27,15 @@ class CPatientBirthDate : public CRecordset {
 public:
     using CRecordset::CRecordset;
     QDateTime birth;
-    QString sex;
 
 protected:
     void DoFieldExchange(CFieldExchange& fx) override
     {
-        // ID, twelve texts from the name to the fax, the sex, the profession, the birth date.
         int id = 0;
         QString text;
         fx.Long(id);
-        for (int i = 0; i < 11; ++i)
+        for (int i = 0; i < 13; ++i)
             fx.Text(text);
-        fx.Text(sex);
-        fx.Text(text);
         fx.Date(birth);
     }
 };
@@ -206,7 +201,7 @@ void CMervaneDoc::ClearShownRate()
 
 int CMervaneDoc::PercentOfMaximumRate(int rate) const
 {
-    return zave::heart::PercentOfPredictedMaximum(rate, m_PatientAge.load(), m_PatientSex.load());
+    return zave::detect::PercentOfPredictedMaximum(rate, m_PatientAge.load());
 }
 
 void CMervaneDoc::StartRateAlarm()
@@ -265,32 +260,20 @@ void CMervaneDoc::ApplySoundPreferences()
 void CMervaneDoc::LoadPatientAge()
 {
     int age = 0;
-    QString sex;
-    if (const std::optional<QDate> birth = ReadPatientBirthDate(&sex)) {
+    if (const std::optional<QDate> birth = GetPatientBirthDate()) {
         const QDate today = QDate::currentDate();
         if (*birth <= today)
             age = zave::analysis::CalendarAge(*birth, today);
     }
-    SetPatientAge(age, zave::heart::SexOf(sex.toStdString()));
+    SetPatientAge(age);
 }
 
-std::optional<QDate> CMervaneDoc::GetPatientBirthDate() { return ReadPatientBirthDate(nullptr); }
-
-zave::heart::Sex CMervaneDoc::GetPatientSex()
-{
-    QString sex;
-    ReadPatientBirthDate(&sex);
-    return zave::heart::SexOf(sex.toStdString());
-}
-
-std::optional<QDate> CMervaneDoc::ReadPatientBirthDate(QString* sex)
+std::optional<QDate> CMervaneDoc::GetPatientBirthDate()
 {
     try {
         CPatientBirthDate record(&m_Database);
         if (record.OpenWithViewFallback(QStringLiteral("{call GetPatientData2(?)}"), {m_PatientId}) &&
             !record.IsEOF()) {
-            if (sex)
-                *sex = record.sex;
             const QDate birth = record.birth.date();
             if (birth.isValid() && birth.year() > 1899)
                 return birth;

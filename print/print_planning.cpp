@@ -207,17 +207,21 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
         {StagePageKind::Table, &config.TableMetrics, config.UltimaTable, config.MaximoTable},
     };
     // The stage of peak effort and the last recovery period, when the configuration asks for
-    // them; only the working copy changes. The last recovery is the last recovery event before
-    // the end of the test; a test that never reached recovery gives its last effort stage.
+    // them; only the working copy changes. The last recovery is the last stage row before the
+    // end of the test (a comment is no stage); a test that never reached recovery gives its last
+    // effort stage.
     const int peak = GetPeakStageIndex(events);
-    const int lastRecovery = last - 1 >= s ? last - 1 : -1;
+    int lastStage = last - 1;
+    while (lastStage >= 0 && events[static_cast<size_t>(lastStage)].stage < 0)
+        --lastStage;
+    const int lastRecovery = lastStage >= s ? lastStage : -1;
     std::vector<bool> lastRecoveryPlanned(std::size(kinds), false);
     for (size_t q = 0; q < std::size(kinds); ++q) {
         const Kind& k = kinds[q];
         if (k.lastStage && lastRecovery >= 0)
             lastRecoveryPlanned[q] = true;
-        else if (k.lastStage && s >= 1 && s - 1 < kSelectionRows)
-            (*k.selection)[static_cast<size_t>(s - 1)] = 1;
+        else if (k.lastStage && lastStage >= 0 && lastStage < kSelectionRows)
+            (*k.selection)[static_cast<size_t>(lastStage)] = 1;
         if (k.peak && peak < kSelectionRows)
             (*k.selection)[static_cast<size_t>(peak)] = 1;
     }
@@ -349,8 +353,11 @@ int CPrintMenuView::GetStageIndexAt(int position) const
         const int e = StretchesOf(m_Study).Holding(position, n);
         return n >= 2 && e == n - 1 && IsCompletionEventName(events.back().name) ? n - 2 : e;
     }
+    // The completion row ends the stage before it; a test stopped without one (Scan > Stop)
+    // was still in its last row's stage when it stopped.
+    const int last = n > 0 && IsCompletionEventName(events.back().name) ? n - 1 : n;
     int count = 0;
-    while (count < n - 1 && events[static_cast<size_t>(count)].time < position)
+    while (count < last && events[static_cast<size_t>(count)].time < position)
         ++count;
     return count > 0 ? count - 1 : 0;
 }

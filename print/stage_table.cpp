@@ -46,11 +46,12 @@ namespace zave::print {
 std::vector<TStageTableRow> BuildStageTableRows(const std::vector<TErgoEvent>& events, bool preferedMET)
 {
     // A stage's row: its own name, load and METs with the time, heart rate and pressures of the
-    // row that closed it (the next one that is not a comment), timed from the test's start as
-    // on screen; a stage closed without a reading prints a dash. Comments get rows of their
-    // own; the last row only closes the last stage.
+    // row that closed it (the next one that is not a comment); a stage closed without a reading
+    // prints a dash. Comments get rows of their own; the last row only closes the last stage.
+    // The printed clock starts at the second row: the basal rows share one time, so the basal
+    // lines print 00:00 rather than a time before the test's start.
     std::vector<TStageTableRow> rows;
-    const int origin = zave::exercise::TestStartTime(events);
+    const int origin = events.size() >= 2 ? events[1].time : 0;
     const auto timeColumn = [origin](const TErgoEvent& e) { return FormatCLocale("  %-10s", ElapsedText(e.time, origin).c_str()); };
     std::size_t k = 0;
     while (k + 1 < events.size()) {

@@ -30,7 +30,6 @@ void ErgoPlotRules::ResetAll()
     m_SystolicPoints.clear();
     m_DiastolicPoints.clear();
     m_Age = -1;
-    m_Sex = zave::heart::Sex::Unknown;
     m_AgeRead = false;
     m_Mode = kTrendMode;
     m_TargetFraction = 0.85f;
@@ -204,28 +203,25 @@ void ErgoPlotRules::PrepareTrendPaint()
         const QDate today = m_Host.GetToday();
         if (birth && birth->isValid() && today.isValid() && *birth <= today)
             m_Age = CalendarAge(*birth, today);
-        m_Sex = m_Host.GetPatientSex();
     }
     m_TargetFraction = m_Host.GetTargetHrFraction();
 }
 
-// The upper area spans 220 (top) down to 20 beats a minute; the lines lie at their rate's
-// distance below 220, as the rate bar's percentage counts the maximum.
+// The upper area spans 220 (top) down to 20 beats a minute; the maximal rate, 220 - age for every
+// patient, lies `age` below the top.
 std::optional<LONG> ErgoPlotRules::MaximalRateY() const
 {
     if (m_Age < 0)
         return std::nullopt;
-    const int maximum = zave::heart::PredictedMaximum(m_Age, m_Sex);
-    return kUpperArea.top + Height(kUpperArea) * (220 - maximum) / 200;
+    return kUpperArea.top + Height(kUpperArea) * m_Age / 200;
 }
 
 std::optional<LONG> ErgoPlotRules::TargetRateY() const
 {
     if (m_Age < 0)
         return std::nullopt;
-    const int maximum = zave::heart::PredictedMaximum(m_Age, m_Sex);
-    const double below = 220.0 - maximum * double(m_TargetFraction);
-    return kUpperArea.top + LONG(std::trunc(Height(kUpperArea) * below / 200.0));
+    const double level = 220.0 - (220 - m_Age) * double(m_TargetFraction);
+    return kUpperArea.top + LONG(std::trunc(Height(kUpperArea) * level / 200.0));
 }
 
 }  // namespace zave::analysis

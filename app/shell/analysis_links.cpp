@@ -32,12 +32,6 @@ std::optional<QDate> PlotBarDocumentLink::GetPatientBirthDate()
     return document ? document->GetPatientBirthDate() : std::nullopt;
 }
 
-zave::heart::Sex PlotBarDocumentLink::GetPatientSex()
-{
-    CMervaneDoc* document = m_Frame.GetMervaneDoc();
-    return document ? document->GetPatientSex() : zave::heart::Sex::Unknown;
-}
-
 QDate PlotBarDocumentLink::GetToday() { return QDate::currentDate(); }
 
 float PlotBarDocumentLink::GetTargetHrFraction()

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <utility>
 
 using namespace document_test;
 
@@ -212,27 +211,31 @@ TEST_F(Detection, RWavesBeepUnlessAnAlarmIsActiveOrTheBeepIsOff)
         EXPECT_NE(played.wave, zave::sound::kAlarmWave);
 }
 
-// The rate bar's percentage of the predicted maximum is the report editor's: 220 - age for a
-// man, 210 - age for a woman, rounded. 80 a minute at 65 is 55 % for her (of 145), 52 % for him
-// and for a patient whose sex is not recorded.
-TEST_F(Detection, TheRateBarsPercentOfTheMaximumIsTheReportEditors)
+// The rate bar's percentage counts from 220 - age whoever the patient is, the remainder dropped:
+// 136 a minute at 50 is 80 % for a woman too, 151 a minute at 40 is 83 % (83.9), with a sex
+// recorded or not.
+TEST_F(Detection, TheRateBarsPercentIsOfTwoHundredTwentyMinusTheAgeForEveryPatient)
 {
     QSqlQuery insert(Doc().GetDatabase().Handle());
-    const int year = QDate::currentDate().year() - 65;
+    const int year = QDate::currentDate().year();
     ASSERT_TRUE(insert.exec(QStringLiteral("INSERT INTO Pacientes (ID, nombre, sexo, nacimiento) VALUES "
-                                           "(7, 'Ana', 'F', '%1-01-01T00:00:00'), (8, 'Rui', 'M', '%1-01-01T00:00:00'), "
-                                           "(9, 'Alex', '', '%1-01-01T00:00:00')")
-                                .arg(year)));
+                                           "(7, 'Ana', 'F', '%1-01-01T00:00:00'), (8, 'Rui', 'M', '%2-01-01T00:00:00'), "
+                                           "(9, 'Alex', '', '%2-01-01T00:00:00'), (10, 'Eva', 'F', '%2-01-01T00:00:00')")
+                                .arg(year - 50)
+                                .arg(year - 40)));
     RecordingHost bar;
     Doc().SetHost(&bar);
-    for (const auto& [patient, percent] : {std::pair{7, 55}, std::pair{8, 52}, std::pair{9, 52}}) {
-        Doc().actors.patientId = patient;
+    const struct {
+        int patient, rr, percent;
+    } cases[] = {{7, 441, 80}, {8, 397, 83}, {9, 397, 83}, {10, 397, 83}};  // 136 and 151 a minute
+    for (const auto& c : cases) {
+        Doc().actors.patientId = c.patient;
         NewStudy();
         Doc().PrepareDetectionForScan();
         bar.notices.clear();
-        Doc().OnHeartRate(750);  // 80 a minute
-        const Notice shown{zave::frame::WM_SET_BAR_FIELD, zave::frame::kRatePercentField, percent};
-        EXPECT_NE(std::find(bar.notices.begin(), bar.notices.end(), shown), bar.notices.end()) << patient;
+        Doc().OnHeartRate(c.rr);
+        const Notice shown{zave::frame::WM_SET_BAR_FIELD, zave::frame::kRatePercentField, c.percent};
+        EXPECT_NE(std::find(bar.notices.begin(), bar.notices.end(), shown), bar.notices.end()) << c.patient;
     }
     Doc().SetHost(nullptr);
 }

@@ -23,6 +23,8 @@ public:
     zave::com::ComPtr<FakeSampler> fake = FakeSampler::Make();
     RecordingHost host;
 
+    using CMervaneDoc::SetLastQrsFrame;
+
 protected:
     zave::com::ComPtr<ISampler> CreateSampler() override
     {
@@ -84,7 +86,8 @@ TEST_F(PrintStudyFixture, ThePagesReadTheRecordingUpToItsEnd)
         words.assign(words.size(), 0);
     }
     EXPECT_EQ(Study().GetFrameCount(), 100u);
-    EXPECT_EQ(Study().GetTestTime(), 100u) << "a recording of this session is as long as it is";
+    Doc().SetLastQrsFrame(90);
+    EXPECT_EQ(Study().GetTestTime(), 90u) << "a stopped recording is as long as its save keeps it: to its last R wave";
     EXPECT_EQ(Study().GetOpenedFrameCount(), 0u);
 }
 

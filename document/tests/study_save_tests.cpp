@@ -90,11 +90,15 @@ public:
     int confirmations = 0;
     int savePreferenceAnswer = IDOK;  // the save format dialog's answer
 
+    bool openWithServer = false;  // the next sampler is the registered server's, which loads a study
+
     using CMervaneDoc::SetLastQrsFrame;
 
 protected:
     zave::com::ComPtr<ISampler> CreateSampler() override
     {
+        if (openWithServer)
+            return CMervaneDoc::CreateSampler();
         zave::com::ComPtr<ISampler> sampler;
         fake.As(sampler);
         return sampler;
@@ -199,6 +203,44 @@ TEST_P(StudySaveFixture, StopAfterATestStoresTheStudyWithItsSignalAndMarks)
     EXPECT_EQ(first.value(0).toString(), SignalFileName(again));
     EXPECT_EQ(FileBytes(SignalFilePath(ReadDataDirSetting(), SignalFileName(again + 2))), stage1);
     EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + 2))));
+}
+
+// A test stopped with Scan > Stop in recovery (no completion row): its pages print one test time
+// right after the stop and once the study is opened again, the recording as far as the save
+// stored it (to the last R wave), not the frames recorded after it.
+TEST_P(StudySaveFixture, AStoppedTestPrintsOneTestTimeBeforeItsSaveAndAfterItIsOpened)
+{
+    RegisterSampler();
+    SaveDocument& doc = Doc();
+    {
+        QSqlQuery patient(doc.GetDatabase().Handle());
+        ASSERT_TRUE(patient.exec(QStringLiteral("INSERT INTO Pacientes (nombre) VALUES ('Ana') RETURNING ID")));
+        ASSERT_TRUE(patient.next());
+        TStudyActors actors;
+        actors.patientId = patient.value(0).toInt();
+        doc.TakeStudyActors(actors);
+    }
+    EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+    doc.fake->SetSize(70000);
+    doc.SetTestStarted();
+    std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
+    events.push_back(Row(0, 0, "Basal", 70));
+    events.push_back(Row(10000, 1, "Pre-Esfuerzo", 90));
+    events.push_back(Row(30000, 2, "Etapa 1", 120));
+    events.push_back(Row(50000, 3, "Recuperacion", 110));
+    doc.SetLastQrsFrame(68800);
+    doc.SetStudyChanged(TRUE);
+    app.answer = IDYES;
+    ASSERT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+    ASSERT_EQ(app.messages.back(), "Data saved correctly");
+    EXPECT_EQ(doc.GetPrintStudy().GetTestTime(), 68800u);
+
+    doc.openWithServer = true;
+    doc.searchResult = IDOK;
+    doc.searchedStudy = doc.GetStudyId();
+    doc.OnOpenStudy();
+    ASSERT_TRUE(doc.IsStoredStudy());
+    EXPECT_EQ(doc.GetPrintStudy().GetTestTime(), 68800u);
 }
 
 TEST_P(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)

@@ -456,6 +456,45 @@ TEST_F(Pages, TheLastSecondsOfAReopenedStudyNameTheLastRecoveryWithTheReadingTha
         EXPECT_TRUE(texts.count(expected)) << expected;
 }
 
+// The last seconds of a test stopped with Scan > Stop lie in the stage it was stopped in (its
+// last row's: recovery, or the effort stage), live and reopened; after End Test they lie in the
+// last recovery, which the completion row closed.
+TEST_F(Pages, TheLastSecondsNameTheStageTheTestStoppedIn)
+{
+    const std::vector<TErgoEvent> effort = {Event("Etapa 2", 0, 70, 150, 86), Event("Etapa 3", 180000, 101, 160, 88)};
+    const struct {
+        const char* what;
+        bool stored;
+        std::vector<TErgoEvent> after;
+        const char* stage;
+        const char* notShown;
+    } cases[] = {
+        {"stopped in recovery", false, {Event("Recuperacion", 360000, 0, 170, 90)}, "Recovery", "Etapa 3"},
+        {"stopped in recovery, reopened", true, {Event("Recuperacion", 360000, 0, 170, 90)}, "Recovery", "Etapa 3"},
+        {"stopped in an effort stage", false, {}, "Etapa 3", "Etapa 2"},
+        {"ended by End Test", false,
+         {Event("Recuperacion", 360000, 0, 170, 90), Event("Test completed", 400000, -1, 140, 82)}, "Recovery",
+         "Etapa 3"},
+    };
+    for (const auto& c : cases) {
+        study.events = effort;
+        study.events.insert(study.events.end(), c.after.begin(), c.after.end());
+        study.stored = c.stored;
+        study.started = !c.stored;
+        study.testTime = study.displayedSamples = 420000;
+        study.job.flags = {.PrintLastSecondsJob = true, .PrintByComposer = true};
+        recorder.Clear();
+        Page p(recorder);
+        Composer()->DrawCurrentStageLine(&p.dc, RECT{200, -4550, 29600, -5100}, 0, 0, 0);
+        std::set<std::string> texts;
+        for (const PageText& t : Texts(recorder))
+            texts.insert(t.text);
+        EXPECT_TRUE(texts.count(c.stage)) << c.what;
+        EXPECT_FALSE(texts.count(c.notShown)) << c.what;
+        EXPECT_FALSE(texts.count("SP: 170")) << c.what << ": the peak's reading is not the last seconds'";
+    }
+}
+
 TEST_F(Pages, MeasurementBoxesPrintTheSelectedBeatAndDashesForWhatIsMissing)
 {
     study.currentPosition = 20000;  // beat step 6: the beat at 24800

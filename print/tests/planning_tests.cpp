@@ -131,6 +131,51 @@ TEST_F(Planning, EffortRecoveryLastStageAndPeakChooseTheStagePages)
     EXPECT_EQ(PageEvents(StagePageKind::Ecg), (std::vector<int>{3, 5})) << "row 5 is now the last effort stage";
 }
 
+// The Last recovery tick plans the last stage row before the end of the test: a comment after
+// it is no stage, with or without the completion row; a test that never reached recovery gives
+// its last effort stage, a comment after it neither. The page shows its stage's last 10 s.
+TEST_F(Planning, TheLastRecoveryPageIsTheLastStageRowNeverAComment)
+{
+    TErgoEvent comment = Event("Dolor leve", 0, -1);
+    comment.stage = -1;
+    const auto at = [](TErgoEvent e, int time) {
+        e.time = e.printTime = time;
+        return e;
+    };
+    const std::vector<TErgoEvent> recovered = {
+        Event("Basal", 0),           Event("Etapa 1", 180000, 46), Event("Etapa 2", 360000, 70),
+        Event("Recuperacion", 540000), Event("Recuperacion", 600000), at(comment, 630000)};
+    const std::vector<TErgoEvent> effort = {Event("Basal", 0), Event("Etapa 1", 180000, 46),
+                                            Event("Etapa 2", 360000, 70), at(comment, 400000)};
+    const struct {
+        const char* what;
+        std::vector<TErgoEvent> events;
+        bool completed;
+        int page;
+        int windowStart;
+    } cases[] = {
+        {"recovery, a comment, Test completed", recovered, true, 4, 660000 - 10000},
+        {"recovery and a comment, stopped", recovered, false, 4, 640000 - 10000},  // the test's end
+        {"effort and a comment, Test completed", effort, true, 2, 360000},
+        {"effort and a comment, stopped", effort, false, 2, 360000},
+    };
+    TConfigPrint config = Nothing();
+    config.UltimaEcg = 1;
+    WriteTemporary(config);
+    study.protocolStages = 4;
+    study.testTime = 640000;
+    for (const auto& c : cases) {
+        study.events = c.events;
+        if (c.completed)
+            study.events.push_back(Event("Test completed", c.events.back().time + 30000, -1));
+        CPrintMenuView composer(study);
+        composer.BuildStagePageLists(1);
+        EXPECT_EQ(PageEvents(StagePageKind::Ecg), std::vector<int>{c.page}) << c.what;
+        ASSERT_EQ(study.job.stageTables.EcgPages.size(), 1u) << c.what;
+        EXPECT_EQ(study.job.stageTables.EcgPages[0].WindowStart, c.windowStart) << c.what;
+    }
+}
+
 // More events than the old fixed tables held, selection rows past the last, no effort event at
 // all, and a protocol the list does not know.
 TEST_F(Planning, TablesAreAsLongAsTheEventsAndRowsOutsideTheSelectionsAreNeverPlanned)
@@ -259,13 +304,50 @@ TEST_F(Planning, StoredPositionsMapBothWaysForEveryStretchLength)
     EXPECT_EQ(composer.MapToStoredPosition(2, 300000), 300000);
     EXPECT_EQ(composer.MapToRecordingPosition(300000), 300000);
     EXPECT_EQ(composer.GetStageIndexAt(300000), 2);
-    EXPECT_EQ(composer.GetStageIndexAt(900000), 2) << "past the last event: the last stage before it";
+    EXPECT_EQ(composer.GetStageIndexAt(900000), 3) << "past the last row of a test never ended: that row's stage";
     EXPECT_EQ(composer.GetStageIndexAt(0), 0);
 
     // Stored per stage and ended by End Test: the stretch after the end lies in the last stage.
     study.saveMode = 1;
     study.events.back().name = "Test completed";
     EXPECT_EQ(composer.GetStageIndexAt(composer.MapToStoredPosition(3, 495000)), 2);
+}
+
+// A position after the last row lies in that row's stage when the test was stopped without End
+// Test (in recovery, or in the effort stage the stop fell in); a completion row closes the stage
+// before it. The same live, reopened whole and reopened per stage.
+TEST_F(Planning, PastTheLastRowLiesInItsStageUnlessTheRowCompletedTheTest)
+{
+    const struct {
+        const char* what;
+        const char* lastRow;
+        int stage;
+    } ends[] = {
+        {"stopped in recovery", "Recuperacion", 3},
+        {"stopped in an effort stage", "Etapa 4", 3},
+        {"ended by End Test", "Test completed", 2},
+    };
+    const struct {
+        const char* what;
+        bool stored;
+        int saveMode;
+    } studies[] = {{"live", false, 0}, {"reopened whole", true, 0}, {"reopened per stage", true, 1}};
+    for (const auto& end : ends) {
+        study.events = {Event("Etapa 1", 0), Event("Etapa 2", 120000), Event("Etapa 3", 240000),
+                        Event(end.lastRow, 360000)};
+        study.testTime = 400000;
+        for (const auto& kind : studies) {
+            study.stored = kind.stored;
+            study.saveMode = kind.saveMode;
+            CPrintMenuView composer(study);
+            // Where a study stored per stage keeps a position of stage e of the recording.
+            const auto kept = [&](int e, int position) {
+                return kind.saveMode == 0 ? position : composer.MapToStoredPosition(e, position);
+            };
+            EXPECT_EQ(composer.GetStageIndexAt(kept(3, 395000)), end.stage) << end.what << ", " << kind.what;
+            EXPECT_EQ(composer.GetStageIndexAt(kept(2, 355000)), 2) << end.what << ", " << kind.what;
+        }
+    }
 }
 
 TEST_F(Planning, StageWindowsFollowTheSaveModeUpToTheTestsEnd)

@@ -20,4 +20,11 @@ AlarmChange DecideAlarm(bool active, int rate, int tachy, int brady)
     return AlarmChange::None;
 }
 
+int PercentOfPredictedMaximum(int rate, int age)
+{
+    if (age <= 0 || age >= 220)
+        return 0;
+    return rate * 100 / (220 - age);
+}
+
 }  // namespace zave::detect

@@ -30,7 +30,6 @@ public:
     bool ReadFrames(DWORD first, DWORD count, SHORT* words) override { return recording.ReadFrames(first, count, words); }
     UINT GetCurrentTime() override { return clock; }
     std::optional<QDate> GetPatientBirthDate() override { return birth; }
-    zave::heart::Sex GetPatientSex() override { return sex; }
     QDate GetToday() override { return today; }
     float GetTargetHrFraction() override { return fraction; }
     void SetLeadFrecuency(int lead) override { leads.push_back(lead); }
@@ -38,7 +37,6 @@ public:
     MemoryRecording recording;
     UINT clock = 0;
     std::optional<QDate> birth = QDate(1960, 6, 15);
-    zave::heart::Sex sex = zave::heart::Sex::Unknown;
     QDate today = QDate(2024, 6, 14);
     float fraction = 0.85f;
     std::vector<int> leads;
@@ -247,24 +245,6 @@ TEST_F(PlotTest, TheLeadListChoosesTheWordAndTheDocumentsHeartRateLead)
     EXPECT_EQ(rules.GetLeadWord(), 7);
     EXPECT_EQ(document.leads, (std::vector<int>{10, 7}));
     EXPECT_EQ(rules.FillLeadCombo(&protocol, document.leads.back()).selected, 7);
-}
-
-// The maximal and target lines lie at the rate bar's predicted maximum: 220 - age, 210 - age
-// for a woman, and 220 - age for a patient whose sex is not recorded. The patient is 63.
-TEST_F(PlotTest, TheRateLinesLieAtThePredictedMaximumOfThePatientsSex)
-{
-    using zave::heart::Sex;
-    const struct {
-        Sex sex;
-        LONG maximal, target;
-    } cases[] = {{Sex::Male, 5 + 137 * 63 / 200, 64}, {Sex::Unknown, 48, 64}, {Sex::Female, 5 + 137 * 73 / 200, 70}};
-    for (const auto& c : cases) {
-        document.sex = c.sex;
-        rules.ResetAll();
-        StartTrends();
-        EXPECT_EQ(rules.MaximalRateY(), c.maximal) << int(c.sex);
-        EXPECT_EQ(rules.TargetRateY(), c.target) << int(c.sex);  // 85 % of 157 or of 147
-    }
 }
 
 TEST_F(PlotTest, TrendsAreDrawnWithTheirAxesAndTheBeatsOnTheirGrid)

@@ -217,8 +217,16 @@ TEST_F(PressureRoad, EachReadingShowsOnTheLineOfTheStageItsPromptNamedInEveryPla
     frame->OnErgoResults();
     EXPECT_EQ(resultsRows, lines);
 
-    // The printed stage table.
-    EXPECT_EQ(PrintedStageTable(), lines);
+    // The printed stage table: the same lines on a clock that starts at the second row, where
+    // the basal rows were taken 10 s before the test bar's start.
+    EXPECT_EQ(PrintedStageTable(), (std::vector<Shown>{{"Lying basal", "128", "82", "00:00"},
+                                                       {"Seated basal", "132", "86", "00:00"},
+                                                       {"Standing basal", "126", "80", "00:10"},
+                                                       {"Warm up", "142", "84", "01:10"},
+                                                       {"Dizzy", "", "", "01:50"},
+                                                       {"Stage 1", "156", "86", "04:10"},
+                                                       {"Stage 2", "168", "88", "07:10"},
+                                                       {"Recovery", "124", "78", "08:10"}}));
 
     // The stage line of an ECG page within each stage, and after the end of the test.
     const std::vector<std::pair<unsigned int, Shown>> pages = {
@@ -284,7 +292,11 @@ TEST_F(PressureRoad, AStoredStudyReadsAsItWasRecorded)
         {"Etapa 1", "140", "82", "00:02"},        {"Recovery", "118", "76", "00:03"}};
     frame->OnErgoResults();
     EXPECT_EQ(resultsRows, lines);
-    EXPECT_EQ(PrintedStageTable(), lines);
+    // On paper the clock starts at the second row (1 s).
+    std::vector<Shown> printed = lines;
+    for (std::size_t i = 0; i < printed.size(); ++i)
+        printed[i].time = "00:0" + std::to_string(i);
+    EXPECT_EQ(PrintedStageTable(), printed);
     EXPECT_EQ(StageLineAt(3500), (Shown{"Pre-effort", "150", "88", ""}));
     EXPECT_EQ(StageLineAt(5500), (Shown{"Recovery", "118", "76", ""}));
 

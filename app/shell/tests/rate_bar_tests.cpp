@@ -4,7 +4,6 @@
 
 #include "zave/analysis/ergo_plot.h"
 #include "zave/core/frame_messages.h"
-#include "zave/core/heart_rate.h"
 #include "zave/docview/wnd.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
@@ -112,7 +111,7 @@ TEST_F(RateBar, EveryRWavePlaysTheHeartOnce)
 TEST_F(RateBar, TheHeartRateAndItsAlarmReachTheBar)
 {
     Start();
-    document->SetPatientAge(40, zave::heart::Sex::Male);
+    document->SetPatientAge(40);
     auto heartRateOnWorker = [this](int rr) {
         std::atomic<bool> done{false};
         std::thread worker([&] {

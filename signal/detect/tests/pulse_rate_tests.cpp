@@ -56,3 +56,23 @@ TEST(HeartRate, TheAlarmStartsAndEndsOnlyStrictlyOutsideAndInside)
     EXPECT_EQ(DecideAlarm(false, HeartRateFromInterval(500), 120, 40), AlarmChange::None);
     EXPECT_EQ(DecideAlarm(false, HeartRateFromInterval(500), 119, 40), AlarmChange::Start);
 }
+
+// The rate bar's percentage: of 220 - age whoever the patient is, the remainder dropped.
+TEST(HeartRate, PercentOfTheAgePredictedMaximum)
+{
+    const struct {
+        int rate, age, percent;
+    } cases[] = {
+        {150, 40, 83},     // 15000 / 180
+        {151, 40, 83},     // 83.9: not rounded up
+        {136, 50, 80},     // 13600 / 170
+        {180, 40, 100},
+        {150, 219, 15000},
+        {150, 0, 0},       // age unknown
+        {150, -1, 0},
+        {150, 220, 0},     // no maximum left
+        {150, 300, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PercentOfPredictedMaximum(c.rate, c.age), c.percent) << c.rate << " at " << c.age;
+}

@@ -32,7 +32,6 @@
 #include "zave/signal/lead_protocol.h"
 #include "zave/signal/signal_analizer.h"
 #include "zave/com/com_ptr.h"
-#include "zave/core/heart_rate.h"
 #include "zave/core/print_format.h"
 #include "zave/core/settings.h"
 #include "zave/docview/document.h"
@@ -418,10 +417,6 @@ public:
     BOOL IsSegmentedStudy() const { return m_StoredSignal && m_SaveFormat != 0; }
     // The patient's birth date from the database; nothing when the patient has none.
     std::optional<QDate> GetPatientBirthDate();
-    // The patient's sex as the record holds it; Unknown when there is no record or it holds none.
-    zave::heart::Sex GetPatientSex();
-    // The same, with the sex field of the record into *sex when one is read.
-    std::optional<QDate> ReadPatientBirthDate(QString* sex);
 
 protected:
     // The windows the scan commands open; tests replace them.
@@ -479,13 +474,9 @@ public:
     // maximal rate (read from the study's patient record once), the beep and alarm-sound
     // preferences, and the maximum-scan-time stop made ready for this scan.
     void PrepareDetectionForScan();
-    // The patient's age in years (0 when unknown) and sex from the database, or set directly.
+    // The patient's age in years from the database (0 when unknown), or set directly.
     void LoadPatientAge();
-    void SetPatientAge(int years, zave::heart::Sex sex)
-    {
-        m_PatientSex.store(sex);
-        m_PatientAge.store(years);
-    }
+    void SetPatientAge(int years) { m_PatientAge.store(years); }
     int GetPatientAge() const { return m_PatientAge.load(); }
     // Main thread, after the preferences changed (settings loaded, QRS beep, alarm sound or PC
     // speaker toggled): the worker and the alarm thread read copies of the three flags.
@@ -494,12 +485,11 @@ public:
 private:
     // The alarm's blinking and sound, shown on this study's window.
     void StartRateAlarm();
-    // The rate as a percentage of the patient's predicted maximum.
+    // The rate as a percentage of the patient's age-predicted maximum (220 - age).
     int PercentOfMaximumRate(int rate) const;
     zave::detect::HeartRateAlarm m_HeartRateAlarm;
     zave::detect::QrsBeeper m_QrsBeeper;
     std::atomic<int> m_PatientAge{0};
-    std::atomic<zave::heart::Sex> m_PatientSex{zave::heart::Sex::Unknown};
     std::atomic<bool> m_QrsBeepOn{true};
     std::atomic<bool> m_PcSpeaker{false};
     std::atomic<bool> m_ScanTimeLimitHit{false};

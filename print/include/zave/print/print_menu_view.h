@@ -188,7 +188,8 @@ public:
     int MapToStoredPosition(int eventIndex, int position, int pageKind = 0) const;
     int MapToRecordingPosition(int position) const;
     // The stage (event) that holds a position: of the stored data for a study stored per
-    // stage, else of the recording.
+    // stage, else of the recording. After the last row, the last row's stage; after a
+    // completion row, the stage that row closed.
     int GetStageIndexAt(int position) const;
 
     // The frame of the loaded recording where a 12-lead page looks for its selected beat: the

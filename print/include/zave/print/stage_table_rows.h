@@ -22,8 +22,9 @@ struct TStageTableRow {
 
 // The rows of the events: a stage's row carries the time, heart rate and pressures of the row
 // that closed it (zave::exercise::ClosingRowOf; a dash where it holds no reading); comments get
-// rows of their own. Times run from the test's start (zave::exercise::TestStartTime), as on
-// screen. Fewer than two events give no rows.
+// rows of their own. Times run from the time of the second event, the origin of the printed
+// table (the results table on screen counts from the test bar's start instead). Fewer than two
+// events give no rows.
 std::vector<TStageTableRow> BuildStageTableRows(const std::vector<TErgoEvent>& events, bool preferedMET);
 
 // Depths below the page top of the stage table on the report pages. No ruled row goes below the

@@ -9,7 +9,6 @@
 // Everything runs on the main thread.
 
 #include "zave/analysis/recording_source.h"
-#include "zave/core/heart_rate.h"
 
 #include "zave/wintypes.h"
 
@@ -39,8 +38,6 @@ public:
     virtual UINT GetCurrentTime() = 0;
     // The patient's birth date; nothing when the study has none.
     virtual std::optional<QDate> GetPatientBirthDate() = 0;
-    // The patient's sex; Unknown when the study's patient has none recorded.
-    virtual zave::heart::Sex GetPatientSex() = 0;
     virtual QDate GetToday() = 0;
     // The fraction of the age-predicted maximal rate drawn as the target line.
     virtual float GetTargetHrFraction() = 0;
@@ -100,7 +97,7 @@ public:
     // shows the 800 frames from the position of the call before, which are recorded by now.
     void SetBeat(DWORD position);
 
-    // The first paint of the trends reads the patient's age and sex; every one reads the target
+    // The first paint of the trends reads the patient's age; every one reads the target
     // fraction. The bar calls it before it paints the trends.
     void PrepareTrendPaint();
     // Draws the areas of the current mode.
@@ -126,9 +123,8 @@ public:
     const std::vector<POINT>& GetPreviousBeat() const { return m_PreviousBeat; }
     const std::vector<POINT>& GetCurrentBeat() const { return m_CurrentBeat; }
     DWORD GetPendingBeat() const { return m_PendingBeat; }
-    // The levels of the maximal and target lines in the upper area: the predicted maximal rate
-    // (zave::heart::PredictedMaximum) and the target fraction of it; nothing while the age is
-    // unknown.
+    // The levels of the maximal and target lines in the upper area: the age-predicted maximal
+    // rate (220 - age) and the target fraction of it; nothing while the age is unknown.
     std::optional<LONG> MaximalRateY() const;
     std::optional<LONG> TargetRateY() const;
 
@@ -157,7 +153,6 @@ private:
     std::vector<POINT> m_SystolicPoints;
     std::vector<POINT> m_DiastolicPoints;
     int m_Age = -1;
-    zave::heart::Sex m_Sex = zave::heart::Sex::Unknown;
     bool m_AgeRead = false;
 };
 

@@ -23,7 +23,6 @@ public:
     bool ReadFrames(DWORD first, DWORD count, SHORT* words) override;
     UINT GetCurrentTime() override;
     std::optional<QDate> GetPatientBirthDate() override;
-    zave::heart::Sex GetPatientSex() override;
     QDate GetToday() override;
     float GetTargetHrFraction() override;
     void SetLeadFrecuency(int lead) override;

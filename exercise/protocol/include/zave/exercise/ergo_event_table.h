@@ -83,8 +83,8 @@ std::array<std::pair<int, int>, 3> BasalReadings(const std::vector<TErgoEvent>& 
 bool MoveOwnBasalReadings(std::vector<TErgoEvent>& rows);
 
 // The start of the test on the acquisition clock (ms): the time of its first stage row (the
-// pre-effort row Start Test records), else of its first row, else 0. Every test time (the
-// results table, the printed stage table) counts from it.
+// pre-effort row Start Test records), else of its first row, else 0. The results table counts
+// from it when the test bar has no start of its own.
 int TestStartTime(const std::vector<TErgoEvent>& rows);
 
 // The test clock at time t (ms): while the pre-effort stage runs, the time since that stage

@@ -111,4 +111,9 @@ enum class AlarmChange { None, Start, End };
 // A rate equal to a limit neither starts nor ends an alarm.
 AlarmChange DecideAlarm(bool active, int rate, int tachy, int brady);
 
+// The rate as a percentage of the age-predicted maximum, 220 - age for every patient, in whole
+// numbers (rate * 100 / (220 - age), the remainder dropped); 0 when the age is unknown (0 or
+// less) or leaves no maximum (220 or more).
+int PercentOfPredictedMaximum(int rate, int age);
+
 }  // namespace zave::detect
