@@ -132,21 +132,46 @@ BOOL CMervaneDoc::AskCloseStudy()
 {
     if (AfxMessageBox(FormatResourceString(kCloseStudyQuestionText), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return FALSE;
-    const unsigned failedBefore = m_FailedSaves;
-    if (!SaveIfModified()) {
-        // A save the user cancelled keeps the program open with the study. One the database or
-        // the disk refused would keep it open for good: the user may leave without the study.
-        if (m_FailedSaves == failedBefore || !ConfirmCloseWithoutStudy())
-            return FALSE;
-    }
+    if (!LetStudyGo(StudyLeaving::ClosingProgram))
+        return FALSE;
     CDocument::OnNewDocument();
     return TRUE;
 }
 
-// Both questions close only on an explicit Yes; the answer Enter gives keeps the program open.
-bool CMervaneDoc::ConfirmCloseWithoutStudy()
+BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
 {
-    if (AfxMessageBox(FormatResourceString(kCloseWithoutStudyText), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+    if (!IsModified())
+        return TRUE;
+    if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
+        return DropUnsavableRecording();
+    const bool stored = GetStudyId() > 0;
+    if (leaving == StudyLeaving::Replacing) {
+        const UINT question = stored ? kSaveBeforeReplacingText : kSaveUnstoredBeforeReplacingText;
+        switch (AfxMessageBox(FormatResourceString(question), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES: break;
+        // A stored study goes as it was last saved; one never stored would lose its recording.
+        case IDNO: return stored || ConfirmLosingStudy(leaving, false);
+        default: return FALSE;
+        }
+    }
+    const unsigned failedBefore = m_FailedSaves;
+    if (SaveStudy())
+        return TRUE;
+    // A save the user cancelled keeps the study. One the database or the disk refused would
+    // keep it for good: the user may let it go, except a stored study about to be replaced,
+    // whose No above already lets it go as it was last saved.
+    if (m_FailedSaves == failedBefore || (stored && leaving == StudyLeaving::Replacing))
+        return FALSE;
+    return ConfirmLosingStudy(leaving, true) ? TRUE : FALSE;
+}
+
+// Both questions let the study go only on an explicit Yes; the answer Enter gives keeps it.
+bool CMervaneDoc::ConfirmLosingStudy(StudyLeaving leaving, bool saveFailed)
+{
+    const bool closing = leaving == StudyLeaving::ClosingProgram;
+    if (saveFailed && AfxMessageBox(FormatResourceString(closing ? kCloseWithoutStudyText : kReplaceWithoutStudyText),
+                                    MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
         return false;
-    return AfxMessageBox(FormatResourceString(kLoseRecordingText), MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) == IDYES;
+    return AfxMessageBox(FormatResourceString(closing ? kLoseRecordingText : kReplaceLosesRecordingText),
+                         MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) == IDYES;
 }

@@ -616,21 +616,7 @@ BOOL CMervaneDoc::SaveIfModified()
     return SaveStudy();
 }
 
-// Another study is to replace this one (File New, or the New Study dialog left): the user says
-// whether it is saved first. Yes goes on to the save format; No lets the study go as it was
-// last saved; Cancel keeps it.
-BOOL CMervaneDoc::SaveModified()
-{
-    if (!IsModified())
-        return TRUE;
-    if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
-        return DropUnsavableRecording();
-    switch (AfxMessageBox(FormatResourceString(kSaveBeforeReplacingText), MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDYES: return SaveStudy();
-    case IDNO: return TRUE;
-    default: return FALSE;
-    }
-}
+BOOL CMervaneDoc::SaveModified() { return LetStudyGo(StudyLeaving::Replacing); }
 
 // A recording that cannot be saved is dropped only when the user says so.
 BOOL CMervaneDoc::DropUnsavableRecording()

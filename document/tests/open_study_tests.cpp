@@ -130,7 +130,7 @@ TEST_P(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
     }
 }
 
-TEST_P(OpenStudyTest, WholeRecordingKeepsItsCommentsAndAClosedSearchBeginsANewStudy)
+TEST_P(OpenStudyTest, WholeRecordingKeepsItsCommentsAndAClosedSearchKeepsTheStoredStudy)
 {
     RegisterSampler();
     TestDocument& doc = Document();
@@ -149,10 +149,19 @@ TEST_P(OpenStudyTest, WholeRecordingKeepsItsCommentsAndAClosedSearchBeginsANewSt
     // The first stage starts 10 s before its file's end, never before the recording.
     EXPECT_EQ(doc.GetReviewProtocol()->GetChanges().front()->GetTime(), 0u);
 
+    // A search closed without a study keeps the stored study open, unasked; only an untouched
+    // new study gives way to the next new one.
     const int dialogs = doc.dialogsShown;
+    app.messages.clear();
     doc.searchResult = IDCANCEL;
     doc.OnOpenStudy();
-    EXPECT_EQ(doc.dialogsShown, dialogs + 1);
+    EXPECT_EQ(doc.dialogsShown, dialogs);
+    EXPECT_TRUE(doc.IsStoredStudy());
+    EXPECT_EQ(doc.GetStudyId(), id);
+    EXPECT_TRUE(app.messages.empty());
+    NewStudy();
+    doc.OnOpenStudy();
+    EXPECT_EQ(doc.dialogsShown, dialogs + 2);
     EXPECT_FALSE(doc.IsStoredStudy());
     EXPECT_EQ(doc.GetStudyId(), -1);
 }

@@ -490,9 +490,10 @@ TEST_F(ScanFixture, SaveKeepsTheChangedFlagUntilTheStudyIsSaved)
     ScanDocument& doc = Doc();
     doc.SetLastQrsFrame(70000);
     doc.SetStudyChanged(TRUE);
-    app.answer = IDYES;  // to the save question before another study
+    app.answer = IDNO;  // the study is kept once its save did not go through
 
     doc.saveDialogAnswer = IDCANCEL;
+    app.questionAnswers = {IDYES};  // to the save question before another study
     EXPECT_FALSE(doc.SaveModified());
     EXPECT_FALSE(doc.CanCloseFrame(nullptr));
     EXPECT_TRUE(doc.IsStudyChanged());
@@ -500,6 +501,7 @@ TEST_F(ScanFixture, SaveKeepsTheChangedFlagUntilTheStudyIsSaved)
 
     doc.saveDialogAnswer = IDOK;
     doc.saveSucceeds = FALSE;
+    app.questionAnswers = {IDYES};
     EXPECT_FALSE(doc.SaveModified());
     EXPECT_TRUE(doc.IsStudyChanged());
     EXPECT_EQ(doc.saves, 1);
@@ -511,28 +513,42 @@ TEST_F(ScanFixture, SaveKeepsTheChangedFlagUntilTheStudyIsSaved)
     EXPECT_EQ(doc.saves, 2);
 }
 
-// File New on a study with something to save (an opened study is one) asks first: Yes goes on
-// to the save format, No lets the study go unsaved, Cancel keeps it.
-TEST_F(ScanFixture, AnotherStudyAsksWhetherTheCurrentOneIsSavedFirst)
+// Another study replacing one that was never stored asks first: Yes goes on to the save
+// format, Cancel keeps it, and No lets it go only after the last warning that its recording is
+// lost for good (No, the default there, keeps it).
+TEST_F(ScanFixture, AStudyNeverStoredIsReplacedOnlyOnPurpose)
 {
+    const std::string ask = FormatResourceString(CMervaneDoc::kSaveUnstoredBeforeReplacingText);
+    const std::string loses = FormatResourceString(CMervaneDoc::kReplaceLosesRecordingText);
+    ASSERT_EQ(ask.rfind("The current study is not stored in the database.", 0), 0u) << ask;
+    ASSERT_EQ(loses.rfind("Replacing the study now loses its recording for good", 0), 0u) << loses;
     const struct {
-        int answer;
+        std::deque<int> answers;
         BOOL replaced;
         int saveDialogs;
-    } cases[] = {{IDYES, TRUE, 1}, {IDNO, TRUE, 0}, {IDCANCEL, FALSE, 0}};
+        std::vector<std::string> asked;
+    } cases[] = {{{IDYES}, TRUE, 1, {ask}},
+                 {{IDCANCEL}, FALSE, 0, {ask}},
+                 {{IDNO, IDNO}, FALSE, 0, {ask, loses}},
+                 {{IDNO, IDYES}, TRUE, 0, {ask, loses}}};
     ScanDocument& doc = Doc();
+    ASSERT_EQ(doc.GetStudyId(), -1);
     doc.SetLastQrsFrame(70000);
     for (const auto& c : cases) {
         doc.SetStudyChanged(TRUE);
         doc.saveDialogs = 0;
         app.messages.clear();
-        app.answer = c.answer;
-        EXPECT_EQ(doc.SaveModified(), c.replaced) << c.answer;
-        ASSERT_EQ(app.messages.size(), 1u) << c.answer;
-        EXPECT_EQ(app.messages[0], "Do you want to save the current study before another one replaces it? "
-                                   "No keeps it as it was last saved.");
+        app.types.clear();
+        app.questionAnswers = c.answers;
+        app.answer = IDCANCEL;
+        EXPECT_EQ(doc.SaveModified(), c.replaced) << c.answers.size() << " " << c.answers.front();
+        EXPECT_EQ(app.messages, c.asked);
         EXPECT_EQ(app.types[0] & 0xF, UINT(MB_YESNOCANCEL));
-        EXPECT_EQ(doc.saveDialogs, c.saveDialogs) << c.answer;
+        if (app.types.size() > 1) {
+            EXPECT_EQ(app.types[1], UINT(MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2));
+        }
+        EXPECT_EQ(doc.saveDialogs, c.saveDialogs);
+        EXPECT_TRUE(app.questionAnswers.empty());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "zave/core/settings.h"
 #include "zave/paths.h"
 #include "zave/testing/fake_sampler.h"
+#include "zave/testing/stored_study.h"
 
 #include <QSqlQuery>
 
@@ -138,6 +139,27 @@ protected:
         events.push_back(Row(65000, 2, "Test completed"));
         doc.SetLastQrsFrame(69000);
         doc.SetStudyChanged(TRUE);
+    }
+    // The database refuses every new study row (the refusal names "refused by the test"), or
+    // takes them again.
+    void RefuseNewStudies(bool refuse = true)
+    {
+        QSqlQuery sql(Doc().GetDatabase().Handle());
+        const bool postgres = GetParam() == DatabaseEngine::PostgreSQL;
+        if (!refuse) {
+            ASSERT_TRUE(sql.exec(postgres ? QStringLiteral("DROP TRIGGER refuse ON Estudios")
+                                          : QStringLiteral("DROP TRIGGER refuse")));
+            return;
+        }
+        if (postgres) {
+            ASSERT_TRUE(sql.exec(QStringLiteral("CREATE OR REPLACE FUNCTION zave_refuse() RETURNS trigger "
+                                                "LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$")));
+            ASSERT_TRUE(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Estudios FOR EACH ROW "
+                                                "EXECUTE FUNCTION zave_refuse()")));
+        } else {
+            ASSERT_TRUE(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Estudios "
+                                                "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
+        }
     }
     int Rows(const char* table)
     {
@@ -283,17 +305,7 @@ TEST_P(StudySaveFixture, AStudyTheDatabaseRefusesIsLeftOnlyOnPurpose)
 {
     SaveDocument& doc = Doc();
     RecordATest();
-    QSqlQuery refuse(doc.GetDatabase().Handle());
-    if (GetParam() == DatabaseEngine::PostgreSQL) {
-        ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE FUNCTION zave_refuse() RETURNS trigger LANGUAGE plpgsql AS "
-                                               "$$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$")));
-        ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Estudios FOR EACH ROW "
-                                               "EXECUTE FUNCTION zave_refuse()")));
-    } else {
-        ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Estudios "
-                                               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
-    }
-    refuse.finish();
+    RefuseNewStudies();
     const std::string notStored = FormatResourceString(CMervaneDoc::kCloseWithoutStudyText);
     const std::string loses = FormatResourceString(CMervaneDoc::kLoseRecordingText);
     ASSERT_EQ(notStored.rfind("The study is not stored", 0), 0u);
@@ -329,6 +341,101 @@ TEST_P(StudySaveFixture, AStudyTheDatabaseRefusesIsLeftOnlyOnPurpose)
     EXPECT_FALSE(doc.HasSampler());
     EXPECT_EQ(Rows("Estudios"), 0);
     EXPECT_EQ(Rows("SenalEtapa"), 0);
+}
+
+// Open Study after a save the database refused: a search closed without a study keeps the
+// study as it is, unasked, and a chosen study replaces it only when the user lets it go on
+// purpose, twice (the No to its save, or a save refused again and a first question; then the
+// last warning). A study that is stored keeps the question whose No lets it go as last saved.
+TEST_P(StudySaveFixture, OpenStudyReplacesAStudyNeverStoredOnlyOnPurpose)
+{
+    SaveDocument& doc = Doc();
+    QSqlQuery patient(doc.GetDatabase().Handle());
+    ASSERT_TRUE(patient.exec(QStringLiteral(
+        "INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-9') RETURNING ID")));
+    ASSERT_TRUE(patient.next());
+    zave::testing::StoredStudy stored;
+    stored.patientId = patient.value(0).toInt();
+    zave::testing::FakeSamplerBlocks recording{3000};
+    const int chosen = zave::testing::SaveStoredStudy(doc.GetDatabase(), stored, recording);
+    patient.finish();
+    RefuseNewStudies();
+
+    const std::string ask = FormatResourceString(CMervaneDoc::kSaveUnstoredBeforeReplacingText);
+    const std::string notSaved = "The study could not be saved: ";
+    const std::string notStored = FormatResourceString(CMervaneDoc::kReplaceWithoutStudyText);
+    const std::string loses = FormatResourceString(CMervaneDoc::kReplaceLosesRecordingText);
+    ASSERT_EQ(notStored.rfind("The study is not stored in the database: it could not be saved.", 0), 0u);
+    const struct {
+        const char* road;
+        int search;
+        int searched;
+        std::deque<int> answers;
+        int savePreference;
+        std::vector<std::string> asked;  // each message begins so, in order
+        bool replaced;
+    } cases[] = {
+        {"search cancelled", IDCANCEL, -1, {}, IDOK, {}, false},
+        {"search left with OK and no study", IDOK, -1, {}, IDOK, {}, false},
+        {"Cancel to the save", IDOK, chosen, {IDCANCEL}, IDOK, {ask}, false},
+        {"save format cancelled", IDOK, chosen, {IDYES}, IDCANCEL, {ask}, false},
+        {"refused, kept", IDOK, chosen, {IDYES, IDNO}, IDOK, {ask, notSaved, notStored}, false},
+        {"refused, kept at the last warning", IDOK, chosen, {IDYES, IDYES, IDNO}, IDOK, {ask, notSaved, notStored, loses}, false},
+        {"not saved, kept at the last warning", IDOK, chosen, {IDNO, IDNO}, IDOK, {ask, loses}, false},
+        {"not saved, let go", IDOK, chosen, {IDNO, IDYES}, IDOK, {ask, loses}, true},
+        {"refused, let go", IDOK, chosen, {IDYES, IDYES, IDYES}, IDOK, {ask, notSaved, notStored, loses}, true},
+    };
+    for (const auto& c : cases) {
+        NewStudy();
+        RecordATest();
+        const int dialogs = doc.dialogsShown;
+        app.messages.clear();
+        app.types.clear();
+        app.questionAnswers = c.answers;
+        app.answer = IDCANCEL;
+        doc.savePreferenceAnswer = c.savePreference;
+        doc.searchResult = c.search;
+        doc.searchedStudy = c.searched;
+        doc.OnOpenStudy();
+
+        EXPECT_TRUE(app.questionAnswers.empty()) << c.road;
+        // The replaced study's open adds its own message (this sampler takes no stored signal).
+        ASSERT_GE(app.messages.size(), c.asked.size()) << c.road;
+        if (!c.replaced) {
+            EXPECT_EQ(app.messages.size(), c.asked.size()) << c.road;
+        }
+        for (std::size_t i = 0; i < c.asked.size(); ++i)
+            EXPECT_EQ(app.messages[i].rfind(c.asked[i], 0), 0u) << c.road << ": " << app.messages[i];
+        if (!c.asked.empty() && c.asked.back() == loses) {
+            EXPECT_EQ(app.types[c.asked.size() - 1], UINT(MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2)) << c.road;
+        }
+        EXPECT_EQ(doc.dialogsShown, dialogs) << c.road;  // never a new study
+        if (c.replaced) {
+            EXPECT_EQ(doc.GetStudyId(), chosen) << c.road;
+            continue;
+        }
+        EXPECT_EQ(doc.GetStudyId(), -1) << c.road;
+        EXPECT_TRUE(doc.IsModified()) << c.road;
+        EXPECT_TRUE(doc.HasSampler()) << c.road;
+        EXPECT_EQ(doc.fake->Size(), 70000u) << c.road;
+        EXPECT_EQ(doc.GetErgoEventArray().size(), 4u) << c.road;
+    }
+    EXPECT_EQ(Rows("Estudios"), 1);
+    doc.savePreferenceAnswer = IDOK;
+
+    // Stored, then changed: the question of a stored study, whose No lets it go as it was saved.
+    RefuseNewStudies(false);
+    NewStudy();
+    RecordATest();
+    ASSERT_TRUE(doc.SaveStudy());
+    doc.SetStudyChanged(TRUE);
+    app.messages.clear();
+    app.questionAnswers = {IDNO};
+    doc.OnOpenStudy();
+    ASSERT_FALSE(app.messages.empty());
+    EXPECT_EQ(app.messages[0], FormatResourceString(CMervaneDoc::kSaveBeforeReplacingText));
+    EXPECT_EQ(doc.GetStudyId(), chosen);
+    EXPECT_EQ(Rows("Estudios"), 2);
 }
 
 TEST_P(StudySaveFixture, RowsTheDatabaseRefusesFailTheSaveInOneMessageAndTheStudyStaysOpen)

@@ -4,6 +4,7 @@
 #include "fast_signal_fixture.h"
 
 #include "zave/views/mervane_view.h"
+#include "zave/database/ui/study_dialogs.h"
 #include "zave/database/zave_database.h"
 #include "zave/devices/device_frames.h"
 #include "zave/devices/sim/bonte_device.h"
@@ -406,4 +407,98 @@ TEST_F(LiveScan, TheRampIsNeverBuiltForAStudyWithoutItsPatient)
     EXPECT_EQ(app->messages.back(), FormatResourceString(5000));
     EXPECT_NE(app->messages.back().find("patient's record could not be read"), std::string::npos);
     document->OnScanStop();
+}
+
+// A test stopped while the database refuses every new study: the study stays with the program
+// through File > New, a study search closed without a study and the window's close, unless
+// the user lets it go on purpose.
+TEST_F(LiveScan, AStudyTheDatabaseRefusedStaysThroughEveryRoadThatWouldReplaceOrCloseIt)
+{
+    Start();
+    ChoosePatient();
+    ASSERT_EQ(document->GetDatabase().GetEngine(), DatabaseEngine::SQLite);
+    {
+        QSqlQuery refuse(document->GetDatabase().Handle());
+        ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Estudios "
+                                               "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
+    }
+    ASSERT_TRUE(frame->SendCommand(kScanStart));
+    ASSERT_TRUE(WaitFor([&] { return document->GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame; }, 240000));
+    StartTestWith(QStringLiteral("Bruce"));
+    ASSERT_TRUE(frame->GetStressTestBar()->IsTestRunning());
+    app->yesNoAnswer = IDYES;  // the stop is confirmed
+    ASSERT_TRUE(frame->SendCommand(CMervaneDoc::kScanStopCommand));
+    ASSERT_FALSE(document->IsScanning());
+    const std::string notSaved = "The study could not be saved: ";
+    ASSERT_EQ(app->messages.back().rfind(notSaved, 0), 0u) << app->messages.back();
+
+    const UINT frames = document->GetRecordedFrames();
+    const std::size_t events = document->GetErgoEventArray().size();
+    ASSERT_GT(events, 0u);
+    app->yesNoAnswer = IDNO;  // any question beyond those answered below keeps the study
+    // The road asked exactly these (each message begins so); TRUE when it left the study as it was.
+    const auto keptAfter = [&](const char* road, std::size_t shown, const std::vector<std::string>& asked) {
+        std::vector<std::string> shownNow(app->messages.begin() + std::ptrdiff_t(shown), app->messages.end());
+        EXPECT_EQ(shownNow.size(), asked.size()) << road;
+        for (std::size_t i = 0; i < std::min(asked.size(), shownNow.size()); ++i)
+            EXPECT_EQ(shownNow[i].rfind(asked[i], 0), 0u) << road << ": " << shownNow[i];
+        EXPECT_TRUE(app->questionAnswers.empty()) << road;
+        return app->GetMainWnd() == frame && document->IsModified() && document->GetStudyId() == -1 &&
+               document->GetRecordedFrames() == frames && document->GetErgoEventArray().size() == events;
+    };
+    const std::string ask = FormatResourceString(CMervaneDoc::kSaveUnstoredBeforeReplacingText);
+    const std::string notStored = FormatResourceString(CMervaneDoc::kReplaceWithoutStudyText);
+    const std::string loses = FormatResourceString(CMervaneDoc::kReplaceLosesRecordingText);
+
+    // File > New: Cancel; No, then No at the last warning; Yes, the save refused again, Yes to
+    // going on without the study, then No at the last warning.
+    const struct {
+        std::deque<int> answers;
+        std::vector<std::string> asked;
+    } fileNew[] = {{{IDCANCEL}, {ask}},
+                   {{IDNO, IDNO}, {ask, loses}},
+                   {{IDYES, IDYES, IDNO}, {ask, notSaved, notStored, loses}}};
+    for (const auto& c : fileNew) {
+        const std::size_t shown = app->messages.size();
+        app->questionAnswers = c.answers;
+        frame->SendCommand(ID_FILE_NEW);
+        ASSERT_TRUE(keptAfter("File > New", shown, c.asked)) << c.answers.size() << " answers";
+    }
+
+    // File > Open Study, the search closed with Cancel, then left with OK and no study chosen.
+    int searches = 0;
+    seeDialog = [&searches](QWidget* modal) { searches += dynamic_cast<CSearchTest*>(modal) != nullptr; };
+    for (const bool cancel : {true, false}) {
+        const std::size_t shown = app->messages.size();
+        QTimer closer;
+        if (cancel) {
+            answerDialogs->stop();
+            QObject::connect(&closer, &QTimer::timeout, [&searches] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* search = dynamic_cast<CSearchTest*>(modal)) {
+                    ++searches;
+                    search->reject();
+                } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+                    other->done(QDialog::Accepted);  // a new study's dialog, were one to open
+                }
+            });
+            closer.start(5);
+        }
+        frame->SendCommand(CMervaneDoc::kOpenStudyCommand);
+        closer.stop();
+        answerDialogs->start(50);
+        ASSERT_TRUE(keptAfter(cancel ? "search cancelled" : "search left with OK", shown, {}));
+    }
+    seeDialog = nullptr;
+    EXPECT_EQ(searches, 2);
+
+    // The window's close: Yes to closing the study, the save refused again, Yes to closing the
+    // program without it, then No at the last warning.
+    const std::size_t shown = app->messages.size();
+    app->questionAnswers = {IDYES, IDYES, IDNO};
+    frame->close();
+    EXPECT_TRUE(keptAfter("the window's close", shown,
+                          {FormatResourceString(CMervaneDoc::kCloseStudyQuestionText), notSaved,
+                           FormatResourceString(CMervaneDoc::kCloseWithoutStudyText),
+                           FormatResourceString(CMervaneDoc::kLoseRecordingText)}));
 }

@@ -26,6 +26,11 @@ int TestApp::DoMessageBox(const std::string& text, UINT type)
 {
     messages.push_back(text);
     messageTypes.push_back(type);
+    if ((type & 0xF) != MB_OK && !questionAnswers.empty()) {
+        const int given = questionAnswers.front();
+        questionAnswers.pop_front();
+        return given;
+    }
     return (type & 0xF) == MB_YESNO ? yesNoAnswer : IDOK;
 }
 

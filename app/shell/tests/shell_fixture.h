@@ -12,6 +12,7 @@
 
 #include <QTimer>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     std::vector<UINT> messageTypes;
     std::uint64_t freeBytes = ~0ull;
     int yesNoAnswer = IDOK;  // what Yes/No questions get
+    // The answers to the next questions of any kind, in order; then yesNoAnswer again.
+    std::deque<int> questionAnswers;
 };
 
 // Processes events until the condition holds; false after the time-out.

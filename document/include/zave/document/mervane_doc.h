@@ -167,7 +167,8 @@ public:
     void OnFileSave();
     // Closing is refused while acquisition runs.
     BOOL CanCloseFrame(CFrameWnd* frame) override;
-    // Runs File Save for a modified study; never stops the caller.
+    // Another study is to replace this one (File New, File Open, a dropped file, Open Study
+    // with a study chosen): FALSE keeps it, so that the caller stops (LetStudyGo).
     BOOL SaveModified() override;
     virtual void SetCaliperChannel(const std::string& channel) { m_CaliperChannel = channel; }
     virtual std::string GetCaliperChannel() const { return m_CaliperChannel; }
@@ -554,15 +555,26 @@ public:
     // saying so, when the save could not be kept: the study stays in memory and what was stored
     // before is unchanged.
     BOOL SaveStudyToDatabase();
-    // Asks whether to close the study; on Yes saves a modified study and empties the document.
-    // FALSE on No, and when the user cancelled the save, so that nothing is lost. A save that
-    // failed says the study is not stored and closes only when the user twice chooses to lose
-    // the recording.
+    // Asks whether to close the study; on Yes lets it go (LetStudyGo) and empties the document.
+    // FALSE on No, and whenever the study is kept.
     BOOL AskCloseStudy();
+    // What is about to take the study away.
+    enum class StudyLeaving { ClosingProgram, Replacing };
+    // May the study shown go? TRUE when nothing of it would be lost: it is not modified, it was
+    // saved now, or the user let it go on purpose. A recording that cannot be saved goes on one
+    // question. A stored study about to be replaced asks whether it is saved first (No keeps it
+    // as it was last saved). A study never stored goes only after two confirmations: a save that
+    // failed, or the user's No to the save, and the last warning that the recording is lost for
+    // good. A save the user cancelled keeps the study without a word.
+    BOOL LetStudyGo(StudyLeaving leaving);
     static constexpr UINT kCloseStudyQuestionText = 464;  // "Do you want to close the current study?"
     static constexpr UINT kCloseWithoutStudyText = 6050;  // "The study is not stored ... close ...?"
     static constexpr UINT kLoseRecordingText = 6051;      // "Closing now loses this study's recording ..."
     static constexpr UINT kSaveBeforeReplacingText = 5803;  // "Save the current study before ...?"
+    // The same for a study that another one replaces before it was ever stored.
+    static constexpr UINT kSaveUnstoredBeforeReplacingText = 6430;
+    static constexpr UINT kReplaceWithoutStudyText = 6431;
+    static constexpr UINT kReplaceLosesRecordingText = 6432;
     static constexpr UINT kNoMeasuredBeatText = 5804;       // "There is no measured beat at %s ..."
     static constexpr UINT kDataSavedText = 2164;          // "Data saved correctly"
     // A recording without an R wave after its first minute: Save says nothing was saved;
@@ -603,8 +615,9 @@ private:
     DWORD CaptureMarkPosition();
     // The type of the exercise protocol of the test, empty when none was chosen.
     std::string GetAttachedProtocolType() const;
-    // The study could not be saved while closing: the user may close without it on purpose.
-    bool ConfirmCloseWithoutStudy();
+    // A study never stored goes only on purpose: after a save that failed, a first question
+    // says it is not stored; the last warning says its recording is lost for good.
+    bool ConfirmLosingStudy(StudyLeaving leaving, bool saveFailed);
     int m_SaveCounter = 0;          // saves since the study was created or opened
     unsigned m_FailedSaves = 0;     // saves the database or the disk did not keep
     int m_FirstSaveId = -1;         // the study id the first save got
@@ -625,8 +638,9 @@ public:
 public:
     // ---- opening a stored study ----
 public:
-    // Command 33908: the study search, then the chosen study is loaded for review; a cancelled
-    // search begins a new study.
+    // Command 33908: the study search, then the chosen study is loaded for review once the
+    // study shown may go. A search closed without a study keeps a stored or modified study;
+    // an untouched new study gives way to the next new one.
     void OnOpenStudy();
     // While the scan runs no study is opened (Open Study, File Open, a dropped file): TRUE, after
     // telling the user so once. FALSE when nothing is scanning.
