@@ -75,6 +75,18 @@ protected:
         study.interpretation = "Normal sinus rhythm";
     }
 
+    // The texts of the stage line the composer draws above a strip of the study as it stands.
+    std::set<std::string> StageLineTexts()
+    {
+        recorder.Clear();
+        Page p(recorder);
+        Composer()->DrawCurrentStageLine(&p.dc, RECT{200, -4550, 29600, -5100}, 0, 0, 0);
+        std::set<std::string> texts;
+        for (const PageText& t : Texts(recorder))
+            texts.insert(t.text);
+        return texts;
+    }
+
     static void WriteTemporary(const TConfigPrint& config)
     {
         CPrintMenuControl control;
@@ -446,12 +458,7 @@ TEST_F(Pages, TheLastSecondsOfAReopenedStudyNameTheLastRecoveryWithTheReadingTha
     study.testTime = 335000;
     study.displayedSamples = 4 * 10000;
     study.job.flags.PrintLastSecondsJob = true;
-    recorder.Clear();
-    Page p(recorder);
-    Composer()->DrawCurrentStageLine(&p.dc, RECT{200, -4550, 29600, -5100}, 0, 0, 0);
-    std::set<std::string> texts;
-    for (const PageText& t : Texts(recorder))
-        texts.insert(t.text);
+    const std::set<std::string> texts = StageLineTexts();
     for (const char* expected : {"Recovery", "SP: 138", "DP: 82", "Stage time: 01:30"})
         EXPECT_TRUE(texts.count(expected)) << expected;
 }
@@ -483,12 +490,7 @@ TEST_F(Pages, TheLastSecondsNameTheStageTheTestStoppedIn)
         study.started = !c.stored;
         study.testTime = study.displayedSamples = 420000;
         study.job.flags = {.PrintLastSecondsJob = true, .PrintByComposer = true};
-        recorder.Clear();
-        Page p(recorder);
-        Composer()->DrawCurrentStageLine(&p.dc, RECT{200, -4550, 29600, -5100}, 0, 0, 0);
-        std::set<std::string> texts;
-        for (const PageText& t : Texts(recorder))
-            texts.insert(t.text);
+        const std::set<std::string> texts = StageLineTexts();
         EXPECT_TRUE(texts.count(c.stage)) << c.what;
         EXPECT_FALSE(texts.count(c.notShown)) << c.what;
         EXPECT_FALSE(texts.count("SP: 170")) << c.what << ": the peak's reading is not the last seconds'";
