@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         fuzz::Feature("statement", fuzz::Hash(record->statement.toStdString()));
+        fuzz::Feature(text.rfind("{\"crc\":", 0) == 0 ? "entry with its check" : "entry without a check");
         const std::string encoded = EncodePendingRecord(*record);
         const std::optional<PendingRecord> again = DecodePendingRecord(encoded);
         if (!again || EncodePendingRecord(*again) != encoded)

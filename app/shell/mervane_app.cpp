@@ -243,11 +243,11 @@ BOOL CMervaneApp::InitInstance()
     // The exercise devices' notices reach the user.
     m_DeviceNotices = std::make_unique<CDeviceNoticeBoard>(
         [this](const std::string& text, UINT type) { return DoMessageBox(text, type); });
-    zave::devices::SetDefaultNotifier(m_DeviceNotices.get());
+    zave::devices::SetDefaultNotifier(m_DeviceNotices->Notifier());
     // So do the database's failures.
     m_DatabaseMessages = std::make_unique<CDatabaseMessageBoard>(
         [this](const std::string& text, UINT type) { return DoMessageBox(text, type); });
-    SetDatabaseMessageHandler([board = m_DatabaseMessages.get()](const QString& text) { board->Report(text); });
+    SetDatabaseMessageHandler(m_DatabaseMessages->Reporter());
 
     // 2. The object model for this thread.
     if (FAILED(CoInitialize(nullptr))) {

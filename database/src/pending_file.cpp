@@ -5,6 +5,7 @@
 #include "zave/core/helpers.h"
 
 #include "zave/database/catalogue.h"
+#include "zave/database/signal_files.h"
 #include "zave/database/zave_database.h"
 
 #include <zave/archive.h>
@@ -138,6 +139,64 @@ std::optional<PendingValue> DecodeValue(const QJsonValue& json, SqlParam param, 
     return fail(QStringLiteral("a value of a kind no pending statement takes"));
 }
 
+// An entry written here opens with its check: `{"crc":"` and eight lowercase hex digits of the
+// CRC-32 of the entry's other bytes, then `",`. Those other bytes, `{` and what follows the
+// check, are the entry as it was written before entries had a check, so an older file reads on.
+constexpr std::string_view kCheckOpen = "{\"crc\":\"";
+constexpr std::size_t kCheckDigits = 8;
+constexpr std::string_view kCheckClose = "\",";
+constexpr std::size_t kCheckLength = kCheckOpen.size() + kCheckDigits + kCheckClose.size();
+
+// The keys an entry's object may hold besides its check.
+bool IsEntryKey(const QString& key)
+{
+    return key == QLatin1String("id") || key == QLatin1String("statement") || key == QLatin1String("values") ||
+           key == QLatin1String("told");
+}
+
+std::string WithCheck(const std::string& json)
+{
+    char check[kCheckLength + 1];
+    std::snprintf(check, sizeof check, "{\"crc\":\"%08x\",",
+                  static_cast<unsigned>(signal_file::Crc32(json.data(), json.size())));
+    return check + json.substr(1);
+}
+
+// The entry's JSON without its check, once the check holds; an entry of an older program has
+// none and is taken as it is. The writer escapes every character outside printable ASCII, so a
+// raw control character or any other byte is damage, with a check or without.
+std::optional<std::string> CheckedEntry(const std::string& text, QString* reason)
+{
+    auto fail = [&](const QString& why) -> std::optional<std::string> {
+        if (reason)
+            *reason = why;
+        return std::nullopt;
+    };
+    if (text.empty() || text.front() != '{')
+        return text;  // no entry of this program: the parse says so
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80)
+            return fail(QStringLiteral("an entry holding a character its writer never leaves raw: it is damaged"));
+    }
+    if (!std::string_view(text).starts_with(kCheckOpen))
+        return text;
+    std::uint32_t recorded = 0;
+    for (std::size_t i = kCheckOpen.size(); i < kCheckOpen.size() + kCheckDigits; ++i) {
+        const char c = i < text.size() ? text[i] : '\0';
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit && !(c >= 'a' && c <= 'f'))
+            return fail(QStringLiteral("an entry whose check is not readable: it is damaged"));
+        recorded = (recorded << 4) | static_cast<std::uint32_t>(digit ? c - '0' : c - 'a' + 10);
+    }
+    if (std::string_view(text).substr(kCheckOpen.size() + kCheckDigits, kCheckClose.size()) != kCheckClose)
+        return fail(QStringLiteral("an entry whose check is not readable: it is damaged"));
+    std::string json = "{" + text.substr(kCheckLength);
+    if (signal_file::Crc32(json.data(), json.size()) != recorded)
+        return fail(QStringLiteral("an entry whose bytes do not match its check: it is damaged"));
+    return json;
+}
+
 }  // namespace
 
 PendingRecord PendingRecord::Marker(PendingMarker marker)
@@ -181,7 +240,7 @@ std::string EncodePendingRecord(const PendingRecord& record)
                        {QStringLiteral("values"), values}};
     if (record.told)
         object.insert(QStringLiteral("told"), true);
-    return AsciiJson(object);
+    return WithCheck(AsciiJson(object));
 }
 
 std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QString* reason)
@@ -196,11 +255,19 @@ std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QStrin
             *reason = why;
         return std::nullopt;
     };
+    const std::optional<std::string> json = CheckedEntry(text, reason);
+    if (!json)
+        return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*json), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return fail(QStringLiteral("not an entry of the program (statement text is never run)"));
     const QJsonObject o = doc.object();
+    // The writer writes no other key: one that is not its own (a check's name damaged, too) is
+    // damage.
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (!IsEntryKey(it.key()))
+            return fail(QStringLiteral("an entry with a member its writer never writes: it is damaged"));
     static const QRegularExpression idPattern(QStringLiteral("^[0-9A-Za-z-]{1,40}$"));
     const QString id = o.value(QStringLiteral("id")).toString();
     if (!idPattern.match(id).hasMatch())

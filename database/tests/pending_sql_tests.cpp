@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 
 using dbtest::DatabaseTest;
 using zave::testing::FakeSamplerBlocks;
@@ -167,28 +168,97 @@ TEST(PendingRecords, NoRecordIsTakenFromInsideADamagedOne)
     EXPECT_EQ(ReadPendingRecords(whole).records, (std::vector<std::string>{kNoEtapaEnd, holder, last}));
 }
 
+// Every byte the writer writes is covered: a bit flipped or a zero byte anywhere in an entry
+// (its length prefix included) or in a marker leaves that record unread and noticed, and the
+// other records read as they were.
+TEST(PendingRecords, AnyChangedByteOfARecordLeavesItUnread)
+{
+    PendingRecord shortEntry = PendingRecord::Entry(
+        QStringLiteral("RecordSignalFile"),
+        {PendingValue::StudyKey(), PendingValue{QStringLiteral("K237-12"), {}}, PendingValue{-1, {}}});
+    shortEntry.entryId = QStringLiteral("e1");
+    PendingRecord longEntry = PendingRecord::Entry(
+        QStringLiteral("RecordSignalFile"),
+        {PendingValue{12, {}}, PendingValue{QString(300, QChar(u'a')) + QStringLiteral("Asunci\u00f3n"), {}},
+         PendingValue::StageKey()});
+    longEntry.entryId = QStringLiteral("e2");
+    const std::vector<std::string> texts = {EncodePendingRecord(shortEntry), kNoStudyStart,
+                                            EncodePendingRecord(longEntry)};
+    const std::string whole = zave::core::EncodePendingRecords(texts);
+    const std::vector<std::size_t> at = Offsets(texts);
+    ASSERT_EQ(static_cast<unsigned char>(whole[at[2]]), 0xFF);  // a 3-byte prefix
+    for (std::size_t byte = 0; byte < whole.size(); ++byte) {
+        const std::size_t hit = byte < at[1] ? 0 : byte < at[2] ? 1 : 2;
+        std::vector<std::string> others = texts;
+        others.erase(others.begin() + static_cast<std::ptrdiff_t>(hit));
+        for (int change = 0; change <= 8; ++change) {
+            std::string bytes = whole;
+            bytes[byte] = change < 8 ? char(bytes[byte] ^ (1 << change)) : '\0';
+            if (bytes == whole)
+                continue;
+            const PendingReading reading = ReadPendingRecords(bytes);
+            // What is read is the other records, and at most texts the replay drops as another
+            // program's (a damaged first byte), so the damage is always told.
+            std::vector<std::string> entries;
+            for (const std::string& text : reading.records)
+                if (DecodePendingRecord(text))
+                    entries.push_back(text);
+            EXPECT_EQ(entries, others) << "byte " << byte << " change " << change;
+            EXPECT_TRUE(!reading.damaged.empty() || entries.size() < reading.records.size())
+                << "byte " << byte << " change " << change;
+        }
+    }
+}
+
 TEST(PendingRecords, EntryCarriesItsValuesAsAsciiTextAndComesBackTheSame)
 {
     const PendingRecord entry = PendingRecord::Entry(
         QStringLiteral("RecordSignalFile"),
-        {PendingValue::StudyKey(), PendingValue{QStringLiteral("O'Neill ñ €"), {}}, PendingValue::StageKey()});
+        {PendingValue::StudyKey(), PendingValue{QStringLiteral("O'Neill ñ €\t\x01\x7f"), {}}, PendingValue::StageKey()});
     const std::string text = EncodePendingRecord(entry);
-    for (char c : text)
+    // Printable ASCII only: the reader takes a raw control character for damage.
+    for (char c : text) {
         EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+    }
     const auto back = DecodePendingRecord(text);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->statement, QStringLiteral("RecordSignalFile"));
     EXPECT_EQ(back->entryId, entry.entryId);
     ASSERT_EQ(back->values.size(), 3u);
     EXPECT_EQ(back->values[0].placeholder, PendingValue::Placeholder::StudyKey);
-    EXPECT_EQ(back->values[1].value.toString(), QStringLiteral("O'Neill ñ €"));
+    EXPECT_EQ(back->values[1].value.toString(), QStringLiteral("O'Neill ñ €\t\x01\x7f"));
     EXPECT_EQ(back->values[2].placeholder, PendingValue::Placeholder::StageKey);
     EXPECT_EQ(DecodePendingRecord("##NO_ETAPA_START")->marker, PendingMarker::StageStart);
 }
 
 TEST(PendingRecords, OnlyCatalogueEntriesThatMayWaitAreAccepted)
 {
-    const char* refused[] = {
+    // An entry with its check, and the same with a byte of its text changed as damage changes
+    // one: a digit, a letter, a raw zero and a raw control character.
+    const std::string checked = EncodePendingRecord(PendingRecord::Entry(
+        QStringLiteral("RecordSignalFile"),
+        {PendingValue{1, {}}, PendingValue{QStringLiteral("K237-12"), {}}, PendingValue{2, {}}}));
+    ASSERT_EQ(checked.rfind("{\"crc\":\"", 0), 0u);
+    ASSERT_TRUE(DecodePendingRecord(checked));
+    const std::size_t value = checked.find("K237-12");
+    auto changed = [&](std::size_t at, char to) {
+        std::string damaged = checked;
+        damaged[at] = to;
+        return damaged;
+    };
+    const std::string refused[] = {
+        changed(value + 3, '3'),
+        changed(value, 'J'),
+        changed(value + 1, '\0'),
+        changed(value + 1, '\x1f'),
+        changed(8, checked[8] == '0' ? '1' : '0'),  // the check itself
+        changed(8, 'g'),
+        changed(4, 'b'),  // "crb": a member no writer writes
+        std::string(R"({"id":"a","statement":"RecordSignalFile","values":[1,"K23)") + '\0' +
+            R"(7-12",2]})",  // older entries have no check, but no raw character either
+        R"({"id":"a","statement":"RecordSignalFile","values":[1,"Asunci)" "\xc3\xb3" R"(n",2]})",
+        R"({"id":"a","statement":"RecordSignalFile","values":[1,"x",2],"extra":1})",
         "insert into estudios (operador) values ('x')",
         "DELETE FROM Estudios",
         "##no_study_start",
@@ -202,7 +272,7 @@ TEST(PendingRecords, OnlyCatalogueEntriesThatMayWaitAreAccepted)
         R"({"id":"a; DROP","statement":"RecordSignalFile","values":[1,"x",2]})",
         R"({"statement":"RecordSignalFile","values":[1,"x",2]})",
     };
-    for (const char* text : refused) {
+    for (const std::string& text : refused) {
         QString reason;
         EXPECT_FALSE(DecodePendingRecord(text, &reason).has_value()) << text;
         EXPECT_FALSE(reason.isEmpty()) << text;
@@ -489,6 +559,117 @@ TEST_P(PendingSqlTest, NoKeyIsTakenAcrossADamagedStretch)
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 1);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ? AND pulsaciones = 100"), {studyA}), 1);
     EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("operador = 'C'")), 1);
+}
+
+// Files of patient entries damaged at random places, a bit flipped or bytes zeroed, mostly
+// inside their texts: no row is stored that no entry held, every entry left whole runs once,
+// and every damage is told, once, with the file as it was kept beside.
+TEST_P(PendingSqlTest, NoDamagedEntryIsStoredAndEveryWholeOneRunsOnce)
+{
+    std::mt19937 random(20240517);
+    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    constexpr int kEntries = 8;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<QStringList> held;
+        std::vector<std::string> texts;
+        for (int i = 0; i < kEntries; ++i) {
+            const QStringList values = {QStringLiteral("Ana %1").arg(i), QStringLiteral("Mu\u00f1oz"),
+                                        QStringLiteral("Calle %1").arg(round), QStringLiteral("Asunci\u00f3n"),
+                                        QStringLiteral("Central"), QStringLiteral("1209"), QString(),
+                                        QStringLiteral("021 555 %1").arg(i), QStringLiteral("ana@example.org"),
+                                        QStringLiteral("F"), QStringLiteral("PY"), QStringLiteral("K23%1-12").arg(i)};
+            held.push_back(values);
+            QVariantList args;
+            for (const QString& value : values.mid(0, 10))
+                args << value;
+            args << 3 << values[10] << values[11] << QDateTime(QDate(1970, 1, 2), QTime(3, 4, 5)) << QString();
+            texts.push_back(EncodePendingRecord(PendingRecord::Entry(QStringLiteral("InsertPatient"), args)));
+        }
+        const std::string whole = zave::core::EncodePendingRecords(texts);
+        std::vector<std::size_t> at = Offsets(texts);
+        at.push_back(whole.size());
+        std::string bytes = whole;
+        for (std::size_t damage = 1 + below(2); damage-- > 0;) {
+            // Two in three inside an entry's values, the rest anywhere.
+            std::size_t place = below(whole.size());
+            if (below(3) != 0) {
+                const std::size_t entry = below(kEntries);
+                const std::size_t values = whole.find("\"values\":[", at[entry]) + 10;
+                place = values + below(at[entry + 1] - 1 - values);
+            }
+            if (below(2) == 0)
+                bytes[place] = char(bytes[place] ^ (1 << below(8)));
+            else
+                std::fill_n(bytes.begin() + std::ptrdiff_t(place), std::min(1 + below(6), bytes.size() - place), '\0');
+        }
+        std::vector<bool> intact;
+        int wholeEntries = 0;
+        for (int i = 0; i < kEntries; ++i) {
+            intact.push_back(bytes.compare(at[i], at[i + 1] - at[i], whole, at[i], at[i + 1] - at[i]) == 0);
+            wholeEntries += intact.back();
+        }
+        const std::string trace = "round " + std::to_string(round);
+
+        zave::paths::WriteFileAtomically(db_.PendingFile().Path(), bytes);
+        const ReplayOutcome got = ReplayPendingSql(db_);
+        EXPECT_EQ(got.executed, wholeEntries) << trace;
+        std::vector<int> stored(kEntries, 0);
+        QSqlQuery rows = Sql(QStringLiteral("SELECT nombre, apellido, direccion, ciudad, provincia, cod_postal, fax, "
+                                            "telefono, email, sexo, nacionalidad, dni, profesion_id FROM Pacientes"));
+        while (rows.next()) {
+            QStringList row;
+            for (int c = 0; c < 12; ++c)
+                row << rows.value(c).toString();
+            const auto entry = std::find(held.begin(), held.end(), row);
+            ASSERT_NE(entry, held.end()) << trace << ": a row no entry held: " << row.join(u'|').toStdString();
+            EXPECT_EQ(rows.value(12).toInt(), 3) << trace;
+            ++stored[std::size_t(entry - held.begin())];
+        }
+        rows.finish();
+        for (int i = 0; i < kEntries; ++i)
+            EXPECT_EQ(stored[std::size_t(i)], intact[std::size_t(i)] ? 1 : 0) << trace << " entry " << i;
+        EXPECT_FALSE(std::filesystem::exists(db_.PendingFile().Path())) << trace;
+        if (bytes != whole) {
+            EXPECT_EQ(messages_.messages.size(), 1u) << trace;
+            std::ifstream copy(got.damagedCopy, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), bytes) << trace;
+            std::filesystem::remove(got.damagedCopy);
+        } else {
+            EXPECT_TRUE(messages_.messages.empty()) << trace;
+        }
+        messages_.messages.clear();
+        Sql(QStringLiteral("DELETE FROM Pacientes"));
+    }
+}
+
+// A file as the program wrote it before entries had a check, byte for byte: a study entry, its
+// block and a signal-file row waiting for its key.
+TEST_P(PendingSqlTest, AFileWrittenBeforeEntriesHadChecksStillRuns)
+{
+    const std::string bytes =
+        std::string("\xb8") +
+        R"({"id":"3f0c9a52-8d1e-4b7a-9c2f-5e6d7a8b9c01","statement":"InsertStudyRow","values":["2024-01-02T03:04:05",)"
+        R"(0,"Ana Mu\u00f1oz","O'Neill",0,0,70.5,170,"","","","Bruce","","",1,"",0,0,""]})" +
+        std::string("\x10") + "##NO_STUDY_START" + std::string("\x75") +
+        R"({"id":"7a1d2c3b-4e5f-4a6b-8c7d-9e0f1a2b3c4d","statement":"RecordSignalFile","values":[{"key":"study"},)"
+        R"("00000042",-1]})" +
+        std::string("\x0e") + "##NO_STUDY_END";
+    zave::paths::WriteFileAtomically(db_.PendingFile().Path(), bytes);
+    const ReplayOutcome got = ReplayPendingSql(db_);
+    EXPECT_EQ(got.executed, 2);
+    EXPECT_EQ(got.damaged, 0);
+    EXPECT_EQ(got.rejected, 0);
+    EXPECT_TRUE(messages_.messages.empty());
+    QSqlQuery q = Sql(QStringLiteral("SELECT E.operador, E.solicitante, E.peso, F.DataPath, F.EtapaID FROM Estudios E "
+                                     "JOIN SenalEtapa F ON F.EstudioID = E.ID"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Ana Mu\u00f1oz"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("O'Neill"));
+    EXPECT_EQ(q.value(2).toDouble(), 70.5);
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("00000042"));
+    EXPECT_EQ(q.value(4).toInt(), -1);
+    EXPECT_FALSE(q.next());
+    EXPECT_FALSE(std::filesystem::exists(db_.PendingFile().Path()));
 }
 
 TEST_P(PendingSqlTest, EntryThatRanBeforeIsNotRunAgainAndStillGivesItsKey)

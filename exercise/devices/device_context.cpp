@@ -4,8 +4,9 @@
 #include "zave/core/helpers.h"
 #include "zave/log.h"
 
-#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace zave::devices {
@@ -38,19 +39,51 @@ public:
 
 LogNotifier g_logNotifier;
 SteadyClock g_steadyClock;
-std::atomic<DeviceNotifier*> g_defaultNotifier{nullptr};
+std::mutex g_defaultLock;
+std::shared_ptr<DeviceNotifier> g_defaultNotifier;
+
+// Each call goes to the notifier set when it is made, held for the call (no lock is held while
+// it runs: a notice on the main thread may show a message box).
+class DefaultForwarder final : public DeviceNotifier {
+public:
+    void ShowMessage(UINT stringId, const std::string& text, NoticeKind kind) override
+    {
+        const std::shared_ptr<DeviceNotifier> notifier = Current();
+        (notifier ? *notifier : g_logNotifier).ShowMessage(stringId, text, kind);
+    }
+    void SetTreadmillConnected(int connected) override
+    {
+        const std::shared_ptr<DeviceNotifier> notifier = Current();
+        (notifier ? *notifier : g_logNotifier).SetTreadmillConnected(connected);
+    }
+    void DeviceLost(CKipTreadmill& driver) override
+    {
+        const std::shared_ptr<DeviceNotifier> notifier = Current();
+        (notifier ? *notifier : g_logNotifier).DeviceLost(driver);
+    }
+
+private:
+    static std::shared_ptr<DeviceNotifier> Current()
+    {
+        std::lock_guard guard(g_defaultLock);
+        return g_defaultNotifier;
+    }
+};
+
+DefaultForwarder g_defaultForwarder;
 
 }  // namespace
 
-void SetDefaultNotifier(DeviceNotifier* notifier)
+void SetDefaultNotifier(std::shared_ptr<DeviceNotifier> notifier)
 {
-    g_defaultNotifier = notifier;
+    std::lock_guard guard(g_defaultLock);
+    g_defaultNotifier.swap(notifier);
+    // The notifier set before goes with the last call that still holds it, after the lock.
 }
 
 DeviceNotifier& DefaultNotifier()
 {
-    DeviceNotifier* notifier = g_defaultNotifier;
-    return notifier ? *notifier : g_logNotifier;
+    return g_defaultForwarder;
 }
 
 DeviceClock& SteadyDeviceClock()

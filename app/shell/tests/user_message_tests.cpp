@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace shell_test {
@@ -304,6 +306,68 @@ TEST_F(ShellFixture, ABurstOfDatabaseFailuresFitsInABoxOfAFewLines)
     const std::string one = CDatabaseMessageBoard::Compose({QString(1000, QChar('x')) + QStringLiteral("\n\n\ny")}, "log");
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1) << one;
     EXPECT_LT(one.size(), std::size_t(CDatabaseMessageBoard::kShownTexts * 100));
+}
+
+// Four threads report as the program ends: the board goes while they are at it. Every report
+// under way, and every showing already posted, leaves the board alone once it is gone.
+template <class Board>
+void GoWhileFourThreadsReport(const std::function<void(Board&)>& install, const std::function<void()>& uninstall,
+                              const std::function<void(int)>& report)
+{
+    std::atomic<int> shown{0};
+    auto board = std::make_unique<Board>([&](const std::string&, UINT) {
+        ++shown;
+        return IDOK;
+    });
+    install(*board);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reports{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            for (int i = 0; !stop; ++i) {
+                report(i % 10);
+                ++reports;
+            }
+        });
+    EXPECT_TRUE(WaitFor([&] { return shown > 0 && reports > 2000; }));
+    uninstall();
+    board.reset();
+    const int shownBefore = shown;
+    const int reportsBefore = reports;
+    // The reports go on a while, and what they posted runs.
+    EXPECT_TRUE(WaitFor([&] { return reports > reportsBefore + 2000; }));
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, shownBefore);
+}
+
+TEST_F(ShellFixture, TheDatabaseMessageBoardGoesSafelyWhileThreadsReport)
+{
+    // The workers call the handler as ReportDatabaseError does: a copy taken before it was
+    // replaced may still be called after.
+    DatabaseMessageHandler handler;
+    DatabaseMessageHandler previous;
+    GoWhileFourThreadsReport<CDatabaseMessageBoard>(
+        [&](CDatabaseMessageBoard& board) {
+            handler = board.Reporter();
+            previous = SetDatabaseMessageHandler(handler);
+        },
+        [&] { SetDatabaseMessageHandler(previous); },
+        [&](int i) { handler(QStringLiteral("disk I/O error %1").arg(i)); });
+}
+
+TEST_F(ShellFixture, TheDeviceNoticeBoardGoesSafelyWhileThreadsReport)
+{
+    GoWhileFourThreadsReport<CDeviceNoticeBoard>(
+        [](CDeviceNoticeBoard& board) { zave::devices::SetDefaultNotifier(board.Notifier()); },
+        [] { zave::devices::SetDefaultNotifier(nullptr); },
+        [](int i) {
+            zave::devices::DefaultNotifier().ShowMessage(0, "lost " + std::to_string(i),
+                                                         zave::devices::NoticeKind::Error);
+        });
 }
 
 }  // namespace

@@ -51,11 +51,13 @@ struct PendingRecord {
     static PendingRecord Entry(const QString& statement, const QVariantList& values);
 };
 
-// The text of a record in the file (an entry as a line of ASCII JSON).
+// The text of a record in the file: a marker, or an entry as a line of ASCII JSON whose first
+// member "crc" is the CRC-32 of the entry's other bytes (the entry without that member).
 std::string EncodePendingRecord(const PendingRecord& record);
-// A record read from the file: a marker, or an entry whose statement is in the catalogue,
-// may be pending, and whose values fit its arguments. Anything else gives nothing and the
-// reason.
+// A record read from the file: a marker, or an entry whose check holds (an entry an older
+// program wrote has none), that holds nothing but printable ASCII, whose statement is in the
+// catalogue and may be pending, and whose values fit its arguments. Anything else gives nothing
+// and the reason: a damaged record is never taken for one with other values.
 std::optional<PendingRecord> DecodePendingRecord(const std::string& text, QString* reason = nullptr);
 
 // A stretch of the file's bytes where no record could be read.

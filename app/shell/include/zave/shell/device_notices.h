@@ -5,21 +5,23 @@
 // the treadmill's commands to end). A notice asked on the main thread with no dialog up is shown
 // there and then. A notice that arrives while a modal dialog is up waits until that dialog has
 // closed, so it is never hidden behind it; a text already waiting is not queued twice.
+//
+// The board may go while devices' threads still hand notices over (through Notifier(), set as
+// the devices' default): those and the notices waiting are then dropped, and nothing posted to
+// the main thread reaches the board after it is gone.
 
 #include "zave/devices/device_context.h"
 #include "zave/wintypes.h"
 
-#include <QObject>
-
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 
 class CDeviceNoticeBoard : public zave::devices::DeviceNotifier {
 public:
     // show runs the message box (the application's DoMessageBox).
     explicit CDeviceNoticeBoard(std::function<int(const std::string&, UINT)> show);
+    ~CDeviceNoticeBoard() override;
     CDeviceNoticeBoard(const CDeviceNoticeBoard&) = delete;
     CDeviceNoticeBoard& operator=(const CDeviceNoticeBoard&) = delete;
 
@@ -27,19 +29,13 @@ public:
     void ShowMessage(UINT stringId, const std::string& text, zave::devices::NoticeKind kind) override;
     void SetTreadmillConnected(int) override {}
 
-private:
-    struct Notice {
-        std::string text;
-        UINT type = 0;
-    };
-    void Queue(Notice notice);
-    // On the main thread: shows the waiting notices one after the other, or looks again a
-    // moment later while a modal dialog is up (without a loop of its own inside that dialog's).
-    void ShowWaiting();
+    // The notices as a notifier of their own, for zave::devices::SetDefaultNotifier: it may be
+    // called on any thread, also after the board is gone (it then drops what it is handed).
+    std::shared_ptr<zave::devices::DeviceNotifier> Notifier() const;
 
-    std::function<int(const std::string&, UINT)> show_;
-    QObject context_;  // drops a queued showing once the board is gone
-    std::mutex lock_;
-    std::deque<Notice> waiting_;
-    bool scheduled_ = false;
+private:
+    // The notices waiting, shared with what is posted to the main thread and with the notifier
+    // the devices hold, so that neither depends on the board.
+    class Notices;
+    std::shared_ptr<Notices> notices_;
 };

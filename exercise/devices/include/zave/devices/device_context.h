@@ -6,6 +6,7 @@
 #include "zave/wintypes.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 class CKipTreadmill;
@@ -34,8 +35,10 @@ public:
 };
 
 // The notifier of drivers built without one of their own. Until the program sets one,
-// messages go to the diagnostic log. The notifier must outlive every driver that uses it.
-void SetDefaultNotifier(DeviceNotifier* notifier);
+// messages go to the diagnostic log. DefaultNotifier() hands each call to the notifier set at
+// that moment and keeps it alive until the call returns, so the program may set another (or
+// none) while drivers' threads are calling.
+void SetDefaultNotifier(std::shared_ptr<DeviceNotifier> notifier);
 DeviceNotifier& DefaultNotifier();
 
 class DeviceClock {

@@ -54,7 +54,9 @@ auto RunOnMainThread(F&& fn) -> std::invoke_result_t<F>
 }
 
 // Queues fn for the main thread's event loop and returns at once. With a context object fn is
-// dropped when the context is destroyed before its turn.
+// dropped when the context is destroyed before its turn; the context must outlive this call,
+// though, so a thread that may race the destruction of what it posts to passes no context and
+// lets fn hold what it needs (a shared state that knows when its owner has gone).
 void PostToMainThread(std::function<void()> fn, QObject* context = nullptr);
 
 // Runs, on the main thread, every call sent to it so far. A waiting loop that cannot use the
