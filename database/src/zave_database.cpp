@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -466,20 +467,27 @@ void CZaveDatabase::CommitTransaction()
         RollbackTransaction();
         throw CDBException(notTheFile, QStringLiteral("COMMIT"), -1);
     }
-    const std::uintmax_t sizeBefore = m_pendingFile->Size();
-    // The pending records go to the file first: if the commit then fails they are cut off
-    // again, and if writing them fails nothing of the save is committed.
+    // The pending records go to the file first: if the commit then fails those very records are
+    // taken out again, and if writing them fails nothing of the save is committed.
+    std::optional<zave::core::PendingAppendPlace> appended;
     try {
         if (!pending.empty())
-            m_pendingFile->AppendEncoded(pending);
+            appended = m_pendingFile->AppendEncodedAt(pending);
     } catch (...) {
         RollbackTransaction();
         throw;
     }
     if (!db.commit()) {
         const QSqlError error = db.lastError();
-        if (!pending.empty())
-            m_pendingFile->TruncateTo(sizeBefore);
+        if (appended) {
+            try {
+                m_pendingFile->RemoveAppended(*appended);
+            } catch (const std::exception& e) {
+                // Replayed at the next start like the records of a save ended before its commit.
+                zave::log::Error(std::string("database: the pending records of a transaction that was not "
+                                             "committed stay in the file: ") + e.what());
+            }
+        }
         RollbackTransaction();
         throw CDBException(ErrorText(error), QStringLiteral("COMMIT"), RetCode(error));
     }
