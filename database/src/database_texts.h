@@ -57,6 +57,8 @@ inline constexpr unsigned kSignalFilesNotClosed = 6414;
 inline constexpr unsigned kSignalFileGone = 6415;          // %s file
 inline constexpr unsigned kStudyRowRefused = 6416;         // %s why
 inline constexpr unsigned kStudyWithoutRow = 6417;
+// A server connection lost.
+inline constexpr unsigned kConnectionNotReopened = 6450;   // %s why
 
 inline QString Text(unsigned id)
 {

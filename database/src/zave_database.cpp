@@ -149,7 +149,13 @@ bool CZaveDatabase::IsOpen() const
 
 bool CZaveDatabase::Open(const DatabaseSettings& settings)
 {
-    Close();
+    m_reopenable = false;
+    return OpenConnection(settings);
+}
+
+bool CZaveDatabase::OpenConnection(const DatabaseSettings& settings)
+{
+    CloseConnection();
     m_engine = settings.engine;
     m_lastError.clear();
     bool opened = false;
@@ -197,9 +203,11 @@ bool CZaveDatabase::Open(const DatabaseSettings& settings)
         }
     } catch (const CDBException& e) {
         m_lastError = e.m_strError;
-        Close();
+        CloseConnection();
         return false;
     }
+    m_settings = settings;
+    m_reopenable = true;
     if (m_engine == DatabaseEngine::SQLite) {
         struct stat info {};
         if (::stat(settings.sqliteFile.c_str(), &info) != 0) {
@@ -253,11 +261,17 @@ bool CZaveDatabase::IsSameDatabaseFile(QString* why) const
 
 void CZaveDatabase::Close()
 {
+    m_reopenable = false;
+    CloseConnection();
+}
+
+void CZaveDatabase::CloseConnection()
+{
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
         QSqlDatabase db = Handle();
-        if (m_inTransaction)
+        if (m_inTransaction && db.isOpen())
             db.rollback();
         db.close();
     }
@@ -270,6 +284,25 @@ void CZaveDatabase::Close()
 void CZaveDatabase::SetPendingFilePath(const std::filesystem::path& path)
 {
     m_pendingFile = std::make_unique<CPendingSqlFile>(path);
+}
+
+bool CZaveDatabase::ConnectionLost() const
+{
+    return m_reopenable && m_engine == DatabaseEngine::PostgreSQL && !IsOpen();
+}
+
+void CZaveDatabase::ReopenIfLost()
+{
+    if (IsOpen())
+        return;
+    if (!m_reopenable || m_engine != DatabaseEngine::PostgreSQL)
+        throw CDBException(QStringLiteral("The database is not open"), QString(), -1);
+    zave::log::Warning("database: the connection to the server was lost; it is opened again");
+    const DatabaseSettings settings = m_settings;
+    if (!OpenConnection(settings)) {
+        zave::log::Error("database: the server cannot be reached: " + m_lastError.toStdString());
+        throw CDBException(dbtext::Text(dbtext::kConnectionNotReopened, m_lastError), QString(), -1);
+    }
 }
 
 void CZaveDatabase::RunDirect(const QString& sql)
@@ -291,10 +324,21 @@ StatementResult CZaveDatabase::Execute(const QString& name, const QVariantList& 
                                .arg(args.size()),
                            name, -1);
     }
+    if (!m_inTransaction) {
+        ReopenIfLost();
+        try {
+            return RunPrepared(*statement, args, false);
+        } catch (const CDBException&) {
+            // A read changes nothing: on a line that went down it runs once more on a new one.
+            const bool read = statement->text.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive);
+            if (!read || !ConnectionLost())
+                throw;
+        }
+        ReopenIfLost();
+        return RunPrepared(*statement, args, false);
+    }
     if (!IsOpen())
         throw CDBException(QStringLiteral("The database is not open"), name, -1);
-    if (!m_inTransaction)
-        return RunPrepared(*statement, args, false);
     // A refused statement must not end the transaction (PostgreSQL would refuse every later
     // statement), so each runs under a savepoint of its own.
     RunDirect(QStringLiteral("SAVEPOINT zave_statement"));
@@ -449,9 +493,17 @@ void CZaveDatabase::Begin()
 {
     if (m_inTransaction)
         throw CDBException(QStringLiteral("A transaction is already open"), QString(), -1);
-    QSqlDatabase db = Handle();
-    if (!db.transaction())
-        throw CDBException(ErrorText(db.lastError()), QStringLiteral("BEGIN"), RetCode(db.lastError()));
+    ReopenIfLost();
+    bool begun = Handle().transaction();
+    if (!begun && ConnectionLost()) {
+        // BEGIN changes nothing: on a line that went down it runs once more on a new one.
+        ReopenIfLost();
+        begun = Handle().transaction();
+    }
+    if (!begun) {
+        const QSqlError error = Handle().lastError();
+        throw CDBException(ErrorText(error), QStringLiteral("BEGIN"), RetCode(error));
+    }
     m_inTransaction = true;
     m_bufferedPending.clear();
 }
@@ -496,7 +548,7 @@ void CZaveDatabase::CommitTransaction()
 
 void CZaveDatabase::RollbackTransaction()
 {
-    if (m_inTransaction && QSqlDatabase::contains(m_connectionName))
+    if (m_inTransaction && QSqlDatabase::contains(m_connectionName) && IsOpen())
         Handle().rollback();
     m_inTransaction = false;
     m_bufferedPending.clear();

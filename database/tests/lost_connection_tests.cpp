@@ -1,18 +1,32 @@
-// An append to the pending file taken back while another program appends.
+// A connection to the database server that is lost and opened again, and an append to the
+// pending file taken back while another program appends.
 #include "zave/testing/database/db_test_support.h"
 
+#include "zave/database/database_settings.h"
 #include "zave/database/pending_sql.h"
 #include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
+#include "zave/testing/postgres_proxy.h"
+#include "save_kill_fixture.h"
+
+#include <zave/registry.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <thread>
+
+using dbtest::DatabaseTest;
+using zave::testing::PostgresProxy;
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // ---- the pending file: an append taken back -------------------------------------------------
 
@@ -113,5 +127,190 @@ TEST(PendingAppendTakenBack, AnotherProcessAppendingMeanwhileLosesNothing)
         expected.push_back(Encoded({i})[0]);
     EXPECT_EQ(undoing.ReadAll(), expected) << rounds << " rounds taken back";
 }
+
+// ---- the server's connection -----------------------------------------------------------------
+
+// The program's connection goes through a relay that can stand for a server that is away; the
+// fixture's own connection (db_) checks what the server holds.
+class LostConnectionTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        UseDataDir();
+        CRegKey key;
+        key.Open(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_READ);
+        DWORD last = 0;
+        if (key.QueryDWORDValue("Last_FileName", last) == ERROR_SUCCESS)
+            lastFileName_ = last;
+        password_ = std::make_unique<zave::testing::PasswordFileForAnyPort>(dir_->path().string());
+        proxy_ = std::make_unique<PostgresProxy>(settings_.host.toStdString(), settings_.port);
+        ASSERT_TRUE(proxy_->Error().empty()) << proxy_->Error();
+        DatabaseSettings relayed = settings_;
+        relayed.host = QStringLiteral("127.0.0.1");
+        relayed.port = proxy_->Port();
+        ASSERT_TRUE(program_.Open(relayed)) << program_.LastError().toStdString();
+        program_.SetPendingFilePath(dir_->path() / "sql_pend.dat");
+    }
+    void TearDown() override
+    {
+        program_.Close();
+        proxy_.reset();
+        password_.reset();
+        // The saves moved the next file number: the settings are left as they were found.
+        CRegKey key;
+        if (key.Open(HKEY_LOCAL_MACHINE, kSettingsKey) == ERROR_SUCCESS) {
+            if (lastFileName_)
+                key.SetDWORDValue("Last_FileName", *lastFileName_);
+            else
+                key.DeleteValue("Last_FileName");
+        }
+        DatabaseTest::TearDown();
+    }
+
+    // A save of the study on `database`: the first (one event fewer, its own signal) or a later one.
+    BOOL Save(CZaveDatabase& database, TStudyData& s, int save, CEstudios* writerOut = nullptr)
+    {
+        CEstudios writer(&database);
+        writer.SetNewStudy(s.m_nStudyId < 0);
+        savekill::Recording recording(save);
+        DWORD lastR = savekill::LastR(save);
+        const BOOL saved = writer.SaveStudy(s, savekill::Events(save), &recording, 0, lastR, lastR, FALSE);
+        if (writerOut)
+            writerOut->m_strSaveError = writer.m_strSaveError;
+        return saved;
+    }
+    TStudyData NewStudy()
+    {
+        return savekill::Study(-1, AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7")),
+                               ReadBaseFileNumber());
+    }
+
+    std::set<QString> FilesInFolder()
+    {
+        std::set<QString> names;
+        for (const auto& entry : fs::directory_iterator(dir_->path() / "signal"))
+            if (entry.is_regular_file())
+                names.insert(QString::fromStdString(entry.path().filename().string()));
+        return names;
+    }
+    std::set<QString> NamedByRows()
+    {
+        std::set<QString> names;
+        QSqlQuery q = Sql(QStringLiteral("SELECT DataPath FROM SenalEtapa"));
+        while (q.next())
+            names.insert(q.value(0).toString());
+        return names;
+    }
+    std::vector<int> HeartRates(int studyId)
+    {
+        QSqlQuery q = Sql(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID"),
+                          {studyId});
+        std::vector<int> rates;
+        while (q.next())
+            rates.push_back(q.value(0).toInt());
+        return rates;
+    }
+    static std::vector<int> RatesOf(int save)
+    {
+        std::vector<int> rates;
+        for (const TErgoEvent& e : savekill::Events(save))
+            rates.push_back(e.heartRate);
+        return rates;
+    }
+    int StudiesOf(int patient) { return Count(QStringLiteral("Estudios"), QStringLiteral("paciente_id = ?"), {patient}); }
+    // Every file a row names is on the disk, and nothing else is.
+    void ExpectFilesAreTheNamedOnes(const char* what)
+    {
+        const std::set<QString> named = NamedByRows();
+        for (const QString& name : named)
+            EXPECT_TRUE(fs::exists(SignalFilePath(ReadDataDirSetting(), name))) << what << ": " << name.toStdString();
+        EXPECT_EQ(FilesInFolder(), named) << what;
+    }
+
+    std::unique_ptr<zave::testing::PasswordFileForAnyPort> password_;
+    std::unique_ptr<PostgresProxy> proxy_;
+    CZaveDatabase program_;
+    std::optional<DWORD> lastFileName_;
+};
+
+// The server ends the program's backend: the next read, transaction or save opens the
+// connection again, in the same object.
+TEST_P(LostConnectionTest, AfterItsBackendIsTerminatedTheSameConnectionReadsWritesAndSaves)
+{
+    TStudyData s = NewStudy();
+    ASSERT_TRUE(Save(db_, s, 1));
+    const auto terminate = [this] {
+        QSqlQuery pid = Sql(QStringLiteral("SELECT pg_backend_pid()"));
+        ASSERT_TRUE(pid.next());
+        const int backend = pid.value(0).toInt();
+        pid.finish();
+        QSqlQuery end(program_.Handle());
+        ASSERT_TRUE(end.prepare(QStringLiteral("SELECT pg_terminate_backend(?)")));
+        end.addBindValue(backend);
+        ASSERT_TRUE(end.exec());
+        // Ended once the server no longer lists it.
+        const auto limit = std::chrono::steady_clock::now() + 60s;
+        for (;;) {
+            QSqlQuery gone(program_.Handle());
+            ASSERT_TRUE(gone.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?")));
+            gone.addBindValue(backend);
+            ASSERT_TRUE(gone.exec() && gone.next());
+            if (gone.value(0).toInt() == 0)
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the backend was not ended";
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void()> use;
+    } uses[] = {
+        {"a read",
+         [&] { EXPECT_EQ(db_.Execute(QStringLiteral("GetStudyStageKeys"), {s.m_nStudyId}).rows.size(), 3u); }},
+        {"a transaction",
+         [&] {
+             CZaveDatabase::Transaction transaction(db_);
+             db_.Execute(QStringLiteral("InsertReport"), {QStringLiteral("after the end")});
+             transaction.Commit();
+         }},
+        {"a save", [&] { EXPECT_TRUE(Save(db_, s, 2)); }},
+    };
+    for (const auto& u : uses) {
+        terminate();
+        ASSERT_FALSE(HasFatalFailure()) << u.what;
+        EXPECT_NO_THROW(u.use()) << u.what;
+        EXPECT_TRUE(db_.IsOpen()) << u.what;
+    }
+    EXPECT_EQ(Count(QStringLiteral("Report"), QStringLiteral("Interpret = ?"), {QStringLiteral("after the end")}), 1);
+    EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(2));
+    ExpectFilesAreTheNamedOnes("after the saves");
+}
+
+// The server is away: the save fails at once, saying why, and keeps the stored study and no
+// file of its own; once the server is back the same connection saves.
+TEST_P(LostConnectionTest, ASaveWhileTheServerIsAwayFailsSayingWhyAndTheNextOneSaves)
+{
+    TStudyData s = NewStudy();
+    ASSERT_TRUE(Save(program_, s, 1));
+    proxy_->SetAway(true);
+    CEstudios failed(&program_);
+    EXPECT_FALSE(Save(program_, s, 2, &failed));
+    EXPECT_TRUE(failed.m_strSaveError.startsWith(
+        QStringLiteral("The connection to the database server was lost and cannot be opened again: ")))
+        << failed.m_strSaveError.toStdString();
+    EXPECT_TRUE(messages_.messages.empty());  // the caller tells it, once
+    EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(1));
+    ExpectFilesAreTheNamedOnes("while away");
+
+    proxy_->SetAway(false);
+    EXPECT_TRUE(Save(program_, s, 2));
+    EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(2));
+    ExpectFilesAreTheNamedOnes("once back");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, LostConnectionTest, ::testing::Values(DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
 
 }  // namespace

@@ -69,6 +69,10 @@ public:
     // Runs a catalogue statement with its arguments bound (converted to the statement's
     // argument kinds). Throws CDBException when the database refuses it. Inside a
     // transaction a refused statement is undone alone and the transaction goes on.
+    // A server connection that was lost is opened again first (outside a transaction), and a
+    // read that finds the line gone runs once more on a new one; a write whose line went down
+    // is never run again, as its effect is not known. When the server cannot be reached the
+    // CDBException says so in the user's language.
     StatementResult Execute(const QString& name, const QVariantList& args = {});
     // Runs the CREATE VIEW text of a catalogue view (the read fall-back). Throws on failure.
     void CreateView(const QString& viewName);
@@ -107,6 +111,13 @@ public:
 
 private:
     friend class Transaction;
+    bool OpenConnection(const DatabaseSettings& settings);
+    void CloseConnection();
+    // Whether a server connection this object opened has gone down.
+    bool ConnectionLost() const;
+    // Opens a lost server connection again; throws CDBException (in the user's language) when
+    // it cannot be opened, or when the database was never opened.
+    void ReopenIfLost();
     void Begin();
     void CommitTransaction();
     void RollbackTransaction();
@@ -124,4 +135,6 @@ private:
     bool m_inTransaction = false;
     std::unique_ptr<CPendingSqlFile> m_pendingFile;
     std::vector<std::string> m_bufferedPending;
+    DatabaseSettings m_settings;   // of the last opening, to open a lost connection again
+    bool m_reopenable = false;     // opened, and not closed on purpose since
 };
