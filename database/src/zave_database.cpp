@@ -18,8 +18,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <optional>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -206,6 +207,15 @@ bool CZaveDatabase::OpenConnection(const DatabaseSettings& settings)
         CloseConnection();
         return false;
     }
+    if (m_engine == DatabaseEngine::PostgreSQL) {
+        try {
+            m_backend = QueryValue(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        } catch (const CDBException& e) {
+            m_lastError = e.m_strError;
+            CloseConnection();
+            return false;
+        }
+    }
     m_settings = settings;
     m_reopenable = true;
     if (m_engine == DatabaseEngine::SQLite) {
@@ -303,6 +313,21 @@ void CZaveDatabase::ReopenIfLost()
         zave::log::Error("database: the server cannot be reached: " + m_lastError.toStdString());
         throw CDBException(dbtext::Text(dbtext::kConnectionNotReopened, m_lastError), QString(), -1);
     }
+}
+
+QVariant CZaveDatabase::QueryValue(const QString& sql, const QVariantList& args)
+{
+    QSqlQuery query(Handle());
+    query.setForwardOnly(true);
+    bool ran = query.prepare(sql);
+    for (const QVariant& value : args)
+        query.addBindValue(value);
+    ran = ran && query.exec();
+    if (!ran)
+        throw CDBException(ErrorText(query.lastError()), sql, RetCode(query.lastError()));
+    const QVariant value = query.next() ? query.value(0) : QVariant();
+    query.finish();
+    return value;
 }
 
 void CZaveDatabase::RunDirect(const QString& sql)
@@ -510,7 +535,6 @@ void CZaveDatabase::Begin()
 
 void CZaveDatabase::CommitTransaction()
 {
-    QSqlDatabase db = Handle();
     std::vector<std::string> pending = std::move(m_bufferedPending);
     m_bufferedPending.clear();
     // What would be committed into a file that is no longer the database is not committed.
@@ -519,31 +543,146 @@ void CZaveDatabase::CommitTransaction()
         RollbackTransaction();
         throw CDBException(notTheFile, QStringLiteral("COMMIT"), -1);
     }
+    // On a server the transaction's id is taken first: should the line go down with the COMMIT
+    // on it, the server is asked by that id whether it committed.
+    std::optional<std::int64_t> transaction;
+    if (m_engine == DatabaseEngine::PostgreSQL) {
+        try {
+            transaction = QueryValue(QStringLiteral("SELECT txid_current()")).toLongLong();
+        } catch (const CDBException&) {
+            RollbackTransaction();
+            throw;
+        }
+    }
     // The pending records go to the file first: if the commit then fails those very records are
     // taken out again, and if writing them fails nothing of the save is committed.
-    std::optional<zave::core::PendingAppendPlace> appended;
+    LostCommit lost{m_backend, std::nullopt};
     try {
         if (!pending.empty())
-            appended = m_pendingFile->AppendEncodedAt(pending);
+            lost.pending = m_pendingFile->AppendEncodedAt(pending);
     } catch (...) {
         RollbackTransaction();
         throw;
     }
-    if (!db.commit()) {
-        const QSqlError error = db.lastError();
-        if (appended) {
-            try {
-                m_pendingFile->RemoveAppended(*appended);
-            } catch (const std::exception& e) {
-                // Replayed at the next start like the records of a save ended before its commit.
-                zave::log::Error(std::string("database: the pending records of a transaction that was not "
-                                             "committed stay in the file: ") + e.what());
-            }
-        }
+    QSqlError error;
+    bool committed = false;
+    {
+        QSqlDatabase db = Handle();
+        committed = db.commit();
+        if (!committed)
+            error = db.lastError();
+    }
+    if (committed) {
+        m_inTransaction = false;
+        return;
+    }
+    if (!transaction || !ConnectionLost()) {
+        // The server answered: nothing was committed.
+        TakeOutPending(lost);
         RollbackTransaction();
         throw CDBException(ErrorText(error), QStringLiteral("COMMIT"), RetCode(error));
     }
+    // The line went down with the COMMIT on it: the server may have committed or not.
     m_inTransaction = false;
+    zave::log::Warning("database: the answer to a commit was lost (" + ErrorText(error).toStdString() +
+                       "); the server is asked whether it committed");
+    QString why;
+    switch (AskCommitOutcome(*transaction, lost, why)) {
+    case CommitOutcome::Committed:
+        zave::log::Info("database: the server committed the transaction whose answer was lost");
+        return;
+    case CommitOutcome::NotCommitted:
+        TakeOutPending(lost);
+        throw CDBException(ErrorText(error), QStringLiteral("COMMIT"), RetCode(error));
+    case CommitOutcome::NotKnown:
+        break;
+    }
+    zave::log::Error("database: whether a transaction committed is not known yet: " + why.toStdString());
+    m_lostCommits[*transaction] = lost;
+    throw CCommitNotKnown(why, *transaction);
+}
+
+CommitOutcome CZaveDatabase::ResolveCommit(std::int64_t transaction)
+{
+    const auto found = m_lostCommits.find(transaction);
+    const LostCommit lost = found != m_lostCommits.end() ? found->second : LostCommit{};
+    QString why;
+    const CommitOutcome outcome = AskCommitOutcome(transaction, lost, why);
+    if (outcome == CommitOutcome::NotKnown) {
+        m_lastError = why;
+        return outcome;
+    }
+    if (outcome == CommitOutcome::NotCommitted)
+        TakeOutPending(lost);
+    m_lostCommits.erase(transaction);
+    return outcome;
+}
+
+void CZaveDatabase::TakeOutPending(const LostCommit& commit)
+{
+    if (!commit.pending)
+        return;
+    try {
+        m_pendingFile->RemoveAppended(*commit.pending);
+    } catch (const std::exception& e) {
+        // Replayed at the next start like the records of a save ended before its commit.
+        zave::log::Error(std::string("database: the pending records of a transaction that was not committed "
+                                     "stay in the file: ") + e.what());
+    }
+}
+
+CommitOutcome CZaveDatabase::AskCommitOutcome(std::int64_t transaction, const LostCommit& commit, QString& why)
+{
+    using namespace std::chrono_literals;
+    // A backend that lost its client ends its transaction at once; one whose client's line went
+    // silent holds it open, and is ended here after a second, so that the answer becomes final.
+    const auto start = std::chrono::steady_clock::now();
+    const auto endHolderAt = start + 1s;
+    const auto askUntil = start + 5s;
+    bool ended = false;
+    for (;;) {
+        QString status;
+        try {
+            ReopenIfLost();
+        } catch (const CDBException& e) {
+            why = m_lastError.isEmpty() ? e.m_strError : m_lastError;  // the server's own words
+            return CommitOutcome::NotKnown;
+        }
+        try {
+            const QVariant value =
+                QueryValue(QStringLiteral("SELECT txid_status(?)"), {QVariant::fromValue<qlonglong>(transaction)});
+            if (value.isNull()) {
+                why = dbtext::Text(dbtext::kTransactionForgotten);
+                return CommitOutcome::NotKnown;
+            }
+            status = value.toString();
+        } catch (const CDBException& e) {
+            why = e.m_strError;
+            return CommitOutcome::NotKnown;
+        }
+        if (status == QStringLiteral("committed"))
+            return CommitOutcome::Committed;
+        if (status == QStringLiteral("aborted"))
+            return CommitOutcome::NotCommitted;
+        if (std::chrono::steady_clock::now() >= askUntil) {
+            why = dbtext::Text(dbtext::kTransactionStillOpen);
+            return CommitOutcome::NotKnown;
+        }
+        if (!ended && commit.backend > 0 && commit.backend != m_backend &&
+            std::chrono::steady_clock::now() >= endHolderAt) {
+            // Only that backend, and only while it still holds this very transaction.
+            ended = true;
+            try {
+                QueryValue(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                          "WHERE pid = ? AND backend_xid::text = ?"),
+                           {commit.backend, QString::number(transaction & 0xFFFFFFFF)});
+            } catch (const CDBException& e) {
+                zave::log::Warning("database: the backend holding a lost transaction could not be ended: " +
+                                   e.m_strError.toStdString());
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 void CZaveDatabase::RollbackTransaction()

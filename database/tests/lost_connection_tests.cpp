@@ -1,5 +1,5 @@
-// A connection to the database server that is lost and opened again, and an append to the
-// pending file taken back while another program appends.
+// A connection to the database server that is lost and opened again, a save whose commit's
+// answer is lost, and an append to the pending file taken back while another program appends.
 #include "zave/testing/database/db_test_support.h"
 
 #include "zave/database/database_settings.h"
@@ -22,6 +22,7 @@
 
 using dbtest::DatabaseTest;
 using zave::testing::PostgresProxy;
+using Fault = PostgresProxy::CommitFault;
 
 namespace {
 
@@ -130,8 +131,8 @@ TEST(PendingAppendTakenBack, AnotherProcessAppendingMeanwhileLosesNothing)
 
 // ---- the server's connection -----------------------------------------------------------------
 
-// The program's connection goes through a relay that can stand for a server that is away; the
-// fixture's own connection (db_) checks what the server holds.
+// The program's connection goes through a relay that can lose a commit's answer and stand for a
+// server that is away; the fixture's own connection (db_) checks what the server holds.
 class LostConnectionTest : public DatabaseTest {
 protected:
     void SetUp() override
@@ -178,8 +179,10 @@ protected:
         savekill::Recording recording(save);
         DWORD lastR = savekill::LastR(save);
         const BOOL saved = writer.SaveStudy(s, savekill::Events(save), &recording, 0, lastR, lastR, FALSE);
-        if (writerOut)
+        if (writerOut) {
             writerOut->m_strSaveError = writer.m_strSaveError;
+            writerOut->m_unresolvedSave = writer.m_unresolvedSave;
+        }
         return saved;
     }
     TStudyData NewStudy()
@@ -235,6 +238,127 @@ protected:
     CZaveDatabase program_;
     std::optional<DWORD> lastFileName_;
 };
+
+TEST_P(LostConnectionTest, ASaveWhoseCommitAnswerIsLostEndsStoredOnceWithEveryFileItsRowsName)
+{
+    const struct {
+        const char* what;
+        bool again;     // the study was saved before
+        Fault fault;
+        bool thenAway;  // the server is away as the line goes down
+        bool stored;    // the server committed
+    } cases[] = {
+        {"new study, answer lost", false, Fault::AnswerLost, false, true},
+        {"saved again, answer lost", true, Fault::AnswerLost, false, true},
+        {"new study, answer lost, server away", false, Fault::AnswerLost, true, true},
+        {"saved again, answer lost, server away", true, Fault::AnswerLost, true, true},
+        {"saved again, COMMIT never arrives", true, Fault::NeverArrives, false, false},
+        {"new study, COMMIT never arrives, server away", false, Fault::NeverArrives, true, false},
+        {"saved again, COMMIT never arrives, server away", true, Fault::NeverArrives, true, false},
+        {"new study, COMMIT never arrives, the server keeps the transaction open", false, Fault::ServerKeepsLine,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        TStudyData s = NewStudy();
+        const int patient = s.m_nPatientId;
+        if (c.again) {
+            ASSERT_TRUE(Save(program_, s, 1)) << c.what;
+        }
+        const TStudyData before = s;
+
+        proxy_->FailNextCommit(c.fault, c.thenAway);
+        CEstudios outcome(&program_);
+        const BOOL saved = Save(program_, s, 2, &outcome);
+        ASSERT_TRUE(proxy_->WaitForFault(60s)) << c.what;
+        EXPECT_EQ(saved, c.stored && !c.thenAway) << c.what << ": " << outcome.m_strSaveError.toStdString();
+        if (c.thenAway) {
+            // Not known yet: the record is as it was, and every file stays, whatever the server holds.
+            ASSERT_TRUE(outcome.m_unresolvedSave) << c.what;
+            EXPECT_TRUE(outcome.m_strSaveError.startsWith(QStringLiteral("It is not known yet whether the study was saved")))
+                << c.what << ": " << outcome.m_strSaveError.toStdString();
+            EXPECT_EQ(s.m_nStudyId, before.m_nStudyId) << c.what;
+            for (const QString& name : NamedByRows())
+                EXPECT_TRUE(fs::exists(SignalFilePath(ReadDataDirSetting(), name))) << c.what << ": " << name.toStdString();
+            for (const QString& name : outcome.m_unresolvedSave->newFiles)
+                EXPECT_TRUE(fs::exists(SignalFilePath(ReadDataDirSetting(), name))) << c.what << ": " << name.toStdString();
+
+            // Still away: the next save cannot tell either, and changes nothing.
+            CEstudios stillAway(&program_);
+            EXPECT_EQ(stillAway.ResolveSave(*outcome.m_unresolvedSave), CommitOutcome::NotKnown) << c.what;
+            proxy_->SetAway(false);
+            CEstudios next(&program_);
+            EXPECT_EQ(next.ResolveSave(*outcome.m_unresolvedSave),
+                      c.stored ? CommitOutcome::Committed : CommitOutcome::NotCommitted)
+                << c.what;
+            if (c.stored)
+                s = outcome.m_unresolvedSave->study;  // adopted
+        } else {
+            EXPECT_FALSE(outcome.m_unresolvedSave) << c.what;
+        }
+        ExpectFilesAreTheNamedOnes(c.what);
+        if (s.m_nStudyId > 0) {
+            EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(c.stored ? 2 : 1)) << c.what;
+        }
+        EXPECT_EQ(StudiesOf(patient), c.stored || c.again ? 1 : 0) << c.what;
+
+        // The next save of the same study updates it: never a second copy.
+        ASSERT_TRUE(Save(program_, s, 2)) << c.what;
+        EXPECT_EQ(StudiesOf(patient), 1) << c.what;
+        EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(2)) << c.what;
+        ExpectFilesAreTheNamedOnes(c.what);
+    }
+}
+
+// Records a transaction wrote to the pending file stay exactly when it committed; another
+// program's record appended while the COMMIT was on its way always stays.
+TEST_P(LostConnectionTest, PendingRecordsOfALostCommitStayOnlyWhenItCommitted)
+{
+    const struct {
+        Fault fault;
+        bool thenAway;
+        bool committed;
+    } cases[] = {
+        {Fault::AnswerLost, false, true},
+        {Fault::NeverArrives, false, false},
+        {Fault::AnswerLost, true, true},
+        {Fault::NeverArrives, true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        SCOPED_TRACE(n);
+        const fs::path file = dir_->path() / "sql_pend.dat";
+        fs::remove(file);
+        CPendingSqlFile other(file);
+        proxy_->FailNextCommit(c.fault, c.thenAway);
+        proxy_->OnNextCommit([&] { other.Append(FileRow(n * 10 + 1)); });
+        const QString text = QStringLiteral("report %1").arg(n);
+        std::optional<std::int64_t> notKnown;
+        bool failed = false;
+        {
+            CZaveDatabase::Transaction transaction(program_);
+            program_.Execute(QStringLiteral("InsertReport"), {text});
+            program_.AppendPending(FileRow(n * 10));
+            try {
+                transaction.Commit();
+            } catch (const CCommitNotKnown& e) {
+                notKnown = e.m_transaction;
+            } catch (const CDBException&) {
+                failed = true;
+            }
+        }
+        ASSERT_TRUE(proxy_->WaitForFault(60s));
+        EXPECT_EQ(notKnown.has_value(), c.thenAway);
+        EXPECT_EQ(failed, !c.committed && !c.thenAway);
+        if (notKnown) {
+            EXPECT_EQ(other.ReadAll(), Encoded({n * 10, n * 10 + 1}));  // kept while not known
+            proxy_->SetAway(false);
+            EXPECT_EQ(program_.ResolveCommit(*notKnown), c.committed ? CommitOutcome::Committed : CommitOutcome::NotCommitted);
+        }
+        EXPECT_EQ(Count(QStringLiteral("Report"), QStringLiteral("Interpret = ?"), {text}), c.committed ? 1 : 0);
+        EXPECT_EQ(other.ReadAll(), c.committed ? Encoded({n * 10, n * 10 + 1}) : Encoded({n * 10 + 1}));
+    }
+}
 
 // The server ends the program's backend: the next read, transaction or save opens the
 // connection again, in the same object.
@@ -301,6 +425,7 @@ TEST_P(LostConnectionTest, ASaveWhileTheServerIsAwayFailsSayingWhyAndTheNextOneS
     EXPECT_TRUE(failed.m_strSaveError.startsWith(
         QStringLiteral("The connection to the database server was lost and cannot be opened again: ")))
         << failed.m_strSaveError.toStdString();
+    EXPECT_FALSE(failed.m_unresolvedSave);
     EXPECT_TRUE(messages_.messages.empty());  // the caller tells it, once
     EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(1));
     ExpectFilesAreTheNamedOnes("while away");
