@@ -42,6 +42,7 @@ void CMervaneDoc::ResetStudySave()
     m_LastSavedFileNumber = 0;
     m_FirstFrames.clear();
     m_MeasurementsLoaded = FALSE;
+    m_UnresolvedSave.reset();
 }
 
 std::string CMervaneDoc::GetAttachedProtocolType() const
@@ -53,6 +54,23 @@ std::string CMervaneDoc::GetAttachedProtocolType() const
 BOOL CMervaneDoc::SaveStudyToDatabase()
 {
     CEstudios writer(&m_Database);
+    // A save whose answer was lost is settled first: adopted when it was stored, so that this
+    // save updates it rather than storing the study a second time.
+    bool earlierStored = false;
+    if (m_UnresolvedSave) {
+        switch (writer.ResolveSave(*m_UnresolvedSave)) {
+        case CommitOutcome::NotKnown:
+            AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
+            return FALSE;
+        case CommitOutcome::Committed:
+            StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events);
+            earlierStored = true;
+            break;
+        case CommitOutcome::NotCommitted:
+            break;
+        }
+        m_UnresolvedSave.reset();
+    }
     TStudyData s;
     s.m_nStudyId = m_StudyId;
     s.m_nPatientId = m_PatientId;
@@ -94,24 +112,36 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     DWORD lastR = lastQrs;
     SamplerBlocks sampler(GetSampler());
     if (!writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning())) {
-        AfxMessageBox(FormatResourceString(kStudyNotSavedText, writer.m_strSaveError.toStdString().c_str()),
-                      MB_OK | MB_ICONSTOP);
+        if (writer.m_unresolvedSave) {
+            m_UnresolvedSave = std::move(writer.m_unresolvedSave);
+            AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
+            return FALSE;
+        }
+        std::string why = writer.m_strSaveError.toStdString();
+        if (earlierStored)
+            why += "\n" + FormatResourceString(kEarlierSaveStoredText);
+        AfxMessageBox(FormatResourceString(kStudyNotSavedText, why.c_str()), MB_OK | MB_ICONSTOP);
         return FALSE;
     }
     if (lastR != lastQrs)
         SetLastQrsFrame(lastR);
+    StudyStored(s, int(events.size()));
+    SetStudyChanged(FALSE);
+    AfxMessageBox(FormatResourceString(kDataSavedText), MB_OK);
+    return TRUE;
+}
+
+void CMervaneDoc::StudyStored(const TStudyData& s, int events)
+{
     const int studyId = s.m_nStudyId;
     if (studyId > 0 && (!m_StoredStudy || m_MeasurementsLoaded)) {
         if (m_SignalAnalizer)
             m_SignalAnalizer->SaveMeasurements(studyId);
         SaveMarks(studyId);
     }
-    SetStudyChanged(FALSE);
-    AfxMessageBox(FormatResourceString(kDataSavedText), MB_OK);
-
     // The study's signal now lies in the files the save wrote: the base number is theirs.
     m_BaseFileNumber = s.m_nBaseFileNumber;
-    m_LastSavedFileNumber = WORD(s.m_nBaseFileNumber + int(events.size()) - 1);
+    m_LastSavedFileNumber = WORD(s.m_nBaseFileNumber + events - 1);
     if (!m_StoredStudy)
         m_LastFileNumber = DWORD(s.m_nBaseFileNumber);
     if (m_SaveCounter == 0)
@@ -125,7 +155,6 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         m_ReportId = m_StudyId;
     // A late-potential recording exported before the study had its id goes with it.
     m_Ptv.OnStudySaved();
-    return TRUE;
 }
 
 BOOL CMervaneDoc::AskCloseStudy()

@@ -57,6 +57,14 @@ inline constexpr unsigned kSignalFilesNotClosed = 6414;
 inline constexpr unsigned kSignalFileGone = 6415;          // %s file
 inline constexpr unsigned kStudyRowRefused = 6416;         // %s why
 inline constexpr unsigned kStudyWithoutRow = 6417;
+// A server connection lost, and a commit whose answer was lost.
+inline constexpr unsigned kConnectionNotReopened = 6450;   // %s why
+inline constexpr unsigned kSaveOutcomeNotKnown = 6451;     // %s why; kNotKnownKept follows
+inline constexpr unsigned kSaveStillNotKnown = 6452;       // %s why; kNotKnownKept follows
+inline constexpr unsigned kEarlierSaveStored = 6453;
+inline constexpr unsigned kTransactionStillOpen = 6454;
+inline constexpr unsigned kTransactionForgotten = 6455;
+inline constexpr unsigned kNotKnownKept = 6456;
 
 inline QString Text(unsigned id)
 {

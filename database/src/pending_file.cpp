@@ -448,11 +448,14 @@ std::uintmax_t CPendingSqlFile::Size() const
     return ec ? 0 : size;
 }
 
-void CPendingSqlFile::TruncateTo(std::uintmax_t size)
+zave::core::PendingAppendPlace CPendingSqlFile::AppendEncodedAt(const std::vector<std::string>& records)
 {
-    Lock lock(*this);
-    std::error_code ec;
-    fs::resize_file(m_path, size, ec);
+    return zave::core::AppendPendingRecordsAt(m_path, records);
+}
+
+void CPendingSqlFile::RemoveAppended(const zave::core::PendingAppendPlace& place)
+{
+    zave::core::RemoveAppendedPendingRecords(m_path, place);
 }
 
 std::string CPendingSqlFile::ReadBytes() const

@@ -237,6 +237,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
 {
     using zave::database::SaveStep;
     m_strSaveError.clear();
+    m_unresolvedSave.reset();
     const int n = static_cast<int>(events.size());
     const bool stored = s.m_bStoredStudy != 0;
     DWORD lastR = lastRFrame;
@@ -320,7 +321,25 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         }
         SaveStep();
         files.CheckStillThere();
-        transaction.Commit();
+        try {
+            transaction.Commit();
+        } catch (const CCommitNotKnown& e) {
+            // The rows may be stored: every file they may name stays, and so does every file
+            // they may have replaced, until the next save finds out.
+            files.Keep();
+            TUnresolvedSave unresolved;
+            unresolved.transaction = e.m_transaction;
+            unresolved.study = s;
+            unresolved.study.m_nBaseFileNumber = base;
+            unresolved.study.m_FirstFrames = firstFrames;
+            unresolved.events = n;
+            for (int i = 0; i < n; ++i)
+                unresolved.newFiles.push_back(SignalFileName(base + i));
+            unresolved.replaced = replaced;
+            m_unresolvedSave = std::move(unresolved);
+            throw SaveFailure{dbtext::Text(dbtext::kSaveOutcomeNotKnown, e.m_strError) + QStringLiteral("\n\n") +
+                              dbtext::Text(dbtext::kNotKnownKept)};
+        }
         committed = true;
         files.Keep();
         SaveStep();
@@ -335,7 +354,8 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         // Without the language library the texts are empty: the failure still says something.
         if (m_strSaveError.isEmpty())
             m_strSaveError = QStringLiteral("The study's signal files or rows could not be written");
-        zave::log::Error("the study was not saved: " + m_strSaveError.toStdString());
+        zave::log::Error((m_unresolvedSave ? "whether the study was saved is not known yet: " : "the study was not saved: ") +
+                         m_strSaveError.toStdString());
         // Nothing of the save stays: the record and the writer are as they were.
         s.m_nStudyId = studyIdBefore;
         m_bNewStudy = newStudy;
@@ -351,6 +371,32 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         WriteLastFileName(base + n);
     SaveStep();
     return TRUE;
+}
+
+CommitOutcome CEstudios::ResolveSave(const TUnresolvedSave& save)
+{
+    m_strSaveError.clear();
+    const CommitOutcome outcome = m_pDatabase->ResolveCommit(save.transaction);
+    switch (outcome) {
+    case CommitOutcome::Committed: {
+        zave::log::Info("the save of study " + std::to_string(save.study.m_nStudyId) +
+                        " whose answer was lost is stored");
+        RemoveReplacedFiles(save.replaced);
+        const int next = save.study.m_nBaseFileNumber + save.events;
+        if (ReadBaseFileNumber() < next)
+            WriteLastFileName(next);
+        break;
+    }
+    case CommitOutcome::NotCommitted:
+        zave::log::Info("the save whose answer was lost was not stored; its signal files go");
+        CDB_DataEstudios(m_pDatabase).RemoveSignalFiles(save.newFiles, {});
+        break;
+    case CommitOutcome::NotKnown:
+        m_strSaveError = dbtext::Text(dbtext::kSaveStillNotKnown, m_pDatabase->LastError()) + QStringLiteral("\n\n") +
+                         dbtext::Text(dbtext::kNotKnownKept);
+        break;
+    }
+    return outcome;
 }
 
 void CEstudios::ReplaceFileRow(int studyId, const QString& oldName, const QString& newName,

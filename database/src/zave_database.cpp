@@ -18,7 +18,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -148,7 +150,13 @@ bool CZaveDatabase::IsOpen() const
 
 bool CZaveDatabase::Open(const DatabaseSettings& settings)
 {
-    Close();
+    m_reopenable = false;
+    return OpenConnection(settings);
+}
+
+bool CZaveDatabase::OpenConnection(const DatabaseSettings& settings)
+{
+    CloseConnection();
     m_engine = settings.engine;
     m_lastError.clear();
     bool opened = false;
@@ -196,9 +204,20 @@ bool CZaveDatabase::Open(const DatabaseSettings& settings)
         }
     } catch (const CDBException& e) {
         m_lastError = e.m_strError;
-        Close();
+        CloseConnection();
         return false;
     }
+    if (m_engine == DatabaseEngine::PostgreSQL) {
+        try {
+            m_backend = QueryValue(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        } catch (const CDBException& e) {
+            m_lastError = e.m_strError;
+            CloseConnection();
+            return false;
+        }
+    }
+    m_settings = settings;
+    m_reopenable = true;
     if (m_engine == DatabaseEngine::SQLite) {
         struct stat info {};
         if (::stat(settings.sqliteFile.c_str(), &info) != 0) {
@@ -252,11 +271,17 @@ bool CZaveDatabase::IsSameDatabaseFile(QString* why) const
 
 void CZaveDatabase::Close()
 {
+    m_reopenable = false;
+    CloseConnection();
+}
+
+void CZaveDatabase::CloseConnection()
+{
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
         QSqlDatabase db = Handle();
-        if (m_inTransaction)
+        if (m_inTransaction && db.isOpen())
             db.rollback();
         db.close();
     }
@@ -269,6 +294,40 @@ void CZaveDatabase::Close()
 void CZaveDatabase::SetPendingFilePath(const std::filesystem::path& path)
 {
     m_pendingFile = std::make_unique<CPendingSqlFile>(path);
+}
+
+bool CZaveDatabase::ConnectionLost() const
+{
+    return m_reopenable && m_engine == DatabaseEngine::PostgreSQL && !IsOpen();
+}
+
+void CZaveDatabase::ReopenIfLost()
+{
+    if (IsOpen())
+        return;
+    if (!m_reopenable || m_engine != DatabaseEngine::PostgreSQL)
+        throw CDBException(QStringLiteral("The database is not open"), QString(), -1);
+    zave::log::Warning("database: the connection to the server was lost; it is opened again");
+    const DatabaseSettings settings = m_settings;
+    if (!OpenConnection(settings)) {
+        zave::log::Error("database: the server cannot be reached: " + m_lastError.toStdString());
+        throw CDBException(dbtext::Text(dbtext::kConnectionNotReopened, m_lastError), QString(), -1);
+    }
+}
+
+QVariant CZaveDatabase::QueryValue(const QString& sql, const QVariantList& args)
+{
+    QSqlQuery query(Handle());
+    query.setForwardOnly(true);
+    bool ran = query.prepare(sql);
+    for (const QVariant& value : args)
+        query.addBindValue(value);
+    ran = ran && query.exec();
+    if (!ran)
+        throw CDBException(ErrorText(query.lastError()), sql, RetCode(query.lastError()));
+    const QVariant value = query.next() ? query.value(0) : QVariant();
+    query.finish();
+    return value;
 }
 
 void CZaveDatabase::RunDirect(const QString& sql)
@@ -290,10 +349,21 @@ StatementResult CZaveDatabase::Execute(const QString& name, const QVariantList& 
                                .arg(args.size()),
                            name, -1);
     }
+    if (!m_inTransaction) {
+        ReopenIfLost();
+        try {
+            return RunPrepared(*statement, args, false);
+        } catch (const CDBException&) {
+            // A read changes nothing: on a line that went down it runs once more on a new one.
+            const bool read = statement->text.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive);
+            if (!read || !ConnectionLost())
+                throw;
+        }
+        ReopenIfLost();
+        return RunPrepared(*statement, args, false);
+    }
     if (!IsOpen())
         throw CDBException(QStringLiteral("The database is not open"), name, -1);
-    if (!m_inTransaction)
-        return RunPrepared(*statement, args, false);
     // A refused statement must not end the transaction (PostgreSQL would refuse every later
     // statement), so each runs under a savepoint of its own.
     RunDirect(QStringLiteral("SAVEPOINT zave_statement"));
@@ -448,16 +518,23 @@ void CZaveDatabase::Begin()
 {
     if (m_inTransaction)
         throw CDBException(QStringLiteral("A transaction is already open"), QString(), -1);
-    QSqlDatabase db = Handle();
-    if (!db.transaction())
-        throw CDBException(ErrorText(db.lastError()), QStringLiteral("BEGIN"), RetCode(db.lastError()));
+    ReopenIfLost();
+    bool begun = Handle().transaction();
+    if (!begun && ConnectionLost()) {
+        // BEGIN changes nothing: on a line that went down it runs once more on a new one.
+        ReopenIfLost();
+        begun = Handle().transaction();
+    }
+    if (!begun) {
+        const QSqlError error = Handle().lastError();
+        throw CDBException(ErrorText(error), QStringLiteral("BEGIN"), RetCode(error));
+    }
     m_inTransaction = true;
     m_bufferedPending.clear();
 }
 
 void CZaveDatabase::CommitTransaction()
 {
-    QSqlDatabase db = Handle();
     std::vector<std::string> pending = std::move(m_bufferedPending);
     m_bufferedPending.clear();
     // What would be committed into a file that is no longer the database is not committed.
@@ -466,29 +543,151 @@ void CZaveDatabase::CommitTransaction()
         RollbackTransaction();
         throw CDBException(notTheFile, QStringLiteral("COMMIT"), -1);
     }
-    const std::uintmax_t sizeBefore = m_pendingFile->Size();
-    // The pending records go to the file first: if the commit then fails they are cut off
-    // again, and if writing them fails nothing of the save is committed.
+    // On a server the transaction's id is taken first: should the line go down with the COMMIT
+    // on it, the server is asked by that id whether it committed.
+    std::optional<std::int64_t> transaction;
+    if (m_engine == DatabaseEngine::PostgreSQL) {
+        try {
+            transaction = QueryValue(QStringLiteral("SELECT txid_current()")).toLongLong();
+        } catch (const CDBException&) {
+            RollbackTransaction();
+            throw;
+        }
+    }
+    // The pending records go to the file first: if the commit then fails those very records are
+    // taken out again, and if writing them fails nothing of the save is committed.
+    LostCommit lost{m_backend, std::nullopt};
     try {
         if (!pending.empty())
-            m_pendingFile->AppendEncoded(pending);
+            lost.pending = m_pendingFile->AppendEncodedAt(pending);
     } catch (...) {
         RollbackTransaction();
         throw;
     }
-    if (!db.commit()) {
-        const QSqlError error = db.lastError();
-        if (!pending.empty())
-            m_pendingFile->TruncateTo(sizeBefore);
+    QSqlError error;
+    bool committed = false;
+    {
+        QSqlDatabase db = Handle();
+        committed = db.commit();
+        if (!committed)
+            error = db.lastError();
+    }
+    if (committed) {
+        m_inTransaction = false;
+        return;
+    }
+    if (!transaction || !ConnectionLost()) {
+        // The server answered: nothing was committed.
+        TakeOutPending(lost);
         RollbackTransaction();
         throw CDBException(ErrorText(error), QStringLiteral("COMMIT"), RetCode(error));
     }
+    // The line went down with the COMMIT on it: the server may have committed or not.
     m_inTransaction = false;
+    zave::log::Warning("database: the answer to a commit was lost (" + ErrorText(error).toStdString() +
+                       "); the server is asked whether it committed");
+    QString why;
+    switch (AskCommitOutcome(*transaction, lost, why)) {
+    case CommitOutcome::Committed:
+        zave::log::Info("database: the server committed the transaction whose answer was lost");
+        return;
+    case CommitOutcome::NotCommitted:
+        TakeOutPending(lost);
+        throw CDBException(ErrorText(error), QStringLiteral("COMMIT"), RetCode(error));
+    case CommitOutcome::NotKnown:
+        break;
+    }
+    zave::log::Error("database: whether a transaction committed is not known yet: " + why.toStdString());
+    m_lostCommits[*transaction] = lost;
+    throw CCommitNotKnown(why, *transaction);
+}
+
+CommitOutcome CZaveDatabase::ResolveCommit(std::int64_t transaction)
+{
+    const auto found = m_lostCommits.find(transaction);
+    const LostCommit lost = found != m_lostCommits.end() ? found->second : LostCommit{};
+    QString why;
+    const CommitOutcome outcome = AskCommitOutcome(transaction, lost, why);
+    if (outcome == CommitOutcome::NotKnown) {
+        m_lastError = why;
+        return outcome;
+    }
+    if (outcome == CommitOutcome::NotCommitted)
+        TakeOutPending(lost);
+    m_lostCommits.erase(transaction);
+    return outcome;
+}
+
+void CZaveDatabase::TakeOutPending(const LostCommit& commit)
+{
+    if (!commit.pending)
+        return;
+    try {
+        m_pendingFile->RemoveAppended(*commit.pending);
+    } catch (const std::exception& e) {
+        // Replayed at the next start like the records of a save ended before its commit.
+        zave::log::Error(std::string("database: the pending records of a transaction that was not committed "
+                                     "stay in the file: ") + e.what());
+    }
+}
+
+CommitOutcome CZaveDatabase::AskCommitOutcome(std::int64_t transaction, const LostCommit& commit, QString& why)
+{
+    using namespace std::chrono_literals;
+    // A backend that lost its client ends its transaction at once; one whose client's line went
+    // silent holds it open, and is ended here after a second, so that the answer becomes final.
+    const auto start = std::chrono::steady_clock::now();
+    const auto endHolderAt = start + 1s;
+    const auto askUntil = start + 5s;
+    bool ended = false;
+    for (;;) {
+        QString status;
+        try {
+            ReopenIfLost();
+        } catch (const CDBException& e) {
+            why = m_lastError.isEmpty() ? e.m_strError : m_lastError;  // the server's own words
+            return CommitOutcome::NotKnown;
+        }
+        try {
+            const QVariant value =
+                QueryValue(QStringLiteral("SELECT txid_status(?)"), {QVariant::fromValue<qlonglong>(transaction)});
+            if (value.isNull()) {
+                why = dbtext::Text(dbtext::kTransactionForgotten);
+                return CommitOutcome::NotKnown;
+            }
+            status = value.toString();
+        } catch (const CDBException& e) {
+            why = e.m_strError;
+            return CommitOutcome::NotKnown;
+        }
+        if (status == QStringLiteral("committed"))
+            return CommitOutcome::Committed;
+        if (status == QStringLiteral("aborted"))
+            return CommitOutcome::NotCommitted;
+        if (std::chrono::steady_clock::now() >= askUntil) {
+            why = dbtext::Text(dbtext::kTransactionStillOpen);
+            return CommitOutcome::NotKnown;
+        }
+        if (!ended && commit.backend > 0 && commit.backend != m_backend &&
+            std::chrono::steady_clock::now() >= endHolderAt) {
+            // Only that backend, and only while it still holds this very transaction.
+            ended = true;
+            try {
+                QueryValue(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                          "WHERE pid = ? AND backend_xid::text = ?"),
+                           {commit.backend, QString::number(transaction & 0xFFFFFFFF)});
+            } catch (const CDBException& e) {
+                zave::log::Warning("database: the backend holding a lost transaction could not be ended: " +
+                                   e.m_strError.toStdString());
+            }
+        }
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 void CZaveDatabase::RollbackTransaction()
 {
-    if (m_inTransaction && QSqlDatabase::contains(m_connectionName))
+    if (m_inTransaction && QSqlDatabase::contains(m_connectionName) && IsOpen())
         Handle().rollback();
     m_inTransaction = false;
     m_bufferedPending.clear();

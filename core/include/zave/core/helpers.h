@@ -56,6 +56,26 @@ std::string EncodePendingRecords(const std::vector<std::string>& texts);
 // return. Throws std::system_error when the file cannot be opened or written.
 void AppendPendingRecords(const std::filesystem::path& file, const std::vector<std::string>& texts);
 
+// Where one append put its records: the file it wrote (device and inode), the offset of its
+// first byte, and its bytes.
+struct PendingAppendPlace {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t begin = 0;
+    std::string bytes;
+};
+
+// As AppendPendingRecords, and tells where the records went, so that they can be taken out again.
+PendingAppendPlace AppendPendingRecordsAt(const std::filesystem::path& file, const std::vector<std::string>& texts);
+
+// Takes the records of one append out of a pending file again, under the file's lock, and
+// nothing else: the file is cut back when nothing follows them, and rewritten without them when
+// another program appended after them. When the file was rewritten since (a replay), they are
+// looked for by their bytes and taken out only where they stand once; records that are no longer
+// there are left gone. A file left empty is removed. Throws std::system_error when the file
+// cannot be read or written.
+void RemoveAppendedPendingRecords(const std::filesystem::path& file, const PendingAppendPlace& place);
+
 // Held while a pending file is appended to or replayed, so that two programs on the same data
 // root never interleave their records (an flock on "<file>.lock", which exists only while it is
 // held: its holder removes it as it lets go). Throws std::system_error when it cannot be taken.

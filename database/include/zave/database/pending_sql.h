@@ -98,9 +98,12 @@ public:
     // Throws std::system_error when the file cannot be opened or written.
     void AppendEncoded(const std::vector<std::string>& records);
     void Append(const PendingRecord& record);
-    // Cuts the file back to a size it had (undoing an append).
-    void TruncateTo(std::uintmax_t size);
     std::uintmax_t Size() const;
+
+    // Appends as AppendEncoded and tells where the records went; RemoveAppended takes exactly
+    // those records out again (an append undone), whatever another program appended meanwhile.
+    zave::core::PendingAppendPlace AppendEncodedAt(const std::vector<std::string>& records);
+    void RemoveAppended(const zave::core::PendingAppendPlace& place);
 
     // Every record text in order; an empty list when the file does not exist (ReadPendingRecords).
     PendingReading Read() const;

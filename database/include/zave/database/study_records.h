@@ -3,6 +3,7 @@
 // the writer CEstudios.
 
 #include "zave/database/recordset.h"
+#include "zave/database/zave_database.h"
 #include "zave/wintypes.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -120,6 +122,16 @@ struct TStageData {
     QString m_strInterpretation; // interpretacion_ecg
     int m_nLeadDlg = 0;          // lead_dlg
     int m_nLeadCompare = 0;      // lead_compear
+};
+
+// A save whose commit's answer was lost while the server could not say whether it committed:
+// what it wrote, kept until the next save of the study finds out (CEstudios::ResolveSave).
+struct TUnresolvedSave {
+    std::int64_t transaction = 0;   // the server's id of its transaction
+    TStudyData study;               // as the save left it: its study id, base file number, first frames
+    int events = 0;                 // its number of exercise events
+    std::vector<QString> newFiles;  // the signal files it wrote
+    std::vector<QString> replaced;  // the stored files its rows no longer name
 };
 
 // The study row with its joined names, through GetStudyData4.
@@ -268,15 +280,26 @@ public:
     // database refuses fails the save, and so does any stage or file row it refuses: a study
     // is stored only with all of its rows, and nothing of a save waits in the pending file.
     // FALSE when the save could not be kept (m_strSaveError says why): nothing of it stays,
-    // its new files are removed and what was stored is as it was.
+    // its new files are removed and what was stored is as it was. On a server whose answer to
+    // the commit was lost, the server is asked whether it committed (TRUE when it did); when
+    // it cannot tell yet, the save is FALSE with m_unresolvedSave set and m_strSaveError the
+    // whole message: its files are all kept, the record is as it was, and the next save of
+    // the study first resolves it.
     // lastRFrame: the frame of the last R wave; it becomes lastAnalysedFrame when it lies
     // before the last event. The last saved file number is no longer needed: the rows tell.
     BOOL SaveStudy(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
                    WORD lastSavedFileNumber, DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning);
 
+    // Finds out whether an unresolved save was stored. Committed: the files its rows no longer
+    // name are removed and `Last_FileName` moves past its numbers (the caller adopts its study
+    // id, base file number and first frames). NotCommitted: its files are removed. NotKnown:
+    // nothing changes, and m_strSaveError is the whole message.
+    CommitOutcome ResolveSave(const TUnresolvedSave& save);
+
     CZaveDatabase* m_pDatabase;
     BOOL m_bNewStudy = FALSE;
     QString m_strSaveError;
+    std::optional<TUnresolvedSave> m_unresolvedSave;
 
 private:
     // The stage row: inserted (newRow) or the row existingKey() gives updated. Returns the key

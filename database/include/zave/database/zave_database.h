@@ -7,6 +7,8 @@
 #include "zave/database/database_error.h"
 #include "zave/database/database_settings.h"
 
+#include "zave/core/helpers.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -14,8 +16,11 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,21 @@ struct StatementResult {
     QStringList columns;
     std::vector<QVariantList> rows;
     int rowsAffected = 0;
+};
+
+// What became of a commit whose answer was lost.
+enum class CommitOutcome { Committed, NotCommitted, NotKnown };
+
+// A commit whose answer was lost on a server that could not then say whether it took effect:
+// what the transaction wrote may be stored or not. The text says why it is not known;
+// CZaveDatabase::ResolveCommit asks the server again.
+class CCommitNotKnown : public CDBException {
+public:
+    CCommitNotKnown(const QString& why, std::int64_t transaction)
+        : CDBException(why, QStringLiteral("COMMIT"), -1), m_transaction(transaction)
+    {
+    }
+    std::int64_t m_transaction;  // the server's id of the transaction
 };
 
 class CZaveDatabase {
@@ -69,6 +89,10 @@ public:
     // Runs a catalogue statement with its arguments bound (converted to the statement's
     // argument kinds). Throws CDBException when the database refuses it. Inside a
     // transaction a refused statement is undone alone and the transaction goes on.
+    // A server connection that was lost is opened again first (outside a transaction), and a
+    // read that finds the line gone runs once more on a new one; a write whose line went down
+    // is never run again, as its effect is not known. When the server cannot be reached the
+    // CDBException says so in the user's language.
     StatementResult Execute(const QString& name, const QVariantList& args = {});
     // Runs the CREATE VIEW text of a catalogue view (the read fall-back). Throws on failure.
     void CreateView(const QString& viewName);
@@ -84,7 +108,10 @@ public:
         Transaction& operator=(const Transaction&) = delete;
         // Writes the buffered pending records, then commits. Throws CDBException when the
         // commit fails and std::system_error when the pending file cannot be written; in both
-        // cases everything is rolled back and the pending file is as it was.
+        // cases everything is rolled back and the pending file is as it was. On a server, a
+        // commit whose answer is lost is asked after (on a new connection): it returns when the
+        // transaction was committed, and throws CCommitNotKnown when the server cannot tell yet;
+        // the records it wrote to the pending file then stay until ResolveCommit knows.
         void Commit();
         void Rollback();
 
@@ -93,6 +120,11 @@ public:
         bool m_open = true;
     };
     bool InTransaction() const { return m_inTransaction; }
+
+    // Asks the server again whether the transaction of a CCommitNotKnown committed. An answer
+    // (Committed or NotCommitted) is final: records the transaction wrote to the pending file
+    // are taken out again when it did not commit. NotKnown with LastError() saying why.
+    CommitOutcome ResolveCommit(std::int64_t transaction);
 
     // The pending-statement file of this connection (under the data root by default).
     CPendingSqlFile& PendingFile() { return *m_pendingFile; }
@@ -107,6 +139,25 @@ public:
 
 private:
     friend class Transaction;
+    // A commit whose answer was lost: the server's backend that ran it, and where its pending
+    // records went.
+    struct LostCommit {
+        int backend = 0;
+        std::optional<zave::core::PendingAppendPlace> pending;
+    };
+    bool OpenConnection(const DatabaseSettings& settings);
+    void CloseConnection();
+    // Whether a server connection this object opened has gone down.
+    bool ConnectionLost() const;
+    // Opens a lost server connection again; throws CDBException (in the user's language) when
+    // it cannot be opened, or when the database was never opened.
+    void ReopenIfLost();
+    QVariant QueryValue(const QString& sql, const QVariantList& args = {});
+    // Whether the transaction committed, asked on a connection opened again when needed; why
+    // when the server cannot tell.
+    CommitOutcome AskCommitOutcome(std::int64_t transaction, const LostCommit& commit, QString& why);
+    // Takes the commit's records out of the pending file again.
+    void TakeOutPending(const LostCommit& commit);
     void Begin();
     void CommitTransaction();
     void RollbackTransaction();
@@ -124,4 +175,8 @@ private:
     bool m_inTransaction = false;
     std::unique_ptr<CPendingSqlFile> m_pendingFile;
     std::vector<std::string> m_bufferedPending;
+    DatabaseSettings m_settings;   // of the last opening, to open a lost connection again
+    bool m_reopenable = false;     // opened, and not closed on purpose since
+    int m_backend = 0;             // the server's process of this connection
+    std::map<std::int64_t, LostCommit> m_lostCommits;  // commits not known yet
 };

@@ -26,6 +26,7 @@
 
 #include "zave/signal/beat_analysis_document.h"
 #include "zave/database/schema_upgrade.h"
+#include "zave/database/study_records.h"
 #include "zave/database/study_findings_file.h"
 #include "zave/database/zave_database.h"
 #include "zave/analysis/ptv_recording.h"
@@ -587,6 +588,7 @@ public:
     // Open Study read the study's rows but not its signal: "... %s ..." with the reasons.
     static constexpr UINT kStudySignalUnreadText = 5104;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
+    static constexpr UINT kEarlierSaveStoredText = 6453;  // "The study's previous save ... is stored."
     // The save's values of a new study: nothing saved yet.
     void ResetStudySave();
     int GetSaveCounter() const { return m_SaveCounter; }
@@ -625,6 +627,12 @@ private:
     std::vector<int> m_FirstFrames;
     BYTE m_MeasurementsLoaded = FALSE;
     std::atomic<bool> m_MarkTaking{false};
+    // A save whose answer was lost and that the server could not yet say was stored: the next
+    // save finds out first, and adopts it when it was.
+    std::optional<TUnresolvedSave> m_UnresolvedSave;
+    // What a stored save changes in the document: the study's id and file numbers, the save
+    // counter, and the measurements, marks and findings kept under the study's id.
+    void StudyStored(const TStudyData& s, int events);
 
 public:
     // ---- test-control bar ----

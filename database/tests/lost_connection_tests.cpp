@@ -1,0 +1,441 @@
+// A connection to the database server that is lost and opened again, a save whose commit's
+// answer is lost, and an append to the pending file taken back while another program appends.
+#include "zave/testing/database/db_test_support.h"
+
+#include "zave/database/database_settings.h"
+#include "zave/database/pending_sql.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
+#include "zave/testing/postgres_proxy.h"
+#include "save_kill_fixture.h"
+
+#include <zave/registry.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+using dbtest::DatabaseTest;
+using zave::testing::PostgresProxy;
+using Fault = PostgresProxy::CommitFault;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// ---- the pending file: an append taken back -------------------------------------------------
+
+// An entry of its own number: the same number gives the same bytes.
+PendingRecord FileRow(int n)
+{
+    PendingRecord record = PendingRecord::Entry(QStringLiteral("RecordSignalFile"), QVariantList{7, SignalFileName(n), -1});
+    record.entryId = QStringLiteral("entry-%1").arg(n);
+    return record;
+}
+
+std::string Bytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Encoded(std::initializer_list<int> numbers)
+{
+    std::vector<std::string> records;
+    for (int n : numbers)
+        records.push_back(EncodePendingRecord(FileRow(n)));
+    return records;
+}
+
+TEST(PendingAppendTakenBack, OnlyItsOwnRecordsGoWhateverCameBeforeOrAfter)
+{
+    zave::testing::TempDir dir;
+    const fs::path path = dir.path() / "sql_pend.dat";
+    const std::vector<std::string> before = Encoded({1}), mine = Encoded({2, 3}), after = Encoded({4});
+    const struct {
+        const char* what;
+        bool earlier;                                 // a record stands before the append
+        bool later;                                   // another program appends after it
+        std::function<void(CPendingSqlFile&)> since;  // what happens to the file meanwhile
+        std::vector<std::string> left;                // the records left
+    } cases[] = {
+        {"alone in a new file", false, false, {}, {}},
+        {"at the end", true, false, {}, before},
+        {"another program's record after it", true, true, {}, {before[0], after[0]}},
+        {"the file rewritten since, its records moved",
+         true, true,
+         [&](CPendingSqlFile& f) { f.Rewrite({after[0], mine[0], mine[1]}); },
+         {after[0]}},
+        {"its records gone already", true, true, [&](CPendingSqlFile& f) { f.Rewrite({before[0], after[0]}); },
+         {before[0], after[0]}},
+    };
+    for (const auto& c : cases) {
+        fs::remove(path);
+        CPendingSqlFile own(path), other(path);
+        if (c.earlier)
+            other.AppendEncoded(before);
+        const std::string bytesBefore = Bytes(path);
+        const zave::core::PendingAppendPlace place = own.AppendEncodedAt(mine);
+        if (c.later)
+            other.AppendEncoded(after);
+        if (c.since)
+            c.since(other);
+        own.RemoveAppended(place);
+        EXPECT_EQ(other.ReadAll(), c.left) << c.what;
+        if (c.left.empty()) {
+            EXPECT_FALSE(fs::exists(path)) << c.what;
+        }
+        if (!c.later) {
+            EXPECT_EQ(Bytes(path), bytesBefore) << c.what;
+        }
+    }
+}
+
+// Two programs on one file: one appends its entries, the other appends and takes back its own
+// over and over. Every entry of the first is there at the end, once, in order, and none of the
+// second's.
+TEST(PendingAppendTakenBack, AnotherProcessAppendingMeanwhileLosesNothing)
+{
+    zave::testing::TempDir dir;
+    const fs::path path = dir.path() / "sql_pend.dat";
+    constexpr int kEntries = 100;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CPendingSqlFile appender(path);
+        for (int i = 0; i < kEntries; ++i)
+            appender.AppendEncoded(Encoded({i}));
+        ::_exit(0);
+    }
+    CPendingSqlFile undoing(path);
+    int rounds = 0;
+    int status = 0;
+    for (;; ++rounds) {
+        const auto place = undoing.AppendEncodedAt(Encoded({100000 + rounds, 200000 + rounds}));
+        undoing.RemoveAppended(place);
+        if (::waitpid(child, &status, WNOHANG) == child)
+            break;
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kEntries; ++i)
+        expected.push_back(Encoded({i})[0]);
+    EXPECT_EQ(undoing.ReadAll(), expected) << rounds << " rounds taken back";
+}
+
+// ---- the server's connection -----------------------------------------------------------------
+
+// The program's connection goes through a relay that can lose a commit's answer and stand for a
+// server that is away; the fixture's own connection (db_) checks what the server holds.
+class LostConnectionTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        UseDataDir();
+        CRegKey key;
+        key.Open(HKEY_LOCAL_MACHINE, kSettingsKey, KEY_READ);
+        DWORD last = 0;
+        if (key.QueryDWORDValue("Last_FileName", last) == ERROR_SUCCESS)
+            lastFileName_ = last;
+        password_ = std::make_unique<zave::testing::PasswordFileForAnyPort>(dir_->path().string());
+        proxy_ = std::make_unique<PostgresProxy>(settings_.host.toStdString(), settings_.port);
+        ASSERT_TRUE(proxy_->Error().empty()) << proxy_->Error();
+        DatabaseSettings relayed = settings_;
+        relayed.host = QStringLiteral("127.0.0.1");
+        relayed.port = proxy_->Port();
+        ASSERT_TRUE(program_.Open(relayed)) << program_.LastError().toStdString();
+        program_.SetPendingFilePath(dir_->path() / "sql_pend.dat");
+    }
+    void TearDown() override
+    {
+        program_.Close();
+        proxy_.reset();
+        password_.reset();
+        // The saves moved the next file number: the settings are left as they were found.
+        CRegKey key;
+        if (key.Open(HKEY_LOCAL_MACHINE, kSettingsKey) == ERROR_SUCCESS) {
+            if (lastFileName_)
+                key.SetDWORDValue("Last_FileName", *lastFileName_);
+            else
+                key.DeleteValue("Last_FileName");
+        }
+        DatabaseTest::TearDown();
+    }
+
+    // A save of the study on `database`: the first (one event fewer, its own signal) or a later one.
+    BOOL Save(CZaveDatabase& database, TStudyData& s, int save, CEstudios* writerOut = nullptr)
+    {
+        CEstudios writer(&database);
+        writer.SetNewStudy(s.m_nStudyId < 0);
+        savekill::Recording recording(save);
+        DWORD lastR = savekill::LastR(save);
+        const BOOL saved = writer.SaveStudy(s, savekill::Events(save), &recording, 0, lastR, lastR, FALSE);
+        if (writerOut) {
+            writerOut->m_strSaveError = writer.m_strSaveError;
+            writerOut->m_unresolvedSave = writer.m_unresolvedSave;
+        }
+        return saved;
+    }
+    TStudyData NewStudy()
+    {
+        return savekill::Study(-1, AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7")),
+                               ReadBaseFileNumber());
+    }
+
+    std::set<QString> FilesInFolder()
+    {
+        std::set<QString> names;
+        for (const auto& entry : fs::directory_iterator(dir_->path() / "signal"))
+            if (entry.is_regular_file())
+                names.insert(QString::fromStdString(entry.path().filename().string()));
+        return names;
+    }
+    std::set<QString> NamedByRows()
+    {
+        std::set<QString> names;
+        QSqlQuery q = Sql(QStringLiteral("SELECT DataPath FROM SenalEtapa"));
+        while (q.next())
+            names.insert(q.value(0).toString());
+        return names;
+    }
+    std::vector<int> HeartRates(int studyId)
+    {
+        QSqlQuery q = Sql(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID"),
+                          {studyId});
+        std::vector<int> rates;
+        while (q.next())
+            rates.push_back(q.value(0).toInt());
+        return rates;
+    }
+    static std::vector<int> RatesOf(int save)
+    {
+        std::vector<int> rates;
+        for (const TErgoEvent& e : savekill::Events(save))
+            rates.push_back(e.heartRate);
+        return rates;
+    }
+    int StudiesOf(int patient) { return Count(QStringLiteral("Estudios"), QStringLiteral("paciente_id = ?"), {patient}); }
+    // Every file a row names is on the disk, and nothing else is.
+    void ExpectFilesAreTheNamedOnes(const char* what)
+    {
+        const std::set<QString> named = NamedByRows();
+        for (const QString& name : named)
+            EXPECT_TRUE(fs::exists(SignalFilePath(ReadDataDirSetting(), name))) << what << ": " << name.toStdString();
+        EXPECT_EQ(FilesInFolder(), named) << what;
+    }
+
+    std::unique_ptr<zave::testing::PasswordFileForAnyPort> password_;
+    std::unique_ptr<PostgresProxy> proxy_;
+    CZaveDatabase program_;
+    std::optional<DWORD> lastFileName_;
+};
+
+TEST_P(LostConnectionTest, ASaveWhoseCommitAnswerIsLostEndsStoredOnceWithEveryFileItsRowsName)
+{
+    const struct {
+        const char* what;
+        bool again;     // the study was saved before
+        Fault fault;
+        bool thenAway;  // the server is away as the line goes down
+        bool stored;    // the server committed
+    } cases[] = {
+        {"new study, answer lost", false, Fault::AnswerLost, false, true},
+        {"saved again, answer lost", true, Fault::AnswerLost, false, true},
+        {"new study, answer lost, server away", false, Fault::AnswerLost, true, true},
+        {"saved again, answer lost, server away", true, Fault::AnswerLost, true, true},
+        {"saved again, COMMIT never arrives", true, Fault::NeverArrives, false, false},
+        {"new study, COMMIT never arrives, server away", false, Fault::NeverArrives, true, false},
+        {"saved again, COMMIT never arrives, server away", true, Fault::NeverArrives, true, false},
+        {"new study, COMMIT never arrives, the server keeps the transaction open", false, Fault::ServerKeepsLine,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        TStudyData s = NewStudy();
+        const int patient = s.m_nPatientId;
+        if (c.again) {
+            ASSERT_TRUE(Save(program_, s, 1)) << c.what;
+        }
+        const TStudyData before = s;
+
+        proxy_->FailNextCommit(c.fault, c.thenAway);
+        CEstudios outcome(&program_);
+        const BOOL saved = Save(program_, s, 2, &outcome);
+        ASSERT_TRUE(proxy_->WaitForFault(60s)) << c.what;
+        EXPECT_EQ(saved, c.stored && !c.thenAway) << c.what << ": " << outcome.m_strSaveError.toStdString();
+        if (c.thenAway) {
+            // Not known yet: the record is as it was, and every file stays, whatever the server holds.
+            ASSERT_TRUE(outcome.m_unresolvedSave) << c.what;
+            EXPECT_TRUE(outcome.m_strSaveError.startsWith(QStringLiteral("It is not known yet whether the study was saved")))
+                << c.what << ": " << outcome.m_strSaveError.toStdString();
+            EXPECT_EQ(s.m_nStudyId, before.m_nStudyId) << c.what;
+            for (const QString& name : NamedByRows())
+                EXPECT_TRUE(fs::exists(SignalFilePath(ReadDataDirSetting(), name))) << c.what << ": " << name.toStdString();
+            for (const QString& name : outcome.m_unresolvedSave->newFiles)
+                EXPECT_TRUE(fs::exists(SignalFilePath(ReadDataDirSetting(), name))) << c.what << ": " << name.toStdString();
+
+            // Still away: the next save cannot tell either, and changes nothing.
+            CEstudios stillAway(&program_);
+            EXPECT_EQ(stillAway.ResolveSave(*outcome.m_unresolvedSave), CommitOutcome::NotKnown) << c.what;
+            proxy_->SetAway(false);
+            CEstudios next(&program_);
+            EXPECT_EQ(next.ResolveSave(*outcome.m_unresolvedSave),
+                      c.stored ? CommitOutcome::Committed : CommitOutcome::NotCommitted)
+                << c.what;
+            if (c.stored)
+                s = outcome.m_unresolvedSave->study;  // adopted
+        } else {
+            EXPECT_FALSE(outcome.m_unresolvedSave) << c.what;
+        }
+        ExpectFilesAreTheNamedOnes(c.what);
+        if (s.m_nStudyId > 0) {
+            EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(c.stored ? 2 : 1)) << c.what;
+        }
+        EXPECT_EQ(StudiesOf(patient), c.stored || c.again ? 1 : 0) << c.what;
+
+        // The next save of the same study updates it: never a second copy.
+        ASSERT_TRUE(Save(program_, s, 2)) << c.what;
+        EXPECT_EQ(StudiesOf(patient), 1) << c.what;
+        EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(2)) << c.what;
+        ExpectFilesAreTheNamedOnes(c.what);
+    }
+}
+
+// Records a transaction wrote to the pending file stay exactly when it committed; another
+// program's record appended while the COMMIT was on its way always stays.
+TEST_P(LostConnectionTest, PendingRecordsOfALostCommitStayOnlyWhenItCommitted)
+{
+    const struct {
+        Fault fault;
+        bool thenAway;
+        bool committed;
+    } cases[] = {
+        {Fault::AnswerLost, false, true},
+        {Fault::NeverArrives, false, false},
+        {Fault::AnswerLost, true, true},
+        {Fault::NeverArrives, true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ++n;
+        SCOPED_TRACE(n);
+        const fs::path file = dir_->path() / "sql_pend.dat";
+        fs::remove(file);
+        CPendingSqlFile other(file);
+        proxy_->FailNextCommit(c.fault, c.thenAway);
+        proxy_->OnNextCommit([&] { other.Append(FileRow(n * 10 + 1)); });
+        const QString text = QStringLiteral("report %1").arg(n);
+        std::optional<std::int64_t> notKnown;
+        bool failed = false;
+        {
+            CZaveDatabase::Transaction transaction(program_);
+            program_.Execute(QStringLiteral("InsertReport"), {text});
+            program_.AppendPending(FileRow(n * 10));
+            try {
+                transaction.Commit();
+            } catch (const CCommitNotKnown& e) {
+                notKnown = e.m_transaction;
+            } catch (const CDBException&) {
+                failed = true;
+            }
+        }
+        ASSERT_TRUE(proxy_->WaitForFault(60s));
+        EXPECT_EQ(notKnown.has_value(), c.thenAway);
+        EXPECT_EQ(failed, !c.committed && !c.thenAway);
+        if (notKnown) {
+            EXPECT_EQ(other.ReadAll(), Encoded({n * 10, n * 10 + 1}));  // kept while not known
+            proxy_->SetAway(false);
+            EXPECT_EQ(program_.ResolveCommit(*notKnown), c.committed ? CommitOutcome::Committed : CommitOutcome::NotCommitted);
+        }
+        EXPECT_EQ(Count(QStringLiteral("Report"), QStringLiteral("Interpret = ?"), {text}), c.committed ? 1 : 0);
+        EXPECT_EQ(other.ReadAll(), c.committed ? Encoded({n * 10, n * 10 + 1}) : Encoded({n * 10 + 1}));
+    }
+}
+
+// The server ends the program's backend: the next read, transaction or save opens the
+// connection again, in the same object.
+TEST_P(LostConnectionTest, AfterItsBackendIsTerminatedTheSameConnectionReadsWritesAndSaves)
+{
+    TStudyData s = NewStudy();
+    ASSERT_TRUE(Save(db_, s, 1));
+    const auto terminate = [this] {
+        QSqlQuery pid = Sql(QStringLiteral("SELECT pg_backend_pid()"));
+        ASSERT_TRUE(pid.next());
+        const int backend = pid.value(0).toInt();
+        pid.finish();
+        QSqlQuery end(program_.Handle());
+        ASSERT_TRUE(end.prepare(QStringLiteral("SELECT pg_terminate_backend(?)")));
+        end.addBindValue(backend);
+        ASSERT_TRUE(end.exec());
+        // Ended once the server no longer lists it.
+        const auto limit = std::chrono::steady_clock::now() + 60s;
+        for (;;) {
+            QSqlQuery gone(program_.Handle());
+            ASSERT_TRUE(gone.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?")));
+            gone.addBindValue(backend);
+            ASSERT_TRUE(gone.exec() && gone.next());
+            if (gone.value(0).toInt() == 0)
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the backend was not ended";
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void()> use;
+    } uses[] = {
+        {"a read",
+         [&] { EXPECT_EQ(db_.Execute(QStringLiteral("GetStudyStageKeys"), {s.m_nStudyId}).rows.size(), 3u); }},
+        {"a transaction",
+         [&] {
+             CZaveDatabase::Transaction transaction(db_);
+             db_.Execute(QStringLiteral("InsertReport"), {QStringLiteral("after the end")});
+             transaction.Commit();
+         }},
+        {"a save", [&] { EXPECT_TRUE(Save(db_, s, 2)); }},
+    };
+    for (const auto& u : uses) {
+        terminate();
+        ASSERT_FALSE(HasFatalFailure()) << u.what;
+        EXPECT_NO_THROW(u.use()) << u.what;
+        EXPECT_TRUE(db_.IsOpen()) << u.what;
+    }
+    EXPECT_EQ(Count(QStringLiteral("Report"), QStringLiteral("Interpret = ?"), {QStringLiteral("after the end")}), 1);
+    EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(2));
+    ExpectFilesAreTheNamedOnes("after the saves");
+}
+
+// The server is away: the save fails at once, saying why, and keeps the stored study and no
+// file of its own; once the server is back the same connection saves.
+TEST_P(LostConnectionTest, ASaveWhileTheServerIsAwayFailsSayingWhyAndTheNextOneSaves)
+{
+    TStudyData s = NewStudy();
+    ASSERT_TRUE(Save(program_, s, 1));
+    proxy_->SetAway(true);
+    CEstudios failed(&program_);
+    EXPECT_FALSE(Save(program_, s, 2, &failed));
+    EXPECT_TRUE(failed.m_strSaveError.startsWith(
+        QStringLiteral("The connection to the database server was lost and cannot be opened again: ")))
+        << failed.m_strSaveError.toStdString();
+    EXPECT_FALSE(failed.m_unresolvedSave);
+    EXPECT_TRUE(messages_.messages.empty());  // the caller tells it, once
+    EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(1));
+    ExpectFilesAreTheNamedOnes("while away");
+
+    proxy_->SetAway(false);
+    EXPECT_TRUE(Save(program_, s, 2));
+    EXPECT_EQ(HeartRates(s.m_nStudyId), RatesOf(2));
+    ExpectFilesAreTheNamedOnes("once back");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, LostConnectionTest, ::testing::Values(DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+
+}  // namespace

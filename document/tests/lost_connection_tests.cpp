@@ -1,0 +1,175 @@
+// The study's save when the connection to the database server is lost: a save whose answer is
+// lost while the server goes away, the server back, and a backend the server ended.
+#include "engine_fixture.h"
+
+#include "zave/database/signal_files.h"
+#include "zave/testing/fake_sampler.h"
+#include "zave/testing/postgres_proxy.h"
+
+#include <QSqlQuery>
+
+#include <chrono>
+#include <thread>
+
+namespace document_test {
+namespace {
+
+using zave::testing::FakeSampler;
+using zave::testing::PostgresProxy;
+using namespace std::chrono_literals;
+
+class RelayedDocument : public TestDocument {
+public:
+    zave::com::ComPtr<FakeSampler> fake = FakeSampler::Make();
+    using CMervaneDoc::SetLastQrsFrame;
+
+protected:
+    zave::com::ComPtr<ISampler> CreateSampler() override
+    {
+        zave::com::ComPtr<ISampler> sampler;
+        fake.As(sampler);
+        return sampler;
+    }
+    int RunSavePreferenceDialog() override { return IDOK; }
+};
+
+// The document's database is reached through a relay that can lose a commit's answer and stand
+// for a server that is away; `direct` looks at what the server holds.
+class DocumentLostConnectionTest : public EngineDocumentFixture {
+protected:
+    void SetUp() override
+    {
+        EngineDocumentFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        password = std::make_unique<zave::testing::PasswordFileForAnyPort>(root.path().string());
+        proxy = std::make_unique<PostgresProxy>(server->Settings().host.toStdString(), server->Settings().port);
+        ASSERT_TRUE(proxy->Error().empty()) << proxy->Error();
+        SetSetting("DatabaseServer", "127.0.0.1");
+        SetSetting("DatabasePort", DWORD(proxy->Port()));
+        SetSetting("DataDir", (root.path() / "signal").string().append("/").c_str());
+        ASSERT_TRUE(direct.Open(server->Settings())) << direct.LastError().toStdString();
+        auto made = std::make_unique<RelayedDocument>();
+        doc = made.get();
+        document = std::move(made);
+        NewStudy();
+    }
+    void TearDown() override
+    {
+        document.reset();
+        direct.Close();
+        proxy.reset();
+        password.reset();
+        EngineDocumentFixture::TearDown();
+    }
+
+    // A test of 70 s: basal, stage 1 and the end.
+    void RecordATest()
+    {
+        doc->fake->SetSize(70000);
+        doc->SetTestStarted();
+        std::vector<TErgoEvent>& events = doc->GetErgoEventArray();
+        for (const auto& [time, stage, rate] : {std::tuple{0, 0, 70}, {30000, 1, 120}, {65000, 2, 130}}) {
+            TErgoEvent e;
+            e.time = time;
+            e.stage = stage;
+            e.name = "Stage";
+            e.heartRate = rate;
+            events.push_back(e);
+        }
+        doc->SetLastQrsFrame(69000);
+        doc->SetStudyChanged(TRUE);
+    }
+    QSqlQuery Query(const QString& sql)
+    {
+        QSqlQuery query(direct.Handle());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        return query;
+    }
+    int Studies()
+    {
+        QSqlQuery q = Query(QStringLiteral("SELECT COUNT(*) FROM Estudios"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    // Every file a row names is on the disk.
+    void ExpectNamedFilesThere(const char* when)
+    {
+        QSqlQuery q = Query(QStringLiteral("SELECT DataPath FROM SenalEtapa"));
+        int named = 0;
+        for (; q.next(); ++named)
+            EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), q.value(0).toString())))
+                << when << ": " << q.value(0).toString().toStdString();
+        EXPECT_EQ(named, 3) << when;
+    }
+    bool LastMessageStartsWith(const char* text)
+    {
+        return !app.messages.empty() && app.messages.back().rfind(text, 0) == 0;
+    }
+
+    std::unique_ptr<zave::testing::PasswordFileForAnyPort> password;
+    std::unique_ptr<PostgresProxy> proxy;
+    CZaveDatabase direct;
+    RelayedDocument* doc = nullptr;
+};
+
+TEST_P(DocumentLostConnectionTest, ASaveWhoseAnswerIsLostIsStoredOnceAndTheSameDocumentSavesOnceTheServerIsBack)
+{
+    RecordATest();
+    proxy->FailNextCommit(PostgresProxy::CommitFault::AnswerLost, true);
+    const std::size_t before = app.messages.size();
+    EXPECT_FALSE(doc->SaveStudy());
+    ASSERT_TRUE(proxy->WaitForFault(60s));
+    EXPECT_EQ(app.messages.size(), before + 1);  // told once
+    EXPECT_TRUE(LastMessageStartsWith("It is not known yet whether the study was saved")) << app.messages.back();
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetSaveCounter(), 0);
+    EXPECT_EQ(Studies(), 1);  // the server did commit
+    ExpectNamedFilesThere("answer lost");
+
+    // Still away: the next save cannot find out, says so, and changes nothing.
+    EXPECT_FALSE(doc->SaveStudy());
+    EXPECT_TRUE(LastMessageStartsWith("It is still not known whether the study's last save was stored"))
+        << app.messages.back();
+    EXPECT_EQ(doc->GetSaveCounter(), 0);
+
+    // Back: the earlier save is adopted and this one updates it.
+    proxy->SetAway(false);
+    EXPECT_TRUE(doc->SaveStudy());
+    EXPECT_EQ(app.messages.back(), "Data saved correctly");
+    EXPECT_EQ(Studies(), 1);
+    QSqlQuery id = Query(QStringLiteral("SELECT ID FROM Estudios"));
+    ASSERT_TRUE(id.next());
+    EXPECT_EQ(doc->GetStudyId(), id.value(0).toInt());
+    EXPECT_EQ(doc->GetFirstSaveId(), doc->GetStudyId());
+    EXPECT_EQ(doc->GetSaveCounter(), 2);
+    EXPECT_FALSE(doc->IsModified());
+    ExpectNamedFilesThere("saved again");
+
+    // The server ends the document's backend: the next save opens the connection again.
+    QSqlQuery end = Query(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                         "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    ASSERT_TRUE(end.next());
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        QSqlQuery others = Query(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
+                                                "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+        if (others.next() && others.value(0).toInt() == 0)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the backend was not ended";
+        std::this_thread::sleep_for(20ms);
+    }
+    doc->GetErgoEventArray()[1].heartRate = 125;
+    doc->SetStudyChanged(TRUE);
+    EXPECT_TRUE(doc->SaveStudy());
+    EXPECT_EQ(app.messages.back(), "Data saved correctly");
+    EXPECT_EQ(Studies(), 1);
+    QSqlQuery rate = Query(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE etapa_num = 1"));
+    ASSERT_TRUE(rate.next());
+    EXPECT_EQ(rate.value(0).toInt(), 125);
+    ExpectNamedFilesThere("after the backend was ended");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, DocumentLostConnectionTest, ::testing::Values(DatabaseEngine::PostgreSQL), EngineName);
+
+}  // namespace
+}  // namespace document_test
