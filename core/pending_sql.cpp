@@ -89,31 +89,6 @@ std::string EncodePendingRecords(const std::vector<std::string>& texts)
     return bytes.TakeBytes();
 }
 
-void AppendPendingRecords(const std::filesystem::path& file, const std::vector<std::string>& texts)
-{
-    const std::string bytes = EncodePendingRecords(texts);
-    PendingSqlFileLock lock(file);
-    // The records hold patient data: the file is its owner's alone, whatever mode an older
-    // file was left with.
-    Descriptor out{::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)};
-    if (out.fd < 0)
-        Fail(errno, "cannot open", file);
-    if (::fchmod(out.fd, 0600) != 0)
-        Fail(errno, "cannot restrict", file);
-    // One write of all the records, so appends from two programs never interleave.
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(out.fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            Fail(errno ? errno : EIO, "cannot write", file);
-        done += static_cast<std::size_t>(written);
-    }
-    if (::fsync(out.fd) != 0)
-        Fail(errno, "cannot write", file);
-}
-
 namespace {
 
 void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& file)
@@ -166,6 +141,8 @@ PendingAppendPlace AppendPendingRecordsAt(const std::filesystem::path& file, con
     PendingAppendPlace place;
     place.bytes = EncodePendingRecords(texts);
     PendingSqlFileLock lock(file);
+    // The records hold patient data: the file is its owner's alone, whatever mode an older
+    // file was left with.
     Descriptor out{::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)};
     if (out.fd < 0)
         Fail(errno, "cannot open", file);
@@ -178,10 +155,16 @@ PendingAppendPlace AppendPendingRecordsAt(const std::filesystem::path& file, con
     place.device = static_cast<std::uint64_t>(info.st_dev);
     place.inode = static_cast<std::uint64_t>(info.st_ino);
     place.begin = static_cast<std::uint64_t>(info.st_size);
+    // One write of all the records, so appends from two programs never interleave.
     WriteAll(out.fd, place.bytes, file);
     if (::fsync(out.fd) != 0)
         Fail(errno, "cannot write", file);
     return place;
+}
+
+void AppendPendingRecords(const std::filesystem::path& file, const std::vector<std::string>& texts)
+{
+    AppendPendingRecordsAt(file, texts);
 }
 
 void RemoveAppendedPendingRecords(const std::filesystem::path& file, const PendingAppendPlace& place)
