@@ -3,7 +3,7 @@
 #include "engine_fixture.h"
 
 #include "zave/database/signal_files.h"
-#include "zave/testing/fake_sampler.h"
+#include "zave/testing/document/fake_sampler_document.h"
 #include "zave/testing/postgres_proxy.h"
 
 #include <QSqlQuery>
@@ -14,24 +14,10 @@
 namespace document_test {
 namespace {
 
-using zave::testing::FakeSampler;
 using zave::testing::PostgresProxy;
 using namespace std::chrono_literals;
 
-class RelayedDocument : public TestDocument {
-public:
-    zave::com::ComPtr<FakeSampler> fake = FakeSampler::Make();
-    using CMervaneDoc::SetLastQrsFrame;
-
-protected:
-    zave::com::ComPtr<ISampler> CreateSampler() override
-    {
-        zave::com::ComPtr<ISampler> sampler;
-        fake.As(sampler);
-        return sampler;
-    }
-    int RunSavePreferenceDialog() override { return IDOK; }
-};
+using RelayedDocument = FakeSamplerDocument;
 
 // The document's database is reached through a relay that can lose a commit's answer and stand
 // for a server that is away; `direct` looks at what the server holds.

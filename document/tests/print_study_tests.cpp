@@ -6,32 +6,20 @@
 
 #include "zave/analysis/ergo_tendencies.h"
 #include "zave/core/settings.h"
-#include "zave/testing/fake_sampler.h"
+#include "zave/testing/document/fake_sampler_document.h"
 
 #include <QSqlQuery>
 
 using namespace document_test;
-using zave::testing::FakeSampler;
 
 namespace {
 
-class PrintDocument : public TestDocument {
+class PrintDocument : public FakeSamplerDocument {
 public:
     PrintDocument() { SetHost(&host); }
     ~PrintDocument() override { SetHost(nullptr); }
 
-    zave::com::ComPtr<FakeSampler> fake = FakeSampler::Make();
     RecordingHost host;
-
-    using CMervaneDoc::SetLastQrsFrame;
-
-protected:
-    zave::com::ComPtr<ISampler> CreateSampler() override
-    {
-        zave::com::ComPtr<ISampler> sampler;
-        fake.As(sampler);
-        return sampler;
-    }
 };
 
 class PrintStudyFixture : public DocumentFixture {

@@ -5,7 +5,7 @@
 
 #include "zave/core/helpers.h"
 #include "zave/paths.h"
-#include "zave/testing/fake_sampler.h"
+#include "zave/testing/document/fake_sampler_document.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,19 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using zave::analysis::PtvRecording;
 
-class PtvDocument : public TestDocument {
-public:
-    zave::com::ComPtr<zave::testing::FakeSampler> fake = zave::testing::FakeSampler::Make();
-    using CMervaneDoc::SetLastQrsFrame;
-
+class PtvDocument : public FakeSamplerDocument {
 protected:
-    zave::com::ComPtr<ISampler> CreateSampler() override
-    {
-        zave::com::ComPtr<ISampler> sampler;
-        fake.As(sampler);
-        return sampler;
-    }
-    int RunSavePreferenceDialog() override { return IDOK; }
     int RunMarkConfirmDialog() override { return IDCANCEL; }
 };
 
