@@ -117,8 +117,26 @@ void DatabaseTest::UseDataDir()
 {
     CRegKey key;
     ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, kSettingsKey), ERROR_SUCCESS);
-    const std::string folder = (dir_->path() / "signal").string() + "/";
+    const std::string folder = SignalFolder().string() + "/";
     ASSERT_EQ(key.SetStringValue("DataDir", folder.c_str()), ERROR_SUCCESS);
+}
+
+std::set<QString> DatabaseTest::FilesInFolder() const
+{
+    std::set<QString> names;
+    for (const auto& entry : std::filesystem::directory_iterator(SignalFolder()))
+        if (entry.is_regular_file())
+            names.insert(QString::fromStdString(entry.path().filename().string()));
+    return names;
+}
+
+std::set<QString> DatabaseTest::NamedByRows()
+{
+    std::set<QString> names;
+    QSqlQuery q = Sql(QStringLiteral("SELECT DataPath FROM SenalEtapa"));
+    while (q.next())
+        names.insert(q.value(0).toString());
+    return names;
 }
 
 }  // namespace dbtest

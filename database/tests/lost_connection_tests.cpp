@@ -191,22 +191,6 @@ protected:
                                ReadBaseFileNumber());
     }
 
-    std::set<QString> FilesInFolder()
-    {
-        std::set<QString> names;
-        for (const auto& entry : fs::directory_iterator(dir_->path() / "signal"))
-            if (entry.is_regular_file())
-                names.insert(QString::fromStdString(entry.path().filename().string()));
-        return names;
-    }
-    std::set<QString> NamedByRows()
-    {
-        std::set<QString> names;
-        QSqlQuery q = Sql(QStringLiteral("SELECT DataPath FROM SenalEtapa"));
-        while (q.next())
-            names.insert(q.value(0).toString());
-        return names;
-    }
     std::vector<int> HeartRates(int studyId)
     {
         QSqlQuery q = Sql(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID"),

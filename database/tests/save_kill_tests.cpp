@@ -95,25 +95,6 @@ protected:
         return rates;
     }
 
-    fs::path SignalFolder() { return dir_->path() / "signal"; }
-
-    // The signal files in the folder (not those set aside).
-    std::set<QString> FilesInFolder()
-    {
-        std::set<QString> names;
-        for (const auto& entry : fs::directory_iterator(SignalFolder()))
-            if (entry.is_regular_file())
-                names.insert(QString::fromStdString(entry.path().filename().string()));
-        return names;
-    }
-    std::set<QString> NamedByRows()
-    {
-        std::set<QString> names;
-        QSqlQuery q = Sql(QStringLiteral("SELECT DataPath FROM SenalEtapa"));
-        while (q.next())
-            names.insert(q.value(0).toString());
-        return names;
-    }
 
     // The start-up steps that follow an interrupted run.
     void Restart()

@@ -15,8 +15,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,10 @@ protected:
     int AddPatient(const QString& first, const QString& family, const QString& dni);
     // Points the setting DataDir at a folder of the test.
     void UseDataDir();
+    std::filesystem::path SignalFolder() const { return dir_->path() / "signal"; }
+    // The signal files in that folder (not those set aside), and the files the rows name.
+    std::set<QString> FilesInFolder() const;
+    std::set<QString> NamedByRows();
 
     std::unique_ptr<zave::testing::TempDir> dir_;
     CZaveDatabase db_;
