@@ -130,6 +130,16 @@ std::set<QString> DatabaseTest::FilesInFolder() const
     return names;
 }
 
+std::vector<int> DatabaseTest::HeartRates(int studyId)
+{
+    QSqlQuery q = Sql(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID"),
+                      {studyId});
+    std::vector<int> rates;
+    while (q.next())
+        rates.push_back(q.value(0).toInt());
+    return rates;
+}
+
 std::set<QString> DatabaseTest::NamedByRows()
 {
     std::set<QString> names;

@@ -191,15 +191,6 @@ protected:
                                ReadBaseFileNumber());
     }
 
-    std::vector<int> HeartRates(int studyId)
-    {
-        QSqlQuery q = Sql(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID"),
-                          {studyId});
-        std::vector<int> rates;
-        while (q.next())
-            rates.push_back(q.value(0).toInt());
-        return rates;
-    }
     static std::vector<int> RatesOf(int save)
     {
         std::vector<int> rates;

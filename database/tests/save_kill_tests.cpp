@@ -85,15 +85,6 @@ protected:
             return {};
         return store.loaded;
     }
-    std::vector<int> HeartRates(int studyId)
-    {
-        QSqlQuery q = Sql(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID"),
-                          {studyId});
-        std::vector<int> rates;
-        while (q.next())
-            rates.push_back(q.value(0).toInt());
-        return rates;
-    }
 
 
     // The start-up steps that follow an interrupted run.

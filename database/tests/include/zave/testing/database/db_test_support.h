@@ -67,6 +67,8 @@ protected:
     // The signal files in that folder (not those set aside), and the files the rows name.
     std::set<QString> FilesInFolder() const;
     std::set<QString> NamedByRows();
+    // The heart rates of a study's stage rows, in the order they were written.
+    std::vector<int> HeartRates(int studyId);
 
     std::unique_ptr<zave::testing::TempDir> dir_;
     CZaveDatabase db_;
