@@ -309,7 +309,8 @@ TEST_F(Pages, TheEcgHeaderListsThePatientAndTheStudyBesideTheInterpretation)
         Page page(recorder);
         Composer()->DrawEcgPageHeader(&page.dc, RECT{1200, -200, 20900, -3500}, 0, 5);
     }
-    const PageText* upright = FindText(Texts(recorder), "Clinica Central");
+    const std::vector<PageText> uprightTexts = Texts(recorder);
+    const PageText* upright = FindText(uprightTexts, "Clinica Central");
     ASSERT_NE(upright, nullptr);
     EXPECT_EQ(upright->at, (POINT{1200 + 100 + 4925, -300}));
     EXPECT_EQ(upright->weight, FW_BOLD);
