@@ -212,7 +212,7 @@ zave::print::PrintConfigNames ConfigNames()
 
 std::string CMervaneDoc::GetPrintConfigByProtocol(const std::string& protocol)
 {
-    if (!m_Database.IsOpen())
+    if (!m_Database.IsUsable())
         return zave::print::PrintConfigNames::kNoConfig;
     CDB_GetConfigByProtocol query(&m_Database);
     return query.GetPrintConfig(QString::fromStdString(protocol)).toStdString();

@@ -118,8 +118,13 @@ TEST_P(DocumentLostConnectionTest, ASaveWhoseAnswerIsLostIsStoredOnceAndTheSameD
         << app.messages.back();
     EXPECT_EQ(doc->GetSaveCounter(), 0);
 
-    // Back: the earlier save is adopted and this one updates it.
+    // Back: the first use opens the line again, were it a read of the print configuration that
+    // the study's protocol keeps.
     proxy->SetAway(false);
+    Query(QStringLiteral("UPDATE Estudios SET nombre_protocolo_ergo = 'Bruce', print_config = 'Bruce paper'"));
+    EXPECT_EQ(doc->GetPrintConfigByProtocol("Bruce"), "Bruce paper");
+
+    // The earlier save is adopted and this one updates it.
     EXPECT_TRUE(doc->SaveStudy());
     EXPECT_EQ(app.messages.back(), "Data saved correctly");
     EXPECT_EQ(Studies(), 1);

@@ -77,6 +77,8 @@ public:
     bool IsSameDatabaseFile(QString* why = nullptr) const;
     void Close();
     bool IsOpen() const;
+    // Open, or a server connection that went down and is opened again at its next use.
+    bool IsUsable() const { return IsOpen() || ConnectionLost(); }
     DatabaseEngine GetEngine() const { return m_engine; }
     QString LastError() const { return m_lastError; }
 
