@@ -363,12 +363,10 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     }
 
     // 3. The save is kept: the files it replaced go, and the next save numbers after it.
-    RemoveReplacedFiles(replaced);
+    KeepCommittedSave(replaced, base + n);
     s.m_nBaseFileNumber = base;
     s.m_FirstFrames = firstFrames;
     lastRFrame = lastR;
-    if (ReadBaseFileNumber() < base + n)
-        WriteLastFileName(base + n);
     SaveStep();
     return TRUE;
 }
@@ -381,10 +379,7 @@ CommitOutcome CEstudios::ResolveSave(const TUnresolvedSave& save)
     case CommitOutcome::Committed: {
         zave::log::Info("the save of study " + std::to_string(save.study.m_nStudyId) +
                         " whose answer was lost is stored");
-        RemoveReplacedFiles(save.replaced);
-        const int next = save.study.m_nBaseFileNumber + save.events;
-        if (ReadBaseFileNumber() < next)
-            WriteLastFileName(next);
+        KeepCommittedSave(save.replaced, save.study.m_nBaseFileNumber + save.events);
         break;
     }
     case CommitOutcome::NotCommitted:
@@ -409,11 +404,13 @@ void CEstudios::ReplaceFileRow(int studyId, const QString& oldName, const QStrin
     replaced.push_back(oldName);
 }
 
-void CEstudios::RemoveReplacedFiles(const std::vector<QString>& names)
+void CEstudios::KeepCommittedSave(const std::vector<QString>& replaced, int nextFileNumber)
 {
     // Another study's row may name a file of that name (a database copied from elsewhere):
     // then it stays.
-    CDB_DataEstudios(m_pDatabase).RemoveSignalFiles(names, [] { zave::database::SaveStep(); });
+    CDB_DataEstudios(m_pDatabase).RemoveSignalFiles(replaced, [] { zave::database::SaveStep(); });
+    if (ReadBaseFileNumber() < nextFileNumber)
+        WriteLastFileName(nextFileNumber);
 }
 
 namespace zave::database {

@@ -313,8 +313,9 @@ private:
     // refusal throws CDBException.
     void ReplaceFileRow(int studyId, const QString& oldName, const QString& newName,
                         const signal_file::Check& check, std::vector<QString>& replaced);
-    // Removes files of a committed save's study that no row names any more.
-    void RemoveReplacedFiles(const std::vector<QString>& names);
+    // A committed save is kept: the files of its study that no row names any more go, and the
+    // next save numbers its files from nextFileNumber on at least.
+    void KeepCommittedSave(const std::vector<QString>& replaced, int nextFileNumber);
 };
 
 // The stretch of signal one exercise event keeps: frames first to end (end not included).
