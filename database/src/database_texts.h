@@ -65,6 +65,7 @@ inline constexpr unsigned kEarlierSaveStored = 6453;
 inline constexpr unsigned kTransactionStillOpen = 6454;
 inline constexpr unsigned kTransactionForgotten = 6455;
 inline constexpr unsigned kNotKnownKept = 6456;
+inline constexpr unsigned kPendingNotTakenOut = 6457;  // %s why
 
 inline QString Text(unsigned id)
 {

@@ -626,8 +626,7 @@ void CZaveDatabase::TakeOutPending(const LostCommit& commit)
         m_pendingFile->RemoveAppended(*commit.pending);
     } catch (const std::exception& e) {
         // Replayed at the next start like the records of a save ended before its commit.
-        zave::log::Error(std::string("database: the pending records of a transaction that was not committed "
-                                     "stay in the file: ") + e.what());
+        ReportDatabaseError(dbtext::Text(dbtext::kPendingNotTakenOut, QString::fromLocal8Bit(e.what())));
     }
 }
 
