@@ -307,7 +307,7 @@ void CZaveDatabase::ReopenIfLost()
         return;
     if (!m_reopenable || m_engine != DatabaseEngine::PostgreSQL)
         throw CDBException(QStringLiteral("The database is not open"), QString(), -1);
-    zave::log::Warning("database: the connection to the server was lost; it is opened again");
+    zave::log::Info("database: the connection to the server was lost; it is opened again");
     const DatabaseSettings settings = m_settings;
     if (!OpenConnection(settings)) {
         zave::log::Error("database: the server cannot be reached: " + m_lastError.toStdString());
