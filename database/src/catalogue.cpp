@@ -53,8 +53,12 @@ std::vector<CatalogueStatement> Build()
         "Operador, peso, altura, AnalistaID, Reporte, Medicacion, Adicional, Institucion, "
         "InstitucionID, NombreProtocolo, DescProtocolo, TipoProtocolo, Observaciones, "
         "Save_Format, Time_Saved, PrintConfig, secure");
-    read("GetStudyData4", {P::Int}, studyData4,
-         QStringLiteral("SELECT %1 FROM GetStudyData4 WHERE ID = :1").arg(studyData4), "GetStudyData4");
+    // With the study's own mark, which a later save must find in its row.
+    read("GetStudyData4", {P::Int}, studyData4 + QStringLiteral(", StudyMark"),
+         QStringLiteral("SELECT %1, (SELECT E.StudyMark FROM Estudios AS E WHERE E.ID = GetStudyData4.ID) AS StudyMark "
+                        "FROM GetStudyData4 WHERE ID = :1")
+             .arg(studyData4),
+         "GetStudyData4");
     const QString shortColumns =
         QStringLiteral("ID, Fecha, Paciente, PacienteDNI, PacienteID, Solicitante, TipoEstudio");
     const QString filteredSelect = QStringLiteral(
@@ -239,6 +243,28 @@ std::vector<CatalogueStatement> Build()
           "tipo_protocolo_ergo = :15, observaciones = :16, SaveFormat = :17, TimeSaved = :18, "
           "print_config = :19 WHERE ID = :20 RETURNING ID",
           true, "ID");
+    // A whole save writes the study row with the study's own mark, and updates it only while
+    // the row still holds that mark (an older row without one takes the new mark).
+    write("InsertOwnStudyRow",
+          {P::DateTime, P::Int, P::Text, P::Text, P::Int, P::Int, P::Double, P::Double, P::Text,
+           P::Text, P::Text, P::Text, P::Text, P::Text, P::Int, P::Text, P::Int, P::Int, P::Text, P::Text},
+          "INSERT INTO Estudios (fecha, paciente_id, operador, solicitante, analista_id, lugar_id, "
+          "peso, altura, reporte, medicacion, adicional, nombre_protocolo_ergo, desc_protocolo_ergo, "
+          "tipo_protocolo_ergo, tipo_estudio, observaciones, SaveFormat, TimeSaved, print_config, StudyMark) "
+          "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, :17, :18, :19, :20) "
+          "RETURNING ID",
+          false, "ID");
+    write("UpdateOwnStudyRow",
+          {P::DateTime, P::Int, P::Text, P::Text, P::Int, P::Int, P::Double, P::Double, P::Text,
+           P::Text, P::Text, P::Int, P::Text, P::Text, P::Text, P::Text, P::Int, P::Int, P::Text, P::Int,
+           P::Text, P::Text},
+          "UPDATE Estudios SET fecha = :1, paciente_id = :2, operador = :3, solicitante = :4, "
+          "analista_id = :5, lugar_id = :6, peso = :7, altura = :8, reporte = :9, medicacion = :10, "
+          "adicional = :11, tipo_estudio = :12, nombre_protocolo_ergo = :13, desc_protocolo_ergo = :14, "
+          "tipo_protocolo_ergo = :15, observaciones = :16, SaveFormat = :17, TimeSaved = :18, "
+          "print_config = :19, StudyMark = :21 WHERE ID = :20 AND COALESCE(StudyMark, '') = :22 RETURNING ID",
+          false, "ID");
+    read("GetStudyMark", {P::Int}, "StudyMark", "SELECT StudyMark FROM Estudios WHERE ID = :1");
     write("InsertStageRow",
           {P::Int, P::Int, P::Int, P::Int, P::Int, P::Int, P::Int, P::Text, P::Int, P::Text,
            P::Text, P::Text, P::Int, P::Text, P::Int, P::Int, P::Int},

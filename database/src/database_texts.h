@@ -25,7 +25,7 @@ inline constexpr unsigned kFileHasOtherContents = 4490;    // %s file
 inline constexpr unsigned kSignalFileUnwritable = 4491;    // %s file, %s why
 inline constexpr unsigned kFileReadBackDiffers = 4492;     // %s file
 inline constexpr unsigned kLaudoLibraryNotLoaded = 4493;   // %s file
-// The names of the upgrade steps 1 to 4, in order.
+// The names of the upgrade steps 1 to 7, in order.
 inline constexpr unsigned kStepNames = 4494;
 // Why a study save was not kept (shown inside the study's "not saved" message).
 inline constexpr unsigned kNoFreeFileNumbers = 5414;
@@ -66,6 +66,7 @@ inline constexpr unsigned kTransactionStillOpen = 6454;
 inline constexpr unsigned kTransactionForgotten = 6455;
 inline constexpr unsigned kNotKnownKept = 6456;
 inline constexpr unsigned kPendingNotTakenOut = 6457;  // %s why
+inline constexpr unsigned kConnectionLost = 6458;
 
 inline QString Text(unsigned id)
 {

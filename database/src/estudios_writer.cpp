@@ -5,7 +5,18 @@
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 
+#include <zave/log.h>
+
+#include <QUuid>
+
+#include <string>
+
 namespace {
+
+QString NewStudyMark()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 QVariantList StudyValues(const TStudyData& s)
 {
@@ -82,6 +93,34 @@ void CEstudios::WriteStudyRow(TStudyData& s, int studyId)
         s.m_nStudyId = result.rows.empty() ? 0 : result.rows.front().value(0).toInt();
         m_bNewStudy = FALSE;
     }
+}
+
+void CEstudios::WriteOwnStudyRow(TStudyData& s)
+{
+    // A study stored by an older version has no mark yet: it takes one now.
+    const QString mark = s.m_strStudyMark.isEmpty() ? NewStudyMark() : s.m_strStudyMark;
+    if (s.m_nStudyId >= 0) {
+        const StatementResult updated = m_pDatabase->Execute(
+            QStringLiteral("UpdateOwnStudyRow"), UpdateStudyValues(s, s.m_nStudyId) << mark << s.m_strStudyMark);
+        if (!updated.rows.empty()) {
+            s.m_strStudyMark = mark;
+            return;
+        }
+        // The row of that key is gone or holds another study (the database came back from an
+        // older copy and gave the key again): that study is left alone and this one is stored
+        // as a new study, under a mark of its own.
+        zave::log::Warning("the row of study " + std::to_string(s.m_nStudyId) +
+                           " no longer holds this study; it is stored as a new study");
+        m_nNoLongerOurs = s.m_nStudyId;
+    } else if (!m_bNewStudy) {
+        return;
+    }
+    const QString newMark = m_nNoLongerOurs > 0 ? NewStudyMark() : mark;
+    const StatementResult inserted =
+        m_pDatabase->Execute(QStringLiteral("InsertOwnStudyRow"), InsertStudyValues(s) << newMark);
+    s.m_nStudyId = inserted.rows.empty() ? 0 : inserted.rows.front().value(0).toInt();
+    s.m_strStudyMark = newMark;
+    m_bNewStudy = FALSE;
 }
 
 BOOL CEstudios::InsertOrUpdateStudyRow(TStudyData& s, int studyId)

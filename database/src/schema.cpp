@@ -52,7 +52,11 @@ const std::vector<Table>& TableSpecs()
           {"desc_protocolo_ergo", Type::Text, 255}, {"tipo_protocolo_ergo", Type::Text, 255},
           {"tipo_estudio", Type::Long}, {"observaciones", Type::Memo},
           {"SaveFormat", Type::Long}, {"TimeSaved", Type::Long},
-          {"print_config", Type::Text, 50}}},
+          {"print_config", Type::Text, 50},
+          // Chosen by the workstation that first stored the study and never changed: a later
+          // save updates the row only while it still holds the same mark, so that a study that
+          // took this key after the server came back from an older copy is never written over.
+          {"StudyMark", Type::Text, 40}}},
         {"Etapa_Estudio",
          {{"ID", Type::Counter}, {"estudio_id", Type::Long}, {"pulsaciones", Type::Long},
           {"sistolica", Type::Long}, {"diastolica", Type::Long}, {"inicio", Type::Long},
@@ -91,6 +95,10 @@ const std::vector<Table>& TableSpecs()
         // never run twice even when the program stops between running it and rewriting the file.
         {"PendingReplayed", {{"entry_id", Type::Text, 40}, {"new_key", Type::Long}},
          "PRIMARY KEY (entry_id)"},
+        // One row per transaction a workstation committed on the server, written inside that
+        // transaction: when the answer to its COMMIT is lost, the row tells whether it was
+        // stored, which a transaction id cannot once the server is back from an older copy.
+        {"CommitMarks", {{"mark", Type::Text, 40}, {"written", Type::DateTime}}, "PRIMARY KEY (mark)"},
         // The last upgrade step the database has been through (no row: none).
         {"SchemaVersion", {{"version", Type::Long}}},
     };

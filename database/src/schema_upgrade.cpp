@@ -129,6 +129,25 @@ Step ColumnStep(int version, const char* name, const char* table, std::vector<co
     return step;
 }
 
+// A step that adds one table of the schema when it is missing.
+Step TableStep(int version, const char* name, const char* table)
+{
+    const QString tableName = QString::fromLatin1(table);
+    Step step;
+    step.version = version;
+    step.name = name;
+    step.missing = [tableName](Catalogue& catalogue) {
+        return catalogue.Tables().contains(tableName.toLower()) ? QStringList() : QStringList{tableName};
+    };
+    step.apply = [tableName](CZaveDatabase& db, const QStringList&) {
+        for (const schema::TableDdl& ddl : schema::Tables(db.GetEngine())) {
+            if (ddl.name == tableName)
+                Run(db, ddl.create);
+        }
+    };
+    return step;
+}
+
 const std::vector<Step>& Steps()
 {
     static const std::vector<Step> steps = [] {
@@ -173,6 +192,10 @@ const std::vector<Step>& Steps()
         // 5. Each signal file's length and checksum as written, so that a reader can refuse a
         // torn or foreign file; rows already there keep neither and are read unchecked.
         s.push_back(ColumnStep(5, "signal file checks", "SenalEtapa", {"DataLength", "DataCrc"}, {}));
+        // 6. The table of commit marks, and 7. each study's own mark; older studies get theirs
+        // at their next save.
+        s.push_back(TableStep(6, "commit marks", "CommitMarks"));
+        s.push_back(ColumnStep(7, "study marks", "Estudios", {"StudyMark"}, {}));
         return s;
     }();
     return steps;

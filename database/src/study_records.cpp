@@ -47,6 +47,7 @@ void CDB_Estudios::DoFieldExchange(CFieldExchange& fx)
     fx.Int(m_TimeSaved);
     fx.Text(m_PrintConfig);
     fx.Text(m_secure);
+    fx.Text(m_StudyMark);
 }
 
 BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
@@ -82,6 +83,7 @@ BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
     s.m_nTimeSaved = static_cast<std::int16_t>(m_TimeSaved);
     s.m_strPrintConfig = m_PrintConfig;
     s.m_strInsurance = m_secure;
+    s.m_strStudyMark = m_StudyMark;
     Close();
     return TRUE;
 }

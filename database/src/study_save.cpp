@@ -238,6 +238,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     using zave::database::SaveStep;
     m_strSaveError.clear();
     m_unresolvedSave.reset();
+    m_nNoLongerOurs = 0;
     const int n = static_cast<int>(events.size());
     const bool stored = s.m_bStoredStudy != 0;
     DWORD lastR = lastRFrame;
@@ -252,6 +253,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
 
     const BOOL newStudy = m_bNewStudy;
     const int studyIdBefore = s.m_nStudyId;
+    const QString markBefore = s.m_strStudyMark;
     int base = 0;
     std::vector<QString> replaced;  // files of the stored study that committed rows no longer name
     bool committed = false;         // the save's outcome: its text only says why it failed
@@ -280,7 +282,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         // Without its own row the study is not stored: its stages are never written under a
         // study that does not exist, nor queued for one.
         try {
-            WriteStudyRow(s, s.m_nStudyId);
+            WriteOwnStudyRow(s);
         } catch (const CDBException& e) {
             throw SaveFailure{dbtext::Text(dbtext::kStudyRowRefused, e.m_strError)};
         }
@@ -336,6 +338,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             for (int i = 0; i < n; ++i)
                 unresolved.newFiles.push_back(SignalFileName(base + i));
             unresolved.replaced = replaced;
+            unresolved.noLongerOurs = m_nNoLongerOurs;
             m_unresolvedSave = std::move(unresolved);
             throw SaveFailure{dbtext::Text(dbtext::kSaveOutcomeNotKnown, e.m_strError) + QStringLiteral("\n\n") +
                               dbtext::Text(dbtext::kNotKnownKept)};
@@ -358,7 +361,9 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
                          m_strSaveError.toStdString());
         // Nothing of the save stays: the record and the writer are as they were.
         s.m_nStudyId = studyIdBefore;
+        s.m_strStudyMark = markBefore;
         m_bNewStudy = newStudy;
+        m_nNoLongerOurs = 0;
         return FALSE;
     }
 

@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 
 #include <QSqlDriver>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -138,6 +139,15 @@ QString CZaveDatabase::EngineName(DatabaseEngine engine)
     return engine == DatabaseEngine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
 }
 
+QString CZaveDatabase::FailureText(const QSqlError& error) const
+{
+    // A statement on a line that already went down fails without a word of the driver's.
+    const QString text = ErrorText(error);
+    if (!text.isEmpty() || IsOpen())
+        return text;
+    return dbtext::Text(dbtext::kConnectionLost);
+}
+
 QSqlDatabase CZaveDatabase::Handle() const
 {
     return QSqlDatabase::database(m_connectionName, false);
@@ -218,6 +228,7 @@ bool CZaveDatabase::OpenConnection(const DatabaseSettings& settings)
     }
     m_settings = settings;
     m_reopenable = true;
+    m_hasCommitMarks = false;
     if (m_engine == DatabaseEngine::SQLite) {
         struct stat info {};
         if (::stat(settings.sqliteFile.c_str(), &info) != 0) {
@@ -324,7 +335,7 @@ QVariant CZaveDatabase::QueryValue(const QString& sql, const QVariantList& args)
         query.addBindValue(value);
     ran = ran && query.exec();
     if (!ran)
-        throw CDBException(ErrorText(query.lastError()), sql, RetCode(query.lastError()));
+        throw CDBException(FailureText(query.lastError()), sql, RetCode(query.lastError()));
     const QVariant value = query.next() ? query.value(0) : QVariant();
     query.finish();
     return value;
@@ -334,7 +345,7 @@ void CZaveDatabase::RunDirect(const QString& sql)
 {
     QSqlQuery query(Handle());
     if (!query.exec(sql))
-        throw CDBException(ErrorText(query.lastError()), sql, RetCode(query.lastError()));
+        throw CDBException(FailureText(query.lastError()), sql, RetCode(query.lastError()));
 }
 
 StatementResult CZaveDatabase::Execute(const QString& name, const QVariantList& args)
@@ -371,7 +382,7 @@ StatementResult CZaveDatabase::Execute(const QString& name, const QVariantList& 
     try {
         result = RunPrepared(*statement, args, true);
     } catch (const CDBException&) {
-        RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
+        UndoStatement(false);
         throw;
     }
     RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
@@ -389,8 +400,8 @@ StatementResult CZaveDatabase::RunPrepared(const CatalogueStatement& statement, 
     auto fail = [&]() {
         const QSqlError error = query.lastError();
         if (underSavepoint)
-            RunDirect(QStringLiteral("ROLLBACK TO SAVEPOINT zave_statement"));
-        return CDBException(ErrorText(error), statement.name, RetCode(error));
+            UndoStatement(true);
+        return CDBException(FailureText(error), statement.name, RetCode(error));
     };
     if (!query.prepare(prepared.sql))
         throw fail();
@@ -435,9 +446,22 @@ void CZaveDatabase::CreateView(const QString& viewName)
         RunDirect(text);
         RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
     } catch (const CDBException&) {
-        RunDirect(QStringLiteral("ROLLBACK TO SAVEPOINT zave_statement"));
-        RunDirect(QStringLiteral("RELEASE SAVEPOINT zave_statement"));
+        UndoStatement(true);
+        UndoStatement(false);
         throw;
+    }
+}
+
+void CZaveDatabase::UndoStatement(bool rollBack)
+{
+    // The refusal's own words are what the user reads: a line that went down meanwhile only
+    // makes this fail too, and the transaction is lost with it anyway.
+    const QString sql = rollBack ? QStringLiteral("ROLLBACK TO SAVEPOINT zave_statement")
+                                 : QStringLiteral("RELEASE SAVEPOINT zave_statement");
+    try {
+        RunDirect(sql);
+    } catch (const CDBException& e) {
+        zave::log::Warning("database: " + sql.toStdString() + " failed: " + e.m_strError.toStdString());
     }
 }
 
@@ -527,7 +551,7 @@ void CZaveDatabase::Begin()
     }
     if (!begun) {
         const QSqlError error = Handle().lastError();
-        throw CDBException(ErrorText(error), QStringLiteral("BEGIN"), RetCode(error));
+        throw CDBException(FailureText(error), QStringLiteral("BEGIN"), RetCode(error));
     }
     m_inTransaction = true;
     m_bufferedPending.clear();
@@ -543,12 +567,24 @@ void CZaveDatabase::CommitTransaction()
         RollbackTransaction();
         throw CDBException(notTheFile, QStringLiteral("COMMIT"), -1);
     }
-    // On a server the transaction's id is taken first: should the line go down with the COMMIT
-    // on it, the server is asked by that id whether it committed.
-    std::optional<std::int64_t> transaction;
+    // On a server the transaction first writes a mark of its own: should the line go down with
+    // the COMMIT on it, only that mark tells whether the server committed. A transaction id
+    // cannot: a server back from an older copy gives the same id to another transaction. The
+    // id still finds a backend that holds the transaction open.
+    LostCommit lost;
+    lost.backend = m_backend;
     if (m_engine == DatabaseEngine::PostgreSQL) {
         try {
-            transaction = QueryValue(QStringLiteral("SELECT txid_current()")).toLongLong();
+            if (HasCommitMarks()) {
+                const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                lost.transaction = QueryValue(QStringLiteral("INSERT INTO CommitMarks (mark, written) "
+                                                             "VALUES (?, CURRENT_TIMESTAMP) RETURNING txid_current()"),
+                                              {mark})
+                                       .toLongLong();
+                lost.mark = mark;
+            } else {
+                lost.transaction = QueryValue(QStringLiteral("SELECT txid_current()")).toLongLong();
+            }
         } catch (const CDBException&) {
             RollbackTransaction();
             throw;
@@ -556,7 +592,6 @@ void CZaveDatabase::CommitTransaction()
     }
     // The pending records go to the file first: if the commit then fails those very records are
     // taken out again, and if writing them fails nothing of the save is committed.
-    LostCommit lost{m_backend, std::nullopt};
     try {
         if (!pending.empty())
             lost.pending = m_pendingFile->AppendEncodedAt(pending);
@@ -574,32 +609,35 @@ void CZaveDatabase::CommitTransaction()
     }
     if (committed) {
         m_inTransaction = false;
+        ForgetCommitMark(lost);
         return;
     }
-    if (!transaction || !ConnectionLost()) {
+    if (m_engine != DatabaseEngine::PostgreSQL || !ConnectionLost()) {
         // The server answered: nothing was committed.
         TakeOutPending(lost);
         RollbackTransaction();
-        throw CDBException(ErrorText(error), QStringLiteral("COMMIT"), RetCode(error));
+        throw CDBException(FailureText(error), QStringLiteral("COMMIT"), RetCode(error));
     }
     // The line went down with the COMMIT on it: the server may have committed or not.
     m_inTransaction = false;
     zave::log::Warning("database: the answer to a commit was lost (" + ErrorText(error).toStdString() +
                        "); the server is asked whether it committed");
     QString why;
-    switch (AskCommitOutcome(*transaction, lost, why)) {
+    switch (AskCommitOutcome(lost, why)) {
     case CommitOutcome::Committed:
         zave::log::Info("database: the server committed the transaction whose answer was lost");
+        ForgetCommitMark(lost);
         return;
     case CommitOutcome::NotCommitted:
         TakeOutPending(lost);
-        throw CDBException(ErrorText(error), QStringLiteral("COMMIT"), RetCode(error));
+        throw CDBException(FailureText(error), QStringLiteral("COMMIT"), RetCode(error));
     case CommitOutcome::NotKnown:
         break;
     }
     zave::log::Error("database: whether a transaction committed is not known yet: " + why.toStdString());
-    m_lostCommits[*transaction] = lost;
-    throw CCommitNotKnown(why, *transaction);
+    const std::int64_t number = ++m_lostCommitCount;
+    m_lostCommits[number] = lost;
+    throw CCommitNotKnown(why, number);
 }
 
 CommitOutcome CZaveDatabase::ResolveCommit(std::int64_t transaction)
@@ -607,15 +645,37 @@ CommitOutcome CZaveDatabase::ResolveCommit(std::int64_t transaction)
     const auto found = m_lostCommits.find(transaction);
     const LostCommit lost = found != m_lostCommits.end() ? found->second : LostCommit{};
     QString why;
-    const CommitOutcome outcome = AskCommitOutcome(transaction, lost, why);
+    const CommitOutcome outcome = AskCommitOutcome(lost, why);
     if (outcome == CommitOutcome::NotKnown) {
         m_lastError = why;
         return outcome;
     }
     if (outcome == CommitOutcome::NotCommitted)
         TakeOutPending(lost);
+    else
+        ForgetCommitMark(lost);
     m_lostCommits.erase(transaction);
     return outcome;
+}
+
+bool CZaveDatabase::HasCommitMarks()
+{
+    // Asked until it is there: the start's upgrade adds the table after its first transactions.
+    if (!m_hasCommitMarks)
+        m_hasCommitMarks = QueryValue(QStringLiteral("SELECT to_regclass('commitmarks') IS NOT NULL")).toBool();
+    return m_hasCommitMarks;
+}
+
+void CZaveDatabase::ForgetCommitMark(const LostCommit& commit)
+{
+    if (!commit.mark)
+        return;
+    try {
+        QueryValue(QStringLiteral("DELETE FROM CommitMarks WHERE mark = ?"), {*commit.mark});
+    } catch (const CDBException& e) {
+        // A mark left behind is never asked for again; it only takes a row.
+        zave::log::Warning("database: a commit mark stays in the database: " + e.m_strError.toStdString());
+    }
 }
 
 void CZaveDatabase::TakeOutPending(const LostCommit& commit)
@@ -630,9 +690,52 @@ void CZaveDatabase::TakeOutPending(const LostCommit& commit)
     }
 }
 
-CommitOutcome CZaveDatabase::AskCommitOutcome(std::int64_t transaction, const LostCommit& commit, QString& why)
+CZaveDatabase::MarkProbe CZaveDatabase::ProbeCommitMark(const QString& mark, QString& why)
+{
+    // The mark's key is unique: writing it again waits for a transaction that still holds it,
+    // is refused when it was committed, and goes through when it never was. The probe itself
+    // is always undone.
+    QSqlDatabase db = Handle();
+    if (!db.transaction()) {
+        why = ErrorText(db.lastError());
+        return MarkProbe::Failed;
+    }
+    MarkProbe probe = MarkProbe::Failed;
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SET LOCAL lock_timeout = '200ms'"))) {
+            why = ErrorText(query.lastError());
+        } else {
+            query.prepare(QStringLiteral("INSERT INTO CommitMarks (mark, written) VALUES (?, CURRENT_TIMESTAMP)"));
+            query.addBindValue(mark);
+            if (query.exec()) {
+                probe = MarkProbe::Absent;
+            } else {
+                const QString state = query.lastError().nativeErrorCode();
+                if (state == QStringLiteral("23505"))  // unique_violation: the mark is stored
+                    probe = MarkProbe::Present;
+                else if (state == QStringLiteral("42P01"))  // undefined_table: a database without marks
+                    probe = MarkProbe::Absent;
+                else if (state == QStringLiteral("55P03"))  // lock_not_available: still held
+                    probe = MarkProbe::Held;
+                else
+                    why = ErrorText(query.lastError());
+            }
+        }
+        query.finish();
+    }
+    db.rollback();
+    return probe;
+}
+
+CommitOutcome CZaveDatabase::AskCommitOutcome(const LostCommit& commit, QString& why)
 {
     using namespace std::chrono_literals;
+    if (!commit.mark) {
+        // Committed without a mark (the table was not there yet): nothing tells it for sure.
+        why = dbtext::Text(dbtext::kTransactionForgotten);
+        return CommitOutcome::NotKnown;
+    }
     // A backend that lost its client ends its transaction at once; one whose client's line went
     // silent holds it open, and is ended here after a second, so that the answer becomes final.
     const auto start = std::chrono::steady_clock::now();
@@ -640,29 +743,18 @@ CommitOutcome CZaveDatabase::AskCommitOutcome(std::int64_t transaction, const Lo
     const auto askUntil = start + 5s;
     bool ended = false;
     for (;;) {
-        QString status;
         try {
             ReopenIfLost();
         } catch (const CDBException& e) {
             why = m_lastError.isEmpty() ? e.m_strError : m_lastError;  // the server's own words
             return CommitOutcome::NotKnown;
         }
-        try {
-            const QVariant value =
-                QueryValue(QStringLiteral("SELECT txid_status(?)"), {QVariant::fromValue<qlonglong>(transaction)});
-            if (value.isNull()) {
-                why = dbtext::Text(dbtext::kTransactionForgotten);
-                return CommitOutcome::NotKnown;
-            }
-            status = value.toString();
-        } catch (const CDBException& e) {
-            why = e.m_strError;
-            return CommitOutcome::NotKnown;
+        switch (ProbeCommitMark(*commit.mark, why)) {
+        case MarkProbe::Present: return CommitOutcome::Committed;
+        case MarkProbe::Absent: return CommitOutcome::NotCommitted;
+        case MarkProbe::Failed: return CommitOutcome::NotKnown;
+        case MarkProbe::Held: break;
         }
-        if (status == QStringLiteral("committed"))
-            return CommitOutcome::Committed;
-        if (status == QStringLiteral("aborted"))
-            return CommitOutcome::NotCommitted;
         if (std::chrono::steady_clock::now() >= askUntil) {
             why = dbtext::Text(dbtext::kTransactionStillOpen);
             return CommitOutcome::NotKnown;
@@ -674,13 +766,12 @@ CommitOutcome CZaveDatabase::AskCommitOutcome(std::int64_t transaction, const Lo
             try {
                 QueryValue(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                           "WHERE pid = ? AND backend_xid::text = ?"),
-                           {commit.backend, QString::number(transaction & 0xFFFFFFFF)});
+                           {commit.backend, QString::number(commit.transaction & 0xFFFFFFFF)});
             } catch (const CDBException& e) {
                 zave::log::Warning("database: the backend holding a lost transaction could not be ended: " +
                                    e.m_strError.toStdString());
             }
         }
-        std::this_thread::sleep_for(50ms);
     }
 }
 

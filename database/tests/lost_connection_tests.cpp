@@ -7,6 +7,7 @@
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "zave/testing/postgres_proxy.h"
+#include "zave/testing/private_postgres_server.h"
 #include "save_kill_fixture.h"
 
 #include <zave/registry.h>
@@ -147,6 +148,9 @@ protected:
         if (key.QueryDWORDValue("Last_FileName", last) == ERROR_SUCCESS)
             lastFileName_ = last;
         password_ = std::make_unique<zave::testing::PasswordFileForAnyPort>(dir_->path().string());
+        UseServer();
+        if (HasFatalFailure())
+            return;
         proxy_ = std::make_unique<PostgresProxy>(settings_.host.toStdString(), settings_.port);
         ASSERT_TRUE(proxy_->Error().empty()) << proxy_->Error();
         DatabaseSettings relayed = settings_;
@@ -155,10 +159,16 @@ protected:
         ASSERT_TRUE(program_.Open(relayed)) << program_.LastError().toStdString();
         program_.SetPendingFilePath(dir_->path() / "sql_pend.dat");
     }
+    // The server the program and db_ use: the shared test server's database unless a test
+    // brings a server of its own.
+    virtual void UseServer() {}
+
     void TearDown() override
     {
         program_.Close();
         proxy_.reset();
+        db_.Close();
+        server_.reset();
         password_.reset();
         // The saves moved the next file number: the settings are left as they were found.
         CRegKey key;
@@ -209,6 +219,7 @@ protected:
     }
 
     std::unique_ptr<zave::testing::PasswordFileForAnyPort> password_;
+    std::unique_ptr<zave::testing::PrivatePostgresServer> server_;
     std::unique_ptr<PostgresProxy> proxy_;
     CZaveDatabase program_;
     std::optional<DWORD> lastFileName_;
@@ -411,6 +422,153 @@ TEST_P(LostConnectionTest, ASaveWhileTheServerIsAwayFailsSayingWhyAndTheNextOneS
     ExpectFilesAreTheNamedOnes("once back");
 }
 
+// The server ends the connection while a row of the save is being written: the failure the user
+// reads keeps the server's own words, whatever undoing the statement on the dead line then says.
+TEST_P(LostConnectionTest, ASaveWhoseLineDiesInsideAStatementKeepsTheServersWords)
+{
+    Sql(QStringLiteral("CREATE FUNCTION zave_end_backend() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$"));
+    for (const char* table : {"Estudios", "Etapa_Estudio", "SenalEtapa"}) {
+        SCOPED_TRACE(table);
+        Sql(QStringLiteral("CREATE TRIGGER end_backend BEFORE INSERT ON %1 FOR EACH ROW "
+                           "EXECUTE FUNCTION zave_end_backend()")
+                .arg(QString::fromLatin1(table)));
+        TStudyData s = NewStudy();
+        CEstudios outcome(&program_);
+        EXPECT_FALSE(Save(program_, s, 1, &outcome));
+        EXPECT_TRUE(outcome.m_strSaveError.contains(QStringLiteral("terminating connection")))
+            << outcome.m_strSaveError.toStdString();
+        EXPECT_FALSE(outcome.m_unresolvedSave);
+        Sql(QStringLiteral("DROP TRIGGER end_backend ON %1").arg(QString::fromLatin1(table)));
+        EXPECT_EQ(StudiesOf(s.m_nPatientId), 0);
+    }
+}
+
+// ---- a server back from an older copy -------------------------------------------------------
+
+// The program and another workstation (db_) save on a server of the test's own, whose data
+// folder is copied with the server stopped and put back later, as a restore from a backup or a
+// standby promoted without the last commits would: the keys and the transaction ids given after
+// the copy are given again.
+class OlderCopyTest : public LostConnectionTest {
+protected:
+    void UseServer() override
+    {
+        server_ = std::make_unique<zave::testing::PrivatePostgresServer>();
+        ASSERT_TRUE(server_->Error().empty()) << server_->Error();
+        settings_ = server_->Settings();
+        ReopenOther();
+        ASSERT_TRUE(db_.CreateSchema()) << db_.LastError().toStdString();
+    }
+    void ReopenOther()
+    {
+        db_.Close();
+        ASSERT_TRUE(db_.Open(settings_)) << db_.LastError().toStdString();
+    }
+    void CopyData()
+    {
+        ASSERT_TRUE(server_->Stop()) << server_->Error();
+        ASSERT_TRUE(server_->CopyData("older")) << server_->Error();
+        ASSERT_TRUE(server_->Start()) << server_->Error();
+        ReopenOther();
+    }
+    void PutBackOlderCopy()
+    {
+        ASSERT_TRUE(server_->Stop()) << server_->Error();
+        ASSERT_TRUE(server_->PutBackData("older")) << server_->Error();
+        ASSERT_TRUE(server_->Start()) << server_->Error();
+        ReopenOther();
+    }
+    // Every file a row names is on the disk with the length its row records.
+    void ExpectNamedFilesWhole(const char* what)
+    {
+        QSqlQuery rows = Sql(QStringLiteral("SELECT DataPath, DataLength FROM SenalEtapa"));
+        while (rows.next()) {
+            const fs::path path = SignalFilePath(ReadDataDirSetting(), rows.value(0).toString());
+            std::error_code ec;
+            EXPECT_EQ(fs::file_size(path, ec), rows.value(1).toULongLong()) << what << ": " << path;
+        }
+    }
+};
+
+TEST_P(OlderCopyTest, NoStudyOfAnotherWorkstationIsTakenForOursAndOursIsStoredOnce)
+{
+    enum class Lost { Nothing, FirstSave, SecondSave };
+    const struct {
+        const char* what;
+        bool savedBeforeTheCopy;
+        Lost lost;  // the save whose answer is lost, with the server away until after the put-back
+    } cases[] = {
+        {"a new study whose save's answer was lost", false, Lost::FirstSave},
+        {"a study saved again whose save's answer was lost", true, Lost::SecondSave},
+        {"a study whose acknowledged save the copy lacks", false, Lost::Nothing},
+    };
+    for (const auto& c : cases) {
+        TStudyData ours = NewStudy();
+        const int patient = ours.m_nPatientId;
+        if (c.savedBeforeTheCopy) {
+            ASSERT_TRUE(Save(program_, ours, 1)) << c.what;
+        }
+        CopyData();
+        ASSERT_FALSE(HasFatalFailure()) << c.what;
+
+        const int save = c.savedBeforeTheCopy ? 2 : 1;
+        std::optional<TUnresolvedSave> unresolved;
+        int ourIdAfterTheCopy = -1;
+        if (c.lost == Lost::Nothing) {
+            ASSERT_TRUE(Save(program_, ours, save)) << c.what;
+            ourIdAfterTheCopy = ours.m_nStudyId;
+        } else {
+            proxy_->FailNextCommit(Fault::AnswerLost, true);
+            CEstudios outcome(&program_);
+            EXPECT_FALSE(Save(program_, ours, save, &outcome)) << c.what;
+            ASSERT_TRUE(proxy_->WaitForFault(60s)) << c.what;
+            ASSERT_TRUE(outcome.m_unresolvedSave) << c.what << ": " << outcome.m_strSaveError.toStdString();
+            unresolved = outcome.m_unresolvedSave;
+            ourIdAfterTheCopy = unresolved->study.m_nStudyId;
+        }
+        PutBackOlderCopy();
+        ASSERT_FALSE(HasFatalFailure()) << c.what;
+
+        // Another workstation saves a study of its own meanwhile.
+        TStudyData theirs =
+            savekill::Study(-1, AddPatient(QStringLiteral("Rui"), QStringLiteral("Sousa"), QStringLiteral("8")),
+                            ReadBaseFileNumber());
+        ASSERT_TRUE(Save(db_, theirs, 2)) << c.what;
+        if (!c.savedBeforeTheCopy) {
+            // The server gave that study the key ours had: the case this test is about.
+            EXPECT_EQ(theirs.m_nStudyId, ourIdAfterTheCopy) << c.what;
+        }
+        proxy_->SetAway(false);
+
+        if (unresolved) {
+            CEstudios next(&program_);
+            EXPECT_EQ(next.ResolveSave(*unresolved), CommitOutcome::NotCommitted) << c.what;
+        }
+        CEstudios writer(&program_);
+        writer.SetNewStudy(ours.m_nStudyId < 0);
+        savekill::Recording recording(2);
+        DWORD lastR = savekill::LastR(2);
+        ASSERT_TRUE(writer.SaveStudy(ours, savekill::Events(2), &recording, 0, lastR, lastR, FALSE))
+            << c.what << ": " << writer.m_strSaveError.toStdString();
+        EXPECT_EQ(writer.m_nNoLongerOurs, c.lost == Lost::Nothing ? ourIdAfterTheCopy : 0) << c.what;
+
+        EXPECT_NE(ours.m_nStudyId, theirs.m_nStudyId) << c.what;
+        EXPECT_EQ(StudiesOf(patient), 1) << c.what;
+        EXPECT_EQ(HeartRates(ours.m_nStudyId), RatesOf(2)) << c.what;
+        EXPECT_EQ(HeartRates(theirs.m_nStudyId), RatesOf(2)) << c.what;
+        EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("ID = ? AND paciente_id = ?"),
+                        {theirs.m_nStudyId, theirs.m_nPatientId}),
+                  1)
+            << c.what;
+        EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("EstudioID = ?"), {theirs.m_nStudyId}),
+                  int(savekill::Events(2).size()))
+            << c.what;
+        ExpectNamedFilesWhole(c.what);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, LostConnectionTest, ::testing::Values(DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+INSTANTIATE_TEST_SUITE_P(Server, OlderCopyTest, ::testing::Values(DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
 
 }  // namespace

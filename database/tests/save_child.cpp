@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     g_endAt = std::atoi(argv[5]);
     zave::database::SetSaveStepHook(&EndAtStep);
 
-    TStudyData s = savekill::Study(std::atoi(argv[3]), std::atoi(argv[4]), 1);
+    TStudyData s = savekill::StoredStudy(db, std::atoi(argv[3]), std::atoi(argv[4]));
     CEstudios writer(&db);
     writer.SetNewStudy(FALSE);
     savekill::Recording recording(2);

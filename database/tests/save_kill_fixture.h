@@ -78,4 +78,15 @@ inline TStudyData Study(int studyId, int patientId, int baseFileNumber)
     return s;
 }
 
+// A stored study as Open Study reads it back: its id, patient and first file, and the mark its
+// row holds, without which a save takes it for another study.
+inline TStudyData StoredStudy(CZaveDatabase& db, int studyId, int patientId)
+{
+    TStudyData s = Study(studyId, patientId, 1);
+    const StatementResult mark = db.Execute(QStringLiteral("GetStudyMark"), {studyId});
+    if (!mark.rows.empty())
+        s.m_strStudyMark = mark.rows.front().value(0).toString();
+    return s;
+}
+
 }  // namespace savekill

@@ -150,7 +150,7 @@ TEST_P(DatabaseFileTest, ASaveIntoADatabaseFileRemovedMeanwhileFailsAndTheNextSt
     EXPECT_FALSE(db_.IsSameDatabaseFile(&why));
     EXPECT_TRUE(why.contains(QString::fromStdString(settings_.sqliteFile.string()))) << why.toStdString();
 
-    TStudyData s = savekill::Study(study, PatientOf(study), 1);
+    TStudyData s = savekill::StoredStudy(db_, study, PatientOf(study));
     CEstudios writer(&db_);
     savekill::Recording recording(2);
     DWORD lastR = savekill::LastR(2);

@@ -25,9 +25,10 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kAddedColumn
     {"Estudios", {"SaveFormat", "TimeSaved", "print_config"}},
     {"Etapa_Estudio", {"tick_print", "PorcentPrint", "interpretacion_ecg", "lead_dlg", "lead_compear", "nombre_etapa"}},
     {"Pacientes", {"secure"}},
+    {"Estudios", {"StudyMark"}},
 };
 const char* const kAddedTables[] = {"SenalEtapa", "Report", "Medication", "AditionalInfo", "PendingReplayed",
-                                    "SchemaVersion"};
+                                    "CommitMarks", "SchemaVersion"};
 
 struct HostRecorder : ISchemaUpgradeHost {
     void BeginUpgrade() override { ++begun; }
@@ -118,7 +119,8 @@ TEST_P(SchemaUpgradeTest, OldDatabaseIsBroughtToTheCurrentSchemaWithItsRowsFille
     EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
     EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("tables"), QStringLiteral("study columns"),
                                              QStringLiteral("stage columns"), QStringLiteral("patient insurance"),
-                                             QStringLiteral("views"), QStringLiteral("signal blocks")}));
+                                             QStringLiteral("study marks"), QStringLiteral("views"),
+                                             QStringLiteral("signal blocks")}));
     EXPECT_EQ(host.begun, 1);
     EXPECT_EQ(host.ended, 1);
     EXPECT_TRUE(db_.HasSchema());
@@ -203,13 +205,32 @@ TEST_P(SchemaUpgradeTest, SignalFileRowsOfAnOlderVersionGetTheirCheckColumnsEmpt
     const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
     ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
     EXPECT_EQ(outcome.stepsRun, QStringList{QStringLiteral("signal file checks")});
-    EXPECT_EQ(ReadSchemaVersion(db_), 5);
+    EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
     QSqlQuery row = Sql(QStringLiteral("SELECT DataPath, EtapaID, DataLength, DataCrc FROM SenalEtapa"));
     ASSERT_TRUE(row.next());
     EXPECT_EQ(row.value(0).toString(), QStringLiteral("00000001"));
     EXPECT_EQ(row.value(1).toInt(), 3);
     EXPECT_TRUE(row.value(2).isNull());
     EXPECT_TRUE(row.value(3).isNull());
+    EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
+}
+
+// A database of the schema before saves left marks: the table of commit marks comes, and the
+// studies already stored keep no mark of their own until their next save gives them one.
+TEST_P(SchemaUpgradeTest, ADatabaseWithoutMarksGetsTheirTableAndColumn)
+{
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    Sql(QStringLiteral("INSERT INTO Estudios (tipo_estudio) VALUES (1)"));
+    Sql(QStringLiteral("ALTER TABLE Estudios DROP COLUMN StudyMark"));
+    Sql(QStringLiteral("DROP TABLE CommitMarks"));
+    Sql(QStringLiteral("UPDATE SchemaVersion SET version = 5"));
+
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("commit marks"), QStringLiteral("study marks")}));
+    EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
+    EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("StudyMark IS NULL")), 1);
+    EXPECT_EQ(Count(QStringLiteral("CommitMarks")), 0);
     EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
 }
 

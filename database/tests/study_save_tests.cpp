@@ -14,6 +14,7 @@
 #include <zave/resources.h>
 
 #include <fstream>
+#include <set>
 #include <functional>
 #include <iterator>
 
@@ -214,6 +215,72 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
         EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(second + i)))) << i;
     EXPECT_EQ(LastFileName(), base + 4);
     EXPECT_EQ(s.m_nBaseFileNumber, base);
+}
+
+// A save writes over the study's row only while the row still holds the study's own mark: a row
+// that the database gave to another study (it came back from an older copy) or that is gone is
+// left alone, and the study is stored as a new one; a row an older version stored takes a mark.
+TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy)
+{
+    UseDataDir();
+    const struct {
+        const char* what;
+        std::vector<const char*> changes;  // done to the stored rows before the next save
+        bool same;                         // the next save updates that row
+        bool other;                        // the row then holds another study
+        bool withoutMark = false;          // the record was read from a row without a mark
+    } cases[] = {
+        {"the row as the save left it", {}, true, false},
+        {"a row an older version stored, read without a mark", {"UPDATE Estudios SET StudyMark = NULL WHERE ID = ?"},
+         true, false, true},
+        {"a row that holds another study",
+         {"UPDATE Estudios SET StudyMark = 'another', solicitante = 'Dr B' WHERE ID = ?"}, false, true},
+        {"a row that is gone",
+         {"DELETE FROM SenalEtapa WHERE EstudioID = ?", "DELETE FROM Etapa_Estudio WHERE estudio_id = ?",
+          "DELETE FROM Estudios WHERE ID = ?"},
+         false, false},
+    };
+    for (const auto& c : cases) {
+        FakeSamplerBlocks sampler(5000);
+        TStudyData s = NewStudy();
+        CEstudios writer(&db_);
+        writer.SetNewStudy(TRUE);
+        DWORD lastR = 4500;
+        ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4600, FALSE)) << c.what;
+        const int first = s.m_nStudyId;
+        EXPECT_FALSE(s.m_strStudyMark.isEmpty()) << c.what;
+        const std::set<QString> firstFiles = NamedByRows();
+        for (const char* change : c.changes)
+            Sql(QString::fromLatin1(change), {first});
+        if (c.withoutMark)
+            s.m_strStudyMark.clear();
+        const int rowsBefore = Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {first});
+
+        std::vector<TErgoEvent> again = Events();
+        again.back().heartRate = 140;
+        DWORD lastR2 = 4500;
+        ASSERT_TRUE(writer.SaveStudy(s, again, &sampler, 0, lastR2, 4600, FALSE))
+            << c.what << ": " << writer.m_strSaveError.toStdString();
+        EXPECT_EQ(s.m_nStudyId == first, c.same) << c.what;
+        EXPECT_EQ(writer.m_nNoLongerOurs, c.same ? 0 : first) << c.what;
+        EXPECT_EQ(HeartRates(s.m_nStudyId).back(), 140) << c.what;
+        QSqlQuery mark = Sql(QStringLiteral("SELECT StudyMark FROM Estudios WHERE ID = ?"), {s.m_nStudyId});
+        ASSERT_TRUE(mark.next()) << c.what;
+        EXPECT_EQ(mark.value(0).toString(), s.m_strStudyMark) << c.what;
+        EXPECT_FALSE(s.m_strStudyMark.isEmpty()) << c.what;
+        if (!c.same) {
+            // The other study's rows and files are as they were.
+            EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {first}), rowsBefore)
+                << c.what;
+            EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("ID = ? AND solicitante = 'Dr B'"), {first}),
+                      c.other ? 1 : 0)
+                << c.what;
+            for (const QString& name : firstFiles)
+                EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), name))) << c.what;
+        }
+        for (const QString& name : NamedByRows())
+            EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), name))) << c.what;
+    }
 }
 
 TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesFailsTheSaveAndQueuesNothing)

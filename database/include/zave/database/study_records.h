@@ -94,6 +94,9 @@ struct TStudyData {
     int m_nBaseFileNumber = 0;        // number of the study's first signal file
     QString m_strPrintConfig;         // print_config
     QString m_strInsurance;           // the patient's secure (read only)
+    // StudyMark: the study's own mark, empty for a study stored by an older version; a save
+    // updates the row only while it holds this mark.
+    QString m_strStudyMark;
 };
 
 // One stage row of a save with its stretch of signal.
@@ -127,11 +130,12 @@ struct TStageData {
 // A save whose commit's answer was lost while the server could not say whether it committed:
 // what it wrote, kept until the next save of the study finds out (CEstudios::ResolveSave).
 struct TUnresolvedSave {
-    std::int64_t transaction = 0;   // the server's id of its transaction
+    std::int64_t transaction = 0;   // the connection's number of its lost commit
     TStudyData study;               // as the save left it: its study id, base file number, first frames
     int events = 0;                 // its number of exercise events
     std::vector<QString> newFiles;  // the signal files it wrote
     std::vector<QString> replaced;  // the stored files its rows no longer name
+    int noLongerOurs = 0;           // the id whose row held another study, when it stored a new one
 };
 
 // The study row with its joined names, through GetStudyData4.
@@ -162,6 +166,7 @@ public:
     QString m_NombreProtocolo, m_DescProtocolo, m_TipoProtocolo, m_Observaciones;
     int m_SaveFormat = 0, m_TimeSaved = 0;
     QString m_PrintConfig, m_secure;
+    QString m_StudyMark;
 
 protected:
     void DoFieldExchange(CFieldExchange& fx) override;
@@ -262,6 +267,12 @@ public:
     BOOL InsertOrUpdateStudyRow(TStudyData& study, int studyId);
     // The same write without the pending file: a refusal throws CDBException.
     void WriteStudyRow(TStudyData& study, int studyId);
+    // The study row of a whole save, under the study's own mark: a study with an id is
+    // updated only while its row holds the record's mark (or none, for a study stored by an
+    // older version, which takes one now); when the row is gone or holds another study, the
+    // study is inserted as a new one and m_nNoLongerOurs keeps the id it had. A new study is
+    // inserted with a new mark. The record takes the id and the mark. A refusal throws.
+    void WriteOwnStudyRow(TStudyData& study);
     // Inserts or updates one stage row and has its signal file written with its row.
     // pendingMode 0: the study row exists; 1: the study row is pending.
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
@@ -300,6 +311,9 @@ public:
     BOOL m_bNewStudy = FALSE;
     QString m_strSaveError;
     std::optional<TUnresolvedSave> m_unresolvedSave;
+    // The id the study had when its row turned out to hold another study (or none) and the
+    // save stored it as a new study; 0 otherwise.
+    int m_nNoLongerOurs = 0;
 
 private:
     // The stage row: inserted (newRow) or the row existingKey() gives updated. Returns the key

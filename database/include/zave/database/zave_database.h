@@ -10,6 +10,7 @@
 #include "zave/core/helpers.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -46,7 +47,7 @@ public:
         : CDBException(why, QStringLiteral("COMMIT"), -1), m_transaction(transaction)
     {
     }
-    std::int64_t m_transaction;  // the server's id of the transaction
+    std::int64_t m_transaction;  // the connection's number of the lost commit
 };
 
 class CZaveDatabase {
@@ -145,8 +146,12 @@ private:
     // records went.
     struct LostCommit {
         int backend = 0;
+        std::int64_t transaction = 0;  // the server's id of it, to find a backend that holds it
+        std::optional<QString> mark;   // the mark it wrote in CommitMarks
         std::optional<zave::core::PendingAppendPlace> pending;
     };
+    // What writing a commit's mark again found.
+    enum class MarkProbe { Present, Absent, Held, Failed };
     bool OpenConnection(const DatabaseSettings& settings);
     void CloseConnection();
     // Whether a server connection this object opened has gone down.
@@ -157,13 +162,23 @@ private:
     QVariant QueryValue(const QString& sql, const QVariantList& args = {});
     // Whether the transaction committed, asked on a connection opened again when needed; why
     // when the server cannot tell.
-    CommitOutcome AskCommitOutcome(std::int64_t transaction, const LostCommit& commit, QString& why);
+    CommitOutcome AskCommitOutcome(const LostCommit& commit, QString& why);
+    MarkProbe ProbeCommitMark(const QString& mark, QString& why);
+    // Whether the server database has the table of commit marks (asked until it has).
+    bool HasCommitMarks();
+    // Removes the mark of a commit whose outcome is known.
+    void ForgetCommitMark(const LostCommit& commit);
     // Takes the commit's records out of the pending file again.
     void TakeOutPending(const LostCommit& commit);
     void Begin();
     void CommitTransaction();
     void RollbackTransaction();
     void RunDirect(const QString& sql);
+    // The words of a failure: the database's own, or that the line is gone when it gave none.
+    QString FailureText(const QSqlError& error) const;
+    // Rolls back to (rollBack) or releases the statement's savepoint after a refusal; its own
+    // failure is logged, never thrown over the refusal.
+    void UndoStatement(bool rollBack);
     StatementResult RunPrepared(const CatalogueStatement& statement, const QVariantList& args,
                                 bool underSavepoint);
 
@@ -180,5 +195,7 @@ private:
     DatabaseSettings m_settings;   // of the last opening, to open a lost connection again
     bool m_reopenable = false;     // opened, and not closed on purpose since
     int m_backend = 0;             // the server's process of this connection
-    std::map<std::int64_t, LostCommit> m_lostCommits;  // commits not known yet
+    bool m_hasCommitMarks = false;  // of this connection's server database
+    std::map<std::int64_t, LostCommit> m_lostCommits;  // commits not known yet, by their number
+    std::int64_t m_lostCommitCount = 0;
 };
