@@ -176,6 +176,7 @@ void CMervaneDoc::OnOpenStudy()
     m_StudyId = s.m_nStudyId;
     m_BaseFileNumber = s.m_nBaseFileNumber;
     m_FirstSaveId = s.m_nStudyId;
+    m_StudyMark = s.m_strStudyMark.toStdString();
     m_RecordingLength = frames;
     SetLastQrsFrame(frames);
 

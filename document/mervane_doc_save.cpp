@@ -33,7 +33,48 @@ private:
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// One string of a longer message, with what goes before it.
+struct TextPart {
+    UINT id;
+    const char* before;
+};
+
+std::string Composed(std::initializer_list<TextPart> parts)
+{
+    std::string text;
+    for (const TextPart& part : parts)
+        text += part.before + FormatResourceString(part.id);
+    return text;
+}
+
 }  // namespace
+
+std::string CMervaneDoc::MessageText(UINT id)
+{
+    // The strings that end the longer messages.
+    constexpr UINT kStoredStaysText = 6463, kSaveBeforeReplacingAnswersText = 6462, kIfStoredText = 6464,
+                   kIfNotStoredClosingText = 6465, kCloseOnceTheServerAnswersText = 6475,
+                   kReplaceOnceTheServerAnswersText = 6467, kCloseSaveLaterText = 6468, kOnlyChangesGoText = 6469;
+    switch (id) {
+    case kDropStoredShortRecordingText:
+    case kDropStoredUnsavableText:
+        return Composed({{id, ""}, {kStoredStaysText, " "}});
+    case kSaveNotKnownBeforeReplacingText:
+        return Composed({{id, ""}, {kSaveBeforeReplacingAnswersText, "\n\n"}});
+    case kCloseNotKnownText:
+        return Composed({{kCloseNotKnownText, ""}, {kIfStoredText, "\n\n"}, {kIfNotStoredClosingText, " "},
+                         {kCloseOnceTheServerAnswersText, "\n\n"}});
+    case kReplaceNotKnownText:
+        return Composed({{kCloseNotKnownText, ""}, {kIfStoredText, "\n\n"}, {kReplaceNotKnownText, " "},
+                         {kReplaceOnceTheServerAnswersText, "\n\n"}});
+    case kCloseStoredUnsavedText:
+        return Composed({{id, ""}, {kCloseSaveLaterText, "\n\n"}});
+    case kCloseStoredNotKnownText:
+        return Composed({{id, ""}, {kOnlyChangesGoText, " "}, {kCloseOnceTheServerAnswersText, "\n\n"}});
+    default:
+        return FormatResourceString(id);
+    }
+}
 
 void CMervaneDoc::ResetStudySave()
 {
@@ -43,6 +84,7 @@ void CMervaneDoc::ResetStudySave()
     m_FirstFrames.clear();
     m_MeasurementsLoaded = FALSE;
     m_UnresolvedSave.reset();
+    m_StudyMark.clear();
 }
 
 std::string CMervaneDoc::GetAttachedProtocolType() const
@@ -57,6 +99,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     // A save whose answer was lost is settled first: adopted when it was stored, so that this
     // save updates it rather than storing the study a second time.
     bool earlierStored = false;
+    int noLongerOurs = 0;  // the id whose row held another study, when a save stored a new one
     if (m_UnresolvedSave) {
         switch (writer.ResolveSave(*m_UnresolvedSave)) {
         case CommitOutcome::NotKnown:
@@ -64,6 +107,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             return FALSE;
         case CommitOutcome::Committed:
             StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events);
+            noLongerOurs = m_UnresolvedSave->noLongerOurs;
             earlierStored = true;
             break;
         case CommitOutcome::NotCommitted:
@@ -96,6 +140,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         writer.SetNewStudy(FALSE);
         s.m_nStudyId = m_FirstSaveId;
     }
+    s.m_strStudyMark = Text(m_StudyMark);
     s.m_bStoredStudy = m_StoredStudy;
     s.m_nSaveFormat = m_SavePreference.m_Mode;
     s.m_nTimeSaved = m_SavePreference.m_Mode == CSavePreference_Dlg::kComplete   ? 0
@@ -127,7 +172,13 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         SetLastQrsFrame(lastR);
     StudyStored(s, int(events.size()));
     SetStudyChanged(FALSE);
-    AfxMessageBox(FormatResourceString(kDataSavedText), MB_OK);
+    if (writer.m_nNoLongerOurs > 0)
+        noLongerOurs = writer.m_nNoLongerOurs;
+    std::string saved = FormatResourceString(kDataSavedText);
+    if (noLongerOurs > 0)
+        saved += "\n\n" + FormatResourceString(kStoredAsNewStudyText, noLongerOurs) + " " +
+                 FormatResourceString(kStoredAsNewStudyNumberText, m_StudyId);
+    AfxMessageBox(saved, MB_OK);
     return TRUE;
 }
 
@@ -144,11 +195,14 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events)
     m_LastSavedFileNumber = WORD(s.m_nBaseFileNumber + events - 1);
     if (!m_StoredStudy)
         m_LastFileNumber = DWORD(s.m_nBaseFileNumber);
-    if (m_SaveCounter == 0)
+    // Every later save updates the study under this id: the first save's, or the new one a save
+    // took when the row of the earlier id no longer held this study.
+    if (studyId > 0 || m_SaveCounter == 0)
         m_FirstSaveId = studyId;
     ++m_SaveCounter;
     if (studyId > 0)
         m_StudyId = studyId;
+    m_StudyMark = s.m_strStudyMark.toStdString();
     // A new study's findings move to the file of its id (a later save tries again when the
     // move failed; the findings stay under their own name meanwhile).
     if (m_StudyId > 0 && m_FindingsFiles.StudySaved(m_StudyId))
@@ -175,8 +229,10 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
         return DropUnsavableRecording();
     const bool stored = GetStudyId() > 0;
     if (leaving == StudyLeaving::Replacing) {
-        const UINT question = stored ? kSaveBeforeReplacingText : kSaveUnstoredBeforeReplacingText;
-        switch (AfxMessageBox(FormatResourceString(question), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        const UINT question = stored            ? kSaveBeforeReplacingText
+                              : m_UnresolvedSave ? kSaveNotKnownBeforeReplacingText
+                                                 : kSaveUnstoredBeforeReplacingText;
+        switch (AfxMessageBox(MessageText(question), MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDYES: break;
         // A stored study goes as it was last saved; one never stored would lose its recording.
         case IDNO: return stored || ConfirmLosingStudy(leaving, false);
@@ -191,16 +247,26 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     // whose No above already lets it go as it was last saved.
     if (m_FailedSaves == failedBefore || (stored && leaving == StudyLeaving::Replacing))
         return FALSE;
+    if (stored) {
+        // The program closes: the stored study stays in the database, only its changes go.
+        const UINT question = m_UnresolvedSave ? kCloseStoredNotKnownText : kCloseStoredUnsavedText;
+        return AfxMessageBox(MessageText(question), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+    }
     return ConfirmLosingStudy(leaving, true) ? TRUE : FALSE;
 }
 
 // Both questions let the study go only on an explicit Yes; the answer Enter gives keeps it.
+// While a save's outcome is not known, they say that the study may be stored.
 bool CMervaneDoc::ConfirmLosingStudy(StudyLeaving leaving, bool saveFailed)
 {
     const bool closing = leaving == StudyLeaving::ClosingProgram;
-    if (saveFailed && AfxMessageBox(FormatResourceString(closing ? kCloseWithoutStudyText : kReplaceWithoutStudyText),
-                                    MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+    const bool notKnown = m_UnresolvedSave.has_value();
+    const UINT first = notKnown ? (closing ? kCloseNotKnownText : kReplaceNotKnownText)
+                                : (closing ? kCloseWithoutStudyText : kReplaceWithoutStudyText);
+    const UINT last = notKnown ? (closing ? kCloseMayLoseText : kReplaceMayLoseText)
+                               : (closing ? kLoseRecordingText : kReplaceLosesRecordingText);
+    if (saveFailed &&
+        AfxMessageBox(MessageText(first), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
         return false;
-    return AfxMessageBox(FormatResourceString(closing ? kLoseRecordingText : kReplaceLosesRecordingText),
-                         MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) == IDYES;
+    return AfxMessageBox(MessageText(last), MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2) == IDYES;
 }

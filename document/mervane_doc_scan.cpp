@@ -589,7 +589,7 @@ BOOL CMervaneDoc::SaveStudy()
     m_SavePreference.m_Restricted = m_StoredSignal;
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame) {
         // No beat beyond the first minute: nothing a study would keep, and the user is told.
-        AfxMessageBox(FormatResourceString(UnsavableRecordingText(false)), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(MessageText(UnsavableRecordingText(false)), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     if (RunSavePreferenceDialog() != IDOK)
@@ -621,16 +621,18 @@ BOOL CMervaneDoc::SaveModified() { return LetStudyGo(StudyLeaving::Replacing); }
 // A recording that cannot be saved is dropped only when the user says so.
 BOOL CMervaneDoc::DropUnsavableRecording()
 {
-    const std::string question = FormatResourceString(UnsavableRecordingText(true));
+    const std::string question = MessageText(UnsavableRecordingText(true));
     return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 UINT CMervaneDoc::UnsavableRecordingText(bool dropping)
 {
-    // No frame of a recording this short lies after the first minute.
+    // No frame of a recording this short lies after the first minute. A stored study loses
+    // nothing of what the database holds: only what changed since it was opened.
+    const bool stored = dropping && GetStudyId() > 0;
     if (GetRecordedFrames() <= kLeastSavedQrsFrame)
-        return dropping ? kDropShortRecordingText : kShortRecordingNothingSavedText;
-    return dropping ? kDropUnsavableText : kNothingToSaveText;
+        return stored ? kDropStoredShortRecordingText : dropping ? kDropShortRecordingText : kShortRecordingNothingSavedText;
+    return stored ? kDropStoredUnsavableText : dropping ? kDropUnsavableText : kNothingToSaveText;
 }
 
 // ---- services of the study's save and printing -------------------------------------------

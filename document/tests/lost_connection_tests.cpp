@@ -160,6 +160,85 @@ TEST_P(DocumentLostConnectionTest, ASaveWhoseAnswerIsLostIsStoredOnceAndTheSameD
     ExpectNamedFilesThere("after the backend was ended");
 }
 
+// While the server cannot say whether the study's last save was stored, closing and replacing
+// the study say that it may be stored, that its files are kept and what then follows; a stored
+// study says that only its changes would go. Once the server is back the words hold: the save
+// the user let go with the program was stored.
+TEST_P(DocumentLostConnectionTest, WhileASavesOutcomeIsNotKnownClosingAndReplacingSayWhatIsKnown)
+{
+    const auto text = [](UINT id) { return CMervaneDoc::MessageText(id); };
+    const std::string close = text(CMervaneDoc::kCloseStudyQuestionText);
+    const std::string stillNotKnown = "It is still not known whether the study's last save was stored";
+    const std::string closeNotKnown = text(CMervaneDoc::kCloseNotKnownText);
+    ASSERT_EQ(closeNotKnown.rfind("It is not known yet whether the study's last save was stored", 0), 0u);
+    ASSERT_NE(closeNotKnown.find("Its signal files are kept either way."), std::string::npos);
+    ASSERT_TRUE(closeNotKnown.ends_with("so that it can be saved once the server answers.")) << closeNotKnown;
+    const std::string closeMayLose = text(CMervaneDoc::kCloseMayLoseText);
+    const std::string replaceNotKnown = text(CMervaneDoc::kReplaceNotKnownText);
+    const std::string replaceMayLose = text(CMervaneDoc::kReplaceMayLoseText);
+    const std::string saveNotKnown = text(CMervaneDoc::kSaveNotKnownBeforeReplacingText);
+    const std::string storedNotKnown = text(CMervaneDoc::kCloseStoredNotKnownText);
+
+    // A study that was never stored, then one that was, each with a save whose answer is lost.
+    for (const bool storedBefore : {false, true}) {
+        SCOPED_TRACE(storedBefore ? "stored before" : "never stored");
+        NewStudy();
+        RecordATest();
+        if (storedBefore) {
+            ASSERT_TRUE(doc->SaveStudy());
+            doc->GetErgoEventArray()[1].heartRate = 125;
+            doc->SetStudyChanged(TRUE);
+        }
+        proxy->FailNextCommit(PostgresProxy::CommitFault::AnswerLost, true);
+        EXPECT_FALSE(doc->SaveStudy());
+        ASSERT_TRUE(proxy->WaitForFault(60s));
+
+        const struct {
+            const char* road;
+            bool closing;
+            std::deque<int> answers;
+            std::vector<std::string> asked;  // each message begins so, in order
+            bool gone;
+        } never[] = {
+            {"closing, kept", true, {IDYES, IDNO}, {close, stillNotKnown, closeNotKnown}, false},
+            {"closing, kept at the last question", true, {IDYES, IDYES, IDNO},
+             {close, stillNotKnown, closeNotKnown, closeMayLose}, false},
+            {"replacing without saving, kept", false, {IDNO, IDNO}, {saveNotKnown, replaceMayLose}, false},
+            {"replacing, the save cannot tell, kept", false, {IDYES, IDNO},
+             {saveNotKnown, stillNotKnown, replaceNotKnown}, false},
+            {"closing, let go", true, {IDYES, IDYES, IDYES}, {close, stillNotKnown, closeNotKnown, closeMayLose}, true},
+        },
+          stored[] = {
+              {"closing, kept", true, {IDYES, IDNO}, {close, stillNotKnown, storedNotKnown}, false},
+              {"closing, let go", true, {IDYES, IDYES}, {close, stillNotKnown, storedNotKnown}, true},
+          };
+        for (const auto& c : storedBefore ? std::vector(std::begin(stored), std::end(stored))
+                                          : std::vector(std::begin(never), std::end(never))) {
+            app.messages.clear();
+            app.types.clear();
+            app.questionAnswers = c.answers;
+            app.answer = IDCANCEL;
+            const BOOL let = c.closing ? doc->AskCloseStudy() : doc->SaveModified();
+            EXPECT_EQ(let, c.gone) << c.road;
+            EXPECT_TRUE(app.questionAnswers.empty()) << c.road;
+            ASSERT_EQ(app.messages.size(), c.asked.size()) << c.road;
+            for (std::size_t i = 0; i < c.asked.size(); ++i)
+                EXPECT_EQ(app.messages[i].rfind(c.asked[i], 0), 0u) << c.road << ": " << app.messages[i];
+            EXPECT_NE(app.types.back() & MB_DEFBUTTON2, 0u) << c.road;
+        }
+        // The server back: the save let go with the program was stored, whole.
+        proxy->SetAway(false);
+        EXPECT_EQ(Studies(), 1);
+        QSqlQuery rate = Query(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE etapa_num = 1"));
+        ASSERT_TRUE(rate.next());
+        EXPECT_EQ(rate.value(0).toInt(), storedBefore ? 125 : 120);
+        ExpectNamedFilesThere("let go");
+        Query(QStringLiteral("DELETE FROM SenalEtapa"));
+        Query(QStringLiteral("DELETE FROM Etapa_Estudio"));
+        Query(QStringLiteral("DELETE FROM Estudios"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, DocumentLostConnectionTest, ::testing::Values(DatabaseEngine::PostgreSQL), EngineName);
 
 }  // namespace

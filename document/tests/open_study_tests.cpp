@@ -273,13 +273,14 @@ TEST_P(OpenStudyTest, OpeningAnotherStudyAsksAboutTheModifiedOneFirst)
     doc.OnOpenStudy();
     ASSERT_TRUE(doc.IsModified());
 
-    // The shown study cannot be saved (no beat after its first minute): No keeps it.
+    // The shown study cannot be saved (its recording of 3 s has no beat after a first minute):
+    // it goes as it was stored, and No keeps it.
     app.messages.clear();
     app.answer = IDNO;
     doc.searchedStudy = second;
     doc.OnOpenStudy();
     ASSERT_EQ(app.messages.size(), 1u);
-    EXPECT_NE(app.messages[0].find("lose the recording?"), std::string::npos) << app.messages[0];
+    EXPECT_EQ(app.messages[0], CMervaneDoc::MessageText(CMervaneDoc::kDropStoredShortRecordingText));
     EXPECT_EQ(doc.GetStudyId(), first);
     app.answer = IDYES;
     doc.OnOpenStudy();

@@ -438,6 +438,89 @@ TEST_P(StudySaveFixture, OpenStudyReplacesAStudyNeverStoredOnlyOnPurpose)
     EXPECT_EQ(Rows("Estudios"), 2);
 }
 
+// A stored study that cannot be saved again goes as it was stored: a recording of a minute or
+// less opened from the database, replaced or closed, and a stored study whose new save the disk
+// refuses as the program closes. Neither is said to lose its recording; No keeps it.
+TEST_P(StudySaveFixture, AStoredStudyThatCannotBeSavedAgainGoesAsItWasStored)
+{
+    RegisterSampler();
+    SaveDocument& doc = Doc();
+    QSqlQuery patient(doc.GetDatabase().Handle());
+    ASSERT_TRUE(patient.exec(QStringLiteral(
+        "INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-9') RETURNING ID")));
+    ASSERT_TRUE(patient.next());
+    zave::testing::StoredStudy short3s;
+    short3s.patientId = patient.value(0).toInt();
+    patient.finish();
+    zave::testing::FakeSamplerBlocks recording{3000};
+    const int chosen = zave::testing::SaveStoredStudy(doc.GetDatabase(), short3s, recording);
+    const std::string goesAsStored = CMervaneDoc::MessageText(CMervaneDoc::kDropStoredShortRecordingText);
+    ASSERT_EQ(goesAsStored.rfind("This study's recording lasts a minute or less here, so it cannot be saved again. "
+                                 "The study stays in the database as it was stored",
+                                 0),
+              0u)
+        << goesAsStored;
+    ASSERT_TRUE(goesAsStored.ends_with("changes made since it was opened are not kept.\nClose it?")) << goesAsStored;
+    const std::string close = FormatResourceString(CMervaneDoc::kCloseStudyQuestionText);
+    const struct {
+        const char* road;
+        std::deque<int> answers;
+        std::vector<std::string> asked;
+        bool gone;
+    } cases[] = {
+        {"replaced, kept", {IDNO}, {goesAsStored}, false},
+        {"replaced, let go", {IDYES}, {goesAsStored}, true},
+        {"closed, kept", {IDYES, IDNO}, {close, goesAsStored}, false},
+        {"closed, let go", {IDYES, IDYES}, {close, goesAsStored}, true},
+    };
+    doc.openWithServer = true;  // a sampler that takes the stored signal
+    for (const auto& c : cases) {
+        NewStudy();
+        doc.searchResult = IDOK;
+        doc.searchedStudy = chosen;
+        doc.OnOpenStudy();
+        ASSERT_EQ(doc.GetStudyId(), chosen) << c.road;
+        ASSERT_TRUE(doc.IsModified()) << c.road;
+        app.messages.clear();
+        app.types.clear();
+        app.questionAnswers = c.answers;
+        app.answer = IDCANCEL;
+        const bool closing = c.answers.size() == 2;
+        EXPECT_EQ(closing ? doc.AskCloseStudy() : doc.SaveModified(), c.gone) << c.road;
+        EXPECT_EQ(app.messages, c.asked) << c.road;
+        EXPECT_EQ(app.types.back(), UINT(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)) << c.road;
+    }
+    EXPECT_EQ(Rows("Estudios"), 1);
+
+    // A stored study changed, whose save the disk refuses as the program closes.
+    const std::string onlyChanges = CMervaneDoc::MessageText(CMervaneDoc::kCloseStoredUnsavedText);
+    ASSERT_EQ(onlyChanges.rfind("The study's changes could not be saved. The study stays in the database as it was "
+                                "last saved",
+                                0),
+              0u);
+    ASSERT_TRUE(onlyChanges.ends_with("so that it can be saved later.")) << onlyChanges;
+    doc.openWithServer = false;
+    NewStudy();
+    RecordATest();
+    ASSERT_TRUE(doc.SaveStudy());
+    doc.GetErgoEventArray()[2].heartRate = 125;
+    doc.SetStudyChanged(TRUE);
+    const std::filesystem::path blocked = root.path() / "blocked";
+    std::ofstream(blocked) << "x";
+    SetSetting("DataDir", (blocked / "signal").string().append("/").c_str());
+    for (const int last : {IDNO, IDYES}) {
+        app.messages.clear();
+        app.types.clear();
+        app.questionAnswers = {IDYES, last};
+        EXPECT_EQ(doc.AskCloseStudy(), last == IDYES);
+        ASSERT_EQ(app.messages.size(), 3u);
+        EXPECT_EQ(app.messages[1].rfind("The study could not be saved: ", 0), 0u) << app.messages[1];
+        EXPECT_EQ(app.messages[2], onlyChanges);
+        EXPECT_EQ(app.types[2], UINT(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
+    }
+    EXPECT_EQ(Rows("Estudios"), 2);
+}
+
 TEST_P(StudySaveFixture, RowsTheDatabaseRefusesFailTheSaveInOneMessageAndTheStudyStaysOpen)
 {
     SaveDocument& doc = Doc();

@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -69,6 +70,22 @@ TEST(Translations, EveryEnglishTextIsTranslatedWithTheSameConversions)
         EXPECT_EQ(other.strings.size(), english.strings.size()) << "strings that English lacks";
         EXPECT_EQ(other.dialogs, english.dialogs);
         EXPECT_EQ(other.menus, english.menus);
+    }
+}
+
+// A text is formatted from the first 199 characters of its string (the buffers the string table
+// was written for): a longer string would lose its end, often the question it asks.
+TEST(Translations, EveryStringFitsTheTemplateItIsFormattedFrom)
+{
+    constexpr std::size_t kTemplateCharacters = 199;
+    for (const char* name : {"ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"}) {
+        SCOPED_TRACE(name);
+        for (const auto& [id, text] : ReadRaw(name).strings) {
+            const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            });
+            EXPECT_LE(std::size_t(characters), kTemplateCharacters) << "string " << id << ": \"" << text << "\"";
+        }
     }
 }
 

@@ -585,6 +585,25 @@ public:
     static constexpr UINT kDropUnsavableText = 5103;
     static constexpr UINT kShortRecordingNothingSavedText = 6470;
     static constexpr UINT kDropShortRecordingText = 6471;
+    // The same questions for a stored study, which stays in the database as it was stored.
+    static constexpr UINT kDropStoredShortRecordingText = 6472;
+    static constexpr UINT kDropStoredUnsavableText = 6473;
+    // A study whose last save may or may not be stored (the server's answer was lost): what
+    // closing or replacing it keeps, in the place of 6050/6051, 6430, 6431/6432.
+    static constexpr UINT kCloseNotKnownText = 6474;
+    static constexpr UINT kReplaceNotKnownText = 6466;
+    static constexpr UINT kCloseMayLoseText = 6476;
+    static constexpr UINT kReplaceMayLoseText = 6477;
+    static constexpr UINT kSaveNotKnownBeforeReplacingText = 6460;
+    // A stored study whose save failed as the program closes: only its changes are lost.
+    static constexpr UINT kCloseStoredUnsavedText = 6478;
+    static constexpr UINT kCloseStoredNotKnownText = 6479;
+    // "The study's row number %d ... no longer holds this study ... stored as a new study, number %d ..."
+    static constexpr UINT kStoredAsNewStudyText = 6459;
+    static constexpr UINT kStoredAsNewStudyNumberText = 6461;
+    // The whole text of one of the messages above: a template of the string table keeps 199
+    // characters, so the longer ones are made of several strings.
+    static std::string MessageText(UINT id);
     // Open Study read the study's rows but not its signal: "... %s ..." with the reasons.
     static constexpr UINT kStudySignalUnreadText = 5104;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
@@ -623,6 +642,9 @@ private:
     int m_SaveCounter = 0;          // saves since the study was created or opened
     unsigned m_FailedSaves = 0;     // saves the database or the disk did not keep
     int m_FirstSaveId = -1;         // the study id the first save got
+    // The study's own mark in its row (empty for a study an older version stored): a save
+    // writes over the row only while the row still holds it.
+    std::string m_StudyMark;
     WORD m_LastSavedFileNumber = 0;
     std::vector<int> m_FirstFrames;
     BYTE m_MeasurementsLoaded = FALSE;
