@@ -66,10 +66,12 @@ unsigned int DocumentPrintStudy::GetDisplayedSamples() const
 // The test's length. While acquisition runs, the frames recorded so far. Once it has stopped,
 // up to the last R wave: the save stores the recording that far, and an opened study's last R
 // wave is where its stored recording ends, so a study prints one length before its save and
-// after it is opened again.
+// after it is opened again. A recording in which no R wave was found (no save keeps any of it)
+// is as long as its recorded frames.
 unsigned int DocumentPrintStudy::GetTestTime() const
 {
-    return IsScanning() ? m_Document.GetRecordedFrames() : m_Document.GetLastQrsFrame();
+    const DWORD lastR = IsScanning() ? 0 : m_Document.GetLastQrsFrame();
+    return lastR != 0 ? lastR : m_Document.GetRecordedFrames();
 }
 
 // Only a stored study was saved stage by stage; a recording of this session is whole in memory.

@@ -288,8 +288,9 @@ int CMervaneDoc::LoadStageRows(const TStudyData& study)
         ReportDatabaseError(e.m_strError, e.m_strStatement);
         result = e.m_nRetCode != 0 ? e.m_nRetCode : -1;
     }
-    // A study an earlier version saved with each basal row's own reading reads as the rest.
-    zave::exercise::MoveOwnBasalReadings(events);
+    // A study an earlier version saved with each basal row's own reading reads as the rest; the
+    // table keeps what those rows held, for the study's next save.
+    m_ErgoEvents.PairOwnBasalReadings();
     for (const ReviewMark& mark : marks) {
         const TErgoEvent& event = events[mark.row];
         if (!mark.stage) {

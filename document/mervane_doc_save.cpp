@@ -152,7 +152,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     ResetStagePrintWindows();
     s.m_strPrintConfig = Text(m_LastUsedConfigPrint);
 
-    const std::vector<TErgoEvent> events = GetErgoEventArray();
+    const std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
     const DWORD lastQrs = GetLastQrsFrame();
     DWORD lastR = lastQrs;
     SamplerBlocks sampler(GetSampler());

@@ -6,6 +6,8 @@
 
 #include "zave/analysis/ergo_tendencies.h"
 #include "zave/core/settings.h"
+#include "zave/print/print_menu_view.h"
+#include "zave/print/print_planning.h"
 #include "zave/testing/document/fake_sampler_document.h"
 
 #include <QSqlQuery>
@@ -77,6 +79,29 @@ TEST_F(PrintStudyFixture, ThePagesReadTheRecordingUpToItsEnd)
     Doc().SetLastQrsFrame(90);
     EXPECT_EQ(Study().GetTestTime(), 90u) << "a stopped recording is as long as its save keeps it: to its last R wave";
     EXPECT_EQ(Study().GetOpenedFrameCount(), 0u);
+}
+
+// A stopped recording in which no R wave was found is as long as its recorded frames: its last
+// seconds print, its last stage ends with it and the beats before its end still give pictures.
+TEST_F(PrintStudyFixture, AStoppedRecordingWithoutAnRWaveIsAsLongAsItsFrames)
+{
+    Doc().fake->SetSize(300000);
+    ASSERT_EQ(Doc().GetLastQrsFrame(), 0u);
+    ASSERT_FALSE(Doc().IsScanning());
+    TErgoEvent basal, stage;
+    basal.name = "Basal";
+    stage.time = 100000;
+    stage.stage = 1;
+    stage.name = "Pre-Esfuerzo";
+    Doc().GetErgoEventArray() = {basal, stage};
+    Doc().SetCurrentPosition(299000);
+
+    EXPECT_EQ(Study().GetTestTime(), 300000u);
+    EXPECT_EQ(zave::print::GetPrintStartPosition(Study()), 300000u - 14000u) << "its last 10 seconds";
+    EXPECT_EQ(zave::print::StageEndTime(Study(), 1), 300000);
+    Study().GetPrintJobState().currentEcgBeatStep = 6;
+    Doc().SetCurrentPosition(290000);
+    EXPECT_EQ(zave::print::CurrentPicturePosition(Study()), 290000 + 6 * 800);
 }
 
 // The headers print the study's patient and the institutions table's row of the study's

@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <tuple>
 
 namespace document_test {
 namespace {
@@ -263,6 +265,108 @@ TEST_P(StudySaveFixture, AStoppedTestPrintsOneTestTimeBeforeItsSaveAndAfterItIsO
     doc.OnOpenStudy();
     ASSERT_TRUE(doc.IsStoredStudy());
     EXPECT_EQ(doc.GetPrintStudy().GetTestTime(), 68800u);
+}
+
+// A study an earlier version saved with each basal row's own reading opens paired as Start Test
+// stores readings now, and saved again keeps every reading the database held: rows nobody
+// changed go back as they were stored, a line changed since stores where its reading came from,
+// and the study opens again as it was shown.
+TEST_P(StudySaveFixture, AStudyOfAnEarlierVersionSavedAgainKeepsEveryReadingItHeld)
+{
+    RegisterSampler();
+    SaveDocument& doc = Doc();
+    doc.openWithServer = true;
+    QSqlQuery patient(doc.GetDatabase().Handle());
+    ASSERT_TRUE(patient.exec(QStringLiteral("INSERT INTO Pacientes (nombre) VALUES ('Ana') RETURNING ID")));
+    ASSERT_TRUE(patient.next());
+    const int patientId = patient.value(0).toInt();
+    patient.finish();
+    // A recording past the first minute, so that the study may be saved.
+    zave::testing::FakeSamplerBlocks recording{100000};
+
+    using Readings = std::vector<std::pair<int, int>>;
+    using StoredRows = std::vector<zave::testing::StoredRow>;
+    const auto threeBasal = [](int standingSystolic, int standingDiastolic) {
+        return StoredRows{{0, 0, 20000, "Basal Acostado", 120, 80, 0},
+                          {0, 20000, 40000, "Basal Sentado", 125, 82, 0},
+                          {0, 40000, 60000, "Basal Parado", standingSystolic, standingDiastolic, 0},
+                          {0, 60000, 80000, "Pre-Esfuerzo", 130, 85, 1},
+                          {0, 80000, 100000, "Etapa 1", 150, 88, 2}};
+    };
+    const struct {
+        const char* what;
+        StoredRows rows;
+        Readings shown;
+        std::function<void(std::vector<TErgoEvent>&)> change;  // a line changed before the save
+        Readings stored;                                        // what the save leaves
+        Readings shownAgain;
+        bool closing = false;  // saved as the program closes, else with File Save
+    } cases[] = {
+        {"the pre-effort row repeats the standing reading", threeBasal(130, 85),
+         {{0, 0}, {120, 80}, {125, 82}, {130, 85}, {150, 88}}, nullptr,
+         {{120, 80}, {125, 82}, {130, 85}, {130, 85}, {150, 88}}, {{0, 0}, {120, 80}, {125, 82}, {130, 85}, {150, 88}}},
+        {"the standing reading differs from the pre-effort one", threeBasal(132, 86),
+         {{0, 0}, {120, 80}, {125, 82}, {130, 85}, {150, 88}}, nullptr,
+         {{120, 80}, {125, 82}, {132, 86}, {130, 85}, {150, 88}}, {{0, 0}, {120, 80}, {125, 82}, {130, 85}, {150, 88}}},
+        {"one basal row, another pre-effort reading",
+         {{0, 0, 30000, "Basal", 130, 85, 0}, {0, 30000, 70000, "Pre-Esfuerzo", 140, 90, 1},
+          {0, 70000, 100000, "Etapa 1", 150, 88, 2}},
+         {{0, 0}, {140, 90}, {150, 88}}, nullptr, {{130, 85}, {140, 90}, {150, 88}}, {{0, 0}, {140, 90}, {150, 88}},
+         true},
+        {"the seated line changed", threeBasal(132, 86), {{0, 0}, {120, 80}, {125, 82}, {130, 85}, {150, 88}},
+         [](std::vector<TErgoEvent>& rows) { std::tie(rows[2].systolic, rows[2].diastolic) = std::pair(126, 83); },
+         {{120, 80}, {126, 83}, {132, 86}, {130, 85}, {150, 88}}, {{0, 0}, {120, 80}, {126, 83}, {130, 85}, {150, 88}}},
+    };
+    const auto shownReadings = [&doc] {
+        Readings readings;
+        for (const TErgoEvent& row : doc.GetErgoEventArray())
+            readings.emplace_back(row.systolic, row.diastolic);
+        return readings;
+    };
+    const auto storedReadings = [&doc](int id) {
+        QSqlQuery query(doc.GetDatabase().Handle());
+        query.prepare(QStringLiteral(
+            "SELECT sistolica, diastolica FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY inicio"));
+        query.addBindValue(id);
+        EXPECT_TRUE(query.exec());
+        Readings readings;
+        while (query.next())
+            readings.emplace_back(query.value(0).toInt(), query.value(1).toInt());
+        return readings;
+    };
+    const auto open = [&](int id) {
+        // The study opened before goes as it was saved.
+        app.questionAnswers = {IDNO};
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        app.questionAnswers.clear();
+        ASSERT_EQ(doc.GetStudyId(), id);
+        ASSERT_TRUE(doc.IsModified());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zave::testing::StoredStudy study;
+        study.patientId = patientId;
+        study.rows = c.rows;
+        const int id = zave::testing::SaveStoredStudy(doc.GetDatabase(), study, recording);
+        open(id);
+        EXPECT_EQ(shownReadings(), c.shown);
+        if (c.change)
+            c.change(doc.GetErgoEventArray());
+        app.messages.clear();
+        if (c.closing) {
+            app.questionAnswers = {IDYES};
+            ASSERT_TRUE(doc.AskCloseStudy());
+        } else {
+            ASSERT_TRUE(doc.SaveStudy());
+        }
+        ASSERT_FALSE(app.messages.empty());
+        EXPECT_EQ(app.messages.back(), "Data saved correctly");
+        EXPECT_EQ(storedReadings(id), c.stored);
+        open(id);
+        EXPECT_EQ(shownReadings(), c.shownAgain);
+    }
 }
 
 TEST_P(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)

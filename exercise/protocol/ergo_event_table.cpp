@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <tuple>
 
 namespace zave::exercise {
 
@@ -55,21 +56,56 @@ std::array<std::pair<int, int>, 3> BasalReadings(const std::vector<TErgoEvent>& 
     return readings;
 }
 
-bool MoveOwnBasalReadings(std::vector<TErgoEvent>& rows)
+namespace {
+
+// The first run of basal rows: [first, end), empty when there is none.
+std::pair<std::size_t, std::size_t> BasalRun(const std::vector<TErgoEvent>& rows)
 {
     std::size_t first = 0;
     while (first < rows.size() && !BasalPositionOf(rows[first]))
         ++first;
-    std::size_t last = first;
-    while (last + 1 < rows.size() && BasalPositionOf(rows[last + 1]))
-        ++last;
-    if (first >= rows.size() || !HasReading(rows[first]))
-        return false;
-    for (std::size_t k = last; k > first; --k) {
+    std::size_t end = first;
+    while (end < rows.size() && BasalPositionOf(rows[end]))
+        ++end;
+    return {first, end};
+}
+
+}  // namespace
+
+std::optional<OwnBasalReadings> MoveOwnBasalReadings(std::vector<TErgoEvent>& rows)
+{
+    const auto [first, end] = BasalRun(rows);
+    if (first == end || !HasReading(rows[first]))
+        return std::nullopt;
+    OwnBasalReadings stored;
+    for (std::size_t k = first; k < end; ++k)
+        stored.names.push_back(rows[k].name);
+    stored.lastOwn = {rows[end - 1].systolic, rows[end - 1].diastolic};
+    for (std::size_t k = end - 1; k > first; --k) {
         rows[k].systolic = rows[k - 1].systolic;
         rows[k].diastolic = rows[k - 1].diastolic;
     }
     rows[first].systolic = rows[first].diastolic = 0;
+    return stored;
+}
+
+bool RestoreOwnBasalReadings(std::vector<TErgoEvent>& rows, const OwnBasalReadings& stored)
+{
+    const auto [first, end] = BasalRun(rows);
+    if (end - first != stored.names.size() || stored.names.empty())
+        return false;
+    for (std::size_t k = first; k < end; ++k)
+        if (rows[k].name != stored.names[k - first])
+            return false;
+    const std::pair<int, int> lying =
+        end - first > 1 ? std::pair(rows[first + 1].systolic, rows[first + 1].diastolic) : stored.lastOwn;
+    if (lying == std::pair(0, 0))
+        return false;
+    for (std::size_t k = first; k + 1 < end; ++k) {
+        rows[k].systolic = rows[k + 1].systolic;
+        rows[k].diastolic = rows[k + 1].diastolic;
+    }
+    std::tie(rows[end - 1].systolic, rows[end - 1].diastolic) = stored.lastOwn;
     return true;
 }
 
@@ -130,6 +166,16 @@ void ErgoEventTable::AddPAEventAt(int systolic, int diastolic, int stage, const 
     Insert(std::move(row));
     if (reading)
         host_.ShowPressure(systolic, diastolic, time);
+}
+
+void ErgoEventTable::PairOwnBasalReadings() { ownBasal_ = MoveOwnBasalReadings(rows_); }
+
+std::vector<TErgoEvent> ErgoEventTable::RowsToStore() const
+{
+    std::vector<TErgoEvent> rows = rows_;
+    if (ownBasal_)
+        RestoreOwnBasalReadings(rows, *ownBasal_);
+    return rows;
 }
 
 void ErgoEventTable::AddComment(const std::string& text, int time)

@@ -327,13 +327,54 @@ TEST_F(Events, ARowWithoutAReadingKeepsItsPlaceAndEachLineShowsTheRowThatClosedI
         {"one basal row, another pre-effort reading", {row("Basal", 0, 130, 85), row("Pre-effort", 1, 140, 90)},
          {{0, 0}, {140, 90}}},
     };
+    const auto readingsOf = [](const std::vector<TErgoEvent>& rows) {
+        Readings readings;
+        for (const TErgoEvent& r : rows)
+            readings.emplace_back(r.systolic, r.diastolic);
+        return readings;
+    };
     for (const auto& c : earlier) {
         std::vector<TErgoEvent> moved = c.rows;
-        EXPECT_TRUE(zave::exercise::MoveOwnBasalReadings(moved)) << c.what;
-        Readings readings;
-        for (const TErgoEvent& r : moved)
-            readings.emplace_back(r.systolic, r.diastolic);
-        EXPECT_EQ(readings, c.moved) << c.what;
+        const auto held = zave::exercise::MoveOwnBasalReadings(moved);
+        ASSERT_TRUE(held) << c.what;
+        EXPECT_EQ(readingsOf(moved), c.moved) << c.what;
+        // Put back as they were stored, the reading no line shows among them.
+        EXPECT_TRUE(zave::exercise::RestoreOwnBasalReadings(moved, *held)) << c.what;
+        EXPECT_EQ(moved, c.rows) << c.what;
+    }
+
+    // Readings changed on their lines since go back where each line's reading came from; rows
+    // that are no longer those moved, or a lying reading taken away, are left as they are shown.
+    std::vector<TErgoEvent> shown = earlier[1].rows;
+    const auto held = zave::exercise::MoveOwnBasalReadings(shown);
+    ASSERT_TRUE(held);
+    const auto edited = [&](std::size_t k, int systolic, int diastolic) {
+        std::vector<TErgoEvent> rows = shown;
+        rows[k].systolic = systolic;
+        rows[k].diastolic = diastolic;
+        return rows;
+    };
+    std::vector<TErgoEvent> commented = shown;
+    commented.insert(commented.begin(), row("Dizzy", -1, 0, 0));
+    std::vector<TErgoEvent> renamed = shown;
+    renamed[2].name = "Basal Sentado";
+    const struct {
+        const char* what;
+        std::vector<TErgoEvent> rows;
+        bool restored;
+        Readings stored;
+    } changed[] = {
+        {"the lying reading", edited(1, 118, 78), true, {{118, 78}, {125, 82}, {132, 86}, {130, 85}}},
+        {"the seated reading", edited(2, 126, 83), true, {{120, 80}, {126, 83}, {132, 86}, {130, 85}}},
+        {"the standing reading", edited(3, 131, 84), true, {{120, 80}, {125, 82}, {132, 86}, {131, 84}}},
+        {"a comment before the rows", commented, true, {{0, 0}, {120, 80}, {125, 82}, {132, 86}, {130, 85}}},
+        {"the lying reading taken away", edited(1, 0, 0), false, {{0, 0}, {0, 0}, {125, 82}, {130, 85}}},
+        {"other basal rows", renamed, false, {{0, 0}, {120, 80}, {125, 82}, {130, 85}}},
+    };
+    for (const auto& c : changed) {
+        std::vector<TErgoEvent> rows = c.rows;
+        EXPECT_EQ(zave::exercise::RestoreOwnBasalReadings(rows, *held), c.restored) << c.what;
+        EXPECT_EQ(readingsOf(rows), c.stored) << c.what;
     }
 }
 

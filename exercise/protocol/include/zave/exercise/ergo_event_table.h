@@ -75,12 +75,27 @@ std::optional<int> BasalPositionOf(const TErgoEvent& row);
 // line; 0/0 for a position not taken or without a reading.
 std::array<std::pair<int, int>, 3> BasalReadings(const std::vector<TErgoEvent>& rows);
 
+// What the basal rows of a study an earlier version saved held before they were paired: their
+// names, in order, and the last one's own reading, which the pairing has no line for.
+struct OwnBasalReadings {
+    std::vector<std::string> names;
+    std::pair<int, int> lastOwn{};
+};
+
 // Studies saved by earlier versions of this program hold each basal position's own reading in its
 // own row: the first basal row then has a reading, which Start Test never gives it (whatever the
 // later rows hold: a reading may have been corrected on its own row since). Such rows are brought
 // to the pairing above: each basal row takes the reading of the position before it, the first
-// none. Returns whether they were so; any other rows are left as they are.
-bool MoveOwnBasalReadings(std::vector<TErgoEvent>& rows);
+// none. Returns what they held when they were so; any other rows are left as they are.
+std::optional<OwnBasalReadings> MoveOwnBasalReadings(std::vector<TErgoEvent>& rows);
+
+// Rows so moved back to the form they were stored in: each basal row takes the reading the row
+// after it holds, so that a reading changed on a line goes where that line's reading came from,
+// and the last one its own reading again. Untouched rows so come back as they were stored.
+// Returns false, leaving the rows as they are, when their basal rows are no longer those moved,
+// or when the first would be left without a reading (its lying reading taken away): that form
+// would read as the pairing above.
+bool RestoreOwnBasalReadings(std::vector<TErgoEvent>& rows, const OwnBasalReadings& stored);
 
 // The start of the test on the acquisition clock (ms): the time of its first stage row (the
 // pre-effort row Start Test records), else of its first row, else 0. The results table counts
@@ -158,7 +173,20 @@ public:
 
     std::vector<TErgoEvent>& GetErgoEventArray() { return rows_; }
     const std::vector<TErgoEvent>& GetErgoEventArray() const { return rows_; }
-    void RemoveAllErgoEvents() { rows_.clear(); }
+    void RemoveAllErgoEvents()
+    {
+        rows_.clear();
+        ownBasal_.reset();
+    }
+
+    // Once a stored study's rows are read: basal rows an earlier version saved with their own
+    // readings are shown paired as the rest (MoveOwnBasalReadings), and the table keeps what
+    // they held.
+    void PairOwnBasalReadings();
+    // The rows as the database is to hold them: those shown, with basal rows paired on opening
+    // put back in the form they were stored in, so that saving a study again loses none of the
+    // readings it held.
+    std::vector<TErgoEvent> RowsToStore() const;
 
 private:
     // After every row whose time is not later (unsigned): equal times keep their order.
@@ -166,6 +194,7 @@ private:
 
     ErgoEventHost& host_;
     std::vector<TErgoEvent> rows_;
+    std::optional<OwnBasalReadings> ownBasal_;
 };
 
 }  // namespace zave::exercise
