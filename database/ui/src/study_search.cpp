@@ -3,6 +3,7 @@
 #include "zave/database/ui/study_search.h"
 
 #include "zave/core/dates.h"
+#include "zave/core/helpers.h"
 
 #include <zave/log.h>
 
@@ -123,6 +124,16 @@ std::vector<StudyListRow> ReadStudyRows(CDB_StudiesShort& studies)
         rows.push_back({studies.GetID(), studies.GetFecha(), studies.GetPaciente(), studies.GetPacienteDNI(),
                         studies.GetPacienteId(), studies.GetSolicitante(), studies.GetTipoEstudio()});
     return rows;
+}
+
+std::string StudiesUnreadMessage(StudyListRead, const QString& databaseWords)
+{
+    // The database's words on one line: its own line breaks would only make the box taller.
+    QString words = databaseWords.simplified();
+    if (words.isEmpty())
+        words = QStringLiteral("-");
+    return FormatResourceString(kStudiesUnreadAtOpeningText) + "\n" + FormatResourceString(kStudyInMemoryKeptText) + "\n\n" +
+           FormatResourceString(kDatabaseReportedText, words.toStdString().c_str());
 }
 
 BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, ISamplerBlocks* sampler)

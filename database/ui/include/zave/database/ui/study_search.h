@@ -5,6 +5,7 @@
 #include "zave/database/recordset.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
+#include "zave/wintypes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The stored studies, short: every one, or those the filters and dates find.
@@ -85,6 +87,15 @@ struct StudyListRow {
 QString StudyListDateText(const QString& stored);
 // The rows of an open recordset, from its current row on.
 std::vector<StudyListRow> ReadStudyRows(CDB_StudiesShort& studies);
+
+// What the user is told, in the chosen language, when the stored studies cannot be read as the
+// search opens (its list stays empty). The text says that the study in memory is kept and ends
+// with the database's own words.
+enum class StudyListRead { Opening };
+inline constexpr UINT kStudiesUnreadAtOpeningText = 6480;
+inline constexpr UINT kStudyInMemoryKeptText = 6482;
+inline constexpr UINT kDatabaseReportedText = 6483;  // "... %s" with the database's words
+std::string StudiesUnreadMessage(StudyListRead read, const QString& databaseWords);
 
 // Reads the study's row into the record and its signal into the recording store: a study of
 // type 0 or 2 from its one full-frame file, any other from its stage files. FALSE when the row
