@@ -276,11 +276,17 @@ bool CSearchTest::Search()
         return false;
     }
     CDB_StudiesShort studies(m_pDatabase);
+    QString why;
     if (!studies.GetStudiesFiltered(m_PatientId->text(), m_PatientName->text(), m_FamilyName->text(),
                                     m_Referral->text(), box(SearchDateBox::FromDay), box(SearchDateBox::FromMonth),
                                     box(SearchDateBox::FromYear), box(SearchDateBox::ToDay),
-                                    box(SearchDateBox::ToMonth), box(SearchDateBox::ToYear)))
+                                    box(SearchDateBox::ToMonth), box(SearchDateBox::ToYear), &why)) {
+        // The list stays as it was: the user learns that it is not the answer to this search.
+        LogDatabaseError(why, QStringLiteral("GetStudiesFiltered"));
+        MessageBox(QString::fromStdString(StudiesUnreadMessage(StudyListRead::Search, why)),
+                   MB_OK | MB_ICONEXCLAMATION);
         return false;
+    }
     m_Grid->DeleteAllItems();
     Fill(ReadStudyRows(studies));
     return true;

@@ -94,7 +94,8 @@ public:
     // The list of every stored study and the last year's dates. When the studies cannot be
     // read the dialog opens without them, and the user is told why over it once it is up.
     BOOL OnInitDialog() override;
-    // Search: the list of the studies that match; when none does, the user is told.
+    // Search: the list of the studies that match; when none does, or the studies cannot be
+    // read, the user is told.
     void OnSearch();
     // View Details: the first selected row's study, or Close when none is selected.
     void OnOK() override;

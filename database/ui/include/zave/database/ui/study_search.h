@@ -26,11 +26,12 @@ public:
     // The studies whose patient id, patient name, family name and referring physician contain
     // the texts (an empty text matches every study) dated within the range of the date texts
     // (see StudySearchRange). FALSE when a date is not a date or the read failed; the
-    // recordset is then closed.
+    // recordset is then closed, and after a failed read `why` (when given) holds the
+    // database's message.
     BOOL GetStudiesFiltered(const QString& patientId, const QString& patientName, const QString& familyName,
                             const QString& referring, const QString& fromDay, const QString& fromMonth,
                             const QString& fromYear, const QString& toDay, const QString& toMonth,
-                            const QString& toYear);
+                            const QString& toYear, QString* why = nullptr);
 
     int GetID() const { return m_ID; }
     QString GetFecha() const { return m_fecha; }
@@ -88,11 +89,12 @@ QString StudyListDateText(const QString& stored);
 // The rows of an open recordset, from its current row on.
 std::vector<StudyListRow> ReadStudyRows(CDB_StudiesShort& studies);
 
-// What the user is told, in the chosen language, when the stored studies cannot be read as the
-// search opens (its list stays empty). The text says that the study in memory is kept and ends
-// with the database's own words.
-enum class StudyListRead { Opening };
+// What the user is told, in the chosen language, when the stored studies cannot be read: as the
+// search opens (its list stays empty) or for a search asked for (the list stays as it was). The
+// text says that the study in memory is kept and ends with the database's own words.
+enum class StudyListRead { Opening, Search };
 inline constexpr UINT kStudiesUnreadAtOpeningText = 6480;
+inline constexpr UINT kStudiesUnreadAtSearchText = 6481;
 inline constexpr UINT kStudyInMemoryKeptText = 6482;
 inline constexpr UINT kDatabaseReportedText = 6483;  // "... %s" with the database's words
 std::string StudiesUnreadMessage(StudyListRead read, const QString& databaseWords);
