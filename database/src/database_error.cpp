@@ -26,12 +26,17 @@ DatabaseMessageHandler SetDatabaseMessageHandler(DatabaseMessageHandler handler)
     return std::exchange(Handler(), std::move(handler));
 }
 
-void ReportDatabaseError(const QString& text, const QString& sql)
+void LogDatabaseError(const QString& text, const QString& sql)
 {
     QString line = QStringLiteral("database: ") + text;
     if (!sql.isEmpty())
         line += QStringLiteral(" [") + sql + QStringLiteral("]");
     zave::log::Error(line.toStdString());
+}
+
+void ReportDatabaseError(const QString& text, const QString& sql)
+{
+    LogDatabaseError(text, sql);
     DatabaseMessageHandler handler;
     {
         std::lock_guard lock(handlerMutex);

@@ -80,7 +80,8 @@ void CRecordset::Open(const QString& call, const QVariantList& args)
     Load();
 }
 
-bool CRecordset::OpenWithViewFallback(const QString& call, const QVariantList& args, const QStringList& views)
+bool CRecordset::OpenWithViewFallback(const QString& call, const QVariantList& args, const QStringList& views,
+                                      QString* why)
 {
     try {
         Open(call, args);
@@ -112,8 +113,10 @@ bool CRecordset::OpenWithViewFallback(const QString& call, const QVariantList& a
         Close();
         Open(call, args);
         return true;
-    } catch (const CDBException&) {
+    } catch (const CDBException& e) {
         Close();
+        if (why)
+            *why = e.m_strError;
         return false;
     }
 }

@@ -9,6 +9,7 @@
 #include "zave/database/ui/study_dialogs.h"
 #include "zave/views/mervane_view.h"
 #include "zave/codepage.h"
+#include "zave/database/database_error.h"
 #include "zave/grid/grid_ctrl.h"
 #include "zave/paths.h"
 #include "zave/shell/resource_ids.h"
@@ -240,6 +241,70 @@ TEST_F(ReportRoadTest, EveryStudyMenuItemOpensItsDialog)
         EXPECT_TRUE(shown);
     }
     EXPECT_TRUE(app->messages.empty()) << app->messages.front();
+}
+
+// File > Open Study while the stored studies cannot be read: the search tells it once, over
+// itself, in the database's words; nothing is left for the program's database reports to tell
+// after Close, and the stored study that was open stays as it was.
+TEST_F(ReportRoadTest, AStudySearchThatCannotReadTheStudiesTellsItOnceAndKeepsTheStudy)
+{
+    StartAnswering();
+    const int id = StoreStudy();
+    OpenStoredStudy();
+    ASSERT_TRUE(document->IsStoredStudy());
+    ASSERT_EQ(document->GetStudyId(), id);
+    const std::string patient = document->GetPatientName();
+    const UINT frames = document->GetRecordedFrames();
+    const std::size_t events = document->GetErgoEventArray().size();
+    const BOOL modified = document->IsModified();
+    ASSERT_TRUE(app->messages.empty()) << app->messages.front();
+
+    // What reaches the program's database reports is counted on its way there.
+    struct CountedReports {
+        CountedReports()
+        {
+            board = SetDatabaseMessageHandler(nullptr);
+            SetDatabaseMessageHandler([this](const QString& text) {
+                ++count;
+                if (board)
+                    board(text);
+            });
+        }
+        ~CountedReports() { SetDatabaseMessageHandler(board); }
+        DatabaseMessageHandler board;
+        int count = 0;
+    } reports;
+    QSqlQuery(document->GetDatabase().Handle()).exec(QStringLiteral("ALTER TABLE Estudios RENAME TO EstudiosAparte"));
+
+    std::size_t toldWhileUp = 0;
+    act = [&](QWidget* modal) {
+        auto* search = dynamic_cast<CSearchTest*>(modal);
+        ASSERT_NE(search, nullptr) << modal->metaObject()->className();
+        EXPECT_TRUE(WaitFor([&] { return !app->messages.empty(); }));
+        toldWhileUp = app->messages.size();
+        EXPECT_EQ(search->GetGrid()->GetRowCount(), 1);
+        search->reject();
+    };
+    QMenu* file = TopMenu(frame, "popup_file");
+    Open(file);
+    ItemOf(file, CMervaneDoc::kOpenStudyCommand)->trigger();
+    act = nullptr;
+    // Whatever was posted for the frame has its turn.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+
+    EXPECT_EQ(toldWhileUp, 1u);
+    ASSERT_EQ(app->messages.size(), 1u) << app->messages.back();
+    EXPECT_EQ(app->messages.front().rfind("The stored studies cannot be read now", 0), 0u) << app->messages.front();
+    EXPECT_NE(app->messages.front().find("no such table: Estudios"), std::string::npos) << app->messages.front();
+    EXPECT_EQ(reports.count, 0);
+    EXPECT_TRUE(document->IsStoredStudy());
+    EXPECT_EQ(document->GetStudyId(), id);
+    EXPECT_EQ(document->GetPatientName(), patient);
+    EXPECT_EQ(document->GetRecordedFrames(), frames);
+    EXPECT_EQ(document->GetErgoEventArray().size(), events);
+    EXPECT_EQ(document->IsModified(), modified);
+    QSqlQuery(document->GetDatabase().Handle()).exec(QStringLiteral("ALTER TABLE EstudiosAparte RENAME TO Estudios"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "zave/database/ui/study_search.h"
 
 #include "zave/core/dates.h"
+#include "zave/core/helpers.h"
 
 #include <zave/log.h>
 
@@ -27,7 +28,7 @@ BOOL CDB_StudiesShort::GetStudiesFiltered(const QString& patientId, const QStrin
                                           const QString& familyName, const QString& referring,
                                           const QString& fromDay, const QString& fromMonth,
                                           const QString& fromYear, const QString& toDay, const QString& toMonth,
-                                          const QString& toYear)
+                                          const QString& toYear, QString* why)
 {
     Close();
     const StudySearchRange range = MakeStudySearchRange(fromDay, fromMonth, fromYear, toDay, toMonth, toYear);
@@ -50,7 +51,7 @@ BOOL CDB_StudiesShort::GetStudiesFiltered(const QString& patientId, const QStrin
     }
     const QStringList views{QStringLiteral("GetStudiesFilteredBothDates2"), QStringLiteral("GetStudiesFilteredEndDate2"),
                             QStringLiteral("GetStudiesFilteredStartDate2")};
-    return OpenWithViewFallback(call, args, range.first || range.last ? views : QStringList()) ? TRUE : FALSE;
+    return OpenWithViewFallback(call, args, range.first || range.last ? views : QStringList(), why) ? TRUE : FALSE;
 }
 
 std::optional<QDate> DateOfTexts(const QString& day, const QString& month, const QString& year)
@@ -123,6 +124,18 @@ std::vector<StudyListRow> ReadStudyRows(CDB_StudiesShort& studies)
         rows.push_back({studies.GetID(), studies.GetFecha(), studies.GetPaciente(), studies.GetPacienteDNI(),
                         studies.GetPacienteId(), studies.GetSolicitante(), studies.GetTipoEstudio()});
     return rows;
+}
+
+std::string StudiesUnreadMessage(StudyListRead read, const QString& databaseWords)
+{
+    // The database's words on one line: its own line breaks would only make the box taller.
+    QString words = databaseWords.simplified();
+    if (words.isEmpty())
+        words = QStringLiteral("-");
+    return FormatResourceString(read == StudyListRead::Opening ? kStudiesUnreadAtOpeningText
+                                                               : kStudiesUnreadAtSearchText) +
+           "\n" + FormatResourceString(kStudyInMemoryKeptText) + "\n\n" +
+           FormatResourceString(kDatabaseReportedText, words.toStdString().c_str());
 }
 
 BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, ISamplerBlocks* sampler)

@@ -11,6 +11,7 @@
 #include "zave/draw/gdi.h"
 #include "zave/grid/grid_ctrl.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +23,8 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace zave::dbui;
 using zave::docview::SetControlId;
@@ -184,14 +187,44 @@ BOOL CSearchTest::OnInitDialog()
         studies.GetStudiesShort();
         Fill(ReadStudyRows(studies));
     } catch (const CDBException& e) {
-        // The dialog opens without its list and dates.
-        ReportStatementFailure(e);
+        // The dialog opens without its list and dates. The user hears of it over the dialog as
+        // soon as it is up, not through the program's database reports, which wait for the
+        // dialog to close and would then tell it again.
+        LogDatabaseError(e.m_strError, e.m_strStatement);
+        m_OpeningFailure = StudiesUnreadMessage(StudyListRead::Opening, e.m_strError);
+        if (isActiveWindow())
+            QMetaObject::invokeMethod(this, [this] { TellOpeningFailure(); }, Qt::QueuedConnection);
         return FALSE;
     }
     const QDate today = QDate::currentDate();
     SetDateTexts({QString::number(today.month()), QString::number(today.day()), QString::number(today.year() - 1),
                   QString::number(today.month()), QString::number(today.day()), QString::number(today.year())});
     return TRUE;
+}
+
+bool CSearchTest::event(QEvent* event)
+{
+    // Told from the dialog's own events once it is the active window, so that the message
+    // stands over it; never from inside the activation itself.
+    if (event->type() == QEvent::WindowActivate && !m_OpeningFailure.empty())
+        QMetaObject::invokeMethod(this, [this] { TellOpeningFailure(); }, Qt::QueuedConnection);
+    return CDbDialog::event(event);
+}
+
+void CSearchTest::TellOpeningFailure()
+{
+    if (m_OpeningFailure.empty())
+        return;
+    const std::string text = std::exchange(m_OpeningFailure, std::string());
+    MessageBox(QString::fromStdString(text), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CSearchTest::done(int result)
+{
+    // A dialog that ends before it was ever active (its window never got the focus) still
+    // tells what it could not read.
+    TellOpeningFailure();
+    CDbDialog::done(result);
 }
 
 SearchDateTexts CSearchTest::GetDateTexts() const
@@ -243,11 +276,17 @@ bool CSearchTest::Search()
         return false;
     }
     CDB_StudiesShort studies(m_pDatabase);
+    QString why;
     if (!studies.GetStudiesFiltered(m_PatientId->text(), m_PatientName->text(), m_FamilyName->text(),
                                     m_Referral->text(), box(SearchDateBox::FromDay), box(SearchDateBox::FromMonth),
                                     box(SearchDateBox::FromYear), box(SearchDateBox::ToDay),
-                                    box(SearchDateBox::ToMonth), box(SearchDateBox::ToYear)))
+                                    box(SearchDateBox::ToMonth), box(SearchDateBox::ToYear), &why)) {
+        // The list stays as it was: the user learns that it is not the answer to this search.
+        LogDatabaseError(why, QStringLiteral("GetStudiesFiltered"));
+        MessageBox(QString::fromStdString(StudiesUnreadMessage(StudyListRead::Search, why)),
+                   MB_OK | MB_ICONEXCLAMATION);
         return false;
+    }
     m_Grid->DeleteAllItems();
     Fill(ReadStudyRows(studies));
     return true;

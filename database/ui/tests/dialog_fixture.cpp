@@ -13,6 +13,7 @@ namespace uitest {
 int RecordingApp::DoMessageBox(const std::string& text, UINT)
 {
     messages.push_back(text);
+    shownOver.push_back(QApplication::activeWindow());
     if (answers.empty())
         return IDOK;
     const int answer = answers.front();

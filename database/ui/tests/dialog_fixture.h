@@ -21,6 +21,8 @@ class RecordingApp : public CWinApp {
 public:
     int DoMessageBox(const std::string& text, UINT type) override;
     std::vector<std::string> messages;
+    // The window each message stood over: the active window, which a shown box takes as parent.
+    std::vector<QWidget*> shownOver;
     std::deque<int> answers;  // IDOK when empty
 };
 

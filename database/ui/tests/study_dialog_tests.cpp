@@ -298,6 +298,82 @@ TEST_P(StudySearchDialogTest, ViewDetailsWithoutAChoiceClosesTheSearch)
     EXPECT_EQ(dialog.GetSelectedStudyId(), -1);
 }
 
+// Stored studies the database cannot give (here their table is gone): the search opens without
+// its list and dates and says so once, over itself, with the database's words. Nothing goes to
+// the program's database reports, which would tell it again after Close.
+TEST_P(StudySearchDialogTest, StudiesThatCannotBeReadAreToldOnceOverTheOpenSearch)
+{
+    Sql(QStringLiteral("DROP TABLE Estudios"));
+    CSearchTest dialog;
+    dialog.SetDatabase(&db_);
+    std::size_t toldWhileUp = 0;
+    WhenModalOpens(nullptr, [&](QWidget* modal) {
+        EXPECT_EQ(modal, &dialog);
+        // The message comes from the dialog's own events once it is active.
+        Settle();
+        toldWhileUp = app_->messages.size();
+        EXPECT_EQ(dialog.GetGrid()->GetRowCount(), 1);
+        EXPECT_EQ(dialog.GetDateTexts(), SearchDateTexts{});
+        FindControl<QPushButton>(&dialog, 2)->click();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    Settle();
+    EXPECT_EQ(toldWhileUp, 1u);
+    ASSERT_EQ(app_->messages.size(), 1u);
+    EXPECT_EQ(app_->shownOver.front(), &dialog);
+    const std::string told = app_->messages.front();
+    EXPECT_EQ(told.rfind("The stored studies cannot be read now, so the list of studies is empty.\n"
+                         "The study in memory is kept as it is: nothing was changed. Try again later",
+                         0),
+              0u)
+        << told;
+    EXPECT_NE(told.find("The database reported: no such table: Estudios"), std::string::npos) << told;
+
+    // A search that ends before it was ever active tells it as it ends, and only then.
+    app_->messages.clear();
+    CSearchTest unseen;
+    unseen.SetDatabase(&db_);
+    unseen.OnInitDialog();
+    EXPECT_TRUE(app_->messages.empty());
+    unseen.reject();
+    Settle();
+    ASSERT_EQ(app_->messages.size(), 1u);
+    EXPECT_EQ(app_->messages.front(), told);
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().toStdString();
+}
+
+// A search the database cannot answer says so, over the dialog, and leaves the list as it was,
+// with dates (the date views) and without (the undated query) alike.
+TEST_P(StudySearchDialogTest, ASearchTheDatabaseCannotAnswerIsTold)
+{
+    const int sean = AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("IE-7"));
+    AddStudy(sean, QDateTime(QDate::currentDate(), QTime(9, 0)), QStringLiteral("Dr. Paz"), 1);
+    CSearchTest dialog;
+    dialog.SetDatabase(&db_);
+    dialog.OnInitDialog();
+    dialog.show();
+    Settle();
+    CGridCtrl* grid = dialog.GetGrid();
+    ASSERT_EQ(grid->GetRowCount(), 2);
+    Sql(QStringLiteral("DROP TABLE Estudios"));
+    const SearchDateTexts both = dialog.GetDateTexts();
+    const SearchDateTexts fromOnly = {both[0], both[1], both[2], QString(), QString(), QString()};
+    for (const SearchDateTexts& dates : {both, fromOnly, SearchDateTexts{}}) {
+        app_->messages.clear();
+        app_->shownOver.clear();
+        dialog.SetDateTexts(dates);
+        FindControl<QLineEdit>(&dialog, 1142)->setText(QStringLiteral("Nadie"));
+        FindControl<QPushButton>(&dialog, 1125)->click();
+        EXPECT_EQ(grid->GetRowCount(), 2) << dates[0].toStdString();
+        ASSERT_EQ(app_->messages.size(), 1u) << dates[0].toStdString();
+        EXPECT_EQ(app_->shownOver.front(), &dialog);
+        const std::string& told = app_->messages.front();
+        EXPECT_EQ(told.rfind("The stored studies cannot be read now, so this search did not run", 0), 0u) << told;
+        EXPECT_NE(told.find("The database reported: no such table"), std::string::npos) << told;
+    }
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().toStdString();
+}
+
 // The day, month and year boxes stand in the order in which the language writes a date, in the
 // search and in both person editors alike.
 TEST(DateBoxes, FollowTheLanguagesDateOrder)

@@ -20,6 +20,8 @@ public:
 // Logs the message (with the statement, when given) and hands the message to the handler
 // that shows it to the user. Without a handler the message is only logged.
 void ReportDatabaseError(const QString& text, const QString& sql = QString());
+// Only logs it, as ReportDatabaseError does: for a failure its caller tells the user itself.
+void LogDatabaseError(const QString& text, const QString& sql = QString());
 
 // The program installs the handler that shows a message box; tests install one that
 // records. Returns the previous handler.

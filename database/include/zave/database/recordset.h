@@ -44,9 +44,10 @@ public:
     void Open(const QString& call, const QVariantList& args = {});
     // The same, with the fall-back for a missing view: when the open fails, the views named
     // (or the statement's own view) are created again and the open is tried once more.
-    // False when the second attempt fails too; the recordset is then closed.
+    // False when the second attempt fails too; the recordset is then closed, and `why` (when
+    // given) holds the database's message of that attempt.
     bool OpenWithViewFallback(const QString& call, const QVariantList& args = {},
-                              const QStringList& views = {});
+                              const QStringList& views = {}, QString* why = nullptr);
     void Close();
     bool IsOpen() const { return m_open; }
 

@@ -91,8 +91,11 @@ public:
 
     void SetDatabase(CZaveDatabase* database) { m_pDatabase = database; }
 
+    // The list of every stored study and the last year's dates. When the studies cannot be
+    // read the dialog opens without them, and the user is told why over it once it is up.
     BOOL OnInitDialog() override;
-    // Search: the list of the studies that match; when none does, the user is told.
+    // Search: the list of the studies that match; when none does, or the studies cannot be
+    // read, the user is told.
     void OnSearch();
     // View Details: the first selected row's study, or Close when none is selected.
     void OnOK() override;
@@ -109,7 +112,16 @@ public:
     SearchDateTexts GetDateTexts() const;
     void SetDateTexts(const SearchDateTexts& texts);
 
+    // A failure still untold when the dialog ends is told before it goes.
+    void done(int result) override;
+
+protected:
+    // The dialog's first activation tells what the opening could not read.
+    bool event(QEvent* event) override;
+
 private:
+    // Tells the opening's failure, once.
+    void TellOpeningFailure();
     // Lists the matching studies; false when the search could not run (the list stays).
     bool Search();
     void Fill(const std::vector<StudyListRow>& rows);
@@ -122,4 +134,6 @@ private:
     CGridCtrl* m_Grid = nullptr;
     CImageList m_Images;
     int m_SelectedId = -1;
+    // What the opening could not read, waiting to be told over the dialog; empty once told.
+    std::string m_OpeningFailure;
 };

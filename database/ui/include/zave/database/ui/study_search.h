@@ -5,6 +5,7 @@
 #include "zave/database/recordset.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
+#include "zave/wintypes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The stored studies, short: every one, or those the filters and dates find.
@@ -24,11 +26,12 @@ public:
     // The studies whose patient id, patient name, family name and referring physician contain
     // the texts (an empty text matches every study) dated within the range of the date texts
     // (see StudySearchRange). FALSE when a date is not a date or the read failed; the
-    // recordset is then closed.
+    // recordset is then closed, and after a failed read `why` (when given) holds the
+    // database's message.
     BOOL GetStudiesFiltered(const QString& patientId, const QString& patientName, const QString& familyName,
                             const QString& referring, const QString& fromDay, const QString& fromMonth,
                             const QString& fromYear, const QString& toDay, const QString& toMonth,
-                            const QString& toYear);
+                            const QString& toYear, QString* why = nullptr);
 
     int GetID() const { return m_ID; }
     QString GetFecha() const { return m_fecha; }
@@ -85,6 +88,16 @@ struct StudyListRow {
 QString StudyListDateText(const QString& stored);
 // The rows of an open recordset, from its current row on.
 std::vector<StudyListRow> ReadStudyRows(CDB_StudiesShort& studies);
+
+// What the user is told, in the chosen language, when the stored studies cannot be read: as the
+// search opens (its list stays empty) or for a search asked for (the list stays as it was). The
+// text says that the study in memory is kept and ends with the database's own words.
+enum class StudyListRead { Opening, Search };
+inline constexpr UINT kStudiesUnreadAtOpeningText = 6480;
+inline constexpr UINT kStudiesUnreadAtSearchText = 6481;
+inline constexpr UINT kStudyInMemoryKeptText = 6482;
+inline constexpr UINT kDatabaseReportedText = 6483;  // "... %s" with the database's words
+std::string StudiesUnreadMessage(StudyListRead read, const QString& databaseWords);
 
 // Reads the study's row into the record and its signal into the recording store: a study of
 // type 0 or 2 from its one full-frame file, any other from its stage files. FALSE when the row
