@@ -96,7 +96,9 @@ const std::vector<SettingDefinition> kCatalogue = {
     {"PreEffortBicycleExpectedDuration", D, "120", kUnchanged, kExercise},
     {"PreEffortBicycleDescription", S, "Pre-Esfuerzo", kUnchanged, kExercise},
     {"PreEffortBicycleO2cons", D, "5000", kUnchanged, kExercise},
-    {"PreEffortTreadmillSpeed", D, "270", kUnchanged, kExercise},
+    // 2.72 km/h is 1.7 mi/h, the pace of the shipped protocols' first stage on a treadmill that
+    // takes mi/h to the tenth.
+    {"PreEffortTreadmillSpeed", D, "272", kUnchanged, kExercise},
     {"PreEffortTreadmillAngle", D, "0", kUnchanged, kExercise},
     {"PreEffortTreadmillExpectedDuration", D, "120", kUnchanged, kExercise},
     {"PreEffortTreadmillDescription", S, "Pre-Esfuerzo", kUnchanged, kExercise},

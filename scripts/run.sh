@@ -11,6 +11,13 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@"
+  # The virtual screen's cookie is kept in the data root, where another terminal of the same
+  # user finds it to take a picture of the screen (README).
+  data_root=${ZAVE_HOME:-${XDG_DATA_HOME:-${HOME:-/tmp}/.local/share}/zave}
+  mkdir -p "$data_root"
+  cookie="$data_root/screen.xauth"
+  (umask 077 && touch "$cookie")
+  echo "Virtual screen: XAUTHORITY=$cookie (xauth -f $cookie list names its display)" >&2
+  exec xvfb-run -a -f "$cookie" -s "-screen 0 1920x1080x24" "$program" "$@"
 fi
 exec "$program" "$@"

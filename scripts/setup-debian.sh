@@ -21,8 +21,9 @@ packages=(
   clang libclang-rt-14-dev poppler-utils
   # fonts with Windows metrics for pages and screens
   fonts-dejavu-core fonts-liberation2
-  # database tests on a real server; a display for the program on a headless machine
-  postgresql xvfb xauth
+  # database tests on a real server; a display for the program on a headless machine, and
+  # ImageMagick's import to take a picture of it
+  postgresql xvfb xauth imagemagick
 )
 
 missing=()

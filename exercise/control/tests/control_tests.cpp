@@ -341,6 +341,40 @@ TEST_F(TreadmillControl, TheShippedStagesRunATrackMasterAtTheirPublishedSpeeds)
     EXPECT_EQ(control->IsTreadmillConnected(), 1);
 }
 
+// A first run's pre-effort stage walks at the pace of the shipped protocols' slowest stage:
+// 1.7 mi/h on a Track Master, whether the stage is new or read with a shipped protocol.
+TEST_F(TreadmillControl, AFirstRunsPreEffortStageRunsATrackMasterAt1Point7Mph)
+{
+    zave::devices::sim::TrackMasterDevice trackMaster;
+    trackMaster.MapAs("COM2");
+    RunOutWaitsOn(trackMaster, {Reply::None});
+    SetDeviceTypes(2, 0);
+    const CErgoProtocolStageTreadmillPreEffort fresh;
+    std::vector<const CErgoProtocolStageTreadmill*> stages{&fresh};
+    const zave::exercise::ErgoProtocolArray shipped =
+        zave::exercise::ReadErgoProtocols(zave::exercise::GetErgoProtocolsFileName());
+    for (const auto& protocol : shipped)
+        for (int i = 0; i < protocol->GetStageCount(); ++i)
+            if (protocol->GetStage(i)->GetKind() == CErgoProtocolStage::kKindTreadmillPreEffort)
+                stages.push_back(dynamic_cast<const CErgoProtocolStageTreadmill*>(protocol->GetStage(i)));
+    ASSERT_GT(stages.size(), 1u);
+
+    auto control = MakeControl();
+    control->StartTreadmill(400, 0);
+    control->WaitForCommands();
+    for (const CErgoProtocolStageTreadmill* stage : stages) {
+        ASSERT_NE(stage, nullptr);
+        trackMaster.ClearFrames();
+        control->SetTreadmillValues(stage->GetSpeed(), stage->GetGrade());
+        control->WaitForCommands();
+        const auto speedFrame = [](const std::string& bytes) { return !bytes.empty() && bytes[0] == '\xA3'; };
+        EXPECT_EQ(FramesWhere(trackMaster, speedFrame), std::vector<std::string>{"\xA3" "0017"});
+    }
+    const std::vector<UINT> ids = MessageIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 2290u), 0);  // not raised to the minimum
+    EXPECT_EQ(control->IsTreadmillConnected(), 1);
+}
+
 // The Bonte treadmill answers its data frames as well: frozen with its line open, it is told
 // once and left to the user, like the others.
 TEST_F(TreadmillControl, AFrozenBonteTreadmillIsToldOnce)

@@ -108,7 +108,7 @@ struct SettingsStageCase {
 const SettingsStageCase kSettingsStages[] = {
     {"CErgoProtocolStageByciclePreEffort", 2, true, 25, 0, "Pre-Esfuerzo", 120, 5000},
     {"CErgoProtocolStageBycicleRecovery", 4, true, 25, 0, "Recuperacion", 60, 5000},
-    {"CErgoProtocolStageTreadmillPreEffort", 16, false, 270, 0, "Pre-Esfuerzo", 120, 25},
+    {"CErgoProtocolStageTreadmillPreEffort", 16, false, 272, 0, "Pre-Esfuerzo", 120, 25},
     {"CErgoProtocolStageTreadmillRecovery", 32, false, 150, 0, "Recuperacion", 60, 20},
 };
 
