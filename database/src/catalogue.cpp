@@ -224,45 +224,43 @@ std::vector<CatalogueStatement> Build()
     read("MaxStageID", {}, "MaxID", "SELECT MAX(ID) AS MaxID FROM Etapa_Estudio");
 
     // Writes of a study save; these may wait in the pending-statement file.
-    write("InsertStudyRow",
-          {P::DateTime, P::Int, P::Text, P::Text, P::Int, P::Int, P::Double, P::Double, P::Text,
-           P::Text, P::Text, P::Text, P::Text, P::Text, P::Int, P::Text, P::Int, P::Int, P::Text},
-          "INSERT INTO Estudios (fecha, paciente_id, operador, solicitante, analista_id, lugar_id, "
-          "peso, altura, reporte, medicacion, adicional, nombre_protocolo_ergo, desc_protocolo_ergo, "
-          "tipo_protocolo_ergo, tipo_estudio, observaciones, SaveFormat, TimeSaved, print_config) "
-          "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, :17, :18, :19) "
-          "RETURNING ID",
-          true, "ID");
+    const std::vector<P> insertStudy = {P::DateTime, P::Int,  P::Text, P::Text, P::Int,  P::Int, P::Double,
+                                        P::Double,   P::Text, P::Text, P::Text, P::Text, P::Text, P::Text,
+                                        P::Int,      P::Text, P::Int,  P::Int,  P::Text};
+    const QString insertColumns = QStringLiteral(
+        "fecha, paciente_id, operador, solicitante, analista_id, lugar_id, peso, altura, reporte, medicacion, "
+        "adicional, nombre_protocolo_ergo, desc_protocolo_ergo, tipo_protocolo_ergo, tipo_estudio, observaciones, "
+        "SaveFormat, TimeSaved, print_config");
+    const QString insertValues =
+        QStringLiteral(":1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, :17, :18, :19");
+    write("InsertStudyRow", insertStudy,
+          QStringLiteral("INSERT INTO Estudios (%1) VALUES (%2) RETURNING ID").arg(insertColumns, insertValues), true,
+          "ID");
     // Gives the key of the row it changed, so entries waiting for the study's key find it.
-    write("UpdateStudyRow",
-          {P::DateTime, P::Int, P::Text, P::Text, P::Int, P::Int, P::Double, P::Double, P::Text,
-           P::Text, P::Text, P::Int, P::Text, P::Text, P::Text, P::Text, P::Int, P::Int, P::Text, P::Int},
-          "UPDATE Estudios SET fecha = :1, paciente_id = :2, operador = :3, solicitante = :4, "
-          "analista_id = :5, lugar_id = :6, peso = :7, altura = :8, reporte = :9, medicacion = :10, "
-          "adicional = :11, tipo_estudio = :12, nombre_protocolo_ergo = :13, desc_protocolo_ergo = :14, "
-          "tipo_protocolo_ergo = :15, observaciones = :16, SaveFormat = :17, TimeSaved = :18, "
-          "print_config = :19 WHERE ID = :20 RETURNING ID",
-          true, "ID");
+    const std::vector<P> updateStudy = {P::DateTime, P::Int,  P::Text, P::Text, P::Int,  P::Int, P::Double,
+                                        P::Double,   P::Text, P::Text, P::Text, P::Int,  P::Text, P::Text,
+                                        P::Text,     P::Text, P::Int,  P::Int,  P::Text, P::Int};
+    const QString updateSet = QStringLiteral(
+        "fecha = :1, paciente_id = :2, operador = :3, solicitante = :4, analista_id = :5, lugar_id = :6, "
+        "peso = :7, altura = :8, reporte = :9, medicacion = :10, adicional = :11, tipo_estudio = :12, "
+        "nombre_protocolo_ergo = :13, desc_protocolo_ergo = :14, tipo_protocolo_ergo = :15, observaciones = :16, "
+        "SaveFormat = :17, TimeSaved = :18, print_config = :19");
+    write("UpdateStudyRow", updateStudy,
+          QStringLiteral("UPDATE Estudios SET %1 WHERE ID = :20 RETURNING ID").arg(updateSet), true, "ID");
     // A whole save writes the study row with the study's own mark, and updates it only while
     // the row still holds that mark (an older row without one takes the new mark).
-    write("InsertOwnStudyRow",
-          {P::DateTime, P::Int, P::Text, P::Text, P::Int, P::Int, P::Double, P::Double, P::Text,
-           P::Text, P::Text, P::Text, P::Text, P::Text, P::Int, P::Text, P::Int, P::Int, P::Text, P::Text},
-          "INSERT INTO Estudios (fecha, paciente_id, operador, solicitante, analista_id, lugar_id, "
-          "peso, altura, reporte, medicacion, adicional, nombre_protocolo_ergo, desc_protocolo_ergo, "
-          "tipo_protocolo_ergo, tipo_estudio, observaciones, SaveFormat, TimeSaved, print_config, StudyMark) "
-          "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, :17, :18, :19, :20) "
-          "RETURNING ID",
+    std::vector<P> insertOwn = insertStudy;
+    insertOwn.push_back(P::Text);
+    write("InsertOwnStudyRow", insertOwn,
+          QStringLiteral("INSERT INTO Estudios (%1, StudyMark) VALUES (%2, :20) RETURNING ID")
+              .arg(insertColumns, insertValues),
           false, "ID");
-    write("UpdateOwnStudyRow",
-          {P::DateTime, P::Int, P::Text, P::Text, P::Int, P::Int, P::Double, P::Double, P::Text,
-           P::Text, P::Text, P::Int, P::Text, P::Text, P::Text, P::Text, P::Int, P::Int, P::Text, P::Int,
-           P::Text, P::Text},
-          "UPDATE Estudios SET fecha = :1, paciente_id = :2, operador = :3, solicitante = :4, "
-          "analista_id = :5, lugar_id = :6, peso = :7, altura = :8, reporte = :9, medicacion = :10, "
-          "adicional = :11, tipo_estudio = :12, nombre_protocolo_ergo = :13, desc_protocolo_ergo = :14, "
-          "tipo_protocolo_ergo = :15, observaciones = :16, SaveFormat = :17, TimeSaved = :18, "
-          "print_config = :19, StudyMark = :21 WHERE ID = :20 AND COALESCE(StudyMark, '') = :22 RETURNING ID",
+    std::vector<P> updateOwn = updateStudy;
+    updateOwn.insert(updateOwn.end(), {P::Text, P::Text});
+    write("UpdateOwnStudyRow", updateOwn,
+          QStringLiteral("UPDATE Estudios SET %1, StudyMark = :21 WHERE ID = :20 AND COALESCE(StudyMark, '') = :22 "
+                         "RETURNING ID")
+              .arg(updateSet),
           false, "ID");
     read("GetStudyMark", {P::Int}, "StudyMark", "SELECT StudyMark FROM Estudios WHERE ID = :1");
     write("InsertStageRow",
