@@ -722,9 +722,10 @@ CZaveDatabase::MarkProbe CZaveDatabase::ProbeCommitMark(const QString& mark, QSt
                     why = ErrorText(query.lastError());
             }
         }
+        // Undone while the query still lives, so that the server can free its prepared statement.
         query.finish();
+        db.rollback();
     }
-    db.rollback();
     return probe;
 }
 
