@@ -27,6 +27,9 @@ namespace {
 
 std::atomic<int> connectionCounter{0};
 
+// A commit's mark, written inside its transaction and written again to ask whether it is stored.
+const QString kWriteCommitMark = QStringLiteral("INSERT INTO CommitMarks (mark, written) VALUES (?, CURRENT_TIMESTAMP)");
+
 int RetCode(const QSqlError& error)
 {
     bool ok = false;
@@ -577,10 +580,8 @@ void CZaveDatabase::CommitTransaction()
         try {
             if (HasCommitMarks()) {
                 const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                lost.transaction = QueryValue(QStringLiteral("INSERT INTO CommitMarks (mark, written) "
-                                                             "VALUES (?, CURRENT_TIMESTAMP) RETURNING txid_current()"),
-                                              {mark})
-                                       .toLongLong();
+                lost.transaction =
+                    QueryValue(kWriteCommitMark + QStringLiteral(" RETURNING txid_current()"), {mark}).toLongLong();
                 lost.mark = mark;
             } else {
                 lost.transaction = QueryValue(QStringLiteral("SELECT txid_current()")).toLongLong();
@@ -706,7 +707,7 @@ CZaveDatabase::MarkProbe CZaveDatabase::ProbeCommitMark(const QString& mark, QSt
         if (!query.exec(QStringLiteral("SET LOCAL lock_timeout = '200ms'"))) {
             why = ErrorText(query.lastError());
         } else {
-            query.prepare(QStringLiteral("INSERT INTO CommitMarks (mark, written) VALUES (?, CURRENT_TIMESTAMP)"));
+            query.prepare(kWriteCommitMark);
             query.addBindValue(mark);
             if (query.exec()) {
                 probe = MarkProbe::Absent;

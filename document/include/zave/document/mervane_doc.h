@@ -591,7 +591,7 @@ public:
     // A study whose last save may or may not be stored (the server's answer was lost): what
     // closing or replacing it keeps, in the place of 6050/6051, 6430, 6431/6432.
     static constexpr UINT kCloseNotKnownText = 6474;
-    static constexpr UINT kReplaceNotKnownText = 6466;
+    static constexpr UINT kReplaceNotKnownText = 6466;  // begins as kCloseNotKnownText; this string is its own part
     static constexpr UINT kCloseMayLoseText = 6476;
     static constexpr UINT kReplaceMayLoseText = 6477;
     static constexpr UINT kSaveNotKnownBeforeReplacingText = 6460;
