@@ -7,6 +7,9 @@
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 
+#include <zave/log.h>
+#include <zave/paths.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -99,15 +102,18 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     // A save whose answer was lost is settled first: adopted when it was stored, so that this
     // save updates it rather than storing the study a second time.
     bool earlierStored = false;
-    int noLongerOurs = 0;  // the id whose row held another study, when a save stored a new one
+    int noLongerOurs = 0;          // the id whose row had gone or held another study, when a save stored a new one
+    bool otherStudyInRow = false;  // that row held another study
+    std::vector<std::string> notMoved;  // what could not follow the study to its new number
     if (m_UnresolvedSave) {
         switch (writer.ResolveSave(*m_UnresolvedSave)) {
         case CommitOutcome::NotKnown:
             AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
             return FALSE;
         case CommitOutcome::Committed:
-            StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events);
             noLongerOurs = m_UnresolvedSave->noLongerOurs;
+            otherStudyInRow = m_UnresolvedSave->otherStudyInRow;
+            StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs, &notMoved);
             earlierStored = true;
             break;
         case CommitOutcome::NotCommitted:
@@ -165,26 +171,85 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         std::string why = writer.m_strSaveError.toStdString();
         if (earlierStored)
             why += "\n" + FormatResourceString(kEarlierSaveStoredText);
-        AfxMessageBox(FormatResourceString(kStudyNotSavedText, why.c_str()), MB_OK | MB_ICONSTOP);
+        AfxMessageBox(FormatResourceString(kStudyNotSavedText, why.c_str()) +
+                          StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId, notMoved),
+                      MB_OK | MB_ICONSTOP);
         return FALSE;
     }
     if (lastR != lastQrs)
         SetLastQrsFrame(lastR);
-    StudyStored(s, int(events.size()));
-    SetStudyChanged(FALSE);
-    if (writer.m_nNoLongerOurs > 0)
+    if (writer.m_nNoLongerOurs > 0) {
         noLongerOurs = writer.m_nNoLongerOurs;
-    std::string saved = FormatResourceString(kDataSavedText);
-    if (noLongerOurs > 0)
-        saved += "\n\n" + FormatResourceString(kStoredAsNewStudyText, noLongerOurs) + " " +
-                 FormatResourceString(kStoredAsNewStudyNumberText, m_StudyId);
-    AfxMessageBox(saved, MB_OK);
+        otherStudyInRow = writer.m_bOtherStudyInRow;
+    }
+    StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, &notMoved);
+    SetStudyChanged(FALSE);
+    AfxMessageBox(FormatResourceString(kDataSavedText) + StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId, notMoved),
+                  MB_OK);
     return TRUE;
 }
 
-void CMervaneDoc::StudyStored(const TStudyData& s, int events)
+std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int newId,
+                                        const std::vector<std::string>& notMoved)
+{
+    if (oldId <= 0)
+        return std::string();
+    std::string text = "\n\n";
+    if (otherStudyInRow)
+        text += FormatResourceString(kStoredAsNewStudyText, oldId) + " " +
+                FormatResourceString(kStoredAsNewStudyNumberText, newId);
+    else
+        text += FormatResourceString(kStoredAgainText, oldId, newId);
+    if (!notMoved.empty()) {
+        text += "\n\n" + FormatResourceString(kFilesNotMovedText, oldId);
+        for (const std::string& line : notMoved)
+            text += "\n" + line;
+    }
+    return text;
+}
+
+std::vector<std::string> CMervaneDoc::MoveStudyFiles(int from, int to, bool& findingsMoved)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> notMoved;
+    auto note = [&](const fs::path& file, const std::string& why) {
+        zave::log::Error("study " + std::to_string(from) + " is now " + std::to_string(to) + ", but " + file.string() +
+                         " stays under the old number: " + why);
+        notMoved.push_back(FormatResourceString(kFileNotMovedText, file.string().c_str(), why.c_str()));
+    };
+    QString findingsError;
+    findingsMoved = m_FindingsFiles.MoveToNewNumber(from, to, &findingsError);
+    if (!findingsMoved)
+        note(m_FindingsFiles.PathOf(from), findingsError.toStdString());
+    // A file or folder already under the new number (another history of the database left it
+    // here) is kept beside it.
+    const std::pair<fs::path, fs::path> moves[] = {
+        {GetMarksFilePath(from), GetMarksFilePath(to)},
+        {CSignalAnalizer::MeasurementsFile(from), CSignalAnalizer::MeasurementsFile(to)},
+        {zave::analysis::PtvRecording::StudyFolder(from), zave::analysis::PtvRecording::StudyFolder(to)},
+    };
+    for (const auto& [source, target] : moves) {
+        std::string why;
+        const auto aside = [&target = target](int k) { return fs::path(target.string() + "-old-" + std::to_string(k)); };
+        if (!zave::paths::MoveWithoutReplacing(source, target, aside, &why))
+            note(source, why);
+    }
+    return notMoved;
+}
+
+void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFrom, std::vector<std::string>* notMoved)
 {
     const int studyId = s.m_nStudyId;
+    // What this workstation keeps under the study's number goes with it to the new one, before
+    // anything is written there; nothing of it stays to be shown with the study that now has
+    // the old number, unless it could not be moved (the user is told, and the study keeps
+    // reading its findings where they are).
+    bool findingsMoved = true;
+    if (renumberedFrom > 0 && studyId > 0 && renumberedFrom != studyId) {
+        std::vector<std::string> failed = MoveStudyFiles(renumberedFrom, studyId, findingsMoved);
+        if (notMoved)
+            notMoved->insert(notMoved->end(), failed.begin(), failed.end());
+    }
     if (studyId > 0 && (!m_StoredStudy || m_MeasurementsLoaded)) {
         if (m_SignalAnalizer)
             m_SignalAnalizer->SaveMeasurements(studyId);
@@ -205,7 +270,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events)
     m_StudyMark = s.m_strStudyMark.toStdString();
     // A new study's findings move to the file of its id (a later save tries again when the
     // move failed; the findings stay under their own name meanwhile).
-    if (m_StudyId > 0 && m_FindingsFiles.StudySaved(m_StudyId))
+    if (m_StudyId > 0 && findingsMoved && m_FindingsFiles.StudySaved(m_StudyId))
         m_ReportId = m_StudyId;
     // A late-potential recording exported before the study had its id goes with it.
     m_Ptv.OnStudySaved();

@@ -248,7 +248,7 @@ std::vector<CatalogueStatement> Build()
     write("UpdateStudyRow", updateStudy,
           QStringLiteral("UPDATE Estudios SET %1 WHERE ID = :20 RETURNING ID").arg(updateSet), true, "ID");
     // A whole save writes the study row with the study's own mark, and updates it only while
-    // the row still holds that mark (an older row without one takes the new mark).
+    // the row still holds that mark.
     std::vector<P> insertOwn = insertStudy;
     insertOwn.push_back(P::Text);
     write("InsertOwnStudyRow", insertOwn,
@@ -256,13 +256,18 @@ std::vector<CatalogueStatement> Build()
               .arg(insertColumns, insertValues),
           false, "ID");
     std::vector<P> updateOwn = updateStudy;
-    updateOwn.insert(updateOwn.end(), {P::Text, P::Text});
+    updateOwn.push_back(P::Text);
     write("UpdateOwnStudyRow", updateOwn,
-          QStringLiteral("UPDATE Estudios SET %1, StudyMark = :21 WHERE ID = :20 AND COALESCE(StudyMark, '') = :22 "
-                         "RETURNING ID")
-              .arg(updateSet),
+          QStringLiteral("UPDATE Estudios SET %1 WHERE ID = :20 AND StudyMark = :21 RETURNING ID").arg(updateSet),
           false, "ID");
-    read("GetStudyMark", {P::Int}, "StudyMark", "SELECT StudyMark FROM Estudios WHERE ID = :1");
+    // What identifies a study's row, and the mark it holds; the rows stored without a mark,
+    // and the mark such a row takes (only while it still has none).
+    read("GetStudyRowIdentity", {P::Int}, "paciente_id, fecha, StudyMark",
+         "SELECT paciente_id, fecha, StudyMark FROM Estudios WHERE ID = :1");
+    read("GetUnmarkedStudyRows", {}, "ID, paciente_id, fecha",
+         "SELECT ID, paciente_id, fecha FROM Estudios WHERE StudyMark IS NULL OR StudyMark = '' ORDER BY ID");
+    write("MarkStudyRow", {P::Text, P::Int},
+          "UPDATE Estudios SET StudyMark = :1 WHERE ID = :2 AND (StudyMark IS NULL OR StudyMark = '')");
     write("InsertStageRow",
           {P::Int, P::Int, P::Int, P::Int, P::Int, P::Int, P::Int, P::Text, P::Int, P::Text,
            P::Text, P::Text, P::Int, P::Text, P::Int, P::Int, P::Int},

@@ -7,16 +7,9 @@
 
 #include <zave/log.h>
 
-#include <QUuid>
-
 #include <string>
 
 namespace {
-
-QString NewStudyMark()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 QVariantList StudyValues(const TStudyData& s)
 {
@@ -97,29 +90,37 @@ void CEstudios::WriteStudyRow(TStudyData& s, int studyId)
 
 void CEstudios::WriteOwnStudyRow(TStudyData& s)
 {
-    // A study stored by an older version has no mark yet: it takes one now.
-    const QString mark = s.m_strStudyMark.isEmpty() ? NewStudyMark() : s.m_strStudyMark;
     if (s.m_nStudyId >= 0) {
-        const StatementResult updated = m_pDatabase->Execute(
-            QStringLiteral("UpdateOwnStudyRow"), UpdateStudyValues(s, s.m_nStudyId) << mark << s.m_strStudyMark);
-        if (!updated.rows.empty()) {
-            s.m_strStudyMark = mark;
-            return;
+        // A row stored without a mark takes the one every workstation gives it; the study is
+        // in its row only while the row holds the study's own mark. A record without one (read
+        // before the row had any) is known by the mark its row would take.
+        const QString held = MarkStudyRow(*m_pDatabase, s.m_nStudyId);
+        const QString ours = s.m_strStudyMark.isEmpty() ? DerivedStudyMark(s.m_nStudyId, s.m_nPatientId, s.m_Date)
+                                                        : s.m_strStudyMark;
+        if (!held.isEmpty()) {
+            const StatementResult updated =
+                m_pDatabase->Execute(QStringLiteral("UpdateOwnStudyRow"), UpdateStudyValues(s, s.m_nStudyId) << ours);
+            if (!updated.rows.empty()) {
+                s.m_strStudyMark = ours;
+                return;
+            }
         }
-        // The row of that key is gone or holds another study (the database came back from an
+        // The row of that key is gone, or holds another study (the database came back from an
         // older copy and gave the key again): that study is left alone and this one is stored
         // as a new study, under a mark of its own.
+        m_bOtherStudyInRow = !held.isEmpty();
         zave::log::Warning("the row of study " + std::to_string(s.m_nStudyId) +
-                           " no longer holds this study; it is stored as a new study");
+                           (m_bOtherStudyInRow ? " holds another study" : " is no longer in the database") +
+                           "; the study is stored as a new study");
         m_nNoLongerOurs = s.m_nStudyId;
     } else if (!m_bNewStudy) {
         return;
     }
-    const QString newMark = m_nNoLongerOurs > 0 ? NewStudyMark() : mark;
+    const QString mark = NewStudyMark();
     const StatementResult inserted =
-        m_pDatabase->Execute(QStringLiteral("InsertOwnStudyRow"), InsertStudyValues(s) << newMark);
+        m_pDatabase->Execute(QStringLiteral("InsertOwnStudyRow"), InsertStudyValues(s) << mark);
     s.m_nStudyId = inserted.rows.empty() ? 0 : inserted.rows.front().value(0).toInt();
-    s.m_strStudyMark = newMark;
+    s.m_strStudyMark = mark;
     m_bNewStudy = FALSE;
 }
 

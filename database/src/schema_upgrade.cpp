@@ -6,6 +6,7 @@
 
 #include "database_texts.h"
 #include "schema.h"
+#include "zave/database/study_records.h"
 
 #include <zave/log.h>
 
@@ -192,8 +193,8 @@ const std::vector<Step>& Steps()
         // 5. Each signal file's length and checksum as written, so that a reader can refuse a
         // torn or foreign file; rows already there keep neither and are read unchecked.
         s.push_back(ColumnStep(5, "signal file checks", "SenalEtapa", {"DataLength", "DataCrc"}, {}));
-        // 6. The table of commit marks, and 7. each study's own mark; older studies get theirs
-        // at their next save.
+        // 6. The table of commit marks, and 7. each study's own mark; the rows already there
+        // take theirs after the steps (MarkUnmarkedStudyRows), at this start and every later one.
         s.push_back(TableStep(6, "commit marks", "CommitMarks"));
         s.push_back(ColumnStep(7, "study marks", "Estudios", {"StudyMark"}, {}));
         return s;
@@ -259,13 +260,16 @@ int ReadSchemaVersion(CZaveDatabase& db)
     return query.next() ? query.value(0).toInt() : 0;
 }
 
-SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
+namespace {
+
+// The upgrade steps the database still needs and the views it lacks. False, with the outcome's
+// failure set and logged, when a step or the views failed.
+bool UpgradeStructure(CZaveDatabase& db, UpgradeWindow& window, SchemaUpgradeOutcome& outcome)
 {
-    SchemaUpgradeOutcome outcome;
     auto fail = [&](const QString& text) {
         outcome.failure = text;
         zave::log::Error("the database cannot be brought to the current schema: " + text.toStdString());
-        return outcome;
+        return false;
     };
     if (!db.IsOpen())
         return fail(dbtext::Text(dbtext::kNotOpen));
@@ -273,7 +277,6 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
         return fail(dbtext::Text(dbtext::kInsideTransaction));
 
     Catalogue catalogue(db);
-    UpgradeWindow window(host);
     try {
         outcome.versionBefore = ReadSchemaVersion(db);
     } catch (const CDBException& e) {
@@ -327,6 +330,49 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
     } catch (const std::exception& e) {
         return fail(dbtext::Text(dbtext::kViewsFailed, QString::fromUtf8(e.what())));
     }
+    return true;
+}
+
+// Every study row without a mark takes the one every workstation gives it: the rows of an
+// earlier version, and those its pending entries write. One that cannot be marked now takes
+// its mark when a save or Open Study reads it.
+void MarkStudyRows(CZaveDatabase& db, SchemaUpgradeOutcome& outcome)
+{
+    try {
+        CZaveDatabase::Transaction transaction(db);
+        const int marked = MarkUnmarkedStudyRows(db);
+        transaction.Commit();
+        if (marked > 0)
+            outcome.stepsRun << QStringLiteral("study row marks");
+    } catch (const CDBException& e) {
+        zave::log::Warning("the study rows without a mark keep none for now: " + e.m_strError.toStdString());
+    }
+}
+
+}  // namespace
+
+SchemaUpgradeOutcome BringSchemaUpToDate(CZaveDatabase& db)
+{
+    SchemaUpgradeOutcome outcome;
+    UpgradeWindow window(nullptr);
+    if (!UpgradeStructure(db, window, outcome))
+        return outcome;
+    MarkStudyRows(db, outcome);
+    outcome.ok = true;
+    return outcome;
+}
+
+bool SchemaIsBehind(CZaveDatabase& db)
+{
+    return ReadSchemaVersion(db) < kSchemaVersion;
+}
+
+SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
+{
+    SchemaUpgradeOutcome outcome;
+    UpgradeWindow window(host);
+    if (!UpgradeStructure(db, window, outcome))
+        return outcome;
 
     // The blocks an old database keeps in DatosEstudio; a block that cannot be moved now stays
     // for the next start and costs nothing else.
@@ -348,6 +394,7 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
     }
 
     outcome.replay = ReplayPendingSql(db);
+    MarkStudyRows(db, outcome);
     outcome.ok = true;
     return outcome;
 }

@@ -1,17 +1,12 @@
-// The findings file of a new study under a temporary report id until its first save.
+// The findings file of a new study under a temporary report id until its first save, and of a
+// study stored anew under the number it takes.
 
 #include "zave/database/study_findings_file.h"
 
 #include <zave/log.h>
 #include <zave/paths.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <string>
-#include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,27 +15,6 @@ namespace {
 constexpr std::string_view kStub = "[Laudo]\r\nSave=No\r\n";
 // Far more than a workstation ever leaves behind; a bound for the search only.
 constexpr int kMaxTemporaryIds = 100000;
-
-// Gives `from` the name `to` unless `to` exists; errno EEXIST then.
-bool RenameNoReplace(const fs::path& from, const fs::path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link never replaces a name either.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
-QString SystemError(const char* what, const fs::path& path, int error)
-{
-    return QStringLiteral("%1 %2: %3")
-        .arg(QString::fromLatin1(what), QString::fromStdString(path.string()),
-             QString::fromStdString(std::generic_category().message(error)));
-}
 
 }  // namespace
 
@@ -105,31 +79,31 @@ bool CStudyFindingsFiles::StudySaved(int studyId, QString* error)
         m_Pending.reset();
         return true;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (RenameNoReplace(temporary, target)) {
-            m_Pending.reset();
-            return true;
-        }
-        if (errno != EEXIST || attempt > 0)
-            return failed(SystemError("Cannot move the findings to", target, errno));
-        // A file of that id the new study never had: kept beside it under a name of its own.
-        bool keptAside = false;
-        for (int k = 1; k <= kMaxTemporaryIds && !keptAside; ++k) {
-            const fs::path aside = m_Folder / (std::to_string(studyId) + "-old-" + std::to_string(k) + ".txt");
-            if (RenameNoReplace(target, aside)) {
-                keptAside = true;
-                zave::log::Info("the findings file " + target.string() + " found at the first save is kept as " +
-                                aside.string());
-            } else if (errno == ENOENT) {
-                keptAside = true;  // gone meanwhile: nothing to keep
-            } else if (errno != EEXIST) {
-                return failed(SystemError("Cannot put aside", target, errno));
-            }
-        }
-        if (!keptAside)
-            return failed(SystemError("Cannot put aside", target, EEXIST));
-    }
-    return failed(SystemError("Cannot move the findings to", target, EEXIST));
+    std::string why;
+    if (!MoveKeepingWhatIsThere(temporary, target, &why))
+        return failed(QString::fromStdString(why));
+    m_Pending.reset();
+    return true;
+}
+
+bool CStudyFindingsFiles::MoveToNewNumber(int from, int to, QString* error)
+{
+    std::string why;
+    if (MoveKeepingWhatIsThere(PathOf(from), PathOf(to), &why))
+        return true;
+    zave::log::Warning("the findings of study " + std::to_string(from) + " stay under that number: " + why);
+    if (error)
+        *error = QString::fromStdString(why);
+    return false;
+}
+
+bool CStudyFindingsFiles::MoveKeepingWhatIsThere(const fs::path& from, const fs::path& to, std::string* error) const
+{
+    // A file already there under that id (left by another database or program) is kept beside
+    // it under a name of its own, never emptied.
+    const std::string stem = to.stem().string();
+    return zave::paths::MoveWithoutReplacing(
+        from, to, [&](int k) { return m_Folder / (stem + "-old-" + std::to_string(k) + ".txt"); }, error);
 }
 
 void CStudyFindingsFiles::AbandonNewStudy()

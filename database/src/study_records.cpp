@@ -85,6 +85,18 @@ BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
     s.m_strInsurance = m_secure;
     s.m_strStudyMark = m_StudyMark;
     Close();
+    if (s.m_strStudyMark.isEmpty()) {
+        // A row an earlier version stored, or wrote since this one marked the rows: it takes
+        // its mark now, the one every workstation that reads it gives it.
+        try {
+            s.m_strStudyMark = MarkStudyRow(*m_pDatabase, s.m_nStudyId);
+        } catch (const CDBException& e) {
+            zave::log::Warning("the row of study " + std::to_string(s.m_nStudyId) +
+                               " cannot take its mark now: " + e.m_strError.toStdString());
+        }
+        if (s.m_strStudyMark.isEmpty())
+            s.m_strStudyMark = DerivedStudyMark(s.m_nStudyId, s.m_nPatientId, s.m_Date);
+    }
     return TRUE;
 }
 

@@ -239,6 +239,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     m_strSaveError.clear();
     m_unresolvedSave.reset();
     m_nNoLongerOurs = 0;
+    m_bOtherStudyInRow = false;
     const int n = static_cast<int>(events.size());
     const bool stored = s.m_bStoredStudy != 0;
     DWORD lastR = lastRFrame;
@@ -258,6 +259,8 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     std::vector<QString> replaced;  // files of the stored study that committed rows no longer name
     bool committed = false;         // the save's outcome: its text only says why it failed
     try {
+        // 0. A server back from a copy of an older version lacks what the save writes.
+        m_pDatabase->EnsureCurrentSchema();
         // 1. The signal, under new numbers, whole on the disk before any row names it.
         const QString dataDir = ReadDataDirSetting();
         base = FreeFileNumbers(*m_pDatabase, dataDir, std::max(s.m_nBaseFileNumber, ReadBaseFileNumber()), n);
@@ -339,6 +342,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
                 unresolved.newFiles.push_back(SignalFileName(base + i));
             unresolved.replaced = replaced;
             unresolved.noLongerOurs = m_nNoLongerOurs;
+            unresolved.otherStudyInRow = m_bOtherStudyInRow;
             m_unresolvedSave = std::move(unresolved);
             throw SaveFailure{dbtext::Text(dbtext::kSaveOutcomeNotKnown, e.m_strError) + QStringLiteral("\n\n") +
                               dbtext::Text(dbtext::kNotKnownKept)};
@@ -364,6 +368,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         s.m_strStudyMark = markBefore;
         m_bNewStudy = newStudy;
         m_nNoLongerOurs = 0;
+        m_bOtherStudyInRow = false;
         return FALSE;
     }
 

@@ -2,6 +2,7 @@
 #include "database_texts.h"
 
 #include "zave/database/pending_sql.h"
+#include "zave/database/schema_upgrade.h"
 #include "schema.h"
 
 #include <QDateTime>
@@ -317,16 +318,49 @@ bool CZaveDatabase::ConnectionLost() const
 
 void CZaveDatabase::ReopenIfLost()
 {
-    if (IsOpen())
-        return;
-    if (!m_reopenable || m_engine != DatabaseEngine::PostgreSQL)
-        throw CDBException(QStringLiteral("The database is not open"), QString(), -1);
-    zave::log::Info("database: the connection to the server was lost; it is opened again");
-    const DatabaseSettings settings = m_settings;
-    if (!OpenConnection(settings)) {
-        zave::log::Error("database: the server cannot be reached: " + m_lastError.toStdString());
-        throw CDBException(dbtext::Text(dbtext::kConnectionNotReopened, m_lastError), QString(), -1);
+    if (!IsOpen()) {
+        if (!m_reopenable || m_engine != DatabaseEngine::PostgreSQL)
+            throw CDBException(QStringLiteral("The database is not open"), QString(), -1);
+        zave::log::Info("database: the connection to the server was lost; it is opened again");
+        const DatabaseSettings settings = m_settings;
+        if (!OpenConnection(settings)) {
+            zave::log::Error("database: the server cannot be reached: " + m_lastError.toStdString());
+            throw CDBException(dbtext::Text(dbtext::kConnectionNotReopened, m_lastError), QString(), -1);
+        }
+        // The server may be back from a copy of an older version of the database.
+        m_schemaCheckDue = true;
     }
+    if (!m_schemaCheckDue || m_inTransaction || m_askingCommit)
+        return;
+    m_schemaCheckDue = false;
+    try {
+        if (SchemaIsBehind(*this))
+            BringSchemaUpToDate(*this);  // a failure is logged there
+    } catch (const CDBException& e) {
+        zave::log::Warning("database: the schema of the server's database cannot be read: " +
+                           e.m_strError.toStdString());
+    }
+}
+
+void CZaveDatabase::EnsureCurrentSchema()
+{
+    ReopenIfLost();
+    bool behind = false;
+    try {
+        behind = SchemaIsBehind(*this);
+    } catch (const CDBException&) {
+        // A read changes nothing: on a line that went down it runs once more on a new one,
+        // which brings the schema up to date as it opens.
+        if (!ConnectionLost())
+            throw;
+        ReopenIfLost();
+        behind = SchemaIsBehind(*this);
+    }
+    if (!behind)
+        return;
+    const SchemaUpgradeOutcome outcome = BringSchemaUpToDate(*this);
+    if (!outcome.ok)
+        throw CDBException(outcome.failure, QString(), -1);
 }
 
 QVariant CZaveDatabase::QueryValue(const QString& sql, const QVariantList& args)
@@ -510,10 +544,16 @@ bool CZaveDatabase::CreateSchema()
         return false;
     }
     try {
+        bool madeWhole = true;
         for (const schema::TableDdl& table : schema::Tables(m_engine)) {
             if (!tables.contains(table.name.toLower()))
                 RunDirect(table.create);
+            else
+                madeWhole = false;
         }
+        // A database made whole here is of this program's schema.
+        if (madeWhole)
+            RunDirect(QStringLiteral("INSERT INTO SchemaVersion (version) VALUES (%1)").arg(kSchemaVersion));
         for (const schema::ViewDdl& view : schema::Views()) {
             if (!views.contains(view.name.toLower()))
                 RunDirect(view.create);
@@ -740,6 +780,12 @@ CommitOutcome CZaveDatabase::AskCommitOutcome(const LostCommit& commit, QString&
     }
     // A backend that lost its client ends its transaction at once; one whose client's line went
     // silent holds it open, and is ended here after a second, so that the answer becomes final.
+    // The connections opened again meanwhile only ask: the schema waits for the next statement.
+    m_askingCommit = true;
+    struct AskingEnds {
+        bool& flag;
+        ~AskingEnds() { flag = false; }
+    } askingEnds{m_askingCommit};
     const auto start = std::chrono::steady_clock::now();
     const auto endHolderAt = start + 1s;
     const auto askUntil = start + 5s;

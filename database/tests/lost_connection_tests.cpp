@@ -4,6 +4,7 @@
 
 #include "zave/database/database_settings.h"
 #include "zave/database/pending_sql.h"
+#include "zave/database/schema_upgrade.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "zave/testing/postgres_proxy.h"
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <set>
 #include <thread>
+#include <tuple>
 
 using dbtest::DatabaseTest;
 using zave::testing::PostgresProxy;
@@ -153,10 +155,10 @@ protected:
             return;
         proxy_ = std::make_unique<PostgresProxy>(settings_.host.toStdString(), settings_.port);
         ASSERT_TRUE(proxy_->Error().empty()) << proxy_->Error();
-        DatabaseSettings relayed = settings_;
-        relayed.host = QStringLiteral("127.0.0.1");
-        relayed.port = proxy_->Port();
-        ASSERT_TRUE(program_.Open(relayed)) << program_.LastError().toStdString();
+        relayed_ = settings_;
+        relayed_.host = QStringLiteral("127.0.0.1");
+        relayed_.port = proxy_->Port();
+        ASSERT_TRUE(program_.Open(relayed_)) << program_.LastError().toStdString();
         program_.SetPendingFilePath(dir_->path() / "sql_pend.dat");
     }
     // The server the program and db_ use: the shared test server's database unless a test
@@ -192,6 +194,8 @@ protected:
         if (writerOut) {
             writerOut->m_strSaveError = writer.m_strSaveError;
             writerOut->m_unresolvedSave = writer.m_unresolvedSave;
+            writerOut->m_nNoLongerOurs = writer.m_nNoLongerOurs;
+            writerOut->m_bOtherStudyInRow = writer.m_bOtherStudyInRow;
         }
         return saved;
     }
@@ -222,6 +226,7 @@ protected:
     std::unique_ptr<zave::testing::PrivatePostgresServer> server_;
     std::unique_ptr<PostgresProxy> proxy_;
     CZaveDatabase program_;
+    DatabaseSettings relayed_;  // the program's way to the server, through the relay
     std::optional<DWORD> lastFileName_;
 };
 
@@ -568,7 +573,125 @@ TEST_P(OlderCopyTest, NoStudyOfAnotherWorkstationIsTakenForOursAndOursIsStoredOn
     }
 }
 
+// A study row without a mark: one an earlier version wrote (by the plain statements, before
+// studies had marks), or one put back from a copy taken before the marks existed. Such a row is
+// taken for a study only when it is that study's own, and a server back from a copy of the
+// older schema is brought up to date by the connection that finds it.
+class UnmarkedRowTest : public OlderCopyTest {
+protected:
+    void EarlierVersionSaves(CZaveDatabase& db, TStudyData& s, int save)
+    {
+        ASSERT_TRUE(savekill::SaveAsAnEarlierVersion(db, s, save));
+    }
+    // The study as Open Study reads it on that connection.
+    TStudyData Opened(CZaveDatabase& db, const TStudyData& stored)
+    {
+        TStudyData read;
+        EXPECT_TRUE(CDB_Estudios(&db).GetStudyData4(stored.m_nStudyId, read));
+        TStudyData s = savekill::Study(stored.m_nStudyId, stored.m_nPatientId, stored.m_nBaseFileNumber);
+        s.m_strStudyMark = read.m_strStudyMark;
+        s.m_bStoredStudy = 1;
+        return s;
+    }
+    // The database as a version before the marks left it.
+    void MakeSchemaBeforeMarks()
+    {
+        Sql(QStringLiteral("ALTER TABLE Estudios DROP COLUMN StudyMark"));
+        Sql(QStringLiteral("DROP TABLE CommitMarks"));
+        Sql(QStringLiteral("UPDATE SchemaVersion SET version = 5"));
+    }
+    TStudyData Theirs()
+    {
+        return savekill::Study(-1, AddPatient(QStringLiteral("Rui"), QStringLiteral("Sousa"), QStringLiteral("8")),
+                               ReadBaseFileNumber());
+    }
+    // The other study is as its workstation stored it: its row, its stage rows and its files.
+    void ExpectTheirsWhole(const TStudyData& theirs, const std::set<QString>& files, const char* what)
+    {
+        EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("ID = ? AND paciente_id = ?"),
+                        {theirs.m_nStudyId, theirs.m_nPatientId}),
+                  1)
+            << what;
+        EXPECT_EQ(HeartRates(theirs.m_nStudyId), RatesOf(1)) << what;
+        for (const QString& name : files)
+            EXPECT_TRUE(fs::exists(SignalFilePath(ReadDataDirSetting(), name))) << what << ": " << name.toStdString();
+    }
+};
+
+// An earlier version's study, open on this workstation; the server comes back from a copy
+// without it, and a workstation of the earlier version stores another study, which gets the same
+// key and no mark: that study is left whole, and ours is stored as a new one.
+TEST_P(UnmarkedRowTest, ARowWithoutAMarkIsNeverTakenForAnotherStudy)
+{
+    const char* what = "another study in the row, without a mark";
+    CopyData();
+    ASSERT_FALSE(HasFatalFailure());
+    TStudyData stored = NewStudy();
+    EarlierVersionSaves(db_, stored, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    TStudyData ours = Opened(program_, stored);
+    ASSERT_FALSE(ours.m_strStudyMark.isEmpty());
+    PutBackOlderCopy();
+    ASSERT_FALSE(HasFatalFailure());
+    // Its patient may take the number ours had (the copy lacks ours too); its date is its own.
+    TStudyData theirs = Theirs();
+    theirs.m_Date = theirs.m_Date.addSecs(1800);
+    EarlierVersionSaves(db_, theirs, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(theirs.m_nStudyId, ours.m_nStudyId) << what;
+    const std::set<QString> theirFiles = NamedByRows();
+    proxy_->SetAway(false);
+
+    CEstudios writer(&program_);
+    ASSERT_TRUE(Save(program_, ours, 2, &writer)) << writer.m_strSaveError.toStdString();
+    EXPECT_EQ(writer.m_nNoLongerOurs, theirs.m_nStudyId) << what;
+    EXPECT_TRUE(writer.m_bOtherStudyInRow) << what;
+    EXPECT_NE(ours.m_nStudyId, theirs.m_nStudyId) << what;
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 2) << what;
+    EXPECT_EQ(HeartRates(ours.m_nStudyId), RatesOf(2)) << what;
+    ExpectTheirsWhole(theirs, theirFiles, what);
+    ExpectNamedFilesWhole(what);
+}
+
+// The server comes back from a copy taken before the marks existed, while this workstation,
+// started since on the newer schema, holds a study of that copy that it has saved: its next save
+// brings the schema up to date on the connection it opens again and updates the study in place.
+TEST_P(UnmarkedRowTest, AServerBackFromACopyBeforeTheMarksTakesTheNextSaveInPlace)
+{
+    MakeSchemaBeforeMarks();
+    TStudyData stored = NewStudy();
+    EarlierVersionSaves(db_, stored, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    CopyData();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // This version starts: the schema of the marks, and the study's row takes its mark.
+    program_.Close();
+    ASSERT_TRUE(program_.Open(relayed_)) << program_.LastError().toStdString();
+    const SchemaUpgradeOutcome started = TestAndUpdate(program_);
+    ASSERT_TRUE(started.ok) << started.failure.toStdString();
+    TStudyData ours = Opened(program_, stored);
+    ASSERT_FALSE(ours.m_strStudyMark.isEmpty());
+    for (int save : {2, 1}) {
+        // The second save finds the server back from the copy.
+        if (save == 1) {
+            PutBackOlderCopy();
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(ReadSchemaVersion(db_), 5);
+        }
+        CEstudios outcome(&program_);
+        ASSERT_TRUE(Save(program_, ours, save, &outcome)) << save << ": " << outcome.m_strSaveError.toStdString();
+        EXPECT_EQ(outcome.m_nNoLongerOurs, 0) << save;
+        EXPECT_EQ(ours.m_nStudyId, stored.m_nStudyId) << save;
+    }
+    EXPECT_EQ(StudiesOf(stored.m_nPatientId), 1);
+    EXPECT_EQ(HeartRates(stored.m_nStudyId), RatesOf(1));
+    EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
+    ExpectNamedFilesWhole("after the save");
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, LostConnectionTest, ::testing::Values(DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
 INSTANTIATE_TEST_SUITE_P(Server, OlderCopyTest, ::testing::Values(DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+INSTANTIATE_TEST_SUITE_P(Server, UnmarkedRowTest, ::testing::Values(DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the same study over other signal, one event longer, that a child process runs and ends at
 // one of its steps. Shared by the tests and the child program, so both build the same save.
 
+#include "zave/database/database_settings.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "zave/exercise/ergo_event_table.h"
@@ -78,14 +79,48 @@ inline TStudyData Study(int studyId, int patientId, int baseFileNumber)
     return s;
 }
 
+// A save as a version before the marks made it: the study row by the plain insert, no mark,
+// then each event's stage row, signal file and file row one by one. False when a row or a
+// file was not written.
+inline bool SaveAsAnEarlierVersion(CZaveDatabase& db, TStudyData& s, int save)
+{
+    CEstudios writer(&db);
+    writer.SetNewStudy(TRUE);
+    writer.WriteStudyRow(s, -1);
+    if (s.m_nStudyId <= 0)
+        return false;
+    Recording recording(save);
+    const std::vector<TErgoEvent> events = Events(save);
+    DWORD lastR = LastR(save);
+    const std::vector<TStageStretch> stretches = PlanStageStretches(events, {}, false, 0, 0, lastR, lastR, FALSE);
+    const int base = ReadBaseFileNumber() > 1 ? ReadBaseFileNumber() : 1;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        TStageData d;
+        d.m_nStudyId = s.m_nStudyId;
+        d.m_nStageNumber = events[i].stage;
+        d.m_nHeartRate = events[i].heartRate;
+        d.m_nStartTime = events[i].time;
+        d.m_strDescription = QString::fromStdString(events[i].name);
+        d.m_nFirstFrame = stretches[i].first;
+        d.m_nEndFrame = stretches[i].end;
+        d.m_nFrames = d.m_nEndFrame - d.m_nFirstFrame;
+        d.m_nLength = d.m_nFrames * kFrameBytes;
+        if (!writer.SaveStageRow(d, 0, base + int(i), 0, &recording))
+            return false;
+    }
+    WriteLastFileName(base + int(events.size()));
+    s.m_nBaseFileNumber = base;
+    return true;
+}
+
 // A stored study as Open Study reads it back: its id, patient and first file, and the mark its
 // row holds, without which a save takes it for another study.
 inline TStudyData StoredStudy(CZaveDatabase& db, int studyId, int patientId)
 {
     TStudyData s = Study(studyId, patientId, 1);
-    const StatementResult mark = db.Execute(QStringLiteral("GetStudyMark"), {studyId});
-    if (!mark.rows.empty())
-        s.m_strStudyMark = mark.rows.front().value(0).toString();
+    TStudyData read;
+    if (CDB_Estudios(&db).GetStudyData4(studyId, read))
+        s.m_strStudyMark = read.m_strStudyMark;
     return s;
 }
 

@@ -5,6 +5,7 @@
 
 #include "zave/database/schema_upgrade.h"
 #include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
 #include "zave/testing/stored_study.h"
 #include "schema.h"
 #include "zave/testing/file_bytes.h"
@@ -12,6 +13,7 @@
 #include <QSqlRecord>
 
 #include <fstream>
+#include <map>
 #include <iterator>
 
 using dbtest::DatabaseTest;
@@ -120,7 +122,7 @@ TEST_P(SchemaUpgradeTest, OldDatabaseIsBroughtToTheCurrentSchemaWithItsRowsFille
     EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("tables"), QStringLiteral("study columns"),
                                              QStringLiteral("stage columns"), QStringLiteral("patient insurance"),
                                              QStringLiteral("study marks"), QStringLiteral("views"),
-                                             QStringLiteral("signal blocks")}));
+                                             QStringLiteral("signal blocks"), QStringLiteral("study row marks")}));
     EXPECT_EQ(host.begun, 1);
     EXPECT_EQ(host.ended, 1);
     EXPECT_TRUE(db_.HasSchema());
@@ -176,7 +178,8 @@ TEST_P(SchemaUpgradeTest, AnEmptyDatabaseGetsTheWholeSchema)
 TEST_P(SchemaUpgradeTest, DatabaseOfTheCurrentSchemaOnlyRecordsItsVersion)
 {
     // A database made before the schema had versions: every step finds what it adds.
-    Sql(QStringLiteral("INSERT INTO Estudios (print_config, SaveFormat) VALUES ('Mine', 2)"));
+    Sql(QStringLiteral("DELETE FROM SchemaVersion"));
+    Sql(QStringLiteral("INSERT INTO Estudios (print_config, SaveFormat, StudyMark) VALUES ('Mine', 2, 'm')"));
     HostRecorder host;
     const SchemaUpgradeOutcome outcome = TestAndUpdate(db_, &host);
     ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
@@ -196,7 +199,7 @@ TEST_P(SchemaUpgradeTest, DatabaseOfTheCurrentSchemaOnlyRecordsItsVersion)
 TEST_P(SchemaUpgradeTest, SignalFileRowsOfAnOlderVersionGetTheirCheckColumnsEmpty)
 {
     ASSERT_TRUE(TestAndUpdate(db_).ok);
-    Sql(QStringLiteral("INSERT INTO Estudios (tipo_estudio) VALUES (1)"));
+    Sql(QStringLiteral("INSERT INTO Estudios (tipo_estudio, StudyMark) VALUES (1, 'm')"));
     Sql(QStringLiteral("ALTER TABLE SenalEtapa DROP COLUMN DataLength"));
     Sql(QStringLiteral("ALTER TABLE SenalEtapa DROP COLUMN DataCrc"));
     Sql(QStringLiteral("UPDATE SchemaVersion SET version = 4"));
@@ -215,23 +218,47 @@ TEST_P(SchemaUpgradeTest, SignalFileRowsOfAnOlderVersionGetTheirCheckColumnsEmpt
     EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
 }
 
-// A database of the schema before saves left marks: the table of commit marks comes, and the
-// studies already stored keep no mark of their own until their next save gives them one.
-TEST_P(SchemaUpgradeTest, ADatabaseWithoutMarksGetsTheirTableAndColumn)
+// A database of the schema before saves left marks: the table of commit marks comes, and every
+// study already stored takes the mark made from its key, patient and date, the one any
+// workstation gives it; so does a row an earlier version writes later, at the next start.
+TEST_P(SchemaUpgradeTest, ADatabaseWithoutMarksGetsTheirTableAndEveryStudyItsOwnMark)
 {
     ASSERT_TRUE(TestAndUpdate(db_).ok);
-    Sql(QStringLiteral("INSERT INTO Estudios (tipo_estudio) VALUES (1)"));
+    const char* const insert = "INSERT INTO Estudios (fecha, paciente_id, tipo_estudio) VALUES (?, ?, 1)";
+    Sql(QString::fromLatin1(insert), {QStringLiteral("2024-05-02T09:00:00"), 4});
+    Sql(QString::fromLatin1(insert), {QStringLiteral("2024-05-02T09:00:00"), 5});
     Sql(QStringLiteral("ALTER TABLE Estudios DROP COLUMN StudyMark"));
     Sql(QStringLiteral("DROP TABLE CommitMarks"));
     Sql(QStringLiteral("UPDATE SchemaVersion SET version = 5"));
 
     const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
     ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
-    EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("commit marks"), QStringLiteral("study marks")}));
+    EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("commit marks"), QStringLiteral("study marks"),
+                                             QStringLiteral("study row marks")}));
     EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
-    EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("StudyMark IS NULL")), 1);
     EXPECT_EQ(Count(QStringLiteral("CommitMarks")), 0);
+    auto marks = [&] {
+        std::map<int, QString> byId;
+        QSqlQuery rows = Sql(QStringLiteral("SELECT ID, paciente_id, fecha, StudyMark FROM Estudios"));
+        while (rows.next()) {
+            EXPECT_EQ(rows.value(3).toString(), DerivedStudyMark(rows.value(0).toInt(), rows.value(1), rows.value(2)));
+            byId[rows.value(0).toInt()] = rows.value(3).toString();
+        }
+        return byId;
+    };
+    const std::map<int, QString> first = marks();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_NE(first.begin()->second, first.rbegin()->second);
+    // The same row read as the program reads it takes the same mark.
+    EXPECT_EQ(DerivedStudyMark(first.begin()->first, 4, QDateTime(QDate(2024, 5, 2), QTime(9, 0))),
+              first.begin()->second);
     EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
+
+    Sql(QString::fromLatin1(insert), {QStringLiteral("2024-06-01T10:30:00"), 4});
+    EXPECT_EQ(TestAndUpdate(db_).stepsRun, QStringList{QStringLiteral("study row marks")});
+    const std::map<int, QString> later = marks();
+    EXPECT_EQ(later.size(), 3u);
+    EXPECT_EQ(later.at(first.begin()->first), first.begin()->second);
 }
 
 TEST_P(SchemaUpgradeTest, AFailedStepLeavesTheDatabaseAsItWasAndRunsAgainAtTheNextStart)

@@ -9,6 +9,7 @@
 #include "zave/database/study_records.h"
 
 #include "zave/exercise/ergo_event_table.h"
+#include "save_kill_fixture.h"
 
 #include <zave/registry.h>
 #include <zave/resources.h>
@@ -17,6 +18,7 @@
 #include <set>
 #include <functional>
 #include <iterator>
+#include <tuple>
 
 using dbtest::DatabaseTest;
 using zave::testing::FakeSamplerBlocks;
@@ -218,8 +220,9 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
 }
 
 // A save writes over the study's row only while the row still holds the study's own mark: a row
-// that the database gave to another study (it came back from an older copy) or that is gone is
-// left alone, and the study is stored as a new one; a row an older version stored takes a mark.
+// that the database gave to another study (it came back from an older copy), with a mark or
+// without one (an earlier version wrote it), or that is gone is left alone, and the study is
+// stored as a new one; a row an earlier version stored for this study takes its mark.
 TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy)
 {
     UseDataDir();
@@ -235,6 +238,12 @@ TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy
          true, false, true},
         {"a row that holds another study",
          {"UPDATE Estudios SET StudyMark = 'another', solicitante = 'Dr B' WHERE ID = ?"}, false, true},
+        {"a row an earlier version wrote for another study, without a mark",
+         {"UPDATE Estudios SET StudyMark = NULL, paciente_id = paciente_id + 1000, solicitante = 'Dr B' WHERE ID = ?"},
+         false, true},
+        {"the same, the record read without a mark too",
+         {"UPDATE Estudios SET StudyMark = NULL, fecha = '2025-01-01T08:00:00', solicitante = 'Dr B' WHERE ID = ?"},
+         false, true, true},
         {"a row that is gone",
          {"DELETE FROM SenalEtapa WHERE EstudioID = ?", "DELETE FROM Etapa_Estudio WHERE estudio_id = ?",
           "DELETE FROM Estudios WHERE ID = ?"},
@@ -263,6 +272,7 @@ TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy
             << c.what << ": " << writer.m_strSaveError.toStdString();
         EXPECT_EQ(s.m_nStudyId == first, c.same) << c.what;
         EXPECT_EQ(writer.m_nNoLongerOurs, c.same ? 0 : first) << c.what;
+        EXPECT_EQ(writer.m_bOtherStudyInRow, c.other) << c.what;
         EXPECT_EQ(HeartRates(s.m_nStudyId).back(), 140) << c.what;
         QSqlQuery mark = Sql(QStringLiteral("SELECT StudyMark FROM Estudios WHERE ID = ?"), {s.m_nStudyId});
         ASSERT_TRUE(mark.next()) << c.what;
@@ -280,6 +290,51 @@ TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy
         }
         for (const QString& name : NamedByRows())
             EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), name))) << c.what;
+    }
+}
+
+// Two workstations (two connections to one database) hold one study that a version before the
+// marks stored: the first to open it gives its row its mark and the second reads that mark, or,
+// having read the study before it had one, knows it by the mark its row takes. Every save goes
+// to the one study, the last one wins, and neither is told of another study.
+TEST_P(StudySaveTest, TwoHoldersOfAStudyStoredWithoutAMarkSaveOneStudy)
+{
+    UseDataDir();
+    CZaveDatabase other;
+    ASSERT_TRUE(other.Open(settings_)) << other.LastError().toStdString();
+    for (bool secondReadBeforeTheMark : {false, true}) {
+        const char* what = secondReadBeforeTheMark ? "the second read it without a mark" : "both opened it";
+        TStudyData stored = NewStudy();
+        ASSERT_TRUE(savekill::SaveAsAnEarlierVersion(other, stored, 1)) << what;
+        auto opened = [&](CZaveDatabase& db) {
+            TStudyData read;
+            EXPECT_TRUE(CDB_Estudios(&db).GetStudyData4(stored.m_nStudyId, read)) << what;
+            TStudyData s = savekill::Study(stored.m_nStudyId, stored.m_nPatientId, stored.m_nBaseFileNumber);
+            s.m_strStudyMark = read.m_strStudyMark;
+            s.m_bStoredStudy = 1;
+            return s;
+        };
+        TStudyData second = savekill::Study(stored.m_nStudyId, stored.m_nPatientId, stored.m_nBaseFileNumber);
+        second.m_bStoredStudy = 1;
+        if (!secondReadBeforeTheMark)
+            second = opened(other);
+        TStudyData first = opened(db_);
+        for (auto [db, study, save] : {std::tuple{&db_, &first, 1}, std::tuple{&other, &second, 2}}) {
+            CEstudios writer(db);
+            savekill::Recording recording(save);
+            DWORD lastR = savekill::LastR(save);
+            ASSERT_TRUE(writer.SaveStudy(*study, savekill::Events(save), &recording, 0, lastR, lastR, FALSE))
+                << what << ": " << writer.m_strSaveError.toStdString();
+            EXPECT_EQ(writer.m_nNoLongerOurs, 0) << what;
+            EXPECT_EQ(study->m_nStudyId, stored.m_nStudyId) << what;
+        }
+        EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("paciente_id = ?"), {stored.m_nPatientId}), 1)
+            << what;
+        EXPECT_EQ(HeartRates(stored.m_nStudyId).size(), savekill::Events(2).size()) << what;
+        EXPECT_EQ(HeartRates(stored.m_nStudyId).back(), savekill::Events(2).back().heartRate) << what;
+        EXPECT_EQ(first.m_strStudyMark, second.m_strStudyMark) << what;
+        for (const QString& name : NamedByRows())
+            EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), name))) << what;
     }
 }
 

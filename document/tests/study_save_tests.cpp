@@ -163,6 +163,25 @@ protected:
                                                 "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
         }
     }
+    // Opens a stored study through Open Study; the study opened before goes as it was saved.
+    void OpenStored(int id)
+    {
+        SaveDocument& doc = Doc();
+        app.questionAnswers = {IDNO};
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        app.questionAnswers.clear();
+        ASSERT_EQ(doc.GetStudyId(), id);
+        ASSERT_TRUE(doc.IsModified());
+    }
+    // A patient for the stored studies of a test.
+    int AddPatient()
+    {
+        QSqlQuery patient(Doc().GetDatabase().Handle());
+        EXPECT_TRUE(patient.exec(QStringLiteral("INSERT INTO Pacientes (nombre) VALUES ('Ana') RETURNING ID")));
+        return patient.next() ? patient.value(0).toInt() : -1;
+    }
     int Rows(const char* table)
     {
         QSqlQuery query(Doc().GetDatabase().Handle());
@@ -276,11 +295,7 @@ TEST_P(StudySaveFixture, AStudyOfAnEarlierVersionSavedAgainKeepsEveryReadingItHe
     RegisterSampler();
     SaveDocument& doc = Doc();
     doc.openWithServer = true;
-    QSqlQuery patient(doc.GetDatabase().Handle());
-    ASSERT_TRUE(patient.exec(QStringLiteral("INSERT INTO Pacientes (nombre) VALUES ('Ana') RETURNING ID")));
-    ASSERT_TRUE(patient.next());
-    const int patientId = patient.value(0).toInt();
-    patient.finish();
+    const int patientId = AddPatient();
     // A recording past the first minute, so that the study may be saved.
     zave::testing::FakeSamplerBlocks recording{100000};
 
@@ -334,23 +349,13 @@ TEST_P(StudySaveFixture, AStudyOfAnEarlierVersionSavedAgainKeepsEveryReadingItHe
             readings.emplace_back(query.value(0).toInt(), query.value(1).toInt());
         return readings;
     };
-    const auto open = [&](int id) {
-        // The study opened before goes as it was saved.
-        app.questionAnswers = {IDNO};
-        doc.searchResult = IDOK;
-        doc.searchedStudy = id;
-        doc.OnOpenStudy();
-        app.questionAnswers.clear();
-        ASSERT_EQ(doc.GetStudyId(), id);
-        ASSERT_TRUE(doc.IsModified());
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         zave::testing::StoredStudy study;
         study.patientId = patientId;
         study.rows = c.rows;
         const int id = zave::testing::SaveStoredStudy(doc.GetDatabase(), study, recording);
-        open(id);
+        OpenStored(id);
         EXPECT_EQ(shownReadings(), c.shown);
         if (c.change)
             c.change(doc.GetErgoEventArray());
@@ -364,7 +369,7 @@ TEST_P(StudySaveFixture, AStudyOfAnEarlierVersionSavedAgainKeepsEveryReadingItHe
         ASSERT_FALSE(app.messages.empty());
         EXPECT_EQ(app.messages.back(), "Data saved correctly");
         EXPECT_EQ(storedReadings(id), c.stored);
-        open(id);
+        OpenStored(id);
         EXPECT_EQ(shownReadings(), c.shownAgain);
     }
 }
@@ -738,6 +743,90 @@ TEST_P(StudySaveFixture, ANewStudysFindingsMoveToTheIdItsFirstSaveGets)
     ASSERT_TRUE(doc.SaveStudy());
     EXPECT_EQ(doc.GetReportId(), 2);
     EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(2)), written);
+}
+
+// A stored study whose row is gone, or holds another study (the database came back from an
+// older copy), is stored anew under a new number: what this workstation keeps under its number
+// (findings, marks, measurements, late-potential recording) goes with it, the message says why
+// and under which number, and nothing of it is left for the study that now has the old number.
+TEST_P(StudySaveFixture, AStudyStoredAnewTakesWhatItKeepsHereToItsNewNumber)
+{
+    RegisterSampler();
+    SaveDocument& doc = Doc();
+    doc.openWithServer = true;
+    SetSetting("Marcas", (root.path() / "marks").string().append("/").c_str());
+    SetSetting("Measurements", (root.path() / "measurements").string().append("/").c_str());
+    std::filesystem::create_directories(root.path() / "marks");
+    std::filesystem::create_directories(root.path() / "measurements");
+    const int patientId = AddPatient();
+    zave::testing::FakeSamplerBlocks recording{100000};
+    // The late-potential folders lie beside the working folder: a folder of the test's own.
+    std::filesystem::create_directories(root.path() / "work");
+    struct WorkingFolder {
+        std::filesystem::path started = std::filesystem::current_path();
+        explicit WorkingFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+        ~WorkingFolder() { std::filesystem::current_path(started); }
+    } working(root.path() / "work");
+
+    const struct {
+        const char* what;
+        std::vector<const char*> change;  // what the database holds under the study's number meanwhile
+        std::string words;                // what the save adds to "Data saved correctly", %1 the old number, %2 the new
+    } cases[] = {
+        {"the row holds another study",
+         {"UPDATE Estudios SET StudyMark = 'another', solicitante = 'Dr B' WHERE ID = ?"},
+         "The study's row number %1 in the database no longer holds this study: the database may have been brought "
+         "back from an older copy. This study was stored as a new study, number %2; the other study was left as it is."},
+        {"the row is gone",
+         {"DELETE FROM SenalEtapa WHERE EstudioID = ?", "DELETE FROM Etapa_Estudio WHERE estudio_id = ?",
+          "DELETE FROM Estudios WHERE ID = ?"},
+         "The study's row number %1 was no longer in the database, so the study was stored again, as number %2."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zave::testing::StoredStudy study;
+        study.patientId = patientId;
+        study.rows = {{0, 0, 70000, "Basal", 120, 80}, {0, 70000, 100000, "Etapa 1", 150, 88}};
+        const int old = zave::testing::SaveStoredStudy(doc.GetDatabase(), study, recording);
+        const std::string findings = "[Laudo]\r\nSave=Yes\r\nMotivo0=Dolor\r\n";
+        const std::string marks = EncodeMarks({30000});
+        const std::string measurements = "measurements of the study";
+        zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(old), findings);
+        zave::paths::WriteFileAtomically(doc.GetMarksFilePath(old), marks);
+        zave::paths::WriteFileAtomically(CSignalAnalizer::MeasurementsFile(old), measurements);
+        const std::filesystem::path ptv = zave::analysis::PtvRecording::StudyFolder(old);
+        std::filesystem::create_directories(ptv);
+        zave::paths::WriteFileAtomically(ptv / "ptv.dat", "late potentials");
+
+        OpenStored(old);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(doc.GetReportId(), old);
+        QSqlQuery meanwhile(doc.GetDatabase().Handle());
+        for (const char* statement : c.change) {
+            ASSERT_TRUE(meanwhile.prepare(QString::fromLatin1(statement)));
+            meanwhile.addBindValue(old);
+            ASSERT_TRUE(meanwhile.exec()) << statement;
+        }
+        meanwhile.finish();
+
+        app.messages.clear();
+        ASSERT_TRUE(doc.SaveStudy());
+        const int renumbered = doc.GetStudyId();
+        ASSERT_NE(renumbered, old);
+        ASSERT_FALSE(app.messages.empty());
+        EXPECT_EQ(app.messages.back(), "Data saved correctly\n\n" + QString::fromStdString(c.words)
+                                                                         .arg(old)
+                                                                         .arg(renumbered)
+                                                                         .toStdString());
+        EXPECT_EQ(doc.GetReportId(), renumbered);
+        EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(renumbered)), findings);
+        EXPECT_EQ(FileBytes(doc.GetMarksFilePath(renumbered)), marks);
+        EXPECT_EQ(FileBytes(CSignalAnalizer::MeasurementsFile(renumbered)), measurements);
+        EXPECT_EQ(FileBytes(zave::analysis::PtvRecording::StudyFolder(renumbered) / "ptv.dat"), "late potentials");
+        for (const std::filesystem::path& left : {CMervaneDoc::FindingsFilePath(old), doc.GetMarksFilePath(old),
+                                                  CSignalAnalizer::MeasurementsFile(old), ptv})
+            EXPECT_FALSE(std::filesystem::exists(left)) << left;
+    }
 }
 
 TEST_P(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -212,6 +213,60 @@ bool WriteFileIfAbsent(const fs::path& file, std::string_view bytes, fs::perms p
     if (!linked && err != EEXIST)
         throw std::system_error(err, std::generic_category(), "cannot create " + file.string());
     return linked;
+}
+
+namespace {
+
+// Gives `from` the name `to` unless `to` exists (errno EEXIST then).
+bool RenameNoReplace(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link never replaces a name either (files only).
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+constexpr int kMaxAsideNames = 100000;  // far more than a folder ever holds; a bound only
+
+}  // namespace
+
+bool MoveWithoutReplacing(const fs::path& from, const fs::path& to, const std::function<fs::path(int)>& aside,
+                          std::string* error)
+{
+    auto failed = [&](const char* what, const fs::path& path, int code) {
+        if (error)
+            *error = std::string(what) + " " + path.string() + ": " + std::generic_category().message(code);
+        return false;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (RenameNoReplace(from, to))
+            return true;
+        const int code = errno;
+        if (code == ENOENT && ::access(from.c_str(), F_OK) != 0)
+            return true;  // nothing to move
+        if (code != EEXIST || attempt > 0)
+            return failed("cannot move to", to, code);
+        // Something already has the name: it is kept beside, under a name of its own.
+        bool keptAside = false;
+        for (int k = 1; k <= kMaxAsideNames && !keptAside; ++k) {
+            if (RenameNoReplace(to, aside(k))) {
+                keptAside = true;
+                log::Info(to.string() + " is kept as " + aside(k).string() + " to make room for " + from.string());
+            } else if (errno == ENOENT) {
+                keptAside = true;  // gone meanwhile: nothing to keep
+            } else if (errno != EEXIST) {
+                return failed("cannot put aside", to, errno);
+            }
+        }
+        if (!keptAside)
+            return failed("cannot put aside", to, EEXIST);
+    }
+    return failed("cannot move to", to, EEXIST);
 }
 
 bool IsInterruptedWriteName(std::string_view name, long* pid)

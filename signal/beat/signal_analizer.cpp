@@ -118,6 +118,11 @@ void CSignalAnalizer::Run()
     m_Running.store(false);
 }
 
+std::filesystem::path CSignalAnalizer::MeasurementsFile(int studyId)
+{
+    return zave::scan::MeasurementsFilePath(MeasurementsFolder(), studyId);
+}
+
 BOOL CSignalAnalizer::SaveMeasurements(int studyId)
 {
     std::string bytes;
@@ -125,7 +130,7 @@ BOOL CSignalAnalizer::SaveMeasurements(int studyId)
         std::lock_guard lock(m_Lock);
         bytes = zave::scan::EncodeMeasurements(m_Beats);
     }
-    const std::filesystem::path file = zave::scan::MeasurementsFilePath(MeasurementsFolder(), studyId);
+    const std::filesystem::path file = MeasurementsFile(studyId);
     const zave::scan::MeasurementsWrite result = zave::scan::WriteMeasurementsFile(file, bytes);
     if (result == zave::scan::MeasurementsWrite::written)
         return TRUE;
@@ -138,7 +143,7 @@ BOOL CSignalAnalizer::SaveMeasurements(int studyId)
 BOOL CSignalAnalizer::LoadMeasurements(int studyId)
 {
     Reset();
-    const std::filesystem::path file = zave::scan::MeasurementsFilePath(MeasurementsFolder(), studyId);
+    const std::filesystem::path file = MeasurementsFile(studyId);
     CBeatPointsList loaded;
     std::string error;
     const zave::scan::MeasurementsRead result = zave::scan::ReadMeasurementsFile(file, loaded, &error);

@@ -130,6 +130,44 @@ TEST(WriteFileIfAbsent, CreatesAMissingFileAndNeverReplacesOne)
     EXPECT_THROW(zave::paths::WriteFileIfAbsent(dir.path() / "missing" / "f", "x"), std::system_error);
 }
 
+// A move never replaces what is at the target: it is kept beside under the first free name; a
+// missing source is nothing to move; a move that cannot be made says why and leaves the source.
+TEST(MoveWithoutReplacing, KeepsWhatIsThereAndLeavesTheSourceWhenItCannotMove)
+{
+    zave::testing::TempDir dir;
+    const fs::path from = dir.path() / "00000007", to = dir.path() / "00000009";
+    const auto aside = [&](int k) { return fs::path(to.string() + "-old-" + std::to_string(k)); };
+    auto write = [](const fs::path& file, const char* text) { std::ofstream(file) << text; };
+    auto read = [](const fs::path& file) {
+        std::stringstream text;
+        text << std::ifstream(file).rdbuf();
+        return text.str();
+    };
+    write(from, "ours");
+    write(to, "left by another history");
+    write(aside(1), "kept before");
+    std::string error;
+    EXPECT_TRUE(zave::paths::MoveWithoutReplacing(from, to, aside, &error)) << error;
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(read(to), "ours");
+    EXPECT_EQ(read(aside(1)), "kept before");
+    EXPECT_EQ(read(aside(2)), "left by another history");
+
+    // A folder moves whole.
+    fs::create_directories(dir.path() / "a" / "inner");
+    EXPECT_TRUE(zave::paths::MoveWithoutReplacing(dir.path() / "a", dir.path() / "b", aside, &error)) << error;
+    EXPECT_TRUE(fs::exists(dir.path() / "b" / "inner"));
+
+    EXPECT_TRUE(zave::paths::MoveWithoutReplacing(dir.path() / "none", dir.path() / "c", aside, &error));
+    EXPECT_FALSE(fs::exists(dir.path() / "c"));
+
+    write(from, "ours again");
+    error.clear();
+    EXPECT_FALSE(zave::paths::MoveWithoutReplacing(from, dir.path() / "missing" / "x", aside, &error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_EQ(read(from), "ours again");
+}
+
 // The temporary files of writes that a process did not finish: those of processes that are no
 // longer running go at the next start, in the data root and every folder below it; those of a
 // running process and files that only look alike stay.

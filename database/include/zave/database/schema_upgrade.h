@@ -52,4 +52,13 @@ int ReadSchemaVersion(CZaveDatabase& database);
 // dialog around them when there is any), the views that are missing, the move of the stored
 // signal blocks, and the replay of the pending file. The failure of a step is logged and
 // returned; a block that could not be moved is also shown (ReportDatabaseError).
+// Every study row without a mark then takes its derived one (MarkUnmarkedStudyRows).
 SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& database, ISchemaUpgradeHost* host = nullptr);
+
+// The upgrade steps, the views and the study row marks alone, without a window, the move of the
+// signal blocks or the replay: for a connection opened again while the program runs, whose
+// server may have come back from a copy of an older schema.
+SchemaUpgradeOutcome BringSchemaUpToDate(CZaveDatabase& database);
+// Whether the database records an older version than this program's. A failed read throws
+// CDBException.
+bool SchemaIsBehind(CZaveDatabase& database);

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 class CStudyFindingsFiles {
 public:
@@ -41,6 +42,13 @@ public:
     // next save tries again. Without a new study waiting for its id, nothing happens.
     bool StudySaved(int studyId, QString* error = nullptr);
 
+    // A stored study was stored anew under another number (its row had gone or held another
+    // study): its findings file moves to that number, so that they stay with it and are never
+    // shown with the study that now has the old number. A file already there is kept beside
+    // it, as above. True when moved or when there was none; false, with the reason, when the
+    // findings stay under the old number.
+    bool MoveToNewNumber(int from, int to, QString* error = nullptr);
+
     // The study is left unsaved (a stored study is opened, the program closes): its temporary
     // file is removed.
     void AbandonNewStudy();
@@ -49,6 +57,9 @@ public:
     std::optional<int> PendingReportId() const { return m_Pending; }
 
 private:
+    bool MoveKeepingWhatIsThere(const std::filesystem::path& from, const std::filesystem::path& to,
+                                std::string* error) const;
+
     std::filesystem::path m_Folder;
     std::optional<int> m_Pending;
 };

@@ -94,8 +94,8 @@ struct TStudyData {
     int m_nBaseFileNumber = 0;        // number of the study's first signal file
     QString m_strPrintConfig;         // print_config
     QString m_strInsurance;           // the patient's secure (read only)
-    // StudyMark: the study's own mark, empty for a study stored by an older version; a save
-    // updates the row only while it holds this mark.
+    // StudyMark: the study's own mark (empty for a study never stored); a save updates the row
+    // only while it holds this mark.
     QString m_strStudyMark;
 };
 
@@ -135,15 +135,30 @@ struct TUnresolvedSave {
     int events = 0;                 // its number of exercise events
     std::vector<QString> newFiles;  // the signal files it wrote
     std::vector<QString> replaced;  // the stored files its rows no longer name
-    int noLongerOurs = 0;           // the id whose row held another study, when it stored a new one
+    int noLongerOurs = 0;           // the id whose row held another study (or none), when it stored a new one
+    bool otherStudyInRow = false;   // that row held another study
 };
+
+// The marks of study rows. A row stored by an earlier version without a mark takes one made
+// from its key, its patient and its date: every workstation gives it the same one.
+// A new random mark, for a row inserted now.
+QString NewStudyMark();
+// The mark a row without one takes, the same wherever and whenever it is made.
+QString DerivedStudyMark(int studyId, const QVariant& patientId, const QVariant& date);
+// The mark the study's row holds, after it took its derived mark where it had none; empty
+// when there is no such row. A refusal throws CDBException.
+QString MarkStudyRow(CZaveDatabase& db, int studyId);
+// Gives every row without a mark its derived mark; the number of rows marked. A refusal
+// throws CDBException.
+int MarkUnmarkedStudyRows(CZaveDatabase& db);
 
 // The study row with its joined names, through GetStudyData4.
 class CDB_Estudios : public CRecordset {
 public:
     explicit CDB_Estudios(CZaveDatabase* database);
 
-    // Reads the study's row into the record; TRUE when a row was read.
+    // Reads the study's row into the record; TRUE when a row was read. A row without a mark
+    // takes its derived one first (MarkStudyRow), so that the record always holds the mark.
     BOOL GetStudyData4(int studyId, TStudyData& study);
     // Deletes the study's rows: its signal rows, stage rows, findings values, study row and
     // study data, in one transaction (or in the caller's); with its own transaction it then
@@ -268,10 +283,11 @@ public:
     // The same write without the pending file: a refusal throws CDBException.
     void WriteStudyRow(TStudyData& study, int studyId);
     // The study row of a whole save, under the study's own mark: a study with an id is
-    // updated only while its row holds the record's mark (or none, for a study stored by an
-    // older version, which takes one now); when the row is gone or holds another study, the
-    // study is inserted as a new one and m_nNoLongerOurs keeps the id it had. A new study is
-    // inserted with a new mark. The record takes the id and the mark. A refusal throws.
+    // updated only while its row holds the record's mark (a row stored without a mark first
+    // takes its derived one, MarkStudyRow); when the row is gone or holds another study, the
+    // study is inserted as a new one, m_nNoLongerOurs keeps the id it had and
+    // m_bOtherStudyInRow says which. A new study is inserted with a new mark. The record
+    // takes the id and the mark. A refusal throws.
     void WriteOwnStudyRow(TStudyData& study);
     // Inserts or updates one stage row and has its signal file written with its row.
     // pendingMode 0: the study row exists; 1: the study row is pending.
@@ -312,8 +328,10 @@ public:
     QString m_strSaveError;
     std::optional<TUnresolvedSave> m_unresolvedSave;
     // The id the study had when its row turned out to hold another study (or none) and the
-    // save stored it as a new study; 0 otherwise.
+    // save stored it as a new study; 0 otherwise. Whether that row held another study (rather
+    // than being gone).
     int m_nNoLongerOurs = 0;
+    bool m_bOtherStudyInRow = false;
 
 private:
     // The stage row: inserted (newRow) or the row existingKey() gives updated. Returns the key

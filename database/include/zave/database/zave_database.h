@@ -84,7 +84,8 @@ public:
     QString LastError() const { return m_lastError; }
 
     // Creates every table and view of the schema that is missing, in one transaction; a
-    // database that has them all is left as it is. False (with LastError) on failure.
+    // database that has them all is left as it is; one made whole records this program's schema
+    // version. False (with LastError) on failure.
     bool CreateSchema();
     // True when every table and view of the schema exists.
     bool HasSchema();
@@ -97,6 +98,12 @@ public:
     // is never run again, as its effect is not known. When the server cannot be reached the
     // CDBException says so in the user's language.
     StatementResult Execute(const QString& name, const QVariantList& args = {});
+    // Opens a server connection that went down again, and brings the database to this
+    // program's schema when it records an older one (a server back from a copy of an older
+    // version): the upgrade steps, the views and the study row marks (BringSchemaUpToDate).
+    // A connection opened again by a statement does the same before the statement runs.
+    // Throws CDBException when the server cannot be reached or the upgrade fails.
+    void EnsureCurrentSchema();
     // Runs the CREATE VIEW text of a catalogue view (the read fall-back). Throws on failure.
     void CreateView(const QString& viewName);
 
@@ -157,7 +164,9 @@ private:
     // Whether a server connection this object opened has gone down.
     bool ConnectionLost() const;
     // Opens a lost server connection again; throws CDBException (in the user's language) when
-    // it cannot be opened, or when the database was never opened.
+    // it cannot be opened, or when the database was never opened. Outside a transaction, and
+    // unless a lost commit is being asked after, a connection opened again is first brought to
+    // this program's schema (failures are logged: the statement then says what it meets).
     void ReopenIfLost();
     QVariant QueryValue(const QString& sql, const QVariantList& args = {});
     // Whether the transaction committed, asked on a connection opened again when needed; why
@@ -196,6 +205,8 @@ private:
     bool m_reopenable = false;     // opened, and not closed on purpose since
     int m_backend = 0;             // the server's process of this connection
     bool m_hasCommitMarks = false;  // of this connection's server database
+    bool m_schemaCheckDue = false;  // opened again since the schema was last looked at
+    bool m_askingCommit = false;    // a lost commit is being asked after
     std::map<std::int64_t, LostCommit> m_lostCommits;  // commits not known yet, by their number
     std::int64_t m_lostCommitCount = 0;
 };

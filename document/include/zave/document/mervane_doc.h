@@ -601,6 +601,12 @@ public:
     // "The study's row number %d ... no longer holds this study ... stored as a new study, number %d ..."
     static constexpr UINT kStoredAsNewStudyText = 6459;
     static constexpr UINT kStoredAsNewStudyNumberText = 6461;
+    // "The study's row number %d was no longer in the database ... stored again, as number %d."
+    static constexpr UINT kStoredAgainText = 6484;
+    // What the study keeps under its number here that could not follow it to its new number:
+    // "... stays under number %d ..." and a line "%s: %s" (the file and why) for each.
+    static constexpr UINT kFilesNotMovedText = 6485;
+    static constexpr UINT kFileNotMovedText = 6486;
     // The whole text of one of the messages above: a template of the string table keeps 199
     // characters, so the longer ones are made of several strings.
     static std::string MessageText(UINT id);
@@ -642,8 +648,8 @@ private:
     int m_SaveCounter = 0;          // saves since the study was created or opened
     unsigned m_FailedSaves = 0;     // saves the database or the disk did not keep
     int m_FirstSaveId = -1;         // the study id the first save got
-    // The study's own mark in its row (empty for a study an older version stored): a save
-    // writes over the row only while the row still holds it.
+    // The study's own mark in its row (empty for a study never stored): a save writes over
+    // the row only while the row still holds it.
     std::string m_StudyMark;
     WORD m_LastSavedFileNumber = 0;
     std::vector<int> m_FirstFrames;
@@ -653,8 +659,23 @@ private:
     // save finds out first, and adopts it when it was.
     std::optional<TUnresolvedSave> m_UnresolvedSave;
     // What a stored save changes in the document: the study's id and file numbers, the save
-    // counter, and the measurements, marks and findings kept under the study's id.
-    void StudyStored(const TStudyData& s, int events);
+    // counter, and the measurements, marks and findings kept under the study's id. A save that
+    // stored the study anew under another number (its row had gone or held another study)
+    // gives `renumberedFrom`, the number it had: what the study keeps under that number here
+    // moves to the new one first (MoveStudyFiles), and the files that could not are added to
+    // `notMoved`.
+    void StudyStored(const TStudyData& s, int events, int renumberedFrom = 0,
+                     std::vector<std::string>* notMoved = nullptr);
+    // The words added to a save's message when it stored the study anew: why (its row had gone
+    // or held another study), its new number, and what stayed under the old one. Empty when
+    // the study kept its number.
+    static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId,
+                                      const std::vector<std::string>& notMoved);
+    // Moves the findings, marks, measurements and late-potential files of a study from one
+    // number to another, never replacing a file there (one already there is kept beside it);
+    // a line "file: why" for each that stays under its old number. `findingsMoved` says whether
+    // the findings now lie under the new number (or there were none).
+    std::vector<std::string> MoveStudyFiles(int from, int to, bool& findingsMoved);
 
 public:
     // ---- test-control bar ----

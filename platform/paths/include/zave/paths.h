@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,13 @@ bool WriteFileIfAbsent(const std::filesystem::path& file, std::string_view bytes
                                                             std::filesystem::perms::owner_write |
                                                             std::filesystem::perms::group_read |
                                                             std::filesystem::perms::others_read);
+
+// Gives `from` (a file or a folder) the name `to` without ever replacing what is there: a file
+// or folder already called `to` is first renamed to the first free name of aside(1), aside(2),
+// ... and kept. True when `from` now lies at `to`, and when there was no `from` to move; false,
+// with `error` saying why, when it could not be moved: `from` then stays where it was.
+bool MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                          const std::function<std::filesystem::path(int)>& aside, std::string* error = nullptr);
 
 // A write of the two calls above that a process did not finish (it was killed, or the machine
 // stopped) leaves its temporary file "<file>.tmp-<pid>-<n>" beside the file. These remove the

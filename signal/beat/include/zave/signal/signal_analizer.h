@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -53,6 +54,8 @@ public:
     // Writes the list to the study's measurements file; on failure shows kSaveFailedText and
     // returns FALSE.
     BOOL SaveMeasurements(int studyId);
+    // The study's measurements file, in the folder of the setting `Measurements`.
+    static std::filesystem::path MeasurementsFile(int studyId);
     // Resets, then reads the study's measurements file into the list; FALSE (and an empty
     // list) when the file cannot be opened or cannot hold the records it names.
     BOOL LoadMeasurements(int studyId);
