@@ -186,6 +186,8 @@ void CMervaneDoc::OnOpenStudy()
     m_FirstFrames.assign(s.m_FirstFrames.begin(), s.m_FirstFrames.end());
     LoadStageRows(s);
     m_StoredSignal = TRUE;
+    // Its test was run when it was recorded; one started since in this session is not its own.
+    m_TestStarted = 0;
 
     // 8. to 12. Measurements, marks, views, print pages, the filter and the trends.
     m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurements(m_StudyId);

@@ -113,11 +113,14 @@ zave::analysis::ResultsSettings ResultsDocumentLink::GetResultsSettings()
     settings.preferedMET = m_Document.GetPreferedMET() != 0;
     settings.preferedW = m_Document.GetPreferedW() != 0;
     settings.preferedKM = m_Document.GetPreferedKM() != 0;
-    const CErgoProtocol* protocol = m_TestBar ? m_TestBar->GetProtocol() : nullptr;
+    // The test-control bar holds the protocol and the start of the last test run in this
+    // session: they are the study's only when its test was run here. A stored study (and a new
+    // one before its test) reads its own device type and its first stage row, whatever ran
+    // before; for a test run here that row lies at the bar's start.
+    const CErgoBar* bar = m_Document.IsTestStarted() ? m_TestBar : nullptr;
+    const CErgoProtocol* protocol = bar ? bar->GetProtocol() : nullptr;
     settings.loadType = protocol ? protocol->GetType() : m_Document.GetDeviceType();
-    // The test of this session starts where the bar started it; a stored study's where its
-    // first stage row lies (the same moment for a test run here).
-    const int started = m_TestBar ? m_TestBar->GetTestStartTime() : -1;
+    const int started = bar ? bar->GetTestStartTime() : -1;
     settings.testStartTime = started >= 0 ? started : zave::exercise::TestStartTime(m_Document.GetErgoEventArray());
     return settings;
 }

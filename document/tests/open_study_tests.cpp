@@ -74,6 +74,9 @@ TEST_P(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
     ASSERT_EQ(doc.GetDatabase().GetEngine(), GetParam());
     NewStudy();
     const int id = SaveStudy(1);
+    // A bicycle test ran before in this session.
+    doc.SetTestStarted();
+    doc.SetDeviceType("Bicycle");
     doc.searchResult = IDOK;
     doc.searchedStudy = id;
     ProgressWatch progress;
@@ -91,6 +94,9 @@ TEST_P(OpenStudyTest, ChosenStudyIsLoadedWithItsRowsAndSignalForReview)
     EXPECT_EQ(doc.GetPatientName(), "Lima, Ana");
     EXPECT_FLOAT_EQ(doc.GetWeight(), 81.5f);
     EXPECT_EQ(doc.GetErgoProtocolName(), "Bruce");
+    // Its own test: its device, and none started in this session.
+    EXPECT_EQ(doc.GetDeviceType(), "Treadmill");
+    EXPECT_FALSE(doc.IsTestStarted());
     EXPECT_EQ(doc.GetLastUsedConfigPrint(), "Config A");
     EXPECT_EQ(doc.GetRecordingLength(), 3000u);
     EXPECT_EQ(doc.GetLastQrsFrame(), 3000u);

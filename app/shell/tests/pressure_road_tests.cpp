@@ -8,6 +8,7 @@
 #include "zave/document/comment_dlg.h"
 #include "zave/analysis/ergo_results_dlg.h"
 #include "zave/database/ui/study_dialogs.h"
+#include "zave/docview/command.h"
 #include "zave/docview/wnd.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/exercise/ui/blood_pressure_dlg.h"
@@ -22,6 +23,7 @@
 #include "zave/testing/stored_study.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -43,6 +45,10 @@ struct Shown {
     std::string diastolic;
     std::string time;
     bool operator==(const Shown&) const = default;
+    friend void PrintTo(const Shown& s, std::ostream* os)
+    {
+        *os << '{' << s.name << ", " << s.systolic << ", " << s.diastolic << ", " << s.time << '}';
+    }
 };
 
 std::string Trim(const std::string& s)
@@ -92,6 +98,7 @@ protected:
                 search->OnOK();
             } else if (auto* results = dynamic_cast<CErgoResultsDlg*>(modal)) {
                 CGridCtrl& grid = results->GetGrid();
+                resultsLoad = grid.GetItemText(0, 2);
                 resultsRows.clear();
                 for (int r = 1; r < grid.GetRowCount(); ++r)
                     resultsRows.push_back({grid.GetItemText(r, 1), grid.GetItemText(r, 4), grid.GetItemText(r, 5),
@@ -121,9 +128,23 @@ protected:
         return printed;
     }
 
-    // The stage line an ECG page of the recording position `position` carries: the stage it
-    // names and the pressures it shows.
-    Shown StageLineAt(unsigned int position)
+    // A stored treadmill study (Bruce) of one patient, with these rows over `frames` frames.
+    void StoreStudy(std::vector<zave::testing::StoredRow> rows, int frames)
+    {
+        CZaveDatabase& db = document->GetDatabase();
+        QSqlQuery patient(db.Handle());
+        ASSERT_TRUE(patient.exec(QStringLiteral(
+            "INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-9') RETURNING ID")));
+        ASSERT_TRUE(patient.next());
+        zave::testing::StoredStudy study;
+        study.patientId = patient.value(0).toInt();
+        study.rows = std::move(rows);
+        zave::testing::FakeSamplerBlocks recorded{frames};
+        zave::testing::SaveStoredStudy(db, study, recorded);
+    }
+
+    // The texts of the stage line an ECG page of the recording position `position` carries.
+    std::vector<std::string> StageLineTexts(unsigned int position)
     {
         zave::draw::Recorder recorder;
         CDC dc(recorder);
@@ -132,6 +153,13 @@ protected:
         std::vector<std::string> texts;
         for (const auto& text : recorder.OfKind(zave::draw::PrimitiveKind::TextOut))
             texts.push_back(text.text);
+        return texts;
+    }
+
+    // The stage line of the page at `position`: the stage it names and the pressures it shows.
+    Shown StageLineAt(unsigned int position)
+    {
+        const std::vector<std::string> texts = StageLineTexts(position);
         if (texts.size() < 4)
             return {};
         return {texts[3], texts[0].substr(4), texts[1].substr(4), ""};
@@ -146,6 +174,7 @@ protected:
     std::vector<std::string> prompts;
     std::string commentCaption;
     std::vector<Shown> resultsRows;
+    std::string resultsLoad;  // the header of the load column
     std::map<std::string, int> editorSpins;
     std::map<std::string, std::string> editorPositions;
 };
@@ -269,19 +298,14 @@ TEST_F(PressureRoad, EachReadingShowsOnTheLineOfTheStageItsPromptNamedInEveryPla
 TEST_F(PressureRoad, AStoredStudyReadsAsItWasRecorded)
 {
     Start();
-    CZaveDatabase& db = document->GetDatabase();
-    QSqlQuery patient(db.Handle());
-    ASSERT_TRUE(patient.exec(QStringLiteral(
-        "INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-9') RETURNING ID")));
-    ASSERT_TRUE(patient.next());
-    zave::testing::StoredStudy study;
-    study.patientId = patient.value(0).toInt();
-    study.rows = {{0, 0, 1000, "Basal Acostado", 0, 0, 0},       {0, 1000, 2000, "Basal Sentado", 120, 80, 0},
-                  {0, 2000, 3000, "Basal Parado", 125, 82, 0},   {0, 3000, 4000, "Pre-Esfuerzo", 130, 85, 1},
-                  {0, 4000, 5000, "Etapa 1", 150, 88, 2},        {0, 5000, 6000, "Recuperacion", 140, 82, 3},
-                  {0, 6000, 7000, "Test completed", 118, 76, 3}};
-    zave::testing::FakeSamplerBlocks recorded{7000};
-    zave::testing::SaveStoredStudy(db, study, recorded);
+    StoreStudy({{0, 0, 1000, "Basal Acostado", 0, 0, 0},
+                {0, 1000, 2000, "Basal Sentado", 120, 80, 0},
+                {0, 2000, 3000, "Basal Parado", 125, 82, 0},
+                {0, 3000, 4000, "Pre-Esfuerzo", 130, 85, 1},
+                {0, 4000, 5000, "Etapa 1", 150, 88, 2},
+                {0, 5000, 6000, "Recuperacion", 140, 82, 3},
+                {0, 6000, 7000, "Test completed", 118, 76, 3}},
+               7000);
     document->OnOpenStudy();
     ASSERT_TRUE(document->IsStoredStudy());
     ASSERT_EQ(document->GetErgoEventArray().size(), 7u) << "no row dropped, the one without a reading neither";
@@ -311,4 +335,67 @@ TEST_F(PressureRoad, AStoredStudyReadsAsItWasRecorded)
                                                         {"se_PresionDiastolicaSentado", 82},
                                                         {"se_PresionSistolicaParado", 130},
                                                         {"se_PresionDiastolicaParado", 85}}));
+}
+
+// A stored treadmill study opened after a bicycle test of the same session reads as it does when
+// nothing ran before: its results table in its own load unit and from its own test start, and its
+// printed pages alike, although the test-control bar still holds the bicycle test.
+TEST_F(PressureRoad, AStoredStudyReadsItsOwnTestWhateverRanBeforeIt)
+{
+    Start();
+    // Its test was stopped in recovery (Scan > Stop), so that its last page is its last stage's.
+    StoreStudy({{0, 0, 10000, "Basal Acostado", 0, 0, 0},
+                {0, 10000, 20000, "Basal Parado", 120, 80, 0},
+                {0, 20000, 45000, "Pre-Esfuerzo", 125, 82, 1},
+                {0, 45000, 100000, "Recuperacion", 150, 88, 2}},
+               100000);
+    const std::vector<Shown> lines = {{"Lying basal", "120", "80", "-00:10"},
+                                      {"Standing basal", "125", "82", "00:00"},
+                                      {"Pre-effort", "150", "88", "00:25"}};
+    // The stage lines of its printed pages, in a stage and in the last one.
+    const auto printedLines = [this] { return std::vector{StageLineTexts(30000), StageLineTexts(99000)}; };
+
+    // Opened first thing, as nothing ran before it.
+    document->OnOpenStudy();
+    ASSERT_TRUE(document->IsStoredStudy());
+    frame->OnErgoResults();
+    EXPECT_EQ(resultsLoad, "Load\n(km/h-%)");
+    EXPECT_EQ(resultsRows, lines);
+    const std::vector<std::vector<std::string>> printed = printedLines();
+
+    // File > New (the stored study goes as it was stored) and a bicycle test: its table reads
+    // the bar's protocol and start.
+    app->questionAnswers = {IDNO};
+    ASSERT_TRUE(frame->SendCommand(ID_FILE_NEW));
+    ASSERT_FALSE(document->IsStoredStudy());
+    const auto road = seeDialog;
+    seeDialog = [road](QWidget* modal) {
+        if (auto* names = FindControl<QComboBox>(modal, 1190))
+            names->setCurrentIndex(names->findText(QStringLiteral("Bicycle 25 W")));
+        else if (!dynamic_cast<CBloodPressure*>(modal))  // the fixture types a reading
+            road(modal);
+    };
+    CErgoBar* bar = frame->GetStressTestBar();
+    Record(4000);
+    ASSERT_TRUE(frame->OnCmdMsg(zave::exercise::ergo_bar::kStartButton, CommandPhase::Execute, nullptr));
+    ASSERT_TRUE(bar->IsTestRunning());
+    ASSERT_EQ(bar->GetProtocol()->GetType(), "Bicycle");
+    Record(30000);
+    ASSERT_TRUE(frame->OnCmdMsg(zave::exercise::ergo_bar::kStartButton, CommandPhase::Execute, nullptr));  // recovery
+    Record(10000);
+    ASSERT_TRUE(frame->OnCmdMsg(zave::exercise::ergo_bar::kStartButton, CommandPhase::Execute, nullptr));  // end
+    ASSERT_TRUE(bar->IsTestEnded());
+    frame->OnErgoResults();
+    EXPECT_EQ(resultsLoad, "Load\n(W)");
+
+    // The stored study opened again (the bicycle test, too short to keep, is let go).
+    app->yesNoAnswer = IDYES;
+    document->OnOpenStudy();
+    ASSERT_TRUE(document->IsStoredStudy());
+    ASSERT_EQ(bar->GetProtocol()->GetType(), "Bicycle");
+    frame->OnErgoResults();
+    EXPECT_EQ(resultsLoad, "Load\n(km/h-%)");
+    EXPECT_EQ(resultsRows, lines);
+    EXPECT_EQ(document->GetPrintStudy().GetLoadType(), "Treadmill");
+    EXPECT_EQ(printedLines(), printed);
 }

@@ -62,7 +62,8 @@ private:
 };
 
 // The results table of one study: its exercise events, the units of its preferences, the load
-// of the test's protocol (or the study's device) and the test's start on the test-control bar.
+// of the test's protocol (or the study's device) and the test's start on the test-control bar
+// while the study's test is the one the bar ran, else the study's own.
 class ResultsDocumentLink final : public zave::analysis::ErgoResultsHost {
 public:
     ResultsDocumentLink(CMervaneDoc& document, const CErgoBar* testBar) : m_Document(document), m_TestBar(testBar) {}
