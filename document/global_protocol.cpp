@@ -374,10 +374,13 @@ void CGlobalProtocol::DrawChanges(CDC* dc, DWORD from, DWORD to)
 {
     const DWORD origin = m_pDocument ? m_pDocument->GetCurrentPosition() : 0;
     const LONG height = GetChannelHeight();
+    // Events recorded at one time (a stored study's basal rows) would print their texts over
+    // each other: each goes on a line of its own.
+    ChangeLabelRows labels;
     for (const auto& change : m_Changes) {
         const DWORD t = change->GetTime();
         if (from <= t && t <= to)
-            change->DrawAt(dc, origin, m_Speed, height, m_pDocument);
+            change->DrawAt(dc, origin, m_Speed, height, m_pDocument, &labels);
     }
     if (m_Changes.empty())
         return;

@@ -237,7 +237,7 @@ void CMervaneDoc::OnScanStop()
 {
     EndScan();
     if (DocumentHost* host = GetHost())
-        host->EndBloodPressurePrompts();
+        host->EndStagePrompts();
     WriteScanCloseOK(1);
     StopExerciseDevices();
 }

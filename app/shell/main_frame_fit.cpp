@@ -3,6 +3,7 @@
 
 #include "zave/shell/main_frame.h"
 
+#include "zave/docview/screen_room.h"
 #include "zave/shell/frame_rules.h"
 #include "zave/shell/own_controls.h"
 #include "zave/shell/position_bar.h"
@@ -118,10 +119,11 @@ void CMainFrame::FitToScreen()
     const bool grown = m_KeepsScreen && !available.contains(frameGeometry());
     const bool onScreen = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) || grown;
     m_KeepsScreen = onScreen;
-    // The window system's title bar and borders, once the frame has them.
-    const QSize decoration = frameGeometry().size() - geometry().size();
-    const int width = onScreen ? available.width() - decoration.width() : std::numeric_limits<int>::max();
-    const int height = onScreen ? available.height() - decoration.height() : std::numeric_limits<int>::max();
+    // The screen's room inside the window system's title bar and borders, once the frame has them.
+    const QRect room = zave::docview::FitOnScreen(available, zave::docview::FrameMargins(*this), available.size(),
+                                                  available.topLeft());
+    const int width = onScreen ? room.width() : std::numeric_limits<int>::max();
+    const int height = onScreen ? room.height() : std::numeric_limits<int>::max();
 
     // The bottom rows: the Position toolbar with the filters, then the store and late-potential
     // bars; the filters go to a row of their own when the two do not fit side by side. The left
@@ -175,10 +177,8 @@ void CMainFrame::FitToScreen()
     if (onScreen) {
         if (QLayout* frameLayout = layout())
             frameLayout->activate();
-        const QRect target(available.topLeft() + (geometry().topLeft() - frameGeometry().topLeft()),
-                           available.size() - decoration);
-        if (geometry() != target && !target.isEmpty())
-            setGeometry(target);
+        if (geometry() != room && !room.isEmpty())
+            setGeometry(room);
         if (grown)
             setWindowState(windowState() | Qt::WindowMaximized);
     }

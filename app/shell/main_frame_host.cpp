@@ -76,15 +76,15 @@ void CMainFrame::SetElapsedTimePane(LONG timeMs)
 }
 
 void CMainFrame::EditBasalPressure() { m_wndErgoBar->EditBasalPressure(); }
-void CMainFrame::EndBloodPressurePrompts()
+void CMainFrame::EndStagePrompts()
 {
     // The recording's length limit stops the scan on the sampler's worker: the prompts are
     // closed, and what they held recorded, on the main thread, where their dialogs live.
     if (!zave::docview::IsMainThread()) {
-        zave::docview::PostToMainThread([this] { m_wndErgoBar->EndBloodPressurePrompts(); }, this);
+        zave::docview::PostToMainThread([this] { m_wndErgoBar->ScanStopped(); }, this);
         return;
     }
-    m_wndErgoBar->EndBloodPressurePrompts();
+    m_wndErgoBar->ScanStopped();
 }
 
 void CMainFrame::ResetPressureBar()

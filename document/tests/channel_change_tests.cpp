@@ -153,4 +153,25 @@ TEST(ChannelChange, AnEntryWithoutPenOrBrushDrawsWithTheDevicesOwn)
     EXPECT_EQ(dc.GetCurrentPen(), pen);
 }
 
+// Texts of one drawing pass: a text that meets one placed before it goes down under it, as far
+// as the texts it meets on the way need; a text clear of the others stays at its place.
+TEST(ChannelChange, ATextThatWouldMeetAnotherGoesDownUnderIt)
+{
+    ChangeLabelRows rows;
+    const struct {
+        RECT box;  // left, top, right, bottom: y up
+        LONG top;  // where it is drawn
+    } texts[] = {
+        {{1000, -100, 3000, -400}, -100},   // the first stays
+        {{1000, -100, 2000, -400}, -400},   // on it: under it
+        {{2500, -100, 4000, -400}, -400},   // meets the first only: under it, beside the second
+        {{3000, -100, 5000, -400}, -100},   // touches the first's edge only: stays
+        {{-2000, -100, 1000, -400}, -100},  // ends where the first begins: stays
+        {{0, -100, 6000, -400}, -700},      // across them all: under the first, then the two below
+        {{8000, -250, 9000, -550}, -250},   // far to the right
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(rows.Place(t.box), t.top) << t.box.left << ".." << t.box.right;
+}
+
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(ScanFixture, StartRunsTheSamplerAndIsNotOfferedAgainAfterStop)
     EXPECT_FALSE(doc.IsScanning());
     EXPECT_EQ(Sampler().Ends(), 1);
     // A blood-pressure prompt still open belongs to no running stage any more.
-    EXPECT_EQ(std::count(doc.host.calls.begin(), doc.host.calls.end(), "EndBloodPressurePrompts"), 1);
+    EXPECT_EQ(std::count(doc.host.calls.begin(), doc.host.calls.end(), "EndStagePrompts"), 1);
     EXPECT_EQ(Setting("ScanCloseOK"), 1u);
     EXPECT_FALSE(State(CMervaneDoc::kScanStartCommand).IsEnabled());
     EXPECT_TRUE(State(ID_FILE_SAVE_AS).IsEnabled());

@@ -81,6 +81,7 @@ void ErgoBarRules::Reset()
     running_ = FALSE;
     inLastStage_ = FALSE;
     testEnded_ = FALSE;
+    scanStopped_ = FALSE;
     stageIndex_ = 0;
     testStartTime_ = -1;
     {
@@ -124,7 +125,7 @@ void ErgoBarRules::SetTestRunning(BOOL running)
         testStarted_ = TRUE;
     {
         const std::lock_guard lock(timingLock_);
-        timing_.running = running_ && !testEnded_;
+        timing_.running = running_ && !testEnded_ && !scanStopped_;
     }
     view_.SetControlText(kStartButton, FormatResourceString(running ? kRecoveryText : kStartTestText));
 }
@@ -261,7 +262,19 @@ void ErgoBarRules::EndOpenPrompts(bool keep)
     }
 }
 
-void ErgoBarRules::CloseBloodPressurePrompts() { EndOpenPrompts(true); }
+void ErgoBarRules::ScanStopped()
+{
+    scanStopped_ = TRUE;
+    {
+        // The tick sends nothing more for this test.
+        const std::lock_guard lock(timingLock_);
+        timing_.running = false;
+    }
+    // The notice or question goes back to its asker unanswered, which then moves nothing.
+    if (protocol_)
+        protocol_->EndNextStageDlg();
+    EndOpenPrompts(true);
+}
 
 void ErgoBarRules::AskReading(const std::string& caption, ui::PressureReading row)
 {
@@ -317,7 +330,8 @@ void ErgoBarRules::StartTest()
 
 void ErgoBarRules::NextStage(int advise)
 {
-    if (!protocol_ || testEnded_)
+    // The 30-second warning of a scan that has stopped since it was sent: its stage never ends.
+    if (!protocol_ || testEnded_ || (advise != 0 && scanStopped_))
         return;
     // A ramp protocol moves by itself once its pre-effort stage is over.
     if (protocol_->GetType() == CErgoProtocol::kTreadmillRamp && stageIndex_ != 0)
@@ -343,7 +357,7 @@ void ErgoBarRules::NextStage(int advise)
 
 void ErgoBarRules::AutoNextStage()
 {
-    if (!protocol_ || !running_ || testEnded_)
+    if (!protocol_ || !running_ || testEnded_ || scanStopped_)
         return;
     {
         // Sent for a stage that is over already: the user moved on before it arrived.

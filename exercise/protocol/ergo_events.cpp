@@ -38,7 +38,7 @@ void CPAEvent::Draw(CDC* dc)
     const COLORREF previousColor = SelectEventTextColor(dc);
     dc->SetBkMode(TRANSPARENT);
     const UINT previousAlign = dc->SetTextAlign(TA_RIGHT);
-    dc->TextOut(x - 50, kTextY, FormatResourceString(kPressureText, m_Systolic, m_Diastolic));
+    DrawLabel(dc, x - 50, kTextY, FormatResourceString(kPressureText, m_Systolic, m_Diastolic));
     dc->SetTextAlign(previousAlign);
     dc->SetTextColor(previousColor);
 }
@@ -65,7 +65,7 @@ void CStageChange::Draw(CDC* dc)
     const COLORREF previousColor = SelectEventTextColor(dc);
     dc->SetBkMode(TRANSPARENT);
     // The stored name is a key; the strip shows it in the chosen language.
-    dc->TextOut(x + 150, kTextY, zave::stage_names::StageDisplayName(m_Name));
+    DrawLabel(dc, x + 150, kTextY, zave::stage_names::StageDisplayName(m_Name));
     dc->SetTextColor(previousColor);
 }
 
@@ -84,6 +84,6 @@ void CErgoComment::Draw(CDC* dc)
     const int x = MsToLogical(GetTime() - m_Origin, m_Speed);
     const COLORREF previousColor = SelectEventTextColor(dc);
     dc->SetBkMode(TRANSPARENT);
-    dc->TextOut(x + 150, kTextY, m_Text);
+    DrawLabel(dc, x + 150, kTextY, m_Text);
     dc->SetTextColor(previousColor);
 }

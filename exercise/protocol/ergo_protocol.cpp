@@ -142,11 +142,16 @@ BOOL CErgoProtocol::NextStage(int advise)
     return TRUE;
 }
 
-BOOL CErgoProtocol::AutoNextStage()
+void CErgoProtocol::EndNextStageDlg()
 {
     if (m_pNextStageDlg) {
         m_pNextStageDlg->EndDialog(zave::exercise::kDialogCancel);
     }
+}
+
+BOOL CErgoProtocol::AutoNextStage()
+{
+    EndNextStageDlg();
     if (!IsLastStage()) {
         ++m_CurrentStage;
     }

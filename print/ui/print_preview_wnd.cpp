@@ -1,6 +1,7 @@
 #include "zave/print/ui/print_preview_wnd.h"
 
 #include "zave/core/helpers.h"
+#include "zave/docview/screen_room.h"
 #include "zave/docview/wnd.h"
 #include "zave/print/page_output.h"
 #include "zave/print/ui/print_output.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +25,9 @@ namespace {
 // The page is drawn at the resolution that fits it in the view, times the zoom; never below
 // this, so that a small window still shows a readable page.
 constexpr int kSmallestDpi = 30;
+
+// The window's size where the screen has room for it.
+constexpr QSize kPreferredSize(1200, 850);
 
 QString Text(int id, const char* fallback)
 {
@@ -135,7 +140,7 @@ CPrintPreviewWnd::CPrintPreviewWnd(PrintStudy& study, PrintHost& host, QWidget* 
     sliderBar_->onScrolled = [this](PrintWindowSlider::Scroll code, int thumb) { OnSliderScrolled(code, thumb); };
     follower_->ShowBarFor(PreviewBarSetting::None);
     sliderBar_->HideSlider();
-    resize(1200, 850);
+    FitToScreen();
 }
 
 CPrintPreviewWnd::~CPrintPreviewWnd()
@@ -260,6 +265,33 @@ void CPrintPreviewWnd::PrintJob()
     hide();
     PrintJobToPrinter(study_, host_, true);
     close();
+}
+
+void CPrintPreviewWnd::FitToScreen()
+{
+    // Until the window system has framed the preview, the main window's frame stands for its own.
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    QMargins frame = zave::docview::FrameMargins(*this);
+    if (frame.isNull() && main)
+        frame = zave::docview::FrameMargins(*main);
+    const bool shown = isVisible();
+    QScreen* on = shown || !main ? screen() : main->screen();
+    if (!on) {
+        resize(kPreferredSize);
+        return;
+    }
+    // It first opens over the middle of the main window; once shown it keeps its place.
+    const QSize wanted = shown ? size() : kPreferredSize;
+    const QPoint middle = main ? main->geometry().center() : on->availableGeometry().center();
+    const QPoint at = shown ? geometry().topLeft() : middle - QPoint(wanted.width() / 2, wanted.height() / 2);
+    setGeometry(zave::docview::FitOnScreen(on->availableGeometry(), frame, wanted, at));
+}
+
+void CPrintPreviewWnd::showEvent(QShowEvent* event)
+{
+    // Bars lent by the main window since may have made it larger.
+    FitToScreen();
+    QWidget::showEvent(event);
 }
 
 // A page fitted to the view is drawn again for the view's new size.

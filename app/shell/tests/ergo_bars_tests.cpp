@@ -2,16 +2,19 @@
 // sampler's thread reaching the frame and the study, and the pressure alarms on the bar.
 #include "shell_fixture.h"
 
+#include "zave/core/frame_messages.h"
 #include "zave/docview/wnd.h"
 #include "zave/document/comment_dlg.h"
 #include "zave/exercise/ergo_protocol.h"
 #include "zave/exercise/ui/blood_pressure_dlg.h"
+#include "zave/exercise/ui/next_stage_dlg.h"
 #include "zave/exercise/ui/ui_ids.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
 #include "zave/sound.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,7 +133,7 @@ TEST_F(ErgoBars, AReadingTypedInAPromptStillOpenWhenTheScanStopsIsKept)
         caption = modal->windowTitle().toStdString();
         FindControl<QLineEdit>(modal, zave::exercise::ui::IDC_SYSTOLIC)->setText(QStringLiteral("133"));
         FindControl<QLineEdit>(modal, zave::exercise::ui::IDC_DIASTOLIC)->setText(QStringLiteral("87"));
-        frame->EndBloodPressurePrompts();
+        frame->EndStagePrompts();
     };
     const std::size_t rows = document->GetErgoEventArray().size();
     bar->NextStage(0);
@@ -155,6 +158,40 @@ TEST_F(ErgoBars, AReadingTypedInAPromptStillOpenWhenTheScanStopsIsKept)
     frame->GetPressBar()->OnTimer(1456);
     EXPECT_EQ(Field(1385)->text(), QStringLiteral("133"));
     EXPECT_EQ(Field(1386)->text(), QStringLiteral("87"));
+}
+
+// The scan stops while the 30-second notice stands open: the stop closes it. A warning still on
+// its way when the scan stopped opens none.
+TEST_F(ErgoBars, TheScansStopClosesTheStageNotice)
+{
+    SetSetting("PreEffortTreadmillExpectedDuration", DWORD(40));
+    Start();
+    CErgoBar* bar = BarWithWalk();
+    bar->StartTest();
+    int notices = 0;
+    bool closedByStop = false;
+    seeDialog = [&](QWidget* modal) {
+        auto* notice = dynamic_cast<CNextStageDlg*>(modal);
+        if (!notice || notice->GetTemplateId() != zave::exercise::kStageEndNoticeTemplate)
+            return;
+        if (++notices == 1) {
+            document->OnScanStop();
+            closedByStop = !notice->isVisible();
+        }
+    };
+    std::thread sampler([bar] {
+        for (UINT t = 1; t <= 10001; ++t)
+            bar->OnSample(t);
+    });
+    sampler.join();
+    ASSERT_TRUE(WaitFor([&] { return notices > 0; }));
+    EXPECT_TRUE(closedByStop);
+
+    frame->PostUserMessage(zave::frame::WM_SET_BAR_FIELD, zave::frame::kStageWarningField, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(walk.GetCurrentStageIndex(), 0);
+    seeDialog = nullptr;
 }
 
 TEST_F(ErgoBars, ThePressureBarShowsReadingsAndBlinksAndSoundsTheAlarms)

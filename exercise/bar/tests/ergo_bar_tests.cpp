@@ -38,14 +38,31 @@ public:
     std::map<int, bool> enabled;
 };
 
+// Answers at once, unless what happens while it stands open (a message handled in its loop)
+// ends it first; tells `ends` how it was ended.
 class AnsweredDialog : public NextStageDialog {
 public:
-    explicit AnsweredDialog(int answer) : answer_(answer) {}
-    int DoModal() override { return answer_; }
-    void EndDialog(int) override {}
+    AnsweredDialog(int answer, std::function<void()> whileOpen, std::vector<int>& ends)
+        : answer_(answer), whileOpen_(std::move(whileOpen)), ends_(ends)
+    {
+    }
+    int DoModal() override
+    {
+        if (whileOpen_)
+            whileOpen_();
+        return ended_.value_or(answer_);
+    }
+    void EndDialog(int result) override
+    {
+        ended_ = result;
+        ends_.push_back(result);
+    }
 
 private:
     int answer_;
+    std::function<void()> whileOpen_;
+    std::vector<int>& ends_;
+    std::optional<int> ended_;
 };
 
 // The document, the main frame and the dialogs around the bar and its protocol. The clock is
@@ -104,7 +121,7 @@ public:
     std::unique_ptr<NextStageDialog> CreateNextStageDlg(UINT templateId) override
     {
         dialogs.push_back(templateId);
-        return std::make_unique<AnsweredDialog>(kDialogOk);
+        return std::make_unique<AnsweredDialog>(kDialogOk, std::exchange(whileDialog, nullptr), dialogEnds);
     }
 
     struct Sent {
@@ -135,6 +152,8 @@ public:
     std::vector<PressureReading> rows;
     std::vector<Event> events;
     std::vector<UINT> dialogs;
+    std::function<void()> whileDialog;  // runs while the next next-stage dialog stands open
+    std::vector<int> dialogEnds;        // the results next-stage dialogs were ended with
     RecordingDeviceControl devices;
     std::mutex queueMutex;
     std::deque<Sent> queue;
@@ -503,7 +522,7 @@ TEST_F(ErgoBar, TheEndOfTheStudyKeepsAReadingTypedInAnOpenPromptOrSaysItWasNot)
     host.pressures = {{200, 100}};
     host.whileAsking = [&] {
         host.typed = {{"134", "86"}};
-        rules.CloseBloodPressurePrompts();
+        rules.ScanStopped();
     };
     rules.NextStage(0);
     ASSERT_EQ(host.rows.size(), rows + 1);
@@ -515,7 +534,7 @@ TEST_F(ErgoBar, TheEndOfTheStudyKeepsAReadingTypedInAnOpenPromptOrSaysItWasNot)
     // A reading typed only in part keeps the row without one, and the user is told.
     host.whileAsking = [&] {
         host.typed = {{"134", ""}};
-        rules.CloseBloodPressurePrompts();
+        rules.ScanStopped();
     };
     rules.NextStage(0);
     ASSERT_EQ(host.rows.size(), rows + 2);
@@ -534,6 +553,62 @@ TEST_F(ErgoBar, TheEndOfTheStudyKeepsAReadingTypedInAnOpenPromptOrSaysItWasNot)
     EXPECT_EQ(host.rows.size(), before);
     ASSERT_EQ(host.told.size(), 2u);
     EXPECT_NE(host.told[1].find("141/87"), std::string::npos) << host.told[1];
+}
+
+// The scan stops while the 30-second notice stands open: the notice closes. A warning or a
+// stage end sent before the stop and handled after it opens nothing and moves nothing, and the
+// tick sends nothing more; the next study times its test again.
+TEST_F(ErgoBar, TheScansStopEndsTheStageNoticeAndTheStageTiming)
+{
+    StartTest(5000);
+    host.whileDialog = [&] { rules.ScanStopped(); };
+    TickTo(35001);
+    ASSERT_EQ(host.dialogs, (std::vector<UINT>{kStageEndNoticeTemplate}));
+    EXPECT_EQ(host.dialogEnds, (std::vector<int>{kDialogCancel}));
+    TickTo(200000);
+    EXPECT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(protocol->GetCurrentStageIndex(), 0);
+
+    // The warning is on its way when the scan stops, the stage end too.
+    rules.Reset();
+    host.sent.clear();
+    host.dialogs.clear();
+    StartTest(host.now + 1);
+    const UINT start = host.now;
+    TickWithoutHandling(start + 30001);
+    ASSERT_EQ(host.sent.size(), 1u);
+    {
+        const std::lock_guard lock(host.queueMutex);
+        host.queue.push_back({zave::frame::kStageEndField, host.now});
+    }
+    const std::size_t rows = host.rows.size();
+    const std::size_t events = host.events.size();
+    const std::size_t devices = host.devices.Count();
+    const std::size_t captions = host.captions.size();
+    rules.ScanStopped();
+    HandleQueued();
+    EXPECT_TRUE(host.dialogs.empty());
+    EXPECT_EQ(protocol->GetCurrentStageIndex(), 0);
+    EXPECT_EQ(host.rows.size(), rows);
+    EXPECT_EQ(host.events.size(), events);
+    EXPECT_EQ(host.devices.Count(), devices);
+    EXPECT_EQ(host.captions.size(), captions) << "no pressure prompt";
+
+    // The user's own next-stage question open at the stop closes unanswered: nothing moves.
+    rules.Reset();
+    StartTest(host.now + 1);
+    host.whileDialog = [&] { rules.ScanStopped(); };
+    rules.NextStage(0);
+    EXPECT_EQ(host.dialogs.back(), kNextStageTemplate);
+    EXPECT_EQ(protocol->GetCurrentStageIndex(), 0);
+
+    // A new study's test is timed.
+    rules.Reset();
+    host.sent.clear();
+    StartTest(host.now + 1);
+    TickTo(host.now + 30001);
+    EXPECT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.dialogs.back(), kStageEndNoticeTemplate);
 }
 
 TEST_F(ErgoBar, StartTestBasalRows)

@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include "zave/docview/screen_room.h"
 #include "zave/testing/temp_data_root.h"
 
 #include <QApplication>
@@ -210,4 +211,35 @@ TEST_F(DocViewTest, FrameWithTwoViewsDrawsThroughTheUpwardScreenMapping)
     for (int y = middle - 2; y <= middle + 2; ++y)
         line = line || left.pixelColor(left.width() - 3, y) == QColor(200, 0, 0);
     EXPECT_TRUE(line);
+}
+
+// A window on its screen: no larger than the room its frame leaves on the screen, and moved onto
+// the screen as little as it takes.
+TEST(ScreenRoom, AWindowKeepsItsSizeWhereTheScreenHasRoomAndFitsItWhereNot)
+{
+    const QMargins titled(4, 30, 4, 4);
+    const struct {
+        const char* screen;
+        QRect available;
+        QMargins frame;
+        QSize wanted;
+        QPoint at;
+        QRect inside;
+    } cases[] = {
+        {"room for it", QRect(0, 0, 1920, 1040), titled, QSize(1200, 850), QPoint(360, 95), QRect(360, 95, 1200, 850)},
+        {"too low, moved up", QRect(0, 0, 1920, 1040), titled, QSize(1200, 850), QPoint(360, 300),
+         QRect(360, 186, 1200, 850)},
+        {"a laptop's 1366 x 768 below a panel", QRect(0, 28, 1366, 740), titled, QSize(1200, 850), QPoint(83, -41),
+         QRect(83, 58, 1200, 706)},
+        {"narrower than the window", QRect(0, 0, 1024, 768), titled, QSize(1200, 850), QPoint(-100, 0),
+         QRect(4, 30, 1016, 734)},
+        {"not framed yet", QRect(0, 0, 1366, 768), QMargins(), QSize(1200, 850), QPoint(83, -41),
+         QRect(83, 0, 1200, 768)},
+        {"the main window fills it", QRect(0, 28, 1366, 740), titled, QSize(1366, 740), QPoint(0, 28),
+         QRect(4, 58, 1358, 706)},
+        {"a frame larger than the screen", QRect(0, 0, 6, 20), titled, QSize(1200, 850), QPoint(50, 50),
+         QRect(4, 30, 0, 0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zave::docview::FitOnScreen(c.available, c.frame, c.wanted, c.at), c.inside) << c.screen;
 }

@@ -19,10 +19,12 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QScreen>
 #include <QSlider>
 #include <gtest/gtest.h>
 
@@ -220,6 +222,30 @@ TEST_F(Preview, AFullJobFromTheMenuShowsEachPageWithItsBarsAndReopensTheMenu)
     preview->close();
     EXPECT_EQ(host.printing, (std::vector<bool>{true, false}));
     EXPECT_TRUE(WaitFor([&] { return !host.commands.empty() && host.commands.back() == 33977; }));
+}
+
+// A screen lower than the preview's own size (the offscreen platform's 800 x 600, smaller than
+// a laptop's 1366 x 768): the preview lies on it whole, its buttons and bars with it.
+TEST_F(Preview, ThePreviewFitsAScreenSmallerThanItsOwnSize)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(available.height(), 850);
+    WriteTemporary(CPrintMenuControl::GetDefaultConfig());
+    ASSERT_TRUE(commands.OnCommand(57609));
+    CPrintPreviewWnd* preview = commands.GetPreview();
+    ASSERT_NE(preview, nullptr);
+    QApplication::processEvents();
+    const QRect frame = preview->frameGeometry();
+    EXPECT_TRUE(available.contains(frame)) << "the preview lies at " << frame.x() << "," << frame.y() << " size "
+                                           << frame.width() << "x" << frame.height();
+    const QWidget* parts[] = {preview->GetButtonBar(), preview->GetSliderBar(),
+                              FindControl<QWidget>(preview, CPrintPreviewWnd::kCloseButton)};
+    for (const QWidget* part : parts) {
+        ASSERT_NE(part, nullptr);
+        EXPECT_TRUE(available.contains(QRect(part->mapToGlobal(QPoint(0, 0)), part->size())))
+            << part->metaObject()->className();
+    }
+    preview->grab().save(QString::fromUtf8(ZAVE_TEST_OUTPUT_DIR "/preview_on_small_screen.png"));
 }
 
 // Full Preview from the main menu, with no print menu open, previews the full job at once.

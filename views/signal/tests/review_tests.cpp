@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <set>
 
 namespace {
@@ -240,6 +241,17 @@ protected:
         }
         return static_cast<RecordingDocument&>(*document);
     }
+    // The view shown on the study at `position`, 5000 ms wide at 25 mm/s.
+    void Show(CStaticView& view, DWORD position)
+    {
+        Study().AddView(&view);
+        view.resize(1200, 700);
+        view.show();
+        view.OnInitialUpdate();
+        view.SetScreenSize(SIZE{1920, 1080});  // 12500 units
+        Study().SetCurrentPosition(position);
+        QApplication::processEvents();
+    }
 };
 
 TEST_F(ReviewViewFixture, DoubleClickLeavesFullDisclosureForTheStartOfTheRecording)
@@ -264,15 +276,9 @@ TEST_F(ReviewViewFixture, TheViewDrawsTheRecordingFromThePositionOnDarkPaper)
     doc.GetStoreZones().push_back(new CStoreZone(DWORD(3500)));  // open, up to the store's end
 
     CStaticView view;
-    doc.AddView(&view);
-    view.resize(1200, 700);
-    view.show();
-    view.OnInitialUpdate();
-    view.SetScreenSize(SIZE{1920, 1080});  // 12500 units: 5000 ms at 25 mm/s
-    doc.SetCurrentPosition(1000);
+    Show(view, 1000);
     EXPECT_EQ(view.GetWindowEndPosition(), 6000u);
     EXPECT_EQ(view.GetGlobalProtocol(), review);
-    QApplication::processEvents();
 
     const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     shot.save(QDir::current().filePath("review_view_page.png"));
@@ -299,6 +305,52 @@ TEST_F(ReviewViewFixture, TheViewDrawsTheRecordingFromThePositionOnDarkPaper)
     const QImage past = view.grab().toImage();
     EXPECT_FALSE(past.isNull());
     EXPECT_EQ(doc.sampler->NegativeReads(), 0);
+}
+
+// A stored study opens its basal rows at one time: the names and the readings of the rows each
+// stand on a line of their own under the first, and a stage at another time keeps its place.
+TEST_F(ReviewViewFixture, EventsAtOneTimeShowTheirTextsOnLinesOfTheirOwn)
+{
+    RecordingDocument& doc = Study();
+    CGlobalProtocol* review = doc.GetReviewProtocol();
+    ASSERT_TRUE(review);
+    for (const char* name : {"Basal Acostado", "Basal Sentado", "Basal Parado"})
+        review->AddStageChangeAt(name, 2000);
+    review->AddPAEventAt(120, 80, 0, 2000);
+    review->AddPAEventAt(125, 82, 0, 2000);
+    review->AddStageChangeAt("Pre-Esfuerzo", 5500);
+    review->AddPAEventAt(130, 85, 1, 5500);
+
+    CStaticView view;
+    Show(view, 1000);
+    view.grab().save(QDir::current().filePath("review_view_basal_rows.png"));
+
+    zave::draw::Recorder recorder;
+    CDC dc(recorder);
+    view.OnPrepareDC(&dc);
+    view.OnDraw(&dc);
+    std::map<std::string, POINT> at;
+    for (const Primitive& text : recorder.OfKind(PrimitiveKind::TextOut))
+        at[text.text] = text.points.at(0);
+    const LONG line = dc.GetTextExtent("Seated basal").cy;
+    ASSERT_GT(line, 0);
+    const struct {
+        const char* text;
+        int lines;  // under the first line
+    } expected[] = {{"Lying basal", 0},
+                    {"Seated basal", 1},
+                    {"Standing basal", 2},
+                    {"B.P. Syst: 120 - Dia: 80", 0},
+                    {"B.P. Syst: 125 - Dia: 82", 1},
+                    {"Pre-effort", 0},
+                    {"B.P. Syst: 130 - Dia: 85", 0}};
+    for (const auto& e : expected) {
+        ASSERT_EQ(at.count(e.text), 1u) << e.text;
+        EXPECT_EQ(at[e.text].y, -100 - e.lines * line) << e.text;
+    }
+    // Each text keeps its place across: beside its time line.
+    EXPECT_EQ(at["Seated basal"].x, at["Lying basal"].x);
+    EXPECT_EQ(at["B.P. Syst: 125 - Dia: 82"].x, at["B.P. Syst: 120 - Dia: 80"].x);
 }
 
 }  // namespace

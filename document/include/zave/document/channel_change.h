@@ -22,6 +22,20 @@ class CChannelDescriptor;
 class CMervaneDoc;
 struct FilterState;
 
+// The texts the markers of one drawing pass have put on the strips. A marker's text that would
+// fall on one of them goes down, a line at a time, until it is clear of them all, so texts of
+// markers at one time (a study's basal rows) can each be read; a text clear of the others stays
+// where its marker puts it. Logical units, y up as the strips draw.
+class ChangeLabelRows {
+public:
+    // Takes the room of a text whose box is `box` (top above bottom) moved down as far as the
+    // texts placed before it need, and returns the top it is drawn at.
+    LONG Place(RECT box);
+
+private:
+    std::vector<RECT> placed_;
+};
+
 class CChannelChange : public zave::Serial<CChannelChange> {
 public:
     static constexpr std::string_view kClassName = "CChannelChange";
@@ -51,10 +65,16 @@ public:
 
     // Selects the entry's pen and brush (when it has them), keeps the time origin (ms), the
     // paper speed (mm/s), the strip height and the document for Draw, draws, and selects the
-    // previous pen and brush again.
-    void DrawAt(CDC* dc, DWORD origin, SHORT speed, LONG stripHeight, CMervaneDoc* document);
+    // previous pen and brush again. With `labels`, the entry's text keeps clear of the texts
+    // the pass drew before it.
+    void DrawAt(CDC* dc, DWORD origin, SHORT speed, LONG stripHeight, CMervaneDoc* document,
+                ChangeLabelRows* labels = nullptr);
 
 protected:
+    // Draws a marker's text at (x, y) with the device context's alignment, or lower where the
+    // drawing pass has put another text there already.
+    void DrawLabel(CDC* dc, int x, int y, std::string_view text);
+
     // A pen or brush that is empty selects nothing; a derived class creates them when it
     // draws with its own.
     std::optional<CPen> m_Pen;
@@ -63,6 +83,7 @@ protected:
     DWORD m_Origin = 0;
     LONG m_StripHeight = 0;
     CMervaneDoc* m_pDocument = nullptr;  // not owned
+    ChangeLabelRows* m_pLabels = nullptr;  // during DrawAt only
     DWORD m_Time = 0;
 };
 

@@ -81,8 +81,10 @@ public:
     virtual void SetAutoNextStage(BYTE enable) = 0;
     // The basal blood-pressure dialog of the test-control bar.
     virtual void EditBasalPressure() = 0;
-    // The scan stopped: a blood-pressure prompt still open closes without recording anything.
-    virtual void EndBloodPressurePrompts() = 0;
+    // The scan stopped: the test-control bar's prompts still open close (the next-stage notice
+    // or question unanswered, a blood-pressure prompt recording the reading typed in it), and a
+    // stage's timing message still on its way opens none.
+    virtual void EndStagePrompts() = 0;
     // The lead the full-disclosure print starts with (0 to 14) among the protocol's channels.
     virtual void SelectFullDisclosureLead(CGlobalProtocol* protocol, int channel) = 0;
     // The elapsed-time pane follows the review once the recording has finished; ms.

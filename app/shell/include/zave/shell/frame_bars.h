@@ -138,8 +138,9 @@ public:
     BYTE GoToRecovery(int fromTimer) { return rules_.GoToRecovery(fromTimer); }
     void EndTest() { rules_.EndTest(); }
     void EditBasalPressure() { rules_.EditBasalPressure(); }
-    // The scan stopped: a prompt still open records what was typed in it.
-    void EndBloodPressurePrompts() { rules_.CloseBloodPressurePrompts(); }
+    // The scan stopped: the prompts still open close (a reading typed in one is recorded), and
+    // the stage timing ends.
+    void ScanStopped() { rules_.ScanStopped(); }
     // When the frame enables Start Test, Next and Comment.
     const zave::exercise::ErgoBarRules& GetRules() const { return rules_; }
 

@@ -128,7 +128,7 @@ public:
     void ShowPressure(int systolic, int diastolic, LONG time) override;
     void SetAutoNextStage(BYTE enable) override;
     void EditBasalPressure() override;
-    void EndBloodPressurePrompts() override;
+    void EndStagePrompts() override;
     void SelectFullDisclosureLead(CGlobalProtocol* protocol, int channel) override;
     void SetElapsedTimePane(LONG timeMs) override;
     void ShowTriggerMode(BOOL triggerMode, const std::string& channelInput) override;

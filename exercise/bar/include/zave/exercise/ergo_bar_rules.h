@@ -164,9 +164,12 @@ public:
     BYTE GoToRecovery(int fromTimer);
     void EndTest();
     void EditBasalPressure();
-    // The scan stopped: a pressure prompt still open is closed, and its row is recorded with
-    // the reading typed in it; a reading not whole is told and the row kept without one.
-    void CloseBloodPressurePrompts();
+    // The scan stopped, and with it the test's clock: the next-stage notice or question still
+    // open closes unanswered; a pressure prompt still open is closed, and its row is recorded
+    // with the reading typed in it (a reading not whole is told and the row kept without one);
+    // a timing message sent before the stop and handled after it does nothing. A new study
+    // (Reset) times its test again.
+    void ScanStopped();
 
     // The frame's enabling of the bar's buttons while the document is scanning or not.
     bool IsStartEnabled(bool scanning) const { return scanning && !testEnded_; }
@@ -206,6 +209,7 @@ private:
     BYTE inLastStage_ = FALSE;
     BYTE testEnded_ = FALSE;
     BYTE running_ = FALSE;
+    BYTE scanStopped_ = FALSE;
     // The reading prompts open now, outermost first, with the row each was opened for.
     struct OpenPrompt {
         unsigned id = 0;

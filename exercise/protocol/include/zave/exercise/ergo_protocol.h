@@ -75,6 +75,9 @@ public:
     // A stage's time is up: ends an open next-stage dialog with Cancel, moves on unless on the
     // last stage, sends the stage and records the change. Always TRUE.
     BOOL AutoNextStage();
+    // Ends the next-stage question or notice still open with Cancel, as a stage's end does: the
+    // call that showed it returns FALSE. Nothing when none is open.
+    void EndNextStageDlg();
     // Below the last stage: asks (the notice when fromTimer is non-zero); on OK with fromTimer
     // 0 stops the ramp, jumps to the recovery stage, sends its values and records the change.
     BOOL GoToRecovery(int fromTimer);

@@ -72,7 +72,7 @@ public:
     void ShowPressure(int, int, LONG) override { calls.push_back("ShowPressure"); }
     void SetAutoNextStage(BYTE) override { calls.push_back("SetAutoNextStage"); }
     void EditBasalPressure() override { calls.push_back("EditBasalPressure"); }
-    void EndBloodPressurePrompts() override { calls.push_back("EndBloodPressurePrompts"); }
+    void EndStagePrompts() override { calls.push_back("EndStagePrompts"); }
     void SelectFullDisclosureLead(CGlobalProtocol*, int) override { calls.push_back("SelectFullDisclosureLead"); }
     void SetElapsedTimePane(LONG) override { calls.push_back("SetElapsedTimePane"); }
     void ShowTriggerMode(BOOL triggerMode, const std::string& channelInput) override

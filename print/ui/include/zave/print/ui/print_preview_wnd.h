@@ -73,11 +73,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class BarFollower;
     class PageView;
     void Render();
+    // The window's size on its screen, as the main window keeps it: its own, but never past
+    // the screen's room.
+    void FitToScreen();
     int FitDpi(bool portrait) const;
     void UpdateButtons();
     void OnSliderScrolled(zave::print::PrintWindowSlider::Scroll code, int thumb);
