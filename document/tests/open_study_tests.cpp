@@ -411,6 +411,8 @@ TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWit
     EXPECT_EQ(doc.GetStudyId(), id);
     EXPECT_EQ(doc.GetRecordingLength(), 0u);
     EXPECT_TRUE(doc.IsOpenedWithoutSignal());
+    // Its empty recording takes no new scan, whose Stop would save it over the stored study.
+    EXPECT_FALSE(zave::scan::CanStart(doc.GetScanCommandState()));
 
     // Save, and closing the study once it was changed, say what is so.
     app.messages.clear();
