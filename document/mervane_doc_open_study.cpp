@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 namespace {
 
@@ -127,6 +128,7 @@ void CMervaneDoc::OnOpenStudy()
     TStudyData s;
     BOOL signalRead = FALSE;
     QStringList unread;  // why the signal could not be read, told once below
+    std::filesystem::path folderWithoutFiles;  // set when none of its files is in the data folder
     {
         // Reading the signal cannot stop half-way: the dialog has no Cancel.
         CProgressDlg progress(CProgressDlg::kOpeningStudyText, FALSE);
@@ -136,7 +138,7 @@ void CMervaneDoc::OnOpenStudy()
         SamplerBlocks blocks(sampler.Get(), progress);
         const DatabaseMessageHandler shown =
             SetDatabaseMessageHandler([&unread](const QString& text) { unread << text; });
-        signalRead = LoadStoredStudy(&m_Database, studyId, s, &blocks);
+        signalRead = LoadStoredStudy(&m_Database, studyId, s, &blocks, &folderWithoutFiles);
         SetDatabaseMessageHandler(shown);
         progress.DestroyWindow();
     }
@@ -211,6 +213,10 @@ void CMervaneDoc::OnOpenStudy()
     // 13. to 16. A study whose signal could not be read is shown as far as it was read and
     // never offered for saving: a save would replace its stored signal with nothing.
     m_StoredStudy = TRUE;
+    if (signalRead)
+        m_OpenedWithoutSignal.reset();
+    else
+        m_OpenedWithoutSignal = folderWithoutFiles.string();
     m_ReportId = m_StudyId;
     SetModifiedFlag(signalRead);
     SetLastQrsFrame(frames);
@@ -224,7 +230,14 @@ void CMervaneDoc::OnOpenStudy()
         m_Ptv.OnStudyOpened(TRUE);
     else if (s.m_nStudyType == 0)
         m_Ptv.OnStudyOpened(FALSE);
-    if (!signalRead) {
+    if (!signalRead && !folderWithoutFiles.empty()) {
+        // None of its files is here: the user learns which folder was looked in, and how the
+        // studies of other workstations open with their signal.
+        AfxMessageBox(FormatResourceString(kStudySignalNotInFolderText, folderWithoutFiles.c_str()) + "\n\n" +
+                          FormatResourceString(kSharedDataFolderText) + "\n\n" +
+                          FormatResourceString(kOpenedWithoutSignalText),
+                      MB_OK | MB_ICONEXCLAMATION);
+    } else if (!signalRead) {
         if (unread.isEmpty())
             unread << QStringLiteral("-");
         AfxMessageBox(FormatResourceString(kStudySignalUnreadText, unread.join(u'\n').toStdString().c_str()),

@@ -50,12 +50,15 @@ std::string Composed(std::initializer_list<TextPart> parts)
     return text;
 }
 
+// "The study stays in the database as it was stored; ... Close it?"
+constexpr UINT kStoredStaysText = 6463;
+
 }  // namespace
 
 std::string CMervaneDoc::MessageText(UINT id)
 {
     // The strings that end the longer messages.
-    constexpr UINT kStoredStaysText = 6463, kSaveBeforeReplacingAnswersText = 6462, kIfStoredText = 6464,
+    constexpr UINT kSaveBeforeReplacingAnswersText = 6462, kIfStoredText = 6464,
                    kIfNotStoredClosingText = 6465, kCloseOnceTheServerAnswersText = 6475,
                    kReplaceOnceTheServerAnswersText = 6467, kCloseSaveLaterText = 6468, kOnlyChangesGoText = 6469;
     switch (id) {
@@ -79,6 +82,19 @@ std::string CMervaneDoc::MessageText(UINT id)
     }
 }
 
+std::string CMervaneDoc::UnsavableRecordingMessage(bool dropping)
+{
+    // A study opened without its signal has an empty recording here, whatever its length was.
+    if (!m_OpenedWithoutSignal)
+        return MessageText(UnsavableRecordingText(dropping));
+    const std::string& folder = *m_OpenedWithoutSignal;
+    const std::string why = folder.empty() ? FormatResourceString(kStudySignalUnreadableText)
+                                           : FormatResourceString(kStudySignalNotInFolderText, folder.c_str());
+    if (dropping)
+        return why + Composed({{kDropWithoutSignalText, "\n\n"}, {kStoredStaysText, " "}});
+    return why + Composed({{kNotSavedWithoutSignalText, "\n\n"}});
+}
+
 void CMervaneDoc::ResetStudySave()
 {
     m_SaveCounter = 0;
@@ -88,6 +104,7 @@ void CMervaneDoc::ResetStudySave()
     m_MeasurementsLoaded = FALSE;
     m_UnresolvedSave.reset();
     m_StudyMark.clear();
+    m_OpenedWithoutSignal.reset();
 }
 
 std::string CMervaneDoc::GetAttachedProtocolType() const

@@ -587,9 +587,10 @@ void CMervaneDoc::OnFileSave() { SaveStudy(); }
 BOOL CMervaneDoc::SaveStudy()
 {
     m_SavePreference.m_Restricted = m_StoredSignal;
-    if (GetLastQrsFrame() <= kLeastSavedQrsFrame) {
-        // No beat beyond the first minute: nothing a study would keep, and the user is told.
-        AfxMessageBox(MessageText(UnsavableRecordingText(false)), MB_OK | MB_ICONEXCLAMATION);
+    // No beat beyond the first minute, or a stored study without its signal: nothing a study
+    // would keep, and the user is told.
+    if (m_OpenedWithoutSignal || GetLastQrsFrame() <= kLeastSavedQrsFrame) {
+        AfxMessageBox(UnsavableRecordingMessage(false), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     if (RunSavePreferenceDialog() != IDOK)
@@ -621,7 +622,7 @@ BOOL CMervaneDoc::SaveModified() { return LetStudyGo(StudyLeaving::Replacing); }
 // A recording that cannot be saved is dropped only when the user says so.
 BOOL CMervaneDoc::DropUnsavableRecording()
 {
-    const std::string question = MessageText(UnsavableRecordingText(true));
+    const std::string question = UnsavableRecordingMessage(true);
     return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 

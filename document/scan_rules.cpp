@@ -6,7 +6,10 @@
 
 namespace zave::scan {
 
-bool CanStart(const ScanCommandState& s) { return s.hasSampler && !s.scanning && s.recordedFrames == 0; }
+bool CanStart(const ScanCommandState& s)
+{
+    return s.hasSampler && !s.scanning && s.recordedFrames == 0 && !s.storedStudy;
+}
 
 // The channels mini-frame edits the monitoring channels; the scan is not stopped under it.
 bool CanStop(const ScanCommandState& s) { return s.scanning && !s.channelsFrameVisible; }

@@ -51,6 +51,7 @@ inline constexpr unsigned kShorterThanLengthWord = 6409;   // %s file
 inline constexpr unsigned kNotTheRecordedFile = 6410;      // %s file
 inline constexpr unsigned kSignalTooLong = 6411;
 inline constexpr unsigned kSignalFileUnreadable = 6412;    // %s file
+inline constexpr unsigned kSignalFilesNotInFolder = 6526;  // %s folder
 // Why a study's save was not kept.
 inline constexpr unsigned kSignalFileNotOnDisk = 6413;     // %s file, %s why
 inline constexpr unsigned kSignalFilesNotClosed = 6414;

@@ -352,8 +352,21 @@ BOOL CDB_DataEstudios::ReadFullStageFiles(int studyId, TStudyData& study, ISampl
     return LoadSignal(studyId, study, sampler, SignalFiles::FullStages);
 }
 
+bool CDB_DataEstudios::NoFileIsHere(const QString& dataDir, bool firstOnly)
+{
+    for (; !IsEOF(); MoveNext()) {
+        std::error_code ec;
+        if (!IsSignalFileName(m_DataPath) || fs::exists(SignalFilePath(dataDir, m_DataPath), ec) || ec)
+            return false;
+        if (firstOnly)
+            break;
+    }
+    return true;
+}
+
 BOOL CDB_DataEstudios::LoadSignal(int studyId, TStudyData& study, ISamplerBlocks* sampler, SignalFiles files)
 {
+    m_FolderWithoutFiles.clear();
     const bool stages = files != SignalFiles::One;
     try {
         Close();
@@ -373,10 +386,17 @@ BOOL CDB_DataEstudios::LoadSignal(int studyId, TStudyData& study, ISamplerBlocks
         // Every file is opened and checked first; then all are read into one block. A study of
         // one file reads the first row only.
         StudySignalLoad load(files == SignalFiles::CompactStages);
-        for (; !IsEOF(); MoveNext()) {
+        for (bool first = true; !IsEOF(); MoveNext(), first = false) {
             const fs::path path = SignalFilePath(dataDir, m_DataPath);
             if (!IsSignalFileName(m_DataPath) || !load.AddFile(path, m_DataPath, CheckOf(checks, m_DataPath))) {
-                ReportDatabaseError(kUnableToOpen, QString::fromStdString(path.string()));
+                if (first && NoFileIsHere(dataDir, !stages)) {
+                    m_FolderWithoutFiles = SignalFilePath(dataDir, QString());
+                    ReportDatabaseError(dbtext::Text(dbtext::kSignalFilesNotInFolder,
+                                                     QString::fromStdString(m_FolderWithoutFiles.string())),
+                                        QString::fromStdString(path.string()));
+                } else {
+                    ReportDatabaseError(kUnableToOpen, QString::fromStdString(path.string()));
+                }
                 Close();
                 return FALSE;
             }

@@ -212,12 +212,20 @@ TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
     for (int i = 0; i < 3; ++i)
         files.WriteStageFile(-1, Stretch(study, i * 100, (i + 1) * 100), 0, 61 + i, &sampler);
 
+    const QString folder = QString::fromStdString((SignalFolder() / "").string());
     const struct {
         const char* what;
         std::function<void()> damage;
-        const char* message;
+        QString message;
+        bool notInFolder = false;  // none of the study's files is in the data folder
     } cases[] = {
         {"missing middle file", [&] { std::filesystem::remove(Signal("00000062")); }, "Unable to open signal file"},
+        {"missing first file", [&] { std::filesystem::remove(Signal("00000061")); }, "Unable to open signal file"},
+        // A study of a workstation whose data folder this one does not share.
+        {"no file of the study in the folder", [&] {
+             for (const char* name : {"00000061", "00000062", "00000063"})
+                 std::filesystem::remove(Signal(name));
+         }, "None of the study's signal files is in the data folder " + folder, true},
         {"short file", [&] { std::filesystem::resize_file(Signal("00000062"), 50); },
          "The signal file 00000062 is shorter than its length word says"},
         {"no length word", [&] { std::filesystem::resize_file(Signal("00000062"), 2); },
@@ -252,11 +260,13 @@ TEST_P(SignalFilesTest, BadFilesEndTheReadWithAMessageAndLoadNothing)
         c.damage();
         messages_.messages.clear();
         TStudyData data;
-        EXPECT_FALSE(CDB_DataEstudios(&db_).ReadStageFiles(study, data, &sampler));
+        CDB_DataEstudios reader(&db_);
+        EXPECT_FALSE(reader.ReadStageFiles(study, data, &sampler));
         EXPECT_EQ(sampler.loads, 0);
         EXPECT_TRUE(data.m_SignalBlock.empty());
         ASSERT_EQ(messages_.messages.size(), 1u);
-        EXPECT_EQ(messages_.messages[0], QString::fromLatin1(c.message));
+        EXPECT_EQ(messages_.messages[0], c.message);
+        EXPECT_EQ(reader.m_FolderWithoutFiles.empty(), !c.notInFolder);
     }
 }
 

@@ -18,9 +18,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -333,14 +335,122 @@ TEST_P(OpenStudyTest, ADamagedOrMissingSignalIsToldAndTheStudyIsNotOfferedForSav
         doc.searchedStudy = id;
         doc.OnOpenStudy();
         ASSERT_EQ(app.messages.size(), 1u) << int(c.damage);
-        EXPECT_EQ(app.messages[0].rfind("The study was opened without its signal", 0), 0u) << app.messages[0];
+        // A folder without any of the study's files says so; files there but damaged say why
+        // they could not be read.
+        const std::string told = c.damage == Damage::FolderGone
+                                     ? "The study was opened without its signal: its signal files are not in this "
+                                       "workstation's data folder\n" + (file.parent_path() / "").string() + "\n\n"
+                                     : std::string("The study was opened without its signal, which could not be read:\n");
+        EXPECT_EQ(app.messages[0].rfind(told, 0), 0u) << app.messages[0];
         // What was read is there; the signal is not, and a save could not replace the stored one.
         EXPECT_EQ(doc.GetStudyId(), id);
         EXPECT_EQ(doc.GetPatientName(), "Lima, Ana");
         EXPECT_EQ(doc.GetErgoEventArray().size(), 3u);
         EXPECT_EQ(doc.GetRecordingLength(), 0u);
         EXPECT_FALSE(doc.IsModified()) << int(c.damage);
+        // Save says why nothing is saved, not how long the empty recording here is.
+        app.messages.clear();
+        EXPECT_FALSE(doc.SaveStudy());
+        ASSERT_EQ(app.messages.size(), 1u);
+        EXPECT_EQ(app.messages[0].rfind(c.damage == Damage::FolderGone
+                                            ? told.substr(0, told.size() - 2)
+                                            : "The study was opened without its signal, which could not be read.",
+                                        0),
+                  0u)
+            << app.messages[0];
+        EXPECT_NE(app.messages[0].find("\n\nNothing was saved: this workstation does not save a study opened without "
+                                       "its signal, so the stored study stays as it is."),
+                  std::string::npos)
+            << app.messages[0];
     }
+}
+
+// Two workstations on one database: the study was recorded by one whose data folder holds its
+// signal files; the other opens it with a data folder of its own.
+TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWithoutItsSignalAndStaysAsStored)
+{
+    namespace fs = std::filesystem;
+    RegisterSampler();
+    TestDocument& doc = Document();
+    const std::string recordedIn = (root.path() / "recorder" / "data" / "").string();
+    const std::string hereIn = (root.path() / "reviewer" / "data" / "").string();
+    SetSetting("DataDir", recordedIn.c_str());
+    NewStudy();
+    const int id = SaveStudy(1);
+    CZaveDatabase& db = doc.GetDatabase();
+    // Everything the database and the recording folder hold of the study.
+    const auto stored = [&] {
+        std::vector<std::string> held;
+        for (const char* query : {"SELECT * FROM Estudios WHERE ID = ?", "SELECT * FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID",
+                                  "SELECT * FROM SenalEtapa WHERE EstudioID = ? ORDER BY id"}) {
+            QSqlQuery rows(db.Handle());
+            rows.prepare(QString::fromLatin1(query));
+            rows.addBindValue(id);
+            EXPECT_TRUE(rows.exec());
+            while (rows.next())
+                for (int column = 0; column < rows.record().count(); ++column)
+                    held.push_back(rows.value(column).toString().toStdString());
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(recordedIn)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            held.push_back(entry.path().filename().string() + ":" +
+                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        return held;
+    };
+    const std::vector<std::string> before = stored();
+    ASSERT_GT(before.size(), 3u);
+
+    SetSetting("DataDir", hereIn.c_str());
+    app.messages.clear();
+    doc.searchResult = IDOK;
+    doc.searchedStudy = id;
+    doc.OnOpenStudy();
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0],
+              "The study was opened without its signal: its signal files are not in this workstation's data folder\n" +
+                  hereIn +
+                  "\n\nA study recorded on another workstation opens with its signal only where the workstations share "
+                  "one data folder (the setting DataDir).\n\nIts patient, data and stages were read; the recording is "
+                  "empty. This workstation does not save a study opened without its signal, so the stored study stays "
+                  "as it is.");
+    EXPECT_EQ(doc.GetStudyId(), id);
+    EXPECT_EQ(doc.GetRecordingLength(), 0u);
+    EXPECT_TRUE(doc.IsOpenedWithoutSignal());
+    // Its empty recording takes no new scan, whose Stop would save it over the stored study.
+    EXPECT_FALSE(zave::scan::CanStart(doc.GetScanCommandState()));
+
+    // Save, and closing the study once it was changed, say what is so.
+    app.messages.clear();
+    EXPECT_FALSE(doc.SaveStudy());
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0],
+              "The study was opened without its signal: its signal files are not in this workstation's data folder\n" +
+                  hereIn +
+                  "\n\nNothing was saved: this workstation does not save a study opened without its signal, so the "
+                  "stored study stays as it is.");
+    doc.SetModifiedFlag(TRUE);
+    app.messages.clear();
+    app.answer = IDNO;
+    EXPECT_FALSE(doc.LetStudyGo(CMervaneDoc::StudyLeaving::ClosingProgram));
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_NE(app.messages[0].find(hereIn + "\n\nThis workstation does not save a study opened without its signal. "
+                                            "The study stays in the database as it was stored"),
+              std::string::npos)
+        << app.messages[0];
+    EXPECT_EQ(stored(), before);
+
+    // Where the workstations share the folder, the study opens with its signal.
+    SetSetting("DataDir", recordedIn.c_str());
+    app.answer = IDYES;
+    app.messages.clear();
+    doc.searchedStudy = id;
+    doc.OnOpenStudy();
+    EXPECT_EQ(app.messages.size(), 1u);  // the question about the changed study shown before
+    EXPECT_EQ(doc.GetRecordingLength(), 3000u);
+    EXPECT_FALSE(doc.IsOpenedWithoutSignal());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(stored(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OpenStudyTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),

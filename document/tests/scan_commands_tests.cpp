@@ -54,6 +54,8 @@ TEST(ScanRules, EnablingOfTheScanAndFileCommands)
     EXPECT_FALSE(zave::scan::CanSave(idle));
     EXPECT_FALSE(zave::scan::CanSaveAs(idle));
     EXPECT_FALSE(zave::scan::CanStart(ScanCommandState{}));  // no sampler
+    // A stored study opened without its signal: its empty recording is not for a new scan.
+    EXPECT_FALSE(zave::scan::CanStart(ScanCommandState{.hasSampler = true, .storedStudy = true}));
 
     ScanCommandState scanning{.hasSampler = true, .recordedFrames = 100, .scanning = true};
     EXPECT_FALSE(zave::scan::CanStart(scanning));

@@ -138,8 +138,11 @@ std::string StudiesUnreadMessage(StudyListRead read, const QString& databaseWord
            FormatResourceString(kDatabaseReportedText, words.toStdString().c_str());
 }
 
-BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, ISamplerBlocks* sampler)
+BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, ISamplerBlocks* sampler,
+                     std::filesystem::path* folderWithoutFiles)
 {
+    if (folderWithoutFiles)
+        folderWithoutFiles->clear();
     BOOL read = FALSE;
     try {
         read = CDB_Estudios(database).GetStudyData4(studyId, study);
@@ -151,9 +154,12 @@ BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, IS
         return FALSE;
     }
     CDB_DataEstudios signal(database);
-    if (study.m_nStudyType == 0 || study.m_nStudyType == 2)
-        return signal.ReadSignalFile(studyId, study, sampler);
-    return signal.ReadStageFiles(studyId, study, sampler);
+    const BOOL signalRead = study.m_nStudyType == 0 || study.m_nStudyType == 2
+                                ? signal.ReadSignalFile(studyId, study, sampler)
+                                : signal.ReadStageFiles(studyId, study, sampler);
+    if (folderWithoutFiles)
+        *folderWithoutFiles = signal.m_FolderWithoutFiles;
+    return signalRead;
 }
 
 bool DeleteStoredStudy(CZaveDatabase* database, int studyId, QString* why, QString* leftover)

@@ -137,6 +137,10 @@ public:
     int m_EtapaID = 0;
     // The length word of the file being read.
     std::uint32_t m_nLength = 0;
+    // After a read that found none of the study's files in the data folder (a study recorded
+    // on a workstation whose data folder this one does not reach): that folder. Empty after any
+    // other read, also when some of its files are there and one is missing or damaged.
+    std::filesystem::path m_FolderWithoutFiles;
 
 protected:
     void DoFieldExchange(CFieldExchange& fx) override;
@@ -147,6 +151,10 @@ private:
     enum class SignalFiles { One, CompactStages, FullStages };
     BOOL LoadSignal(int studyId, TStudyData& study, ISamplerBlocks* sampler, SignalFiles files);
     BOOL HandOver(TStudyData& study, signal_file::StudySignalLoad& load, ISamplerBlocks* sampler);
+    // Walks the rows from the current one on (only that one with firstOnly): true when none of
+    // the files they name is in the data folder. A name that is not a signal file's, or a file
+    // the folder holds but that cannot be looked at, is no file missing from the folder.
+    bool NoFileIsHere(const QString& dataDir, bool firstOnly);
 };
 
 // The name of a signal file: eight decimal digits with leading zeros.

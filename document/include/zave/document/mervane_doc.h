@@ -357,6 +357,8 @@ public:
     // The text that tells why the recording cannot be saved: Save's notice, or the question
     // asked before it is dropped.
     UINT UnsavableRecordingText(bool dropping);
+    // The whole of that text; for a study opened without its signal, why it has none.
+    std::string UnsavableRecordingMessage(bool dropping);
     BOOL IsPauseRequested();
     BOOL IsScanStarted() const { return m_ScanStarted; }
     BOOL IsStudyStopped() const { return m_StudyStopped; }
@@ -612,6 +614,17 @@ public:
     static std::string MessageText(UINT id);
     // Open Study read the study's rows but not its signal: "... %s ..." with the reasons.
     static constexpr UINT kStudySignalUnreadText = 5104;
+    // Not one of its signal files is in this workstation's data folder: "... folder\n%s". Open
+    // Study adds how studies of other workstations open with their signal and what was read;
+    // Save, and closing the study, say that such a study is not saved.
+    static constexpr UINT kStudySignalNotInFolderText = 6520;
+    static constexpr UINT kStudySignalUnreadableText = 6521;  // its files are there but unreadable
+    static constexpr UINT kSharedDataFolderText = 6522;
+    static constexpr UINT kOpenedWithoutSignalText = 6523;
+    static constexpr UINT kNotSavedWithoutSignalText = 6524;
+    static constexpr UINT kDropWithoutSignalText = 6525;
+    // Whether the shown study was opened without its signal (see m_OpenedWithoutSignal).
+    bool IsOpenedWithoutSignal() const { return m_OpenedWithoutSignal.has_value(); }
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
     static constexpr UINT kEarlierSaveStoredText = 6453;  // "The study's previous save ... is stored."
     // The save's values of a new study: nothing saved yet.
@@ -1057,6 +1070,10 @@ private:
     // The findings file of a new study, under a name of its own until its first save.
     CStudyFindingsFiles m_FindingsFiles;
     BYTE m_StoredStudy = FALSE;
+    // A stored study opened without its signal, which this workstation never saves over its
+    // stored rows: the data folder that holds none of its files, or empty when its files are
+    // there but could not be read.
+    std::optional<std::string> m_OpenedWithoutSignal;
     int m_LanguageIndex = 0;
     BYTE m_RecordingFinished = FALSE;
     DWORD m_LastQrsFrame = 0;

@@ -23,7 +23,9 @@ struct ScanCommandState {
     bool storedStudy = false;
 };
 
-// Start needs an empty recording: a scan is never started twice on one study.
+// Start needs an empty recording: a scan is never started twice on one study. A stored study
+// opened without its signal has an empty recording too, but a scan on it would end in a save
+// over its stored rows: a new study is begun for that.
 bool CanStart(const ScanCommandState& s);
 bool CanStop(const ScanCommandState& s);
 bool CanPause(const ScanCommandState& s);

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,8 +102,11 @@ std::string StudiesUnreadMessage(StudyListRead read, const QString& databaseWord
 
 // Reads the study's row into the record and its signal into the recording store: a study of
 // type 0 or 2 from its one full-frame file, any other from its stage files. FALSE when the row
-// or the signal could not be read (the readers have reported why); what was read stays.
-BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, ISamplerBlocks* sampler);
+// or the signal could not be read (the readers have reported why); what was read stays. When
+// none of the study's signal files is in this workstation's data folder, `folderWithoutFiles`
+// (when given) names that folder; it is left empty otherwise.
+BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, ISamplerBlocks* sampler,
+                     std::filesystem::path* folderWithoutFiles = nullptr);
 // Removes the study's rows in one transaction, then its signal files. false, with the
 // database's reason in `why`, when the rows were refused: then the rows and files are kept.
 // A file that could not be removed after the rows went is named in `leftover` ("name: reason",
