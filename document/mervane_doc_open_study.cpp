@@ -190,6 +190,9 @@ void CMervaneDoc::OnOpenStudy()
     m_StoredSignal = TRUE;
     // Its test was run when it was recorded; one started since in this session is not its own.
     m_TestStarted = 0;
+    // A study from the database from here on: its print pages are planned with the print windows
+    // and beat steps it was stored with, whatever study the document held before.
+    m_StoredStudy = TRUE;
 
     // 8. to 12. Measurements, marks, views, print pages, the filter and the trends.
     m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurements(m_StudyId);
@@ -212,7 +215,6 @@ void CMervaneDoc::OnOpenStudy()
 
     // 13. to 16. A study whose signal could not be read is shown as far as it was read and
     // never offered for saving: a save would replace its stored signal with nothing.
-    m_StoredStudy = TRUE;
     if (signalRead)
         m_OpenedWithoutSignal.reset();
     else

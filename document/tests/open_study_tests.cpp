@@ -295,6 +295,37 @@ TEST_P(OpenStudyTest, OpeningAnotherStudyAsksAboutTheModifiedOneFirst)
     EXPECT_EQ(doc.GetStudyId(), second);
 }
 
+// A study's print pages are planned as it was stored (its beat steps), whether the document held
+// a new study or another stored one before it.
+TEST_P(OpenStudyTest, AStudyOpensWithTheBeatStepsItWasStoredWithWhateverWasOpenBefore)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    const int id = SaveStudy(0, 600);
+    const int other = SaveStudy(0, 700);
+    QSqlQuery steps(doc.GetDatabase().Handle());
+    ASSERT_TRUE(steps.prepare(QStringLiteral("UPDATE Etapa_Estudio SET PorcentPrint = 9 WHERE estudio_id = ?")));
+    steps.addBindValue(id);
+    ASSERT_TRUE(steps.exec());
+    steps.finish();
+    auto open = [&](int study) {
+        app.answer = IDYES;
+        doc.searchResult = IDOK;
+        doc.searchedStudy = study;
+        doc.OnOpenStudy();
+        EXPECT_EQ(doc.GetStudyId(), study);
+        std::vector<int> opened;
+        for (const TErgoEvent& event : doc.GetErgoEventArray())
+            opened.push_back(event.printPercentage);
+        return opened;
+    };
+    const std::vector<int> first = open(id);
+    open(other);
+    EXPECT_EQ(open(id), first);
+    EXPECT_EQ(first, (std::vector<int>{9, 9, 9}));
+}
+
 TEST_P(OpenStudyTest, ADamagedOrMissingSignalIsToldAndTheStudyIsNotOfferedForSaving)
 {
     namespace fs = std::filesystem;
@@ -378,6 +409,8 @@ TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWit
     NewStudy();
     const int id = SaveStudy(1);
     CZaveDatabase& db = doc.GetDatabase();
+    // Its row holds its mark, as the recording workstation stores it.
+    MarkUnmarkedStudyRows(db);
     // Everything the database and the recording folder hold of the study.
     const auto stored = [&] {
         std::vector<std::string> held;
