@@ -112,16 +112,7 @@ public:
     SearchDateTexts GetDateTexts() const;
     void SetDateTexts(const SearchDateTexts& texts);
 
-    // A failure still untold when the dialog ends is told before it goes.
-    void done(int result) override;
-
-protected:
-    // The dialog's first activation tells what the opening could not read.
-    bool event(QEvent* event) override;
-
 private:
-    // Tells the opening's failure, once.
-    void TellOpeningFailure();
     // Lists the matching studies; false when the search could not run (the list stays).
     bool Search();
     void Fill(const std::vector<StudyListRow>& rows);
@@ -134,6 +125,4 @@ private:
     CGridCtrl* m_Grid = nullptr;
     CImageList m_Images;
     int m_SelectedId = -1;
-    // What the opening could not read, waiting to be told over the dialog; empty once told.
-    std::string m_OpeningFailure;
 };

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <string>
+#include <vector>
+
 // Strings.
 inline constexpr UINT kStrPatientUpdateError = 2050;
 inline constexpr UINT kStrPatientInsertError = 2051;
@@ -46,6 +49,8 @@ inline constexpr UINT kStrStudyFilesLeft = 5109;
 inline constexpr UINT kStrRecordNotRead = 5108;
 // A change the database refused that could not be kept for the next start either.
 inline constexpr UINT kStrRefusedChangeNotKept = 6404;  // %s why
+// What the database said of a failure told to the user: "... %s" with its words.
+inline constexpr UINT kStrDatabaseReported = 6483;
 
 // Dialog templates.
 inline constexpr UINT IDD_NEW_LAUDO_OPTION = 181;
@@ -80,5 +85,9 @@ QString DlgText(UINT templateId, const char* control, const char* fallback);
 // its range.
 QString TooManyCharactersText(int limit);
 QString IntegerRangeText(int low, int high);
+
+// A failure told to the user: the strings one a line, then, after a blank line, what the
+// database reported in its own words (on one line; left out when it said nothing).
+std::string FailureMessage(const std::vector<UINT>& lines, const QString& databaseWords);
 
 }  // namespace zave::dbui
