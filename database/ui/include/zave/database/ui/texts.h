@@ -54,6 +54,9 @@ inline constexpr UINT kStrDatabaseReported = 6483;
 // Lists the New Study dialog and the person searches cannot read, and what follows.
 inline constexpr UINT kStrPatientsUnread = 6540;
 inline constexpr UINT kStrAttendantsUnread = 6541;
+inline constexpr UINT kStrPeopleUnread = 6542;
+inline constexpr UINT kStrListsFillLater = 6543;
+inline constexpr UINT kStrMeasuresUnread = 6544;
 // A person the editor could not write while the database server did not answer.
 inline constexpr UINT kStrPatientNotAdded = 6545;
 inline constexpr UINT kStrAttendantNotAdded = 6546;
