@@ -20,6 +20,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace zave::dbui;
 using zave::docview::SetControlId;
 
@@ -183,28 +185,58 @@ CZaveDatabase* CActorsDialog::Database() const
     return m_pHost ? m_pHost->GetDatabase() : nullptr;
 }
 
-std::vector<ActorEntry> CActorsDialog::ReadPatients()
+std::vector<ActorEntry> CActorsDialog::ReadList(ActorList list, bool& read)
 {
+    read = true;
     if (!Database())
         return {};
     try {
-        return ReadPatientEntries(Database(), m_Settings.firstNameFirst);
+        return list == ActorList::Patients ? ReadPatientEntries(Database(), m_Settings.firstNameFirst)
+                                           : ReadAttendantEntries(Database(), m_Settings.firstNameFirst);
     } catch (const CDBException& e) {
-        ReportStatementFailure(e);
+        // Told over the dialog, not through the program's database reports, which wait for
+        // the dialog to close; and told once: not again while the user knows the list is empty.
+        LogDatabaseError(e.m_strError, e.m_strStatement);
+        read = false;
+        if (!m_Rules.IsUnread(list)) {
+            (list == ActorList::Patients ? m_Untold.patients : m_Untold.attendants) = true;
+            if (m_Untold.words.isEmpty())
+                m_Untold.words = e.m_strError;
+        }
         return {};
     }
 }
 
-std::vector<ActorEntry> CActorsDialog::ReadAttendants()
+bool CActorsDialog::RefillUnreadLists()
 {
-    if (!Database())
-        return {};
-    try {
-        return ReadAttendantEntries(Database(), m_Settings.firstNameFirst);
-    } catch (const CDBException& e) {
-        ReportStatementFailure(e);
-        return {};
+    if (!m_Rules.IsUnread(ActorList::Patients) && !m_Rules.IsUnread(ActorList::Attendants))
+        return false;
+    // What the user typed into the lists stays as they are shown again.
+    m_Rules.m_PatientText = m_PatientList->currentText();
+    m_Rules.m_AttendantText = m_AttendantList->currentText();
+    bool refilled = false;
+    bool read = false;
+    if (m_Rules.IsUnread(ActorList::Patients)) {
+        std::vector<ActorEntry> entries = ReadList(ActorList::Patients, read);
+        if (read) {
+            m_Rules.SetPatients(std::move(entries));
+            refilled = true;
+        }
     }
+    if (m_Rules.IsUnread(ActorList::Attendants)) {
+        std::vector<ActorEntry> entries = ReadList(ActorList::Attendants, read);
+        if (read) {
+            m_Rules.AttendantsRefilled(std::move(entries), m_pHost ? m_pHost->GetLastAttendantPos() : -1);
+            refilled = true;
+        }
+    }
+    return refilled;
+}
+
+void CActorsDialog::TellUnreadLists()
+{
+    TellOverDialog(ListsUnreadMessage(m_Untold.patients, m_Untold.attendants, m_Untold.words));
+    m_Untold = {};
 }
 
 BOOL CActorsDialog::OnInitDialog()
@@ -212,8 +244,13 @@ BOOL CActorsDialog::OnInitDialog()
     CDbDialog::OnInitDialog();
     m_Settings = ReadActorsSettings();
     m_Rules.m_Weight = QString::fromLatin1(CStudyActors::kFirstWeight);
-    m_Rules.SetPatients(ReadPatients());
-    m_Rules.SetAttendants(ReadAttendants(), m_pHost ? m_pHost->GetLastAttendantPos() : -1);
+    bool read = false;
+    m_Rules.SetPatients(ReadList(ActorList::Patients, read));
+    if (!read)
+        m_Rules.ListUnread(ActorList::Patients);
+    m_Rules.SetAttendants(ReadList(ActorList::Attendants, read), m_pHost ? m_pHost->GetLastAttendantPos() : -1);
+    if (!read)
+        m_Rules.ListUnread(ActorList::Attendants);
     ShowRules(true);
     m_Referring->setText(m_Rules.m_Referring);
     m_Medication->setPlainText(m_Rules.m_Medication);
@@ -223,6 +260,7 @@ BOOL CActorsDialog::OnInitDialog()
     m_OperatorList->setEditText(m_Rules.m_OperatorText);
     // OK waits for the user's choice of a patient.
     m_Ok->setEnabled(false);
+    TellUnreadLists();
     return TRUE;
 }
 
@@ -302,8 +340,14 @@ void CActorsDialog::TakePatientMeasures(int previousPatient)
     std::optional<StudyMeasures> measures;
     try {
         measures = ReadLastMeasures(Database(), patient);
+        m_MeasuresUnread = false;
     } catch (const CDBException& e) {
-        ReportStatementFailure(e);
+        // Told once while the database cannot give them; the boxes go on as for a patient
+        // without a study.
+        LogDatabaseError(e.m_strError, e.m_strStatement);
+        if (!m_MeasuresUnread)
+            TellOverDialog(FailureMessage({kStrMeasuresUnread}, e.m_strError));
+        m_MeasuresUnread = true;
     }
     m_Rules.m_Height = m_Height->text();
     m_Rules.m_Weight = m_Weight->text();
@@ -330,10 +374,12 @@ void CActorsDialog::OnNewPatient()
     editor.SetDatabase(Database());
     editor.SetName(m_Rules.m_PatientText);
     editor.SetAutoId(m_Settings.autoId ? TRUE : FALSE, m_Settings.patientPrefix);
-    if (editor.DoModal() != IDOK)
-        return;
-    m_Rules.PatientCreated(ReadPatients(), editor.GetName());
-    ShowRules(true);
+    const bool created = editor.DoModal() == IDOK;
+    if (created)
+        ReadChangedList(ActorList::Patients, [&](std::vector<ActorEntry> entries) {
+            m_Rules.PatientCreated(std::move(entries), editor.GetName());
+        });
+    AfterDatabaseUse(created);
 }
 
 void CActorsDialog::OnNewAttendant()
@@ -345,10 +391,12 @@ void CActorsDialog::OnNewAttendant()
     editor.SetDatabase(Database());
     editor.SetName(m_Rules.m_AttendantText);
     editor.SetAutoId(m_Settings.autoId ? TRUE : FALSE, m_Settings.operatorPrefix);
-    if (editor.DoModal() != IDOK)
-        return;
-    m_Rules.AttendantCreated(ReadAttendants(), editor.GetName());
-    ShowRules(true);
+    const bool created = editor.DoModal() == IDOK;
+    if (created)
+        ReadChangedList(ActorList::Attendants, [&](std::vector<ActorEntry> entries) {
+            m_Rules.AttendantCreated(std::move(entries), editor.GetName());
+        });
+    AfterDatabaseUse(created);
 }
 
 void CActorsDialog::OnEditPatient()
@@ -357,10 +405,12 @@ void CActorsDialog::OnEditPatient()
         return;
     CNewPatientDlg editor(this, m_Rules.m_PatientText);
     editor.SetDatabase(Database());
-    if (editor.EditPatient(m_Rules.SelectedPatientId()) != IDOK)
-        return;
-    m_Rules.PatientEdited(ReadPatients(), editor.GetPatientId());
-    ShowRules(true);
+    const bool edited = editor.EditPatient(m_Rules.SelectedPatientId()) == IDOK;
+    if (edited)
+        ReadChangedList(ActorList::Patients, [&](std::vector<ActorEntry> entries) {
+            m_Rules.PatientEdited(std::move(entries), editor.GetPatientId());
+        });
+    AfterDatabaseUse(edited);
 }
 
 void CActorsDialog::OnEditAttendant()
@@ -369,32 +419,59 @@ void CActorsDialog::OnEditAttendant()
         return;
     CNewOperatorDlg editor(this);
     editor.SetDatabase(Database());
-    if (editor.EditOperator(m_Rules.SelectedAttendantId()) != IDOK)
-        return;
-    m_Rules.AttendantEdited(ReadAttendants(), editor.GetOperatorId());
-    ShowRules(true);
+    const bool edited = editor.EditOperator(m_Rules.SelectedAttendantId()) == IDOK;
+    if (edited)
+        ReadChangedList(ActorList::Attendants, [&](std::vector<ActorEntry> entries) {
+            m_Rules.AttendantEdited(std::move(entries), editor.GetOperatorId());
+        });
+    AfterDatabaseUse(edited);
 }
 
 void CActorsDialog::OnSearchPatient()
 {
     CSearchPatient search(this);
     search.SetDatabase(Database());
-    if (search.DoModal() != IDOK || search.GetSelectedId().isNull())
-        return;
+    const bool found = search.DoModal() == IDOK && !search.GetSelectedId().isNull();
+    // A list that could not be read is read first, so that the person found is in it.
+    const bool refilled = RefillUnreadLists();
     const int previous = m_Rules.SelectedPatientId();
-    m_Rules.PatientFound(search.GetSelectedName(), search.GetSelectedId());
-    ShowRules(true);
-    TakePatientMeasures(previous);
+    if (found)
+        m_Rules.PatientFound(search.GetSelectedName(), search.GetSelectedId());
+    if (found || refilled)
+        ShowRules(true);
+    if (found)
+        TakePatientMeasures(previous);
+    TellUnreadLists();
 }
 
 void CActorsDialog::OnSearchAttendant()
 {
     CSearchOperDlg search(this);
     search.SetDatabase(Database());
-    if (search.DoModal() != IDOK || search.GetSelectedId().isNull())
-        return;
-    m_Rules.AttendantFound(search.GetSelectedName(), search.GetSelectedId());
-    ShowRules(true);
+    const bool found = search.DoModal() == IDOK && !search.GetSelectedId().isNull();
+    const bool refilled = RefillUnreadLists();
+    if (found)
+        m_Rules.AttendantFound(search.GetSelectedName(), search.GetSelectedId());
+    if (found || refilled)
+        ShowRules(true);
+    TellUnreadLists();
+}
+
+void CActorsDialog::ReadChangedList(ActorList list, const std::function<void(std::vector<ActorEntry>)>& take)
+{
+    bool read = false;
+    take(ReadList(list, read));
+    if (!read)
+        m_Rules.ListUnread(list);
+}
+
+void CActorsDialog::AfterDatabaseUse(bool changed)
+{
+    // However the window opened from here ended, it used the database: a list that could not
+    // be read is read again.
+    if (RefillUnreadLists() || changed)
+        ShowRules(true);
+    TellUnreadLists();
 }
 
 void CActorsDialog::OnOK()

@@ -38,21 +38,26 @@ void CNameRecordset::DoFieldExchange(CFieldExchange& fx)
 
 namespace {
 
-// Runs a write; a refusal is logged with its statement and its driver code returned.
-int RunWrite(CZaveDatabase* db, const QString& statement, const QVariantList& args, int success = TRUE)
+// Runs a write; a refusal is logged with its statement and its driver code returned, its
+// words in *why when asked.
+int RunWrite(CZaveDatabase* db, const QString& statement, const QVariantList& args, int success = TRUE,
+             QString* why = nullptr)
 {
     try {
         db->Execute(statement, args);
         return success;
     } catch (const CDBException& e) {
         zave::log::Warning(QStringLiteral("%1 refused: %2").arg(statement, e.m_strError).toStdString());
+        if (why)
+            *why = e.m_strError;
         return e.m_nRetCode;
     }
 }
 
 // An insert of a new person: when the database refuses it, the statement with its values is
 // kept in the pending file for the next start.
-int InsertOrKeep(CZaveDatabase* db, const QString& statement, const QVariantList& args, QString* pendingEntry)
+int InsertOrKeep(CZaveDatabase* db, const QString& statement, const QVariantList& args, QString* pendingEntry,
+                 QString* why)
 {
     try {
         db->Execute(statement, args);
@@ -61,6 +66,8 @@ int InsertOrKeep(CZaveDatabase* db, const QString& statement, const QVariantList
         zave::log::Warning(QStringLiteral("%1 refused, kept for the next start: %2")
                                .arg(statement, e.m_strError)
                                .toStdString());
+        if (why)
+            *why = e.m_strError;
         const PendingRecord record = PendingRecord::Entry(statement, args);
         try {
             AppendPendingSql(*db, record);
@@ -105,9 +112,9 @@ void CDB_Pacientes::DoFieldExchange(CFieldExchange& fx)
     fx.Text(m_secure);
 }
 
-BOOL CDB_Pacientes::GetPatientData2(int id, TPatientData* out)
+BOOL CDB_Pacientes::GetPatientData2(int id, TPatientData* out, QString* why)
 {
-    if (!OpenWithViewFallback(QStringLiteral("{call GetPatientData2(?)}"), {id}))
+    if (!OpenWithViewFallback(QStringLiteral("{call GetPatientData2(?)}"), {id}, {}, why))
         return FALSE;
     if (IsEOF()) {
         Close();
@@ -150,17 +157,17 @@ QVariantList OperatorValues(const TOperatorData& p)
 
 }  // namespace
 
-int CDB_Pacientes::InsertPatient(const TPatientData* p, QString* pendingEntry)
+int CDB_Pacientes::InsertPatient(const TPatientData* p, QString* pendingEntry, QString* why)
 {
     Close();
-    return InsertOrKeep(m_pDatabase, QStringLiteral("InsertPatient"), PatientValues(*p), pendingEntry);
+    return InsertOrKeep(m_pDatabase, QStringLiteral("InsertPatient"), PatientValues(*p), pendingEntry, why);
 }
 
-int CDB_Pacientes::UpdatePatient(const TPatientData* p)
+int CDB_Pacientes::UpdatePatient(const TPatientData* p, QString* why)
 {
     QVariantList args = PatientValues(*p);
     args << p->id;
-    const int result = RunWrite(m_pDatabase, QStringLiteral("UpdatePatient"), args, 1);
+    const int result = RunWrite(m_pDatabase, QStringLiteral("UpdatePatient"), args, 1, why);
     Close();
     return result > 0 ? 1 : 0;
 }
@@ -224,17 +231,17 @@ BOOL CDB_Operadores::GetOperatorData(int id, TOperatorData* out)
     return TRUE;
 }
 
-int CDB_Operadores::InsertOperator(const TOperatorData* p, QString* pendingEntry)
+int CDB_Operadores::InsertOperator(const TOperatorData* p, QString* pendingEntry, QString* why)
 {
     Close();
-    return InsertOrKeep(m_pDatabase, QStringLiteral("InsertOperator"), OperatorValues(*p), pendingEntry);
+    return InsertOrKeep(m_pDatabase, QStringLiteral("InsertOperator"), OperatorValues(*p), pendingEntry, why);
 }
 
-int CDB_Operadores::UpdateOperator(const TOperatorData* p)
+int CDB_Operadores::UpdateOperator(const TOperatorData* p, QString* why)
 {
     QVariantList args = OperatorValues(*p);
     args << p->id;
-    const int result = RunWrite(m_pDatabase, QStringLiteral("UpdateOperator"), args, 1);
+    const int result = RunWrite(m_pDatabase, QStringLiteral("UpdateOperator"), args, 1, why);
     Close();
     return result > 0 ? 1 : 0;
 }

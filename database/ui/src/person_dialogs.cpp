@@ -216,15 +216,15 @@ BOOL CPersonDlg::OnInitDialog()
     try {
         m_pEditor->Prepare(QDate::currentDate());
     } catch (const CDBException& e) {
-        if (!m_pEditor->ReadFailed())
-            ReportStatementFailure(e);
+        // Told over the editor once it is up, with what else the opening could not read.
+        LogDatabaseError(e.m_strError, e.m_strStatement);
     }
     if (m_pEditor->ReadFailed()) {
         // Nothing was read to write back: OK would write the empty boxes over the record.
         if (auto* ok = zave::docview::FindControl<QPushButton>(this, IDOK))
             ok->setEnabled(false);
-        MessageBox(ResText(kStrRecordNotRead), MB_OK | MB_ICONEXCLAMATION);
     }
+    TellOverDialog(m_pEditor->UnreadMessage());
     if (m_pEditor->IsEditing())
         setWindowTitle(ResText(m_Ids.editTitle));
     FillLists();
@@ -313,7 +313,8 @@ void CNewPatientDlg::OnAddProfession()
     try {
         m_Editor.FillProfessions();
     } catch (const CDBException& e) {
-        ReportStatementFailure(e);
+        LogDatabaseError(e.m_strError, e.m_strStatement);
+        TellOverDialog(FailureMessage({kStrProfessionsUnread}, e.m_strError));
     }
     m_Editor.SelectProfession();
     FillLists();

@@ -10,6 +10,7 @@
 
 #include <zave/log.h>
 
+using zave::dbui::FailureMessage;
 using zave::dbui::IntegerRangeText;
 using zave::dbui::ResText;
 using zave::dbui::TooManyCharactersText;
@@ -60,6 +61,19 @@ bool WithdrawPendingEntry(CZaveDatabase& database, const QString& entryId)
 }
 
 namespace {
+
+// A stored person the read found no row for: nothing the database has to say.
+class CStoredPersonMissing : public CDBException {
+public:
+    using CDBException::CDBException;
+};
+
+// The write failed because the server went away, not because of what was written: the
+// connection is lost and will be opened again at its next use.
+bool ServerDidNotAnswer(const CZaveDatabase* database)
+{
+    return database && database->IsUsable() && !database->IsOpen();
+}
 
 // The other rows with that id text (the edited row aside).
 int CountOthers(CZaveDatabase* db, const char* statement, const QString& idText, int editedId)
@@ -125,10 +139,13 @@ std::optional<EditorRefusal> CPersonEditor::CheckLimits()
     return std::nullopt;
 }
 
-void CPersonEditor::ThrowUnread(const char* whose, const char* statement) const
+void CPersonEditor::ThrowUnread(const char* whose, const char* statement, const QString& words) const
 {
-    throw CDBException(QStringLiteral("The %1's record %2 could not be read").arg(QLatin1String(whose)).arg(m_EditedId),
-                       QString::fromLatin1(statement), -1);
+    if (!words.isEmpty())
+        throw CDBException(words, QString::fromLatin1(statement), -1);
+    throw CStoredPersonMissing(
+        QStringLiteral("The %1's record %2 could not be read").arg(QLatin1String(whose)).arg(m_EditedId),
+        QString::fromLatin1(statement), -1);
 }
 
 void CPersonEditor::TakeBirthDate(const QDateTime& birth, const QDate& today)
@@ -145,28 +162,32 @@ void CPersonEditor::Prepare(const QDate& today)
 {
     // A read that fails is reported after the other steps, so the editor still opens ready.
     std::optional<CDBException> failure;
-    auto read = [&](const auto& step) {
+    m_Unread = Unread{};
+    auto read = [&](bool& unread, const auto& step) {
         try {
             step();
             return true;
         } catch (const CDBException& e) {
+            unread = true;
             if (!failure)
                 failure = e;
+            if (m_Unread.words.isEmpty() && !dynamic_cast<const CStoredPersonMissing*>(&e))
+                m_Unread.words = e.m_strError;
             return false;
         }
     };
     m_Today = today;
-    read([&] { FillLists(); });
+    read(m_Unread.list, [&] { FillLists(); });
     m_FamilyName = m_Name;
     m_Day = today.day();
     m_Month = today.month();
     m_Year = today.year();
     m_Age = AgeText(today, today);
     if (m_Edit) {
-        m_ReadFailed = !read([&] { Load(); });
+        m_ReadFailed = !read(m_Unread.record, [&] { Load(); });
     } else if (m_AutoId && m_pDatabase) {
         // Editing a stored person never makes a new id.
-        read([&] {
+        read(m_Unread.autoId, [&] {
             CDB_NextID next(m_pDatabase);
             m_IdText = m_Prefix + QString::number(next.GetNextID(NextIdTable()));
         });
@@ -175,6 +196,18 @@ void CPersonEditor::Prepare(const QDate& today)
         m_Sex = ResText(MaleString());
     if (failure)
         throw *failure;
+}
+
+std::string CPersonEditor::UnreadMessage() const
+{
+    std::vector<UINT> lines;
+    if (m_Unread.list)
+        lines.push_back(ListUnreadString());
+    if (m_Unread.record)
+        lines.push_back(kStrRecordNotRead);
+    if (m_Unread.autoId)
+        lines.push_back(kStrAutoIdUnread);
+    return lines.empty() ? std::string() : FailureMessage(lines, m_Unread.words);
 }
 
 std::optional<EditorRefusal> CPersonEditor::Save()
@@ -209,9 +242,17 @@ std::optional<EditorRefusal> CPersonEditor::Save()
         WithdrawPendingEntry(*m_pDatabase, m_PendingEntry);
         m_PendingEntry.clear();
     }
-    const int result = Write(birth, &m_PendingEntry);
+    QString why;
+    const int result = Write(birth, &m_PendingEntry, &why);
     if (result > 0)
         return std::nullopt;
+    if (ServerDidNotAnswer(m_pDatabase)) {
+        // Nothing is wrong with the values: they stay for OK once the server answers.
+        std::vector<UINT> lines{m_Edit ? kStrChangesNotStored : NotAddedString(), kStrEntriesStay};
+        if (!m_Edit && !m_PendingEntry.isEmpty())
+            lines.push_back(kStrAdditionPending);
+        return EditorRefusal{0, QString::fromStdString(FailureMessage(lines, why))};
+    }
     return EditorRefusal{0, message};
 }
 
@@ -254,19 +295,20 @@ bool ReadStored(CZaveDatabase* db, int id, BOOL (Recordset::*read)(int, Record*)
 }
 
 // Writes the record over the stored person's when `edit`, else as a new person whose refused
-// insert is kept under *pendingEntry. 1 when written.
+// insert is kept under *pendingEntry. 1 when written; the database's words of a refusal in *why.
 template <class Recordset, class Record>
-int WriteStored(CZaveDatabase* db, Record& record, BOOL edit, int editedId, int (Recordset::*update)(const Record*),
-                int (Recordset::*insert)(const Record*, QString*), QString* pendingEntry)
+int WriteStored(CZaveDatabase* db, Record& record, BOOL edit, int editedId,
+                int (Recordset::*update)(const Record*, QString*),
+                int (Recordset::*insert)(const Record*, QString*, QString*), QString* pendingEntry, QString* why)
 {
     if (!db)
         return 0;
     Recordset rs(db);
     if (edit) {
         record.id = editedId;
-        return (rs.*update)(&record);
+        return (rs.*update)(&record, why);
     }
-    return (rs.*insert)(&record, pendingEntry);
+    return (rs.*insert)(&record, pendingEntry, why);
 }
 
 }  // namespace
@@ -325,6 +367,8 @@ std::optional<EditorRefusal> CPatientEditor::CheckBirthDate(const QDate& birth)
 UINT CPatientEditor::MaleString() const { return kStrPatientMale; }
 UINT CPatientEditor::UpdateErrorString() const { return kStrPatientUpdateError; }
 UINT CPatientEditor::InsertErrorString() const { return kStrPatientInsertError; }
+UINT CPatientEditor::NotAddedString() const { return kStrPatientNotAdded; }
+UINT CPatientEditor::ListUnreadString() const { return kStrProfessionsUnread; }
 
 int CPatientEditor::DateControl(DateField field) const
 {
@@ -344,17 +388,18 @@ void CPatientEditor::SelectProfession()
 void CPatientEditor::Load()
 {
     TPatientData p;
-    const bool read = ReadStored(m_pDatabase, m_EditedId, &CDB_Pacientes::GetPatientData2, &p);
+    QString why;
+    const bool read = m_pDatabase && CDB_Pacientes(m_pDatabase).GetPatientData2(m_EditedId, &p, &why);
     TakeRecord(p, p.patientId);
     m_Nationality = p.nationality;
     m_Insurance = p.insurance;
     m_Fax = p.fax;
     SelectPrefix(m_Professions, p.profession, m_ProfessionIndex, m_Profession);
     if (!read)
-        ThrowUnread("patient", "GetPatientData2");
+        ThrowUnread("patient", "GetPatientData2", why);
 }
 
-int CPatientEditor::Write(const QDate& birth, QString* pendingEntry)
+int CPatientEditor::Write(const QDate& birth, QString* pendingEntry, QString* why)
 {
     TPatientData p;
     PutRecord(p, p.patientId, birth);
@@ -363,7 +408,7 @@ int CPatientEditor::Write(const QDate& birth, QString* pendingEntry)
     p.fax = m_Fax;
     p.professionId = m_Professions.IsValid(m_ProfessionIndex) ? m_Professions.At(m_ProfessionIndex).data : 0;
     return WriteStored(m_pDatabase, p, m_Edit, m_EditedId, &CDB_Pacientes::UpdatePatient, &CDB_Pacientes::InsertPatient,
-                       pendingEntry);
+                       pendingEntry, why);
 }
 
 // ---- Attendants -------------------------------------------------------------------------------
@@ -378,6 +423,8 @@ std::vector<TextField> COperatorEditor::Fields()
 UINT COperatorEditor::MaleString() const { return kStrOperatorMale; }
 UINT COperatorEditor::UpdateErrorString() const { return kStrOperatorUpdateError; }
 UINT COperatorEditor::InsertErrorString() const { return kStrOperatorInsertError; }
+UINT COperatorEditor::NotAddedString() const { return kStrAttendantNotAdded; }
+UINT COperatorEditor::ListUnreadString() const { return kStrTitlesUnread; }
 
 int COperatorEditor::DateControl(DateField field) const
 {
@@ -414,7 +461,7 @@ void COperatorEditor::Load()
         ThrowUnread("attendant", "GetOperatorData");
 }
 
-int COperatorEditor::Write(const QDate& birth, QString* pendingEntry)
+int COperatorEditor::Write(const QDate& birth, QString* pendingEntry, QString* why)
 {
     TOperatorData p;
     PutRecord(p, p.attendantId, birth);
@@ -423,7 +470,7 @@ int COperatorEditor::Write(const QDate& birth, QString* pendingEntry)
         p.title = m_Titles.At(m_TitleIndex).text;
     }
     return WriteStored(m_pDatabase, p, m_Edit, m_EditedId, &CDB_Operadores::UpdateOperator,
-                       &CDB_Operadores::InsertOperator, pendingEntry);
+                       &CDB_Operadores::InsertOperator, pendingEntry, why);
 }
 
 // ---- Searches ---------------------------------------------------------------------------------

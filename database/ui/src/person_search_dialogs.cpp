@@ -18,8 +18,8 @@ using namespace zave::dbui;
 using zave::docview::SetControlId;
 
 CPersonSearchDlg::CPersonSearchDlg(UINT templateId, QWidget* parent, const char* selectText, Reader list,
-                                   Reader search)
-    : CDbDialog(templateId, parent), m_List(std::move(list)), m_Search(std::move(search))
+                                   Reader search, const UnreadTexts& texts)
+    : CDbDialog(templateId, parent), m_List(std::move(list)), m_Search(std::move(search)), m_Texts(texts)
 {
     const UINT t = templateId;
     m_IdText = Edit(this, 1127);
@@ -56,8 +56,10 @@ BOOL CPersonSearchDlg::OnInitDialog()
     try {
         Fill(m_List(m_pDatabase, {}, {}, {}));
     } catch (const CDBException& e) {
-        ReportStatementFailure(e);
+        // The search opens with an empty list and says so over itself once it is up.
+        LogDatabaseError(e.m_strError, e.m_strStatement);
         Fill({});
+        TellOverDialog(FailureMessage({m_Texts.unreadAtOpening, kStrSearchAgainLater}, e.m_strError));
         return FALSE;
     }
     return TRUE;
@@ -71,7 +73,9 @@ void CPersonSearchDlg::OnSearch()
         m_Grid->DeleteAllItems();
         Fill(rows);
     } catch (const CDBException& e) {
-        ReportStatementFailure(e);
+        // The list stays as it was: the user learns that it is not the answer to this search.
+        LogDatabaseError(e.m_strError, e.m_strStatement);
+        TellOverDialog(FailureMessage({m_Texts.searchNotRun, kStrSearchAgainLater}, e.m_strError));
     }
 }
 
@@ -104,7 +108,7 @@ CSearchPatient::CSearchPatient(QWidget* parent)
     : CPersonSearchDlg(
           IDD_SEARCH_PATIENT, parent, "Select Patient",
           [](CZaveDatabase* db, const QString&, const QString&, const QString&) { return ListPatients(db); },
-          SearchPatients)
+          SearchPatients, {kStrPatientsUnread, kStrPatientSearchNotRun})
 {
 }
 
@@ -112,6 +116,6 @@ CSearchOperDlg::CSearchOperDlg(QWidget* parent)
     : CPersonSearchDlg(
           IDD_SEARCH_OPERATOR, parent, "Select Attendant",
           [](CZaveDatabase* db, const QString&, const QString&, const QString&) { return ListOperators(db); },
-          SearchOperators)
+          SearchOperators, {kStrAttendantsUnread, kStrAttendantSearchNotRun})
 {
 }

@@ -103,6 +103,14 @@ std::optional<StudyMeasures> ReadLastMeasures(CZaveDatabase* database, int patie
     return measures;
 }
 
+std::string ListsUnreadMessage(bool patients, bool attendants, const QString& databaseWords)
+{
+    if (!patients && !attendants)
+        return {};
+    const UINT which = patients && attendants ? kStrPeopleUnread : patients ? kStrPatientsUnread : kStrAttendantsUnread;
+    return zave::dbui::FailureMessage({which, kStrListsFillLater}, databaseWords);
+}
+
 // ---- CStudyActors ---------------------------------------------------------------------------
 
 void CStudyActors::TakeLastMeasures(const std::optional<StudyMeasures>& latest)
@@ -122,18 +130,51 @@ void CStudyActors::TakeLastMeasures(const std::optional<StudyMeasures>& latest)
     m_Prefilled.reset();
 }
 
-void CStudyActors::SetPatients(std::vector<ActorEntry> entries)
+void CStudyActors::TakePatients(std::vector<ActorEntry> entries)
 {
     m_Patients = std::move(entries);
+    m_PatientsUnread = false;
+}
+
+void CStudyActors::TakeAttendants(std::vector<ActorEntry> entries)
+{
+    m_Attendants = std::move(entries);
+    m_AttendantsUnread = false;
+}
+
+void CStudyActors::SetPatients(std::vector<ActorEntry> entries)
+{
+    TakePatients(std::move(entries));
     m_PatientIndex = -1;
     UpdateOk();
 }
 
 void CStudyActors::SetAttendants(std::vector<ActorEntry> entries, int lastAttendantPos)
 {
-    m_Attendants = std::move(entries);
+    TakeAttendants(std::move(entries));
     m_AttendantIndex = -1;
     AttendantSelected(lastAttendantPos);
+}
+
+void CStudyActors::ListUnread(ActorList list)
+{
+    if (list == ActorList::Patients) {
+        m_Patients.clear();
+        m_PatientIndex = -1;
+        m_Buttons.editPatient = false;
+        m_PatientsUnread = true;
+    } else {
+        m_Attendants.clear();
+        m_AttendantIndex = -1;
+        m_Buttons.editAttendant = false;
+        m_AttendantsUnread = true;
+    }
+    UpdateOk();
+}
+
+void CStudyActors::AttendantsRefilled(std::vector<ActorEntry> entries, int lastAttendantPos)
+{
+    SetAttendants(std::move(entries), m_AttendantText.isEmpty() ? lastAttendantPos : -1);
 }
 
 void CStudyActors::SelectPatient(int index)
@@ -189,7 +230,7 @@ void CStudyActors::AttendantTyped()
 
 void CStudyActors::PatientCreated(std::vector<ActorEntry> entries, const QString& editorName)
 {
-    m_Patients = std::move(entries);
+    TakePatients(std::move(entries));
     SelectPatient(FindEntryByPrefix(m_Patients, editorName));
     m_Buttons.newPatient = false;
     m_Buttons.editPatient = m_PatientIndex >= 0;
@@ -198,7 +239,7 @@ void CStudyActors::PatientCreated(std::vector<ActorEntry> entries, const QString
 
 void CStudyActors::PatientEdited(std::vector<ActorEntry> entries, const QString& idText)
 {
-    m_Patients = std::move(entries);
+    TakePatients(std::move(entries));
     SelectPatient(FindEntryByDni(m_Patients, idText));
     m_Buttons.newPatient = false;
     m_Buttons.editPatient = m_PatientIndex >= 0;
@@ -216,7 +257,7 @@ void CStudyActors::PatientFound(const QString& name, const QString& idText)
 
 void CStudyActors::AttendantCreated(std::vector<ActorEntry> entries, const QString& editorName)
 {
-    m_Attendants = std::move(entries);
+    TakeAttendants(std::move(entries));
     SelectAttendant(FindEntryByPrefix(m_Attendants, editorName));
     m_Buttons.newAttendant = false;
     m_Buttons.editAttendant = m_AttendantIndex >= 0;
@@ -225,7 +266,7 @@ void CStudyActors::AttendantCreated(std::vector<ActorEntry> entries, const QStri
 
 void CStudyActors::AttendantEdited(std::vector<ActorEntry> entries, const QString& idText)
 {
-    m_Attendants = std::move(entries);
+    TakeAttendants(std::move(entries));
     SelectAttendant(FindEntryByDni(m_Attendants, idText));
     m_Buttons.editAttendant = m_AttendantIndex >= 0;
     UpdateOk();

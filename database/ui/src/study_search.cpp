@@ -3,6 +3,7 @@
 #include "zave/database/ui/study_search.h"
 
 #include "zave/core/dates.h"
+#include "zave/database/ui/texts.h"
 #include "zave/core/helpers.h"
 
 #include <zave/log.h>
@@ -128,14 +129,11 @@ std::vector<StudyListRow> ReadStudyRows(CDB_StudiesShort& studies)
 
 std::string StudiesUnreadMessage(StudyListRead read, const QString& databaseWords)
 {
-    // The database's words on one line: its own line breaks would only make the box taller.
-    QString words = databaseWords.simplified();
-    if (words.isEmpty())
-        words = QStringLiteral("-");
-    return FormatResourceString(read == StudyListRead::Opening ? kStudiesUnreadAtOpeningText
-                                                               : kStudiesUnreadAtSearchText) +
-           "\n" + FormatResourceString(kStudyInMemoryKeptText) + "\n\n" +
-           FormatResourceString(kDatabaseReportedText, words.toStdString().c_str());
+    const QString words = databaseWords.trimmed().isEmpty() ? QStringLiteral("-") : databaseWords;
+    return zave::dbui::FailureMessage(
+        {read == StudyListRead::Opening ? kStudiesUnreadAtOpeningText : kStudiesUnreadAtSearchText,
+         kStudyInMemoryKeptText},
+        words);
 }
 
 BOOL LoadStoredStudy(CZaveDatabase* database, int studyId, TStudyData& study, ISamplerBlocks* sampler,

@@ -11,7 +11,6 @@
 #include "zave/draw/gdi.h"
 #include "zave/grid/grid_ctrl.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -191,40 +190,13 @@ BOOL CSearchTest::OnInitDialog()
         // soon as it is up, not through the program's database reports, which wait for the
         // dialog to close and would then tell it again.
         LogDatabaseError(e.m_strError, e.m_strStatement);
-        m_OpeningFailure = StudiesUnreadMessage(StudyListRead::Opening, e.m_strError);
-        if (isActiveWindow())
-            QMetaObject::invokeMethod(this, [this] { TellOpeningFailure(); }, Qt::QueuedConnection);
+        TellOverDialog(StudiesUnreadMessage(StudyListRead::Opening, e.m_strError));
         return FALSE;
     }
     const QDate today = QDate::currentDate();
     SetDateTexts({QString::number(today.month()), QString::number(today.day()), QString::number(today.year() - 1),
                   QString::number(today.month()), QString::number(today.day()), QString::number(today.year())});
     return TRUE;
-}
-
-bool CSearchTest::event(QEvent* event)
-{
-    // Told from the dialog's own events once it is the active window, so that the message
-    // stands over it; never from inside the activation itself.
-    if (event->type() == QEvent::WindowActivate && !m_OpeningFailure.empty())
-        QMetaObject::invokeMethod(this, [this] { TellOpeningFailure(); }, Qt::QueuedConnection);
-    return CDbDialog::event(event);
-}
-
-void CSearchTest::TellOpeningFailure()
-{
-    if (m_OpeningFailure.empty())
-        return;
-    const std::string text = std::exchange(m_OpeningFailure, std::string());
-    MessageBox(QString::fromStdString(text), MB_OK | MB_ICONEXCLAMATION);
-}
-
-void CSearchTest::done(int result)
-{
-    // A dialog that ends before it was ever active (its window never got the focus) still
-    // tells what it could not read.
-    TellOpeningFailure();
-    CDbDialog::done(result);
 }
 
 SearchDateTexts CSearchTest::GetDateTexts() const

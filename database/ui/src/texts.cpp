@@ -31,4 +31,16 @@ QString IntegerRangeText(int low, int high)
     return QString::fromStdString(FormatResourceString(kStrIntegerRange, low, high));
 }
 
+std::string FailureMessage(const std::vector<UINT>& lines, const QString& databaseWords)
+{
+    std::string text;
+    for (UINT line : lines)
+        text += (text.empty() ? "" : "\n") + FormatResourceString(line);
+    // The database's own line breaks would only make the box taller.
+    const QString words = databaseWords.simplified();
+    if (!words.isEmpty())
+        text += "\n\n" + FormatResourceString(kStrDatabaseReported, words.toStdString().c_str());
+    return text;
+}
+
 }  // namespace zave::dbui

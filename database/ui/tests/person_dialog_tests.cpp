@@ -178,18 +178,32 @@ TEST_P(PersonDialogTest, AttendantSearchWithoutASelectedRowChoosesNobody)
     EXPECT_TRUE(dialog.GetSelectedId().isEmpty());
 }
 
-TEST_P(PersonDialogTest, ListThatCannotBeReadIsReportedWithItsStatement)
+// A list the editor cannot read is told over the editor once it is up, with the database's
+// words, and not through the program's database reports; the rest of the editor is ready.
+TEST_P(PersonDialogTest, ListThatCannotBeReadIsToldOverTheEditorOnceItIsUp)
 {
     Sql(QStringLiteral("DROP TABLE Titulos"));
     CNewOperatorDlg dialog;
     dialog.SetDatabase(&db_);
     dialog.OnInitDialog();
-    ASSERT_EQ(messages_.messages.size(), 1u);
-    EXPECT_TRUE(messages_.messages[0].startsWith(QStringLiteral("GetTitlesNames: "))) << messages_.messages[0].toStdString();
+    EXPECT_TRUE(app_->messages.empty());
     EXPECT_EQ(FindControl<QComboBox>(&dialog, 1076)->count(), 0);
-    // The rest of the editor is ready all the same.
     EXPECT_EQ(FindControl<QComboBox>(&dialog, 1075)->currentText(), QStringLiteral("Male"));
     EXPECT_EQ(FindControl<QSpinBox>(&dialog, 1121)->value(), QDate::currentDate().year());
+    dialog.show();
+    Settle();
+    ASSERT_EQ(app_->messages.size(), 1u);
+    EXPECT_EQ(app_->shownOver.front(), &dialog);
+    const std::string& told = app_->messages.front();
+    EXPECT_EQ(told.rfind("The titles cannot be read now, so the list of titles is empty.\n\n"
+                         "The database reported: no such table: Titulos",
+                         0),
+              0u)
+        << told;
+    dialog.reject();
+    Settle();
+    EXPECT_EQ(app_->messages.size(), 1u);
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages.front().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, PersonDialogTest, ::testing::Values(DatabaseEngine::SQLite), dbtest::EngineLabel);

@@ -93,6 +93,44 @@ TEST(StudyActorsRules, NewPersonIsChosenOnlyWhenTheListShowsItsName)
     EXPECT_EQ(rules.m_PatientText, QStringLiteral("Nobody"));
 }
 
+// A list the database could not give is empty until it is read again; the refill keeps what was
+// typed, and chooses the attendant chosen last only where nothing was typed, as the opening does.
+TEST(StudyActorsRules, AnUnreadListIsEmptyUntilItsRefillWhichKeepsWhatWasTyped)
+{
+    for (const char* typed : {"", "Costa"}) {
+        SCOPED_TRACE(typed);
+        CStudyActors rules;
+        rules.SetPatients(People({"Gil, Ana"}));
+        rules.PatientSelected(0);
+        rules.SetAttendants({}, 0);
+        rules.ListUnread(ActorList::Attendants);
+        rules.ListUnread(ActorList::Patients);
+        EXPECT_TRUE(rules.IsUnread(ActorList::Patients));
+        EXPECT_TRUE(rules.Patients().empty());
+        EXPECT_EQ(rules.PatientIndex(), -1);
+        EXPECT_FALSE(rules.GetButtons().editPatient);
+        EXPECT_FALSE(rules.GetButtons().ok);
+
+        rules.m_PatientText = rules.m_AttendantText = QString::fromLatin1(typed);
+        rules.SetPatients(People({"Gil, Ana", "Ruiz, Luis"}));
+        rules.AttendantsRefilled(People({"Paz, Eva"}), 0);
+        EXPECT_FALSE(rules.IsUnread(ActorList::Patients));
+        EXPECT_FALSE(rules.IsUnread(ActorList::Attendants));
+        EXPECT_EQ(rules.Patients().size(), 2u);
+        EXPECT_EQ(rules.PatientIndex(), -1);
+        EXPECT_EQ(rules.m_PatientText, QString::fromLatin1(typed));
+        EXPECT_EQ(rules.AttendantIndex(), *typed ? -1 : 0);
+        EXPECT_EQ(rules.m_AttendantText, *typed ? QString::fromLatin1(typed) : QStringLiteral("Paz, Eva"));
+        EXPECT_EQ(rules.GetButtons().editAttendant, !*typed);
+    }
+    // Every read clears it.
+    CStudyActors rules;
+    rules.ListUnread(ActorList::Patients);
+    rules.PatientCreated(People({"Gil, Ana"}), QStringLiteral("Gil, Ana"));
+    EXPECT_FALSE(rules.IsUnread(ActorList::Patients));
+    EXPECT_EQ(rules.PatientIndex(), 0);
+}
+
 TEST(StudyActorsRules, TextsOverTheirLimitAreRefusedAttendantFirst)
 {
     CStudyActors rules;

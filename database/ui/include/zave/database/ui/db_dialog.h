@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class CDbDialog : public QDialog, public CWnd {
 public:
     CDbDialog(UINT templateId, QWidget* parent);
@@ -25,7 +27,22 @@ public:
     void accept() override { OnOK(); }
     virtual void OnOK();
 
+    // A text still untold when the dialog ends is told before it goes.
+    void done(int result) override;
+
+protected:
+    // Tells the user in a message box that stands over this dialog: at once while the dialog is
+    // the active window, otherwise as soon as it is (a dialog still being prepared, or one that
+    // a window opened from it has just left). Texts that wait together are told in one box. A
+    // dialog that ends before it was ever active tells them as it ends.
+    void TellOverDialog(const std::string& text);
+    // The dialog's activation tells what waits.
+    bool event(QEvent* event) override;
+
 private:
+    void TellWaiting();
+
     UINT m_TemplateId;
     bool m_Prepared = false;
+    std::string m_Waiting;  // untold, empty once told
 };

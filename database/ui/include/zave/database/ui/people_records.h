@@ -80,13 +80,15 @@ public:
     explicit CDB_Pacientes(CZaveDatabase* database);
 
     // TRUE and the record filled (all but the profession id) when the patient exists. A
-    // missing view is created once; a read that still fails gives FALSE.
-    BOOL GetPatientData2(int id, TPatientData* out);
+    // missing view is created once; a read that still fails gives FALSE, with the database's
+    // words in *why when asked.
+    BOOL GetPatientData2(int id, TPatientData* out, QString* why = nullptr);
     // 1 when inserted. A refused insert is kept in the pending file for the next start
-    // (its entry id in *pendingEntry) and the driver's negative code is returned.
-    int InsertPatient(const TPatientData* p, QString* pendingEntry = nullptr);
+    // (its entry id in *pendingEntry) and the driver's negative code is returned; the
+    // database's words go to *why when asked.
+    int InsertPatient(const TPatientData* p, QString* pendingEntry = nullptr, QString* why = nullptr);
     // 1 when the update ran, 0 when the database refused it (nothing is kept).
-    int UpdatePatient(const TPatientData* p);
+    int UpdatePatient(const TPatientData* p, QString* why = nullptr);
 
     int m_ID = 0;
     QString m_Nombre, m_Apellido, m_Nacionalidad, m_dni, m_Direccion, m_Ciudad, m_Provincia;
@@ -115,8 +117,9 @@ public:
     // TRUE and the record filled when the attendant exists; an empty or invalid stored birth
     // date reads as today.
     BOOL GetOperatorData(int id, TOperatorData* out);
-    int InsertOperator(const TOperatorData* p, QString* pendingEntry = nullptr);
-    int UpdateOperator(const TOperatorData* p);
+    // As for patients.
+    int InsertOperator(const TOperatorData* p, QString* pendingEntry = nullptr, QString* why = nullptr);
+    int UpdateOperator(const TOperatorData* p, QString* why = nullptr);
 
     int m_ID = 0;
     QString m_Nombre, m_Apellido, m_dni, m_direccion, m_ciudad, m_provincia, m_cod_postal;

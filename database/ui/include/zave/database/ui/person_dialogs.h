@@ -154,7 +154,14 @@ public:
 protected:
     using Reader = std::function<std::vector<PersonRow>(CZaveDatabase*, const QString&, const QString&,
                                                         const QString&)>;
-    CPersonSearchDlg(UINT templateId, QWidget* parent, const char* selectText, Reader list, Reader search);
+    // What the user is told when the people cannot be read as the search opens, and when a
+    // search did not run.
+    struct UnreadTexts {
+        UINT unreadAtOpening;
+        UINT searchNotRun;
+    };
+    CPersonSearchDlg(UINT templateId, QWidget* parent, const char* selectText, Reader list, Reader search,
+                     const UnreadTexts& texts);
 
 private:
     void Fill(const std::vector<PersonRow>& rows);
@@ -162,6 +169,7 @@ private:
     CZaveDatabase* m_pDatabase = nullptr;
     Reader m_List;
     Reader m_Search;
+    UnreadTexts m_Texts;
     QLineEdit *m_IdText = nullptr, *m_FirstName = nullptr, *m_FamilyName = nullptr;
     CGridCtrl* m_Grid = nullptr;
     QString m_SelectedName;

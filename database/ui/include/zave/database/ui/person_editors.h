@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class CZaveDatabase;
@@ -65,6 +66,19 @@ public:
     BOOL IsEditing() const { return m_Edit; }
     // The stored person could not be read: OK writes nothing (the dialog disables it).
     bool ReadFailed() const { return m_ReadFailed; }
+    // What the preparation could not read: the editor's list (professions or titles), the
+    // stored person, the automatic id; and the database's words of the first failure (none
+    // when the stored person is simply not there).
+    struct Unread {
+        bool list = false;
+        bool record = false;
+        bool autoId = false;
+        QString words;
+        bool Any() const { return list || record || autoId; }
+    };
+    const Unread& GetUnread() const { return m_Unread; }
+    // The message that tells it, in the chosen language; empty when everything was read.
+    std::string UnreadMessage() const;
     // "family, first".
     QString GetName() const { return QStringLiteral("%1, %2").arg(m_FamilyName, m_FirstName); }
     QString GetIdText() const { return m_IdText; }
@@ -83,7 +97,8 @@ public:
     // are done.
     void Prepare(const QDate& today);
     // OK: checks what the person must have and writes it. Empty when written; otherwise why
-    // not (the editor stays open).
+    // not (the editor stays open). A write the database server did not answer is told as
+    // such, with the database's words, not as values to check.
     std::optional<EditorRefusal> Save();
 
     // Members shown by the dialog.
@@ -99,16 +114,22 @@ protected:
     virtual QString NextIdTable() const = 0;
     virtual UINT UpdateErrorString() const = 0;
     virtual UINT InsertErrorString() const = 0;
+    // "The new ... could not be added: the database server did not answer."
+    virtual UINT NotAddedString() const = 0;
+    // "The ... cannot be read now, so the list of ... is empty."
+    virtual UINT ListUnreadString() const = 0;
     virtual int IdControl() const = 0;
     virtual int DateControl(DateField field) const = 0;
     // The statement that counts the rows with an id text, the edited row aside.
     virtual const char* CountWithIdStatement() const = 0;
-    // 1 when written; an insert keeps its refused statement under *pendingEntry.
-    virtual int Write(const QDate& birth, QString* pendingEntry) = 0;
+    // 1 when written; an insert keeps its refused statement under *pendingEntry. The
+    // database's words of a refusal go to *why.
+    virtual int Write(const QDate& birth, QString* pendingEntry, QString* why) = 0;
     // A possible birth date the person may still not have: nothing when it will do.
     virtual std::optional<EditorRefusal> CheckBirthDate(const QDate& /*birth*/) { return std::nullopt; }
-    // The stored person could not be read: what reaches the caller.
-    [[noreturn]] void ThrowUnread(const char* whose, const char* statement) const;
+    // The stored person could not be read: what reaches the caller. With the database's words
+    // when it gave any; without, the person is simply not there.
+    [[noreturn]] void ThrowUnread(const char* whose, const char* statement, const QString& words = QString()) const;
     void TakeBirthDate(const QDateTime& birth, const QDate& today);
     // The members a patient's and an attendant's record both hold, read from one and written
     // into one; `idText` is the record's id text.
@@ -126,6 +147,7 @@ protected:
     QString m_Name;
     QString m_LoadedIdText;  // the id text of the stored person, to tell a change
     bool m_ReadFailed = false;
+    Unread m_Unread;
     QString m_PendingEntry;  // this editor's refused insert waiting in the pending file
     QDate m_Today;           // the day the editor was prepared on
 };
@@ -155,10 +177,12 @@ protected:
     QString NextIdTable() const override { return QStringLiteral("Pacientes"); }
     UINT UpdateErrorString() const override;
     UINT InsertErrorString() const override;
+    UINT NotAddedString() const override;
+    UINT ListUnreadString() const override;
     int IdControl() const override { return 1086; }
     int DateControl(DateField field) const override;
     const char* CountWithIdStatement() const override { return "CountPatientsWithDni"; }
-    int Write(const QDate& birth, QString* pendingEntry) override;
+    int Write(const QDate& birth, QString* pendingEntry, QString* why) override;
     // A patient's age sets the test's target rate: the date boxes start on today, which is
     // never taken as a birth date, nor a day after it.
     std::optional<EditorRefusal> CheckBirthDate(const QDate& birth) override;
@@ -183,10 +207,12 @@ protected:
     QString NextIdTable() const override { return QStringLiteral("Operadores"); }
     UINT UpdateErrorString() const override;
     UINT InsertErrorString() const override;
+    UINT NotAddedString() const override;
+    UINT ListUnreadString() const override;
     int IdControl() const override { return 1085; }
     int DateControl(DateField field) const override;
     const char* CountWithIdStatement() const override { return "CountOperatorsWithDni"; }
-    int Write(const QDate& birth, QString* pendingEntry) override;
+    int Write(const QDate& birth, QString* pendingEntry, QString* why) override;
 };
 
 // One row of a patient or attendant search.

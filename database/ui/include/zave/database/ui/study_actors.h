@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class CZaveDatabase;
@@ -66,6 +67,13 @@ struct StudyMeasures {
 // Nothing when the patient has no study. A failure reaches the caller as CDBException.
 std::optional<StudyMeasures> ReadLastMeasures(CZaveDatabase* database, int patientId);
 
+// The dialog's two lists read from the database.
+enum class ActorList { Patients, Attendants };
+
+// What the user is told, in the chosen language, when the lists cannot be read: which are
+// empty, that what the user enters stays and when the lists fill, and the database's words.
+std::string ListsUnreadMessage(bool patients, bool attendants, const QString& databaseWords);
+
 class CStudyActors {
 public:
     static constexpr int kTextLimit = 25;
@@ -99,7 +107,8 @@ public:
         bool ok = false;
     };
 
-    // The lists as the dialog opens: the attendant chosen last is selected when it is in the list.
+    // The lists as the dialog opens (the texts typed stay): the attendant chosen last is
+    // selected when it is in the list.
     void SetPatients(std::vector<ActorEntry> entries);
     void SetAttendants(std::vector<ActorEntry> entries, int lastAttendantPos);
     const std::vector<ActorEntry>& Patients() const { return m_Patients; }
@@ -113,6 +122,18 @@ public:
     void PatientTyped();
     void AttendantSelected(int index);
     void AttendantTyped();
+
+    // A list the database could not give: it is empty, nothing in it is selected, and it is
+    // read again at the dialog's next use of the database. Every list read clears it.
+    void ListUnread(ActorList list);
+    bool IsUnread(ActorList list) const
+    {
+        return list == ActorList::Patients ? m_PatientsUnread : m_AttendantsUnread;
+    }
+    // An unread list read again: what was typed into it stays, and nothing is selected but the
+    // attendant chosen last, as when the dialog opens, while no attendant text was typed. (The
+    // patient list takes SetPatients, which selects nothing either.)
+    void AttendantsRefilled(std::vector<ActorEntry> entries, int lastAttendantPos);
 
     // After an editor or a search ended with OK. The lists have been read again where the
     // editor changed them; the entry found is selected (none when nothing matches).
@@ -154,8 +175,13 @@ private:
     void SelectPatient(int index);
     void SelectAttendant(int index);
 
+    void TakePatients(std::vector<ActorEntry> entries);
+    void TakeAttendants(std::vector<ActorEntry> entries);
+
     std::vector<ActorEntry> m_Patients;
     std::vector<ActorEntry> m_Attendants;
+    bool m_PatientsUnread = false;
+    bool m_AttendantsUnread = false;
     int m_PatientIndex = -1;
     int m_AttendantIndex = -1;
     Buttons m_Buttons;

@@ -9,7 +9,9 @@
 #include "zave/grid/image_list.h"
 
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 class CGridCtrl;
 class QComboBox;
@@ -58,8 +60,19 @@ private:
     // A known patient chosen anew brings the height and weight of the patient's latest study.
     void TakePatientMeasures(int previousPatient);
     void OnAttendantSelected(int index);
-    std::vector<ActorEntry> ReadPatients();
-    std::vector<ActorEntry> ReadAttendants();
+    // A list as the database gives it; when it cannot, `read` is false, the list is empty and
+    // the failure waits to be told (unless the user already knows that this list is unread).
+    std::vector<ActorEntry> ReadList(ActorList list, bool& read);
+    // A list that an editor changed, read again and handed to the rules; marked unread when it
+    // cannot be read.
+    void ReadChangedList(ActorList list, const std::function<void(std::vector<ActorEntry>)>& take);
+    // The lists that could not be read, read again; true when one was.
+    bool RefillUnreadLists();
+    // After an editor or a search opened from here: the lists that could not be read are read
+    // again, the lists shown when they or the editor changed them, and failures told.
+    void AfterDatabaseUse(bool changed);
+    // Tells, over the dialog, the lists that could not be read since it was last told.
+    void TellUnreadLists();
 
     CStudyActorsHost* m_pHost = nullptr;
     CStudyActors m_Rules;
@@ -71,6 +84,13 @@ private:
     QPushButton *m_NewAttendant = nullptr, *m_EditAttendant = nullptr, *m_SearchAttendant = nullptr;
     QPushButton *m_Ok = nullptr, *m_Exit = nullptr, *m_OpenStudy = nullptr;
     bool m_Showing = false;  // the program, not the user, is changing the lists
+    // Lists whose failure waits to be told, with the database's words of the first.
+    struct Untold {
+        bool patients = false;
+        bool attendants = false;
+        QString words;
+    } m_Untold;
+    bool m_MeasuresUnread = false;  // told once until they can be read again
 };
 
 // The study search: the stored studies, narrowed by patient, referring physician and dates;
@@ -112,16 +132,7 @@ public:
     SearchDateTexts GetDateTexts() const;
     void SetDateTexts(const SearchDateTexts& texts);
 
-    // A failure still untold when the dialog ends is told before it goes.
-    void done(int result) override;
-
-protected:
-    // The dialog's first activation tells what the opening could not read.
-    bool event(QEvent* event) override;
-
 private:
-    // Tells the opening's failure, once.
-    void TellOpeningFailure();
     // Lists the matching studies; false when the search could not run (the list stays).
     bool Search();
     void Fill(const std::vector<StudyListRow>& rows);
@@ -134,6 +145,4 @@ private:
     CGridCtrl* m_Grid = nullptr;
     CImageList m_Images;
     int m_SelectedId = -1;
-    // What the opening could not read, waiting to be told over the dialog; empty once told.
-    std::string m_OpeningFailure;
 };

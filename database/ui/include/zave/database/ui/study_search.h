@@ -97,7 +97,6 @@ enum class StudyListRead { Opening, Search };
 inline constexpr UINT kStudiesUnreadAtOpeningText = 6480;
 inline constexpr UINT kStudiesUnreadAtSearchText = 6481;
 inline constexpr UINT kStudyInMemoryKeptText = 6482;
-inline constexpr UINT kDatabaseReportedText = 6483;  // "... %s" with the database's words
 std::string StudiesUnreadMessage(StudyListRead read, const QString& databaseWords);
 
 // Reads the study's row into the record and its signal into the recording store: a study of

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <string>
+#include <vector>
+
 // Strings.
 inline constexpr UINT kStrPatientUpdateError = 2050;
 inline constexpr UINT kStrPatientInsertError = 2051;
@@ -46,6 +49,28 @@ inline constexpr UINT kStrStudyFilesLeft = 5109;
 inline constexpr UINT kStrRecordNotRead = 5108;
 // A change the database refused that could not be kept for the next start either.
 inline constexpr UINT kStrRefusedChangeNotKept = 6404;  // %s why
+// What the database said of a failure told to the user: "... %s" with its words.
+inline constexpr UINT kStrDatabaseReported = 6483;
+// Lists the New Study dialog and the person searches cannot read, and what follows.
+inline constexpr UINT kStrPatientsUnread = 6540;
+inline constexpr UINT kStrAttendantsUnread = 6541;
+inline constexpr UINT kStrPeopleUnread = 6542;
+inline constexpr UINT kStrListsFillLater = 6543;
+inline constexpr UINT kStrMeasuresUnread = 6544;
+// A person the editor could not write while the database server did not answer.
+inline constexpr UINT kStrPatientNotAdded = 6545;
+inline constexpr UINT kStrAttendantNotAdded = 6546;
+inline constexpr UINT kStrChangesNotStored = 6547;
+inline constexpr UINT kStrEntriesStay = 6548;
+inline constexpr UINT kStrAdditionPending = 6549;
+// What a person editor could not read as it opened.
+inline constexpr UINT kStrProfessionsUnread = 6550;
+inline constexpr UINT kStrTitlesUnread = 6551;
+inline constexpr UINT kStrAutoIdUnread = 6552;
+// A person search the database could not answer.
+inline constexpr UINT kStrPatientSearchNotRun = 6553;
+inline constexpr UINT kStrAttendantSearchNotRun = 6554;
+inline constexpr UINT kStrSearchAgainLater = 6555;
 
 // Dialog templates.
 inline constexpr UINT IDD_NEW_LAUDO_OPTION = 181;
@@ -80,5 +105,9 @@ QString DlgText(UINT templateId, const char* control, const char* fallback);
 // its range.
 QString TooManyCharactersText(int limit);
 QString IntegerRangeText(int low, int high);
+
+// A failure told to the user: the strings one a line, then, after a blank line, what the
+// database reported in its own words (on one line; left out when it said nothing).
+std::string FailureMessage(const std::vector<UINT>& lines, const QString& databaseWords);
 
 }  // namespace zave::dbui
