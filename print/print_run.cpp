@@ -8,7 +8,7 @@ namespace {
 
 bool HoldsAStudy(const PrintStudy& study)
 {
-    return study.IsStoredStudy() || study.IsTestStarted() || study.IsScanning() || study.GetFrameCount() > 0;
+    return study.IsStoredStudy() || study.IsTestStarted() || HoldsRecording(study);
 }
 
 }  // namespace
