@@ -138,6 +138,7 @@ TEST_F(PrintStudyFixture, ARecordingStoppedWithoutATestPrintsItsLastSeconds)
         zave::print::TPrintJobState& job = Study().GetPrintJobState();
         ASSERT_EQ(zave::print::ApplyPrintCommand(job.flags, 1062, false, false).what,
                   zave::print::PrintCommandAction::PrintNow);
+        EXPECT_EQ(zave::print::NothingToPrint(Study()), std::nullopt);
         zave::print::PrintRun run(Study());
         ASSERT_EQ(run.Begin(RECT{0, 0, 21000, -29700}), 1);
         const std::size_t readsBefore = Doc().fake->Requests().size();
