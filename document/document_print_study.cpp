@@ -54,11 +54,12 @@ std::optional<std::tm> DocumentPrintStudy::GetStudyDateTime() const
 
 unsigned int DocumentPrintStudy::GetCurrentPosition() const { return m_Document.GetCurrentPosition(); }
 
-// Where the last sweep ended. A reopened study was never swept in this session: its sweep ends
-// where its recording ends, so that the last seconds printed are its last ones.
+// Where the last sweep ended. Once the recording stopped (or a reopened study, never swept in
+// this session) the sweep ends where the recording ends, so that the last seconds printed are
+// its last ones: the frames after the last full sweep, and a recording shorter than one sweep.
 unsigned int DocumentPrintStudy::GetDisplayedSamples() const
 {
-    if (IsStoredStudy() && !IsScanning())
+    if (!IsScanning())
         return m_Document.GetRecordedFrames();
     return static_cast<unsigned int>(std::max(0, m_Document.GetDisplayedSamples()));
 }

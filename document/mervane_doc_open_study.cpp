@@ -107,11 +107,12 @@ void CMervaneDoc::OnOpenStudy()
         return;
     m_OpenStudyCancelled = FALSE;
     int studyId = -1;
-    // 3. Closed: a stored study stays open, and so does one with work not saved, which a new
-    // study would throw away unasked. An untouched new study gives way to the next new one.
+    // 3. Closed: a stored study stays open, and so does one with work or a recording not saved,
+    // which a new study would throw away unasked. An untouched new study gives way to the next
+    // new one.
     if (RunStudySearch(studyId) != IDOK || studyId < 0) {
         m_OpenStudyCancelled = TRUE;
-        if (!IsStoredStudy() && !IsModified())
+        if (!IsStoredStudy() && !IsModified() && !HoldsUnsavedRecording())
             OnNewDocument();
         return;
     }

@@ -60,7 +60,8 @@ std::string CMervaneDoc::MessageText(UINT id)
     // The strings that end the longer messages.
     constexpr UINT kSaveBeforeReplacingAnswersText = 6462, kIfStoredText = 6464,
                    kIfNotStoredClosingText = 6465, kCloseOnceTheServerAnswersText = 6475,
-                   kReplaceOnceTheServerAnswersText = 6467, kCloseSaveLaterText = 6468, kOnlyChangesGoText = 6469;
+                   kReplaceOnceTheServerAnswersText = 6467, kCloseSaveLaterText = 6468, kOnlyChangesGoText = 6469,
+                   kReplaceAndLoseText = 6564;
     switch (id) {
     case kDropStoredShortRecordingText:
     case kDropStoredUnsavableText:
@@ -75,6 +76,8 @@ std::string CMervaneDoc::MessageText(UINT id)
                          {kReplaceOnceTheServerAnswersText, "\n\n"}});
     case kCloseStoredUnsavedText:
         return Composed({{id, ""}, {kCloseSaveLaterText, "\n\n"}});
+    case kDropUntestedRecordingText:
+        return Composed({{id, ""}, {kReplaceAndLoseText, "\n"}});
     case kCloseStoredNotKnownText:
         return Composed({{id, ""}, {kOnlyChangesGoText, " "}, {kCloseOnceTheServerAnswersText, "\n\n"}});
     default:
@@ -303,10 +306,23 @@ BOOL CMervaneDoc::AskCloseStudy()
     return TRUE;
 }
 
+bool CMervaneDoc::HoldsUnsavedRecording()
+{
+    return !m_StoredStudy && m_SaveCounter == 0 && GetRecordedFrames() > 0;
+}
+
 BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
 {
-    if (!IsModified())
-        return TRUE;
+    if (!IsModified()) {
+        // A recording no save keeps (no test was started, it was too short, or Stop's save did
+        // not go through) is not modified, yet another study replacing it loses it.
+        if (leaving != StudyLeaving::Replacing || !HoldsUnsavedRecording())
+            return TRUE;
+        if (!IsTestStarted()) {
+            const std::string question = MessageText(kDropUntestedRecordingText);
+            return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        }
+    }
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
         return DropUnsavableRecording();
     const bool stored = GetStudyId() > 0;

@@ -52,7 +52,7 @@ PreviewBarState PreviewBarStateFor(PreviewBarSetting setting, PrintStudy& study)
 
 PageSlot DisplayedPage(PrintStudy& study, int page)
 {
-    return ResolvePage(study.GetPrintJobState(), study.IsStoredStudy() || study.IsTestStarted(), study.IsScanning(),
+    return ResolvePage(study.GetPrintJobState(), study.IsStoredStudy() || study.IsTestStarted(), HoldsRecording(study),
                        study.IsTestComplete(), page);
 }
 

@@ -6,6 +6,8 @@ namespace zave::print {
 
 int EffectiveResultsPages(const TPrintJobState& s, bool testComplete) { return testComplete ? std::max(0, s.resultsPages) : 0; }
 
+bool HoldsRecording(const PrintStudy& study) { return study.IsScanning() || study.GetFrameCount() > 0; }
+
 namespace {
 
 // The page kind the dispatcher notes: the stage list's own number, so that the preview and the
@@ -46,7 +48,7 @@ PageSlot ResolveFullJobRanges(const TPrintJobState& s, bool testComplete, int pa
 
 }  // namespace
 
-PageSlot ResolvePage(const TPrintJobState& s, bool storedOrStarted, bool scanning, bool testComplete, int page)
+PageSlot ResolvePage(const TPrintJobState& s, bool storedOrStarted, bool recording, bool testComplete, int page)
 {
     const PrintJobFlags& f = s.flags;
     if (page < 1)
@@ -72,7 +74,7 @@ PageSlot ResolvePage(const TPrintJobState& s, bool storedOrStarted, bool scannin
         case FormatPage::None: return {};
         }
     }
-    if (f.PrintReportJob && (storedOrStarted || scanning))
+    if (f.PrintReportJob && (storedOrStarted || recording))
         return {PageRoutine::ReportPage, page - 1, PreviewBarSetting::ReportPage, -1};
     return {};
 }
@@ -85,7 +87,9 @@ void PrintComposedPage(PrintStudy& study, const TPrintPlan& plan, CDC& dc, CPrin
     const bool storedOrStarted = study.IsStoredStudy() || study.IsTestStarted();
     const bool composed = f.PrintCurrentEcgJob || f.PrintLastSecondsJob || f.PrintCompressedJob || f.PrintReportJob;
     const bool fullJob = f.PrintFullJob || f.PrintReportPagesJob || f.PrintStagePagesJob;
-    if (!(storedOrStarted && (composed || fullJob)) && !(study.IsScanning() && composed))
+    // A recording stopped without a test prints as it did while it ran: its pages read the frames
+    // the sampler still holds.
+    if (!(storedOrStarted && (composed || fullJob)) && !(HoldsRecording(study) && composed))
         return;
     CPrintMenuView composer(study, plan, bar);
     if (clock)
@@ -148,8 +152,9 @@ void CPrintMenuView::DrawPage(CDC* dc, CPrintInfo* info)
 {
     TPrintJobState& state = m_Study.GetPrintJobState();
     const int page = static_cast<int>(info->m_nCurPage);
-    const PageSlot slot = ResolvePage(state, m_Study.IsStoredStudy() || m_Study.IsTestStarted(), m_Study.IsScanning(),
-                                      m_Study.IsTestComplete(), page);
+    const bool storedOrStarted = m_Study.IsStoredStudy() || m_Study.IsTestStarted();
+    const PageSlot slot =
+        ResolvePage(state, storedOrStarted, HoldsRecording(m_Study), m_Study.IsTestComplete(), page);
     if (slot.pageKind >= 0) {
         state.pageIndex = page - 1;
         state.indexInRange = slot.index;

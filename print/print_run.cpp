@@ -1,5 +1,7 @@
 #include "zave/print/print_run.h"
 
+#include "zave/core/helpers.h"
+
 #include <algorithm>
 
 namespace zave::print {
@@ -8,10 +10,28 @@ namespace {
 
 bool HoldsAStudy(const PrintStudy& study)
 {
-    return study.IsStoredStudy() || study.IsTestStarted() || study.IsScanning() || study.GetFrameCount() > 0;
+    return study.IsStoredStudy() || study.IsTestStarted() || HoldsRecording(study);
 }
 
+constexpr unsigned kNothingRecordedText = 6560;  // "There is nothing to print: nothing has been recorded ..."
+constexpr unsigned kNoTestPagesText = 6561;      // "... the report, results and stage pages come from a stress test ..."
+constexpr unsigned kRecordingPrintsText = 6562;  // "Its ECG prints with ..."
+
 }  // namespace
+
+std::optional<std::string> NothingToPrint(PrintStudy& study)
+{
+    const PrintJobFlags& f = study.GetPrintJobState().flags;
+    // The measurement picture and the late-potential pages print what their dialogs hold.
+    if (f.PrintPictureJob || f.PrintPtvJob)
+        return std::nullopt;
+    if (!HoldsAStudy(study))
+        return FormatResourceString(kNothingRecordedText);
+    const bool fullJob = f.PrintFullJob || f.PrintReportPagesJob || f.PrintStagePagesJob || f.PrintMenuDirect;
+    if (fullJob && !study.IsStoredStudy() && !study.IsTestStarted())
+        return FormatResourceString(kNoTestPagesText) + " " + FormatResourceString(kRecordingPrintsText);
+    return std::nullopt;
+}
 
 PrintRun::PrintRun(PrintStudy& study) : m_Study(study) {}
 

@@ -6,11 +6,16 @@
 
 #include "zave/analysis/ergo_tendencies.h"
 #include "zave/core/settings.h"
+#include "zave/draw/recorder.h"
+#include "zave/print/page_geometry.h"
 #include "zave/print/print_menu_view.h"
 #include "zave/print/print_planning.h"
+#include "zave/print/print_run.h"
 #include "zave/testing/document/fake_sampler_document.h"
 
 #include <QSqlQuery>
+
+#include <cmath>
 
 using namespace document_test;
 
@@ -102,6 +107,61 @@ TEST_F(PrintStudyFixture, AStoppedRecordingWithoutAnRWaveIsAsLongAsItsFrames)
     Study().GetPrintJobState().currentEcgBeatStep = 6;
     Doc().SetCurrentPosition(290000);
     EXPECT_EQ(zave::print::CurrentPicturePosition(Study()), 290000 + 6 * 800);
+}
+
+// A recording stopped without a test prints its last seconds, however short: Print last 10
+// seconds draws the twelve leads and the rhythm strip of the Flash format, read up to the end
+// of the recording (not of its last sweep, which a recording shorter than a sweep never had).
+TEST_F(PrintStudyFixture, ARecordingStoppedWithoutATestPrintsItsLastSeconds)
+{
+    auto made = std::make_unique<PrintDocument>();
+    // A wave of 2 mV on every lead, so that each trace moves.
+    made->fake = zave::testing::FakeSampler::Make(20000, [](std::uint64_t frame, int word) {
+        return SHORT(kSampleOffset + (word < 15 ? int(1000 * std::sin(double(frame) / 80.0)) : 0));
+    });
+    document = std::move(made);
+    NewStudy();
+    zave::draw::DeviceInfo landscape;  // A4 lying at 254 dots per inch, printable to the edges
+    landscape.width = landscape.horzRes = landscape.physicalWidth = 2970;
+    landscape.height = landscape.vertRes = landscape.physicalHeight = 2100;
+    landscape.dpiX = landscape.dpiY = 254;
+    landscape.printing = true;
+    for (const UINT frames : {4750u, 15000u}) {
+        SCOPED_TRACE(frames);
+        Doc().OnScanStart();
+        Doc().fake->SetSize(frames);
+        app.answer = IDYES;
+        Doc().OnScanStopCommand();
+        ASSERT_FALSE(Doc().IsScanning());
+        ASSERT_FALSE(Doc().IsTestStarted());
+
+        zave::print::TPrintJobState& job = Study().GetPrintJobState();
+        ASSERT_EQ(zave::print::ApplyPrintCommand(job.flags, 1062, false, false).what,
+                  zave::print::PrintCommandAction::PrintNow);
+        EXPECT_EQ(zave::print::NothingToPrint(Study()), std::nullopt);
+        zave::print::PrintRun run(Study());
+        ASSERT_EQ(run.Begin(RECT{0, 0, 21000, -29700}), 1);
+        const std::size_t readsBefore = Doc().fake->Requests().size();
+        zave::draw::Recorder recorder(landscape);
+        CDC dc(recorder);
+        CPrintInfo info;
+        info.SetMaxPage(1);
+        info.m_nCurPage = 1;
+        zave::print::PreparePrintingDC(dc, info);
+        run.PrintPage(dc, info);
+        EXPECT_EQ(recorder.OfKind(zave::draw::PrimitiveKind::Polyline).size(), 13u) << "twelve leads and the strip";
+        UINT first = frames, end = 0;
+        const auto reads = Doc().fake->Requests();
+        for (std::size_t i = readsBefore; i < reads.size(); ++i) {
+            first = std::min(first, UINT(reads[i].index) / 16);
+            end = std::max(end, (UINT(reads[i].index) + reads[i].count) / 16);
+        }
+        EXPECT_EQ(end, frames) << "the strip ends with the recording";
+        if (frames < 10000) {
+            EXPECT_EQ(first, 0u) << "a recording shorter than the seconds asked for prints whole";
+        }
+        NewStudy();
+    }
 }
 
 // The headers print the study's patient and the institutions table's row of the study's

@@ -597,6 +597,50 @@ TEST_F(ScanFixture, ShortRecordingsAreNotSavedAndAreDroppedOnlyWhenTheUserSaysSo
     }
 }
 
+// A recording in which no test was started is not saved as a study, and another study replaces
+// it only when the user says so (No, the default, keeps it); a study search closed without a
+// choice keeps it too. A study with nothing recorded gives way without a word, and a test too
+// short to be saved is told as such.
+TEST_F(ScanFixture, ARecordingWithoutATestIsReplacedOnlyWhenTheUserSaysSo)
+{
+    ScanDocument& doc = Doc();
+    app.messages.clear();
+    EXPECT_TRUE(doc.SaveModified()) << "nothing recorded";
+    EXPECT_TRUE(app.messages.empty());
+
+    Run(CMervaneDoc::kScanStartCommand);
+    Sampler().SetSize(15000);
+    app.answer = IDYES;
+    Run(CMervaneDoc::kScanStopCommand);
+    ASSERT_FALSE(doc.IsModified());
+    app.messages.clear();
+    app.types.clear();
+    app.answer = IDNO;
+    EXPECT_FALSE(doc.SaveModified());
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0], "No stress test was started in this recording, so it is not saved as a study: a "
+                               "study is saved when Stop ends a test begun with Start Test.\nReplace it with "
+                               "another study and lose the recording?");
+    EXPECT_EQ(app.types[0], UINT(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+
+    const int newStudies = doc.dialogsShown;
+    doc.searchResult = IDCANCEL;
+    Run(CMervaneDoc::kOpenStudyCommand);
+    EXPECT_EQ(doc.dialogsShown, newStudies) << "the closed search keeps the recording";
+    EXPECT_EQ(doc.GetRecordedFrames(), 15000u);
+    app.answer = IDYES;
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_EQ(doc.saves, 0);
+
+    doc.SetTestStarted();
+    doc.SetLastQrsFrame(14000);
+    app.messages.clear();
+    app.answer = IDNO;
+    EXPECT_FALSE(doc.SaveModified());
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0].rfind("This recording lasts a minute or less", 0), 0u) << app.messages[0];
+}
+
 TEST_F(ScanFixture, ARestartGoesOnWithTheRecordingAndTheShownFilters)
 {
     ScanDocument& doc = Doc();

@@ -157,6 +157,38 @@ TEST_F(Composer, AStudyWithNothingToPrintGetsAnEmptyPage)
     EXPECT_TRUE(recorder.Primitives().empty()) << "the full job waits for the end of the test";
 }
 
+// A recording in which no test was started prints its ECG while it runs and once it was
+// stopped alike: the current-ECG and last-seconds pages draw its traces; the full job, made of
+// a test's pages, draws nothing.
+TEST_F(Composer, ARecordingWithoutATestPrintsItsEcgRunningOrStopped)
+{
+    study.started = false;
+    study.Record(15000, 300);
+    study.displayedSamples = 15000;
+    study.normal = study.flash = CPrintFormat(3, 4, 1, 25, 1, 0, 0xE00, 100, 0, 0, 0, 0);
+    const PrintJobFlags ecg{.PrintCurrentEcgJob = true, .PrintByComposer = true};
+    const PrintJobFlags lastSeconds{.PrintLastSecondsJob = true, .PrintByComposer = true};
+    const PrintJobFlags full{.PrintFullJob = true, .PrintByComposer = true};
+    const struct {
+        bool scanning;
+        PrintJobFlags flags;
+        bool traces;
+    } cases[] = {{true, ecg, true},
+                 {false, ecg, true},
+                 {true, lastSeconds, true},
+                 {false, lastSeconds, true},
+                 {false, full, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.scanning << " " << c.flags.PrintLastSecondsJob << c.flags.PrintFullJob);
+        study.scanning = c.scanning;
+        study.job.flags = c.flags;
+        study.job.ecgStagePages = 1;
+        recorder.Clear();
+        DrawOnRecorder();
+        EXPECT_EQ(Polylines(recorder).size(), c.traces ? 13u : 0u) << "twelve leads and the rhythm strip";
+    }
+}
+
 TEST_F(Composer, TheCellGridDrawsFrameCalibrationDotsAndLinesFromTheBaseline)
 {
     CDC dc(recorder);

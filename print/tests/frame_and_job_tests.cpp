@@ -327,6 +327,47 @@ TEST_F(Frames, EachJobBeginsWithItsPageTotal)
     EXPECT_EQ(none.Begin(a4), 1);
 }
 
+// A job that would print no page says why instead: nothing recorded yet, or the report,
+// results and stage pages of a recording in which no test was started (its ECG prints).
+TEST_F(Frames, AJobWithoutPagesSaysWhyItPrintsNothing)
+{
+    const std::string nothingRecorded = "There is nothing to print: nothing has been recorded in this study.";
+    const std::string noTest =
+        "There is nothing to print: the report, results and stage pages come from a stress test, and none was "
+        "started in this recording. Its ECG prints with \"Print last 10 seconds\" and \"ECG Print Preview\".";
+    const PrintJobFlags lastSeconds{.PrintLastSecondsJob = true, .PrintByComposer = true};
+    const PrintJobFlags full{.PrintFullJob = true, .PrintByComposer = true};
+    const struct {
+        unsigned int frames;
+        bool scanning, started, stored;
+        PrintJobFlags flags;
+        std::optional<std::string> why;
+    } cases[] = {
+        {0, false, false, false, lastSeconds, nothingRecorded},
+        {0, false, false, false, full, nothingRecorded},
+        {0, false, false, false, {.PrintPictureJob = true}, std::nullopt},
+        {4750, false, false, false, lastSeconds, std::nullopt},
+        {4750, false, false, false, {.PrintCurrentEcgJob = true, .PrintByComposer = true}, std::nullopt},
+        {4750, false, false, false, {.PrintReportJob = true, .PrintByComposer = true}, std::nullopt},
+        {4750, false, false, false, full, noTest},
+        {4750, false, false, false, {.PrintStagePagesJob = true, .PrintByComposer = true}, noTest},
+        {4750, false, false, false, {.PrintReportPagesJob = true, .PrintByComposer = true}, noTest},
+        {4750, false, false, false, {.PrintMenuDirect = true, .PrintByComposer = true}, noTest},
+        {4750, true, false, false, full, noTest},
+        {4750, false, true, false, full, std::nullopt},
+        {0, false, false, true, full, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeStudy study;
+        study.Record(c.frames);
+        study.scanning = c.scanning;
+        study.started = c.started;
+        study.stored = c.stored;
+        study.job.flags = c.flags;
+        EXPECT_EQ(NothingToPrint(study), c.why) << c.frames << " " << c.scanning << c.started << c.stored;
+    }
+}
+
 TEST_F(Frames, TheViewDrawsTheMeasurementPictureAndTheResultsPageItself)
 {
     study.job.flags = {.PrintPictureJob = true, .PrintOutsideMenu = true};

@@ -100,8 +100,14 @@ void PrintCommands::Carry(const PrintCommandAction& action)
 {
     switch (action.what) {
     case PrintCommandAction::None: return;
-    case PrintCommandAction::OpenPreview: OpenPreview(); return;
-    case PrintCommandAction::PrintNow: PrintJobToPrinter(study_, host_); return;
+    case PrintCommandAction::OpenPreview:
+        if (!TellNothingToPrint())
+            OpenPreview();
+        return;
+    case PrintCommandAction::PrintNow:
+        if (!TellNothingToPrint())
+            PrintJobToPrinter(study_, host_);
+        return;
     case PrintCommandAction::EndPrintMenu:
         if (action.setDocumentModified)
             study_.SetModifiedFlag();
@@ -120,6 +126,15 @@ void PrintCommands::Carry(const PrintCommandAction& action)
         return;
     }
     }
+}
+
+// A job of no page is never previewed or printed as an empty sheet: the user learns why.
+bool PrintCommands::TellNothingToPrint()
+{
+    const std::optional<std::string> why = NothingToPrint(study_);
+    if (why)
+        study_.ShowPrintMessage(*why);
+    return why.has_value();
 }
 
 void PrintCommands::OpenPreview()

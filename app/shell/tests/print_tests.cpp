@@ -293,6 +293,39 @@ TEST_F(Printing, TheLastSecondsOfAScanPrintOnATwelveLeadPageOfAPdfFile)
     EXPECT_EQ(document->GetFullDisclosureLead(), 2);
 }
 
+// A recording stopped without Start Test still prints its last seconds on a 12-lead page of the
+// PDF, and File > New replaces it only once the user says so: No keeps it.
+TEST_F(Printing, ARecordingStoppedWithoutATestPrintsItsLastSecondsAndIsKeptUntilTheUserLetsItGo)
+{
+    Start();
+    ChoosePatient();
+    ScanUntil(4750);
+    app->yesNoAnswer = IDYES;
+    ASSERT_TRUE(frame->SendCommand(kScanStop));
+    ASSERT_FALSE(document->IsScanning());
+    ASSERT_FALSE(document->IsTestStarted());
+
+    ASSERT_TRUE(frame->SendCommand(kPrintLastSeconds));
+    const QString pdf = PrintedFile();
+    ASSERT_FALSE(pdf.isEmpty()) << frame->GetStatusBar()->currentMessage().toStdString();
+    EXPECT_EQ(PageSizes(pdf).size(), 1u);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Souza"))) << text.toStdString();
+    for (const char* lead : {"D1", "aVr", "V6"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(lead))) << lead;
+
+    const UINT recorded = document->GetRecordedFrames();
+    const std::size_t shown = app->messages.size();
+    app->yesNoAnswer = IDNO;
+    frame->SendCommand(ID_FILE_NEW);
+    ASSERT_EQ(app->messages.size(), shown + 1);
+    EXPECT_EQ(app->messages.back().rfind("No stress test was started in this recording", 0), 0u) << app->messages.back();
+    EXPECT_EQ(document->GetRecordedFrames(), recorded) << "No keeps the recording";
+    app->yesNoAnswer = IDYES;
+    frame->SendCommand(ID_FILE_NEW);
+    EXPECT_EQ(document->GetRecordedFrames(), 0u) << "a new study";
+}
+
 // Format Options, from the Print Setup bar's button as from the preview's Setup: OK gives the
 // document the format the dialog shows, which it saves; Cancel leaves it as it was.
 TEST_F(Printing, FormatOptionsEditTheNormalFormat)

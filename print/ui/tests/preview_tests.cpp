@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -467,6 +468,49 @@ TEST_F(Preview, ACancelledPrintDialogStillBringsThePrintMenuBack)
         EXPECT_TRUE(WaitFor([&] { return !host.commands.empty() && host.commands.back() == 33977; }));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(commands.GetPreview(), nullptr);
+    }
+}
+
+// A job with no page is neither previewed nor printed as an empty sheet: the user is told why
+// once, and nothing else happens. The ECG of a recording without a test prints.
+TEST_F(Preview, AJobWithoutPagesSaysWhyAndNeitherPreviewsNorPrints)
+{
+    study.started = study.testComplete = false;
+    WriteTemporary(CPrintMenuControl::GetDefaultConfig());
+    const struct {
+        unsigned int frames;
+        UINT command;     // from the main menu; 33987 and 33982 from the print menu
+        const char* why;  // the start of the message; none: the job prints
+    } cases[] = {
+        {0, 1062, "There is nothing to print: nothing has been recorded"},
+        {0, 33942, "There is nothing to print: nothing has been recorded"},
+        {4750, 30009, "There is nothing to print: the report, results and stage pages come from a stress test"},
+        {4750, 33987, "There is nothing to print: the report, results and stage pages come from a stress test"},
+        {4750, 33982, "There is nothing to print: the report, results and stage pages come from a stress test"},
+        {4750, 1062, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frames << " " << c.command);
+        study.Record(c.frames);
+        study.messages.clear();
+        host.printing.clear();
+        QFile::remove(host.pdf);
+        const bool fromMenu = c.command == 33987 || c.command == 33982;
+        host.menu = [&] {
+            EXPECT_TRUE(commands.OnCommand(c.command));
+            return 1;
+        };
+        ASSERT_TRUE(commands.OnCommand(fromMenu ? 33977 : c.command));
+        EXPECT_EQ(commands.GetPreview(), nullptr);
+        if (c.why) {
+            ASSERT_EQ(study.messages.size(), 1u);
+            EXPECT_EQ(study.messages[0].rfind(c.why, 0), 0u) << study.messages[0];
+            EXPECT_TRUE(host.printing.empty()) << "no job began";
+            EXPECT_FALSE(QFileInfo::exists(host.pdf));
+        } else {
+            EXPECT_TRUE(study.messages.empty());
+            EXPECT_TRUE(QFileInfo::exists(host.pdf));
+        }
     }
 }
 

@@ -563,13 +563,17 @@ public:
     BOOL AskCloseStudy();
     // What is about to take the study away.
     enum class StudyLeaving { ClosingProgram, Replacing };
-    // May the study shown go? TRUE when nothing of it would be lost: it is not modified, it was
-    // saved now, or the user let it go on purpose. A recording that cannot be saved goes on one
+    // May the study shown go? TRUE when nothing of it would be lost: it is not modified (nor, when
+    // another study replaces it, a recording no save keeps), it was saved now, or the user let it
+    // go on purpose. A recording that cannot be saved, or one without a test, goes on one
     // question. A stored study about to be replaced asks whether it is saved first (No keeps it
     // as it was last saved). A study never stored goes only after two confirmations: a save that
     // failed, or the user's No to the save, and the last warning that the recording is lost for
     // good. A save the user cancelled keeps the study without a word.
     BOOL LetStudyGo(StudyLeaving leaving);
+    // Whether the sampler holds a recording of this study that no save keeps: made here, never
+    // stored, and not opened from the database.
+    bool HoldsUnsavedRecording();
     static constexpr UINT kCloseStudyQuestionText = 464;  // "Do you want to close the current study?"
     static constexpr UINT kCloseWithoutStudyText = 6050;  // "The study is not stored ... close ...?"
     static constexpr UINT kLoseRecordingText = 6051;      // "Closing now loses this study's recording ..."
@@ -587,6 +591,9 @@ public:
     static constexpr UINT kDropUnsavableText = 5103;
     static constexpr UINT kShortRecordingNothingSavedText = 6470;
     static constexpr UINT kDropShortRecordingText = 6471;
+    // A recording in which no test was started is not saved as a study: another study replaces
+    // it only once the user says so.
+    static constexpr UINT kDropUntestedRecordingText = 6563;
     // The same questions for a stored study, which stays in the database as it was stored.
     static constexpr UINT kDropStoredShortRecordingText = 6472;
     static constexpr UINT kDropStoredUnsavableText = 6473;

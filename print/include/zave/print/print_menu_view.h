@@ -64,12 +64,16 @@ struct PageSlot {
     bool operator==(const PageSlot&) const = default;
 };
 
+// Whether the study holds a recording of this session: one under way, or one stopped whose
+// frames the sampler still holds (a test started or not).
+bool HoldsRecording(const PrintStudy& study);
+
 // Which routine draws page `page` (from 1) of the job the flags choose. The full job (and the
 // print menu's report-pages and stage-pages jobs, which show the matching ranges of it numbered
 // from page 1) has pages only for a stored study or one whose test started; the report job also
-// while scanning. Results pages count only once the test is complete, in the numbering as in
-// the page total.
-PageSlot ResolvePage(const TPrintJobState& state, bool storedOrStarted, bool scanning, bool testComplete, int page);
+// for a recording (HoldsRecording). Results pages count only once the test is complete, in the
+// numbering as in the page total.
+PageSlot ResolvePage(const TPrintJobState& state, bool storedOrStarted, bool recording, bool testComplete, int page);
 
 // The results pages a job holds: none before the test is complete.
 int EffectiveResultsPages(const TPrintJobState& state, bool testComplete);
@@ -120,8 +124,8 @@ TraceWindow PlaceTraceWindow(long long start, unsigned int count, std::optional<
 
 // The main view's page of a composer job: with a transparent background, a composer holding the
 // job's plan draws the page. A study that is stored or whose test started prints every composer
-// job; one that is only scanning prints the current-ECG, last-seconds, compressed and report
-// jobs; any other study prints nothing.
+// job; a recording without a test (under way or stopped) prints the current-ECG, last-seconds,
+// compressed and report jobs; any other study prints nothing.
 void PrintComposedPage(PrintStudy& study, const TPrintPlan& plan, CDC& dc, CPrintInfo& info,
                        PreviewBarControl* bar = nullptr, std::function<std::tm()> clock = {});
 

@@ -9,8 +9,15 @@
 
 #include <ctime>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace zave::print {
+
+// Why the job the study's flags choose would print no page, in the user's language; nothing
+// when it has pages to print. A study with nothing recorded has none; a recording without a
+// test (stopped or under way) has no report, results or stage pages, only its ECG.
+std::optional<std::string> NothingToPrint(PrintStudy& study);
 
 // The steps of a print job as the print loop takes them, the preview's and the printer's alike:
 // begin (the job planned once, its page total), the orientation of each page, each page, and

@@ -31,7 +31,9 @@ public:
     // False for an id that is not a print command. While a preview is open it is brought to the
     // front and the command waits for it to close (the status bar says so); then the commands
     // that waited are carried out in the order they came. A last-seconds print that waited
-    // prints the seconds before it was asked for (the automatic print of a stage change).
+    // prints the seconds before it was asked for (the automatic print of a stage change). A job
+    // with no page to print is neither previewed nor printed: the user is told why
+    // (NothingToPrint).
     bool OnCommand(UINT command);
     // Whether the command's menu item or button is offered: print (which prints the last job
     // again) once a job was chosen; the print menu when there is one and no scan runs; the
@@ -53,6 +55,8 @@ public:
 
 private:
     void Carry(const PrintCommandAction& action);
+    // True when the job chosen has no page to show: the user was told why.
+    bool TellNothingToPrint();
     void OpenPreview();
     // While a preview is open a request waits for it to close; false when it can run now.
     bool Wait(std::function<void()> request);
