@@ -334,33 +334,35 @@ void CZaveDatabase::ReopenIfLost()
         return;
     m_schemaCheckDue = false;
     try {
-        if (SchemaIsBehind(*this))
-            BringSchemaUpToDate(*this);  // a failure is logged there
+        UpgradeIfBehind();
     } catch (const CDBException& e) {
-        zave::log::Warning("database: the schema of the server's database cannot be read: " +
+        // The statement that follows says what it meets; a save asks again (EnsureCurrentSchema).
+        zave::log::Warning("database: the connection opened again keeps the server's schema: " +
                            e.m_strError.toStdString());
     }
+}
+
+void CZaveDatabase::UpgradeIfBehind()
+{
+    if (!SchemaIsBehind(*this))
+        return;
+    const SchemaUpgradeOutcome outcome = BringSchemaUpToDate(*this);
+    if (!outcome.ok)
+        throw CDBException(outcome.failure, QString(), -1);
 }
 
 void CZaveDatabase::EnsureCurrentSchema()
 {
     ReopenIfLost();
-    bool behind = false;
     try {
-        behind = SchemaIsBehind(*this);
+        UpgradeIfBehind();
     } catch (const CDBException&) {
-        // A read changes nothing: on a line that went down it runs once more on a new one,
-        // which brings the schema up to date as it opens.
+        // A read changes nothing: on a line that went down it runs once more on a new one.
         if (!ConnectionLost())
             throw;
         ReopenIfLost();
-        behind = SchemaIsBehind(*this);
+        UpgradeIfBehind();
     }
-    if (!behind)
-        return;
-    const SchemaUpgradeOutcome outcome = BringSchemaUpToDate(*this);
-    if (!outcome.ok)
-        throw CDBException(outcome.failure, QString(), -1);
 }
 
 QVariant CZaveDatabase::QueryValue(const QString& sql, const QVariantList& args)

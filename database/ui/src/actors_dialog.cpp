@@ -244,13 +244,10 @@ BOOL CActorsDialog::OnInitDialog()
     CDbDialog::OnInitDialog();
     m_Settings = ReadActorsSettings();
     m_Rules.m_Weight = QString::fromLatin1(CStudyActors::kFirstWeight);
-    bool read = false;
-    m_Rules.SetPatients(ReadList(ActorList::Patients, read));
-    if (!read)
-        m_Rules.ListUnread(ActorList::Patients);
-    m_Rules.SetAttendants(ReadList(ActorList::Attendants, read), m_pHost ? m_pHost->GetLastAttendantPos() : -1);
-    if (!read)
-        m_Rules.ListUnread(ActorList::Attendants);
+    ReadListInto(ActorList::Patients, [&](std::vector<ActorEntry> entries) { m_Rules.SetPatients(std::move(entries)); });
+    ReadListInto(ActorList::Attendants, [&](std::vector<ActorEntry> entries) {
+        m_Rules.SetAttendants(std::move(entries), m_pHost ? m_pHost->GetLastAttendantPos() : -1);
+    });
     ShowRules(true);
     m_Referring->setText(m_Rules.m_Referring);
     m_Medication->setPlainText(m_Rules.m_Medication);
@@ -376,7 +373,7 @@ void CActorsDialog::OnNewPatient()
     editor.SetAutoId(m_Settings.autoId ? TRUE : FALSE, m_Settings.patientPrefix);
     const bool created = editor.DoModal() == IDOK;
     if (created)
-        ReadChangedList(ActorList::Patients, [&](std::vector<ActorEntry> entries) {
+        ReadListInto(ActorList::Patients, [&](std::vector<ActorEntry> entries) {
             m_Rules.PatientCreated(std::move(entries), editor.GetName());
         });
     AfterDatabaseUse(created);
@@ -393,7 +390,7 @@ void CActorsDialog::OnNewAttendant()
     editor.SetAutoId(m_Settings.autoId ? TRUE : FALSE, m_Settings.operatorPrefix);
     const bool created = editor.DoModal() == IDOK;
     if (created)
-        ReadChangedList(ActorList::Attendants, [&](std::vector<ActorEntry> entries) {
+        ReadListInto(ActorList::Attendants, [&](std::vector<ActorEntry> entries) {
             m_Rules.AttendantCreated(std::move(entries), editor.GetName());
         });
     AfterDatabaseUse(created);
@@ -407,7 +404,7 @@ void CActorsDialog::OnEditPatient()
     editor.SetDatabase(Database());
     const bool edited = editor.EditPatient(m_Rules.SelectedPatientId()) == IDOK;
     if (edited)
-        ReadChangedList(ActorList::Patients, [&](std::vector<ActorEntry> entries) {
+        ReadListInto(ActorList::Patients, [&](std::vector<ActorEntry> entries) {
             m_Rules.PatientEdited(std::move(entries), editor.GetPatientId());
         });
     AfterDatabaseUse(edited);
@@ -421,7 +418,7 @@ void CActorsDialog::OnEditAttendant()
     editor.SetDatabase(Database());
     const bool edited = editor.EditOperator(m_Rules.SelectedAttendantId()) == IDOK;
     if (edited)
-        ReadChangedList(ActorList::Attendants, [&](std::vector<ActorEntry> entries) {
+        ReadListInto(ActorList::Attendants, [&](std::vector<ActorEntry> entries) {
             m_Rules.AttendantEdited(std::move(entries), editor.GetOperatorId());
         });
     AfterDatabaseUse(edited);
@@ -457,7 +454,7 @@ void CActorsDialog::OnSearchAttendant()
     TellUnreadLists();
 }
 
-void CActorsDialog::ReadChangedList(ActorList list, const std::function<void(std::vector<ActorEntry>)>& take)
+void CActorsDialog::ReadListInto(ActorList list, const std::function<void(std::vector<ActorEntry>)>& take)
 {
     bool read = false;
     take(ReadList(list, read));

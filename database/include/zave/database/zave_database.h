@@ -168,6 +168,9 @@ private:
     // unless a lost commit is being asked after, a connection opened again is first brought to
     // this program's schema (failures are logged: the statement then says what it meets).
     void ReopenIfLost();
+    // Brings the database to this program's schema when it records an older one; throws
+    // CDBException when the version cannot be read or the upgrade fails.
+    void UpgradeIfBehind();
     QVariant QueryValue(const QString& sql, const QVariantList& args = {});
     // Whether the transaction committed, asked on a connection opened again when needed; why
     // when the server cannot tell.

@@ -63,9 +63,9 @@ private:
     // A list as the database gives it; when it cannot, `read` is false, the list is empty and
     // the failure waits to be told (unless the user already knows that this list is unread).
     std::vector<ActorEntry> ReadList(ActorList list, bool& read);
-    // A list that an editor changed, read again and handed to the rules; marked unread when it
-    // cannot be read.
-    void ReadChangedList(ActorList list, const std::function<void(std::vector<ActorEntry>)>& take);
+    // A list read (at the start, or again after an editor changed it) and handed to the rules;
+    // marked unread when it cannot be read.
+    void ReadListInto(ActorList list, const std::function<void(std::vector<ActorEntry>)>& take);
     // The lists that could not be read, read again; true when one was.
     bool RefillUnreadLists();
     // After an editor or a search opened from here: the lists that could not be read are read
