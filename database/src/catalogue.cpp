@@ -260,12 +260,10 @@ std::vector<CatalogueStatement> Build()
     write("UpdateOwnStudyRow", updateOwn,
           QStringLiteral("UPDATE Estudios SET %1 WHERE ID = :20 AND StudyMark = :21 RETURNING ID").arg(updateSet),
           false, "ID");
-    // What identifies a study's row, and the mark it holds; the rows stored without a mark,
-    // and the mark such a row takes (only while it still has none).
-    read("GetStudyRowIdentity", {P::Int}, "paciente_id, fecha, StudyMark",
-         "SELECT paciente_id, fecha, StudyMark FROM Estudios WHERE ID = :1");
-    read("GetUnmarkedStudyRows", {}, "ID, paciente_id, fecha",
-         "SELECT ID, paciente_id, fecha FROM Estudios WHERE StudyMark IS NULL OR StudyMark = '' ORDER BY ID");
+    // The mark a study's row holds, and the rows stored without one.
+    read("GetStudyRowMark", {P::Int}, "StudyMark", "SELECT StudyMark FROM Estudios WHERE ID = :1");
+    read("GetUnmarkedStudyRows", {}, "ID",
+         "SELECT ID FROM Estudios WHERE StudyMark IS NULL OR StudyMark = '' ORDER BY ID");
     write("MarkStudyRow", {P::Text, P::Int},
           "UPDATE Estudios SET StudyMark = :1 WHERE ID = :2 AND (StudyMark IS NULL OR StudyMark = '')");
     write("InsertStageRow",

@@ -92,18 +92,15 @@ void CEstudios::WriteOwnStudyRow(TStudyData& s)
 {
     if (s.m_nStudyId >= 0) {
         // A row stored without a mark takes the one every workstation gives it; the study is
-        // in its row only while the row holds the study's own mark. A record without one (read
-        // before the row had any) is known by the mark its row would take.
+        // in its row only while the row holds the study's own mark. A record without a mark
+        // cannot prove that any row is its own.
         const QString held = MarkStudyRow(*m_pDatabase, s.m_nStudyId);
-        const QString ours = s.m_strStudyMark.isEmpty() ? DerivedStudyMark(s.m_nStudyId, s.m_nPatientId, s.m_Date)
-                                                        : s.m_strStudyMark;
-        if (!held.isEmpty()) {
+        const QString& ours = s.m_strStudyMark;
+        if (!held.isEmpty() && !ours.isEmpty()) {
             const StatementResult updated =
                 m_pDatabase->Execute(QStringLiteral("UpdateOwnStudyRow"), UpdateStudyValues(s, s.m_nStudyId) << ours);
-            if (!updated.rows.empty()) {
-                s.m_strStudyMark = ours;
+            if (!updated.rows.empty())
                 return;
-            }
         }
         // The row of that key is gone, or holds another study (the database came back from an
         // older copy and gave the key again): that study is left alone and this one is stored

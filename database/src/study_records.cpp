@@ -94,8 +94,15 @@ BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
             zave::log::Warning("the row of study " + std::to_string(s.m_nStudyId) +
                                " cannot take its mark now: " + e.m_strError.toStdString());
         }
-        if (s.m_strStudyMark.isEmpty())
-            s.m_strStudyMark = DerivedStudyMark(s.m_nStudyId, s.m_nPatientId, s.m_Date);
+        // Without its write the study still knows its row by the mark every workstation
+        // derives for it; a row that names no file has none, and a save then stores the study
+        // anew rather than write over a row it cannot tell its own.
+        if (s.m_strStudyMark.isEmpty()) {
+            try {
+                s.m_strStudyMark = DerivedRowMark(*m_pDatabase, s.m_nStudyId);
+            } catch (const CDBException&) {
+            }
+        }
     }
     return TRUE;
 }

@@ -1,8 +1,13 @@
 // The marks of study rows. A row of this version takes a random mark when it is first
 // inserted. A row an earlier version wrote has none: it takes one made from what identifies it
-// (its key, its patient and its date), so that every workstation that reads it, and the
-// schema upgrade of every start, give it the same mark; and a row put back from a copy of the
-// database taken before it had a mark takes that very mark again.
+// for good, its key with the signal files its stage rows name (their names, lengths and
+// checksums). A restore hands a key out again, and an earlier version may correct a row's
+// patient or date, but the data folder never gives one file name to two studies: every
+// workstation that reads the row, and the schema upgrade of every start, give it the same
+// mark, another study never derives it, and a row put back from a copy of the database taken
+// before it had a mark takes that very mark again. A row that names no file has nothing that
+// identifies it: it takes a random mark, so that only those who read that mark from the row
+// hold it.
 
 #include "zave/database/study_records.h"
 
@@ -10,19 +15,16 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
-// The name space of the marks made from a row (a fixed, random UUID).
-const QUuid kRowMarkSpace(QStringLiteral("{5b1f0c3e-7a42-4d8e-9f61-2c0d8e4b7a93}"));
+// The name space of the marks made from a row's files (a fixed, random UUID).
+const QUuid kRowMarkSpace(QStringLiteral("{9d4e2a71-3c58-4f0b-b6e2-71a90c5d3f84}"));
 
-// The date as the same text, whichever engine read it: PostgreSQL gives a date and time,
-// SQLite the ISO text the program stored.
-QString DateKey(const QVariant& date)
+QString NumberText(const QVariant& value)
 {
-    const QDateTime dt = date.typeId() == QMetaType::QDateTime
-                             ? date.toDateTime()
-                             : QDateTime::fromString(date.toString().trimmed(), Qt::ISODate);
-    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : date.toString().trimmed();
+    return value.isNull() ? QString() : QString::number(value.toLongLong());
 }
 
 }  // namespace
@@ -32,29 +34,54 @@ QString NewStudyMark()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QString DerivedStudyMark(int studyId, const QVariant& patientId, const QVariant& date)
+QString DerivedStudyMark(int studyId, const std::vector<TStudyFileIdentity>& files)
 {
-    const QString patient = patientId.isNull() ? QString() : QString::number(patientId.toLongLong());
-    const QString identity = QStringLiteral("%1|%2|%3").arg(studyId).arg(patient, DateKey(date));
+    if (files.empty())
+        return QString();
+    // The same files in any order of their rows give the same mark.
+    std::vector<QString> parts;
+    parts.reserve(files.size());
+    for (const TStudyFileIdentity& file : files)
+        parts.push_back(QStringLiteral("%1:%2:%3").arg(file.name.trimmed(), NumberText(file.length),
+                                                       NumberText(file.crc)));
+    std::sort(parts.begin(), parts.end());
+    QString identity = QString::number(studyId);
+    for (const QString& part : parts)
+        identity += u'|' + part;
     return QUuid::createUuidV5(kRowMarkSpace, identity).toString(QUuid::WithoutBraces);
+}
+
+std::vector<TStudyFileIdentity> ReadStudyFileIdentity(CZaveDatabase& db, int studyId)
+{
+    std::vector<TStudyFileIdentity> files;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetSignalFileChecks"), {studyId}).rows)
+        files.push_back({row.value(0).toString(), row.value(1), row.value(2)});
+    return files;
+}
+
+QString DerivedRowMark(CZaveDatabase& db, int studyId)
+{
+    return DerivedStudyMark(studyId, ReadStudyFileIdentity(db, studyId));
 }
 
 QString MarkStudyRow(CZaveDatabase& db, int studyId)
 {
-    auto read = [&] { return db.Execute(QStringLiteral("GetStudyRowIdentity"), {studyId}); };
+    auto read = [&] { return db.Execute(QStringLiteral("GetStudyRowMark"), {studyId}); };
     StatementResult row = read();
     if (row.rows.empty())
         return QString();
-    const QString mark = row.rows.front().value(2).toString();
+    const QString mark = row.rows.front().value(0).toString();
     if (!mark.isEmpty())
         return mark;
-    const QString derived = DerivedStudyMark(studyId, row.rows.front().value(0), row.rows.front().value(1));
+    QString derived = DerivedRowMark(db, studyId);
+    if (derived.isEmpty())
+        derived = NewStudyMark();
     db.Execute(QStringLiteral("MarkStudyRow"), {derived, studyId});
-    // Another workstation may have written its row meanwhile: the row says which mark it holds.
+    // Another workstation may have written its mark meanwhile: the row says which mark it holds.
     row = read();
     if (row.rows.empty())
         return QString();
-    const QString held = row.rows.front().value(2).toString();
+    const QString held = row.rows.front().value(0).toString();
     return held.isEmpty() ? derived : held;
 }
 
@@ -63,8 +90,10 @@ int MarkUnmarkedStudyRows(CZaveDatabase& db)
     int marked = 0;
     for (const QVariantList& row : db.Execute(QStringLiteral("GetUnmarkedStudyRows"), {}).rows) {
         const int studyId = row.value(0).toInt();
-        const StatementResult written =
-            db.Execute(QStringLiteral("MarkStudyRow"), {DerivedStudyMark(studyId, row.value(1), row.value(2)), studyId});
+        QString mark = DerivedRowMark(db, studyId);
+        if (mark.isEmpty())
+            mark = NewStudyMark();
+        const StatementResult written = db.Execute(QStringLiteral("MarkStudyRow"), {mark, studyId});
         if (written.rowsAffected > 0)
             ++marked;
     }

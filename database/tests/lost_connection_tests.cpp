@@ -618,39 +618,86 @@ protected:
     }
 };
 
-// An earlier version's study, open on this workstation; the server comes back from a copy
-// without it, and a workstation of the earlier version stores another study, which gets the same
-// key and no mark: that study is left whole, and ours is stored as a new one.
-TEST_P(UnmarkedRowTest, ARowWithoutAMarkIsNeverTakenForAnotherStudy)
+// What a restore and an earlier version do to a row without a mark. Another study under the key
+// ours had, whose patient took our patient's number again, dated as ours to the second, rounded
+// into it, or undated as ours: its row is left whole and ours is stored as a new one. Our own
+// row back from a copy taken before it had its mark, after an earlier version corrected its
+// patient and date: the save updates it in place.
+TEST_P(UnmarkedRowTest, ARowWithoutAMarkIsTakenForAStudyOnlyByTheFilesItNames)
 {
-    const char* what = "another study in the row, without a mark";
-    CopyData();
-    ASSERT_FALSE(HasFatalFailure());
-    TStudyData stored = NewStudy();
-    EarlierVersionSaves(db_, stored, 1);
-    ASSERT_FALSE(HasFatalFailure());
-    TStudyData ours = Opened(program_, stored);
-    ASSERT_FALSE(ours.m_strStudyMark.isEmpty());
-    PutBackOlderCopy();
-    ASSERT_FALSE(HasFatalFailure());
-    // Its patient may take the number ours had (the copy lacks ours too); its date is its own.
-    TStudyData theirs = Theirs();
-    theirs.m_Date = theirs.m_Date.addSecs(1800);
-    EarlierVersionSaves(db_, theirs, 1);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(theirs.m_nStudyId, ours.m_nStudyId) << what;
-    const std::set<QString> theirFiles = NamedByRows();
-    proxy_->SetAway(false);
+    const QDateTime date(QDate(2024, 5, 2), QTime(9, 0, 0, 600));
+    const struct {
+        const char* what;
+        bool anotherStudy;  // else our own row comes back from the copy
+        QDateTime ours, theirs;
+    } cases[] = {
+        {"another study, dated half an hour later", true, date, date.addSecs(1800)},
+        {"another study, dated in the same second", true, date, date},
+        {"another study, dated 0.4 s later", true, date, date.addMSecs(400)},
+        {"another study, neither dated", true, QDateTime(), QDateTime()},
+        {"our row, corrected after the copy", false, date, date.addDays(-1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sql(QStringLiteral("DELETE FROM SenalEtapa"));
+        Sql(QStringLiteral("DELETE FROM Etapa_Estudio"));
+        Sql(QStringLiteral("DELETE FROM Estudios"));
+        if (c.anotherStudy) {
+            CopyData();
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        TStudyData stored = NewStudy();
+        stored.m_Date = c.ours;
+        EarlierVersionSaves(db_, stored, 1);
+        ASSERT_FALSE(HasFatalFailure());
+        if (!c.anotherStudy) {
+            CopyData();
+            ASSERT_FALSE(HasFatalFailure());
+            // The earlier version corrects the study's patient and date.
+            TStudyData corrected = stored;
+            corrected.m_nPatientId = AddPatient(QStringLiteral("Ana"), QStringLiteral("Paz"), QStringLiteral("9"));
+            corrected.m_Date = c.theirs;
+            CEstudios(&db_).WriteStudyRow(corrected, stored.m_nStudyId);
+        }
+        TStudyData ours = Opened(program_, stored);
+        ASSERT_FALSE(ours.m_strStudyMark.isEmpty());
+        if (!c.anotherStudy) {
+            // An acknowledged save the copy lacks: it names other files and removes the first.
+            ASSERT_TRUE(Save(program_, ours, 2));
+            ASSERT_EQ(ours.m_nStudyId, stored.m_nStudyId);
+        }
+        PutBackOlderCopy();
+        ASSERT_FALSE(HasFatalFailure());
+        TStudyData theirs;
+        std::set<QString> theirFiles;
+        if (c.anotherStudy) {
+            // A new patient takes the number ours had, and the other study the key.
+            theirs = Theirs();
+            ASSERT_EQ(theirs.m_nPatientId, stored.m_nPatientId);
+            theirs.m_Date = c.theirs;
+            EarlierVersionSaves(db_, theirs, 1);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(theirs.m_nStudyId, ours.m_nStudyId);
+            theirFiles = NamedByRows();
+        }
+        proxy_->SetAway(false);
 
-    CEstudios writer(&program_);
-    ASSERT_TRUE(Save(program_, ours, 2, &writer)) << writer.m_strSaveError.toStdString();
-    EXPECT_EQ(writer.m_nNoLongerOurs, theirs.m_nStudyId) << what;
-    EXPECT_TRUE(writer.m_bOtherStudyInRow) << what;
-    EXPECT_NE(ours.m_nStudyId, theirs.m_nStudyId) << what;
-    EXPECT_EQ(Count(QStringLiteral("Estudios")), 2) << what;
-    EXPECT_EQ(HeartRates(ours.m_nStudyId), RatesOf(2)) << what;
-    ExpectTheirsWhole(theirs, theirFiles, what);
-    ExpectNamedFilesWhole(what);
+        CEstudios writer(&program_);
+        ASSERT_TRUE(Save(program_, ours, 1, &writer)) << writer.m_strSaveError.toStdString();
+        if (c.anotherStudy) {
+            EXPECT_EQ(writer.m_nNoLongerOurs, theirs.m_nStudyId);
+            EXPECT_TRUE(writer.m_bOtherStudyInRow);
+            EXPECT_NE(ours.m_nStudyId, theirs.m_nStudyId);
+            EXPECT_EQ(Count(QStringLiteral("Estudios")), 2);
+            ExpectTheirsWhole(theirs, theirFiles, c.what);
+        } else {
+            EXPECT_EQ(writer.m_nNoLongerOurs, 0);
+            EXPECT_EQ(ours.m_nStudyId, stored.m_nStudyId);
+            EXPECT_EQ(Count(QStringLiteral("Estudios")), 1);
+        }
+        EXPECT_EQ(HeartRates(ours.m_nStudyId), RatesOf(1));
+        ExpectNamedFilesWhole(c.what);
+    }
 }
 
 // The server comes back from a copy taken before the marks existed, while this workstation,

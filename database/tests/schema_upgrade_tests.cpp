@@ -219,14 +219,23 @@ TEST_P(SchemaUpgradeTest, SignalFileRowsOfAnOlderVersionGetTheirCheckColumnsEmpt
 }
 
 // A database of the schema before saves left marks: the table of commit marks comes, and every
-// study already stored takes the mark made from its key, patient and date, the one any
-// workstation gives it; so does a row an earlier version writes later, at the next start.
+// study already stored takes the mark made from its key and the signal files it names, the one
+// any workstation gives it; so does a row an earlier version writes later, at the next start.
+// Neither the patient nor the date enters it; a row naming no file takes a random mark.
 TEST_P(SchemaUpgradeTest, ADatabaseWithoutMarksGetsTheirTableAndEveryStudyItsOwnMark)
 {
     ASSERT_TRUE(TestAndUpdate(db_).ok);
-    const char* const insert = "INSERT INTO Estudios (fecha, paciente_id, tipo_estudio) VALUES (?, ?, 1)";
-    Sql(QString::fromLatin1(insert), {QStringLiteral("2024-05-02T09:00:00"), 4});
-    Sql(QString::fromLatin1(insert), {QStringLiteral("2024-05-02T09:00:00"), 5});
+    const auto addStudy = [&](int patient, std::vector<const char*> files) {
+        Sql(QStringLiteral("INSERT INTO Estudios (fecha, paciente_id, tipo_estudio) VALUES (?, ?, 1)"),
+            {QStringLiteral("2024-05-02T09:00:00"), patient});
+        for (const char* file : files)
+            Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID, DataLength, DataCrc) "
+                               "SELECT MAX(ID), ?, 0, 320, 77 FROM Estudios"),
+                {QString::fromLatin1(file)});
+    };
+    addStudy(4, {"00000002", "00000001"});
+    addStudy(4, {"00000003"});
+    addStudy(4, {});
     Sql(QStringLiteral("ALTER TABLE Estudios DROP COLUMN StudyMark"));
     Sql(QStringLiteral("DROP TABLE CommitMarks"));
     Sql(QStringLiteral("UPDATE SchemaVersion SET version = 5"));
@@ -239,26 +248,40 @@ TEST_P(SchemaUpgradeTest, ADatabaseWithoutMarksGetsTheirTableAndEveryStudyItsOwn
     EXPECT_EQ(Count(QStringLiteral("CommitMarks")), 0);
     auto marks = [&] {
         std::map<int, QString> byId;
-        QSqlQuery rows = Sql(QStringLiteral("SELECT ID, paciente_id, fecha, StudyMark FROM Estudios"));
+        QSqlQuery rows = Sql(QStringLiteral("SELECT ID, StudyMark FROM Estudios ORDER BY ID"));
         while (rows.next()) {
-            EXPECT_EQ(rows.value(3).toString(), DerivedStudyMark(rows.value(0).toInt(), rows.value(1), rows.value(2)));
-            byId[rows.value(0).toInt()] = rows.value(3).toString();
+            EXPECT_FALSE(rows.value(1).toString().isEmpty());
+            byId[rows.value(0).toInt()] = rows.value(1).toString();
         }
         return byId;
     };
     const std::map<int, QString> first = marks();
-    ASSERT_EQ(first.size(), 2u);
-    EXPECT_NE(first.begin()->second, first.rbegin()->second);
-    // The same row read as the program reads it takes the same mark.
-    EXPECT_EQ(DerivedStudyMark(first.begin()->first, 4, QDateTime(QDate(2024, 5, 2), QTime(9, 0))),
-              first.begin()->second);
+    ASSERT_EQ(first.size(), 3u);
+    const int a = first.begin()->first, b = std::next(first.begin())->first, c = first.rbegin()->first;
+    EXPECT_NE(first.at(a), first.at(b));
+    EXPECT_NE(first.at(b), first.at(c));
+    // The rows with files take what any workstation derives for them, whatever order its rows
+    // name them in; the row without files takes a mark no one derives.
+    const std::vector<TStudyFileIdentity> filesOfA = {{QStringLiteral("00000001"), 320, 77},
+                                                      {QStringLiteral("00000002"), 320, 77}};
+    EXPECT_EQ(DerivedStudyMark(a, filesOfA), first.at(a));
+    EXPECT_EQ(DerivedStudyMark(a, {filesOfA[1], filesOfA[0]}), first.at(a));
+    EXPECT_EQ(DerivedRowMark(db_, b), first.at(b));
+    EXPECT_TRUE(DerivedRowMark(db_, c).isEmpty());
+    // Another key, another check of a file, or another file gives another mark.
+    EXPECT_NE(DerivedStudyMark(a + 100, filesOfA), first.at(a));
+    EXPECT_NE(DerivedStudyMark(a, {filesOfA[0], {QStringLiteral("00000002"), 320, 78}}), first.at(a));
+    EXPECT_NE(DerivedStudyMark(a, {filesOfA[0]}), first.at(a));
     EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
 
-    Sql(QString::fromLatin1(insert), {QStringLiteral("2024-06-01T10:30:00"), 4});
+    // A row written later by an earlier version takes its mark at the next start; the marks
+    // already given stay.
+    addStudy(5, {"00000009"});
     EXPECT_EQ(TestAndUpdate(db_).stepsRun, QStringList{QStringLiteral("study row marks")});
     const std::map<int, QString> later = marks();
-    EXPECT_EQ(later.size(), 3u);
-    EXPECT_EQ(later.at(first.begin()->first), first.begin()->second);
+    EXPECT_EQ(later.size(), 4u);
+    for (const auto& [id, mark] : first)
+        EXPECT_EQ(later.at(id), mark);
 }
 
 TEST_P(SchemaUpgradeTest, AFailedStepLeavesTheDatabaseAsItWasAndRunsAgainAtTheNextStart)

@@ -222,80 +222,99 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
 // A save writes over the study's row only while the row still holds the study's own mark: a row
 // that the database gave to another study (it came back from an older copy), with a mark or
 // without one (an earlier version wrote it), or that is gone is left alone, and the study is
-// stored as a new one; a row an earlier version stored for this study takes its mark.
+// stored as a new one; a row an earlier version stored for this study takes its mark. A record
+// that read the row while it had no mark (its write refused) holds the mark derived from the
+// files the row named; one without any mark proves no row its own.
 TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy)
 {
     UseDataDir();
+    enum class Record { Own, DerivedWhenRead, None };
     const struct {
         const char* what;
         std::vector<const char*> changes;  // done to the stored rows before the next save
         bool same;                         // the next save updates that row
         bool other;                        // the row then holds another study
-        bool withoutMark = false;          // the record was read from a row without a mark
+        Record record = Record::Own;
+        bool othersFiles = false;          // the row names files of another study (copies of ours)
     } cases[] = {
         {"the row as the save left it", {}, true, false},
-        {"a row an older version stored, read without a mark", {"UPDATE Estudios SET StudyMark = NULL WHERE ID = ?"},
-         true, false, true},
+        {"a row an older version stored, read while it had no mark",
+         {"UPDATE Estudios SET StudyMark = NULL WHERE ID = ?"}, true, false, Record::DerivedWhenRead},
+        {"the same, corrected since by an earlier version",
+         {"UPDATE Estudios SET StudyMark = NULL, paciente_id = paciente_id + 1000, fecha = NULL WHERE ID = ?"},
+         true, false, Record::DerivedWhenRead},
+        {"the same, the record holding no mark", {"UPDATE Estudios SET StudyMark = NULL WHERE ID = ?"}, false,
+         true, Record::None},
         {"a row that holds another study",
          {"UPDATE Estudios SET StudyMark = 'another', solicitante = 'Dr B' WHERE ID = ?"}, false, true},
         {"a row an earlier version wrote for another study, without a mark",
-         {"UPDATE Estudios SET StudyMark = NULL, paciente_id = paciente_id + 1000, solicitante = 'Dr B' WHERE ID = ?"},
-         false, true},
-        {"the same, the record read without a mark too",
-         {"UPDATE Estudios SET StudyMark = NULL, fecha = '2025-01-01T08:00:00', solicitante = 'Dr B' WHERE ID = ?"},
-         false, true, true},
+         {"UPDATE Estudios SET StudyMark = NULL, solicitante = 'Dr B' WHERE ID = ?",
+          "UPDATE SenalEtapa SET DataPath = DataPath || 'b' WHERE EstudioID = ?"},
+         false, true, Record::Own, true},
+        {"the same, the record read while ours had no mark",
+         {"UPDATE Estudios SET StudyMark = NULL, solicitante = 'Dr B' WHERE ID = ?",
+          "UPDATE SenalEtapa SET DataPath = DataPath || 'b' WHERE EstudioID = ?"},
+         false, true, Record::DerivedWhenRead, true},
         {"a row that is gone",
          {"DELETE FROM SenalEtapa WHERE EstudioID = ?", "DELETE FROM Etapa_Estudio WHERE estudio_id = ?",
           "DELETE FROM Estudios WHERE ID = ?"},
          false, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         FakeSamplerBlocks sampler(5000);
         TStudyData s = NewStudy();
         CEstudios writer(&db_);
         writer.SetNewStudy(TRUE);
         DWORD lastR = 4500;
-        ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4600, FALSE)) << c.what;
+        ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4600, FALSE));
         const int first = s.m_nStudyId;
-        EXPECT_FALSE(s.m_strStudyMark.isEmpty()) << c.what;
+        EXPECT_FALSE(s.m_strStudyMark.isEmpty());
         const std::set<QString> firstFiles = NamedByRows();
+        if (c.record == Record::DerivedWhenRead)
+            s.m_strStudyMark = DerivedRowMark(db_, first);
+        else if (c.record == Record::None)
+            s.m_strStudyMark.clear();
         for (const char* change : c.changes)
             Sql(QString::fromLatin1(change), {first});
-        if (c.withoutMark)
-            s.m_strStudyMark.clear();
+        if (c.othersFiles) {
+            QSqlQuery named = Sql(QStringLiteral("SELECT DataPath FROM SenalEtapa WHERE EstudioID = ?"), {first});
+            while (named.next()) {
+                const QString name = named.value(0).toString().chopped(1);
+                std::filesystem::copy_file(SignalFilePath(ReadDataDirSetting(), name),
+                                           SignalFilePath(ReadDataDirSetting(), name + u'b'));
+            }
+        }
         const int rowsBefore = Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {first});
 
         std::vector<TErgoEvent> again = Events();
         again.back().heartRate = 140;
         DWORD lastR2 = 4500;
-        ASSERT_TRUE(writer.SaveStudy(s, again, &sampler, 0, lastR2, 4600, FALSE))
-            << c.what << ": " << writer.m_strSaveError.toStdString();
-        EXPECT_EQ(s.m_nStudyId == first, c.same) << c.what;
-        EXPECT_EQ(writer.m_nNoLongerOurs, c.same ? 0 : first) << c.what;
-        EXPECT_EQ(writer.m_bOtherStudyInRow, c.other) << c.what;
-        EXPECT_EQ(HeartRates(s.m_nStudyId).back(), 140) << c.what;
+        ASSERT_TRUE(writer.SaveStudy(s, again, &sampler, 0, lastR2, 4600, FALSE)) << writer.m_strSaveError.toStdString();
+        EXPECT_EQ(s.m_nStudyId == first, c.same);
+        EXPECT_EQ(writer.m_nNoLongerOurs, c.same ? 0 : first);
+        EXPECT_EQ(writer.m_bOtherStudyInRow, c.other);
+        EXPECT_EQ(HeartRates(s.m_nStudyId).back(), 140);
         QSqlQuery mark = Sql(QStringLiteral("SELECT StudyMark FROM Estudios WHERE ID = ?"), {s.m_nStudyId});
-        ASSERT_TRUE(mark.next()) << c.what;
-        EXPECT_EQ(mark.value(0).toString(), s.m_strStudyMark) << c.what;
-        EXPECT_FALSE(s.m_strStudyMark.isEmpty()) << c.what;
+        ASSERT_TRUE(mark.next());
+        EXPECT_EQ(mark.value(0).toString(), s.m_strStudyMark);
+        EXPECT_FALSE(s.m_strStudyMark.isEmpty());
         if (!c.same) {
             // The other study's rows and files are as they were.
-            EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {first}), rowsBefore)
-                << c.what;
+            EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {first}), rowsBefore);
             EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("ID = ? AND solicitante = 'Dr B'"), {first}),
-                      c.other ? 1 : 0)
-                << c.what;
+                      c.other && c.record != Record::None ? 1 : 0);
             for (const QString& name : firstFiles)
-                EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), name))) << c.what;
+                EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), name)));
         }
         for (const QString& name : NamedByRows())
-            EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), name))) << c.what;
+            EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), name))) << name.toStdString();
     }
 }
 
 // Two workstations (two connections to one database) hold one study that a version before the
 // marks stored: the first to open it gives its row its mark and the second reads that mark, or,
-// having read the study before it had one, knows it by the mark its row takes. Every save goes
+// having read the study before it had one, knows it by the mark its files give. Every save goes
 // to the one study, the last one wins, and neither is told of another study.
 TEST_P(StudySaveTest, TwoHoldersOfAStudyStoredWithoutAMarkSaveOneStudy)
 {
@@ -314,8 +333,11 @@ TEST_P(StudySaveTest, TwoHoldersOfAStudyStoredWithoutAMarkSaveOneStudy)
             s.m_bStoredStudy = 1;
             return s;
         };
+        // A holder that read the row while it had no mark, its write refused, holds the mark the
+        // row's files give.
         TStudyData second = savekill::Study(stored.m_nStudyId, stored.m_nPatientId, stored.m_nBaseFileNumber);
         second.m_bStoredStudy = 1;
+        second.m_strStudyMark = DerivedRowMark(other, stored.m_nStudyId);
         if (!secondReadBeforeTheMark)
             second = opened(other);
         TStudyData first = opened(db_);

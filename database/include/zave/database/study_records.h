@@ -140,13 +140,26 @@ struct TUnresolvedSave {
 };
 
 // The marks of study rows. A row stored by an earlier version without a mark takes one made
-// from its key, its patient and its date: every workstation gives it the same one.
+// from its key and the signal files its stage rows name: every workstation gives it the same
+// one, and no other study's row derives it.
 // A new random mark, for a row inserted now.
 QString NewStudyMark();
-// The mark a row without one takes, the same wherever and whenever it is made.
-QString DerivedStudyMark(int studyId, const QVariant& patientId, const QVariant& date);
-// The mark the study's row holds, after it took its derived mark where it had none; empty
-// when there is no such row. A refusal throws CDBException.
+// What identifies one signal file of a study's row: its name, and its length and checksum as
+// written (null where the row keeps none).
+struct TStudyFileIdentity {
+    QString name;
+    QVariant length;
+    QVariant crc;
+};
+// The mark a row without one takes, the same wherever and whenever it is made; empty when the
+// row names no file, as nothing then tells its study from another one under the same key.
+QString DerivedStudyMark(int studyId, const std::vector<TStudyFileIdentity>& files);
+// The files the study's row names, as its derived mark takes them.
+std::vector<TStudyFileIdentity> ReadStudyFileIdentity(CZaveDatabase& db, int studyId);
+// The derived mark of the study's row as the database holds it now; empty as above.
+QString DerivedRowMark(CZaveDatabase& db, int studyId);
+// The mark the study's row holds, after it took its derived mark where it had none (a random
+// one when it names no file); empty when there is no such row. A refusal throws CDBException.
 QString MarkStudyRow(CZaveDatabase& db, int studyId);
 // Gives every row without a mark its derived mark; the number of rows marked. A refusal
 // throws CDBException.
