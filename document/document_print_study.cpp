@@ -153,8 +153,9 @@ std::optional<zave::print::PrintInstitution> DocumentPrintStudy::GetInstitutionR
 
 std::optional<std::filesystem::path> DocumentPrintStudy::GetFindingsFilePath() const
 {
-    // Report id 0: the study has no findings file.
-    if (m_Document.GetReportId() == 0)
+    // Report id 0: the study has no findings file; nor has it one that another study wrote under
+    // its number.
+    if (m_Document.GetReportId() == 0 || !m_Document.AreFindingsOwn())
         return std::nullopt;
     return CMervaneDoc::FindingsFilePath(m_Document.GetReportId());
 }

@@ -120,6 +120,12 @@ std::filesystem::path CMervaneDoc::GetMarksFilePath(int studyId)
 void CMervaneDoc::SaveMarks(int studyId)
 {
     const std::filesystem::path file = GetMarksFilePath(studyId);
+    std::string why;
+    if (!ClaimSideFile(zave::core::StudySideFile(file), m_StudyMark, false, &why)) {
+        zave::log::Error("the marks file " + file.string() + " is not written: " + why);
+        AfxMessageBox(kMarksFileFailedText, MB_OK);
+        return;
+    }
     try {
         zave::paths::WriteFileAtomically(file, zave::marks::EncodeMarks(GetMarks()));
     } catch (const std::exception& error) {

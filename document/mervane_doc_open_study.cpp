@@ -10,6 +10,8 @@
 #include "zave/docview/app.h"
 #include "zave/widgets/progress_dialog.h"
 
+#include <zave/log.h>
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -195,9 +197,24 @@ void CMervaneDoc::OnOpenStudy()
     // and beat steps it was stored with, whatever study the document held before.
     m_StoredStudy = TRUE;
 
-    // 8. to 12. Measurements, marks, views, print pages, the filter and the trends.
-    m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurements(m_StudyId);
-    if (m_SaveFormat == 0)
+    // 8. to 12. Measurements, marks, views, print pages, the filter and the trends. A move of
+    // the study's files that a stopped program did not make is made first; a file under its
+    // number that another study wrote is not read as its own.
+    FinishStudyFileMoves(m_StudyId);
+    const auto ownFile = [this](const std::filesystem::path& file) {
+        if (IsSideFileOf(file, m_StudyId, m_StudyMark))
+            return true;
+        if (std::filesystem::exists(file))
+            zave::log::Warning(file.string() + " is another study's: study " + std::to_string(m_StudyId) +
+                               " opens without it");
+        return false;
+    };
+    m_MeasurementsLoaded = FALSE;
+    if (ownFile(CSignalAnalizer::MeasurementsFile(m_StudyId)))
+        m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurements(m_StudyId);
+    else
+        m_SignalAnalizer->Reset();
+    if (m_SaveFormat == 0 && ownFile(GetMarksFilePath(m_StudyId)))
         LoadMarks(m_StudyId);
     else {
         std::lock_guard lock(m_MarksLock);
@@ -221,6 +238,7 @@ void CMervaneDoc::OnOpenStudy()
     else
         m_OpenedWithoutSignal = folderWithoutFiles.string();
     m_ReportId = m_StudyId;
+    m_ReportMark = m_StudyMark;
     SetModifiedFlag(signalRead);
     SetLastQrsFrame(frames);
     SetLastAnalysedFrame(frames);

@@ -92,3 +92,12 @@ void CMervaneDoc::PtvLink::ApplyFirstLeadProtocol() { m_Document.ApplyFirstProto
 int CMervaneDoc::PtvLink::GetPtvLibrary() { return m_Document.GetPreferences().ptvLibrary; }
 zave::analysis::PtvHeaderValues CMervaneDoc::PtvLink::GetPtvHeaderValues() { return m_Document.GetPtvHeaderValues(); }
 void CMervaneDoc::PtvLink::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
+bool CMervaneDoc::PtvLink::ClaimStudyFolder(const std::filesystem::path& folder)
+{
+    std::string why;
+    if (m_Document.ClaimSideFile(zave::core::StudySideFile(folder), m_Document.GetStudyMark(), false, &why))
+        return true;
+    AfxMessageBox(FormatResourceString(kSideFileNotWrittenText, folder.string().c_str(), why.c_str()),
+                  MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}

@@ -50,6 +50,13 @@ std::string Composed(std::initializer_list<TextPart> parts)
     return text;
 }
 
+// What a save kept aside of another study, as the last paragraph of its message.
+std::string KeptAsideMessagePart(const std::vector<zave::core::SideFileKeptAside>& kept)
+{
+    const std::string text = CMervaneDoc::KeptAsideText(kept);
+    return text.empty() ? text : "\n\n" + text;
+}
+
 // "The study stays in the database as it was stored; ... Close it?"
 constexpr UINT kStoredStaysText = 6463;
 
@@ -119,6 +126,25 @@ std::string CMervaneDoc::GetAttachedProtocolType() const
 BOOL CMervaneDoc::SaveStudyToDatabase()
 {
     CEstudios writer(&m_Database);
+    // A study stored anew writes down, before its commit, that its files are to follow it, so
+    // that a program stopped before it moved them moves them at its next start.
+    std::optional<zave::core::StudyFileMove> movesWritten;
+    writer.m_onStoredAnew = [&movesWritten](int oldId, const QString& oldMark, int newId, const QString& newMark) {
+        const zave::core::StudyFileMove move{oldId, oldMark.toStdString(), newId, newMark.toStdString()};
+        std::string why;
+        if (zave::core::StudyFileMoveJournal().Record(move, &why))
+            movesWritten = move;
+        else
+            zave::log::Warning("the move of study " + std::to_string(oldId) + "'s files to " + std::to_string(newId) +
+                               " cannot be written down: " + why);
+    };
+    // What the save keeps aside of another study is told with its message.
+    m_KeptAside.clear();
+    m_CollectingKeptAside = true;
+    struct Collecting {
+        CMervaneDoc& doc;
+        ~Collecting() { doc.m_CollectingKeptAside = false; }
+    } collecting{*this};
     // A save whose answer was lost is settled first: adopted when it was stored, so that this
     // save updates it rather than storing the study a second time.
     bool earlierStored = false;
@@ -133,10 +159,16 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         case CommitOutcome::Committed:
             noLongerOurs = m_UnresolvedSave->noLongerOurs;
             otherStudyInRow = m_UnresolvedSave->otherStudyInRow;
-            StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs, &notMoved);
+            StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs,
+                        m_UnresolvedSave->oldMark.toStdString(), &notMoved);
             earlierStored = true;
             break;
         case CommitOutcome::NotCommitted:
+            if (m_UnresolvedSave->noLongerOurs > 0)
+                zave::core::StudyFileMoveJournal().Remove({m_UnresolvedSave->noLongerOurs,
+                                                            m_UnresolvedSave->oldMark.toStdString(),
+                                                            m_UnresolvedSave->study.m_nStudyId,
+                                                            m_UnresolvedSave->study.m_strStudyMark.toStdString()});
             break;
         }
         m_UnresolvedSave.reset();
@@ -167,6 +199,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         s.m_nStudyId = m_FirstSaveId;
     }
     s.m_strStudyMark = Text(m_StudyMark);
+    const std::string markBefore = m_StudyMark;
     s.m_bStoredStudy = m_StoredStudy;
     s.m_nSaveFormat = m_SavePreference.m_Mode;
     s.m_nTimeSaved = m_SavePreference.m_Mode == CSavePreference_Dlg::kComplete   ? 0
@@ -188,11 +221,15 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
             return FALSE;
         }
+        // Nothing of that save was kept: its files have nowhere to go.
+        if (movesWritten)
+            zave::core::StudyFileMoveJournal().Remove(*movesWritten);
         std::string why = writer.m_strSaveError.toStdString();
         if (earlierStored)
             why += "\n" + FormatResourceString(kEarlierSaveStoredText);
         AfxMessageBox(FormatResourceString(kStudyNotSavedText, why.c_str()) +
-                          StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId, notMoved),
+                          StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId, notMoved) +
+                          KeptAsideMessagePart(m_KeptAside),
                       MB_OK | MB_ICONSTOP);
         return FALSE;
     }
@@ -202,9 +239,10 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         noLongerOurs = writer.m_nNoLongerOurs;
         otherStudyInRow = writer.m_bOtherStudyInRow;
     }
-    StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, &notMoved);
+    StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, markBefore, &notMoved);
     SetStudyChanged(FALSE);
-    AfxMessageBox(FormatResourceString(kDataSavedText) + StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId, notMoved),
+    AfxMessageBox(FormatResourceString(kDataSavedText) + StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId, notMoved) +
+                      KeptAsideMessagePart(m_KeptAside),
                   MB_OK);
     return TRUE;
 }
@@ -228,51 +266,36 @@ std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int new
     return text;
 }
 
-std::vector<std::string> CMervaneDoc::MoveStudyFiles(int from, int to, bool& findingsMoved)
-{
-    namespace fs = std::filesystem;
-    std::vector<std::string> notMoved;
-    auto note = [&](const fs::path& file, const std::string& why) {
-        zave::log::Error("study " + std::to_string(from) + " is now " + std::to_string(to) + ", but " + file.string() +
-                         " stays under the old number: " + why);
-        notMoved.push_back(FormatResourceString(kFileNotMovedText, file.string().c_str(), why.c_str()));
-    };
-    QString findingsError;
-    findingsMoved = m_FindingsFiles.MoveToNewNumber(from, to, &findingsError);
-    if (!findingsMoved)
-        note(m_FindingsFiles.PathOf(from), findingsError.toStdString());
-    // A file or folder already under the new number (another history of the database left it
-    // here) is kept beside it.
-    const std::pair<fs::path, fs::path> moves[] = {
-        {GetMarksFilePath(from), GetMarksFilePath(to)},
-        {CSignalAnalizer::MeasurementsFile(from), CSignalAnalizer::MeasurementsFile(to)},
-        {zave::analysis::PtvRecording::StudyFolder(from), zave::analysis::PtvRecording::StudyFolder(to)},
-    };
-    for (const auto& [source, target] : moves) {
-        std::string why;
-        const auto aside = [&target = target](int k) { return fs::path(target.string() + "-old-" + std::to_string(k)); };
-        if (!zave::paths::MoveWithoutReplacing(source, target, aside, &why))
-            note(source, why);
-    }
-    return notMoved;
-}
-
-void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFrom, std::vector<std::string>* notMoved)
+void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFrom, const std::string& markBefore,
+                              std::vector<std::string>* notMoved)
 {
     const int studyId = s.m_nStudyId;
-    // What this workstation keeps under the study's number goes with it to the new one, before
-    // anything is written there; nothing of it stays to be shown with the study that now has
-    // the old number, unless it could not be moved (the user is told, and the study keeps
-    // reading its findings where they are).
+    // The study's mark first: what follows makes its places its own under it.
+    m_StudyMark = s.m_strStudyMark.toStdString();
+    // What this workstation keeps of the study under its old number goes with it to the new one,
+    // before anything is written there; what is not its own (another study's, or an earlier
+    // version's that cannot be told) stays. A move that fails is tried again at the next start
+    // or open, and the study keeps reading its findings where they are meanwhile.
     bool findingsMoved = true;
     if (renumberedFrom > 0 && studyId > 0 && renumberedFrom != studyId) {
-        std::vector<std::string> failed = MoveStudyFiles(renumberedFrom, studyId, findingsMoved);
+        const zave::core::StudyFileMove move{renumberedFrom, markBefore, studyId, m_StudyMark};
+        bool failed = false;
+        std::vector<std::string> lines = MoveStudyFiles(move, findingsMoved, failed, m_KeptAside);
         if (notMoved)
-            notMoved->insert(notMoved->end(), failed.begin(), failed.end());
+            notMoved->insert(notMoved->end(), lines.begin(), lines.end());
+        if (!failed)
+            zave::core::StudyFileMoveJournal().Remove(move);
     }
     if (studyId > 0 && (!m_StoredStudy || m_MeasurementsLoaded)) {
-        if (m_SignalAnalizer)
-            m_SignalAnalizer->SaveMeasurements(studyId);
+        if (m_SignalAnalizer) {
+            const std::filesystem::path file = CSignalAnalizer::MeasurementsFile(studyId);
+            std::string why;
+            if (ClaimSideFile(zave::core::StudySideFile(file), m_StudyMark, false, &why))
+                m_SignalAnalizer->SaveMeasurements(studyId);
+            else
+                AfxMessageBox(FormatResourceString(kSideFileNotWrittenText, file.string().c_str(), why.c_str()),
+                              MB_OK | MB_ICONEXCLAMATION);
+        }
         SaveMarks(studyId);
     }
     // The study's signal now lies in the files the save wrote: the base number is theirs.
@@ -287,11 +310,12 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     ++m_SaveCounter;
     if (studyId > 0)
         m_StudyId = studyId;
-    m_StudyMark = s.m_strStudyMark.toStdString();
     // A new study's findings move to the file of its id (a later save tries again when the
     // move failed; the findings stay under their own name meanwhile).
-    if (m_StudyId > 0 && findingsMoved && m_FindingsFiles.StudySaved(m_StudyId))
+    if (m_StudyId > 0 && findingsMoved && m_FindingsFiles.StudySaved(m_StudyId, m_StudyMark, &m_KeptAside)) {
         m_ReportId = m_StudyId;
+        m_ReportMark = m_StudyMark;
+    }
     // A late-potential recording exported before the study had its id goes with it.
     m_Ptv.OnStudySaved();
 }

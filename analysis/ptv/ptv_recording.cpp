@@ -156,6 +156,8 @@ bool PtvRecording::AdoptPendingFolder(int studyId)
         return true;
     }
     const fs::path target = StudyFolder(studyId);
+    if (!m_Document.ClaimStudyFolder(target))
+        return false;
     if (!fs::exists(target, ec)) {
         fs::rename(m_PendingFolder, target, ec);
     } else {
@@ -182,9 +184,9 @@ fs::path PtvRecording::PrepareFolder()
 {
     const int id = m_Document.GetStudyId();
     if (id > 0) {
-        if (!AdoptPendingFolder(id))
-            return {};
         const fs::path folder = StudyFolder(id);
+        if (!AdoptPendingFolder(id) || !m_Document.ClaimStudyFolder(folder))
+            return {};
         CreateFolder(folder);
         return folder;
     }
@@ -341,6 +343,8 @@ void PtvRecording::OnPtvProcess()
     }
 
     const fs::path folder = StudyFolder(id);
+    if (!m_Document.ClaimStudyFolder(folder))
+        return;
     CreateFolder(folder);
     CPtvCtrlXml xml;
     if (!xml.WriteHeader((folder / kHeaderFileName).string(), m_Document.GetPtvHeaderValues()))

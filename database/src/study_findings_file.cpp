@@ -1,11 +1,12 @@
-// The findings file of a new study under a temporary report id until its first save, and of a
-// study stored anew under the number it takes.
+// The findings file of a new study under a temporary report id until its first save.
 
 #include "zave/database/study_findings_file.h"
 
 #include <zave/log.h>
 #include <zave/paths.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -60,7 +61,16 @@ std::optional<int> CStudyFindingsFiles::BeginNewStudy(QString* error)
     return std::nullopt;
 }
 
-bool CStudyFindingsFiles::StudySaved(int studyId, QString* error)
+zave::core::StudySideFile CStudyFindingsFiles::SideFileOf(int reportId) const
+{
+    const std::string stem = std::to_string(reportId);
+    return zave::core::StudySideFile(PathOf(reportId), [folder = m_Folder, stem](int k) {
+        return folder / (stem + "-old-" + std::to_string(k) + ".txt");
+    });
+}
+
+bool CStudyFindingsFiles::StudySaved(int studyId, const std::string& mark,
+                                     std::vector<zave::core::SideFileKeptAside>* kept, QString* error)
 {
     if (!m_Pending)
         return true;
@@ -73,37 +83,21 @@ bool CStudyFindingsFiles::StudySaved(int studyId, QString* error)
     if (studyId <= 0)
         return failed(QStringLiteral("the study has no id"));
     const fs::path temporary = PathOf(*m_Pending);
-    const fs::path target = PathOf(studyId);
     std::error_code ec;
     if (!fs::exists(temporary, ec)) {
         m_Pending.reset();
         return true;
     }
+    // The id's place becomes the study's first: whatever lies there is kept aside.
+    zave::core::StudySideFile target = SideFileOf(studyId);
     std::string why;
-    if (!MoveKeepingWhatIsThere(temporary, target, &why))
+    if (!target.Claim(mark, false, kept, &why))
         return failed(QString::fromStdString(why));
+    if (!zave::paths::RenameNoReplace(temporary, target.Path()))
+        return failed(QStringLiteral("cannot move to %1: %2")
+                          .arg(QString::fromStdString(target.Path().string()), QString::fromLocal8Bit(std::strerror(errno))));
     m_Pending.reset();
     return true;
-}
-
-bool CStudyFindingsFiles::MoveToNewNumber(int from, int to, QString* error)
-{
-    std::string why;
-    if (MoveKeepingWhatIsThere(PathOf(from), PathOf(to), &why))
-        return true;
-    zave::log::Warning("the findings of study " + std::to_string(from) + " stay under that number: " + why);
-    if (error)
-        *error = QString::fromStdString(why);
-    return false;
-}
-
-bool CStudyFindingsFiles::MoveKeepingWhatIsThere(const fs::path& from, const fs::path& to, std::string* error) const
-{
-    // A file already there under that id (left by another database or program) is kept beside
-    // it under a name of its own, never emptied.
-    const std::string stem = to.stem().string();
-    return zave::paths::MoveWithoutReplacing(
-        from, to, [&](int k) { return m_Folder / (stem + "-old-" + std::to_string(k) + ".txt"); }, error);
 }
 
 void CStudyFindingsFiles::AbandonNewStudy()

@@ -291,6 +291,8 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         }
         if (s.m_nStudyId <= 0)
             throw SaveFailure{dbtext::Text(dbtext::kStudyWithoutRow)};
+        if (m_nNoLongerOurs > 0 && m_onStoredAnew)
+            m_onStoredAnew(m_nNoLongerOurs, markBefore, s.m_nStudyId, s.m_strStudyMark);
         SaveStep();
         // A row refused because the database file went meanwhile is told as that.
         const auto refused = [this](const QString& reason) {
@@ -342,6 +344,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
                 unresolved.newFiles.push_back(SignalFileName(base + i));
             unresolved.replaced = replaced;
             unresolved.noLongerOurs = m_nNoLongerOurs;
+            unresolved.oldMark = markBefore;
             unresolved.otherStudyInRow = m_bOtherStudyInRow;
             m_unresolvedSave = std::move(unresolved);
             throw SaveFailure{dbtext::Text(dbtext::kSaveOutcomeNotKnown, e.m_strError) + QStringLiteral("\n\n") +

@@ -7,14 +7,18 @@
 #include "zave/database/database_error.h"
 #include "zave/database/database_settings.h"
 #include "zave/database/pending_sql.h"
+#include "zave/database/save_steps.h"
 #include "zave/database/signal_files.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"
+#include "zave/core/study_side_files.h"
 #include "zave/paths.h"
 #include "zave/testing/fake_sampler.h"
 #include "zave/testing/stored_study.h"
+#include "zave/signal/measurements_file.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <fstream>
@@ -745,89 +749,370 @@ TEST_P(StudySaveFixture, ANewStudysFindingsMoveToTheIdItsFirstSaveGets)
     EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(2)), written);
 }
 
-// A stored study whose row is gone, or holds another study (the database came back from an
-// older copy), is stored anew under a new number: what this workstation keeps under its number
-// (findings, marks, measurements, late-potential recording) goes with it, the message says why
-// and under which number, and nothing of it is left for the study that now has the old number.
-TEST_P(StudySaveFixture, AStudyStoredAnewTakesWhatItKeepsHereToItsNewNumber)
+// ---- what a study keeps beside the database -------------------------------------------------
+
+// Two workstations on one database that share the findings, marks and measurement folders (this
+// process's settings), each with its document: ours, and the other one's.
+class SideFilesTest : public StudySaveFixture {
+protected:
+    void TearDown() override
+    {
+        other_.reset();
+        zave::database::SetSaveStepHook(nullptr);
+        StudySaveFixture::TearDown();
+    }
+    SaveDocument& Other()
+    {
+        if (!other_)
+            other_ = std::make_unique<SaveDocument>();
+        return *other_;
+    }
+    // The next study stored takes this key, as a database back from an older copy gives a key
+    // again.
+    void NextStudyKey(int key)
+    {
+        QSqlQuery sql(Doc().GetDatabase().Handle());
+        if (GetParam() == DatabaseEngine::PostgreSQL)
+            ASSERT_TRUE(sql.exec(QStringLiteral("ALTER TABLE Estudios ALTER COLUMN ID RESTART WITH %1").arg(key)));
+        else
+            ASSERT_TRUE(sql.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = %1 WHERE name = 'Estudios'").arg(key - 1)));
+    }
+    void Sql(const char* statement, const QVariantList& values = {})
+    {
+        QSqlQuery sql(Doc().GetDatabase().Handle());
+        ASSERT_TRUE(sql.prepare(QString::fromLatin1(statement)));
+        for (const QVariant& value : values)
+            sql.addBindValue(value);
+        ASSERT_TRUE(sql.exec()) << statement;
+    }
+    // A study's rows as text, its mark left out (a save marks a row an earlier version wrote).
+    std::string RowsOf(int id)
+    {
+        std::string text;
+        QSqlQuery sql(Doc().GetDatabase().Handle());
+        for (const char* statement :
+             {"SELECT fecha, paciente_id, solicitante, nombre_protocolo_ergo FROM Estudios WHERE ID = ?",
+              "SELECT ID, pulsaciones, inicio, descripcion FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID",
+              "SELECT DataPath, DataLength, DataCrc FROM SenalEtapa WHERE EstudioID = ? ORDER BY ID"}) {
+            EXPECT_TRUE(sql.prepare(QString::fromLatin1(statement)));
+            sql.addBindValue(id);
+            EXPECT_TRUE(sql.exec());
+            while (sql.next()) {
+                for (int i = 0; i < 4 && i < sql.record().count(); ++i)
+                    text += sql.value(i).toString().toStdString() + "|";
+                text += "\n";
+            }
+        }
+        return text;
+    }
+    // Every file a row names is in the data folder.
+    void ExpectNamedFilesThere()
+    {
+        QSqlQuery named(Doc().GetDatabase().Handle());
+        ASSERT_TRUE(named.exec(QStringLiteral("SELECT DataPath FROM SenalEtapa")));
+        while (named.next())
+            EXPECT_TRUE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), named.value(0).toString())))
+                << named.value(0).toString().toStdString();
+    }
+
+    // What a study keeps beside the database, as written, and as a document shows it.
+    struct Kept {
+        std::string findings;
+        std::vector<UINT> marks;
+        std::size_t beats = 0;
+        std::string latePotentials;
+        bool operator==(const Kept&) const = default;
+        friend void PrintTo(const Kept& k, std::ostream* out)
+        {
+            *out << "findings \"" << k.findings << "\", " << k.marks.size() << " marks, " << k.beats << " beats, "
+                 << "late potentials \"" << k.latePotentials << "\"";
+        }
+    };
+    // Writes them under the number, with the record of the study with that mark (none: as an
+    // earlier version wrote them).
+    void WriteKept(int number, const std::string& mark, const Kept& kept)
+    {
+        SaveDocument& doc = Doc();
+        quenvar::beatPoints::CBeatPointsList beats;
+        for (std::size_t i = 0; i < kept.beats; ++i)
+            beats.push_back(std::make_unique<quenvar::beatPoints::CBeatPoints>(DWORD(1000 + 600 * i), DWORD(400 + 600 * i),
+                                                                              DWORD(1600 + 600 * i)));
+        const std::filesystem::path ptv = zave::analysis::PtvRecording::StudyFolder(number);
+        const std::pair<std::filesystem::path, std::string> files[] = {
+            {CMervaneDoc::FindingsFilePath(number), kept.findings},
+            {doc.GetMarksFilePath(number), EncodeMarks(kept.marks)},
+            {CSignalAnalizer::MeasurementsFile(number), zave::scan::EncodeMeasurements(beats)},
+            {ptv / "ECG.DAT", kept.latePotentials},
+        };
+        for (const auto& [file, bytes] : files) {
+            const std::filesystem::path place = file.parent_path() == ptv ? ptv : file;
+            if (!mark.empty()) {
+                std::string error;
+                ASSERT_TRUE(zave::core::StudySideFile(place).Claim(mark, false, nullptr, &error)) << error;
+            }
+            std::filesystem::create_directories(file.parent_path());
+            zave::paths::WriteFileAtomically(file, bytes);
+        }
+    }
+    // What the document shows of the study it has open: the findings it prints, its marks, its
+    // measured beats and the late-potential recording the analysis program finds under its id.
+    Kept Shown(SaveDocument& doc)
+    {
+        Kept shown;
+        const std::optional<std::filesystem::path> findings = doc.GetPrintStudy().GetFindingsFilePath();
+        shown.findings = findings && std::filesystem::exists(*findings) ? FileBytes(*findings) : "<none>";
+        shown.marks = doc.GetMarks();
+        std::lock_guard lock(doc.GetSignalAnalizer()->GetLock());
+        shown.beats = doc.GetSignalAnalizer()->GetBeatPointsList().size();
+        const std::filesystem::path ptv = zave::analysis::PtvRecording::StudyFolder(doc.GetStudyId()) / "ECG.DAT";
+        shown.latePotentials = IsLatePotentialsOf(doc, ptv) ? FileBytes(ptv) : "<none>";
+        return shown;
+    }
+    static bool IsLatePotentialsOf(SaveDocument& doc, const std::filesystem::path& file)
+    {
+        return std::filesystem::exists(file) &&
+               doc.IsSideFileOf(file.parent_path(), doc.GetStudyId(), doc.GetStudyMark());
+    }
+    // Opens the study in that document, as Open Study does; the study it had goes unsaved.
+    Kept OpenedIn(SaveDocument& doc, int id)
+    {
+        doc.openWithServer = true;
+        app.questionAnswers = {IDNO, IDYES, IDYES};
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        app.questionAnswers.clear();
+        EXPECT_EQ(doc.GetStudyId(), id);
+        return Shown(doc);
+    }
+
+private:
+    std::unique_ptr<SaveDocument> other_;
+};
+
+// What a study keeps beside the database is known by the record of the study that wrote it, not
+// by its number, which a database back from an older copy hands out again. The roads that take
+// a study's number while it is open on this workstation: its row gone; another study of this
+// version taking the number on the other workstation, whose first save keeps ours aside; another
+// study an earlier version stores under it with our patient and date; and ours stored by an
+// earlier version, its files without a record. A save then stores ours anew and takes only its
+// own files to its new number, also when the program is stopped between the commit and the
+// moves (they are made at the next start, or at the open of the study when they cannot be made
+// at the start), or when the findings folder refuses them for a while.
+TEST_P(SideFilesTest, WhatAStudyKeepsBesideTheDatabaseFollowsTheStudyNotItsNumber)
 {
     RegisterSampler();
-    SaveDocument& doc = Doc();
-    doc.openWithServer = true;
+    Doc();
     SetSetting("Marcas", (root.path() / "marks").string().append("/").c_str());
     SetSetting("Measurements", (root.path() / "measurements").string().append("/").c_str());
     std::filesystem::create_directories(root.path() / "marks");
     std::filesystem::create_directories(root.path() / "measurements");
-    const int patientId = AddPatient();
-    zave::testing::FakeSamplerBlocks recording{100000};
-    // The late-potential folders lie beside the working folder: a folder of the test's own.
     std::filesystem::create_directories(root.path() / "work");
     struct WorkingFolder {
         std::filesystem::path started = std::filesystem::current_path();
         explicit WorkingFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
         ~WorkingFolder() { std::filesystem::current_path(started); }
     } working(root.path() / "work");
+    zave::testing::FakeSamplerBlocks recording{100000};
 
+    enum class Meanwhile { RowGone, NewStudyHere, EarlierVersionStudy };
+    enum class Stop { None, AfterTheCommit, AfterTheCommitAndAtTheStart };
     const struct {
         const char* what;
-        std::vector<const char*> change;  // what the database holds under the study's number meanwhile
-        std::string words;                // what the save adds to "Data saved correctly", %1 the old number, %2 the new
+        Meanwhile meanwhile;
+        bool earlierFiles = false;     // ours were written by an earlier version: no record
+        Stop stop = Stop::None;        // the program stops between the commit and the moves
+        bool findingsRefused = false;  // the findings folder refuses ours at the new number, at first
     } cases[] = {
-        {"the row holds another study",
-         {"UPDATE Estudios SET StudyMark = 'another', solicitante = 'Dr B' WHERE ID = ?"},
-         "The study's row number %1 in the database no longer holds this study: the database may have been brought "
-         "back from an older copy. This study was stored as a new study, number %2; the other study was left as it is."},
-        {"the row is gone",
-         {"DELETE FROM SenalEtapa WHERE EstudioID = ?", "DELETE FROM Etapa_Estudio WHERE estudio_id = ?",
-          "DELETE FROM Estudios WHERE ID = ?"},
-         "The study's row number %1 was no longer in the database, so the study was stored again, as number %2."},
+        {"our row is gone", Meanwhile::RowGone},
+        {"another workstation stores a new study under our number", Meanwhile::NewStudyHere},
+        {"an earlier version stores a study under our number, with our patient and date",
+         Meanwhile::EarlierVersionStudy},
+        {"ours were written by an earlier version, and our row is gone", Meanwhile::RowGone, true},
+        {"the program stops before the moves, and starts again", Meanwhile::NewStudyHere, false,
+         Stop::AfterTheCommit},
+        {"the same, the findings refused at that start, taken at the open", Meanwhile::EarlierVersionStudy, false,
+         Stop::AfterTheCommitAndAtTheStart},
+        {"the findings folder refuses ours for a while", Meanwhile::EarlierVersionStudy, false, Stop::None, true},
     };
+    const Kept ours{"[Laudo]\r\nSave=Yes\r\nConclusion0=Ischaemia\r\n", {30000}, 5, "our late potentials"};
+    const Kept none{"<none>", {}, 0, "<none>"};
+    int file = 1000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        SaveDocument& doc = Doc();
+        file += 100;
+        app.messages.clear();
+        const int patient = AddPatient();
         zave::testing::StoredStudy study;
-        study.patientId = patientId;
+        study.patientId = patient;
+        study.firstFile = file;
         study.rows = {{0, 0, 70000, "Basal", 120, 80}, {0, 70000, 100000, "Etapa 1", 150, 88}};
         const int old = zave::testing::SaveStoredStudy(doc.GetDatabase(), study, recording);
-        const std::string findings = "[Laudo]\r\nSave=Yes\r\nMotivo0=Dolor\r\n";
-        const std::string marks = EncodeMarks({30000});
-        const std::string measurements = "measurements of the study";
-        zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(old), findings);
-        zave::paths::WriteFileAtomically(doc.GetMarksFilePath(old), marks);
-        zave::paths::WriteFileAtomically(CSignalAnalizer::MeasurementsFile(old), measurements);
-        const std::filesystem::path ptv = zave::analysis::PtvRecording::StudyFolder(old);
-        std::filesystem::create_directories(ptv);
-        zave::paths::WriteFileAtomically(ptv / "ptv.dat", "late potentials");
-
-        OpenStored(old);
+        // Its mark, as every workstation derives it for its row.
+        const std::string ourMark = DerivedRowMark(doc.GetDatabase(), old).toStdString();
+        WriteKept(old, c.earlierFiles ? std::string() : ourMark, ours);
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(doc.GetReportId(), old);
-        QSqlQuery meanwhile(doc.GetDatabase().Handle());
-        for (const char* statement : c.change) {
-            ASSERT_TRUE(meanwhile.prepare(QString::fromLatin1(statement)));
-            meanwhile.addBindValue(old);
-            ASSERT_TRUE(meanwhile.exec()) << statement;
-        }
-        meanwhile.finish();
+        ASSERT_EQ(OpenedIn(doc, old), ours);
+        ASSERT_EQ(doc.GetStudyMark(), ourMark);
 
+        // Meanwhile the database comes back from a copy without our study.
+        for (const char* statement : {"DELETE FROM SenalEtapa WHERE EstudioID = ?",
+                                      "DELETE FROM Etapa_Estudio WHERE estudio_id = ?", "DELETE FROM Estudios WHERE ID = ?"})
+            Sql(statement, {old});
+        int theirs = -1;
+        Kept theirsKept = none;
+        if (c.meanwhile == Meanwhile::NewStudyHere) {
+            // The other workstation's test, stored under our number: its first save keeps ours
+            // aside, never writes over them, and its user is told.
+            NextStudyKey(old);
+            SaveDocument& other = Other();
+            other.actors.patientId = AddPatient();
+            ASSERT_TRUE(other.OnNewDocument());
+            ASSERT_TRUE(other.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+            other.fake->SetSize(70000);
+            other.SetTestStarted();
+            other.GetErgoEventArray() = {Row(0, 0, "Basal", 70), Row(30000, 1, "Stage 1", 120)};
+            other.SetLastQrsFrame(69000);
+            other.SetStudyChanged(TRUE);
+            app.answer = IDYES;
+            app.messages.clear();
+            ASSERT_TRUE(other.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+            app.answer = IDOK;
+            theirs = other.GetStudyId();
+            ASSERT_EQ(theirs, old);
+            std::string told = "Data saved correctly\n\nFiles that another study had kept under this study's number "
+                               "were not written over; they were kept aside:";
+            for (const std::filesystem::path& place :
+                 {CSignalAnalizer::MeasurementsFile(old), doc.GetMarksFilePath(old)})
+                told += "\n" + place.string() + ", kept as " + place.string() + "-old-1";
+            const std::filesystem::path findings = CMervaneDoc::FindingsFilePath(old);
+            told += "\n" + findings.string() + ", kept as " +
+                    (findings.parent_path() / (std::to_string(old) + "-old-1.txt")).string();
+            ASSERT_FALSE(app.messages.empty());
+            EXPECT_EQ(app.messages.back(), told);
+            theirsKept = {"[Laudo]\r\nSave=No\r\n", {}, 0, "<none>"};
+        } else if (c.meanwhile == Meanwhile::EarlierVersionStudy) {
+            NextStudyKey(old);
+            zave::testing::StoredStudy another = study;
+            another.firstFile = file + 50;
+            theirs = zave::testing::SaveStoredStudy(doc.GetDatabase(), another, recording);
+            ASSERT_EQ(theirs, old);
+        }
+        const std::string theirRows = theirs > 0 ? RowsOf(theirs) : std::string();
+        if (c.findingsRefused || c.stop == Stop::AfterTheCommitAndAtTheStart)
+            NextStudyKey(old + 500);
+        const std::filesystem::path refused = zave::core::StudySideFile::RecordOf(CMervaneDoc::FindingsFilePath(old + 500));
+        if (c.findingsRefused)
+            std::filesystem::create_directories(refused);
+
+        // Our save stores ours anew.
         app.messages.clear();
-        ASSERT_TRUE(doc.SaveStudy());
-        const int renumbered = doc.GetStudyId();
+        doc.SetStudyChanged(TRUE);
+        if (c.stop != Stop::None) {
+            // Stopped at the first step after the commit: the move was written down within the
+            // save's transaction, which has ended.
+            struct Stopped {};
+            static CZaveDatabase* saving = nullptr;
+            saving = &doc.GetDatabase();
+            zave::database::SetSaveStepHook([](int) {
+                if (!saving->InTransaction() && !zave::core::StudyFileMoveJournal().Entries().empty())
+                    throw Stopped{};
+            });
+            EXPECT_THROW(doc.SaveStudy(), Stopped);
+            zave::database::SetSaveStepHook(nullptr);
+            EXPECT_TRUE(app.messages.empty());
+            ASSERT_EQ(zave::core::StudyFileMoveJournal().Entries().size(), 1u);
+            // It starts again, with the findings refused at that start in the second case.
+            if (c.stop == Stop::AfterTheCommitAndAtTheStart)
+                std::filesystem::create_directories(refused);
+            document.reset();
+            Doc();
+            EXPECT_EQ(zave::core::StudyFileMoveJournal().Entries().size(),
+                      c.stop == Stop::AfterTheCommitAndAtTheStart ? 1u : 0u);
+            // Whatever of ours is still under the old number, the study there never shows it.
+            if (theirs > 0) {
+                EXPECT_EQ(OpenedIn(Other(), theirs), theirsKept);
+            }
+        } else {
+            ASSERT_TRUE(doc.SaveStudy());
+        }
+        const std::vector<int> studyIds = [&] {
+            std::vector<int> ids;
+            QSqlQuery sql(Doc().GetDatabase().Handle());
+            EXPECT_TRUE(sql.exec(QStringLiteral("SELECT ID FROM Estudios WHERE paciente_id = ? ORDER BY ID").replace(
+                QStringLiteral("?"), QString::number(patient))));
+            while (sql.next())
+                ids.push_back(sql.value(0).toInt());
+            return ids;
+        }();
+        // One study of ours, stored anew; the other study, as its workstation stored it.
+        const int renumbered = studyIds.back();
         ASSERT_NE(renumbered, old);
-        ASSERT_FALSE(app.messages.empty());
-        EXPECT_EQ(app.messages.back(), "Data saved correctly\n\n" + QString::fromStdString(c.words)
-                                                                         .arg(old)
-                                                                         .arg(renumbered)
-                                                                         .toStdString());
-        EXPECT_EQ(doc.GetReportId(), renumbered);
-        EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(renumbered)), findings);
-        EXPECT_EQ(FileBytes(doc.GetMarksFilePath(renumbered)), marks);
-        EXPECT_EQ(FileBytes(CSignalAnalizer::MeasurementsFile(renumbered)), measurements);
-        EXPECT_EQ(FileBytes(zave::analysis::PtvRecording::StudyFolder(renumbered) / "ptv.dat"), "late potentials");
-        for (const std::filesystem::path& left : {CMervaneDoc::FindingsFilePath(old), doc.GetMarksFilePath(old),
-                                                  CSignalAnalizer::MeasurementsFile(old), ptv})
-            EXPECT_FALSE(std::filesystem::exists(left)) << left;
+        EXPECT_EQ(studyIds.size(), c.meanwhile == Meanwhile::EarlierVersionStudy ? 2u : 1u);
+        if (theirs > 0) {
+            EXPECT_EQ(RowsOf(theirs), theirRows);
+        }
+        ExpectNamedFilesThere();
+
+        if (c.stop == Stop::None) {
+            std::string told = "Data saved correctly\n\n";
+            told += c.meanwhile == Meanwhile::RowGone
+                        ? "The study's row number " + std::to_string(old) +
+                              " was no longer in the database, so the study was stored again, as number " +
+                              std::to_string(renumbered) + "."
+                        : "The study's row number " + std::to_string(old) +
+                              " in the database no longer holds this study: the database may have been brought back "
+                              "from an older copy. This study was stored as a new study, number " +
+                              std::to_string(renumbered) + "; the other study was left as it is.";
+            if (c.earlierFiles || c.findingsRefused) {
+                told += "\n\nWhat this workstation keeps of the study could not all be moved to its new number; this "
+                        "stays under number " + std::to_string(old) + ":";
+                const std::filesystem::path findings = CMervaneDoc::FindingsFilePath(old);
+                if (c.findingsRefused) {
+                    told += "\n" + findings.string() + " (";
+                    ASSERT_FALSE(app.messages.empty());
+                    EXPECT_EQ(app.messages.back().substr(0, told.size()), told);
+                } else {
+                    for (const std::filesystem::path& place :
+                         {findings, Doc().GetMarksFilePath(old), CSignalAnalizer::MeasurementsFile(old),
+                          zave::analysis::PtvRecording::StudyFolder(old)})
+                        told += "\n" + place.string() + " (an earlier version wrote it, and nothing tells which "
+                                "study it belongs to)";
+                    ASSERT_FALSE(app.messages.empty());
+                    EXPECT_EQ(app.messages.back(), told);
+                }
+            } else {
+                ASSERT_FALSE(app.messages.empty());
+                EXPECT_EQ(app.messages.back(), told);
+            }
+        }
+        if (c.findingsRefused) {
+            // Meanwhile ours still shows its findings where they are; the other study never does.
+            EXPECT_EQ(Shown(Doc()), ours);
+            EXPECT_EQ(OpenedIn(Other(), theirs), theirsKept);
+        }
+        std::filesystem::remove_all(refused);
+
+        // Each study shows its own, on either workstation, after the program started again too.
+        SaveDocument& ourDoc = Doc();
+        const Kept oursNow = c.earlierFiles ? Kept{"<none>", ours.marks, ours.beats, "<none>"} : ours;
+        EXPECT_EQ(OpenedIn(ourDoc, renumbered), oursNow);
+        EXPECT_TRUE(zave::core::StudyFileMoveJournal().Entries().empty());
+        if (theirs > 0) {
+            EXPECT_EQ(OpenedIn(ourDoc, theirs), theirsKept);
+            EXPECT_EQ(OpenedIn(Other(), theirs), theirsKept);
+            EXPECT_EQ(OpenedIn(Other(), renumbered), oursNow);
+        }
+        // What an earlier version wrote stays under the old number, as it was.
+        if (c.earlierFiles) {
+            EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(old)), ours.findings);
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SideFilesTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
+                         EngineName);
 
 TEST_P(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)
 {

@@ -215,9 +215,6 @@ bool WriteFileIfAbsent(const fs::path& file, std::string_view bytes, fs::perms p
     return linked;
 }
 
-namespace {
-
-// Gives `from` the name `to` unless `to` exists (errno EEXIST then).
 bool RenameNoReplace(const fs::path& from, const fs::path& to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -230,6 +227,8 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to)
     ::unlink(from.c_str());
     return true;
 }
+
+namespace {
 
 constexpr int kMaxAsideNames = 100000;  // far more than a folder ever holds; a bound only
 

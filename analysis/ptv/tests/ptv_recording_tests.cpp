@@ -60,6 +60,13 @@ public:
         return v;
     }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool ClaimStudyFolder(const std::filesystem::path& folder) override
+    {
+        claimed.push_back(folder);
+        return claimable;
+    }
+    std::vector<std::filesystem::path> claimed;
+    bool claimable = true;
 };
 
 // Frame f holds X = 1024 + f % 1000, Y = 1024 - f % 7, Z = f % 3 in words 12, 13, 14.

@@ -10,11 +10,14 @@
 // The study document owns one and calls it from its new-study step, its save and its Open
 // Study; everything runs on the main thread.
 
+#include "zave/core/study_side_files.h"
+
 #include <QString>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CStudyFindingsFiles {
 public:
@@ -34,20 +37,19 @@ public:
     // Nothing, with the reason, when no file could be made.
     std::optional<int> BeginNewStudy(QString* error = nullptr);
 
-    // The new study's first save gave it its study id: its temporary file becomes the file of
-    // that id. A file already there under that id (left by another database or program) is
-    // kept under a name of its own beside it, never emptied. True when the study's findings
-    // now lie under its id, also when there was no temporary file to move; false, with the
-    // reason, when the move failed: the findings then stay under the temporary id and the
-    // next save tries again. Without a new study waiting for its id, nothing happens.
-    bool StudySaved(int studyId, QString* error = nullptr);
+    // The place of a study's findings file, each kept aside as "<id>-old-k.txt" (see
+    // zave::core::StudySideFile: the file's record says which study wrote it).
+    zave::core::StudySideFile SideFileOf(int reportId) const;
 
-    // A stored study was stored anew under another number (its row had gone or held another
-    // study): its findings file moves to that number, so that they stay with it and are never
-    // shown with the study that now has the old number. A file already there is kept beside
-    // it, as above. True when moved or when there was none; false, with the reason, when the
-    // findings stay under the old number.
-    bool MoveToNewNumber(int from, int to, QString* error = nullptr);
+    // The new study's first save gave it its study id and `mark`: its temporary file becomes the
+    // file of that id. What lies there and is not the study's (left by another history of the
+    // database, or by another program) is kept aside and listed in `kept`, never emptied. True
+    // when the study's findings now lie under its id, also when there was no temporary file to
+    // move; false, with the reason, when the move failed: the findings then stay under the
+    // temporary id and the next save tries again. Without a new study waiting for its id,
+    // nothing happens.
+    bool StudySaved(int studyId, const std::string& mark, std::vector<zave::core::SideFileKeptAside>* kept = nullptr,
+                    QString* error = nullptr);
 
     // The study is left unsaved (a stored study is opened, the program closes): its temporary
     // file is removed.
@@ -57,9 +59,6 @@ public:
     std::optional<int> PendingReportId() const { return m_Pending; }
 
 private:
-    bool MoveKeepingWhatIsThere(const std::filesystem::path& from, const std::filesystem::path& to,
-                                std::string* error) const;
-
     std::filesystem::path m_Folder;
     std::optional<int> m_Pending;
 };

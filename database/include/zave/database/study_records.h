@@ -136,6 +136,7 @@ struct TUnresolvedSave {
     std::vector<QString> newFiles;  // the signal files it wrote
     std::vector<QString> replaced;  // the stored files its rows no longer name
     int noLongerOurs = 0;           // the id whose row held another study (or none), when it stored a new one
+    QString oldMark;                // the study's mark before it was stored anew
     bool otherStudyInRow = false;   // that row held another study
 };
 
@@ -345,6 +346,10 @@ public:
     // than being gone).
     int m_nNoLongerOurs = 0;
     bool m_bOtherStudyInRow = false;
+    // Called once a save has stored the study anew, before its commit: the number and mark it
+    // had, and its new ones; what the caller keeps under the old number goes with it once the
+    // save is kept.
+    std::function<void(int oldId, const QString& oldMark, int newId, const QString& newMark)> m_onStoredAnew;
 
 private:
     // The stage row: inserted (newRow) or the row existingKey() gives updated. Returns the key

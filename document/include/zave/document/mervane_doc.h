@@ -35,6 +35,7 @@
 #include "zave/com/com_ptr.h"
 #include "zave/core/print_format.h"
 #include "zave/core/settings.h"
+#include "zave/core/study_side_files.h"
 #include "zave/docview/document.h"
 #include "zave/exercise/document_device_control.h"
 #include "zave/exercise/ergo_event_table.h"
@@ -653,6 +654,39 @@ public:
     std::vector<UINT> GetMarks();
     static constexpr const char* kMarksFileFailedText = "Unable to open signal file";
 
+    // ---- what the study keeps beside the database (mervane_doc_side_files.cpp) ----
+    // Its findings, marks, measurements and late-potential folder under a study number, in that
+    // order. Each carries the record of the study that wrote it (zave::core::StudySideFile).
+    std::vector<zave::core::StudySideFile> SideFilesOf(int studyId);
+    // Whether a file kept under the number `number` may be read, shown or printed as the study's
+    // with the mark `mark`: its record names that study, or it has none and the number is the
+    // study's own (an earlier version wrote it for the study that has that number).
+    bool IsSideFileOf(const std::filesystem::path& file, int number, const std::string& mark) const;
+    // Makes a place its own for the study of `mark` before anything is written there; what lay
+    // there of another study is kept aside, and told with the save's message, or at once outside
+    // a save. False, with `error`, when it cannot: nothing is to be written there then. Without a
+    // mark (a study never stored) nothing is claimed.
+    bool ClaimSideFile(zave::core::StudySideFile place, const std::string& mark, bool keepUnrecordedInPlace,
+                       std::string* error);
+    // Makes the moves of study files that a stopped program left written down and not made: of
+    // the study with that number, or of every study. A move whose save was not kept is dropped.
+    void FinishStudyFileMoves(std::optional<int> studyId = std::nullopt);
+    // The study's own mark in its row (empty for a study never stored).
+    const std::string& GetStudyMark() const { return m_StudyMark; }
+    // The mark the findings at the report id were written under: the study's, or the mark it had
+    // when its findings could not follow it to a new number.
+    const std::string& GetReportMark() const { return m_ReportMark; }
+    // Whether the findings file of the report id may be shown and printed as this study's.
+    bool AreFindingsOwn() const;
+    // "... were kept aside:" with a line for each file of another study kept aside; empty when
+    // there was none.
+    static std::string KeptAsideText(const std::vector<zave::core::SideFileKeptAside>& kept);
+    static constexpr UINT kKeptAsideText = 6600;       // "What another study kept here ... kept aside:"
+    static constexpr UINT kKeptAsideLineText = 6601;   // "%s was kept as %s"
+    static constexpr UINT kUnrecordedStaysText = 6602; // why a file of an earlier version stays
+    static constexpr UINT kFindingsNotOursText = 6603;    // the report editor cannot make the findings the study's
+    static constexpr UINT kSideFileNotWrittenText = 6604; // "... %s was not written: %s"
+
 protected:
     // The confirmation of a mark, shown on the main thread: IDOK for "Si".
     virtual int RunMarkConfirmDialog();
@@ -684,18 +718,25 @@ private:
     // gives `renumberedFrom`, the number it had: what the study keeps under that number here
     // moves to the new one first (MoveStudyFiles), and the files that could not are added to
     // `notMoved`.
-    void StudyStored(const TStudyData& s, int events, int renumberedFrom = 0,
+    void StudyStored(const TStudyData& s, int events, int renumberedFrom = 0, const std::string& markBefore = {},
                      std::vector<std::string>* notMoved = nullptr);
     // The words added to a save's message when it stored the study anew: why (its row had gone
     // or held another study), its new number, and what stayed under the old one. Empty when
     // the study kept its number.
     static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId,
                                       const std::vector<std::string>& notMoved);
-    // Moves the findings, marks, measurements and late-potential files of a study from one
-    // number to another, never replacing a file there (one already there is kept beside it);
-    // a line "file: why" for each that stays under its old number. `findingsMoved` says whether
-    // the findings now lie under the new number (or there were none).
-    std::vector<std::string> MoveStudyFiles(int from, int to, bool& findingsMoved);
+    // Moves the findings, marks, measurements and late-potential files that are the study's own
+    // from its old number and mark to its new ones, never replacing a file there (one of
+    // another study is kept aside, and added to `kept`); a line "file (why)" for each that stays
+    // under its old number. `findingsMoved` says whether the findings now lie under the new
+    // number (or the study had none of its own there); `failed`, whether a move failed and is to
+    // be tried again.
+    std::vector<std::string> MoveStudyFiles(const zave::core::StudyFileMove& move, bool& findingsMoved, bool& failed,
+                                            std::vector<zave::core::SideFileKeptAside>& kept);
+    // What claims kept aside during a save, told with its message; outside a save a claim tells
+    // it at once.
+    std::vector<zave::core::SideFileKeptAside> m_KeptAside;
+    bool m_CollectingKeptAside = false;
 
 public:
     // ---- test-control bar ----
@@ -1074,6 +1115,7 @@ private:
     BYTE m_OpenStudyRequest = FALSE;
     DWORD m_MarkPosition = 0;
     int m_ReportId = 0;
+    std::string m_ReportMark;  // see GetReportMark
     // The findings file of a new study, under a name of its own until its first save.
     CStudyFindingsFiles m_FindingsFiles;
     BYTE m_StoredStudy = FALSE;
@@ -1207,6 +1249,7 @@ private:
         int GetPtvLibrary() override;
         zave::analysis::PtvHeaderValues GetPtvHeaderValues() override;
         void ShowMessage(const std::string& text) override;
+        bool ClaimStudyFolder(const std::filesystem::path& folder) override;
 
     private:
         CMervaneDoc& m_Document;

@@ -46,6 +46,10 @@ bool WriteFileIfAbsent(const std::filesystem::path& file, std::string_view bytes
                                                             std::filesystem::perms::group_read |
                                                             std::filesystem::perms::others_read);
 
+// Gives `from` (a file or a folder) the name `to` unless something already has that name: false
+// then, with errno EEXIST (or the error of the rename).
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Gives `from` (a file or a folder) the name `to` without ever replacing what is there: a file
 // or folder already called `to` is first renamed to the first free name of aside(1), aside(2),
 // ... and kept. True when `from` now lies at `to`, and when there was no `from` to move; false,

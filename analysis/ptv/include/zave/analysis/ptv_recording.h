@@ -62,6 +62,10 @@ public:
     virtual PtvHeaderValues GetPtvHeaderValues() = 0;
     // A message box with the text.
     virtual void ShowMessage(const std::string& text) = 0;
+    // Makes the folder of the study's id the study's own before anything is written in it:
+    // what another study left there is kept aside. False (the user has been told why) when it
+    // cannot be: nothing is written there then.
+    virtual bool ClaimStudyFolder(const std::filesystem::path& folder) = 0;
 
 protected:
     ~PtvRecordingDocument() = default;
