@@ -49,7 +49,7 @@ QString MarkStudyRow(CZaveDatabase& db, int studyId)
     if (!mark.isEmpty())
         return mark;
     const QString derived = DerivedStudyMark(studyId, row.rows.front().value(0), row.rows.front().value(1));
-    db.Execute(QStringLiteral("MarkStudyRow"), {derived, studyId});
+    db.ExecuteWithBoundedWait(QStringLiteral("MarkStudyRow"), {derived, studyId});
     // Another workstation may have written its row meanwhile: the row says which mark it holds.
     row = read();
     if (row.rows.empty())
