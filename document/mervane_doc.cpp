@@ -175,10 +175,6 @@ void CMervaneDoc::OpenDatabase()
                       MB_OK | MB_ICONSTOP);
         EndProcess(kDatabaseFailureExitCode);
     }
-    if (!outcome.stepsRun.isEmpty())
-        zave::log::Info("the database was brought from version " + std::to_string(outcome.versionBefore) + " to " +
-                        std::to_string(outcome.versionAfter) + ": " +
-                        outcome.stepsRun.join(QStringLiteral(", ")).toStdString());
     const ReplayOutcome& replayed = outcome.replay;
     if (replayed.executed + replayed.kept + replayed.rejected > 0)
         zave::log::Info("pending statements: " + std::to_string(replayed.executed) + " ran, " +

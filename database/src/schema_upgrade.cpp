@@ -309,22 +309,31 @@ bool UpgradeStructure(CZaveDatabase& db, UpgradeWindow& window, SchemaUpgradeOut
             return fail(dbtext::Text(dbtext::kStepFailed, step.version, name, QString::fromUtf8(e.what())));
         }
     }
+    // Only steps that changed something upgraded the database: views made again, blocks moved
+    // and rows marked have lines of their own.
+    if (!outcome.stepsRun.isEmpty())
+        zave::log::Info("the database was brought from version " + std::to_string(outcome.versionBefore) + " to " +
+                        std::to_string(outcome.versionAfter) + ": " +
+                        outcome.stepsRun.join(QStringLiteral(", ")).toStdString());
 
     // Views are read through the catalogue's statements and made again whenever one is gone.
     try {
         CZaveDatabase::Transaction transaction(db);
         WaitForOtherUpgrades(db);
         const QStringList present = catalogue.Views();
-        bool made = false;
+        QStringList made;
         for (const schema::ViewDdl& view : schema::Views()) {
             if (!present.contains(view.name.toLower())) {
                 Run(db, view.create);
-                made = true;
+                made << view.name;
             }
         }
         transaction.Commit();
-        if (made)
+        if (!made.isEmpty()) {
             outcome.stepsRun << QStringLiteral("views");
+            zave::log::Info("the views the database lacked were made: " +
+                            made.join(QStringLiteral(", ")).toStdString());
+        }
     } catch (const CDBException& e) {
         return fail(dbtext::Text(dbtext::kViewsFailed, Reason(e)));
     } catch (const std::exception& e) {
@@ -382,8 +391,11 @@ SchemaUpgradeOutcome TestAndUpdate(CZaveDatabase& db, ISchemaUpgradeHost* host)
             window.Show();
             blocks.MoveBlobsToFiles();
             outcome.migration = blocks.Outcome();
-            if (outcome.migration.moved > 0)
+            if (outcome.migration.moved > 0) {
                 outcome.stepsRun << QStringLiteral("signal blocks");
+                zave::log::Info(std::to_string(outcome.migration.moved) +
+                                " signal blocks were moved from the database into signal files");
+            }
             if (!outcome.migration.failures.isEmpty()) {
                 ReportDatabaseError(dbtext::Text(dbtext::kBlocksKept, int(outcome.migration.failures.size()),
                                                  outcome.migration.failures.join(u'\n')));

@@ -76,7 +76,7 @@ QString MarkStudyRow(CZaveDatabase& db, int studyId)
     QString derived = DerivedRowMark(db, studyId);
     if (derived.isEmpty())
         derived = NewStudyMark();
-    db.Execute(QStringLiteral("MarkStudyRow"), {derived, studyId});
+    db.ExecuteWithBoundedWait(QStringLiteral("MarkStudyRow"), {derived, studyId});
     // Another workstation may have written its mark meanwhile: the row says which mark it holds.
     row = read();
     if (row.rows.empty())

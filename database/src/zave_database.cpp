@@ -428,6 +428,32 @@ StatementResult CZaveDatabase::Execute(const QString& name, const QVariantList& 
     return result;
 }
 
+StatementResult CZaveDatabase::ExecuteWithBoundedWait(const QString& name, const QVariantList& args)
+{
+    if (m_inTransaction || m_engine != DatabaseEngine::PostgreSQL)
+        return Execute(name, args);
+    // SET LOCAL ends with the transaction, whatever becomes of it; the statement runs under its
+    // savepoint (Execute), so a refusal is undone while its query still lives.
+    Begin();
+    StatementResult result;
+    try {
+        RunDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kServerRowWait.count()));
+        result = Execute(name, args);
+    } catch (const CDBException&) {
+        RollbackTransaction();
+        throw;
+    }
+    m_inTransaction = false;
+    QSqlDatabase db = Handle();
+    if (!db.commit()) {
+        // Only this statement is lost; the row says what it holds at the next read.
+        const QSqlError error = db.lastError();
+        db.rollback();
+        throw CDBException(FailureText(error), QStringLiteral("COMMIT"), RetCode(error));
+    }
+    return result;
+}
+
 StatementResult CZaveDatabase::RunPrepared(const CatalogueStatement& statement, const QVariantList& args,
                                            bool underSavepoint)
 {

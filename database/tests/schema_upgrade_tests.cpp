@@ -10,8 +10,11 @@
 #include "schema.h"
 #include "zave/testing/file_bytes.h"
 
+#include <zave/log.h>
+
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <iterator>
@@ -216,6 +219,36 @@ TEST_P(SchemaUpgradeTest, SignalFileRowsOfAnOlderVersionGetTheirCheckColumnsEmpt
     EXPECT_TRUE(row.value(2).isNull());
     EXPECT_TRUE(row.value(3).isNull());
     EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
+}
+
+// Only a start whose steps changed the database logs it as brought from one version to
+// another; one that finds it current and only makes a view again or marks rows says just that.
+TEST_P(SchemaUpgradeTest, OnlyAStartWhoseStepsChangedTheDatabaseLogsAnUpgrade)
+{
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    std::size_t read = ReadFile(zave::log::FilePath()).size();
+    const auto loggedSince = [&] {
+        const std::string log = ReadFile(zave::log::FilePath());
+        const std::string since = log.substr(std::min(read, log.size()));
+        read = log.size();
+        return since;
+    };
+    Sql(QStringLiteral("INSERT INTO Estudios (tipo_estudio) VALUES (1)"));
+    Sql(QStringLiteral("DROP VIEW GetPrintConfig"));
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("StudyMark IS NULL OR StudyMark = ''")), 0);
+    std::string since = loggedSince();
+    EXPECT_EQ(since.find("brought from"), std::string::npos) << since;
+    EXPECT_NE(since.find("the views the database lacked were made: GetPrintConfig\n"), std::string::npos) << since;
+
+    Sql(QStringLiteral("ALTER TABLE SenalEtapa DROP COLUMN DataLength"));
+    Sql(QStringLiteral("ALTER TABLE SenalEtapa DROP COLUMN DataCrc"));
+    Sql(QStringLiteral("UPDATE SchemaVersion SET version = 4"));
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    since = loggedSince();
+    const std::string upgrade = "the database was brought from version 4 to 7: signal file checks\n";
+    EXPECT_NE(since.find(upgrade), std::string::npos) << since;
+    EXPECT_EQ(since.find("brought from"), since.rfind("brought from")) << since;
 }
 
 // A database of the schema before saves left marks: the table of commit marks comes, and every

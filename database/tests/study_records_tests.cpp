@@ -137,6 +137,57 @@ TEST_P(StudyRecordsTest, StudyRowIsInsertedWithItsOwnKeyUpdatedAndReadBack)
     EXPECT_FALSE(studies.GetStudyData4(s.m_nStudyId + 100, read));
 }
 
+// Open Study gives a row an earlier version stored its mark. While another transaction holds
+// the row (an earlier version's save, a workstation whose line went silent), the write gives up
+// within its bound: the study opens with the mark the row would take, nobody is told, and a
+// later open gives the row that very mark.
+TEST_P(StudyRecordsTest, OpenStudyGoesOnWithTheRowsMarkWhileAnotherTransactionHoldsTheRow)
+{
+    const bool pg = GetParam() == DatabaseEngine::PostgreSQL;
+    CEstudios writer(&db_);
+    TStudyData s = NewStudy(AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7")));
+    writer.SetNewStudy(TRUE);
+    ASSERT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));  // as an earlier version stores it: without a mark
+    const auto rowMark = [&] {
+        QSqlQuery row = Sql(QStringLiteral("SELECT StudyMark FROM Estudios WHERE ID = ?"), {s.m_nStudyId});
+        return row.next() ? row.value(0).toString() : QStringLiteral("no row");
+    };
+    const auto opened = [&] {
+        TStudyData read;
+        EXPECT_TRUE(CDB_Estudios(&db_).GetStudyData4(s.m_nStudyId, read));
+        EXPECT_EQ(read.m_strProtocolName, QStringLiteral("Bruce"));
+        return read.m_strStudyMark;
+    };
+
+    CZaveDatabase holder;
+    ASSERT_TRUE(holder.Open(settings_)) << holder.LastError().toStdString();
+    QSqlQuery hold(holder.Handle());
+    // Were the open to wait without a bound, the server would end the holder after a minute
+    // and the open's write would go through: the test fails instead of hanging.
+    if (pg) {
+        ASSERT_TRUE(hold.exec(QStringLiteral("SET idle_in_transaction_session_timeout = '60s'")));
+    }
+    ASSERT_TRUE(holder.Handle().transaction());
+    ASSERT_TRUE(hold.prepare(QStringLiteral("UPDATE Estudios SET solicitante = 'Dr B' WHERE ID = ?")));
+    hold.addBindValue(s.m_nStudyId);
+    ASSERT_TRUE(hold.exec()) << hold.lastError().text().toStdString();
+    const QString whileHeld = opened();
+    EXPECT_FALSE(whileHeld.isEmpty());
+    hold.finish();
+    ASSERT_TRUE(holder.Handle().rollback()) << holder.Handle().lastError().text().toStdString();
+    EXPECT_EQ(rowMark(), QString());
+    EXPECT_TRUE(messages_.messages.empty());
+
+    EXPECT_EQ(opened(), whileHeld);
+    EXPECT_EQ(rowMark(), whileHeld);
+    if (pg) {
+        // The bound ended with the write's own transaction.
+        QSqlQuery setting = Sql(QStringLiteral("SHOW lock_timeout"));
+        ASSERT_TRUE(setting.next());
+        EXPECT_EQ(setting.value(0).toString(), QStringLiteral("0"));
+    }
+}
+
 TEST_P(StudyRecordsTest, StagesAreInsertedThenUpdatedInPlaceWithOneRowPerFile)
 {
     UseDataDir();

@@ -29,18 +29,21 @@ QString AgeText(const QDate& birth, const QDate& today)
     return QString::fromStdString(FormatResourceString(kStrAgeYears, years, int(years == 1 ? ' ' : 's')));
 }
 
-bool WithdrawPendingEntry(CZaveDatabase& database, const QString& entryId)
+PendingWithdrawal WithdrawPendingEntry(CZaveDatabase& database, const QString& entryId)
 {
     if (entryId.isEmpty())
-        return false;
+        return PendingWithdrawal::NotWaiting;
     try {
         CPendingSqlFile& file = database.PendingFile();
         CPendingSqlFile::Lock lock(file);
         bool complete = true;
         const std::vector<std::string> records = file.ReadAll(&complete);
-        // A damaged file is left whole for the replay to report.
-        if (!complete)
-            return false;
+        // A damaged file is left whole for the replay to report; the entry may be in it.
+        if (!complete) {
+            zave::log::Warning("a pending entry could not be withdrawn: the pending file " + file.Path().string() +
+                               " is damaged");
+            return PendingWithdrawal::StillWaiting;
+        }
         std::vector<std::string> kept;
         bool removed = false;
         for (const std::string& text : records) {
@@ -51,12 +54,13 @@ bool WithdrawPendingEntry(CZaveDatabase& database, const QString& entryId)
             }
             kept.push_back(text);
         }
-        if (removed)
-            file.Rewrite(kept);
-        return removed;
+        if (!removed)
+            return PendingWithdrawal::NotWaiting;
+        file.Rewrite(kept);
+        return PendingWithdrawal::Withdrawn;
     } catch (const std::exception& e) {
         zave::log::Warning(std::string("a pending entry could not be withdrawn: ") + e.what());
-        return false;
+        return PendingWithdrawal::StillWaiting;
     }
 }
 
@@ -237,9 +241,13 @@ std::optional<EditorRefusal> CPersonEditor::Save()
             zave::log::Warning(QStringLiteral("%1: %2").arg(e.m_strStatement, e.m_strError).toStdString());
         }
     }
-    // A retry replaces this editor's earlier refused insert, so the person is added once.
+    // A retry replaces this editor's earlier refused insert, so the person is added once: while
+    // that entry may still wait for the next start, nothing is written now.
     if (!m_Edit && !m_PendingEntry.isEmpty() && m_pDatabase) {
-        WithdrawPendingEntry(*m_pDatabase, m_PendingEntry);
+        if (WithdrawPendingEntry(*m_pDatabase, m_PendingEntry) == PendingWithdrawal::StillWaiting) {
+            const std::string told = FailureMessage({kStrEntryNotWithdrawn, kStrEntryWaitsForStart}, QString());
+            return EditorRefusal{0, QString::fromStdString(told)};
+        }
         m_PendingEntry.clear();
     }
     QString why;

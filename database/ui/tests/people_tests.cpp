@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <fstream>
+
 namespace {
 
 using uitest::UiDatabaseTest;
@@ -185,6 +187,28 @@ TEST_P(PatientTest, RefusedInsertWaitsInThePendingFileOnceAndARetryReplacesIt)
     ASSERT_FALSE(editor.Save().has_value());
     EXPECT_TRUE(PendingRecords().empty());
     EXPECT_EQ(ReplayPendingSql(db_).executed, 0);
+    EXPECT_EQ(Count(QStringLiteral("Pacientes")), 1);
+}
+
+// OK again writes nothing while the earlier entry may still wait in the pending file, as the
+// next start would add the person a second time: the user is told, and the start adds it once.
+TEST_P(PatientTest, RetryWhoseEntryCannotBeTakenOutOfThePendingFileAddsThePersonOnce)
+{
+    RefuseInserts(QStringLiteral("Pacientes"));
+    CPatientEditor editor(&db_);
+    editor.Prepare(kToday);
+    FillPatient(editor);
+    ASSERT_TRUE(editor.Save().has_value());
+    ASSERT_EQ(PendingRecords().size(), 1u);
+    // Bytes that are no record: the file is not rewritten without them.
+    std::ofstream(db_.PendingFile().Path(), std::ios::app | std::ios::binary) << "damaged";
+    AcceptInserts(QStringLiteral("Pacientes"));
+
+    const auto refusal = editor.Save();
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->message, Message(kStrEntryNotWithdrawn) + u'\n' + Message(kStrEntryWaitsForStart));
+    EXPECT_EQ(Count(QStringLiteral("Pacientes")), 0);
+    EXPECT_EQ(ReplayPendingSql(db_).executed, 1);
     EXPECT_EQ(Count(QStringLiteral("Pacientes")), 1);
 }
 

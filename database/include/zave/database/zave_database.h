@@ -17,6 +17,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -98,6 +99,19 @@ public:
     // is never run again, as its effect is not known. When the server cannot be reached the
     // CDBException says so in the user's language.
     StatementResult Execute(const QString& name, const QVariantList& args = {});
+    // How long a statement of ExecuteWithBoundedWait waits on a server for a row that another
+    // transaction holds.
+    static constexpr std::chrono::milliseconds kServerRowWait{2000};
+    // Runs a catalogue statement as Execute does, for a caller that has something to fall back
+    // on: outside a transaction it never waits long for a row that another transaction holds
+    // (a workstation whose line went silent in the middle of a save holds its rows until the
+    // server notices, which may take hours).
+    // On a server it waits at most kServerRowWait, in a transaction of its own that ends the
+    // bound with it; on SQLite the busy timeout of every statement bounds it (10 s). Past the
+    // bound it is refused (CDBException) and nothing of it is kept. Inside a transaction it runs
+    // as Execute: a write there waits for its rows as the transaction's other writes do, and
+    // giving up one of them would only fail the transaction for what the next one waits out.
+    StatementResult ExecuteWithBoundedWait(const QString& name, const QVariantList& args);
     // Opens a server connection that went down again, and brings the database to this
     // program's schema when it records an older one (a server back from a copy of an older
     // version): the upgrade steps, the views and the study row marks (BringSchemaUpToDate).

@@ -26,8 +26,10 @@ inline constexpr int kMinYear = 1850;
 inline constexpr int kMaxYear = 3000;
 
 // Removes one entry from the pending file (an editor's earlier refused insert that a retry
-// replaces). False when the entry is not there or the file cannot be read whole.
-bool WithdrawPendingEntry(CZaveDatabase& database, const QString& entryId);
+// replaces). NotWaiting when the file, read whole, does not hold it; StillWaiting when the file
+// cannot be read whole or rewritten, so that the entry may still be there for the next start.
+enum class PendingWithdrawal { Withdrawn, NotWaiting, StillWaiting };
+PendingWithdrawal WithdrawPendingEntry(CZaveDatabase& database, const QString& entryId);
 
 // A value a dialog does not accept: the control to go back to and the message to show.
 struct EditorRefusal {

@@ -63,6 +63,9 @@ inline constexpr UINT kStrAttendantNotAdded = 6546;
 inline constexpr UINT kStrChangesNotStored = 6547;
 inline constexpr UINT kStrEntriesStay = 6548;
 inline constexpr UINT kStrAdditionPending = 6549;
+// OK again could not take the earlier refused insert out of the pending file.
+inline constexpr UINT kStrEntryNotWithdrawn = 6590;
+inline constexpr UINT kStrEntryWaitsForStart = 6591;
 // What a person editor could not read as it opened.
 inline constexpr UINT kStrProfessionsUnread = 6550;
 inline constexpr UINT kStrTitlesUnread = 6551;
