@@ -895,6 +895,8 @@ public:
     TLaudoText& GetLaudoText() { return m_LaudoText; }
     TStageReviewScale& GetStageReviewScale() { return m_StageReviewScale; }
     int EditRampProtocol();
+    // Before a chosen study is opened: the scan stops, a fresh sampler takes the old one's place,
+    // the exercise devices stop and the status bar's message of the study shown goes.
     void EndScanForOpenStudy();
     void SyncFullDisclosureLead();
     void StopExerciseDevices();
