@@ -295,7 +295,9 @@ TEST_F(Printing, TheLastSecondsOfAScanPrintOnATwelveLeadPageOfAPdfFile)
 }
 
 // A recording stopped without Start Test still prints its last seconds on a 12-lead page of the
-// PDF, and File > New replaces it only once the user says so: No keeps it.
+// PDF, and neither File > Exit nor File > New lets it go until the user says so: each asks the
+// loss question, whose No (the default) keeps it. The new study that replaces it starts with a
+// status bar that no longer names the PDF.
 TEST_F(Printing, ARecordingStoppedWithoutATestPrintsItsLastSecondsAndIsKeptUntilTheUserLetsItGo)
 {
     Start();
@@ -316,15 +318,31 @@ TEST_F(Printing, ARecordingStoppedWithoutATestPrintsItsLastSecondsAndIsKeptUntil
         EXPECT_TRUE(text.contains(QString::fromLatin1(lead))) << lead;
 
     const UINT recorded = document->GetRecordedFrames();
-    const std::size_t shown = app->messages.size();
+    const std::string lost = "No stress test was started in this recording, so it is not saved as a study: a study "
+                             "is saved when Stop ends a test begun with Start Test.\n";
+    // File > Exit: Yes to closing the study, then No (the default) to losing the recording.
+    std::size_t shown = app->messages.size();
+    app->questionAnswers = {IDYES, IDNO};
+    frame->close();
+    EXPECT_EQ(app->GetMainWnd(), frame) << "the program stays open";
+    ASSERT_EQ(app->messages.size(), shown + 2);
+    EXPECT_EQ(app->messages[shown], "Do you want to close the current study?");
+    EXPECT_EQ(app->messageTypes[shown], UINT(MB_YESNO | MB_ICONQUESTION)) << "Yes is its default";
+    EXPECT_EQ(app->messages[shown + 1], lost + "Close the program and lose the recording?");
+    EXPECT_EQ(app->messageTypes[shown + 1], UINT(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)) << "No is its default";
+    EXPECT_EQ(document->GetRecordedFrames(), recorded) << "No keeps the recording";
+
+    shown = app->messages.size();
     app->yesNoAnswer = IDNO;
     frame->SendCommand(ID_FILE_NEW);
     ASSERT_EQ(app->messages.size(), shown + 1);
-    EXPECT_EQ(app->messages.back().rfind("No stress test was started in this recording", 0), 0u) << app->messages.back();
+    EXPECT_EQ(app->messages.back(), lost + "Replace it with another study and lose the recording?");
     EXPECT_EQ(document->GetRecordedFrames(), recorded) << "No keeps the recording";
+    EXPECT_EQ(PrintedFile(), pdf) << "the study kept, the status bar still names its pages";
     app->yesNoAnswer = IDYES;
     frame->SendCommand(ID_FILE_NEW);
     EXPECT_EQ(document->GetRecordedFrames(), 0u) << "a new study";
+    EXPECT_TRUE(frame->GetStatusBar()->currentMessage().isEmpty()) << frame->GetStatusBar()->currentMessage().toStdString();
 }
 
 // Format Options, from the Print Setup bar's button as from the preview's Setup: OK gives the

@@ -563,10 +563,10 @@ public:
     BOOL AskCloseStudy();
     // What is about to take the study away.
     enum class StudyLeaving { ClosingProgram, Replacing };
-    // May the study shown go? TRUE when nothing of it would be lost: it is not modified (nor, when
-    // another study replaces it, a recording no save keeps), it was saved now, or the user let it
-    // go on purpose. A recording that cannot be saved, or one without a test, goes on one
-    // question. A stored study about to be replaced asks whether it is saved first (No keeps it
+    // May the study shown go? TRUE when nothing of it would be lost: it is not modified (nor a
+    // recording no save keeps), it was saved now, or the user let it go on purpose. A recording
+    // that cannot be saved, or one without a test, goes on one question, whose No (the default)
+    // keeps it, whether another study replaces it or the program closes. A stored study about to be replaced asks whether it is saved first (No keeps it
     // as it was last saved). A study never stored goes only after two confirmations: a save that
     // failed, or the user's No to the save, and the last warning that the recording is lost for
     // good. A save the user cancelled keeps the study without a word.
@@ -592,8 +592,9 @@ public:
     static constexpr UINT kShortRecordingNothingSavedText = 6470;
     static constexpr UINT kDropShortRecordingText = 6471;
     // A recording in which no test was started is not saved as a study: another study replaces
-    // it only once the user says so.
+    // it, or the program closes, only once the user says so.
     static constexpr UINT kDropUntestedRecordingText = 6563;
+    static constexpr UINT kCloseUntestedRecordingText = 6575;  // "... Close the program and lose ...?"
     // The same questions for a stored study, which stays in the database as it was stored.
     static constexpr UINT kDropStoredShortRecordingText = 6472;
     static constexpr UINT kDropStoredUnsavableText = 6473;
