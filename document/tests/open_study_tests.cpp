@@ -409,6 +409,7 @@ TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWit
     SetSetting("DataDir", recordedIn.c_str());
     NewStudy();
     const int id = SaveStudy(1);
+    SaveMeasurements(id);
     CZaveDatabase& db = doc.GetDatabase();
     // Its row holds its mark, as the recording workstation stores it.
     MarkUnmarkedStudyRows(db);
@@ -485,6 +486,59 @@ TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWit
     EXPECT_FALSE(doc.IsOpenedWithoutSignal());
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(stored(), before);
+}
+
+// A study opened with its signal whose measured beats are not here (the workstations share no
+// measurements folder) says so once as it opens, naming the folder looked in; a file there that
+// cannot hold the beats it names is told by its name. With the file, nothing is said.
+TEST_P(OpenStudyTest, AStudyOpenedWithoutItsMeasuredBeatsSaysWhereTheyWereLookedFor)
+{
+    namespace fs = std::filesystem;
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    const int id = SaveStudy(1);
+    const std::string folder = (root.path() / "reviewer" / "measurements" / "").string();
+    SetSetting("Measurements", folder.c_str());
+    const std::string read = "\n\nIts signal, patient, data and stages were read; it shows no trends, and its pages "
+                             "print no beat measurements.";
+    const auto open = [&] {
+        app.messages.clear();
+        app.types.clear();
+        app.answer = IDYES;  // the study shown before goes as it was stored
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        EXPECT_EQ(doc.GetStudyId(), id);
+        EXPECT_EQ(doc.GetRecordingLength(), 3000u) << "opened with its signal";
+        // What the open told, after the question about the study shown before.
+        std::vector<std::string> told;
+        for (std::size_t i = 0; i < app.messages.size(); ++i)
+            if ((app.types[i] & 0xF) == MB_OK)
+                told.push_back(app.messages[i]);
+        return told;
+    };
+
+    EXPECT_EQ(open(), std::vector<std::string>{
+                          "The study was opened without its measured beats: their file is not in this "
+                          "workstation's measurements folder\n" +
+                          folder +
+                          "\n\nA study recorded on another workstation shows its trends only where the "
+                          "workstations share one measurements folder (the setting Measurements)." +
+                          read});
+    EXPECT_FALSE(doc.AreMeasurementsLoaded());
+
+    fs::create_directories(folder);
+    const fs::path file = CSignalAnalizer::MeasurementsFile(id);
+    ASSERT_EQ(file.parent_path() / "", fs::path(folder));
+    std::ofstream(file, std::ios::binary) << std::string("\x05\x00\x00\x00", 4);  // five beats, none there
+    EXPECT_EQ(open(), std::vector<std::string>{"The study was opened without its measured beats: their file could "
+                                               "not be read\n" +
+                                               file.string() + read});
+
+    SaveMeasurements(id);
+    EXPECT_TRUE(open().empty());
+    EXPECT_TRUE(doc.AreMeasurementsLoaded());
 }
 
 // A study whose signal files were moved away opens without its signal and prints none of its

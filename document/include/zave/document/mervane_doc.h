@@ -633,6 +633,15 @@ public:
     static constexpr UINT kDropWithoutSignalText = 6525;
     // Whether the shown study was opened without its signal (see m_OpenedWithoutSignal).
     bool IsOpenedWithoutSignal() const { return m_OpenedWithoutSignal.has_value(); }
+    // A study opened with its signal whose measured beats were not read (their file is not in
+    // the folder of the setting Measurements, or cannot be read) shows no trends: Open Study
+    // tells it once, naming the folder looked in (or the file that could not be read), how the
+    // studies of other workstations show theirs, and what was read.
+    void TellOpenedWithoutMeasurements();
+    static constexpr UINT kMeasurementsNotInFolderText = 6576;  // "... measurements folder\n%s"
+    static constexpr UINT kMeasurementsUnreadText = 6577;       // "... their file could not be read\n%s"
+    static constexpr UINT kSharedMeasurementsFolderText = 6578;
+    static constexpr UINT kOpenedWithoutMeasurementsText = 6579;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
     static constexpr UINT kEarlierSaveStoredText = 6453;  // "The study's previous save ... is stored."
     // The save's values of a new study: nothing saved yet.
