@@ -342,7 +342,8 @@ TEST_F(Printing, ARecordingStoppedWithoutATestPrintsItsLastSecondsAndIsKeptUntil
     app->yesNoAnswer = IDYES;
     frame->SendCommand(ID_FILE_NEW);
     EXPECT_EQ(document->GetRecordedFrames(), 0u) << "a new study";
-    EXPECT_TRUE(frame->GetStatusBar()->currentMessage().isEmpty()) << frame->GetStatusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(frame->GetStatusBar()->currentMessage().isEmpty())
+        << frame->GetStatusBar()->currentMessage().toStdString();
 }
 
 // Format Options, from the Print Setup bar's button as from the preview's Setup: OK gives the

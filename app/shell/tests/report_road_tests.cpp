@@ -89,7 +89,8 @@ protected:
         study.patientId = patient.value(0).toInt();
         study.firstFile = 700;
         const int id = zave::testing::SaveStoredStudy(db, study, recorded_);
-        EXPECT_EQ(zave::scan::WriteMeasurementsFile(CSignalAnalizer::MeasurementsFile(id), zave::scan::EncodeMeasurements({})),
+        EXPECT_EQ(zave::scan::WriteMeasurementsFile(CSignalAnalizer::MeasurementsFile(id),
+                                                    zave::scan::EncodeMeasurements({})),
                   zave::scan::MeasurementsWrite::written);
         return id;
     }

@@ -566,10 +566,11 @@ public:
     // May the study shown go? TRUE when nothing of it would be lost: it is not modified (nor a
     // recording no save keeps), it was saved now, or the user let it go on purpose. A recording
     // that cannot be saved, or one without a test, goes on one question, whose No (the default)
-    // keeps it, whether another study replaces it or the program closes. A stored study about to be replaced asks whether it is saved first (No keeps it
-    // as it was last saved). A study never stored goes only after two confirmations: a save that
-    // failed, or the user's No to the save, and the last warning that the recording is lost for
-    // good. A save the user cancelled keeps the study without a word.
+    // keeps it, whether another study replaces it or the program closes. A stored study about to
+    // be replaced asks whether it is saved first (No keeps it as it was last saved). A study never
+    // stored goes only after two confirmations: a save that failed, or the user's No to the save,
+    // and the last warning that the recording is lost for good. A save the user cancelled keeps
+    // the study without a word.
     BOOL LetStudyGo(StudyLeaving leaving);
     // Whether the sampler holds a recording of this study that no save keeps: made here, never
     // stored, and not opened from the database.
