@@ -14,6 +14,7 @@ bool DocumentPrintStudy::IsStoredStudy() const { return m_Document.IsStoredStudy
 bool DocumentPrintStudy::IsTestStarted() const { return m_Document.IsTestStarted() != FALSE; }
 bool DocumentPrintStudy::IsScanning() const { return m_Document.IsScanning() != FALSE; }
 bool DocumentPrintStudy::IsTestComplete() const { return m_Document.IsTestComplete() != FALSE; }
+bool DocumentPrintStudy::IsOpenedWithoutSignal() const { return m_Document.IsOpenedWithoutSignal(); }
 
 const CPrintFormat& DocumentPrintStudy::GetNormalPrintFormat() const { return *m_Document.GetNormalPrintFormat(); }
 const CPrintFormat& DocumentPrintStudy::GetFlashPrintFormat() const { return *m_Document.GetFlashPrintFormat(); }

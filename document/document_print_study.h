@@ -17,6 +17,7 @@ public:
     bool IsTestStarted() const override;
     bool IsScanning() const override;
     bool IsTestComplete() const override;
+    bool IsOpenedWithoutSignal() const override;
 
     const CPrintFormat& GetNormalPrintFormat() const override;
     const CPrintFormat& GetFlashPrintFormat() const override;

@@ -7,6 +7,8 @@
 #include "zave/docview/app.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -105,6 +107,22 @@ void CMervaneDoc::ComputeTendencies()
         return;
     zave::analysis::ComputeTendencies(m_SignalAnalizer->GetBeatPointsList(), m_SignalAnalizer->GetLock(),
                                       m_TendenciesSource, host->GetTendenciesBars());
+}
+
+void CMervaneDoc::TellOpenedWithoutMeasurements()
+{
+    const std::filesystem::path file = CSignalAnalizer::MeasurementsFile(m_StudyId);
+    std::error_code error;
+    std::string text;
+    if (std::filesystem::exists(file, error)) {
+        text = FormatResourceString(kMeasurementsUnreadText, file.string().c_str());
+    } else {
+        // The folder as the settings name it, mapped to this machine, with its separator.
+        const std::string folder = (file.parent_path() / "").string();
+        text = FormatResourceString(kMeasurementsNotInFolderText, folder.c_str()) + "\n\n" +
+               FormatResourceString(kSharedMeasurementsFolderText);
+    }
+    AfxMessageBox(text + "\n\n" + FormatResourceString(kOpenedWithoutMeasurementsText), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool DocumentTendenciesSource::IsStoredStudy() { return m_Document.IsOpenedStudy() != FALSE; }

@@ -209,8 +209,10 @@ BOOL CMervaneDoc::OnNewDocument()
     m_StoreZones.clear();
     m_Captures.clear();
     RefillCaptureList();
-    if (host)
+    if (host) {
         host->ResetTestBars();
+        host->ClearStatusMessage();
+    }
     m_Rebuild = FALSE;
     m_Interpretation.clear();
 

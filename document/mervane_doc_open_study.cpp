@@ -263,6 +263,8 @@ void CMervaneDoc::OnOpenStudy()
             unread << QStringLiteral("-");
         AfxMessageBox(FormatResourceString(kStudySignalUnreadText, unread.join(u'\n').toStdString().c_str()),
                       MB_OK | MB_ICONEXCLAMATION);
+    } else if (!m_MeasurementsLoaded) {
+        TellOpenedWithoutMeasurements();
     }
 }
 

@@ -85,6 +85,8 @@ std::string CMervaneDoc::MessageText(UINT id)
         return Composed({{id, ""}, {kCloseSaveLaterText, "\n\n"}});
     case kDropUntestedRecordingText:
         return Composed({{id, ""}, {kReplaceAndLoseText, "\n"}});
+    case kCloseUntestedRecordingText:
+        return Composed({{kDropUntestedRecordingText, ""}, {id, "\n"}});
     case kCloseStoredNotKnownText:
         return Composed({{id, ""}, {kOnlyChangesGoText, " "}, {kCloseOnceTheServerAnswersText, "\n\n"}});
     default:
@@ -339,12 +341,14 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
 {
     if (!IsModified()) {
         // A recording no save keeps (no test was started, it was too short, or Stop's save did
-        // not go through) is not modified, yet another study replacing it loses it.
-        if (leaving != StudyLeaving::Replacing || !HoldsUnsavedRecording())
+        // not go through) is not modified, yet another study replacing it, or the program
+        // closing, loses it.
+        if (!HoldsUnsavedRecording())
             return TRUE;
         if (!IsTestStarted()) {
-            const std::string question = MessageText(kDropUntestedRecordingText);
-            return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+            const UINT question =
+                leaving == StudyLeaving::Replacing ? kDropUntestedRecordingText : kCloseUntestedRecordingText;
+            return AfxMessageBox(MessageText(question), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
         }
     }
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame)

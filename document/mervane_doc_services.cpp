@@ -277,6 +277,9 @@ int CMervaneDoc::EditRampProtocol()
 void CMervaneDoc::EndScanForOpenStudy()
 {
     OnScanStop();
+    // What the status bar said of the study shown goes with it.
+    if (DocumentHost* host = GetHost())
+        host->ClearStatusMessage();
     // The study to be opened gets a sampler of its own; the study's lead protocols and items
     // stay, which emptying the whole document would delete.
     ReleaseSampler();

@@ -16,6 +16,31 @@ bool HoldsAStudy(const PrintStudy& study)
 constexpr unsigned kNothingRecordedText = 6560;  // "There is nothing to print: nothing has been recorded ..."
 constexpr unsigned kNoTestPagesText = 6561;      // "... the report, results and stage pages come from a stress test ..."
 constexpr unsigned kRecordingPrintsText = 6562;  // "Its ECG prints with ..."
+constexpr unsigned kNoSignalPagesText = 6570;    // "There is nothing to print: these pages draw the study's ECG ..."
+constexpr unsigned kNoSignalPagesLeftOutText = 6571;  // "The stages' ECG and beat-measurement pages are left out ..."
+constexpr unsigned kWithoutSignalPrintsText = 6572;   // "Its report, stage table and results print with ..."
+
+// The job prints the report and results pages beside the stage pages (the full job, as the
+// print menu's Print carries it out too).
+bool PrintsStagesBesideReport(const PrintJobFlags& f) { return f.PrintFullJob || f.PrintMenuDirect; }
+
+// Every page of the job draws the ECG or the pictures of its beats: the stage pages alone, the
+// compressed ECG, and the current-ECG and last-seconds pages with their measurement pages.
+bool DrawsOnlyTheSignal(const PrintJobFlags& f)
+{
+    if (PrintsStagesBesideReport(f) || f.PrintReportPagesJob)
+        return false;
+    return f.PrintStagePagesJob || f.PrintCompressedJob || f.PrintCurrentEcgJob || f.PrintLastSecondsJob;
+}
+
+// A study opened without its signal has no ECG to draw: the job leaves its stage pages out (the
+// 12-lead pages and those of the measurement dialog's pictures), keeping the report, the stage
+// table and the results.
+void LeaveOutStagePages(TPrintJobState& state)
+{
+    for (int kind = 0; kind < kStagePageKinds; ++kind)
+        state.SetStagePageCount(static_cast<StagePageKind>(kind), 0);
+}
 
 }  // namespace
 
@@ -30,6 +55,15 @@ std::optional<std::string> NothingToPrint(PrintStudy& study)
     const bool fullJob = f.PrintFullJob || f.PrintReportPagesJob || f.PrintStagePagesJob || f.PrintMenuDirect;
     if (fullJob && !study.IsStoredStudy() && !study.IsTestStarted())
         return FormatResourceString(kNoTestPagesText) + " " + FormatResourceString(kRecordingPrintsText);
+    if (study.IsOpenedWithoutSignal() && DrawsOnlyTheSignal(f))
+        return FormatResourceString(kNoSignalPagesText) + " " + FormatResourceString(kWithoutSignalPrintsText);
+    return std::nullopt;
+}
+
+std::optional<std::string> PagesLeftOut(PrintStudy& study)
+{
+    if (study.IsOpenedWithoutSignal() && PrintsStagesBesideReport(study.GetPrintJobState().flags))
+        return FormatResourceString(kNoSignalPagesLeftOutText);
     return std::nullopt;
 }
 
@@ -49,6 +83,8 @@ int PrintRun::Begin(const RECT& portraitPage)
             composer.PlanResultPages();
             composer.PlanReportPages();
             composer.BuildStagePageLists(1);
+            if (m_Study.IsOpenedWithoutSignal())
+                LeaveOutStagePages(state);
             composer.PlanResultPages();
             state.portraitPages = state.reportPages + EffectiveResultsPages(state, m_Study.IsTestComplete());
             composer.BuildInstitutionItems();

@@ -93,6 +93,12 @@ void CMainFrame::ResetPressureBar()
         m_wndPressBar->Reset();
 }
 
+void CMainFrame::ClearStatusMessage()
+{
+    if (m_wndStatusBar)
+        m_wndStatusBar->clearMessage();
+}
+
 bool CMainFrame::IsChannelsWindowVisible() { return m_pChannelsFrame && m_pChannelsFrame->isVisible(); }
 
 void CMainFrame::ShowCaptures(const std::vector<std::shared_ptr<CCapture>>& captures)

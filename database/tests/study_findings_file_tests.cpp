@@ -111,6 +111,33 @@ TEST(StudyFindingsFiles, TemporaryNamesNeverMeetAndAnUnsavedStudyLeavesNothing)
     EXPECT_EQ(ReadFile(folder / "-1.txt"), "left behind");
 }
 
+// The findings folder of two workstations linked to one shared folder: their new studies take
+// temporary names that never meet there, and each one's saved findings are there for the other.
+TEST(StudyFindingsFiles, WorkstationsLinkedToOneSharedFolderKeepTheirFindingsThere)
+{
+    zave::testing::TempDir dir;
+    const fs::path shared = dir.path() / "server" / "findings";
+    fs::create_directories(shared);
+    const fs::path first = dir.path() / "first" / "c" / "laudo" / "DB";
+    const fs::path second = dir.path() / "second" / "c" / "laudo" / "DB";
+    for (const fs::path& link : {first, second}) {
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(shared, link);
+    }
+    CStudyFindingsFiles one(first);
+    CStudyFindingsFiles other(second);
+    ASSERT_EQ(one.BeginNewStudy(), -1);
+    ASSERT_EQ(other.BeginNewStudy(), -2);
+    WriteFile(first / "-1.txt", "first's");
+    WriteFile(second / "-2.txt", "second's");
+    ASSERT_TRUE(one.StudySaved(11));
+    ASSERT_TRUE(other.StudySaved(12));
+    EXPECT_EQ(ReadFile(shared / "11.txt"), "first's");
+    EXPECT_EQ(ReadFile(second / "11.txt"), "first's");
+    EXPECT_EQ(ReadFile(first / "12.txt"), "second's");
+    EXPECT_TRUE(fs::is_symlink(first) && fs::is_symlink(second));
+}
+
 TEST(StudyFindingsFiles, FailuresSayWhyAndKeepTheFindingsWhereTheyAre)
 {
     zave::testing::TempDir dir;

@@ -7,6 +7,7 @@
 #include "zave/testing/document/recording_host.h"
 
 #include "zave/database/signal_files.h"
+#include "zave/print/print_run.h"
 #include "zave/signal/measurements_file.h"
 #include "zave/core/settings.h"
 #include "zave/exercise/ergo_events.h"
@@ -408,6 +409,7 @@ TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWit
     SetSetting("DataDir", recordedIn.c_str());
     NewStudy();
     const int id = SaveStudy(1);
+    SaveMeasurements(id);
     CZaveDatabase& db = doc.GetDatabase();
     // Its row holds its mark, as the recording workstation stores it.
     MarkUnmarkedStudyRows(db);
@@ -484,6 +486,116 @@ TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWit
     EXPECT_FALSE(doc.IsOpenedWithoutSignal());
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(stored(), before);
+}
+
+// A study opened with its signal whose measured beats are not here (the workstations share no
+// measurements folder) says so once as it opens, naming the folder looked in; a file there that
+// cannot hold the beats it names is told by its name. With the file, nothing is said.
+TEST_P(OpenStudyTest, AStudyOpenedWithoutItsMeasuredBeatsSaysWhereTheyWereLookedFor)
+{
+    namespace fs = std::filesystem;
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    const int id = SaveStudy(1);
+    const std::string folder = (root.path() / "reviewer" / "measurements" / "").string();
+    SetSetting("Measurements", folder.c_str());
+    const std::string read = "\n\nIts signal, patient, data and stages were read; it shows no trends, and its pages "
+                             "print no beat measurements.";
+    const auto open = [&] {
+        app.messages.clear();
+        app.types.clear();
+        app.answer = IDYES;  // the study shown before goes as it was stored
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        EXPECT_EQ(doc.GetStudyId(), id);
+        EXPECT_EQ(doc.GetRecordingLength(), 3000u) << "opened with its signal";
+        // What the open told, after the question about the study shown before.
+        std::vector<std::string> told;
+        for (std::size_t i = 0; i < app.messages.size(); ++i)
+            if ((app.types[i] & 0xF) == MB_OK)
+                told.push_back(app.messages[i]);
+        return told;
+    };
+
+    EXPECT_EQ(open(), std::vector<std::string>{
+                          "The study was opened without its measured beats: their file is not in this "
+                          "workstation's measurements folder\n" +
+                          folder +
+                          "\n\nA study recorded on another workstation shows its trends only where the "
+                          "workstations share one measurements folder (the setting Measurements)." +
+                          read});
+    EXPECT_FALSE(doc.AreMeasurementsLoaded());
+
+    fs::create_directories(folder);
+    const fs::path file = CSignalAnalizer::MeasurementsFile(id);
+    ASSERT_EQ(file.parent_path() / "", fs::path(folder));
+    std::ofstream(file, std::ios::binary) << std::string("\x05\x00\x00\x00", 4);  // five beats, none there
+    EXPECT_EQ(open(), std::vector<std::string>{"The study was opened without its measured beats: their file could "
+                                               "not be read\n" +
+                                               file.string() + read});
+
+    SaveMeasurements(id);
+    EXPECT_TRUE(open().empty());
+    EXPECT_TRUE(doc.AreMeasurementsLoaded());
+}
+
+// A study whose signal files were moved away opens without its signal and prints none of its
+// ECG: a job that only draws it prints nothing and says why, and the full job leaves out the
+// stage pages it planned with the signal, saying so, and keeps the report and the results.
+TEST_P(OpenStudyTest, AStudyWhoseSignalFilesWereMovedAwayPrintsNoEcgPage)
+{
+    namespace fs = std::filesystem;
+    RegisterSampler();
+    TestDocument& doc = Document();
+    const fs::path data = root.path() / "data";
+    SetSetting("DataDir", (data / "").string().c_str());
+    NewStudy();
+    const int id = SaveStudy(0);
+    SaveMeasurements(id);
+    zave::print::PrintStudy& study = doc.GetPrintStudy();
+    zave::print::TPrintJobState& job = study.GetPrintJobState();
+    const auto open = [&] {
+        app.answer = IDYES;  // the study shown before goes as it was stored
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        ASSERT_EQ(doc.GetStudyId(), id);
+    };
+    const auto command = [&](UINT id) { zave::print::ApplyPrintCommand(job.flags, int(id), false, false); };
+    const auto pages = [&] {
+        zave::print::PrintRun run(study);
+        return run.Begin(RECT{0, 0, 21000, -29700});
+    };
+    constexpr UINT kFullPreview = 57609;
+    open();
+    ASSERT_FALSE(study.IsOpenedWithoutSignal());
+    command(kFullPreview);
+    const int whole = pages();
+    const int stagePages = job.ecgStagePages + job.beatStagePages + job.tableStagePages + job.compareStagePages;
+    ASSERT_GT(job.ecgStagePages, 0);
+    EXPECT_EQ(zave::print::PagesLeftOut(study), std::nullopt);
+
+    fs::rename(data, root.path() / "moved");
+    open();
+    ASSERT_TRUE(study.IsOpenedWithoutSignal());
+    EXPECT_EQ(study.GetFrameCount(), 0u);
+    // Print last 10 seconds and the ECG print preview (also of the full-disclosure review).
+    const std::string why = "There is nothing to print: these pages draw the study's ECG, and the study was opened "
+                            "without its signal. Its report, stage table and results print with \"Preview\" and "
+                            "\"Standard Report Generator\".";
+    for (const UINT ecg : {1062u, 33942u}) {
+        command(ecg);
+        EXPECT_EQ(zave::print::NothingToPrint(study), why) << ecg;
+    }
+    command(kFullPreview);
+    EXPECT_EQ(zave::print::NothingToPrint(study), std::nullopt);
+    EXPECT_EQ(zave::print::PagesLeftOut(study),
+              "The stages' ECG and beat-measurement pages are left out: the study was opened without its signal. "
+              "Its report, stage table and results print.");
+    EXPECT_EQ(pages(), whole - stagePages);
+    EXPECT_EQ(job.ecgStagePages + job.beatStagePages + job.tableStagePages + job.compareStagePages, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OpenStudyTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),

@@ -641,6 +641,58 @@ TEST_F(ScanFixture, ARecordingWithoutATestIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_EQ(app.messages[0].rfind("This recording lasts a minute or less", 0), 0u) << app.messages[0];
 }
 
+// File > Exit asks as File > New does before a recording no save keeps is lost: after "Do you
+// want to close the current study?" (Yes its default), the loss question fitted to closing, whose
+// No (the default) keeps the program open with the recording. A test too short to be saved asks
+// its own question; a study with nothing recorded closes on the first question alone.
+TEST_F(ScanFixture, ExitAsksBeforeARecordingNoSaveKeepsIsLost)
+{
+    ScanDocument& doc = Doc();
+    const std::string close = "Do you want to close the current study?";
+    const std::string untested = "No stress test was started in this recording, so it is not saved as a study: a "
+                                 "study is saved when Stop ends a test begun with Start Test.\nClose the program "
+                                 "and lose the recording?";
+    const UINT closeType = MB_YESNO | MB_ICONQUESTION;
+    const UINT lossType = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+    const auto exit = [&](std::deque<int> answers) {
+        app.messages.clear();
+        app.types.clear();
+        app.questionAnswers = std::move(answers);
+        app.answer = IDCANCEL;
+        const BOOL closed = doc.AskCloseStudy();
+        EXPECT_TRUE(app.questionAnswers.empty());
+        return closed;
+    };
+    Run(CMervaneDoc::kScanStartCommand);
+    Sampler().SetSize(15000);
+    app.answer = IDYES;
+    Run(CMervaneDoc::kScanStopCommand);
+    ASSERT_FALSE(doc.IsModified());
+    ASSERT_FALSE(doc.IsTestStarted());
+    EXPECT_FALSE(exit({IDNO}));
+    EXPECT_EQ(app.messages, std::vector<std::string>{close});
+    EXPECT_FALSE(exit({IDYES, IDNO}));
+    EXPECT_EQ(app.messages, (std::vector<std::string>{close, untested}));
+    EXPECT_EQ(app.types, (std::vector<UINT>{closeType, lossType}));
+    EXPECT_EQ(doc.GetRecordedFrames(), 15000u) << "No keeps the recording";
+
+    doc.SetTestStarted();
+    doc.SetLastQrsFrame(14000);
+    EXPECT_FALSE(exit({IDYES, IDNO}));
+    ASSERT_EQ(app.messages.size(), 2u);
+    EXPECT_EQ(app.messages[1].rfind("This recording lasts a minute or less", 0), 0u) << app.messages[1];
+    EXPECT_TRUE(app.messages[1].ends_with("Close it and lose the recording?")) << app.messages[1];
+    EXPECT_EQ(app.types[1], lossType);
+
+    EXPECT_TRUE(exit({IDYES, IDYES}));
+    EXPECT_EQ(doc.saves, 0);
+
+    NewStudy();
+    Sampler().SetSize(0);
+    EXPECT_TRUE(exit({IDYES})) << "nothing recorded";
+    EXPECT_EQ(app.messages, std::vector<std::string>{close});
+}
+
 TEST_F(ScanFixture, ARestartGoesOnWithTheRecordingAndTheShownFilters)
 {
     ScanDocument& doc = Doc();

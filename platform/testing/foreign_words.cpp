@@ -32,7 +32,7 @@ const std::set<QString>& ForeignWords::Shared()
         "zave", "digistress", "bonte", "kip", "machines", "track", "master", "xp", "vista", "blackman", "hamming",
         "hanning", "com", "exe", "pdf", "pc", "id", "fax", "mail", "ergo",
         // Names of settings the texts point the user to.
-        "datadir",
+        "datadir", "measurements",
         // Months the languages shorten alike ("Set" and "Out" are Portuguese months).
         "jan", "feb", "mar", "may", "jun", "jul", "sep", "set", "oct", "out", "nov",
         // Words spelt alike.

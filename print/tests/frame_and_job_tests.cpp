@@ -327,35 +327,58 @@ TEST_F(Frames, EachJobBeginsWithItsPageTotal)
     EXPECT_EQ(none.Begin(a4), 1);
 }
 
-// A job that would print no page says why instead: nothing recorded yet, or the report,
-// results and stage pages of a recording in which no test was started (its ECG prints).
+// A job that would print no page says why instead: nothing recorded yet, the report, results
+// and stage pages of a recording in which no test was started (its ECG prints), or the ECG of a
+// study opened without its signal (its report and results print). The full job of such a study
+// prints, and says which pages it leaves out.
 TEST_F(Frames, AJobWithoutPagesSaysWhyItPrintsNothing)
 {
     const std::string nothingRecorded = "There is nothing to print: nothing has been recorded in this study.";
     const std::string noTest =
         "There is nothing to print: the report, results and stage pages come from a stress test, and none was "
         "started in this recording. Its ECG prints with \"Print last 10 seconds\" and \"ECG Print Preview\".";
+    const std::string noSignal =
+        "There is nothing to print: these pages draw the study's ECG, and the study was opened without its signal. "
+        "Its report, stage table and results print with \"Preview\" and \"Standard Report Generator\".";
+    const std::string stagesLeftOut = "The stages' ECG and beat-measurement pages are left out: the study was opened "
+                                      "without its signal. Its report, stage table and results print.";
     const PrintJobFlags lastSeconds{.PrintLastSecondsJob = true, .PrintByComposer = true};
     const PrintJobFlags full{.PrintFullJob = true, .PrintByComposer = true};
+    const PrintJobFlags stagePages{.PrintStagePagesJob = true, .PrintByComposer = true};
+    const PrintJobFlags reportPages{.PrintReportPagesJob = true, .PrintByComposer = true};
+    const PrintJobFlags menuDirect{.PrintMenuDirect = true, .PrintByComposer = true};
+    const PrintJobFlags report{.PrintReportJob = true, .PrintByComposer = true};
     const struct {
         unsigned int frames;
-        bool scanning, started, stored;
+        bool scanning, started, stored, withoutSignal;
         PrintJobFlags flags;
         std::optional<std::string> why;
+        std::optional<std::string> leftOut = std::nullopt;
     } cases[] = {
-        {0, false, false, false, lastSeconds, nothingRecorded},
-        {0, false, false, false, full, nothingRecorded},
-        {0, false, false, false, {.PrintPictureJob = true}, std::nullopt},
-        {4750, false, false, false, lastSeconds, std::nullopt},
-        {4750, false, false, false, {.PrintCurrentEcgJob = true, .PrintByComposer = true}, std::nullopt},
-        {4750, false, false, false, {.PrintReportJob = true, .PrintByComposer = true}, std::nullopt},
-        {4750, false, false, false, full, noTest},
-        {4750, false, false, false, {.PrintStagePagesJob = true, .PrintByComposer = true}, noTest},
-        {4750, false, false, false, {.PrintReportPagesJob = true, .PrintByComposer = true}, noTest},
-        {4750, false, false, false, {.PrintMenuDirect = true, .PrintByComposer = true}, noTest},
-        {4750, true, false, false, full, noTest},
-        {4750, false, true, false, full, std::nullopt},
-        {0, false, false, true, full, std::nullopt},
+        {0, false, false, false, false, lastSeconds, nothingRecorded},
+        {0, false, false, false, false, full, nothingRecorded},
+        {0, false, false, false, false, {.PrintPictureJob = true}, std::nullopt},
+        {4750, false, false, false, false, lastSeconds, std::nullopt},
+        {4750, false, false, false, false, {.PrintCurrentEcgJob = true, .PrintByComposer = true}, std::nullopt},
+        {4750, false, false, false, false, report, std::nullopt},
+        {4750, false, false, false, false, full, noTest},
+        {4750, false, false, false, false, stagePages, noTest},
+        {4750, false, false, false, false, reportPages, noTest},
+        {4750, false, false, false, false, menuDirect, noTest},
+        {4750, true, false, false, false, full, noTest},
+        {4750, false, true, false, false, full, std::nullopt},
+        {0, false, false, true, false, full, std::nullopt},
+        // A stored study opened without its signal: its recording here is empty.
+        {0, false, false, true, true, lastSeconds, noSignal},
+        {0, false, false, true, true, {.PrintCurrentEcgJob = true, .PrintByComposer = true}, noSignal},
+        {0, false, false, true, true, {.PrintCompressedJob = true, .PrintByComposer = true}, noSignal},
+        {0, false, false, true, true, stagePages, noSignal},
+        {0, false, false, true, true, full, std::nullopt, stagesLeftOut},
+        {0, false, false, true, true, menuDirect, std::nullopt, stagesLeftOut},
+        {0, false, false, true, true, reportPages, std::nullopt},
+        {0, false, false, true, true, report, std::nullopt},
+        {0, false, false, true, true, {.PrintResultsJob = true}, std::nullopt},
+        {0, false, false, true, true, {.PrintPictureJob = true}, std::nullopt},
     };
     for (const auto& c : cases) {
         FakeStudy study;
@@ -363,9 +386,56 @@ TEST_F(Frames, AJobWithoutPagesSaysWhyItPrintsNothing)
         study.scanning = c.scanning;
         study.started = c.started;
         study.stored = c.stored;
+        study.withoutSignal = c.withoutSignal;
         study.job.flags = c.flags;
-        EXPECT_EQ(NothingToPrint(study), c.why) << c.frames << " " << c.scanning << c.started << c.stored;
+        const auto trace = ::testing::Message() << c.frames << " " << c.scanning << c.started << c.stored
+                                                << c.withoutSignal;
+        EXPECT_EQ(NothingToPrint(study), c.why) << trace;
+        EXPECT_EQ(PagesLeftOut(study), c.leftOut) << trace;
     }
+}
+
+// The full job of a study opened without its signal plans its report and results pages and
+// none of the stage pages its configuration chooses: no page of the job is a 12-lead or a
+// measurement page, so none prints an empty grid.
+TEST_F(Frames, AStudyOpenedWithoutItsSignalPlansNoStagePages)
+{
+    const RECT a4{0, 0, 21000, -29700};
+    study.started = false;
+    study.stored = true;
+    study.testComplete = true;
+    study.events = {Event("Basal", 0), Event("Etapa 1", 180000, 46), Event("Etapa 2", 360000, 70),
+                    Event("Recuperacion", 540000)};
+    study.protocolStages = 2;
+    TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
+    config.Ecg = {1, 1, 1, 1};
+    config.BeepMetrics[1] = config.TableMetrics[2] = config.BeepCompear[3] = 1;
+    config.AmplitudeR = 1;
+    WriteTemporary(config);
+    study.job.flags = {.PrintFullJob = true, .PrintByComposer = true};
+
+    PrintRun withSignal(study);
+    study.Record(600000);
+    const int all = withSignal.Begin(a4);
+    ASSERT_GE(study.job.ecgStagePages, 4);
+    ASSERT_GE(study.job.beatStagePages + study.job.tableStagePages + study.job.compareStagePages, 3);
+    const int stagePages =
+        study.job.ecgStagePages + study.job.beatStagePages + study.job.tableStagePages + study.job.compareStagePages;
+
+    study.Record(0);
+    study.withoutSignal = true;
+    PrintRun run(study);
+    const int total = run.Begin(a4);
+    EXPECT_EQ(total, study.job.reportPages + study.job.resultsPages);
+    EXPECT_GE(study.job.resultsPages, 1) << "the results print";
+    EXPECT_EQ(all - total, stagePages) << "only the stage pages went";
+    for (StagePageKind kind : {StagePageKind::Ecg, StagePageKind::Beat, StagePageKind::Table, StagePageKind::Compare})
+        EXPECT_EQ(study.job.StagePageCount(kind), 0);
+    for (int page = 1; page <= total; ++page) {
+        const PageRoutine routine = ResolvePage(study.job, true, false, true, page).routine;
+        EXPECT_TRUE(routine == PageRoutine::ReportPage || routine == PageRoutine::ResultsPage) << page;
+    }
+    EXPECT_EQ(ResolvePage(study.job, true, false, true, total + 1).routine, PageRoutine::Empty);
 }
 
 TEST_F(Frames, TheViewDrawsTheMeasurementPictureAndTheResultsPageItself)

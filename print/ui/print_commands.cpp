@@ -128,13 +128,18 @@ void PrintCommands::Carry(const PrintCommandAction& action)
     }
 }
 
-// A job of no page is never previewed or printed as an empty sheet: the user learns why.
+// A job of no page is never previewed or printed as an empty sheet: the user learns why. One
+// that leaves pages out says so once, as it begins.
 bool PrintCommands::TellNothingToPrint()
 {
     const std::optional<std::string> why = NothingToPrint(study_);
-    if (why)
+    if (why) {
         study_.ShowPrintMessage(*why);
-    return why.has_value();
+        return true;
+    }
+    if (const std::optional<std::string> leftOut = PagesLeftOut(study_))
+        study_.ShowPrintMessage(*leftOut);
+    return false;
 }
 
 void PrintCommands::OpenPreview()

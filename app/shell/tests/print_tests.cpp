@@ -18,6 +18,7 @@
 #include "zave/print/ui/print_preview_bars.h"
 #include "zave/print/ui/print_preview_wnd.h"
 #include "zave/shell/choose_printer_dialog.h"
+#include "zave/database/ui/study_dialogs.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/shell/settings_dialog.h"
@@ -294,7 +295,9 @@ TEST_F(Printing, TheLastSecondsOfAScanPrintOnATwelveLeadPageOfAPdfFile)
 }
 
 // A recording stopped without Start Test still prints its last seconds on a 12-lead page of the
-// PDF, and File > New replaces it only once the user says so: No keeps it.
+// PDF, and neither File > Exit nor File > New lets it go until the user says so: each asks the
+// loss question, whose No (the default) keeps it. The new study that replaces it starts with a
+// status bar that no longer names the PDF.
 TEST_F(Printing, ARecordingStoppedWithoutATestPrintsItsLastSecondsAndIsKeptUntilTheUserLetsItGo)
 {
     Start();
@@ -315,15 +318,32 @@ TEST_F(Printing, ARecordingStoppedWithoutATestPrintsItsLastSecondsAndIsKeptUntil
         EXPECT_TRUE(text.contains(QString::fromLatin1(lead))) << lead;
 
     const UINT recorded = document->GetRecordedFrames();
-    const std::size_t shown = app->messages.size();
+    const std::string lost = "No stress test was started in this recording, so it is not saved as a study: a study "
+                             "is saved when Stop ends a test begun with Start Test.\n";
+    // File > Exit: Yes to closing the study, then No (the default) to losing the recording.
+    std::size_t shown = app->messages.size();
+    app->questionAnswers = {IDYES, IDNO};
+    frame->close();
+    EXPECT_EQ(app->GetMainWnd(), frame) << "the program stays open";
+    ASSERT_EQ(app->messages.size(), shown + 2);
+    EXPECT_EQ(app->messages[shown], "Do you want to close the current study?");
+    EXPECT_EQ(app->messageTypes[shown], UINT(MB_YESNO | MB_ICONQUESTION)) << "Yes is its default";
+    EXPECT_EQ(app->messages[shown + 1], lost + "Close the program and lose the recording?");
+    EXPECT_EQ(app->messageTypes[shown + 1], UINT(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)) << "No is its default";
+    EXPECT_EQ(document->GetRecordedFrames(), recorded) << "No keeps the recording";
+
+    shown = app->messages.size();
     app->yesNoAnswer = IDNO;
     frame->SendCommand(ID_FILE_NEW);
     ASSERT_EQ(app->messages.size(), shown + 1);
-    EXPECT_EQ(app->messages.back().rfind("No stress test was started in this recording", 0), 0u) << app->messages.back();
+    EXPECT_EQ(app->messages.back(), lost + "Replace it with another study and lose the recording?");
     EXPECT_EQ(document->GetRecordedFrames(), recorded) << "No keeps the recording";
+    EXPECT_EQ(PrintedFile(), pdf) << "the study kept, the status bar still names its pages";
     app->yesNoAnswer = IDYES;
     frame->SendCommand(ID_FILE_NEW);
     EXPECT_EQ(document->GetRecordedFrames(), 0u) << "a new study";
+    EXPECT_TRUE(frame->GetStatusBar()->currentMessage().isEmpty())
+        << frame->GetStatusBar()->currentMessage().toStdString();
 }
 
 // Format Options, from the Print Setup bar's button as from the preview's Setup: OK gives the
@@ -463,6 +483,81 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
     const QString standardText = pageText(standard, 1, 2);
     for (const char* phrase : {"Dolor precordial", "Study details", "Prueba negativa", "Page 2 of 2"})
         EXPECT_TRUE(standardText.contains(QString::fromUtf8(phrase))) << phrase << " in: " << standardText.toStdString();
+}
+
+// A finished test whose signal files are then moved away out of the data folder: opened again,
+// the study says that its signal is missing, and no page prints an empty ECG grid. Print last
+// 10 seconds prints nothing and says why; the full job leaves the stage pages out, says so, and
+// writes the report and results pages to the PDF. Opening the study takes the previous PDF's
+// name off the status bar.
+TEST_F(Printing, AStudyOpenedWithoutItsSignalPrintsItsReportAndResultsAndNoEmptyGrid)
+{
+    Start();
+    ChoosePatient();
+    UseStagePagesWithResults();
+    RunATestWithFindings();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(frame->SendCommand(kPrintLastSeconds));
+    ASSERT_FALSE(PrintedFile().isEmpty()) << frame->GetStatusBar()->currentMessage().toStdString();
+
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_READ), ERROR_SUCCESS);
+    std::string dataDir;
+    ASSERT_EQ(key.QueryStringValue("DataDir", dataDir), ERROR_SUCCESS);
+    std::filesystem::path data = zave::paths::MapWindowsPath(dataDir);
+    if (!data.has_filename())
+        data = data.parent_path();
+    ASSERT_TRUE(std::filesystem::is_directory(data)) << data;
+    std::filesystem::rename(data, data.string() + "-moved");
+
+    const int id = document->GetStudyId();
+    seeDialog = [](QWidget* modal) {
+        if (auto* search = dynamic_cast<CSearchTest*>(modal)) {
+            CGridCtrl* grid = search->GetGrid();
+            ASSERT_EQ(grid->GetRowCount(), 2);
+            grid->SetSelectedRange(1, 0, 1, grid->GetColumnCount() - 1);
+            search->OnOK();
+        }
+    };
+    ASSERT_TRUE(frame->SendCommand(CMervaneDoc::kOpenStudyCommand));
+    seeDialog = nullptr;
+    ASSERT_EQ(document->GetStudyId(), id);
+    ASSERT_TRUE(document->IsOpenedWithoutSignal());
+    EXPECT_EQ(app->messages.back().rfind("The study was opened without its signal", 0), 0u) << app->messages.back();
+    EXPECT_TRUE(frame->GetStatusBar()->currentMessage().isEmpty()) << "the previous study's PDF is not named";
+
+    ASSERT_TRUE(frame->SendCommand(kPrintLastSeconds));
+    EXPECT_EQ(app->messages.back(), "There is nothing to print: these pages draw the study's ECG, and the study was "
+                                    "opened without its signal. Its report, stage table and results print with "
+                                    "\"Preview\" and \"Standard Report Generator\".");
+    EXPECT_TRUE(PrintedFile().isEmpty()) << "nothing printed";
+
+    const std::string leftOut = "The stages' ECG and beat-measurement pages are left out: the study was opened "
+                                "without its signal. Its report, stage table and results print.";
+    ASSERT_TRUE(frame->SendCommand(kFullPreview));
+    EXPECT_EQ(app->messages.back(), leftOut);
+    ASSERT_NE(Preview(), nullptr);
+    const zave::print::TPrintJobState& job = document->GetPrintJobState();
+    EXPECT_EQ(job.reportPages, 2);
+    EXPECT_EQ(job.resultsPages, 2);
+    EXPECT_EQ(Preview()->GetPageTotal(), job.reportPages + job.resultsPages);
+    Preview()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const std::size_t told = app->messages.size();
+    ASSERT_TRUE(frame->SendCommand(kFilePrint));
+    EXPECT_EQ(app->messages.size(), told + 1) << "told once as the job begins";
+    EXPECT_EQ(app->messages.back(), leftOut);
+    const QString pdf = PrintedFile();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << frame->GetStatusBar()->currentMessage().toStdString();
+    const std::vector<QSizeF> pages = PageSizes(pdf);
+    ASSERT_EQ(pages.size(), 4u);
+    for (const QSizeF& page : pages)
+        EXPECT_GT(page.height(), page.width()) << "report and results pages stand; no ECG page lies";
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    for (const char* phrase : {"Dolor precordial", "Prueba negativa", "Stage / Comment", "Beat Measurement Trends"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase;
+    EXPECT_FALSE(text.contains(QStringLiteral("QTc(ms)"))) << "no stage page with its measurement boxes";
 }
 
 // After a test the print menu composes the job: its stage rows are the test's events, a click

@@ -13,6 +13,7 @@
 #include "zave/grid/grid_ctrl.h"
 #include "zave/paths.h"
 #include "zave/shell/resource_ids.h"
+#include "zave/signal/measurements_file.h"
 #include "zave/testing/stored_study.h"
 
 #include <QAbstractButton>
@@ -75,7 +76,8 @@ protected:
         answerDialogs->start(50);
     }
 
-    // The shared stored study, of patient "Lima, Ana" (BR-9, born 20 June 1983).
+    // The shared stored study, of patient "Lima, Ana" (BR-9, born 20 June 1983), with its
+    // measurements file as Stop saves it (no beat measured).
     int StoreStudy()
     {
         CZaveDatabase& db = document->GetDatabase();
@@ -86,7 +88,11 @@ protected:
         zave::testing::StoredStudy study;
         study.patientId = patient.value(0).toInt();
         study.firstFile = 700;
-        return zave::testing::SaveStoredStudy(db, study, recorded_);
+        const int id = zave::testing::SaveStoredStudy(db, study, recorded_);
+        EXPECT_EQ(zave::scan::WriteMeasurementsFile(CSignalAnalizer::MeasurementsFile(id),
+                                                    zave::scan::EncodeMeasurements({})),
+                  zave::scan::MeasurementsWrite::written);
+        return id;
     }
 
     // Opens the study as the user does: Open Study, the study chosen in the search.

@@ -73,6 +73,9 @@ public:
     // A new study: the test-control bar and the plot bar at rest, and the pressure bar empty.
     virtual void ResetTestBars() = 0;
     virtual void ResetPressureBar() = 0;
+    // Another study takes the window (a new one, or one opened): the status bar's message, which
+    // told of the study before (where its pages were printed, say), goes.
+    virtual void ClearStatusMessage() = 0;
     // The test layout with the review pane shown (or the live pane alone).
     virtual void ShowReviewPane(bool show) = 0;
     // A blood-pressure reading for the plot and the pressure bar; time in ms.

@@ -564,13 +564,14 @@ public:
     BOOL AskCloseStudy();
     // What is about to take the study away.
     enum class StudyLeaving { ClosingProgram, Replacing };
-    // May the study shown go? TRUE when nothing of it would be lost: it is not modified (nor, when
-    // another study replaces it, a recording no save keeps), it was saved now, or the user let it
-    // go on purpose. A recording that cannot be saved, or one without a test, goes on one
-    // question. A stored study about to be replaced asks whether it is saved first (No keeps it
-    // as it was last saved). A study never stored goes only after two confirmations: a save that
-    // failed, or the user's No to the save, and the last warning that the recording is lost for
-    // good. A save the user cancelled keeps the study without a word.
+    // May the study shown go? TRUE when nothing of it would be lost: it is not modified (nor a
+    // recording no save keeps), it was saved now, or the user let it go on purpose. A recording
+    // that cannot be saved, or one without a test, goes on one question, whose No (the default)
+    // keeps it, whether another study replaces it or the program closes. A stored study about to
+    // be replaced asks whether it is saved first (No keeps it as it was last saved). A study never
+    // stored goes only after two confirmations: a save that failed, or the user's No to the save,
+    // and the last warning that the recording is lost for good. A save the user cancelled keeps
+    // the study without a word.
     BOOL LetStudyGo(StudyLeaving leaving);
     // Whether the sampler holds a recording of this study that no save keeps: made here, never
     // stored, and not opened from the database.
@@ -593,8 +594,9 @@ public:
     static constexpr UINT kShortRecordingNothingSavedText = 6470;
     static constexpr UINT kDropShortRecordingText = 6471;
     // A recording in which no test was started is not saved as a study: another study replaces
-    // it only once the user says so.
+    // it, or the program closes, only once the user says so.
     static constexpr UINT kDropUntestedRecordingText = 6563;
+    static constexpr UINT kCloseUntestedRecordingText = 6575;  // "... Close the program and lose ...?"
     // The same questions for a stored study, which stays in the database as it was stored.
     static constexpr UINT kDropStoredShortRecordingText = 6472;
     static constexpr UINT kDropStoredUnsavableText = 6473;
@@ -633,6 +635,15 @@ public:
     static constexpr UINT kDropWithoutSignalText = 6525;
     // Whether the shown study was opened without its signal (see m_OpenedWithoutSignal).
     bool IsOpenedWithoutSignal() const { return m_OpenedWithoutSignal.has_value(); }
+    // A study opened with its signal whose measured beats were not read (their file is not in
+    // the folder of the setting Measurements, or cannot be read) shows no trends: Open Study
+    // tells it once, naming the folder looked in (or the file that could not be read), how the
+    // studies of other workstations show theirs, and what was read.
+    void TellOpenedWithoutMeasurements();
+    static constexpr UINT kMeasurementsNotInFolderText = 6576;  // "... measurements folder\n%s"
+    static constexpr UINT kMeasurementsUnreadText = 6577;       // "... their file could not be read\n%s"
+    static constexpr UINT kSharedMeasurementsFolderText = 6578;
+    static constexpr UINT kOpenedWithoutMeasurementsText = 6579;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
     static constexpr UINT kEarlierSaveStoredText = 6453;  // "The study's previous save ... is stored."
     // The save's values of a new study: nothing saved yet.
@@ -936,6 +947,8 @@ public:
     TLaudoText& GetLaudoText() { return m_LaudoText; }
     TStageReviewScale& GetStageReviewScale() { return m_StageReviewScale; }
     int EditRampProtocol();
+    // Before a chosen study is opened: the scan stops, a fresh sampler takes the old one's place,
+    // the exercise devices stop and the status bar's message of the study shown goes.
     void EndScanForOpenStudy();
     void SyncFullDisclosureLead();
     void StopExerciseDevices();

@@ -16,8 +16,15 @@ namespace zave::print {
 
 // Why the job the study's flags choose would print no page, in the user's language; nothing
 // when it has pages to print. A study with nothing recorded has none; a recording without a
-// test (stopped or under way) has no report, results or stage pages, only its ECG.
+// test (stopped or under way) has no report, results or stage pages, only its ECG; a study
+// opened without its signal has no page that draws its ECG (its report and results print).
 std::optional<std::string> NothingToPrint(PrintStudy& study);
+
+// What a job that prints leaves out, in the user's language; nothing when it prints every page
+// it would plan. The full job of a study opened without its signal leaves out the stage pages
+// (their 12-lead ECG and the pictures of their beats) and prints the report, the stage table and
+// the results.
+std::optional<std::string> PagesLeftOut(PrintStudy& study);
 
 // The steps of a print job as the print loop takes them, the preview's and the printer's alike:
 // begin (the job planned once, its page total), the orientation of each page, each page, and

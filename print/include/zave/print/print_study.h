@@ -74,6 +74,10 @@ public:
     // The test-complete flag: a started test stopped after more than 60 s, the acquisition's
     // maximum time reached, or a stored study opened.
     virtual bool IsTestComplete() const = 0;
+    // A stored study opened without its signal (its signal files are not in this workstation's
+    // data folder, or could not be read): its recording here is empty, so no page can draw its
+    // ECG or the pictures of its beats.
+    virtual bool IsOpenedWithoutSignal() const = 0;
 
     // ---- print formats, the print job and the settings values of printing ----
     // The two formats the document holds for the whole run; asked for at the moment a page is

@@ -124,6 +124,7 @@ public:
     void FillLeadCombos(CGlobalProtocol* protocol, int lead) override;
     void ResetTestBars() override;
     void ResetPressureBar() override;
+    void ClearStatusMessage() override;
     void ShowReviewPane(bool show) override;
     void ShowPressure(int systolic, int diastolic, LONG time) override;
     void SetAutoNextStage(BYTE enable) override;

@@ -68,6 +68,7 @@ public:
     void FillLeadCombos(CGlobalProtocol*, int) override { calls.push_back("FillLeadCombos"); }
     void ResetTestBars() override { calls.push_back("ResetTestBars"); }
     void ResetPressureBar() override { calls.push_back("ResetPressureBar"); }
+    void ClearStatusMessage() override { calls.push_back("ClearStatusMessage"); }
     void ShowReviewPane(bool) override { calls.push_back("ShowReviewPane"); }
     void ShowPressure(int, int, LONG) override { calls.push_back("ShowPressure"); }
     void SetAutoNextStage(BYTE) override { calls.push_back("SetAutoNextStage"); }

@@ -22,6 +22,7 @@ public:
     bool started = false;
     bool scanning = false;
     bool testComplete = false;
+    bool withoutSignal = false;  // a stored study opened without its signal
     CPrintFormat normal;
     CPrintFormat flash;
     TPrintJobState job;
@@ -90,6 +91,7 @@ public:
     bool IsTestStarted() const override { return started; }
     bool IsScanning() const override { return scanning; }
     bool IsTestComplete() const override { return testComplete; }
+    bool IsOpenedWithoutSignal() const override { return withoutSignal; }
     const CPrintFormat& GetNormalPrintFormat() const override { return normal; }
     const CPrintFormat& GetFlashPrintFormat() const override { return flash; }
     TPrintJobState& GetPrintJobState() override { return job; }

@@ -33,7 +33,8 @@ public:
     // that waited are carried out in the order they came. A last-seconds print that waited
     // prints the seconds before it was asked for (the automatic print of a stage change). A job
     // with no page to print is neither previewed nor printed: the user is told why
-    // (NothingToPrint).
+    // (NothingToPrint); one that leaves pages out is told which before it is previewed or
+    // printed (PagesLeftOut).
     bool OnCommand(UINT command);
     // Whether the command's menu item or button is offered: print (which prints the last job
     // again) once a job was chosen; the print menu when there is one and no scan runs; the
@@ -55,7 +56,8 @@ public:
 
 private:
     void Carry(const PrintCommandAction& action);
-    // True when the job chosen has no page to show: the user was told why.
+    // True when the job chosen has no page to show: the user was told why. A job that leaves
+    // pages out is told so, and goes on (false).
     bool TellNothingToPrint();
     void OpenPreview();
     // While a preview is open a request waits for it to close; false when it can run now.
