@@ -114,7 +114,9 @@ void CMervaneDoc::TellOpenedWithoutMeasurements()
     const std::filesystem::path file = CSignalAnalizer::MeasurementsFile(m_StudyId);
     std::error_code error;
     std::string text;
-    if (std::filesystem::exists(file, error)) {
+    if (std::filesystem::exists(file, error) && !IsSideFileOf(file, m_StudyId, m_StudyMark)) {
+        text = FormatResourceString(kMeasurementsOfAnotherText, file.string().c_str());
+    } else if (std::filesystem::exists(file, error)) {
         text = FormatResourceString(kMeasurementsUnreadText, file.string().c_str());
     } else {
         // The folder as the settings name it, mapped to this machine, with its separator.

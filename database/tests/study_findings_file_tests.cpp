@@ -130,8 +130,8 @@ TEST(StudyFindingsFiles, WorkstationsLinkedToOneSharedFolderKeepTheirFindingsThe
     ASSERT_EQ(other.BeginNewStudy(), -2);
     WriteFile(first / "-1.txt", "first's");
     WriteFile(second / "-2.txt", "second's");
-    ASSERT_TRUE(one.StudySaved(11));
-    ASSERT_TRUE(other.StudySaved(12));
+    ASSERT_TRUE(one.StudySaved(11, kMark));
+    ASSERT_TRUE(other.StudySaved(12, kMark));
     EXPECT_EQ(ReadFile(shared / "11.txt"), "first's");
     EXPECT_EQ(ReadFile(second / "11.txt"), "first's");
     EXPECT_EQ(ReadFile(first / "12.txt"), "second's");

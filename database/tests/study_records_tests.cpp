@@ -148,6 +148,10 @@ TEST_P(StudyRecordsTest, OpenStudyGoesOnWithTheRowsMarkWhileAnotherTransactionHo
     TStudyData s = NewStudy(AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7")));
     writer.SetNewStudy(TRUE);
     ASSERT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));  // as an earlier version stores it: without a mark
+    // Its signal file, which its mark is made from.
+    Sql(QStringLiteral("INSERT INTO SenalEtapa (EstudioID, DataPath, EtapaID, DataLength, DataCrc) "
+                       "VALUES (?, '00000077', 0, 320, 5)"),
+        {s.m_nStudyId});
     const auto rowMark = [&] {
         QSqlQuery row = Sql(QStringLiteral("SELECT StudyMark FROM Estudios WHERE ID = ?"), {s.m_nStudyId});
         return row.next() ? row.value(0).toString() : QStringLiteral("no row");

@@ -642,6 +642,7 @@ public:
     void TellOpenedWithoutMeasurements();
     static constexpr UINT kMeasurementsNotInFolderText = 6576;  // "... measurements folder\n%s"
     static constexpr UINT kMeasurementsUnreadText = 6577;       // "... their file could not be read\n%s"
+    static constexpr UINT kMeasurementsOfAnotherText = 6605;    // "... the file under its number is another study's\n%s"
     static constexpr UINT kSharedMeasurementsFolderText = 6578;
     static constexpr UINT kOpenedWithoutMeasurementsText = 6579;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
