@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace zave::core {
@@ -31,12 +30,16 @@ std::optional<std::string> RawRecord(const fs::path& file)
     const fs::path record = StudySideFile::RecordOf(file);
     if (!Exists(record))
         return std::nullopt;
+    // Anything but a readable file there is a record that names no study.
+    std::error_code ec;
+    if (!fs::is_regular_file(record, ec))
+        return std::string();
+    std::string bytes(kLongestRecord + 1, '\0');
     std::ifstream in(record, std::ios::binary);
-    std::string bytes;
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(in.bad() ? 0 : std::size_t(in.gcount()));
     if (bytes.size() > kLongestRecord)
-        bytes.resize(kLongestRecord);
+        bytes.clear();
     return bytes;
 }
 
@@ -126,12 +129,16 @@ std::optional<fs::path> StudySideFile::KeepAside(const std::optional<std::string
             *error = why;
         return std::nullopt;
     };
+    std::error_code ec;
+    const bool folder = fs::is_directory(fs::symlink_status(m_File, ec));
     std::string bytes;
-    if (copy) {
+    if (copy && !folder) {
         std::ifstream in(m_File, std::ios::binary);
-        if (!in)
+        char chunk[65536];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+            bytes.append(chunk, std::size_t(in.gcount()));
+        if (in.bad() || !in.eof())
             return failed(ErrorText("cannot read", m_File, errno));
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     for (int k = 1; k <= kMaxAsideNames; ++k) {
         const fs::path target = m_Aside(k);
@@ -141,14 +148,24 @@ std::optional<fs::path> StudySideFile::KeepAside(const std::optional<std::string
             // The record goes first: the file is never aside without it.
             if (record && !paths::WriteFileIfAbsent(RecordOf(target), *record))
                 continue;
-            if (copy) {
+            if (copy && !folder) {
                 if (paths::WriteFileIfAbsent(target, bytes))
                     return target;
                 std::error_code ignored;
                 fs::remove(RecordOf(target), ignored);
                 continue;
             }
-        } catch (const std::system_error& e) {
+            if (copy) {
+                // Making the folder is what claims its name; what it holds is copied in.
+                if (!fs::create_directory(target)) {
+                    std::error_code ignored;
+                    fs::remove(RecordOf(target), ignored);
+                    continue;
+                }
+                fs::copy(m_File, target, fs::copy_options::recursive);
+                return target;
+            }
+        } catch (const std::exception& e) {
             return failed(e.what());
         }
         if (paths::RenameNoReplace(m_File, target)) {
@@ -178,8 +195,7 @@ bool StudySideFile::Claim(std::string_view mark, bool keepUnrecordedInPlace, std
         return true;
     if (owner != SideFileOwner::Absent) {
         const bool other = owner == SideFileOwner::Other;
-        std::error_code ec;
-        const bool copy = !other && keepUnrecordedInPlace && fs::is_regular_file(m_File, ec);
+        const bool copy = !other && keepUnrecordedInPlace;
         const std::optional<fs::path> aside = KeepAside(other ? RawRecord(m_File) : std::nullopt, copy, error);
         if (!aside) {
             log::Error("the study's " + m_File.string() + " cannot be written: what lies there cannot be kept aside: " +
@@ -269,7 +285,8 @@ std::vector<StudyFileMove> StudyFileMoveJournal::Entries() const
     std::vector<StudyFileMove> moves;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(m_Folder, ec)) {
-        if (entry.path().extension() != ".move")
+        std::error_code kind;
+        if (entry.path().extension() != ".move" || !entry.is_regular_file(kind))
             continue;
         std::ifstream in(entry.path());
         StudyFileMove move;

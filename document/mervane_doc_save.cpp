@@ -116,6 +116,7 @@ void CMervaneDoc::ResetStudySave()
     m_MeasurementsLoaded = FALSE;
     m_UnresolvedSave.reset();
     m_StudyMark.clear();
+    m_ReportMark.clear();
     m_OpenedWithoutSignal.reset();
 }
 

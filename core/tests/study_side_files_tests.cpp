@@ -65,6 +65,7 @@ TEST(StudySideFile, TheRecordBesideAFileSaysWhoseItIs)
         {"another study's", "x", "7a1c2e3d-4b5f-4678-9abc-def012345678\n", SideFileOwner::Other},
         {"an empty record", "x", "", SideFileOwner::Other},
         {"a damaged record", "x", "0f3b8f4e/../../etc\n", SideFileOwner::Other},
+        {"a folder in the record's place", "x", nullptr, SideFileOwner::Other},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -74,6 +75,8 @@ TEST(StudySideFile, TheRecordBesideAFileSaysWhoseItIs)
             Write(file, c.file);
         if (c.record)
             Write(StudySideFile::RecordOf(file), c.record);
+        else if (c.owner == SideFileOwner::Other)
+            fs::create_directories(StudySideFile::RecordOf(file));
         EXPECT_EQ(StudySideFile::OwnerOf(file, kOurs), c.owner);
     }
     EXPECT_EQ(StudySideFile::RecordOf(dir / "00000012").filename(), "00000012.study");
@@ -131,11 +134,22 @@ TEST(StudySideFile, AClaimKeepsAsideWhatIsNotTheStudysAndRecordsTheStudy)
         }
     }
 
-    // A place that cannot take the record is not the study's: nothing is to be written there.
+    // A folder an earlier version wrote stays for the study of its number to go on with; a copy
+    // of it, with what it holds, is kept aside.
     SideFolder dir;
+    fs::create_directories(dir / "00000005" / "inside");
+    Write(dir / "00000005" / "inside" / "ECG.DAT", "late potentials");
+    std::vector<SideFileKeptAside> kept;
+    std::string error;
+    ASSERT_TRUE(StudySideFile(dir / "00000005").Claim(kOurs, true, &kept, &error)) << error;
+    EXPECT_EQ(Read(dir / "00000005" / "inside" / "ECG.DAT"), "late potentials");
+    EXPECT_EQ(Read(dir / "00000005-old-1" / "inside" / "ECG.DAT"), "late potentials");
+    EXPECT_EQ(StudySideFile::OwnerOf(dir / "00000005", kOurs), SideFileOwner::Study);
+    ASSERT_EQ(kept.size(), 1u);
+
+    // A place that cannot take the record is not the study's: nothing is to be written there.
     Write(dir / "not-a-folder", "x");
     StudySideFile nowhere(dir / "not-a-folder" / "00000007");
-    std::string error;
     EXPECT_FALSE(nowhere.Claim(kOurs, false, nullptr, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(StudySideFile(dir / "00000008").Claim("", false, nullptr, &error));

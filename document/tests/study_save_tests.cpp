@@ -1111,6 +1111,76 @@ TEST_P(SideFilesTest, WhatAStudyKeepsBesideTheDatabaseFollowsTheStudyNotItsNumbe
     }
 }
 
+// The report editor shows the findings file of the study's number and writes over it: another
+// study's is kept aside first, and the user told; an earlier version's stays for the editor to
+// show, with a copy kept aside; a file that cannot be made the study's keeps the editor closed.
+TEST_P(SideFilesTest, TheReportEditorOpensOnlyOnTheStudysOwnFindings)
+{
+    RegisterSampler();
+    SetSetting("LaudoLibrary", "libNotHere.so");
+    zave::testing::FakeSamplerBlocks recording{100000};
+    const struct {
+        const char* what;
+        const char* record;  // of the findings file there: nullptr none, "" no file and a folder in its record's place
+        const char* shown;   // what the editor finds under the number
+        const char* aside;   // what is kept as "<number>-old-1.txt"
+        bool opens;
+    } cases[] = {
+        {"another study's findings", "7a1c2e3d-4b5f-4678-9abc-def012345678", "<none>", "theirs", true},
+        {"an earlier version's findings", nullptr, "theirs", "theirs", true},
+        {"a record that cannot be written", "", "<none>", "<none>", false},
+    };
+    int file = 3000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveDocument& doc = Doc();
+        zave::testing::StoredStudy study;
+        study.patientId = AddPatient();
+        study.firstFile = file += 100;
+        study.rows = {{0, 0, 70000, "Basal", 120, 80}, {0, 70000, 100000, "Etapa 1", 150, 88}};
+        const int id = zave::testing::SaveStoredStudy(doc.GetDatabase(), study, recording);
+        const std::filesystem::path findings = CMervaneDoc::FindingsFilePath(id);
+        if (!c.record || *c.record)
+            zave::paths::WriteFileAtomically(findings, "theirs");
+        const std::filesystem::path record = zave::core::StudySideFile::RecordOf(findings);
+        if (c.record && *c.record)
+            zave::paths::WriteFileAtomically(record, c.record);
+        else if (c.record)
+            std::filesystem::create_directories(record);
+        OpenedIn(doc, id);
+        EXPECT_EQ(doc.GetPrintStudy().GetFindingsFilePath().has_value(), c.record == nullptr);
+
+        app.messages.clear();
+        doc.OpenLaudoLibrary();
+        ASSERT_FALSE(app.messages.empty());
+        if (!c.opens) {
+            ASSERT_EQ(app.messages.size(), 1u);
+            EXPECT_EQ(app.messages[0].rfind("The report editor was not opened: the findings file " + findings.string() +
+                                                " cannot be made this study's (",
+                                            0),
+                      0u)
+                << app.messages[0];
+        } else {
+            // The editor is then loaded (here it is missing, and says so).
+            EXPECT_EQ(app.messages.back().find("libNotHere.so") != std::string::npos, true) << app.messages.back();
+            const bool toldKept = c.record != nullptr;
+            ASSERT_EQ(app.messages.size(), toldKept ? 2u : 1u);
+            if (toldKept) {
+                EXPECT_EQ(app.messages[0], "Files that another study had kept under this study's number were not "
+                                           "written over; they were kept aside:\n" +
+                                               findings.string() + ", kept as " +
+                                               (findings.parent_path() / (std::to_string(id) + "-old-1.txt")).string());
+            }
+            EXPECT_EQ(zave::core::StudySideFile::ReadRecord(findings), doc.GetStudyMark());
+            EXPECT_EQ(doc.AreFindingsOwn(), std::string(c.shown) != "<none>");
+        }
+        EXPECT_EQ(std::filesystem::exists(findings) ? FileBytes(findings) : "<none>", c.shown);
+        const std::filesystem::path aside = findings.parent_path() / (std::to_string(id) + "-old-1.txt");
+        EXPECT_EQ(std::filesystem::exists(aside) ? FileBytes(aside) : "<none>", c.aside);
+        std::filesystem::remove_all(record);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SideFilesTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
                          EngineName);
 

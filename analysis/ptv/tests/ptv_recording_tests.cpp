@@ -320,6 +320,34 @@ TEST_F(PtvRecordingTest, ARecordingExportedBeforeTheSaveGoesWithTheStudy)
     EXPECT_TRUE(fs::is_directory(Pending(1)));  // another study's folder is left alone
 }
 
+// The folder of the study's id is made the study's before anything goes in it; one that cannot
+// be (the document has told why) is left as it is.
+TEST_F(PtvRecordingTest, NothingGoesInAFolderThatCannotBeMadeTheStudys)
+{
+    auto sampler = FakeSampler::Make(700000, Formula);
+    doc_.sampler = zave::com::ComPtr<ISampler>(sampler.Get());
+    doc_.studyId = -1;
+    doc_.scanning = TRUE;
+    PtvRecording recording(doc_);
+    recording.OnNewDocument();
+    recording.OnPtvStart();
+    doc_.currentTime = 2000;
+    ASSERT_TRUE(recording.WritePtvSignalFile());
+    doc_.studyId = 42;
+    doc_.claimable = false;
+    recording.OnStudySaved();
+    EXPECT_EQ(doc_.claimed, std::vector<fs::path>{"../Db/DataDir/Ptv/00000042"});
+    EXPECT_TRUE(fs::exists(Pending() / "ECG.DAT"));
+    EXPECT_FALSE(fs::exists(Folder()));
+    EXPECT_FALSE(recording.WritePtvSignalFile());
+    EXPECT_FALSE(fs::exists(Folder()));
+
+    doc_.claimable = true;
+    ASSERT_TRUE(recording.WritePtvSignalFile());
+    EXPECT_TRUE(fs::exists(Folder() / "ECG.DAT"));
+    EXPECT_FALSE(fs::exists(Pending()));
+}
+
 TEST_F(PtvRecordingTest, StoredStudiesAreNotRecordedAgain)
 {
     doc_.storedStudy = TRUE;

@@ -52,8 +52,9 @@ public:
 
     // Makes the place the study's before it writes there: a file that is not the study's is kept
     // aside with its record, then the record names the study. With `keepUnrecordedInPlace`, a
-    // file without a record stays where it is, for the study to go on with (the report editor
-    // with the findings it shows), and a copy of it is kept aside. False, with `error`, when the
+    // file or folder without a record stays where it is, for the study of its number to go on
+    // with (the report editor with the findings it shows, the late-potential analysis with the
+    // recording it reads), and a copy of it is kept aside. False, with `error`, when the
     // place cannot be made the study's: nothing is to be written there then.
     bool Claim(std::string_view mark, bool keepUnrecordedInPlace, std::vector<SideFileKeptAside>* kept,
                std::string* error);
