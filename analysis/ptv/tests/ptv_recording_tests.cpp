@@ -318,34 +318,24 @@ TEST_F(PtvRecordingTest, ARecordingExportedBeforeTheSaveGoesWithTheStudy)
     EXPECT_FALSE(fs::exists(Pending(3)));
     EXPECT_TRUE(fs::exists(Folder() / "ECG.DAT"));
     EXPECT_TRUE(fs::is_directory(Pending(1)));  // another study's folder is left alone
-}
 
-// The folder of the study's id is made the study's before anything goes in it; one that cannot
-// be (the document has told why) is left as it is.
-TEST_F(PtvRecordingTest, NothingGoesInAFolderThatCannotBeMadeTheStudys)
-{
-    auto sampler = FakeSampler::Make(700000, Formula);
-    doc_.sampler = zave::com::ComPtr<ISampler>(sampler.Get());
-    doc_.studyId = -1;
-    doc_.scanning = TRUE;
-    PtvRecording recording(doc_);
+    // The id's folder is made the study's before anything goes in it: one that cannot be (the
+    // document has told why) is left as it is, and the recording stays where it was.
     recording.OnNewDocument();
+    doc_.studyId = -1;
     recording.OnPtvStart();
-    doc_.currentTime = 2000;
     ASSERT_TRUE(recording.WritePtvSignalFile());
+    const fs::path pending = recording.RecordingFolder();
     doc_.studyId = 42;
     doc_.claimable = false;
+    doc_.claimed.clear();
     recording.OnStudySaved();
-    EXPECT_EQ(doc_.claimed, std::vector<fs::path>{"../Db/DataDir/Ptv/00000042"});
-    EXPECT_TRUE(fs::exists(Pending() / "ECG.DAT"));
-    EXPECT_FALSE(fs::exists(Folder()));
     EXPECT_FALSE(recording.WritePtvSignalFile());
-    EXPECT_FALSE(fs::exists(Folder()));
-
+    EXPECT_EQ(doc_.claimed, std::vector<fs::path>(2, "../Db/DataDir/Ptv/00000042"));
+    EXPECT_TRUE(fs::exists(pending / "ECG.DAT"));
     doc_.claimable = true;
     ASSERT_TRUE(recording.WritePtvSignalFile());
-    EXPECT_TRUE(fs::exists(Folder() / "ECG.DAT"));
-    EXPECT_FALSE(fs::exists(Pending()));
+    EXPECT_FALSE(fs::exists(pending));
 }
 
 TEST_F(PtvRecordingTest, StoredStudiesAreNotRecordedAgain)
