@@ -113,7 +113,7 @@ void CMervaneDoc::OpenLaudoLibrary()
     if (m_ReportId > 0) {
         const zave::core::StudySideFile findings = m_FindingsFiles.SideFileOf(m_ReportId);
         std::string why;
-        if (!ClaimSideFile(findings, m_ReportMark, m_ReportId == m_StudyId, &why)) {
+        if (!ClaimSideFile(findings, m_ReportId, m_ReportMark, true, &why)) {
             AfxMessageBox(FormatResourceString(kFindingsNotOursText, findings.Path().string().c_str(), why.c_str()),
                           MB_OK | MB_ICONEXCLAMATION);
             return;

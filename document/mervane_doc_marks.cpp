@@ -121,7 +121,7 @@ void CMervaneDoc::SaveMarks(int studyId)
 {
     const std::filesystem::path file = GetMarksFilePath(studyId);
     std::string why;
-    if (!ClaimSideFile(zave::core::StudySideFile(file), m_StudyMark, false, &why)) {
+    if (!ClaimSideFile(zave::core::StudySideFile(file), studyId, m_StudyMark, false, &why)) {
         zave::log::Error("the marks file " + file.string() + " is not written: " + why);
         AfxMessageBox(kMarksFileFailedText, MB_OK);
         return;

@@ -182,6 +182,7 @@ void CMervaneDoc::OnOpenStudy()
     m_BaseFileNumber = s.m_nBaseFileNumber;
     m_FirstSaveId = s.m_nStudyId;
     m_StudyMark = s.m_strStudyMark.toStdString();
+    m_OpenedWithNumber = m_StudyId;
     m_RecordingLength = frames;
     SetLastQrsFrame(frames);
 

@@ -95,9 +95,10 @@ void CMervaneDoc::PtvLink::ShowMessage(const std::string& text) { AfxMessageBox(
 bool CMervaneDoc::PtvLink::ClaimStudyFolder(const std::filesystem::path& folder)
 {
     std::string why;
-    // The folder of the study's own number: one an earlier version wrote stays for the analysis
-    // to read, and a copy of it is kept aside.
-    if (m_Document.ClaimSideFile(zave::core::StudySideFile(folder), m_Document.GetStudyMark(), true, &why))
+    // A folder an earlier version wrote under the number the study was opened with stays for the
+    // analysis to read, and a copy of it is kept aside.
+    if (m_Document.ClaimSideFile(zave::core::StudySideFile(folder), m_Document.GetStudyId(), m_Document.GetStudyMark(),
+                                 true, &why))
         return true;
     AfxMessageBox(FormatResourceString(kSideFileNotWrittenText, folder.string().c_str(), why.c_str()),
                   MB_OK | MB_ICONEXCLAMATION);

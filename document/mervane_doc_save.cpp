@@ -117,6 +117,7 @@ void CMervaneDoc::ResetStudySave()
     m_UnresolvedSave.reset();
     m_StudyMark.clear();
     m_ReportMark.clear();
+    m_OpenedWithNumber = 0;
     m_OpenedWithoutSignal.reset();
 }
 
@@ -293,7 +294,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
         if (m_SignalAnalizer) {
             const std::filesystem::path file = CSignalAnalizer::MeasurementsFile(studyId);
             std::string why;
-            if (ClaimSideFile(zave::core::StudySideFile(file), m_StudyMark, false, &why))
+            if (ClaimSideFile(zave::core::StudySideFile(file), studyId, m_StudyMark, false, &why))
                 m_SignalAnalizer->SaveMeasurements(studyId);
             else
                 AfxMessageBox(FormatResourceString(kSideFileNotWrittenText, file.string().c_str(), why.c_str()),
@@ -315,7 +316,13 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
         m_StudyId = studyId;
     // A new study's findings move to the file of its id (a later save tries again when the
     // move failed; the findings stay under their own name meanwhile).
-    if (m_StudyId > 0 && findingsMoved && m_FindingsFiles.StudySaved(m_StudyId, m_StudyMark, &m_KeptAside)) {
+    std::vector<zave::core::SideFileKeptAside> findingsKept;
+    const bool findingsSaved = m_StudyId > 0 && findingsMoved && m_FindingsFiles.StudySaved(m_StudyId, m_StudyMark, &findingsKept);
+    // Whatever lay under a new study's number was another study's.
+    for (zave::core::SideFileKeptAside& file : findingsKept)
+        file.otherStudy = true;
+    m_KeptAside.insert(m_KeptAside.end(), findingsKept.begin(), findingsKept.end());
+    if (findingsSaved) {
         m_ReportId = m_StudyId;
         m_ReportMark = m_StudyMark;
     }

@@ -31,7 +31,7 @@ bool CMervaneDoc::IsSideFileOf(const std::filesystem::path& file, int number, co
     case SideFileOwner::Study:
         return true;
     case SideFileOwner::Unrecorded:
-        return number > 0 && number == m_StudyId;
+        return number > 0 && number == m_OpenedWithNumber;
     case SideFileOwner::Absent:
     case SideFileOwner::Other:
         break;
@@ -47,13 +47,17 @@ bool CMervaneDoc::AreFindingsOwn() const
     return m_ReportId > 0 && IsSideFileOf(FindingsFilePath(m_ReportId), m_ReportId, m_ReportMark);
 }
 
-bool CMervaneDoc::ClaimSideFile(StudySideFile place, const std::string& mark, bool keepUnrecordedInPlace,
+bool CMervaneDoc::ClaimSideFile(StudySideFile place, int number, const std::string& mark, bool goesOnWithIt,
                                 std::string* error)
 {
     if (mark.empty())
         return true;
+    const bool openedWithIt = number > 0 && number == m_OpenedWithNumber;
     std::vector<SideFileKeptAside> kept;
-    const bool claimed = place.Claim(mark, keepUnrecordedInPlace, &kept, error);
+    const bool claimed = place.Claim(mark, goesOnWithIt && openedWithIt, &kept, error);
+    // Under any other number, a file without a record is another study's.
+    for (SideFileKeptAside& file : kept)
+        file.otherStudy = file.otherStudy || !openedWithIt;
     if (m_CollectingKeptAside)
         m_KeptAside.insert(m_KeptAside.end(), kept.begin(), kept.end());
     else if (const std::string told = KeptAsideText(kept); !told.empty())
@@ -65,7 +69,8 @@ std::string CMervaneDoc::KeptAsideText(const std::vector<SideFileKeptAside>& kep
 {
     std::string text;
     for (const SideFileKeptAside& file : kept) {
-        // A file of an earlier version kept aside is the study's own, as far as anyone can tell.
+        // A file an earlier version wrote under the study's own number is the study's, as far as
+        // anyone can tell.
         if (!file.otherStudy)
             continue;
         if (text.empty())
@@ -88,7 +93,12 @@ std::vector<std::string> CMervaneDoc::MoveStudyFiles(const StudyFileMove& move, 
     const std::vector<StudySideFile> to = SideFilesOf(move.to);
     for (std::size_t i = 0; i < from.size(); ++i) {
         std::string why;
-        switch (from[i].MoveOwnTo(move.fromMark, to[i], move.toMark, &kept, &why)) {
+        const std::size_t keptBefore = kept.size();
+        const StudySideFile::Move moved = from[i].MoveOwnTo(move.fromMark, to[i], move.toMark, &kept, &why);
+        // What lay under the new number is another study's, with a record or without one.
+        for (std::size_t k = keptBefore; k < kept.size(); ++k)
+            kept[k].otherStudy = true;
+        switch (moved) {
         case StudySideFile::Move::Moved:
         case StudySideFile::Move::AlreadyThere:
             break;

@@ -923,8 +923,11 @@ TEST_P(SideFilesTest, WhatAStudyKeepsBesideTheDatabaseFollowsTheStudyNotItsNumbe
         bool earlierFiles = false;     // ours were written by an earlier version: no record
         Stop stop = Stop::None;        // the program stops between the commit and the moves
         bool findingsRefused = false;  // the findings folder refuses ours at the new number, at first
+        bool leftAtTheNewNumber = false;  // an earlier version left marks under the number ours takes
     } cases[] = {
         {"our row is gone", Meanwhile::RowGone},
+        {"the same, an earlier version's marks under the number ours takes", Meanwhile::RowGone, false, Stop::None,
+         false, true},
         {"another workstation stores a new study under our number", Meanwhile::NewStudyHere},
         {"an earlier version stores a study under our number, with our patient and date",
          Meanwhile::EarlierVersionStudy},
@@ -1000,8 +1003,11 @@ TEST_P(SideFilesTest, WhatAStudyKeepsBesideTheDatabaseFollowsTheStudyNotItsNumbe
             ASSERT_EQ(theirs, old);
         }
         const std::string theirRows = theirs > 0 ? RowsOf(theirs) : std::string();
-        if (c.findingsRefused || c.stop == Stop::AfterTheCommitAndAtTheStart)
+        if (c.findingsRefused || c.leftAtTheNewNumber || c.stop == Stop::AfterTheCommitAndAtTheStart)
             NextStudyKey(old + 500);
+        const std::filesystem::path leftMarks = doc.GetMarksFilePath(old + 500);
+        if (c.leftAtTheNewNumber)
+            zave::paths::WriteFileAtomically(leftMarks, EncodeMarks({1, 2, 3}));
         const std::filesystem::path refused = zave::core::StudySideFile::RecordOf(CMervaneDoc::FindingsFilePath(old + 500));
         if (c.findingsRefused)
             std::filesystem::create_directories(refused);
@@ -1083,6 +1089,11 @@ TEST_P(SideFilesTest, WhatAStudyKeepsBesideTheDatabaseFollowsTheStudyNotItsNumbe
                     EXPECT_EQ(app.messages.back(), told);
                 }
             } else {
+                // What lay under the new number is another study's, and is kept aside.
+                if (c.leftAtTheNewNumber)
+                    told += "\n\nFiles that another study had kept under this study's number were not written over; "
+                            "they were kept aside:\n" +
+                            leftMarks.string() + ", kept as " + leftMarks.string() + "-old-1";
                 ASSERT_FALSE(app.messages.empty());
                 EXPECT_EQ(app.messages.back(), told);
             }

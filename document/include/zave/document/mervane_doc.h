@@ -671,14 +671,18 @@ public:
     // order. Each carries the record of the study that wrote it (zave::core::StudySideFile).
     std::vector<zave::core::StudySideFile> SideFilesOf(int studyId);
     // Whether a file kept under the number `number` may be read, shown or printed as the study's
-    // with the mark `mark`: its record names that study, or it has none and the number is the
-    // study's own (an earlier version wrote it for the study that has that number).
+    // with the mark `mark`: its record names that study, or it has none and the number is the one
+    // the study was opened with (an earlier version wrote it for the study that had that number).
     bool IsSideFileOf(const std::filesystem::path& file, int number, const std::string& mark) const;
-    // Makes a place its own for the study of `mark` before anything is written there; what lay
-    // there of another study is kept aside, and told with the save's message, or at once outside
-    // a save. False, with `error`, when it cannot: nothing is to be written there then. Without a
-    // mark (a study never stored) nothing is claimed.
-    bool ClaimSideFile(zave::core::StudySideFile place, const std::string& mark, bool keepUnrecordedInPlace,
+    // Makes a place under the number `number` its own for the study of `mark` before anything is
+    // written there; what lay there of another study is kept aside, and told with the save's
+    // message, or at once outside a save. A file an earlier version wrote under the number the
+    // study was opened with is the study's, as far as anyone can tell: where the study goes on
+    // with what it finds there (`goesOnWithIt`: the report editor, the late-potential analysis)
+    // it stays, with a copy kept aside; elsewhere it is kept aside without a word. False, with
+    // `error`, when the place cannot be made the study's: nothing is to be written there then.
+    // Without a mark (a study never stored) nothing is claimed.
+    bool ClaimSideFile(zave::core::StudySideFile place, int number, const std::string& mark, bool goesOnWithIt,
                        std::string* error);
     // Makes the moves of study files that a stopped program left written down and not made: of
     // the study with that number, or of every study. A move whose save was not kept is dropped.
@@ -749,6 +753,8 @@ private:
     // it at once.
     std::vector<zave::core::SideFileKeptAside> m_KeptAside;
     bool m_CollectingKeptAside = false;
+    // The number the stored study was opened with; 0 for a study recorded here.
+    int m_OpenedWithNumber = 0;
 
 public:
     // ---- test-control bar ----
