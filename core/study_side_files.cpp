@@ -182,7 +182,7 @@ std::optional<fs::path> StudySideFile::KeepAside(const std::optional<std::string
     return failed(ErrorText("cannot put aside", m_File, EEXIST));
 }
 
-bool StudySideFile::Claim(std::string_view mark, bool keepUnrecordedInPlace, std::vector<SideFileKeptAside>* kept,
+bool StudySideFile::Claim(std::string_view mark, UnrecordedFile unrecorded, std::vector<SideFileKeptAside>* kept,
                           std::string* error)
 {
     if (!IsMark(mark)) {
@@ -194,16 +194,16 @@ bool StudySideFile::Claim(std::string_view mark, bool keepUnrecordedInPlace, std
     if (owner == SideFileOwner::Study)
         return true;
     if (owner != SideFileOwner::Absent) {
-        const bool other = owner == SideFileOwner::Other;
-        const bool copy = !other && keepUnrecordedInPlace;
-        const std::optional<fs::path> aside = KeepAside(other ? RawRecord(m_File) : std::nullopt, copy, error);
+        const bool recorded = owner == SideFileOwner::Other;
+        const bool copy = !recorded && unrecorded == UnrecordedFile::TheStudysKeptInPlace;
+        const std::optional<fs::path> aside = KeepAside(recorded ? RawRecord(m_File) : std::nullopt, copy, error);
         if (!aside) {
             log::Error("the study's " + m_File.string() + " cannot be written: what lies there cannot be kept aside: " +
                        (error ? *error : std::string()));
             return false;
         }
         if (kept)
-            kept->push_back({m_File, *aside, other});
+            kept->push_back({m_File, *aside, recorded || unrecorded == UnrecordedFile::AnotherStudys});
     }
     return WriteRecord(mark, error);
 }
@@ -233,7 +233,7 @@ StudySideFile::Move StudySideFile::MoveOwnTo(std::string_view mark, const StudyS
     if (to.OwnerFor(newMark) == SideFileOwner::Study)
         return Move::AlreadyThere;
     StudySideFile target = to;
-    if (!target.Claim(newMark, false, kept, error))
+    if (!target.Claim(newMark, UnrecordedFile::AnotherStudys, kept, error))
         return Move::Failed;
     if (!paths::RenameNoReplace(*own, to.Path())) {
         const int code = errno;

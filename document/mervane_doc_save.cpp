@@ -316,13 +316,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
         m_StudyId = studyId;
     // A new study's findings move to the file of its id (a later save tries again when the
     // move failed; the findings stay under their own name meanwhile).
-    std::vector<zave::core::SideFileKeptAside> findingsKept;
-    const bool findingsSaved = m_StudyId > 0 && findingsMoved && m_FindingsFiles.StudySaved(m_StudyId, m_StudyMark, &findingsKept);
-    // Whatever lay under a new study's number was another study's.
-    for (zave::core::SideFileKeptAside& file : findingsKept)
-        file.otherStudy = true;
-    m_KeptAside.insert(m_KeptAside.end(), findingsKept.begin(), findingsKept.end());
-    if (findingsSaved) {
+    if (m_StudyId > 0 && findingsMoved && m_FindingsFiles.StudySaved(m_StudyId, m_StudyMark, &m_KeptAside)) {
         m_ReportId = m_StudyId;
         m_ReportMark = m_StudyMark;
     }

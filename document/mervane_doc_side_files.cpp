@@ -15,6 +15,7 @@ using zave::core::SideFileOwner;
 using zave::core::StudyFileMove;
 using zave::core::StudyFileMoveJournal;
 using zave::core::StudySideFile;
+using zave::core::UnrecordedFile;
 
 }  // namespace
 
@@ -52,12 +53,13 @@ bool CMervaneDoc::ClaimSideFile(StudySideFile place, int number, const std::stri
 {
     if (mark.empty())
         return true;
-    const bool openedWithIt = number > 0 && number == m_OpenedWithNumber;
+    // Under any number but the one the study was opened with, a file without a record is
+    // another study's.
+    const UnrecordedFile unrecorded = number <= 0 || number != m_OpenedWithNumber ? UnrecordedFile::AnotherStudys
+                                      : goesOnWithIt                                ? UnrecordedFile::TheStudysKeptInPlace
+                                                                                    : UnrecordedFile::TheStudys;
     std::vector<SideFileKeptAside> kept;
-    const bool claimed = place.Claim(mark, goesOnWithIt && openedWithIt, &kept, error);
-    // Under any other number, a file without a record is another study's.
-    for (SideFileKeptAside& file : kept)
-        file.otherStudy = file.otherStudy || !openedWithIt;
+    const bool claimed = place.Claim(mark, unrecorded, &kept, error);
     if (m_CollectingKeptAside)
         m_KeptAside.insert(m_KeptAside.end(), kept.begin(), kept.end());
     else if (const std::string told = KeptAsideText(kept); !told.empty())
@@ -69,8 +71,7 @@ std::string CMervaneDoc::KeptAsideText(const std::vector<SideFileKeptAside>& kep
 {
     std::string text;
     for (const SideFileKeptAside& file : kept) {
-        // A file an earlier version wrote under the study's own number is the study's, as far as
-        // anyone can tell.
+        // A file an earlier version wrote under the number the study came from is its own.
         if (!file.otherStudy)
             continue;
         if (text.empty())
@@ -93,12 +94,7 @@ std::vector<std::string> CMervaneDoc::MoveStudyFiles(const StudyFileMove& move, 
     const std::vector<StudySideFile> to = SideFilesOf(move.to);
     for (std::size_t i = 0; i < from.size(); ++i) {
         std::string why;
-        const std::size_t keptBefore = kept.size();
-        const StudySideFile::Move moved = from[i].MoveOwnTo(move.fromMark, to[i], move.toMark, &kept, &why);
-        // What lay under the new number is another study's, with a record or without one.
-        for (std::size_t k = keptBefore; k < kept.size(); ++k)
-            kept[k].otherStudy = true;
-        switch (moved) {
+        switch (from[i].MoveOwnTo(move.fromMark, to[i], move.toMark, &kept, &why)) {
         case StudySideFile::Move::Moved:
         case StudySideFile::Move::AlreadyThere:
             break;

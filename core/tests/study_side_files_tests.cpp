@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using zave::core::SideFileKeptAside;
 using zave::core::SideFileOwner;
 using zave::core::StudySideFile;
+using zave::core::UnrecordedFile;
 
 class SideFolder {
 public:
@@ -89,18 +90,24 @@ TEST(StudySideFile, AClaimKeepsAsideWhatIsNotTheStudysAndRecordsTheStudy)
     const struct {
         const char* what;
         const char* record;  // of the file already there; "" none
-        bool keepInPlace;
+        UnrecordedFile unrecorded;
         bool takenFirstAside;  // "-old-1" is taken already
         bool keptAside;        // something was kept aside
         bool stays;            // the file stays in its place
     } cases[] = {
-        {"an earlier version's file", "", false, false, true, false},
-        {"the same, the study going on with it", "", true, false, true, true},
-        {"another study's file", "7a1c2e3d-4b5f-4678-9abc-def012345678\n", false, false, true, false},
-        {"the same, even for a study going on with what it finds", "7a1c2e3d-4b5f-4678-9abc-def012345678\n", true,
-         false, true, false},
-        {"the same, a first name aside taken", "7a1c2e3d-4b5f-4678-9abc-def012345678\n", false, true, true, false},
-        {"the study's own file", "0f3b8f4e-5b7a-4a51-9c1e-2d6f0a9b8c7d\n", false, false, false, true},
+        {"an earlier version's file under the number the study came from", "", UnrecordedFile::TheStudys, false, true,
+         false},
+        {"the same, the study going on with it", "", UnrecordedFile::TheStudysKeptInPlace, false, true, true},
+        {"an earlier version's file under a number the study takes", "", UnrecordedFile::AnotherStudys, false, true,
+         false},
+        {"another study's file", "7a1c2e3d-4b5f-4678-9abc-def012345678\n", UnrecordedFile::TheStudys, false, true,
+         false},
+        {"the same, even for a study going on with what it finds", "7a1c2e3d-4b5f-4678-9abc-def012345678\n",
+         UnrecordedFile::TheStudysKeptInPlace, false, true, false},
+        {"the same, a first name aside taken", "7a1c2e3d-4b5f-4678-9abc-def012345678\n", UnrecordedFile::TheStudys,
+         true, true, false},
+        {"the study's own file", "0f3b8f4e-5b7a-4a51-9c1e-2d6f0a9b8c7d\n", UnrecordedFile::TheStudys, false, false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +122,7 @@ TEST(StudySideFile, AClaimKeepsAsideWhatIsNotTheStudysAndRecordsTheStudy)
         StudySideFile place(file);
         std::vector<SideFileKeptAside> kept;
         std::string error;
-        ASSERT_TRUE(place.Claim(kOurs, c.keepInPlace, &kept, &error)) << error;
+        ASSERT_TRUE(place.Claim(kOurs, c.unrecorded, &kept, &error)) << error;
         EXPECT_EQ(place.OwnerFor(kOurs), c.stays ? SideFileOwner::Study : SideFileOwner::Absent);
         EXPECT_EQ(StudySideFile::ReadRecord(file), kOurs);
         EXPECT_EQ(Read(file), c.stays ? "what was there" : "<none>");
@@ -125,7 +132,7 @@ TEST(StudySideFile, AClaimKeepsAsideWhatIsNotTheStudysAndRecordsTheStudy)
         const fs::path aside = dir / (c.takenFirstAside ? "00000007-old-2" : "00000007-old-1");
         EXPECT_EQ(kept[0].from, file);
         EXPECT_EQ(kept[0].to, aside);
-        EXPECT_EQ(kept[0].otherStudy, *c.record != '\0');
+        EXPECT_EQ(kept[0].otherStudy, *c.record != '\0' || c.unrecorded == UnrecordedFile::AnotherStudys);
         EXPECT_EQ(Read(aside), "what was there");
         // It keeps its record, or stays without one.
         EXPECT_EQ(Read(StudySideFile::RecordOf(aside)), *c.record ? c.record : "<none>");
@@ -141,7 +148,8 @@ TEST(StudySideFile, AClaimKeepsAsideWhatIsNotTheStudysAndRecordsTheStudy)
     Write(dir / "00000005" / "inside" / "ECG.DAT", "late potentials");
     std::vector<SideFileKeptAside> kept;
     std::string error;
-    ASSERT_TRUE(StudySideFile(dir / "00000005").Claim(kOurs, true, &kept, &error)) << error;
+    ASSERT_TRUE(StudySideFile(dir / "00000005").Claim(kOurs, UnrecordedFile::TheStudysKeptInPlace, &kept, &error))
+        << error;
     EXPECT_EQ(Read(dir / "00000005" / "inside" / "ECG.DAT"), "late potentials");
     EXPECT_EQ(Read(dir / "00000005-old-1" / "inside" / "ECG.DAT"), "late potentials");
     EXPECT_EQ(StudySideFile::OwnerOf(dir / "00000005", kOurs), SideFileOwner::Study);
@@ -150,9 +158,9 @@ TEST(StudySideFile, AClaimKeepsAsideWhatIsNotTheStudysAndRecordsTheStudy)
     // A place that cannot take the record is not the study's: nothing is to be written there.
     Write(dir / "not-a-folder", "x");
     StudySideFile nowhere(dir / "not-a-folder" / "00000007");
-    EXPECT_FALSE(nowhere.Claim(kOurs, false, nullptr, &error));
+    EXPECT_FALSE(nowhere.Claim(kOurs, UnrecordedFile::TheStudys, nullptr, &error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(StudySideFile(dir / "00000008").Claim("", false, nullptr, &error));
+    EXPECT_FALSE(StudySideFile(dir / "00000008").Claim("", UnrecordedFile::TheStudys, nullptr, &error));
 }
 
 // A study stored under a new number takes its own file there, wherever under the old number it

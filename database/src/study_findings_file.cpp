@@ -88,10 +88,11 @@ bool CStudyFindingsFiles::StudySaved(int studyId, const std::string& mark,
         m_Pending.reset();
         return true;
     }
-    // The id's place becomes the study's first: whatever lies there is kept aside.
+    // The id's place becomes the study's first: whatever lies there is another study's, and is
+    // kept aside.
     zave::core::StudySideFile target = SideFileOf(studyId);
     std::string why;
-    if (!target.Claim(mark, false, kept, &why))
+    if (!target.Claim(mark, zave::core::UnrecordedFile::AnotherStudys, kept, &why))
         return failed(QString::fromStdString(why));
     if (!zave::paths::RenameNoReplace(temporary, target.Path()))
         return failed(QStringLiteral("cannot move to %1: %2")

@@ -84,7 +84,7 @@ TEST(StudyFindingsFiles, AFileAlreadyUnderTheNewIdIsKeptAside)
     EXPECT_EQ(ReadFile(folder / "7-old-1.txt"), "older still");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].to, folder / "7-old-2.txt");
-    EXPECT_FALSE(kept[0].otherStudy);
+    EXPECT_TRUE(kept[0].otherStudy);
 }
 
 TEST(StudyFindingsFiles, TemporaryNamesNeverMeetAndAnUnsavedStudyLeavesNothing)

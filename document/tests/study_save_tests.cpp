@@ -848,7 +848,9 @@ protected:
             const std::filesystem::path place = file.parent_path() == ptv ? ptv : file;
             if (!mark.empty()) {
                 std::string error;
-                ASSERT_TRUE(zave::core::StudySideFile(place).Claim(mark, false, nullptr, &error)) << error;
+                ASSERT_TRUE(zave::core::StudySideFile(place).Claim(mark, zave::core::UnrecordedFile::TheStudys, nullptr,
+                                                                   &error))
+                    << error;
             }
             std::filesystem::create_directories(file.parent_path());
             zave::paths::WriteFileAtomically(file, bytes);

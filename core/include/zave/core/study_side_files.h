@@ -31,8 +31,16 @@ enum class SideFileOwner {
 struct SideFileKeptAside {
     std::filesystem::path from;
     std::filesystem::path to;
-    bool otherStudy = false;  // its record named another study; else it had none
+    // It was another study's: its record named another study, or it had none and lay under a
+    // number the study did not come from.
+    bool otherStudy = false;
 };
+
+// Whose a file without a record is, to the study claiming its place: another study's (the
+// place is under a number the study takes, not one it came from), or, under the number the
+// study was opened with, the study's own as far as anyone can tell; that one either goes aside
+// or, where the study goes on with what it finds there, stays with a copy kept aside.
+enum class UnrecordedFile { AnotherStudys, TheStudys, TheStudysKeptInPlace };
 
 class StudySideFile {
 public:
@@ -51,12 +59,12 @@ public:
     SideFileOwner OwnerFor(std::string_view mark) const { return OwnerOf(m_File, mark); }
 
     // Makes the place the study's before it writes there: a file that is not the study's is kept
-    // aside with its record, then the record names the study. With `keepUnrecordedInPlace`, a
-    // file or folder without a record stays where it is, for the study of its number to go on
-    // with (the report editor with the findings it shows, the late-potential analysis with the
-    // recording it reads), and a copy of it is kept aside. False, with `error`, when the
-    // place cannot be made the study's: nothing is to be written there then.
-    bool Claim(std::string_view mark, bool keepUnrecordedInPlace, std::vector<SideFileKeptAside>* kept,
+    // aside with its record, then the record names the study. A file or folder without a record
+    // is taken as `unrecorded` says; with TheStudysKeptInPlace it stays where it is, for the
+    // study to go on with (the report editor with the findings it shows, the late-potential
+    // analysis with the recording it reads), and a copy of it is kept aside. False, with
+    // `error`, when the place cannot be made the study's: nothing is to be written there then.
+    bool Claim(std::string_view mark, UnrecordedFile unrecorded, std::vector<SideFileKeptAside>* kept,
                std::string* error);
 
     // Where the study's own file of this place is: here, or where another study's claim kept
@@ -70,7 +78,7 @@ public:
         Failed,        // see `error`; the file stays where it was
     };
     // Moves the study's own file of this place (FindOwn) to `to`, which is claimed for `newMark`
-    // first (what lies there and is not the study's is kept aside).
+    // first (what lies there is another study's, and is kept aside).
     Move MoveOwnTo(std::string_view mark, const StudySideFile& to, std::string_view newMark,
                    std::vector<SideFileKeptAside>* kept, std::string* error) const;
 
