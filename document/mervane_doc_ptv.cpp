@@ -100,7 +100,6 @@ bool CMervaneDoc::PtvLink::ClaimStudyFolder(const std::filesystem::path& folder)
     if (m_Document.ClaimSideFile(zave::core::StudySideFile(folder), m_Document.GetStudyId(), m_Document.GetStudyMark(),
                                  true, &why))
         return true;
-    AfxMessageBox(FormatResourceString(kSideFileNotWrittenText, folder.string().c_str(), why.c_str()),
-                  MB_OK | MB_ICONEXCLAMATION);
+    m_Document.TellNotWritten(folder, why);
     return false;
 }

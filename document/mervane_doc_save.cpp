@@ -50,11 +50,17 @@ std::string Composed(std::initializer_list<TextPart> parts)
     return text;
 }
 
-// What a save kept aside of another study, as the last paragraph of its message.
-std::string KeptAsideMessagePart(const std::vector<zave::core::SideFileKeptAside>& kept)
+// What a save kept aside of another study, and the files beside the database it could not write,
+// as the last paragraphs of its message.
+std::string SideFilesMessagePart(const std::vector<zave::core::SideFileKeptAside>& kept,
+                                 const std::vector<std::string>& notWritten)
 {
-    const std::string text = CMervaneDoc::KeptAsideText(kept);
-    return text.empty() ? text : "\n\n" + text;
+    std::string text;
+    if (const std::string keptText = CMervaneDoc::KeptAsideText(kept); !keptText.empty())
+        text += "\n\n" + keptText;
+    for (const std::string& line : notWritten)
+        text += "\n\n" + line;
+    return text;
 }
 
 // "The study stays in the database as it was stored; ... Close it?"
@@ -144,6 +150,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     };
     // What the save keeps aside of another study is told with its message.
     m_KeptAside.clear();
+    m_NotWritten.clear();
     m_CollectingKeptAside = true;
     struct Collecting {
         CMervaneDoc& doc;
@@ -233,7 +240,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             why += "\n" + FormatResourceString(kEarlierSaveStoredText);
         AfxMessageBox(FormatResourceString(kStudyNotSavedText, why.c_str()) +
                           StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId, notMoved) +
-                          KeptAsideMessagePart(m_KeptAside),
+                          SideFilesMessagePart(m_KeptAside, m_NotWritten),
                       MB_OK | MB_ICONSTOP);
         return FALSE;
     }
@@ -246,7 +253,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, markBefore, &notMoved);
     SetStudyChanged(FALSE);
     AfxMessageBox(FormatResourceString(kDataSavedText) + StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId, notMoved) +
-                      KeptAsideMessagePart(m_KeptAside),
+                      SideFilesMessagePart(m_KeptAside, m_NotWritten),
                   MB_OK);
     return TRUE;
 }
@@ -262,11 +269,16 @@ std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int new
                 FormatResourceString(kStoredAsNewStudyNumberText, newId);
     else
         text += FormatResourceString(kStoredAgainText, oldId, newId);
-    if (!notMoved.empty()) {
-        text += "\n\n" + FormatResourceString(kFilesNotMovedText, oldId);
-        for (const std::string& line : notMoved)
-            text += "\n" + line;
-    }
+    if (!notMoved.empty())
+        text += "\n\n" + NotMovedText(oldId, notMoved);
+    return text;
+}
+
+std::string CMervaneDoc::NotMovedText(int oldId, const std::vector<std::string>& notMoved)
+{
+    std::string text = FormatResourceString(kFilesNotMovedText, oldId);
+    for (const std::string& line : notMoved)
+        text += "\n" + line;
     return text;
 }
 
@@ -297,8 +309,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
             if (ClaimSideFile(zave::core::StudySideFile(file), studyId, m_StudyMark, false, &why))
                 m_SignalAnalizer->SaveMeasurements(studyId);
             else
-                AfxMessageBox(FormatResourceString(kSideFileNotWrittenText, file.string().c_str(), why.c_str()),
-                              MB_OK | MB_ICONEXCLAMATION);
+                TellNotWritten(file, why);
         }
         SaveMarks(studyId);
     }
@@ -316,9 +327,15 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
         m_StudyId = studyId;
     // A new study's findings move to the file of its id (a later save tries again when the
     // move failed; the findings stay under their own name meanwhile).
-    if (m_StudyId > 0 && findingsMoved && m_FindingsFiles.StudySaved(m_StudyId, m_StudyMark, &m_KeptAside)) {
-        m_ReportId = m_StudyId;
-        m_ReportMark = m_StudyMark;
+    if (m_StudyId > 0 && findingsMoved) {
+        // They stay under their own name meanwhile, shown and printed with the study.
+        QString why;
+        if (m_FindingsFiles.StudySaved(m_StudyId, m_StudyMark, &m_KeptAside, &why)) {
+            m_ReportId = m_StudyId;
+            m_ReportMark = m_StudyMark;
+        } else {
+            TellNotWritten(FindingsFilePath(m_StudyId), why.toStdString());
+        }
     }
     // A late-potential recording exported before the study had its id goes with it.
     m_Ptv.OnStudySaved();

@@ -67,6 +67,16 @@ bool CMervaneDoc::ClaimSideFile(StudySideFile place, int number, const std::stri
     return claimed;
 }
 
+void CMervaneDoc::TellNotWritten(const std::filesystem::path& file, const std::string& why)
+{
+    zave::log::Error("the study's file " + file.string() + " is not written: " + why);
+    std::string text = FormatResourceString(kSideFileNotWrittenText, file.string().c_str(), why.c_str());
+    if (m_CollectingKeptAside)
+        m_NotWritten.push_back(std::move(text));
+    else
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 std::string CMervaneDoc::KeptAsideText(const std::vector<SideFileKeptAside>& kept)
 {
     std::string text;
@@ -124,6 +134,7 @@ void CMervaneDoc::FinishStudyFileMoves(std::optional<int> studyId)
 {
     StudyFileMoveJournal journal;
     std::vector<SideFileKeptAside> kept;
+    std::vector<std::string> told;
     for (const StudyFileMove& move : journal.Entries()) {
         if (studyId && move.to != *studyId)
             continue;
@@ -150,7 +161,17 @@ void CMervaneDoc::FinishStudyFileMoves(std::optional<int> studyId)
                         std::to_string(move.to) + ", " + (failed ? "still cannot all be moved" : "are moved"));
         if (!failed)
             journal.Remove(move);
+        // Opening the study, the user learns what of it stays under its old number; at the start,
+        // the log says it, and the study's next open tells it.
+        if (studyId && !notMoved.empty())
+            told.push_back(NotMovedText(move.from, notMoved));
     }
-    if (const std::string told = KeptAsideText(kept); !told.empty())
-        AfxMessageBox(told, MB_OK | MB_ICONINFORMATION);
+    if (const std::string keptText = KeptAsideText(kept); !keptText.empty())
+        told.push_back(keptText);
+    if (!told.empty()) {
+        std::string text;
+        for (const std::string& paragraph : told)
+            text += (text.empty() ? "" : "\n\n") + paragraph;
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    }
 }

@@ -1104,6 +1104,15 @@ TEST_P(SideFilesTest, WhatAStudyKeepsBesideTheDatabaseFollowsTheStudyNotItsNumbe
             // Meanwhile ours still shows its findings where they are; the other study never does.
             EXPECT_EQ(Shown(Doc()), ours);
             EXPECT_EQ(OpenedIn(Other(), theirs), theirsKept);
+            // Opened while the folder still refuses them, ours says what stays under its old number.
+            app.messages.clear();
+            OpenedIn(Other(), renumbered);
+            const std::string stays = "What this workstation keeps of the study could not all be moved to its new "
+                                      "number; this stays under number " + std::to_string(old) + ":\n" +
+                                      CMervaneDoc::FindingsFilePath(old).string() + " (";
+            EXPECT_EQ(std::count_if(app.messages.begin(), app.messages.end(),
+                                    [&](const std::string& m) { return m.rfind(stays, 0) == 0; }),
+                      1);
         }
         std::filesystem::remove_all(refused);
 

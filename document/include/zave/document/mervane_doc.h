@@ -741,6 +741,8 @@ private:
     // the study kept its number.
     static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId,
                                       const std::vector<std::string>& notMoved);
+    // "What this workstation keeps of the study could not all be moved ...", a line for each file.
+    static std::string NotMovedText(int oldId, const std::vector<std::string>& notMoved);
     // Moves the findings, marks, measurements and late-potential files that are the study's own
     // from its old number and mark to its new ones, never replacing a file there (one of
     // another study is kept aside, and added to `kept`); a line "file (why)" for each that stays
@@ -753,6 +755,10 @@ private:
     // it at once.
     std::vector<zave::core::SideFileKeptAside> m_KeptAside;
     bool m_CollectingKeptAside = false;
+    // The files a save could not write beside the database, told with its message the same way
+    // ("... %s was not written: %s" each).
+    std::vector<std::string> m_NotWritten;
+    void TellNotWritten(const std::filesystem::path& file, const std::string& why);
     // The number the stored study was opened with; 0 for a study recorded here.
     int m_OpenedWithNumber = 0;
 
