@@ -54,8 +54,9 @@ std::vector<CatalogueStatement> Build()
         "InstitucionID, NombreProtocolo, DescProtocolo, TipoProtocolo, Observaciones, "
         "Save_Format, Time_Saved, PrintConfig, secure");
     // With the study's own mark, which a later save must find in its row.
-    read("GetStudyData4", {P::Int}, studyData4 + QStringLiteral(", StudyMark"),
-         QStringLiteral("SELECT %1, (SELECT E.StudyMark FROM Estudios AS E WHERE E.ID = GetStudyData4.ID) AS StudyMark "
+    read("GetStudyData4", {P::Int}, studyData4 + QStringLiteral(", StudyMark, SaveMark"),
+         QStringLiteral("SELECT %1, (SELECT E.StudyMark FROM Estudios AS E WHERE E.ID = GetStudyData4.ID) AS StudyMark, "
+                        "(SELECT E.SaveMark FROM Estudios AS E WHERE E.ID = GetStudyData4.ID) AS SaveMark "
                         "FROM GetStudyData4 WHERE ID = :1")
              .arg(studyData4),
          "GetStudyData4");
@@ -249,19 +250,33 @@ std::vector<CatalogueStatement> Build()
           QStringLiteral("UPDATE Estudios SET %1 WHERE ID = :20 RETURNING ID").arg(updateSet), true, "ID");
     // A whole save writes the study row with the study's own mark, and updates it only while
     // the row still holds that mark.
+    // Each save gives the row a new save mark; the update also needs the row to hold the save
+    // mark the study read or wrote last, in the same statement.
     std::vector<P> insertOwn = insertStudy;
     insertOwn.push_back(P::Text);
+    insertOwn.push_back(P::Text);
     write("InsertOwnStudyRow", insertOwn,
-          QStringLiteral("INSERT INTO Estudios (%1, StudyMark) VALUES (%2, :20) RETURNING ID")
+          QStringLiteral("INSERT INTO Estudios (%1, StudyMark, SaveMark) VALUES (%2, :20, :21) RETURNING ID")
               .arg(insertColumns, insertValues),
           false, "ID");
     std::vector<P> updateOwn = updateStudy;
-    updateOwn.push_back(P::Text);
+    updateOwn.insert(updateOwn.end(), {P::Text, P::Text, P::Text});
     write("UpdateOwnStudyRow", updateOwn,
-          QStringLiteral("UPDATE Estudios SET %1 WHERE ID = :20 AND StudyMark = :21 RETURNING ID").arg(updateSet),
+          QStringLiteral("UPDATE Estudios SET %1, SaveMark = :22 WHERE ID = :20 AND StudyMark = :21 "
+                         "AND COALESCE(SaveMark, '') = :23 RETURNING ID")
+              .arg(updateSet),
           false, "ID");
-    // The mark a study's row holds, and the rows stored without one.
+    // A store of what the study keeps beside its rows is a save of its own.
+    write("SetStudySaveMark", {P::Text, P::Int, P::Text, P::Text},
+          "UPDATE Estudios SET SaveMark = :1 WHERE ID = :2 AND StudyMark = :3 AND COALESCE(SaveMark, '') = :4 "
+          "RETURNING ID",
+          false, "ID");
+    // The marks a study's row holds, and the rows stored without one.
     read("GetStudyRowMark", {P::Int}, "StudyMark", "SELECT StudyMark FROM Estudios WHERE ID = :1");
+    read("GetStudyRowMarks", {P::Int}, "StudyMark, SaveMark",
+         "SELECT COALESCE(StudyMark, '') AS StudyMark, COALESCE(SaveMark, '') AS SaveMark FROM Estudios WHERE ID = :1");
+    read("GetAllStudyMarks", {}, "ID, StudyMark",
+         "SELECT ID, COALESCE(StudyMark, '') AS StudyMark FROM Estudios ORDER BY ID");
     read("GetUnmarkedStudyRows", {}, "ID",
          "SELECT ID FROM Estudios WHERE StudyMark IS NULL OR StudyMark = '' ORDER BY ID");
     write("MarkStudyRow", {P::Text, P::Int},
@@ -310,6 +325,25 @@ std::vector<CatalogueStatement> Build()
     read("GetAllSignalFileChecks", {}, "DataPath, DataLength, DataCrc",
          "SELECT DataPath, DataLength, DataCrc FROM SenalEtapa WHERE DataLength IS NOT NULL");
     read("GetStudyStageKeys", {P::Int}, "ID", "SELECT ID FROM Etapa_Estudio WHERE estudio_id = :1 ORDER BY ID");
+
+    // What a study keeps beside its rows, under its key and its mark.
+    read("GetStudySideData", {P::Int, P::Text}, "Kind, Name, Data",
+         "SELECT Kind, Name, Data FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 ORDER BY Kind, Name");
+    read("GetStudySideKind", {P::Int, P::Text, P::Text}, "Name, Data",
+         "SELECT Name, Data FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 AND Kind = :3 ORDER BY Name");
+    read("CountStudySideKind", {P::Int, P::Text}, "Cant",
+         "SELECT COUNT(*) AS Cant FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
+    write("DeleteStudySideKind", {P::Int, P::Text}, "DELETE FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
+    write("InsertStudySideItem", {P::Int, P::Text, P::Text, P::Text, P::Binary, P::Text},
+          "INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest) VALUES (:1, :2, :3, :4, :5, :6)");
+    read("GetStudySideDigests", {P::Int, P::Text}, "Kind, Name, Digest",
+         "SELECT Kind, Name, Digest FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 ORDER BY Kind, Name");
+    write("DeleteStudySideData", {P::Int}, "DELETE FROM StudySideData WHERE EstudioID = :1");
+    // The workstations that brought their folders' files into the database.
+    read("GetSideDataImport", {P::Text}, "Cant",
+         "SELECT COUNT(*) AS Cant FROM SideDataImports WHERE workstation = :1");
+    write("RecordSideDataImport", {P::Text, P::DateTime},
+          "INSERT INTO SideDataImports (workstation, imported) VALUES (:1, :2)");
 
     // The signal blocks an old database keeps in DatosEstudio, moved into files one by one.
     read("GetMovableSignalBlocks", {}, "ID, EstudioID, EtapaID",

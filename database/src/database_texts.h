@@ -25,7 +25,7 @@ inline constexpr unsigned kFileHasOtherContents = 4490;    // %s file
 inline constexpr unsigned kSignalFileUnwritable = 4491;    // %s file, %s why
 inline constexpr unsigned kFileReadBackDiffers = 4492;     // %s file
 inline constexpr unsigned kLaudoLibraryNotLoaded = 4493;   // %s file
-// The names of the upgrade steps 1 to 7, in order.
+// The names of the upgrade steps 1 to 8, in order.
 inline constexpr unsigned kStepNames = 4494;
 // Why a study save was not kept (shown inside the study's "not saved" message).
 inline constexpr unsigned kNoFreeFileNumbers = 5414;
@@ -58,6 +58,7 @@ inline constexpr unsigned kSignalFilesNotClosed = 6414;
 inline constexpr unsigned kSignalFileGone = 6415;          // %s file
 inline constexpr unsigned kStudyRowRefused = 6416;         // %s why
 inline constexpr unsigned kStudyWithoutRow = 6417;
+inline constexpr unsigned kSideDataRefused = 6700;         // %s why
 // A server connection lost, and a commit whose answer was lost.
 inline constexpr unsigned kConnectionNotReopened = 6450;   // %s why
 inline constexpr unsigned kSaveOutcomeNotKnown = 6451;     // %s why; kNotKnownKept follows

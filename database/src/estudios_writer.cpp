@@ -88,24 +88,90 @@ void CEstudios::WriteStudyRow(TStudyData& s, int studyId)
     }
 }
 
+namespace {
+
+enum class RowHolds { TheStudy, Nothing, AnotherStudy };
+
+// What the study's row holds now, as a save of the record sees it.
+struct RowFound {
+    RowHolds holds = RowHolds::Nothing;
+    QString saveMark;        // as the row holds it
+    QString version;         // StudyRowVersion
+    bool takeMark = false;   // a row without a mark that holds a version the study knows: its own
+};
+
+// `mayMark`: a row without a mark takes its derived one (MarkStudyRow); otherwise it is only
+// derived.
+RowFound FindStudyRow(CZaveDatabase& db, const TStudyData& s, bool mayMark)
+{
+    RowFound found;
+    const TStudyRowMarks row = ReadStudyRowMarks(db, s.m_nStudyId);
+    if (!row.exists)
+        return found;
+    found.saveMark = row.saveMark;
+    found.version = StudyRowVersion(db, s.m_nStudyId, row.saveMark);
+    QString held = row.studyMark;
+    if (held.isEmpty() && !s.m_strStudyMark.isEmpty() && s.m_KnownVersions.count(found.version) > 0) {
+        // Put back from a copy taken before it had a mark, it still holds what this study read:
+        // the files it names are those the study read, and no other study names them.
+        found.takeMark = true;
+        held = s.m_strStudyMark;
+    } else if (held.isEmpty()) {
+        held = mayMark ? MarkStudyRow(db, s.m_nStudyId) : DerivedRowMark(db, s.m_nStudyId);
+    }
+    // A record without a mark cannot prove that any row is its own.
+    found.holds = !held.isEmpty() && !s.m_strStudyMark.isEmpty() && held == s.m_strStudyMark ? RowHolds::TheStudy
+                                                                                              : RowHolds::AnotherStudy;
+    return found;
+}
+
+bool MayWriteOver(const TStudyData& s, const QString& version)
+{
+    return s.m_KnownVersions.count(version) > 0 || (!s.m_strReplaceVersion.isEmpty() && version == s.m_strReplaceVersion);
+}
+
+}  // namespace
+
+std::optional<QString> CEstudios::FindConflict(const TStudyData& s)
+{
+    if (s.m_nStudyId < 0)
+        return std::nullopt;
+    const RowFound row = FindStudyRow(*m_pDatabase, s, false);
+    if (row.holds == RowHolds::TheStudy && !MayWriteOver(s, row.version))
+        return row.version;
+    return std::nullopt;
+}
+
 void CEstudios::WriteOwnStudyRow(TStudyData& s)
 {
+    const QString newVersion = NewStudyMark();
     if (s.m_nStudyId >= 0) {
-        // A row stored without a mark takes the one every workstation gives it; the study is
-        // in its row only while the row holds the study's own mark. A record without a mark
-        // cannot prove that any row is its own.
-        const QString held = MarkStudyRow(*m_pDatabase, s.m_nStudyId);
-        const QString& ours = s.m_strStudyMark;
-        if (!held.isEmpty() && !ours.isEmpty()) {
-            const StatementResult updated =
-                m_pDatabase->Execute(QStringLiteral("UpdateOwnStudyRow"), UpdateStudyValues(s, s.m_nStudyId) << ours);
-            if (!updated.rows.empty())
+        // The update itself proves that the row still holds the study and the version read:
+        // another save that took the row between the read and the write makes it write nothing,
+        // and the row is read again.
+        RowFound row;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            row = FindStudyRow(*m_pDatabase, s, true);
+            if (row.holds != RowHolds::TheStudy)
+                break;
+            if (!MayWriteOver(s, row.version))
+                throw CStudySaveConflict{row.version};
+            if (row.takeMark)
+                m_pDatabase->Execute(QStringLiteral("MarkStudyRow"), {s.m_strStudyMark, s.m_nStudyId});
+            const StatementResult updated = m_pDatabase->Execute(
+                QStringLiteral("UpdateOwnStudyRow"),
+                UpdateStudyValues(s, s.m_nStudyId) << s.m_strStudyMark << newVersion << row.saveMark);
+            if (!updated.rows.empty()) {
+                s.m_strRowVersion = newVersion;
                 return;
+            }
         }
+        if (row.holds == RowHolds::TheStudy)
+            throw CStudySaveConflict{row.version};
         // The row of that key is gone, or holds another study (the database came back from an
         // older copy and gave the key again): that study is left alone and this one is stored
         // as a new study, under a mark of its own.
-        m_bOtherStudyInRow = !held.isEmpty();
+        m_bOtherStudyInRow = row.holds == RowHolds::AnotherStudy;
         zave::log::Warning("the row of study " + std::to_string(s.m_nStudyId) +
                            (m_bOtherStudyInRow ? " holds another study" : " is no longer in the database") +
                            "; the study is stored as a new study");
@@ -115,9 +181,10 @@ void CEstudios::WriteOwnStudyRow(TStudyData& s)
     }
     const QString mark = NewStudyMark();
     const StatementResult inserted =
-        m_pDatabase->Execute(QStringLiteral("InsertOwnStudyRow"), InsertStudyValues(s) << mark);
+        m_pDatabase->Execute(QStringLiteral("InsertOwnStudyRow"), InsertStudyValues(s) << mark << newVersion);
     s.m_nStudyId = inserted.rows.empty() ? 0 : inserted.rows.front().value(0).toInt();
     s.m_strStudyMark = mark;
+    s.m_strRowVersion = newVersion;
     m_bNewStudy = FALSE;
 }
 

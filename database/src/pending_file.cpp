@@ -89,6 +89,7 @@ QJsonValue EncodeValue(const PendingValue& v, const SqlParam* param)
     }
     case SqlParam::Text:
     case SqlParam::Filter: return v.value.toString();
+    case SqlParam::Binary: break;  // no statement that waits in the file takes bytes
     }
     return QJsonValue::Null;
 }
@@ -134,7 +135,8 @@ std::optional<PendingValue> DecodeValue(const QJsonValue& json, SqlParam param, 
             return fail(QStringLiteral("a value that is not a date"));
         return PendingValue{QVariant(dt), {}};
     }
-    case SqlParam::Filter: break;
+    case SqlParam::Filter:
+    case SqlParam::Binary: break;
     }
     return fail(QStringLiteral("a value of a kind no pending statement takes"));
 }

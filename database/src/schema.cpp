@@ -56,7 +56,11 @@ const std::vector<Table>& TableSpecs()
           // Chosen by the workstation that first stored the study and never changed: a later
           // save updates the row only while it still holds the same mark, so that a study that
           // took this key after the server came back from an older copy is never written over.
-          {"StudyMark", Type::Text, 40}}},
+          {"StudyMark", Type::Text, 40},
+          // The mark of the last save, new at every save and at every store of what the study
+          // keeps beside its rows: a save updates the row only while it still holds a version
+          // this workstation read or wrote, so that nobody's save is undone unasked.
+          {"SaveMark", Type::Text, 40}}},
         {"Etapa_Estudio",
          {{"ID", Type::Counter}, {"estudio_id", Type::Long}, {"pulsaciones", Type::Long},
           {"sistolica", Type::Long}, {"diastolica", Type::Long}, {"inicio", Type::Long},
@@ -91,6 +95,21 @@ const std::vector<Table>& TableSpecs()
         {"AditionalInfo",
          {{"id", Type::Counter}, {"EstudioID", Type::Long, 0, "Estudios(ID)"},
           {"Information", Type::Text, 250}}},
+        // What a study keeps beside its rows (its findings, marks, measured beats and the files of
+        // its late-potential folder), one row a file, stored in the transaction of the save that
+        // stores the rows and put back with them by a restore. A kind holds one unnamed file, or
+        // (the late-potential folder) one row per file by its name in the folder. The study's
+        // mark keeps a row from ever being read as another study's under the same key.
+        {"StudySideData",
+         {{"EstudioID", Type::Long}, {"StudyMark", Type::Text, 40}, {"Kind", Type::Text, 20},
+          {"Name", Type::Text, 255}, {"Data", Type::Binary},
+          // SHA-256 of Data in hexadecimal: a save compares it, not the bytes.
+          {"Digest", Type::Text, 64}},
+         "PRIMARY KEY (EstudioID, Kind, Name)"},
+        // The workstations that have brought what their folders kept under the studies' numbers
+        // into this database (once each), recorded in the transaction of that import.
+        {"SideDataImports", {{"workstation", Type::Text, 40}, {"imported", Type::DateTime}},
+         "PRIMARY KEY (workstation)"},
         // The pending entries already executed, with the key each gave, so that an entry is
         // never run twice even when the program stops between running it and rewriting the file.
         {"PendingReplayed", {{"entry_id", Type::Text, 40}, {"new_key", Type::Long}},

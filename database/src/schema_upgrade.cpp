@@ -197,6 +197,27 @@ const std::vector<Step>& Steps()
         // take theirs after the steps (MarkUnmarkedStudyRows), at this start and every later one.
         s.push_back(TableStep(6, "commit marks", "CommitMarks"));
         s.push_back(ColumnStep(7, "study marks", "Estudios", {"StudyMark"}, {}));
+        // 8. What a study keeps beside its rows, in the database with them, and the mark of
+        // each save. Each workstation then brings in what its folders kept under the studies'
+        // numbers (ImportSideData).
+        Step side;
+        side.version = 8;
+        side.name = "study side data";
+        const Step saveMarks = ColumnStep(8, "", "Estudios", {"SaveMark"}, {});
+        const Step sideTable = TableStep(8, "", "StudySideData");
+        const Step importTable = TableStep(8, "", "SideDataImports");
+        side.missing = [=](Catalogue& catalogue) {
+            return saveMarks.missing(catalogue) + sideTable.missing(catalogue) + importTable.missing(catalogue);
+        };
+        side.apply = [=](CZaveDatabase& db, const QStringList& missing) {
+            if (missing.contains(QStringLiteral("SaveMark")))
+                saveMarks.apply(db, {QStringLiteral("SaveMark")});
+            if (missing.contains(QStringLiteral("StudySideData")))
+                sideTable.apply(db, {});
+            if (missing.contains(QStringLiteral("SideDataImports")))
+                importTable.apply(db, {});
+        };
+        s.push_back(std::move(side));
         return s;
     }();
     return steps;
@@ -343,14 +364,13 @@ bool UpgradeStructure(CZaveDatabase& db, UpgradeWindow& window, SchemaUpgradeOut
 }
 
 // Every study row without a mark takes the one every workstation gives it: the rows of an
-// earlier version, and those its pending entries write. One that cannot be marked now takes
-// its mark when a save or Open Study reads it.
+// earlier version, and those its pending entries write. Each row is marked on its own, waiting
+// a bounded time for a row another transaction holds; one that cannot be marked now takes its
+// mark at a later start, or when a save or Open Study reads it.
 void MarkStudyRows(CZaveDatabase& db, SchemaUpgradeOutcome& outcome)
 {
     try {
-        CZaveDatabase::Transaction transaction(db);
         const int marked = MarkUnmarkedStudyRows(db);
-        transaction.Commit();
         if (marked > 0)
             outcome.stepsRun << QStringLiteral("study row marks");
     } catch (const CDBException& e) {

@@ -65,6 +65,7 @@ QString PostgresType(SqlParam param)
     case SqlParam::Int: return QStringLiteral("integer");
     case SqlParam::Double: return QStringLiteral("double precision");
     case SqlParam::DateTime: return QStringLiteral("timestamp");
+    case SqlParam::Binary: return QStringLiteral("bytea");
     case SqlParam::Text:
     case SqlParam::Filter: return QStringLiteral("varchar");
     }

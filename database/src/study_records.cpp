@@ -48,6 +48,7 @@ void CDB_Estudios::DoFieldExchange(CFieldExchange& fx)
     fx.Text(m_PrintConfig);
     fx.Text(m_secure);
     fx.Text(m_StudyMark);
+    fx.Text(m_SaveMark);
 }
 
 BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
@@ -104,6 +105,18 @@ BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
             }
         }
     }
+    // The version read: a later save writes over the row only while it still holds it (or
+    // another version this study wrote itself).
+    s.m_KnownVersions.clear();
+    s.m_strRowVersion.clear();
+    try {
+        s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, m_SaveMark);
+        s.m_KnownVersions.insert(s.m_strRowVersion);
+    } catch (const CDBException& e) {
+        // Without it, a save asks before it writes over whatever version the row holds.
+        zave::log::Warning("the version of study " + std::to_string(s.m_nStudyId) +
+                           " cannot be read now: " + e.m_strError.toStdString());
+    }
     return TRUE;
 }
 
@@ -121,7 +134,8 @@ int CDB_Estudios::DeleteStudy(int studyId)
         for (const QVariantList& row : m_pDatabase->Execute(QStringLiteral("GetStudyStageKeys"), {studyId}).rows)
             stageKeys.push_back(row.value(0).toInt());
         for (const char* statement :
-             {"DeleteSignalRows", "DeleteErgoStudyStages", "DeleteErgoStudyLaudo", "DeleteStudy", "DeleteStudyData"})
+             {"DeleteStudySideData", "DeleteSignalRows", "DeleteErgoStudyStages", "DeleteErgoStudyLaudo", "DeleteStudy",
+              "DeleteStudyData"})
             m_pDatabase->Execute(QString::fromLatin1(statement), {studyId});
         if (transaction) {
             transaction->Commit();

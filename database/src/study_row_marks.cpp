@@ -29,6 +29,25 @@ QString NumberText(const QVariant& value)
 
 }  // namespace
 
+TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId)
+{
+    TStudyRowMarks marks;
+    const StatementResult row = db.Execute(QStringLiteral("GetStudyRowMarks"), {studyId});
+    if (row.rows.empty())
+        return marks;
+    marks.exists = true;
+    marks.studyMark = row.rows.front().value(0).toString();
+    marks.saveMark = row.rows.front().value(1).toString();
+    return marks;
+}
+
+QString StudyRowVersion(CZaveDatabase& db, int studyId, const QString& saveMark)
+{
+    if (!saveMark.isEmpty())
+        return saveMark;
+    return QStringLiteral("files:") + DerivedRowMark(db, studyId);
+}
+
 QString NewStudyMark()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -88,16 +107,28 @@ QString MarkStudyRow(CZaveDatabase& db, int studyId)
 int MarkUnmarkedStudyRows(CZaveDatabase& db)
 {
     int marked = 0;
+    int waiting = 0;
     for (const QVariantList& row : db.Execute(QStringLiteral("GetUnmarkedStudyRows"), {}).rows) {
         const int studyId = row.value(0).toInt();
         QString mark = DerivedRowMark(db, studyId);
         if (mark.isEmpty())
             mark = NewStudyMark();
-        const StatementResult written = db.Execute(QStringLiteral("MarkStudyRow"), {mark, studyId});
-        if (written.rowsAffected > 0)
-            ++marked;
+        // A row another transaction holds (a workstation whose line went silent in the middle
+        // of a save) is not waited for: it takes its mark at a later start, or when a save or
+        // Open Study reads it.
+        try {
+            const StatementResult written = db.ExecuteWithBoundedWait(QStringLiteral("MarkStudyRow"), {mark, studyId});
+            if (written.rowsAffected > 0)
+                ++marked;
+        } catch (const CDBException& e) {
+            ++waiting;
+            zave::log::Warning("the row of study " + std::to_string(studyId) +
+                               " takes its mark later: " + e.m_strError.toStdString());
+        }
     }
     if (marked > 0)
         zave::log::Info("the rows of " + std::to_string(marked) + " studies stored without a mark have taken one");
+    if (waiting > 0)
+        zave::log::Info(std::to_string(waiting) + " study rows held by another transaction take their marks later");
     return marked;
 }

@@ -238,6 +238,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     using zave::database::SaveStep;
     m_strSaveError.clear();
     m_unresolvedSave.reset();
+    m_conflictVersion.reset();
     m_nNoLongerOurs = 0;
     m_bOtherStudyInRow = false;
     const int n = static_cast<int>(events.size());
@@ -255,12 +256,17 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     const BOOL newStudy = m_bNewStudy;
     const int studyIdBefore = s.m_nStudyId;
     const QString markBefore = s.m_strStudyMark;
+    const QString versionBefore = s.m_strRowVersion;
     int base = 0;
     std::vector<QString> replaced;  // files of the stored study that committed rows no longer name
     bool committed = false;         // the save's outcome: its text only says why it failed
     try {
         // 0. A server back from a copy of an older version lacks what the save writes.
         m_pDatabase->EnsureCurrentSchema();
+        // Another workstation's save since this study was read is not written over: the user
+        // is asked first, before any file is written. The save's own update checks it again.
+        if (const std::optional<QString> conflict = FindConflict(s))
+            throw CStudySaveConflict{*conflict};
         // 1. The signal, under new numbers, whole on the disk before any row names it.
         const QString dataDir = ReadDataDirSetting();
         base = FreeFileNumbers(*m_pDatabase, dataDir, std::max(s.m_nBaseFileNumber, ReadBaseFileNumber()), n);
@@ -326,6 +332,12 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             }
             SaveStep();
         }
+        // What the study keeps beside its rows, with them.
+        try {
+            WriteChangedStudySideData(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, s.m_Side);
+        } catch (const CDBException& e) {
+            throw refused(dbtext::Text(dbtext::kSideDataRefused, e.m_strError));
+        }
         SaveStep();
         files.CheckStillThere();
         try {
@@ -337,6 +349,8 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             TUnresolvedSave unresolved;
             unresolved.transaction = e.m_transaction;
             unresolved.study = s;
+            unresolved.study.m_Side.clear();
+            unresolved.version = s.m_strRowVersion;
             unresolved.study.m_nBaseFileNumber = base;
             unresolved.study.m_FirstFrames = firstFrames;
             unresolved.events = n;
@@ -353,12 +367,25 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         committed = true;
         files.Keep();
         SaveStep();
+    } catch (const CStudySaveConflict& e) {
+        m_conflictVersion = e.version;
     } catch (const SaveFailure& e) {
         m_strSaveError = e.text;
     } catch (const CDBException& e) {
         m_strSaveError = e.m_strError;
     } catch (const std::exception& e) {
         m_strSaveError = QString::fromLocal8Bit(e.what());
+    }
+    if (!committed && m_conflictVersion) {
+        zave::log::Info("study " + std::to_string(s.m_nStudyId) +
+                        " was saved elsewhere since it was read here: nothing of this save was written");
+        s.m_nStudyId = studyIdBefore;
+        s.m_strStudyMark = markBefore;
+        s.m_strRowVersion = versionBefore;
+        m_bNewStudy = newStudy;
+        m_nNoLongerOurs = 0;
+        m_bOtherStudyInRow = false;
+        return FALSE;
     }
     if (!committed) {
         // Without the language library the texts are empty: the failure still says something.
@@ -369,6 +396,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         // Nothing of the save stays: the record and the writer are as they were.
         s.m_nStudyId = studyIdBefore;
         s.m_strStudyMark = markBefore;
+        s.m_strRowVersion = versionBefore;
         m_bNewStudy = newStudy;
         m_nNoLongerOurs = 0;
         m_bOtherStudyInRow = false;
@@ -379,6 +407,8 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     KeepCommittedSave(replaced, base + n);
     s.m_nBaseFileNumber = base;
     s.m_FirstFrames = firstFrames;
+    s.m_KnownVersions.insert(s.m_strRowVersion);
+    s.m_strReplaceVersion.clear();
     lastRFrame = lastR;
     SaveStep();
     return TRUE;

@@ -99,6 +99,8 @@ QVariant BindValue(SqlParam param, const QVariant& value)
         return StorableText(ContainsPattern(missing ? QString() : value.toString()));
     case SqlParam::DateTime:
         return DateTimeValue(value);
+    case SqlParam::Binary:
+        return missing || value.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(value.toByteArray());
     }
     return value;
 }

@@ -59,6 +59,7 @@ QVariant SampleValue(SqlParam param)
     case SqlParam::DateTime: return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
     case SqlParam::Text:
     case SqlParam::Filter: return QStringLiteral("x");
+    case SqlParam::Binary: return QByteArray("\x00\x01", 2);
     }
     return {};
 }

@@ -18,6 +18,7 @@ enum class SqlParam {
     DateTime,  // date and time (seconds)
     Filter,    // text a column must contain: empty matches everything, case and the accents
                // of Spanish and Portuguese names are ignored
+    Binary,    // bytes, stored as given (never in the pending file)
 };
 
 struct CatalogueStatement {

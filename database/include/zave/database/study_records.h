@@ -3,6 +3,7 @@
 // the writer CEstudios.
 
 #include "zave/database/recordset.h"
+#include "zave/database/study_side_data.h"
 #include "zave/database/zave_database.h"
 #include "zave/wintypes.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -97,6 +99,14 @@ struct TStudyData {
     // StudyMark: the study's own mark (empty for a study never stored); a save updates the row
     // only while it holds this mark.
     QString m_strStudyMark;
+    // The version of the row the study read or last wrote (StudyRowVersion), and every version
+    // of it the study read or wrote: a save writes over the row only while it holds one of
+    // them, or the one the user agreed to replace (m_strReplaceVersion).
+    QString m_strRowVersion;
+    std::set<QString> m_KnownVersions;
+    QString m_strReplaceVersion;
+    // What the study keeps beside its rows; a save leaves a kind that is not here as stored.
+    StudySideData m_Side;
 };
 
 // One stage row of a save with its stretch of signal.
@@ -138,7 +148,20 @@ struct TUnresolvedSave {
     int noLongerOurs = 0;           // the id whose row held another study (or none), when it stored a new one
     QString oldMark;                // the study's mark before it was stored anew
     bool otherStudyInRow = false;   // that row held another study
+    QString version;                // the version of the row it wrote
 };
+
+// The marks a study's row holds ("" for none), and whether there is such a row.
+struct TStudyRowMarks {
+    bool exists = false;
+    QString studyMark;
+    QString saveMark;
+};
+TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId);
+// The version of a study's row: the mark of its last save, or for a row that no save of this
+// version wrote, "files:" and the mark its files derive (DerivedStudyMark), which every save of
+// an earlier version changes with the files it writes.
+QString StudyRowVersion(CZaveDatabase& db, int studyId, const QString& saveMark);
 
 // The marks of study rows. A row stored by an earlier version without a mark takes one made
 // from its key and the signal files its stage rows name: every workstation gives it the same
@@ -162,8 +185,9 @@ QString DerivedRowMark(CZaveDatabase& db, int studyId);
 // The mark the study's row holds, after it took its derived mark where it had none (a random
 // one when it names no file); empty when there is no such row. A refusal throws CDBException.
 QString MarkStudyRow(CZaveDatabase& db, int studyId);
-// Gives every row without a mark its derived mark; the number of rows marked. A refusal
-// throws CDBException.
+// Gives every row without a mark its derived mark, each row on its own and never waiting long
+// for a row another transaction holds (that one is left for later); the number of rows marked.
+// A refused read throws CDBException.
 int MarkUnmarkedStudyRows(CZaveDatabase& db);
 
 // The study row with its joined names, through GetStudyData4.
@@ -174,9 +198,9 @@ public:
     // Reads the study's row into the record; TRUE when a row was read. A row without a mark
     // takes its derived one first (MarkStudyRow), so that the record always holds the mark.
     BOOL GetStudyData4(int studyId, TStudyData& study);
-    // Deletes the study's rows: its signal rows, stage rows, findings values, study row and
-    // study data, in one transaction (or in the caller's); with its own transaction it then
-    // takes the study's entries out of the pending file. 1, or the driver's negative error
+    // Deletes the study's rows: what it keeps beside them, its signal rows, stage rows, findings
+    // values, study row and study data, in one transaction (or in the caller's); with its own
+    // transaction it then takes the study's entries out of the pending file. 1, or the driver's negative error
     // code of the first statement that failed, with every row kept and m_strDeleteError
     // saying why.
     int DeleteStudy(int studyId);
@@ -195,7 +219,7 @@ public:
     QString m_NombreProtocolo, m_DescProtocolo, m_TipoProtocolo, m_Observaciones;
     int m_SaveFormat = 0, m_TimeSaved = 0;
     QString m_PrintConfig, m_secure;
-    QString m_StudyMark;
+    QString m_StudyMark, m_SaveMark;
 
 protected:
     void DoFieldExchange(CFieldExchange& fx) override;
@@ -281,6 +305,11 @@ protected:
     void DoFieldExchange(CFieldExchange& fx) override;
 };
 
+// A save met a version of the study's row that it neither read nor wrote.
+struct CStudySaveConflict {
+    QString version;
+};
+
 // The writer of study and stage rows. Its single-row writers keep a statement the database
 // refuses in the pending-statement file with its markers; a whole save (SaveStudy) keeps
 // nothing there and fails instead.
@@ -296,13 +325,19 @@ public:
     BOOL InsertOrUpdateStudyRow(TStudyData& study, int studyId);
     // The same write without the pending file: a refusal throws CDBException.
     void WriteStudyRow(TStudyData& study, int studyId);
-    // The study row of a whole save, under the study's own mark: a study with an id is
-    // updated only while its row holds the record's mark (a row stored without a mark first
-    // takes its derived one, MarkStudyRow); when the row is gone or holds another study, the
-    // study is inserted as a new one, m_nNoLongerOurs keeps the id it had and
+    // The study row of a whole save, under the study's own mark and a new version: a study
+    // with an id is updated only while its row holds the record's mark (a row stored without a
+    // mark first takes its derived one, MarkStudyRow, or the record's mark when it holds a
+    // version the study knows: a row put back from before it was marked) and a version the
+    // study read or wrote, checked in the update itself; another version throws
+    // CStudySaveConflict with nothing written. When the row is gone or holds another study,
+    // the study is inserted as a new one, m_nNoLongerOurs keeps the id it had and
     // m_bOtherStudyInRow says which. A new study is inserted with a new mark. The record
-    // takes the id and the mark. A refusal throws.
+    // takes the id, the mark and the new version. A refusal throws CDBException.
     void WriteOwnStudyRow(TStudyData& study);
+    // Whether the save of the record would meet another version in its row (read only, before
+    // anything of the save is written): that version, or nothing.
+    std::optional<QString> FindConflict(const TStudyData& study);
     // Inserts or updates one stage row and has its signal file written with its row.
     // pendingMode 0: the study row exists; 1: the study row is pending.
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
@@ -320,6 +355,11 @@ public:
     // names are set aside at the next start, SetAsideUnnamedSignalFiles). A study row the
     // database refuses fails the save, and so does any stage or file row it refuses: a study
     // is stored only with all of its rows, and nothing of a save waits in the pending file.
+    // What the study keeps beside its rows (the record's m_Side) is written in the same
+    // transaction, each kind only where it differs from what is stored.
+    // A row that holds a version the study neither read nor wrote, and not the one the user
+    // agreed to replace, is not written over: the save is FALSE with m_conflictVersion set and
+    // nothing written.
     // FALSE when the save could not be kept (m_strSaveError says why): nothing of it stays,
     // its new files are removed and what was stored is as it was. On a server whose answer to
     // the commit was lost, the server is asked whether it committed (TRUE when it did); when
@@ -340,6 +380,10 @@ public:
     CZaveDatabase* m_pDatabase;
     BOOL m_bNewStudy = FALSE;
     QString m_strSaveError;
+    // Set when the study's row holds a version the study neither read nor wrote (another
+    // workstation saved it meanwhile) and not the one to replace: nothing of the save was
+    // written, and m_strSaveError is empty. The version found.
+    std::optional<QString> m_conflictVersion;
     std::optional<TUnresolvedSave> m_unresolvedSave;
     // The id the study had when its row turned out to hold another study (or none) and the
     // save stored it as a new study; 0 otherwise. Whether that row held another study (rather

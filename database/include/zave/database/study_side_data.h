@@ -1,0 +1,77 @@
+#pragma once
+// What a study keeps beside its rows: the findings the report editor writes, the marks, the
+// measured beats and the files of its late-potential folder. They are stored in the database
+// next to the study's rows, under its key and its mark, written in the transaction of the save
+// that writes the rows: a kill leaves both as they were or both as the save made them, and a
+// restore of the database puts them back together. The files the report editor, printing and
+// the late-potential analysis read are working copies, written from here when a study is opened.
+
+#include "zave/database/zave_database.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+
+enum class StudySideKind { Findings, Marks, Measurements, LatePotentials };
+inline constexpr std::array<StudySideKind, 4> kStudySideKinds = {
+    StudySideKind::Findings, StudySideKind::Marks, StudySideKind::Measurements, StudySideKind::LatePotentials};
+// Its name in the database: "findings", "marks", "measurements" or "ptv".
+QString StudySideKindName(StudySideKind kind);
+
+// The files of one kind by their name: one file under the empty name (the findings, the marks,
+// the measured beats), or the late-potential folder's files by their names in the folder
+// ("ECG.DAT", "Header.xml", a subfolder's file as "sub/name"). None: the study keeps nothing of
+// that kind.
+using SideFiles = std::map<QString, QByteArray>;
+// What a study keeps, by kind. In a save a kind that is not here is left as it is stored.
+using StudySideData = std::map<StudySideKind, SideFiles>;
+// The SHA-256 of each file, in hexadecimal, by its name: what a save compares.
+using SideDigests = std::map<QString, QString>;
+SideDigests DigestsOf(const SideFiles& files);
+
+// What the study (its key and its mark) keeps; a kind it keeps nothing of is not in the result.
+// A refusal throws CDBException.
+StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark);
+SideFiles ReadStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind);
+// The digests of what it keeps, by kind, without the bytes.
+std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int studyId, const QString& studyMark);
+// Replaces what the study keeps of that kind, in the caller's transaction. Throws CDBException.
+void WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                        const SideFiles& files);
+// Writes each kind of `side` whose files differ from what the study keeps of it now, in the
+// caller's transaction; the kinds written. Throws CDBException.
+std::set<StudySideKind> WriteChangedStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark,
+                                                 const StudySideData& side);
+
+// The outcome of storing what the report editor or the late-potential analysis wrote, outside a
+// save (StoreStudySideKind).
+struct TSideStore {
+    enum class Result {
+        Stored,         // stored, under the new version of the study's row
+        Unchanged,      // the database keeps the same already: nothing was written
+        TheirsChanged,  // another workstation stored other files of that kind since this one's
+                        // were read: nothing was written, `theirs` is what is stored
+        NotOurs,        // the study's row is gone or holds another study: nothing was written
+        Failed,         // see `error`; nothing was written
+    };
+    Result result = Result::Failed;
+    // Stored: the row's new version, and whether the row held a version the study had read or
+    // written before (then the new one is its own too; otherwise its next save asks). Also set
+    // when the commit's answer was lost (Failed): the version may be stored, and it is ours.
+    QString newVersion;
+    bool versionWasKnown = false;
+    SideFiles theirs;
+    QString error;
+};
+
+// Stores what the study keeps of one kind, as a save of its own: in one transaction, the row is
+// taken under a new version (only while it still holds the study's mark), and the files are
+// written, unless what is stored of the kind is neither `base` (the digests of what the study's
+// working copy was made from) nor `ours`. Never waits in the pending file.
+TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
+                              const std::set<QString>& knownVersions, StudySideKind kind, const SideFiles& ours,
+                              const SideDigests& base);

@@ -1,0 +1,157 @@
+// What a study keeps beside its rows, in the database with them.
+
+#include "zave/database/study_side_data.h"
+
+#include "zave/database/study_records.h"
+
+#include <zave/log.h>
+
+#include <QCryptographicHash>
+
+namespace {
+
+std::optional<StudySideKind> KindNamed(const QString& name)
+{
+    for (StudySideKind kind : kStudySideKinds) {
+        if (StudySideKindName(kind) == name)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QString Digest(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+}  // namespace
+
+QString StudySideKindName(StudySideKind kind)
+{
+    switch (kind) {
+    case StudySideKind::Findings: return QStringLiteral("findings");
+    case StudySideKind::Marks: return QStringLiteral("marks");
+    case StudySideKind::Measurements: return QStringLiteral("measurements");
+    case StudySideKind::LatePotentials: return QStringLiteral("ptv");
+    }
+    return QString();
+}
+
+SideDigests DigestsOf(const SideFiles& files)
+{
+    SideDigests digests;
+    for (const auto& [name, bytes] : files)
+        digests[name] = Digest(bytes);
+    return digests;
+}
+
+StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark)
+{
+    StudySideData side;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideData"), {studyId, studyMark}).rows) {
+        // A kind a later version keeps is not this version's to show.
+        if (const std::optional<StudySideKind> kind = KindNamed(row.value(0).toString()))
+            side[*kind][row.value(1).toString()] = row.value(2).toByteArray();
+    }
+    return side;
+}
+
+SideFiles ReadStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind)
+{
+    SideFiles files;
+    for (const QVariantList& row :
+         db.Execute(QStringLiteral("GetStudySideKind"), {studyId, studyMark, StudySideKindName(kind)}).rows)
+        files[row.value(0).toString()] = row.value(1).toByteArray();
+    return files;
+}
+
+std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int studyId, const QString& studyMark)
+{
+    std::map<StudySideKind, SideDigests> digests;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideDigests"), {studyId, studyMark}).rows) {
+        if (const std::optional<StudySideKind> kind = KindNamed(row.value(0).toString()))
+            digests[*kind][row.value(1).toString()] = row.value(2).toString();
+    }
+    return digests;
+}
+
+void WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                        const SideFiles& files)
+{
+    const QString kindName = StudySideKindName(kind);
+    db.Execute(QStringLiteral("DeleteStudySideKind"), {studyId, kindName});
+    for (const auto& [name, bytes] : files)
+        db.Execute(QStringLiteral("InsertStudySideItem"), {studyId, studyMark, kindName, name, bytes, Digest(bytes)});
+}
+
+std::set<StudySideKind> WriteChangedStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark,
+                                                 const StudySideData& side)
+{
+    std::set<StudySideKind> written;
+    if (side.empty())
+        return written;
+    const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(db, studyId, studyMark);
+    for (const auto& [kind, files] : side) {
+        const auto at = stored.find(kind);
+        const SideDigests now = at == stored.end() ? SideDigests() : at->second;
+        if (DigestsOf(files) == now)
+            continue;
+        WriteStudySideKind(db, studyId, studyMark, kind, files);
+        written.insert(kind);
+    }
+    return written;
+}
+
+TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
+                              const std::set<QString>& knownVersions, StudySideKind kind, const SideFiles& ours,
+                              const SideDigests& base)
+{
+    TSideStore outcome;
+    const SideDigests ourDigests = DigestsOf(ours);
+    try {
+        db.EnsureCurrentSchema();
+        // Another save may take the row between the read of its version and this one's write:
+        // then the write finds another version and everything is read again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            CZaveDatabase::Transaction transaction(db);
+            const TStudyRowMarks row = ReadStudyRowMarks(db, studyId);
+            if (!row.exists || studyMark.isEmpty() || row.studyMark != studyMark) {
+                outcome.result = TSideStore::Result::NotOurs;
+                return outcome;
+            }
+            const QString version = StudyRowVersion(db, studyId, row.saveMark);
+            const QString newVersion = NewStudyMark();
+            // The row is held from here to the commit: no other save comes between.
+            if (db.Execute(QStringLiteral("SetStudySaveMark"), {newVersion, studyId, studyMark, row.saveMark}).rows.empty())
+                continue;
+            const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(db, studyId, studyMark);
+            const auto at = stored.find(kind);
+            const SideDigests storedDigests = at == stored.end() ? SideDigests() : at->second;
+            if (storedDigests == ourDigests) {
+                outcome.result = TSideStore::Result::Unchanged;
+                return outcome;
+            }
+            if (storedDigests != base) {
+                outcome.result = TSideStore::Result::TheirsChanged;
+                outcome.theirs = ReadStudySideKind(db, studyId, studyMark, kind);
+                return outcome;
+            }
+            WriteStudySideKind(db, studyId, studyMark, kind, ours);
+            // Whatever becomes of the commit, the new version is this study's own.
+            outcome.newVersion = newVersion;
+            outcome.versionWasKnown = knownVersions.count(version) > 0;
+            transaction.Commit();
+            outcome.result = TSideStore::Result::Stored;
+            return outcome;
+        }
+        outcome.error = QStringLiteral("the study's row kept changing");
+    } catch (const CDBException& e) {
+        outcome.error = e.m_strError;
+    } catch (const std::exception& e) {
+        outcome.error = QString::fromLocal8Bit(e.what());
+    }
+    outcome.result = TSideStore::Result::Failed;
+    zave::log::Warning("what study " + std::to_string(studyId) + " keeps of its " +
+                       StudySideKindName(kind).toStdString() + " is not stored: " + outcome.error.toStdString());
+    return outcome;
+}
