@@ -15,12 +15,17 @@
 #include "zave/paths.h"
 #include "zave/testing/fake_sampler.h"
 #include "zave/testing/stored_study.h"
+#include "zave/draw/recorder.h"
+#include "zave/print/config_print.h"
+#include "zave/print/page_geometry.h"
+#include "zave/print/print_run.h"
 #include "zave/signal/measurements_file.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -288,6 +293,122 @@ TEST_P(StudySaveFixture, AStoppedTestPrintsOneTestTimeBeforeItsSaveAndAfterItIsO
     doc.OnOpenStudy();
     ASSERT_TRUE(doc.IsStoredStudy());
     EXPECT_EQ(doc.GetPrintStudy().GetTestTime(), 68800u);
+}
+
+// The words of a recording as the acquisition makes them, its microvolts plus 1024: eight
+// channels of slow waves of their own (even microvolts, so that every lead made of them is
+// whole) and the seven leads derived from them.
+SHORT AcquiredWord(std::uint64_t frame, int word)
+{
+    const auto channel = [frame](int c) {
+        return 2 * int(std::lround((60 + 25 * c) * std::sin(double(frame) / (90.0 + 17 * c) + c)));
+    };
+    const int a0 = channel(0), a1 = channel(1);
+    const int leads[16] = {a0,         a1,         a1 - a0,    -(a0 + a1) / 2,          a0 - a1 / 2, a1 - a0 / 2,
+                           channel(2), channel(2) - channel(3), channel(4), channel(4) - channel(5),
+                           channel(6), channel(6) - channel(7), channel(3), channel(5), channel(7), 0};
+    return SHORT(leads[word] + 1024);
+}
+
+// The traces of the first page of the study's 12-lead stage pages, in drawing order (the rhythm
+// strip, then the cells), each as points on the page.
+std::vector<std::vector<POINT>> FirstStageEcgPageTraces(zave::print::PrintStudy& study)
+{
+    zave::print::TPrintJobState& job = study.GetPrintJobState();
+    job.flags = {};
+    job.flags.PrintStagePagesJob = job.flags.PrintByComposer = true;
+    zave::print::PrintRun run(study);
+    const int pages = run.Begin(RECT{0, 0, 21000, -29700});
+    EXPECT_EQ(job.ecgStagePages, 1);
+    zave::draw::DeviceInfo landscape;  // A4 lying at 254 dots per inch, printable to the edges
+    landscape.width = landscape.horzRes = landscape.physicalWidth = 2970;
+    landscape.height = landscape.vertRes = landscape.physicalHeight = 2100;
+    landscape.dpiX = landscape.dpiY = 254;
+    landscape.printing = true;
+    zave::draw::Recorder recorder(landscape);
+    CDC dc(recorder);
+    CPrintInfo info;
+    info.SetMaxPage(UINT(pages));
+    info.m_nCurPage = 1;
+    zave::print::PreparePrintingDC(dc, info);
+    run.PrintPage(dc, info);
+    std::vector<std::vector<POINT>> traces;
+    for (std::size_t i = 0; i < recorder.Primitives().size(); ++i) {
+        const zave::draw::Primitive& p = recorder.Primitives()[i];
+        if (p.kind != zave::draw::PrimitiveKind::Polyline)
+            continue;
+        const POINT origin = recorder.MappingOf(i).GetWindowOrg();
+        std::vector<POINT>& trace = traces.emplace_back();
+        for (const POINT& point : p.points)
+            trace.push_back({point.x - origin.x, point.y - origin.y});
+    }
+    return traces;
+}
+
+// A stage page printed during the test and printed again once the study is opened draws every
+// trace from the same frames in the same place, but for the leads the signal files do not keep:
+// an opened study's derived leads (D3, aVR, aVL, aVF, V2, V4 and V6) are rebuilt from the eight
+// channels the files keep with the files' own constants, not the recording's 1024, and each of
+// them prints that many microvolts off (units of 0.01 mm at 10 mm/mV): V6 9.24 mm lower.
+TEST_P(StudySaveFixture, AStagePagePrintedDuringTheTestPrintsAgainOnceTheStudyIsOpened)
+{
+    RegisterSampler();
+    SaveDocument& doc = Doc();
+    doc.fake = FakeSampler::Make(70000, AcquiredWord);
+    NewStudy();
+    TStudyActors actors;
+    actors.patientId = AddPatient();
+    doc.TakeStudyActors(actors);
+    {
+        // The print menu's choice: the 12-lead page of the third row, "Etapa 1", alone.
+        CPrintMenuControl temporary;
+        temporary.SetConfigName(CPrintMenuControl::kTemporaryConfig);
+        temporary.RemoveConfig();
+        TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
+        config.Ecg = {};
+        config.Ecg[2] = 1;
+        config.UltimaEcg = config.MaximoEcg = 0;
+        temporary.WriteConfig(config);
+    }
+    EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+    doc.fake->SetSize(70000);
+    doc.SetTestStarted();
+    std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
+    events.push_back(Row(0, 0, "Basal", 70));
+    events.push_back(Row(10000, 1, "Pre-Esfuerzo", 90));
+    events.push_back(Row(30000, 2, "Etapa 1", 120));
+    events.push_back(Row(50000, 3, "Recuperacion", 110));
+    doc.SetLastQrsFrame(68800);
+    doc.SetStudyChanged(TRUE);
+    const std::vector<std::vector<POINT>> live = FirstStageEcgPageTraces(doc.GetPrintStudy());
+    ASSERT_EQ(live.size(), 13u) << "the rhythm strip and twelve leads";
+    app.answer = IDYES;
+    ASSERT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+    ASSERT_EQ(app.messages.back(), "Data saved correctly");
+
+    doc.openWithServer = true;
+    doc.searchResult = IDOK;
+    doc.searchedStudy = doc.GetStudyId();
+    doc.OnOpenStudy();
+    ASSERT_TRUE(doc.IsStoredStudy());
+    const std::vector<std::vector<POINT>> reprinted = FirstStageEcgPageTraces(doc.GetPrintStudy());
+    ASSERT_EQ(reprinted.size(), live.size());
+
+    const struct {
+        const char* lead;
+        LONG shift;  // how much higher the reprint draws it
+    } traces[] = {{"rhythm strip D2", 0}, {"D1", 0},  {"D2", 0}, {"D3", -24}, {"aVR", -48}, {"aVL", -12}, {"aVF", -12},
+                  {"V1", 0},              {"V2", 76}, {"V3", 0}, {"V4", 76},  {"V5", 0},    {"V6", -924}};
+    for (std::size_t t = 0; t < live.size(); ++t) {
+        SCOPED_TRACE(traces[t].lead);
+        ASSERT_EQ(reprinted[t].size(), live[t].size());
+        EXPECT_GT(live[t].size(), 2000u);
+        std::size_t misplaced = 0;
+        for (std::size_t i = 0; i < live[t].size(); ++i)
+            if (reprinted[t][i].x != live[t][i].x || reprinted[t][i].y != live[t][i].y + traces[t].shift)
+                ++misplaced;
+        EXPECT_EQ(misplaced, 0u);
+    }
 }
 
 // A study an earlier version saved with each basal row's own reading opens paired as Start Test
