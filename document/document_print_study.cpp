@@ -154,9 +154,8 @@ std::optional<zave::print::PrintInstitution> DocumentPrintStudy::GetInstitutionR
 
 std::optional<std::filesystem::path> DocumentPrintStudy::GetFindingsFilePath() const
 {
-    // Report id 0: the study has no findings file; nor has it one that another study wrote under
-    // its number.
-    if (m_Document.GetReportId() == 0 || !m_Document.AreFindingsOwn())
+    // Report id 0: the study has no findings file. Otherwise it is the study's working copy.
+    if (m_Document.GetReportId() == 0)
         return std::nullopt;
     return CMervaneDoc::FindingsFilePath(m_Document.GetReportId());
 }
@@ -195,4 +194,6 @@ bool DocumentPrintStudy::SetBasalBeat(int position) { return m_Document.SetBasal
 
 void DocumentPrintStudy::ShowPrintMessage(const std::string& text) { AfxMessageBox(text, MB_OK | MB_ICONINFORMATION); }
 
-void DocumentPrintStudy::SetModifiedFlag() { m_Document.SetStudyChanged(TRUE); }
+// The print menu's end marks the study modified, so that closing offers its save; it is no change
+// of the user's that closing it unsaved would lose.
+void DocumentPrintStudy::SetModifiedFlag() { m_Document.SetModifiedFlag(TRUE); }

@@ -185,8 +185,7 @@ void CMervaneDoc::OpenDatabase()
     const SetAsideOutcome swept = SetAsideUnnamedSignalFiles(m_Database);
     for (const std::filesystem::path& file : swept.restored)
         zave::log::Warning("the signal file " + file.string() + " was put back from the copy an unfinished save left");
-    // The files of a study stored anew that a stopped run did not move to its new number.
-    FinishStudyFileMoves();
+    ImportSideDataOnce();
 }
 
 void CMervaneDoc::SchemaUpgradeWindow::BeginUpgrade()

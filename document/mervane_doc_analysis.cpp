@@ -109,21 +109,10 @@ void CMervaneDoc::ComputeTendencies()
                                       m_TendenciesSource, host->GetTendenciesBars());
 }
 
-void CMervaneDoc::TellOpenedWithoutMeasurements()
+void CMervaneDoc::TellOpenedWithoutMeasurements(const std::string& why)
 {
-    const std::filesystem::path file = CSignalAnalizer::MeasurementsFile(m_StudyId);
-    std::error_code error;
-    std::string text;
-    if (std::filesystem::exists(file, error) && !IsSideFileOf(file, m_StudyId, m_StudyMark)) {
-        text = FormatResourceString(kMeasurementsOfAnotherText, file.string().c_str());
-    } else if (std::filesystem::exists(file, error)) {
-        text = FormatResourceString(kMeasurementsUnreadText, file.string().c_str());
-    } else {
-        // The folder as the settings name it, mapped to this machine, with its separator.
-        const std::string folder = (file.parent_path() / "").string();
-        text = FormatResourceString(kMeasurementsNotInFolderText, folder.c_str()) + "\n\n" +
-               FormatResourceString(kSharedMeasurementsFolderText);
-    }
+    const std::string text = why.empty() ? FormatResourceString(kMeasurementsNotStoredText)
+                                         : FormatResourceString(kMeasurementsUnreadText, why.c_str());
     AfxMessageBox(text + "\n\n" + FormatResourceString(kOpenedWithoutMeasurementsText), MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -108,19 +108,10 @@ void CMervaneDoc::WriteLaudoFile(BYTE storedOrStarted)
 
 void CMervaneDoc::OpenLaudoLibrary()
 {
-    // The editor shows the findings file of the report id and writes over it: one another study
-    // wrote there is kept aside first, and one an earlier version wrote is kept as a copy.
-    if (m_ReportId > 0) {
-        const zave::core::StudySideFile findings = m_FindingsFiles.SideFileOf(m_ReportId);
-        std::string why;
-        if (!ClaimSideFile(findings, m_ReportId, m_ReportMark, true, &why)) {
-            AfxMessageBox(FormatResourceString(kFindingsNotOursText, findings.Path().string().c_str(), why.c_str()),
-                          MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
-    }
     LaudoLibraryMessages messages;
     CLaudoLibrary::Open(messages);
+    // The editor has closed: what it wrote in the study's findings goes into the database.
+    StoreEditedFindings();
 }
 
 BOOL CMervaneDoc::GetPatientData(TPatientData* patient)

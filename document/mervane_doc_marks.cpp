@@ -119,18 +119,15 @@ std::filesystem::path CMervaneDoc::GetMarksFilePath(int studyId)
 
 void CMervaneDoc::SaveMarks(int studyId)
 {
+    // The working copy of what the save stored: a copy that cannot be written is told with the
+    // save's message.
     const std::filesystem::path file = GetMarksFilePath(studyId);
-    std::string why;
-    if (!ClaimSideFile(zave::core::StudySideFile(file), studyId, m_StudyMark, false, &why)) {
-        zave::log::Error("the marks file " + file.string() + " is not written: " + why);
-        AfxMessageBox(kMarksFileFailedText, MB_OK);
-        return;
-    }
     try {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
         zave::paths::WriteFileAtomically(file, zave::marks::EncodeMarks(GetMarks()));
     } catch (const std::exception& error) {
-        zave::log::Error("the marks file " + file.string() + " cannot be written: " + error.what());
-        AfxMessageBox(kMarksFileFailedText, MB_OK);
+        TellNotWritten(file, error.what());
     }
 }
 

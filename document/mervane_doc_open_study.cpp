@@ -8,6 +8,7 @@
 #include "zave/database/study_records.h"
 #include "zave/database/ui/study_dialogs.h"
 #include "zave/docview/app.h"
+#include "zave/document/study_marks.h"
 #include "zave/widgets/progress_dialog.h"
 
 #include <zave/log.h>
@@ -182,7 +183,6 @@ void CMervaneDoc::OnOpenStudy()
     m_BaseFileNumber = s.m_nBaseFileNumber;
     m_FirstSaveId = s.m_nStudyId;
     m_StudyMark = s.m_strStudyMark.toStdString();
-    m_OpenedWithNumber = m_StudyId;
     m_RecordingLength = frames;
     SetLastQrsFrame(frames);
 
@@ -198,29 +198,57 @@ void CMervaneDoc::OnOpenStudy()
     // and beat steps it was stored with, whatever study the document held before.
     m_StoredStudy = TRUE;
 
-    // 8. to 12. Measurements, marks, views, print pages, the filter and the trends. A move of
-    // the study's files that a stopped program did not make is made first; a file under its
-    // number that another study wrote is not read as its own.
-    FinishStudyFileMoves(m_StudyId);
-    const auto ownFile = [this](const std::filesystem::path& file) {
-        if (IsSideFileOf(file, m_StudyId, m_StudyMark))
-            return true;
-        if (std::filesystem::exists(file))
-            zave::log::Warning(file.string() + " is another study's: study " + std::to_string(m_StudyId) +
-                               " opens without it");
-        return false;
+    // 8. to 12. Measurements, marks, views, print pages, the filter and the trends. What the
+    // study keeps beside its rows comes from the database, which also writes its working copies.
+    StudySideData side;
+    std::string sideUnread;
+    try {
+        side = ReadStudySideData(m_Database, m_StudyId, QString::fromStdString(m_StudyMark));
+    } catch (const CDBException& e) {
+        sideUnread = e.m_strError.toStdString();
+        zave::log::Warning("what study " + std::to_string(m_StudyId) + " keeps beside its rows cannot be read: " +
+                           sideUnread);
+    }
+    m_KnownVersions = s.m_KnownVersions;
+    m_SideBase.clear();
+    if (sideUnread.empty()) {
+        for (StudySideKind kind : kStudySideKinds) {
+            const auto at = side.find(kind);
+            m_SideBase[kind] = at == side.end() ? SideDigests() : DigestsOf(at->second);
+        }
+    }
+    m_PtvWorkingFolder.clear();
+    WriteWorkingCopies(m_StudyId, side);
+    const auto bytesOf = [&side](StudySideKind kind) -> std::optional<std::string> {
+        const auto at = side.find(kind);
+        if (at == side.end() || at->second.empty())
+            return std::nullopt;
+        return at->second.begin()->second.toStdString();
     };
     m_MeasurementsLoaded = FALSE;
-    if (ownFile(CSignalAnalizer::MeasurementsFile(m_StudyId)))
-        m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurements(m_StudyId);
-    else
+    std::string measurementsUnread;
+    if (const std::optional<std::string> beats = bytesOf(StudySideKind::Measurements)) {
+        m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurementsFrom(*beats, &measurementsUnread);
+        if (!m_MeasurementsLoaded)
+            zave::log::Warning("the measured beats of study " + std::to_string(m_StudyId) +
+                               " are not read: " + measurementsUnread);
+    } else {
         m_SignalAnalizer->Reset();
-    if (m_SaveFormat == 0 && ownFile(GetMarksFilePath(m_StudyId)))
-        LoadMarks(m_StudyId);
-    else {
+    }
+    std::vector<UINT> marks;
+    if (m_SaveFormat == 0) {
+        if (const std::optional<std::string> bytes = bytesOf(StudySideKind::Marks)) {
+            std::string error;
+            if (std::optional<std::vector<UINT>> read = zave::marks::DecodeMarks(*bytes, &error))
+                marks = std::move(*read);
+            else
+                zave::log::Warning("the marks of study " + std::to_string(m_StudyId) + " are not read: " + error);
+        }
+    }
+    {
         std::lock_guard lock(m_MarksLock);
-        m_Marks.clear();
-        m_MarkCount = 0;
+        m_Marks.assign(marks.begin(), marks.end());
+        m_MarkCount = int(m_Marks.size());
     }
     UpdateAllViews(nullptr);
     ComputeMaxMets();
@@ -239,7 +267,7 @@ void CMervaneDoc::OnOpenStudy()
     else
         m_OpenedWithoutSignal = folderWithoutFiles.string();
     m_ReportId = m_StudyId;
-    m_ReportMark = m_StudyMark;
+    m_Changed = FALSE;
     SetModifiedFlag(signalRead);
     SetLastQrsFrame(frames);
     SetLastAnalysedFrame(frames);
@@ -264,8 +292,10 @@ void CMervaneDoc::OnOpenStudy()
             unread << QStringLiteral("-");
         AfxMessageBox(FormatResourceString(kStudySignalUnreadText, unread.join(u'\n').toStdString().c_str()),
                       MB_OK | MB_ICONEXCLAMATION);
+    } else if (!sideUnread.empty()) {
+        AfxMessageBox(FormatResourceString(kSideDataUnreadText, sideUnread.c_str()), MB_OK | MB_ICONEXCLAMATION);
     } else if (!m_MeasurementsLoaded) {
-        TellOpenedWithoutMeasurements();
+        TellOpenedWithoutMeasurements(measurementsUnread);
     }
 }
 

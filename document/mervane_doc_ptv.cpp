@@ -94,12 +94,16 @@ zave::analysis::PtvHeaderValues CMervaneDoc::PtvLink::GetPtvHeaderValues() { ret
 void CMervaneDoc::PtvLink::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
 bool CMervaneDoc::PtvLink::ClaimStudyFolder(const std::filesystem::path& folder)
 {
-    std::string why;
-    // A folder an earlier version wrote under the number the study was opened with stays for the
-    // analysis to read, and a copy of it is kept aside.
-    if (m_Document.ClaimSideFile(zave::core::StudySideFile(folder), m_Document.GetStudyId(), m_Document.GetStudyMark(),
-                                 true, &why))
+    // A folder under the study's number that this document did not make is a working copy of
+    // another study, or of another history of the database: the database keeps what is stored.
+    if (folder == m_Document.m_PtvWorkingFolder)
         return true;
-    m_Document.TellNotWritten(folder, why);
-    return false;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    if (ec) {
+        m_Document.TellNotWritten(folder, ec.message());
+        return false;
+    }
+    m_Document.m_PtvWorkingFolder = folder;
+    return true;
 }

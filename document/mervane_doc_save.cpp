@@ -6,12 +6,15 @@
 #include "zave/database/study_records.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
+#include "zave/signal/measurements_file.h"
 
 #include <zave/log.h>
 #include <zave/paths.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <system_error>
 
 namespace {
 
@@ -50,14 +53,10 @@ std::string Composed(std::initializer_list<TextPart> parts)
     return text;
 }
 
-// What a save kept aside of another study, and the files beside the database it could not write,
-// as the last paragraphs of its message.
-std::string SideFilesMessagePart(const std::vector<zave::core::SideFileKeptAside>& kept,
-                                 const std::vector<std::string>& notWritten)
+// The working copies a save could not write, as the last paragraphs of its message.
+std::string NotWrittenPart(const std::vector<std::string>& notWritten)
 {
     std::string text;
-    if (const std::string keptText = CMervaneDoc::KeptAsideText(kept); !keptText.empty())
-        text += "\n\n" + keptText;
     for (const std::string& line : notWritten)
         text += "\n\n" + line;
     return text;
@@ -88,6 +87,7 @@ std::string CMervaneDoc::MessageText(UINT id)
         return Composed({{kCloseNotKnownText, ""}, {kIfStoredText, "\n\n"}, {kReplaceNotKnownText, " "},
                          {kReplaceOnceTheServerAnswersText, "\n\n"}});
     case kCloseStoredUnsavedText:
+    case kCloseStoredNotSavedText:
         return Composed({{id, ""}, {kCloseSaveLaterText, "\n\n"}});
     case kDropUntestedRecordingText:
         return Composed({{id, ""}, {kReplaceAndLoseText, "\n"}});
@@ -122,8 +122,9 @@ void CMervaneDoc::ResetStudySave()
     m_MeasurementsLoaded = FALSE;
     m_UnresolvedSave.reset();
     m_StudyMark.clear();
-    m_ReportMark.clear();
-    m_OpenedWithNumber = 0;
+    m_KnownVersions.clear();
+    m_SideBase.clear();
+    m_PtvWorkingFolder.clear();
     m_OpenedWithoutSignal.reset();
 }
 
@@ -136,32 +137,19 @@ std::string CMervaneDoc::GetAttachedProtocolType() const
 BOOL CMervaneDoc::SaveStudyToDatabase()
 {
     CEstudios writer(&m_Database);
-    // A study stored anew writes down, before its commit, that its files are to follow it, so
-    // that a program stopped before it moved them moves them at its next start.
-    std::optional<zave::core::StudyFileMove> movesWritten;
-    writer.m_onStoredAnew = [&movesWritten](int oldId, const QString& oldMark, int newId, const QString& newMark) {
-        const zave::core::StudyFileMove move{oldId, oldMark.toStdString(), newId, newMark.toStdString()};
-        std::string why;
-        if (zave::core::StudyFileMoveJournal().Record(move, &why))
-            movesWritten = move;
-        else
-            zave::log::Warning("the move of study " + std::to_string(oldId) + "'s files to " + std::to_string(newId) +
-                               " cannot be written down: " + why);
-    };
-    // What the save keeps aside of another study is told with its message.
-    m_KeptAside.clear();
+    m_SaveDeclined = false;
+    // The working copies the save cannot write are told with its message.
     m_NotWritten.clear();
-    m_CollectingKeptAside = true;
+    m_CollectingNotWritten = true;
     struct Collecting {
         CMervaneDoc& doc;
-        ~Collecting() { doc.m_CollectingKeptAside = false; }
+        ~Collecting() { doc.m_CollectingNotWritten = false; }
     } collecting{*this};
     // A save whose answer was lost is settled first: adopted when it was stored, so that this
     // save updates it rather than storing the study a second time.
     bool earlierStored = false;
     int noLongerOurs = 0;          // the id whose row had gone or held another study, when a save stored a new one
     bool otherStudyInRow = false;  // that row held another study
-    std::vector<std::string> notMoved;  // what could not follow the study to its new number
     if (m_UnresolvedSave) {
         switch (writer.ResolveSave(*m_UnresolvedSave)) {
         case CommitOutcome::NotKnown:
@@ -170,16 +158,10 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         case CommitOutcome::Committed:
             noLongerOurs = m_UnresolvedSave->noLongerOurs;
             otherStudyInRow = m_UnresolvedSave->otherStudyInRow;
-            StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs,
-                        m_UnresolvedSave->oldMark.toStdString(), &notMoved);
+            StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs);
             earlierStored = true;
             break;
         case CommitOutcome::NotCommitted:
-            if (m_UnresolvedSave->noLongerOurs > 0)
-                zave::core::StudyFileMoveJournal().Remove({m_UnresolvedSave->noLongerOurs,
-                                                            m_UnresolvedSave->oldMark.toStdString(),
-                                                            m_UnresolvedSave->study.m_nStudyId,
-                                                            m_UnresolvedSave->study.m_strStudyMark.toStdString()});
             break;
         }
         m_UnresolvedSave.reset();
@@ -210,7 +192,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         s.m_nStudyId = m_FirstSaveId;
     }
     s.m_strStudyMark = Text(m_StudyMark);
-    const std::string markBefore = m_StudyMark;
+    s.m_KnownVersions = m_KnownVersions;
     s.m_bStoredStudy = m_StoredStudy;
     s.m_nSaveFormat = m_SavePreference.m_Mode;
     s.m_nTimeSaved = m_SavePreference.m_Mode == CSavePreference_Dlg::kComplete   ? 0
@@ -221,26 +203,40 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     s.m_FirstFrames = m_FirstFrames;
     ResetStagePrintWindows();
     s.m_strPrintConfig = Text(m_LastUsedConfigPrint);
+    s.m_Side = CollectSideData();
 
     const std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
     const DWORD lastQrs = GetLastQrsFrame();
     DWORD lastR = lastQrs;
     SamplerBlocks sampler(GetSampler());
-    if (!writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning())) {
+    for (;;) {
+        if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning()))
+            break;
+        if (writer.m_conflictVersion) {
+            // Another workstation saved the study after it was opened here: its version goes
+            // only when the user says so.
+            if (AfxMessageBox(FormatResourceString(kReplaceOtherVersionText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
+                IDYES) {
+                zave::log::Info("study " + std::to_string(s.m_nStudyId) +
+                                ": the version another workstation saved is kept; this one was not saved");
+                m_SaveDeclined = true;
+                return FALSE;
+            }
+            s.m_strReplaceVersion = *writer.m_conflictVersion;
+            continue;
+        }
         if (writer.m_unresolvedSave) {
+            // Whatever became of it, the version it wrote is this study's own.
+            m_KnownVersions.insert(writer.m_unresolvedSave->version);
             m_UnresolvedSave = std::move(writer.m_unresolvedSave);
             AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
             return FALSE;
         }
-        // Nothing of that save was kept: its files have nowhere to go.
-        if (movesWritten)
-            zave::core::StudyFileMoveJournal().Remove(*movesWritten);
         std::string why = writer.m_strSaveError.toStdString();
         if (earlierStored)
             why += "\n" + FormatResourceString(kEarlierSaveStoredText);
         AfxMessageBox(FormatResourceString(kStudyNotSavedText, why.c_str()) +
-                          StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId, notMoved) +
-                          SideFilesMessagePart(m_KeptAside, m_NotWritten),
+                          StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId) + NotWrittenPart(m_NotWritten),
                       MB_OK | MB_ICONSTOP);
         return FALSE;
     }
@@ -250,16 +246,15 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         noLongerOurs = writer.m_nNoLongerOurs;
         otherStudyInRow = writer.m_bOtherStudyInRow;
     }
-    StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, markBefore, &notMoved);
+    StudyStored(s, int(events.size()), writer.m_nNoLongerOurs);
     SetStudyChanged(FALSE);
-    AfxMessageBox(FormatResourceString(kDataSavedText) + StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId, notMoved) +
-                      SideFilesMessagePart(m_KeptAside, m_NotWritten),
+    AfxMessageBox(FormatResourceString(kDataSavedText) + StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId) +
+                      NotWrittenPart(m_NotWritten),
                   MB_OK);
     return TRUE;
 }
 
-std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int newId,
-                                        const std::vector<std::string>& notMoved)
+std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int newId)
 {
     if (oldId <= 0)
         return std::string();
@@ -269,47 +264,44 @@ std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int new
                 FormatResourceString(kStoredAsNewStudyNumberText, newId);
     else
         text += FormatResourceString(kStoredAgainText, oldId, newId);
-    if (!notMoved.empty())
-        text += "\n\n" + NotMovedText(oldId, notMoved);
     return text;
 }
 
-std::string CMervaneDoc::NotMovedText(int oldId, const std::vector<std::string>& notMoved)
-{
-    std::string text = FormatResourceString(kFilesNotMovedText, oldId);
-    for (const std::string& line : notMoved)
-        text += "\n" + line;
-    return text;
-}
-
-void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFrom, const std::string& markBefore,
-                              std::vector<std::string>* notMoved)
+void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFrom)
 {
     const int studyId = s.m_nStudyId;
-    // The study's mark first: what follows makes its places its own under it.
     m_StudyMark = s.m_strStudyMark.toStdString();
-    // What this workstation keeps of the study under its old number goes with it to the new one,
-    // before anything is written there; what is not its own (another study's, or an earlier
-    // version's that cannot be told) stays. A move that fails is tried again at the next start
-    // or open, and the study keeps reading its findings where they are meanwhile.
-    bool findingsMoved = true;
-    if (renumberedFrom > 0 && studyId > 0 && renumberedFrom != studyId) {
-        const zave::core::StudyFileMove move{renumberedFrom, markBefore, studyId, m_StudyMark};
-        bool failed = false;
-        std::vector<std::string> lines = MoveStudyFiles(move, findingsMoved, failed, m_KeptAside);
-        if (notMoved)
-            notMoved->insert(notMoved->end(), lines.begin(), lines.end());
-        if (!failed)
-            zave::core::StudyFileMoveJournal().Remove(move);
+    // The row now holds this version, and what the study keeps is stored as the save had it.
+    if (!s.m_strRowVersion.isEmpty())
+        m_KnownVersions.insert(s.m_strRowVersion);
+    const bool renumbered = renumberedFrom > 0 && studyId > 0 && renumberedFrom != studyId;
+    for (StudySideKind kind : kStudySideKinds) {
+        const auto at = s.m_Side.find(kind);
+        if (at != s.m_Side.end())
+            m_SideBase[kind] = DigestsOf(at->second);
+        else if (renumbered || !m_SideBase.count(kind))
+            m_SideBase[kind] = SideDigests();
+    }
+    // The working copies under a new number: what the save stored (a stored study's findings
+    // and late-potential folder follow it there).
+    if (renumbered) {
+        StudySideData copies;
+        for (StudySideKind kind : {StudySideKind::Findings, StudySideKind::LatePotentials}) {
+            if (const auto at = s.m_Side.find(kind); at != s.m_Side.end())
+                copies[kind] = at->second;
+        }
+        WriteWorkingCopies(studyId, copies);
+        if (m_ReportId == renumberedFrom)
+            m_ReportId = studyId;
     }
     if (studyId > 0 && (!m_StoredStudy || m_MeasurementsLoaded)) {
         if (m_SignalAnalizer) {
             const std::filesystem::path file = CSignalAnalizer::MeasurementsFile(studyId);
-            std::string why;
-            if (ClaimSideFile(zave::core::StudySideFile(file), studyId, m_StudyMark, false, &why))
-                m_SignalAnalizer->SaveMeasurements(studyId);
-            else
-                TellNotWritten(file, why);
+            std::error_code ec;
+            std::filesystem::create_directories(file.parent_path(), ec);
+            if (zave::scan::WriteMeasurementsFile(file, m_SignalAnalizer->EncodedMeasurements()) !=
+                zave::scan::MeasurementsWrite::written)
+                TellNotWritten(file, std::generic_category().message(errno));
         }
         SaveMarks(studyId);
     }
@@ -325,17 +317,15 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     ++m_SaveCounter;
     if (studyId > 0)
         m_StudyId = studyId;
-    // A new study's findings move to the file of its id (a later save tries again when the
-    // move failed; the findings stay under their own name meanwhile).
-    if (m_StudyId > 0 && findingsMoved) {
-        // They stay under their own name meanwhile, shown and printed with the study.
+    // A new study's findings file becomes the working copy of its id (a later save tries again
+    // when the move failed; they are stored meanwhile, and read under their own name).
+    if (m_StudyId > 0) {
         QString why;
-        if (m_FindingsFiles.StudySaved(m_StudyId, m_StudyMark, &m_KeptAside, &why)) {
-            m_ReportId = m_StudyId;
-            m_ReportMark = m_StudyMark;
-        } else {
+        if (m_FindingsFiles.StudySaved(m_StudyId, &why)) {
+            if (m_ReportId < 0)
+                m_ReportId = m_StudyId;
+        } else
             TellNotWritten(FindingsFilePath(m_StudyId), why.toStdString());
-        }
     }
     // A late-potential recording exported before the study had its id goes with it.
     m_Ptv.OnStudySaved();
@@ -358,6 +348,10 @@ bool CMervaneDoc::HoldsUnsavedRecording()
 
 BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
 {
+    // A study opened without its signal is never saved here: it goes at once, unless the user
+    // changed something of it, which is then lost.
+    if (m_OpenedWithoutSignal && !IsStudyChanged())
+        return TRUE;
     if (!IsModified()) {
         // A recording no save keeps (no test was started, it was too short, or Stop's save did
         // not go through) is not modified, yet another study replacing it, or the program
@@ -387,16 +381,26 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     const unsigned failedBefore = m_FailedSaves;
     if (SaveStudy())
         return TRUE;
-    // A save the user cancelled keeps the study. One the database or the disk refused would
-    // keep it for good: the user may let it go, except a stored study about to be replaced,
-    // whose No above already lets it go as it was last saved.
-    if (m_FailedSaves == failedBefore || (stored && leaving == StudyLeaving::Replacing))
+    // No to replacing the version another workstation saved: the study goes as it is stored.
+    if (m_SaveDeclined)
+        return TRUE;
+    // About to be replaced, a study whose save was cancelled or failed stays: the question
+    // above lets it go with No.
+    if (leaving == StudyLeaving::Replacing)
         return FALSE;
     if (stored) {
-        // The program closes: the stored study stays in the database, only its changes go.
-        const UINT question = m_UnresolvedSave ? kCloseStoredNotKnownText : kCloseStoredUnsavedText;
+        // Closing never stops at a save: the stored study stays in the database as it was last
+        // saved, and only what the user changed since is lost, which is asked about.
+        if (!IsStudyChanged() && !m_UnresolvedSave)
+            return TRUE;
+        const UINT question = m_UnresolvedSave                  ? kCloseStoredNotKnownText
+                              : m_FailedSaves == failedBefore ? kCloseStoredNotSavedText
+                                                              : kCloseStoredUnsavedText;
         return AfxMessageBox(MessageText(question), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
     }
+    // A save the user cancelled keeps a recording no save keeps.
+    if (m_FailedSaves == failedBefore)
+        return FALSE;
     return ConfirmLosingStudy(leaving, true) ? TRUE : FALSE;
 }
 

@@ -586,6 +586,7 @@ void CMervaneDoc::OnFileSave() { SaveStudy(); }
 
 BOOL CMervaneDoc::SaveStudy()
 {
+    m_SaveDeclined = false;
     m_SavePreference.m_Restricted = m_StoredSignal;
     // No beat beyond the first minute, or a stored study without its signal: nothing a study
     // would keep, and the user is told.
@@ -598,7 +599,9 @@ BOOL CMervaneDoc::SaveStudy()
     m_SavePreference.SavePreferences();
     ResetStagePrintWindows();
     if (!SaveStudyOnStop()) {
-        ++m_FailedSaves;
+        // No to replacing another workstation's version is the user's choice, not a failure.
+        if (!m_SaveDeclined)
+            ++m_FailedSaves;
         return FALSE;
     }
     SetStudyChanged(FALSE);

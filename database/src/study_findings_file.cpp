@@ -5,9 +5,8 @@
 #include <zave/log.h>
 #include <zave/paths.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -61,16 +60,7 @@ std::optional<int> CStudyFindingsFiles::BeginNewStudy(QString* error)
     return std::nullopt;
 }
 
-zave::core::StudySideFile CStudyFindingsFiles::SideFileOf(int reportId) const
-{
-    const std::string stem = std::to_string(reportId);
-    return zave::core::StudySideFile(PathOf(reportId), [folder = m_Folder, stem](int k) {
-        return folder / (stem + "-old-" + std::to_string(k) + ".txt");
-    });
-}
-
-bool CStudyFindingsFiles::StudySaved(int studyId, const std::string& mark,
-                                     std::vector<zave::core::SideFileKeptAside>* kept, QString* error)
+bool CStudyFindingsFiles::StudySaved(int studyId, QString* error)
 {
     if (!m_Pending)
         return true;
@@ -88,15 +78,12 @@ bool CStudyFindingsFiles::StudySaved(int studyId, const std::string& mark,
         m_Pending.reset();
         return true;
     }
-    // The id's place becomes the study's first: whatever lies there is another study's, and is
-    // kept aside.
-    zave::core::StudySideFile target = SideFileOf(studyId);
-    std::string why;
-    if (!target.Claim(mark, zave::core::UnrecordedFile::AnotherStudys, kept, &why))
-        return failed(QString::fromStdString(why));
-    if (!zave::paths::RenameNoReplace(temporary, target.Path()))
+    // What lies under the id is a working copy of another history of the database: the
+    // database keeps what is stored.
+    fs::rename(temporary, PathOf(studyId), ec);
+    if (ec)
         return failed(QStringLiteral("cannot move to %1: %2")
-                          .arg(QString::fromStdString(target.Path().string()), QString::fromLocal8Bit(std::strerror(errno))));
+                          .arg(QString::fromStdString(PathOf(studyId).string()), QString::fromStdString(ec.message())));
     m_Pending.reset();
     return true;
 }

@@ -149,7 +149,7 @@ TEST(LaudoLibrary, TheEditorTheBuildPutsInTheLibFolderOpensOnTheFilesWrittenHere
     EXPECT_EQ(shown, form + form);
     // The findings the editor saved lie under the new study's own name, and follow it to its id.
     EXPECT_EQ(ReadFile(findings.PathOf(*reportId)).substr(0, 19), "[Laudo]\r\nSave=Yes\r\n");
-    ASSERT_TRUE(findings.StudySaved(61, "0f3b8f4e-5b7a-4a51-9c1e-2d6f0a9b8c7d"));
+    ASSERT_TRUE(findings.StudySaved(61));
     EXPECT_EQ(ReadFile(findings.PathOf(61)).substr(0, 19), "[Laudo]\r\nSave=Yes\r\n");
 }
 

@@ -26,8 +26,6 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-const std::string kMark = "0f3b8f4e-5b7a-4a51-9c1e-2d6f0a9b8c7d";
-
 TEST(StudyFindingsFiles, NewStudyKeepsItsFindingsApartUntilItsFirstSaveGivesItsId)
 {
     zave::testing::TempDir dir;
@@ -48,7 +46,7 @@ TEST(StudyFindingsFiles, NewStudyKeepsItsFindingsApartUntilItsFirstSaveGivesItsI
     // The report editor writes the physician's findings under the temporary id.
     const std::string written = "[Laudo]\r\nSave=Yes\r\nn_Conclusion=1\r\nConclusion0=Ischaemia\r\n";
     WriteFile(folder / "-1.txt", written);
-    ASSERT_TRUE(files.StudySaved(60, kMark));
+    ASSERT_TRUE(files.StudySaved(60));
     EXPECT_EQ(files.PendingReportId(), std::nullopt);
     EXPECT_EQ(ReadFile(folder / "60.txt"), written);
     EXPECT_FALSE(fs::exists(folder / "-1.txt"));
@@ -57,7 +55,7 @@ TEST(StudyFindingsFiles, NewStudyKeepsItsFindingsApartUntilItsFirstSaveGivesItsI
     EXPECT_EQ(ReadFile(folder / "59.txt"), other);
 
     // Later saves of the same study change nothing.
-    EXPECT_TRUE(files.StudySaved(60, kMark));
+    EXPECT_TRUE(files.StudySaved(60));
     EXPECT_EQ(ReadFile(folder / "60.txt"), written);
 
     // The next new study starts from an empty file of its own again.
@@ -66,25 +64,19 @@ TEST(StudyFindingsFiles, NewStudyKeepsItsFindingsApartUntilItsFirstSaveGivesItsI
     EXPECT_EQ(ReadFile(folder / "60.txt"), written);
 }
 
-TEST(StudyFindingsFiles, AFileAlreadyUnderTheNewIdIsKeptAside)
+// What lies under the new id is a working copy of another history of the database: the
+// database keeps what is stored, and the study's own findings take its place.
+TEST(StudyFindingsFiles, AWorkingCopyAlreadyUnderTheNewIdGivesWayToTheStudysFindings)
 {
     zave::testing::TempDir dir;
     const fs::path folder = dir.path() / "DB";
     CStudyFindingsFiles files(folder);
     ASSERT_EQ(files.BeginNewStudy(), -1);
     WriteFile(folder / "-1.txt", "mine");
-    // Left by another database once used on this machine.
-    WriteFile(folder / "7.txt", "foreign");
-    WriteFile(folder / "7-old-1.txt", "older still");
-    std::vector<zave::core::SideFileKeptAside> kept;
-    ASSERT_TRUE(files.StudySaved(7, kMark, &kept));
+    WriteFile(folder / "7.txt", "stale copy");
+    ASSERT_TRUE(files.StudySaved(7));
     EXPECT_EQ(ReadFile(folder / "7.txt"), "mine");
-    EXPECT_EQ(zave::core::StudySideFile::ReadRecord(folder / "7.txt"), kMark);
-    EXPECT_EQ(ReadFile(folder / "7-old-2.txt"), "foreign");
-    EXPECT_EQ(ReadFile(folder / "7-old-1.txt"), "older still");
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].to, folder / "7-old-2.txt");
-    EXPECT_TRUE(kept[0].otherStudy);
+    EXPECT_FALSE(fs::exists(folder / "-1.txt"));
 }
 
 TEST(StudyFindingsFiles, TemporaryNamesNeverMeetAndAnUnsavedStudyLeavesNothing)
@@ -104,7 +96,7 @@ TEST(StudyFindingsFiles, TemporaryNamesNeverMeetAndAnUnsavedStudyLeavesNothing)
         EXPECT_FALSE(fs::exists(folder / "-2.txt"));
         EXPECT_EQ(first.PendingReportId(), std::nullopt);
         // An abandoned study has nothing to move.
-        EXPECT_TRUE(first.StudySaved(5, kMark));
+        EXPECT_TRUE(first.StudySaved(5));
         EXPECT_FALSE(fs::exists(folder / "5.txt"));
     }
     EXPECT_FALSE(fs::exists(folder / "-3.txt"));
@@ -130,8 +122,8 @@ TEST(StudyFindingsFiles, WorkstationsLinkedToOneSharedFolderKeepTheirFindingsThe
     ASSERT_EQ(other.BeginNewStudy(), -2);
     WriteFile(first / "-1.txt", "first's");
     WriteFile(second / "-2.txt", "second's");
-    ASSERT_TRUE(one.StudySaved(11, kMark));
-    ASSERT_TRUE(other.StudySaved(12, kMark));
+    ASSERT_TRUE(one.StudySaved(11));
+    ASSERT_TRUE(other.StudySaved(12));
     EXPECT_EQ(ReadFile(shared / "11.txt"), "first's");
     EXPECT_EQ(ReadFile(second / "11.txt"), "first's");
     EXPECT_EQ(ReadFile(first / "12.txt"), "second's");
@@ -150,7 +142,7 @@ TEST(StudyFindingsFiles, FailuresSayWhyAndKeepTheFindingsWhereTheyAre)
 
     CStudyFindingsFiles files(dir.path() / "ok");
     ASSERT_EQ(files.BeginNewStudy(), -1);
-    EXPECT_FALSE(files.StudySaved(-1, kMark, nullptr, &error));
+    EXPECT_FALSE(files.StudySaved(-1, &error));
     EXPECT_EQ(error, QStringLiteral("the study has no id"));
     EXPECT_EQ(files.PendingReportId(), -1);
     EXPECT_EQ(ReadFile(dir.path() / "ok" / "-1.txt"), kStub);

@@ -73,19 +73,11 @@ MeasurementsWrite WriteMeasurementsFile(const std::filesystem::path& file, std::
     return ok ? MeasurementsWrite::written : MeasurementsWrite::writeFailed;
 }
 
-MeasurementsRead ReadMeasurementsFile(const std::filesystem::path& file, CBeatPointsList& records,
-                                      std::string* error)
+namespace {
+
+MeasurementsRead DecodeFrom(ByteStream& stream, CBeatPointsList& records, std::string* error)
 {
-    records.clear();
-    std::unique_ptr<FileStream> stream;
-    try {
-        stream = std::make_unique<FileStream>(file, FileStream::Mode::read);
-    } catch (const std::exception& e) {
-        if (error)
-            *error = e.what();
-        return MeasurementsRead::cannotOpen;
-    }
-    const std::optional<std::uint64_t> size = stream->RemainingSize();
+    const std::optional<std::uint64_t> size = stream.RemainingSize();
     if (!size)
         return Damaged(error, "not a regular file");
     if (*size < kCountBytes)
@@ -93,7 +85,7 @@ MeasurementsRead ReadMeasurementsFile(const std::filesystem::path& file, CBeatPo
 
     CBeatPointsList loaded;
     try {
-        CArchive ar(*stream, CArchive::load);
+        CArchive ar(stream, CArchive::load);
         DWORD count = 0;
         ar >> count;
         const std::uint64_t room = (*size - kCountBytes) / CBeatPoints::kArchiveBytes;
@@ -109,6 +101,30 @@ MeasurementsRead ReadMeasurementsFile(const std::filesystem::path& file, CBeatPo
     }
     records = std::move(loaded);
     return MeasurementsRead::read;
+}
+
+}  // namespace
+
+MeasurementsRead ReadMeasurementsFile(const std::filesystem::path& file, CBeatPointsList& records,
+                                      std::string* error)
+{
+    records.clear();
+    std::unique_ptr<FileStream> stream;
+    try {
+        stream = std::make_unique<FileStream>(file, FileStream::Mode::read);
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        return MeasurementsRead::cannotOpen;
+    }
+    return DecodeFrom(*stream, records, error);
+}
+
+MeasurementsRead DecodeMeasurements(std::string bytes, CBeatPointsList& records, std::string* error)
+{
+    records.clear();
+    MemoryStream stream(std::move(bytes));
+    return DecodeFrom(stream, records, error);
 }
 
 }  // namespace zave::scan

@@ -156,6 +156,23 @@ BOOL CSignalAnalizer::LoadMeasurements(int studyId)
     return TRUE;
 }
 
+BOOL CSignalAnalizer::LoadMeasurementsFrom(std::string bytes, std::string* error)
+{
+    Reset();
+    CBeatPointsList loaded;
+    if (zave::scan::DecodeMeasurements(std::move(bytes), loaded, error) != zave::scan::MeasurementsRead::read)
+        return FALSE;
+    std::lock_guard lock(m_Lock);
+    m_Beats = std::move(loaded);
+    return TRUE;
+}
+
+std::string CSignalAnalizer::EncodedMeasurements() const
+{
+    std::lock_guard lock(m_Lock);
+    return zave::scan::EncodeMeasurements(m_Beats);
+}
+
 CBeatPoints* CSignalAnalizer::FindBeatPoints(DWORD position)
 {
     std::lock_guard lock(m_Lock);

@@ -1,23 +1,19 @@
 #pragma once
 // The findings file of a study, c:\laudo\DB\<report id>.txt: the report editor writes the
-// physician's findings into it and printing reads them back. A stored study's report id is its
-// study id. A new study has no id until its first save, and the id that save gets cannot be
-// known before (a deleted study, a second workstation on the same database): so a new study
-// keeps its findings under a temporary report id of its own, a negative number no other file
-// uses, and the file moves to the study's id at the first save. No existing findings file is
-// ever emptied or overwritten.
+// physician's findings into it and printing reads them back. It is a working copy of the
+// findings the database keeps with the study. A stored study's report id is its study id. A new
+// study has no id until its first save, and the id that save gets cannot be known before (a
+// deleted study, a second workstation on the same database): so a new study keeps its findings
+// under a temporary report id of its own, a negative number no other file uses, and the file
+// becomes the working copy of the study's id once its first save has stored it.
 //
 // The study document owns one and calls it from its new-study step, its save and its Open
 // Study; everything runs on the main thread.
-
-#include "zave/core/study_side_files.h"
 
 #include <QString>
 
 #include <filesystem>
 #include <optional>
-#include <string>
-#include <vector>
 
 class CStudyFindingsFiles {
 public:
@@ -37,19 +33,12 @@ public:
     // Nothing, with the reason, when no file could be made.
     std::optional<int> BeginNewStudy(QString* error = nullptr);
 
-    // The place of a study's findings file, each kept aside as "<id>-old-k.txt" (see
-    // zave::core::StudySideFile: the file's record says which study wrote it).
-    zave::core::StudySideFile SideFileOf(int reportId) const;
-
-    // The new study's first save gave it its study id and `mark`: its temporary file becomes the
-    // file of that id. What lies there and is not the study's (left by another history of the
-    // database, or by another program) is kept aside and listed in `kept`, never emptied. True
-    // when the study's findings now lie under its id, also when there was no temporary file to
-    // move; false, with the reason, when the move failed: the findings then stay under the
-    // temporary id and the next save tries again. Without a new study waiting for its id,
-    // nothing happens.
-    bool StudySaved(int studyId, const std::string& mark, std::vector<zave::core::SideFileKeptAside>* kept = nullptr,
-                    QString* error = nullptr);
+    // The new study's first save stored its findings under its study id: its temporary file
+    // becomes the working copy of that id, in place of whatever copy lay there. True when the
+    // findings now lie under the id, also when there was no temporary file to move; false, with
+    // the reason, when the move failed: they stay under the temporary id, and the next save tries
+    // again. Without a new study waiting for its id, nothing happens.
+    bool StudySaved(int studyId, QString* error = nullptr);
 
     // The study is left unsaved (a stored study is opened, the program closes): its temporary
     // file is removed.

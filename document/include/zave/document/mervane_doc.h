@@ -35,7 +35,6 @@
 #include "zave/com/com_ptr.h"
 #include "zave/core/print_format.h"
 #include "zave/core/settings.h"
-#include "zave/core/study_side_files.h"
 #include "zave/docview/document.h"
 #include "zave/exercise/document_device_control.h"
 #include "zave/exercise/ergo_event_table.h"
@@ -55,7 +54,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -609,16 +610,14 @@ public:
     static constexpr UINT kSaveNotKnownBeforeReplacingText = 6460;
     // A stored study whose save failed as the program closes: only its changes are lost.
     static constexpr UINT kCloseStoredUnsavedText = 6478;
+    // The same when the user did not save the changes (Cancel).
+    static constexpr UINT kCloseStoredNotSavedText = 6713;
     static constexpr UINT kCloseStoredNotKnownText = 6479;
     // "The study's row number %d ... no longer holds this study ... stored as a new study, number %d ..."
     static constexpr UINT kStoredAsNewStudyText = 6459;
     static constexpr UINT kStoredAsNewStudyNumberText = 6461;
     // "The study's row number %d was no longer in the database ... stored again, as number %d."
     static constexpr UINT kStoredAgainText = 6484;
-    // What the study keeps under its number here that could not follow it to its new number:
-    // "... stays under number %d ..." and a line "%s: %s" (the file and why) for each.
-    static constexpr UINT kFilesNotMovedText = 6485;
-    static constexpr UINT kFileNotMovedText = 6486;
     // The whole text of one of the messages above: a template of the string table keeps 199
     // characters, so the longer ones are made of several strings.
     static std::string MessageText(UINT id);
@@ -635,15 +634,12 @@ public:
     static constexpr UINT kDropWithoutSignalText = 6525;
     // Whether the shown study was opened without its signal (see m_OpenedWithoutSignal).
     bool IsOpenedWithoutSignal() const { return m_OpenedWithoutSignal.has_value(); }
-    // A study opened with its signal whose measured beats were not read (their file is not in
-    // the folder of the setting Measurements, or cannot be read) shows no trends: Open Study
-    // tells it once, naming the folder looked in (or the file that could not be read), how the
-    // studies of other workstations show theirs, and what was read.
-    void TellOpenedWithoutMeasurements();
-    static constexpr UINT kMeasurementsNotInFolderText = 6576;  // "... measurements folder\n%s"
-    static constexpr UINT kMeasurementsUnreadText = 6577;       // "... their file could not be read\n%s"
-    static constexpr UINT kMeasurementsOfAnotherText = 6605;    // "... the file under its number is another study's\n%s"
-    static constexpr UINT kSharedMeasurementsFolderText = 6578;
+    // A study opened with its signal whose measured beats were not read (the database keeps
+    // none for it, or they cannot be read) shows no trends: Open Study tells it once, with what
+    // was read. `why`: empty when there are none, else why they could not be read.
+    void TellOpenedWithoutMeasurements(const std::string& why);
+    static constexpr UINT kMeasurementsNotStoredText = 6710;    // "... the database keeps none for it."
+    static constexpr UINT kMeasurementsUnreadText = 6711;       // "... could not be read (%s)."
     static constexpr UINT kOpenedWithoutMeasurementsText = 6579;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
     static constexpr UINT kEarlierSaveStoredText = 6453;  // "The study's previous save ... is stored."
@@ -658,50 +654,50 @@ public:
 
     // Marks: the marks file of a study id, in the folder of the setting `Marcas`.
     std::filesystem::path GetMarksFilePath(int studyId);
-    // Writes the marks; "Unable to open signal file" when the file cannot be written.
+    // Writes the marks' working copy; one that cannot be written is told with the save's
+    // message (TellNotWritten).
     void SaveMarks(int studyId);
     // Reads the marks; a missing or damaged file leaves the marks as they are.
     void LoadMarks(int studyId);
     // The marks, oldest first.
     std::vector<UINT> GetMarks();
-    static constexpr const char* kMarksFileFailedText = "Unable to open signal file";
 
-    // ---- what the study keeps beside the database (mervane_doc_side_files.cpp) ----
-    // Its findings, marks, measurements and late-potential folder under a study number, in that
-    // order. Each carries the record of the study that wrote it (zave::core::StudySideFile).
-    std::vector<zave::core::StudySideFile> SideFilesOf(int studyId);
-    // Whether a file kept under the number `number` may be read, shown or printed as the study's
-    // with the mark `mark`: its record names that study, or it has none and the number is the one
-    // the study was opened with (an earlier version wrote it for the study that had that number).
-    bool IsSideFileOf(const std::filesystem::path& file, int number, const std::string& mark) const;
-    // Makes a place under the number `number` its own for the study of `mark` before anything is
-    // written there; what lay there of another study is kept aside, and told with the save's
-    // message, or at once outside a save. A file an earlier version wrote under the number the
-    // study was opened with is the study's, as far as anyone can tell: where the study goes on
-    // with what it finds there (`goesOnWithIt`: the report editor, the late-potential analysis)
-    // it stays, with a copy kept aside; elsewhere it is kept aside without a word. False, with
-    // `error`, when the place cannot be made the study's: nothing is to be written there then.
-    // Without a mark (a study never stored) nothing is claimed.
-    bool ClaimSideFile(zave::core::StudySideFile place, int number, const std::string& mark, bool goesOnWithIt,
-                       std::string* error);
-    // Makes the moves of study files that a stopped program left written down and not made: of
-    // the study with that number, or of every study. A move whose save was not kept is dropped.
-    void FinishStudyFileMoves(std::optional<int> studyId = std::nullopt);
+    // ---- what the study keeps beside its rows (mervane_doc_side_data.cpp) ----
+    // The database keeps a study's findings, marks, measured beats and late-potential folder
+    // with its rows, written by the save that writes them. The files the report editor,
+    // printing and the late-potential analysis read are working copies: Open Study writes them
+    // from the database, and what the editor or the analysis writes is stored when it ends.
+    // What the study keeps now, for its save: the findings of its working copy, its marks and
+    // measured beats (not those of a stored study opened without its measured beats, whose save
+    // never writes them, as it never did) and its late-potential folder. A kind with no working
+    // copy is left out: the save leaves what is stored of it.
+    StudySideData CollectSideData();
+    // Writes a study's working copies from what the database keeps of it; a kind it keeps
+    // nothing of has its stale working copy removed. One that cannot be written is told
+    // (TellNotWritten).
+    void WriteWorkingCopies(int studyId, const StudySideData& side);
+    // The report editor has closed: the findings it wrote are stored when they differ from those
+    // its working copy was made from (StoreSideKindNow). A new study's go with its first save.
+    void StoreEditedFindings();
+    // The late-potential analysis started for that study has ended: what it wrote in the
+    // study's folder is stored the same way.
+    void LatePotentialsAnalysed(int studyId);
     // The study's own mark in its row (empty for a study never stored).
     const std::string& GetStudyMark() const { return m_StudyMark; }
-    // The mark the findings at the report id were written under: the study's, or the mark it had
-    // when its findings could not follow it to a new number.
-    const std::string& GetReportMark() const { return m_ReportMark; }
-    // Whether the findings file of the report id may be shown and printed as this study's.
-    bool AreFindingsOwn() const;
-    // "... were kept aside:" with a line for each file of another study kept aside; empty when
-    // there was none.
-    static std::string KeptAsideText(const std::vector<zave::core::SideFileKeptAside>& kept);
-    static constexpr UINT kKeptAsideText = 6600;       // "What another study kept here ... kept aside:"
-    static constexpr UINT kKeptAsideLineText = 6601;   // "%s was kept as %s"
-    static constexpr UINT kUnrecordedStaysText = 6602; // why a file of an earlier version stays
-    static constexpr UINT kFindingsNotOursText = 6603;    // the report editor cannot make the findings the study's
-    static constexpr UINT kSideFileNotWrittenText = 6604; // "... %s was not written: %s"
+    // The versions of the study's row this workstation read or wrote (a save writes over no
+    // other without asking).
+    const std::set<QString>& GetKnownVersions() const { return m_KnownVersions; }
+    // "The study was saved on another workstation after it was opened here ... Replace ...?"
+    static constexpr UINT kReplaceOtherVersionText = 6701;
+    static constexpr UINT kFindingsTheirsKeptText = 6703;       // %d study, %s where ours went
+    static constexpr UINT kLatePotentialsTheirsKeptText = 6704; // %d study, %s where ours went
+    static constexpr UINT kFindingsNotStoredText = 6705;        // %s why
+    static constexpr UINT kLatePotentialsNotStoredText = 6706;  // %s why
+    static constexpr UINT kFindingsNotOursText = 6707;
+    static constexpr UINT kLatePotentialsNotOursText = 6708;
+    static constexpr UINT kSideDataUnreadText = 6709;           // %s why
+    static constexpr UINT kSideFileNotWrittenText = 6604;       // "... %s was not written: %s"
+    static constexpr UINT kNotImportedText = 6712;              // %d files, %s folder
 
 protected:
     // The confirmation of a mark, shown on the main thread: IDOK for "Si".
@@ -728,39 +724,37 @@ private:
     // A save whose answer was lost and that the server could not yet say was stored: the next
     // save finds out first, and adopts it when it was.
     std::optional<TUnresolvedSave> m_UnresolvedSave;
-    // What a stored save changes in the document: the study's id and file numbers, the save
-    // counter, and the measurements, marks and findings kept under the study's id. A save that
-    // stored the study anew under another number (its row had gone or held another study)
-    // gives `renumberedFrom`, the number it had: what the study keeps under that number here
-    // moves to the new one first (MoveStudyFiles), and the files that could not are added to
-    // `notMoved`.
-    void StudyStored(const TStudyData& s, int events, int renumberedFrom = 0, const std::string& markBefore = {},
-                     std::vector<std::string>* notMoved = nullptr);
+    // What a stored save changes in the document: the study's id and file numbers, its
+    // version, the save counter, and the working copies of what it keeps beside its rows. A save
+    // that stored the study anew under another number (its row had gone or held another study)
+    // gives `renumberedFrom`, the number it had: its working copies are written under the new
+    // one.
+    void StudyStored(const TStudyData& s, int events, int renumberedFrom = 0);
     // The words added to a save's message when it stored the study anew: why (its row had gone
-    // or held another study), its new number, and what stayed under the old one. Empty when
-    // the study kept its number.
-    static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId,
-                                      const std::vector<std::string>& notMoved);
-    // "What this workstation keeps of the study could not all be moved ...", a line for each file.
-    static std::string NotMovedText(int oldId, const std::vector<std::string>& notMoved);
-    // Moves the findings, marks, measurements and late-potential files that are the study's own
-    // from its old number and mark to its new ones, never replacing a file there (one of
-    // another study is kept aside, and added to `kept`); a line "file (why)" for each that stays
-    // under its old number. `findingsMoved` says whether the findings now lie under the new
-    // number (or the study had none of its own there); `failed`, whether a move failed and is to
-    // be tried again.
-    std::vector<std::string> MoveStudyFiles(const zave::core::StudyFileMove& move, bool& findingsMoved, bool& failed,
-                                            std::vector<zave::core::SideFileKeptAside>& kept);
-    // What claims kept aside during a save, told with its message; outside a save a claim tells
-    // it at once.
-    std::vector<zave::core::SideFileKeptAside> m_KeptAside;
-    bool m_CollectingKeptAside = false;
-    // The files a save could not write beside the database, told with its message the same way
-    // ("... %s was not written: %s" each).
+    // or held another study) and its new number. Empty when the study kept its number.
+    static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId);
+    // Stores what the study keeps of one kind outside a save, from its working copy, under the
+    // version check of a save: the database keeps another workstation's files that came since
+    // the working copy was made (ours are kept beside them, `keptAs`, and the user is told);
+    // a store that cannot be made now leaves the working copy for the next save, and says so.
+    void StoreSideKindNow(StudySideKind kind, const SideFiles& ours, const std::filesystem::path& workingCopy,
+                          const std::filesystem::path& keptAs);
+    // The versions of the study's row this document read or wrote.
+    std::set<QString> m_KnownVersions;
+    // What the working copies were made from, by kind: what the database kept when the study
+    // was opened or last stored.
+    std::map<StudySideKind, SideDigests> m_SideBase;
+    // The working copies a save could not write, told with its message ("... %s was not
+    // written: %s" each); outside a save they are told at once.
     std::vector<std::string> m_NotWritten;
+    bool m_CollectingNotWritten = false;
     void TellNotWritten(const std::filesystem::path& file, const std::string& why);
-    // The number the stored study was opened with; 0 for a study recorded here.
-    int m_OpenedWithNumber = 0;
+    // The user answered No to replacing another workstation's version: the save ended unsaved
+    // on purpose.
+    bool m_SaveDeclined = false;
+    // The late-potential folder this document made its study's working copy (written at Open
+    // Study, or its own recording's): any other folder under the study's number is stale.
+    std::filesystem::path m_PtvWorkingFolder;
 
 public:
     // ---- test-control bar ----
@@ -1049,6 +1043,9 @@ protected:
     // The database of the settings, its schema checked and its pending statements replayed,
     // and the signal files no study names set aside; the process ends when it cannot be used.
     void OpenDatabase();
+    // Once per workstation: what its folders kept under the studies' numbers before the
+    // database kept it is taken into the database; what cannot be is moved aside and told.
+    void ImportSideDataOnce();
     // Creates a sampler object; empty when it cannot be made (the user has been told).
     virtual zave::com::ComPtr<ISampler> CreateSampler();
     // The delayed Open Study: after 1500 ms, command 33908 to the main window.
@@ -1141,7 +1138,6 @@ private:
     BYTE m_OpenStudyRequest = FALSE;
     DWORD m_MarkPosition = 0;
     int m_ReportId = 0;
-    std::string m_ReportMark;  // see GetReportMark
     // The findings file of a new study, under a name of its own until its first save.
     CStudyFindingsFiles m_FindingsFiles;
     BYTE m_StoredStudy = FALSE;

@@ -34,5 +34,8 @@ enum class MeasurementsRead { read, cannotOpen, damaged };
 MeasurementsRead ReadMeasurementsFile(const std::filesystem::path& file,
                                       quenvar::beatPoints::CBeatPointsList& records,
                                       std::string* error = nullptr);
+// The same for the file's bytes, as the database keeps them (never cannotOpen).
+MeasurementsRead DecodeMeasurements(std::string bytes, quenvar::beatPoints::CBeatPointsList& records,
+                                    std::string* error = nullptr);
 
 }  // namespace zave::scan

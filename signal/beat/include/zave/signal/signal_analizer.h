@@ -59,6 +59,11 @@ public:
     // Resets, then reads the study's measurements file into the list; FALSE (and an empty
     // list) when the file cannot be opened or cannot hold the records it names.
     BOOL LoadMeasurements(int studyId);
+    // The same from the file's bytes (the copy the database keeps); FALSE with `error` when they
+    // cannot hold the records they name.
+    BOOL LoadMeasurementsFrom(std::string bytes, std::string* error = nullptr);
+    // The measurements file's bytes for the list as it is now.
+    std::string EncodedMeasurements() const;
 
     // The list itself, for reading while holding GetLock().
     const quenvar::beatPoints::CBeatPointsList& GetBeatPointsList() const { return m_Beats; }

@@ -1,0 +1,257 @@
+// What the study keeps beside its rows: gathered for its save, written as working copies from the
+// database, and stored when the report editor or the late-potential analysis has written it.
+
+#include "zave/document/mervane_doc.h"
+
+#include "zave/document/study_marks.h"
+
+#include "zave/docview/app.h"
+
+#include <zave/log.h>
+#include <zave/paths.h>
+
+#include <QDateTime>
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<QByteArray> ReadWholeFile(const fs::path& file, std::string* why)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        if (why)
+            *why = ec ? ec.message() : "not a file";
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad() || !in.eof()) {
+        if (why)
+            *why = "it cannot be read";
+        return std::nullopt;
+    }
+    return QByteArray::fromStdString(bytes);
+}
+
+// The files of a folder by their paths in it ('/' between the parts); nothing when the folder
+// is not there or cannot be read whole.
+std::optional<SideFiles> ReadFolder(const fs::path& folder, std::string* why)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::nullopt;
+    SideFiles files;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec))
+            continue;
+        const std::optional<QByteArray> bytes = ReadWholeFile(it->path(), why);
+        if (!bytes)
+            return std::nullopt;
+        files[QString::fromStdString(fs::relative(it->path(), folder, ec).generic_string())] = *bytes;
+    }
+    if (ec) {
+        if (why)
+            *why = ec.message();
+        return std::nullopt;
+    }
+    return files;
+}
+
+// The folder holds exactly these files: written under a name beside it, then put in its place.
+void WriteFolder(const fs::path& folder, const SideFiles& files)
+{
+    const fs::path fresh = folder.string() + ".new";
+    fs::remove_all(fresh);
+    fs::create_directories(fresh);
+    for (const auto& [name, bytes] : files) {
+        const fs::path file = fresh / fs::path(name.toStdString()).lexically_normal();
+        // A name that leaves the folder is no file of it.
+        if (fs::relative(file, fresh).string().rfind("..", 0) == 0 || fs::path(name.toStdString()).is_absolute())
+            continue;
+        fs::create_directories(file.parent_path());
+        zave::paths::WriteFileAtomically(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
+    fs::remove_all(folder);
+    fs::rename(fresh, folder);
+}
+
+QString Stamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+}  // namespace
+
+StudySideData CMervaneDoc::CollectSideData()
+{
+    StudySideData side;
+    std::string why;
+    if (m_ReportId != 0) {
+        if (const std::optional<QByteArray> findings = ReadWholeFile(FindingsFilePath(m_ReportId), &why))
+            side[StudySideKind::Findings] = {{QString(), *findings}};
+    }
+    // As the save wrote them to their files before: not for a stored study opened without its
+    // measured beats.
+    if (!m_StoredStudy || m_MeasurementsLoaded) {
+        const std::string marks = zave::marks::EncodeMarks(GetMarks());
+        side[StudySideKind::Marks] = {{QString(), QByteArray::fromStdString(marks)}};
+        if (m_SignalAnalizer)
+            side[StudySideKind::Measurements] = {
+                {QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}};
+    }
+    const fs::path ptv = m_Ptv.RecordingFolder();
+    if (!ptv.empty() && (m_StudyId <= 0 || ptv == m_PtvWorkingFolder)) {
+        if (const std::optional<SideFiles> files = ReadFolder(ptv, &why))
+            side[StudySideKind::LatePotentials] = *files;
+        else if (std::error_code ec; fs::exists(ptv, ec))
+            zave::log::Warning("the late-potential folder " + ptv.string() + " cannot be read: " + why);
+    }
+    return side;
+}
+
+void CMervaneDoc::WriteWorkingCopies(int studyId, const StudySideData& side)
+{
+    const auto bytesOf = [&side](StudySideKind kind) -> std::optional<QByteArray> {
+        const auto at = side.find(kind);
+        if (at == side.end() || at->second.empty())
+            return std::nullopt;
+        return at->second.begin()->second;
+    };
+    const std::pair<StudySideKind, fs::path> files[] = {
+        {StudySideKind::Findings, FindingsFilePath(studyId)},
+        {StudySideKind::Marks, GetMarksFilePath(studyId)},
+        {StudySideKind::Measurements, CSignalAnalizer::MeasurementsFile(studyId)},
+    };
+    for (const auto& [kind, file] : files) {
+        try {
+            if (const std::optional<QByteArray> bytes = bytesOf(kind)) {
+                fs::create_directories(file.parent_path());
+                zave::paths::WriteFileAtomically(file, std::string_view(bytes->constData(), std::size_t(bytes->size())));
+            } else {
+                // A copy left by another study under this number is not this study's.
+                fs::remove(file);
+            }
+        } catch (const std::exception& e) {
+            TellNotWritten(file, e.what());
+        }
+    }
+    const fs::path folder = zave::analysis::PtvRecording::StudyFolder(studyId);
+    try {
+        const auto at = side.find(StudySideKind::LatePotentials);
+        if (at != side.end()) {
+            WriteFolder(folder, at->second);
+            m_PtvWorkingFolder = folder;
+        } else {
+            fs::remove_all(folder);
+        }
+    } catch (const std::exception& e) {
+        TellNotWritten(folder, e.what());
+    }
+}
+
+void CMervaneDoc::TellNotWritten(const fs::path& file, const std::string& why)
+{
+    zave::log::Error("the study's file " + file.string() + " is not written: " + why);
+    std::string text = FormatResourceString(kSideFileNotWrittenText, file.string().c_str(), why.c_str());
+    if (m_CollectingNotWritten)
+        m_NotWritten.push_back(std::move(text));
+    else
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CMervaneDoc::StoreEditedFindings()
+{
+    // A new study's findings are stored with its first save.
+    if (m_ReportId <= 0 || m_ReportId != m_StudyId || m_StudyMark.empty())
+        return;
+    const fs::path file = FindingsFilePath(m_ReportId);
+    std::string why;
+    const std::optional<QByteArray> bytes = ReadWholeFile(file, &why);
+    if (!bytes)
+        return;
+    StoreSideKindNow(StudySideKind::Findings, {{QString(), *bytes}}, file,
+                     file.parent_path() / (std::to_string(m_ReportId) + "-here-" + Stamp().toStdString() + ".txt"));
+}
+
+void CMervaneDoc::LatePotentialsAnalysed(int studyId)
+{
+    if (studyId <= 0 || studyId != m_StudyId || m_StudyMark.empty())
+        return;
+    const fs::path folder = zave::analysis::PtvRecording::StudyFolder(studyId);
+    std::string why;
+    const std::optional<SideFiles> files = ReadFolder(folder, &why);
+    if (!files) {
+        zave::log::Warning("the late-potential folder " + folder.string() + " is not stored: " + why);
+        return;
+    }
+    StoreSideKindNow(StudySideKind::LatePotentials, *files, folder, folder.string() + "-here-" + Stamp().toStdString());
+}
+
+void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, const fs::path& workingCopy,
+                                   const fs::path& keptAs)
+{
+    const SideDigests base = m_SideBase.count(kind) ? m_SideBase[kind] : SideDigests();
+    // Unchanged since the working copy was made: nothing to store.
+    if (DigestsOf(ours) == base)
+        return;
+    const bool findings = kind == StudySideKind::Findings;
+    const TSideStore stored = StoreStudySideKind(m_Database, m_StudyId, QString::fromStdString(m_StudyMark),
+                                                 m_KnownVersions, kind, ours, base);
+    if (!stored.newVersion.isEmpty() && stored.versionWasKnown)
+        m_KnownVersions.insert(stored.newVersion);
+    switch (stored.result) {
+    case TSideStore::Result::Stored:
+    case TSideStore::Result::Unchanged:
+        m_SideBase[kind] = DigestsOf(ours);
+        return;
+    case TSideStore::Result::TheirsChanged: {
+        // Neither is lost: the database keeps theirs, which the working copy now shows, and ours
+        // is kept beside it.
+        std::string where = keptAs.string();
+        try {
+            if (findings) {
+                const QByteArray& bytes = ours.begin()->second;
+                zave::paths::WriteFileAtomically(keptAs, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            } else {
+                WriteFolder(keptAs, ours);
+            }
+            WriteWorkingCopies(m_StudyId, {{kind, stored.theirs}});
+            m_SideBase[kind] = DigestsOf(stored.theirs);
+        } catch (const std::exception& e) {
+            // Then ours stays where it is, and the next save asks before it writes over theirs.
+            zave::log::Error("the working copy " + workingCopy.string() + " keeps this workstation's files: " + e.what());
+            where = workingCopy.string();
+        }
+        zave::log::Warning("study " + std::to_string(m_StudyId) + ": another workstation's " +
+                           StudySideKindName(kind).toStdString() + " are kept; this one's are in " + where);
+        AfxMessageBox(FormatResourceString(findings ? kFindingsTheirsKeptText : kLatePotentialsTheirsKeptText, m_StudyId,
+                                           where.c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    case TSideStore::Result::NotOurs:
+        // The study's next save stores it anew, with these files.
+        SetStudyChanged(TRUE);
+        AfxMessageBox(FormatResourceString(findings ? kFindingsNotOursText : kLatePotentialsNotOursText, m_StudyId),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    case TSideStore::Result::Failed:
+        // Closing the study asks before they are lost; its next save stores them.
+        SetStudyChanged(TRUE);
+        AfxMessageBox(FormatResourceString(findings ? kFindingsNotStoredText : kLatePotentialsNotStoredText,
+                                           stored.error.toStdString().c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+}
+
+void CMervaneDoc::ImportSideDataOnce()
+{
+    // Filled in with the import of the folders.
+}
