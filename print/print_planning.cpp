@@ -238,6 +238,10 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
 
     TStageTables& tables = state.stageTables;
     const bool stored = m_Study.IsStoredStudy();
+    // A study opened without its signal has no ECG to draw: no job prints its stage pages (the
+    // 12-lead pages and those of the measurement dialog's pictures), so none is counted. The
+    // lists and the rows stay, as the stage table and the print menu show them.
+    const bool withoutSignal = m_Study.IsOpenedWithoutSignal();
     for (size_t q = 0; q < std::size(kinds); ++q) {
         const Kind& k = kinds[q];
         std::vector<TStageRow>& rows = tables.Rows(k.kind);
@@ -288,7 +292,7 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
             if (selected || (lastRecoveryPlanned[q] && i == lastRecovery))
                 pages.push_back(rows[static_cast<size_t>(i)]);
         }
-        state.SetStagePageCount(k.kind, static_cast<int>(pages.size()));
+        state.SetStagePageCount(k.kind, withoutSignal ? 0 : static_cast<int>(pages.size()));
     }
 }
 

@@ -33,15 +33,6 @@ bool DrawsOnlyTheSignal(const PrintJobFlags& f)
     return f.PrintStagePagesJob || f.PrintCompressedJob || f.PrintCurrentEcgJob || f.PrintLastSecondsJob;
 }
 
-// A study opened without its signal has no ECG to draw: the job leaves its stage pages out (the
-// 12-lead pages and those of the measurement dialog's pictures), keeping the report, the stage
-// table and the results.
-void LeaveOutStagePages(TPrintJobState& state)
-{
-    for (int kind = 0; kind < kStagePageKinds; ++kind)
-        state.SetStagePageCount(static_cast<StagePageKind>(kind), 0);
-}
-
 }  // namespace
 
 std::optional<std::string> NothingToPrint(PrintStudy& study)
@@ -82,9 +73,8 @@ int PrintRun::Begin(const RECT& portraitPage)
             CPrintMenuView composer(m_Study);
             composer.PlanResultPages();
             composer.PlanReportPages();
+            // Planned without the stage pages of a study opened without its signal.
             composer.BuildStagePageLists(1);
-            if (m_Study.IsOpenedWithoutSignal())
-                LeaveOutStagePages(state);
             composer.PlanResultPages();
             state.portraitPages = state.reportPages + EffectiveResultsPages(state, m_Study.IsTestComplete());
             composer.BuildInstitutionItems();

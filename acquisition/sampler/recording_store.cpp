@@ -36,20 +36,26 @@ void CopyBytes(std::byte* to, const std::byte* from, std::size_t bytes)
 // compiler turns into vector loads, adds and stores on any target. Unsigned, so a word that
 // overflows wraps as the 16-bit sum does.
 using EightWords = std::uint16_t __attribute__((vector_size(16)));
+constexpr std::size_t kWordsPerGroup = sizeof(EightWords) / sizeof(SHORT);
 
+// Both loops count what they copy, worked out before they start: the whole groups of eight,
+// then the fewer than eight words after them.
 void CopyWithOffset(std::byte* to, const SHORT* from, std::size_t words, SHORT offset)
 {
     const auto add = static_cast<std::uint16_t>(offset);
-    std::size_t i = 0;
-    for (; i + 8 <= words; i += 8) {
+    const std::size_t groups = words / kWordsPerGroup;
+    const std::size_t rest = words % kWordsPerGroup;
+    for (std::size_t g = 0; g < groups; ++g) {
         EightWords v;
-        std::memcpy(&v, from + i, sizeof v);
+        std::memcpy(&v, from, sizeof v);
         v += add;
-        std::memcpy(to + i * sizeof(SHORT), &v, sizeof v);
+        std::memcpy(to, &v, sizeof v);
+        from += kWordsPerGroup;
+        to += sizeof v;
     }
-    for (; i < words; ++i) {
-        const auto word = static_cast<std::uint16_t>(static_cast<std::uint16_t>(from[i]) + add);
-        std::memcpy(to + i * sizeof(SHORT), &word, sizeof word);
+    for (std::size_t r = 0; r < rest; ++r) {
+        const auto word = static_cast<std::uint16_t>(static_cast<std::uint16_t>(from[r]) + add);
+        std::memcpy(to + r * sizeof word, &word, sizeof word);
     }
 }
 

@@ -175,9 +175,9 @@ std::vector<CatalogueStatement> Build()
           "provincia = :5, cod_postal = :6, fax = :7, telefono = :8, email = :9, sexo = :10, "
           "profesion_id = :11, nacionalidad = :12, dni = :13, nacimiento = :14, secure = :15 "
           "WHERE ID = :16");
-    // Other patients with that patient ID text.
-    read("CountPatientsWithDni", {P::Text, P::Int}, "Cant",
-         "SELECT COUNT(*) AS Cant FROM Pacientes WHERE dni = :1 AND ID <> :2");
+    // The first other patient with that patient ID text, and the patient's names.
+    read("GetPatientWithDni", {P::Text, P::Int}, "ID, apellido, nombre",
+         "SELECT ID, apellido, nombre FROM Pacientes WHERE dni = :1 AND ID <> :2 ORDER BY ID LIMIT 1");
     read("GetNextPatientID", {}, "MAX_ID", "SELECT MAX(ID) + 1 AS MAX_ID FROM Pacientes");
     // The weight and height of the patient's latest study.
     read("GetPatientLastMeasures", {P::Int}, "peso, altura",

@@ -389,6 +389,18 @@ void CZaveDatabase::RunDirect(const QString& sql)
         throw CDBException(FailureText(query.lastError()), sql, RetCode(query.lastError()));
 }
 
+bool CZaveDatabase::IsDuplicateKey(const CDBException& refusal) const
+{
+    if (m_engine == DatabaseEngine::PostgreSQL)
+        return refusal.m_nRetCode == -23505;  // unique_violation
+    // SQLite: SQLITE_CONSTRAINT_UNIQUE and SQLITE_CONSTRAINT_PRIMARYKEY, or the plain
+    // SQLITE_CONSTRAINT (also a NOT NULL, CHECK or foreign key) with the words of a unique key.
+    const int code = -refusal.m_nRetCode;
+    if (code == 2067 || code == 1555)
+        return true;
+    return code == 19 && refusal.m_strError.startsWith(QStringLiteral("UNIQUE constraint failed"));
+}
+
 StatementResult CZaveDatabase::Execute(const QString& name, const QVariantList& args)
 {
     const CatalogueStatement* statement = FindStatement(name);

@@ -1,4 +1,5 @@
 #include "zave/print/print_menu_rules.h"
+#include "zave/print/print_run.h"
 
 #include "zave/testing/english_texts.h"
 #include "zave/testing/print/fake_study.h"
@@ -374,4 +375,33 @@ TEST_F(PrintMenu, AFinishedTestCountsItsPagesAndComesBackAsItsJobLeftIt)
     EXPECT_EQ(screen.grids.amplitude[2], 1);
     EXPECT_EQ(screen.pageCount, reportPages + 5 + 1);
     EXPECT_EQ(Load("Bruce_A").Ecg[5], 0) << "nothing was applied";
+}
+
+// The menu counts the pages its Print carries out: those of the full job. A stored study opened
+// without its signal prints no stage page, so the menu counts its report and results only.
+TEST_F(PrintMenu, TheCountIsWhatTheMenusPrintPrints)
+{
+    FinishTest();
+    study.stored = true;
+    for (const bool withoutSignal : {false, true}) {
+        SCOPED_TRACE(withoutSignal ? "without its signal" : "with its signal");
+        study.withoutSignal = withoutSignal;
+        study.job.flags = {};
+        PrintMenuRules rules(study, site);
+        const PrintMenuScreen screen = rules.Open();
+        PrintMenuGrids grids = screen.grids;
+        grids.amplitude[2] = 1;  // the R amplitude results page
+        const int counted = rules.GridClicked(grids);
+
+        // The menu's Print.
+        ApplyPrintCommand(study.job.flags, 33987, false, false);
+        ASSERT_EQ(AfterPrintMenu(study.job.flags, 1).what, PrintCommandAction::PrintNow);
+        const int menuEcgPages = study.job.ecgStagePages;
+        PrintRun run(study);
+        const int printed = run.Begin(RECT{0, 0, 21000, -29700});
+        EXPECT_EQ(counted, printed);
+        EXPECT_EQ(screen.pageCount, printed - 1) << "before the results page was chosen";
+        EXPECT_EQ(printed, study.job.reportPages + 1 + (withoutSignal ? 0 : 4));
+        EXPECT_EQ(menuEcgPages, withoutSignal ? 0 : 4) << "the 12-lead pages the menu counted";
+    }
 }

@@ -38,36 +38,48 @@ void CNameRecordset::DoFieldExchange(CFieldExchange& fx)
 
 namespace {
 
-// Runs a write; a refusal is logged with its statement and its driver code returned, its
-// words in *why when asked.
+WriteRefusal RefusalOf(const CZaveDatabase& db, const CDBException& e)
+{
+    return {e.m_strError, db.IsDuplicateKey(e)};
+}
+
+// Runs a write; a refusal is logged with its statement and its driver code returned, what the
+// database said in *refusal when asked.
 int RunWrite(CZaveDatabase* db, const QString& statement, const QVariantList& args, int success = TRUE,
-             QString* why = nullptr)
+             WriteRefusal* refusal = nullptr)
 {
     try {
         db->Execute(statement, args);
         return success;
     } catch (const CDBException& e) {
         zave::log::Warning(QStringLiteral("%1 refused: %2").arg(statement, e.m_strError).toStdString());
-        if (why)
-            *why = e.m_strError;
+        if (refusal)
+            *refusal = RefusalOf(*db, e);
         return e.m_nRetCode;
     }
 }
 
 // An insert of a new person: when the database refuses it, the statement with its values is
-// kept in the pending file for the next start.
+// kept in the pending file for the next start, unless the person's id text is another row's:
+// that refusal would come again at every start.
 int InsertOrKeep(CZaveDatabase* db, const QString& statement, const QVariantList& args, QString* pendingEntry,
-                 QString* why)
+                 WriteRefusal* refusal)
 {
     try {
         db->Execute(statement, args);
         return 1;
     } catch (const CDBException& e) {
+        const WriteRefusal said = RefusalOf(*db, e);
+        if (refusal)
+            *refusal = said;
+        const int code = e.m_nRetCode < 0 ? e.m_nRetCode : -1;
+        if (said.duplicateKey) {
+            zave::log::Warning(QStringLiteral("%1 refused for a duplicate key: %2").arg(statement, e.m_strError).toStdString());
+            return code;
+        }
         zave::log::Warning(QStringLiteral("%1 refused, kept for the next start: %2")
                                .arg(statement, e.m_strError)
                                .toStdString());
-        if (why)
-            *why = e.m_strError;
         const PendingRecord record = PendingRecord::Entry(statement, args);
         try {
             AppendPendingSql(*db, record);
@@ -77,7 +89,7 @@ int InsertOrKeep(CZaveDatabase* db, const QString& statement, const QVariantList
             ReportDatabaseError(QString::fromStdString(FormatResourceString(kStrRefusedChangeNotKept, fileError.what())),
                                 statement);
         }
-        return e.m_nRetCode < 0 ? e.m_nRetCode : -1;
+        return code;
     }
 }
 
@@ -157,17 +169,17 @@ QVariantList OperatorValues(const TOperatorData& p)
 
 }  // namespace
 
-int CDB_Pacientes::InsertPatient(const TPatientData* p, QString* pendingEntry, QString* why)
+int CDB_Pacientes::InsertPatient(const TPatientData* p, QString* pendingEntry, WriteRefusal* refusal)
 {
     Close();
-    return InsertOrKeep(m_pDatabase, QStringLiteral("InsertPatient"), PatientValues(*p), pendingEntry, why);
+    return InsertOrKeep(m_pDatabase, QStringLiteral("InsertPatient"), PatientValues(*p), pendingEntry, refusal);
 }
 
-int CDB_Pacientes::UpdatePatient(const TPatientData* p, QString* why)
+int CDB_Pacientes::UpdatePatient(const TPatientData* p, WriteRefusal* refusal)
 {
     QVariantList args = PatientValues(*p);
     args << p->id;
-    const int result = RunWrite(m_pDatabase, QStringLiteral("UpdatePatient"), args, 1, why);
+    const int result = RunWrite(m_pDatabase, QStringLiteral("UpdatePatient"), args, 1, refusal);
     Close();
     return result > 0 ? 1 : 0;
 }
@@ -231,17 +243,17 @@ BOOL CDB_Operadores::GetOperatorData(int id, TOperatorData* out)
     return TRUE;
 }
 
-int CDB_Operadores::InsertOperator(const TOperatorData* p, QString* pendingEntry, QString* why)
+int CDB_Operadores::InsertOperator(const TOperatorData* p, QString* pendingEntry, WriteRefusal* refusal)
 {
     Close();
-    return InsertOrKeep(m_pDatabase, QStringLiteral("InsertOperator"), OperatorValues(*p), pendingEntry, why);
+    return InsertOrKeep(m_pDatabase, QStringLiteral("InsertOperator"), OperatorValues(*p), pendingEntry, refusal);
 }
 
-int CDB_Operadores::UpdateOperator(const TOperatorData* p, QString* why)
+int CDB_Operadores::UpdateOperator(const TOperatorData* p, WriteRefusal* refusal)
 {
     QVariantList args = OperatorValues(*p);
     args << p->id;
-    const int result = RunWrite(m_pDatabase, QStringLiteral("UpdateOperator"), args, 1, why);
+    const int result = RunWrite(m_pDatabase, QStringLiteral("UpdateOperator"), args, 1, refusal);
     Close();
     return result > 0 ? 1 : 0;
 }

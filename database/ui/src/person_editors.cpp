@@ -8,6 +8,8 @@
 
 #include "zave/core/helpers.h"
 
+#include <QStringList>
+
 #include <zave/log.h>
 
 using zave::dbui::FailureMessage;
@@ -82,6 +84,8 @@ bool ServerDidNotAnswer(const CZaveDatabase* database)
 // The other rows with that id text (the edited row aside).
 int CountOthers(CZaveDatabase* db, const char* statement, const QString& idText, int editedId)
 {
+    if (!db)
+        return 0;
     const StatementResult result = db->Execute(QString::fromLatin1(statement), {idText, editedId});
     return result.rows.empty() || result.rows.front().isEmpty() ? 0 : result.rows.front().front().toInt();
 }
@@ -233,13 +237,17 @@ std::optional<EditorRefusal> CPersonEditor::Save()
     if (auto refusal = CheckBirthDate(birth))
         return refusal;
     // The id text names one person: the New Study dialog finds the edited person by it.
-    if (!m_Edit || m_IdText != m_LoadedIdText) {
+    const auto holder = [this]() -> std::optional<QString> {
         try {
-            if (CountOthers(m_pDatabase, CountWithIdStatement(), m_IdText, m_Edit ? m_EditedId : 0) > 0)
-                return EditorRefusal{IdControl(), message};
+            return IdTextHolder(m_IdText);
         } catch (const CDBException& e) {
             zave::log::Warning(QStringLiteral("%1: %2").arg(e.m_strStatement, e.m_strError).toStdString());
+            return std::nullopt;
         }
+    };
+    if (!m_Edit || m_IdText != m_LoadedIdText) {
+        if (const std::optional<QString> other = holder())
+            return EditorRefusal{IdControl(), IdTakenMessage(*other)};
     }
     // A retry replaces this editor's earlier refused insert, so the person is added once: while
     // that entry may still wait for the next start, nothing is written now.
@@ -250,8 +258,8 @@ std::optional<EditorRefusal> CPersonEditor::Save()
         }
         m_PendingEntry.clear();
     }
-    QString why;
-    const int result = Write(birth, &m_PendingEntry, &why);
+    WriteRefusal refusal;
+    const int result = Write(birth, &m_PendingEntry, &refusal);
     if (result > 0)
         return std::nullopt;
     if (ServerDidNotAnswer(m_pDatabase)) {
@@ -259,8 +267,12 @@ std::optional<EditorRefusal> CPersonEditor::Save()
         std::vector<UINT> lines{m_Edit ? kStrChangesNotStored : NotAddedString(), kStrEntriesStay};
         if (!m_Edit && !m_PendingEntry.isEmpty())
             lines.push_back(kStrAdditionPending);
-        return EditorRefusal{0, QString::fromStdString(FailureMessage(lines, why))};
+        return EditorRefusal{0, QString::fromStdString(FailureMessage(lines, refusal.words))};
     }
+    // A database that keeps the id text unique refused it: another person took it since the
+    // check above (another workstation, at the same moment).
+    if (refusal.duplicateKey)
+        return EditorRefusal{IdControl(), IdTakenMessage(holder().value_or(QString()))};
     return EditorRefusal{0, message};
 }
 
@@ -303,20 +315,22 @@ bool ReadStored(CZaveDatabase* db, int id, BOOL (Recordset::*read)(int, Record*)
 }
 
 // Writes the record over the stored person's when `edit`, else as a new person whose refused
-// insert is kept under *pendingEntry. 1 when written; the database's words of a refusal in *why.
+// insert is kept under *pendingEntry. 1 when written; what the database said of a refusal in
+// *refusal.
 template <class Recordset, class Record>
 int WriteStored(CZaveDatabase* db, Record& record, BOOL edit, int editedId,
-                int (Recordset::*update)(const Record*, QString*),
-                int (Recordset::*insert)(const Record*, QString*, QString*), QString* pendingEntry, QString* why)
+                int (Recordset::*update)(const Record*, WriteRefusal*),
+                int (Recordset::*insert)(const Record*, QString*, WriteRefusal*), QString* pendingEntry,
+                WriteRefusal* refusal)
 {
     if (!db)
         return 0;
     Recordset rs(db);
     if (edit) {
         record.id = editedId;
-        return (rs.*update)(&record, why);
+        return (rs.*update)(&record, refusal);
     }
-    return (rs.*insert)(&record, pendingEntry, why);
+    return (rs.*insert)(&record, pendingEntry, refusal);
 }
 
 }  // namespace
@@ -352,6 +366,11 @@ void CPersonEditor::PutRecord(Record& record, QString& idText, const QDate& birt
     record.sex = m_Sex;
     record.phone = m_Phone;
     record.birthDate = QDateTime(birth, QTime(0, 0));
+}
+
+QString CPersonEditor::IdTakenMessage(const QString& /*holder*/) const
+{
+    return ResText(m_Edit ? UpdateErrorString() : InsertErrorString());
 }
 
 // ---- Patients ---------------------------------------------------------------------------------
@@ -407,7 +426,34 @@ void CPatientEditor::Load()
         ThrowUnread("patient", "GetPatientData2", why);
 }
 
-int CPatientEditor::Write(const QDate& birth, QString* pendingEntry, QString* why)
+std::optional<QString> CPatientEditor::IdTextHolder(const QString& idText)
+{
+    if (!m_pDatabase)
+        return std::nullopt;
+    const StatementResult result =
+        m_pDatabase->Execute(QStringLiteral("GetPatientWithDni"), {idText, m_Edit ? m_EditedId : 0});
+    if (result.rows.empty())
+        return std::nullopt;
+    // "family, first", as the lists show it, of the names the patient has.
+    QStringList names;
+    const QVariantList& row = result.rows.front();
+    for (qsizetype column = 1; column < row.size(); ++column) {
+        const QString name = row.at(column).toString().simplified();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QString CPatientEditor::IdTakenMessage(const QString& holder) const
+{
+    const std::string id = m_IdText.toStdString();
+    if (holder.isEmpty())
+        return QString::fromStdString(FormatResourceString(kStrPatientIdTakenByAnother, id.c_str()));
+    return QString::fromStdString(FormatResourceString(kStrPatientIdTaken, id.c_str(), holder.toStdString().c_str()));
+}
+
+int CPatientEditor::Write(const QDate& birth, QString* pendingEntry, WriteRefusal* refusal)
 {
     TPatientData p;
     PutRecord(p, p.patientId, birth);
@@ -416,7 +462,7 @@ int CPatientEditor::Write(const QDate& birth, QString* pendingEntry, QString* wh
     p.fax = m_Fax;
     p.professionId = m_Professions.IsValid(m_ProfessionIndex) ? m_Professions.At(m_ProfessionIndex).data : 0;
     return WriteStored(m_pDatabase, p, m_Edit, m_EditedId, &CDB_Pacientes::UpdatePatient, &CDB_Pacientes::InsertPatient,
-                       pendingEntry, why);
+                       pendingEntry, refusal);
 }
 
 // ---- Attendants -------------------------------------------------------------------------------
@@ -469,7 +515,14 @@ void COperatorEditor::Load()
         ThrowUnread("attendant", "GetOperatorData");
 }
 
-int COperatorEditor::Write(const QDate& birth, QString* pendingEntry, QString* why)
+std::optional<QString> COperatorEditor::IdTextHolder(const QString& idText)
+{
+    if (CountOthers(m_pDatabase, "CountOperatorsWithDni", idText, m_Edit ? m_EditedId : 0) > 0)
+        return QString();
+    return std::nullopt;
+}
+
+int COperatorEditor::Write(const QDate& birth, QString* pendingEntry, WriteRefusal* refusal)
 {
     TOperatorData p;
     PutRecord(p, p.attendantId, birth);
@@ -478,7 +531,7 @@ int COperatorEditor::Write(const QDate& birth, QString* pendingEntry, QString* w
         p.title = m_Titles.At(m_TitleIndex).text;
     }
     return WriteStored(m_pDatabase, p, m_Edit, m_EditedId, &CDB_Operadores::UpdateOperator,
-                       &CDB_Operadores::InsertOperator, pendingEntry, why);
+                       &CDB_Operadores::InsertOperator, pendingEntry, refusal);
 }
 
 // ---- Searches ---------------------------------------------------------------------------------

@@ -111,7 +111,6 @@ TEST_P(PatientTest, EditorRefusesWhatThePatientMustHaveAndWritesNothing)
         {"no first name", [](CPatientEditor& e) { e.m_FirstName.clear(); }, 1071},
         {"no family name", [](CPatientEditor& e) { e.m_FamilyName.clear(); }, 1072},
         {"31 February", [](CPatientEditor& e) { e.m_Day = 31, e.m_Month = 2; }, 1162},
-        {"a patient ID in use", [](CPatientEditor& e) { e.m_IdText = QStringLiteral("TAKEN"); }, 1086},
         // The date boxes start on today: left so, the patient would be 0 years old.
         {"the birth date left on today",
          [](CPatientEditor& e) { e.m_Day = kToday.day(), e.m_Month = kToday.month(), e.m_Year = kToday.year(); },
@@ -131,6 +130,85 @@ TEST_P(PatientTest, EditorRefusesWhatThePatientMustHaveAndWritesNothing)
         EXPECT_EQ(refusal->controlId, c.control);
     }
     EXPECT_EQ(Count(QStringLiteral("Pacientes")), 1);
+    EXPECT_TRUE(PendingRecords().empty());
+}
+
+// A patient ID another patient has is refused before anything is written, with whose it is.
+TEST_P(PatientTest, APatientIdAnotherPatientHasIsRefusedNamingThatPatient)
+{
+    AddPatient(QStringLiteral("Ana"), QStringLiteral("Ruiz"), QStringLiteral("TAKEN"));
+    AddPatient(QString(), QString(), QStringLiteral("NAMELESS"));
+    AddPatient(QString(), QStringLiteral("Souza"), QStringLiteral("FAMILY"));
+    const int sean = AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("IE-7"));
+    const struct {
+        const char* what;
+        int edited;  // 0: a new patient
+        const char* id;
+        const char* message;
+    } cases[] = {
+        {"a new patient", 0, "TAKEN", "The patient ID \"TAKEN\" is already taken by Ruiz, Ana.\nPlease enter another patient ID."},
+        {"a holder stored without names", 0, "NAMELESS",
+         "The patient ID \"NAMELESS\" is already taken by another patient.\nPlease enter another patient ID."},
+        {"a holder with a family name only", 0, "FAMILY",
+         "The patient ID \"FAMILY\" is already taken by Souza.\nPlease enter another patient ID."},
+        {"a stored patient given another's ID", sean, "TAKEN",
+         "The patient ID \"TAKEN\" is already taken by Ruiz, Ana.\nPlease enter another patient ID."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPatientEditor editor(&db_);
+        if (c.edited)
+            editor.SetEditedId(c.edited);
+        editor.Prepare(kToday);
+        if (c.edited)
+            editor.m_Year = 1970;  // the row has no birth date: the boxes show today
+        else
+            FillPatient(editor);
+        editor.m_IdText = QString::fromUtf8(c.id);
+        const auto refusal = editor.Save();
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->message, QString::fromUtf8(c.message));
+        EXPECT_EQ(refusal->controlId, 1086);
+    }
+    EXPECT_EQ(Count(QStringLiteral("Pacientes")), 4);
+    EXPECT_EQ(Count(QStringLiteral("Pacientes"), QStringLiteral("dni = ?"), {QStringLiteral("TAKEN")}), 1);
+    EXPECT_TRUE(PendingRecords().empty());
+
+    // A stored patient keeps its own ID.
+    CPatientEditor edit(&db_);
+    edit.SetEditedId(sean);
+    edit.Prepare(kToday);
+    edit.m_Year = 1970;
+    EXPECT_FALSE(edit.Save().has_value());
+}
+
+// A database that keeps the patient ID unique refuses an insert whose ID another workstation
+// stored between the editor's check and its insert: the user is told that the ID is taken, and
+// the insert is not kept for the next start, which would only be refused again.
+TEST_P(PatientTest, AnInsertRefusedForATakenPatientIdSaysSoAndIsNotKept)
+{
+    Sql(QStringLiteral("CREATE UNIQUE INDEX test_unique_dni ON Pacientes (dni)"));
+    if (GetParam() == DatabaseEngine::SQLite) {
+        Sql(QStringLiteral("CREATE TRIGGER test_same_moment BEFORE INSERT ON Pacientes BEGIN "
+                           "INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Other', 'Workstation', NEW.dni); END"));
+    } else {
+        Sql(QStringLiteral("CREATE OR REPLACE FUNCTION zave_same_moment() RETURNS trigger AS $$ BEGIN "
+                           "IF pg_trigger_depth() = 1 THEN "
+                           "INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Other', 'Workstation', NEW.dni); "
+                           "END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        Sql(QStringLiteral("CREATE TRIGGER test_same_moment BEFORE INSERT ON Pacientes FOR EACH ROW "
+                           "EXECUTE FUNCTION zave_same_moment()"));
+    }
+    CPatientEditor editor(&db_);
+    editor.Prepare(kToday);
+    FillPatient(editor);
+    const auto refusal = editor.Save();
+    ASSERT_TRUE(refusal.has_value());
+    // The other row went with the refused statement: nobody to name.
+    EXPECT_EQ(refusal->message, QStringLiteral("The patient ID \"IE-7\" is already taken by another patient.\n"
+                                               "Please enter another patient ID."));
+    EXPECT_EQ(refusal->controlId, 1086);
+    EXPECT_EQ(Count(QStringLiteral("Pacientes")), 0);
     EXPECT_TRUE(PendingRecords().empty());
 }
 

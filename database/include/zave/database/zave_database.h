@@ -99,6 +99,9 @@ public:
     // is never run again, as its effect is not known. When the server cannot be reached the
     // CDBException says so in the user's language.
     StatementResult Execute(const QString& name, const QVariantList& args = {});
+    // Whether this engine refused a statement because it would give a row a value that a
+    // unique key or index keeps for one row only, and another row has it.
+    bool IsDuplicateKey(const CDBException& refusal) const;
     // How long a statement of ExecuteWithBoundedWait waits on a server for a row that another
     // transaction holds.
     static constexpr std::chrono::milliseconds kServerRowWait{2000};

@@ -178,6 +178,7 @@ public:
     int PlanResultPages();
     // The four stage page lists and the row tables from the exercise events, with the
     // configuration "Temporario" (1) or the last used one (0); counts and tables go to the study.
+    // A study opened without its signal counts no stage page: no job prints them.
     void BuildStagePageLists(int useTemporary);
     // Pages of the current job by its flags, and of the full job whatever the flags.
     int CountPages();

@@ -51,6 +51,12 @@ struct TOperatorData {
     int titleId = 0;        // titulo_id, 0 for none
 };
 
+// What the database said of a write of a person it refused.
+struct WriteRefusal {
+    QString words;              // the database's own words
+    bool duplicateKey = false;  // a value the database keeps unique (the id text) is another row's
+};
+
 // The stored sex code: "M" when the text is the language's "Male" (maleStringId), else "F".
 QString SexCode(const QString& sexText, UINT maleStringId);
 // The text of a stored code: "M" gives the male string, anything else the female one.
@@ -84,11 +90,12 @@ public:
     // words in *why when asked.
     BOOL GetPatientData2(int id, TPatientData* out, QString* why = nullptr);
     // 1 when inserted. A refused insert is kept in the pending file for the next start
-    // (its entry id in *pendingEntry) and the driver's negative code is returned; the
-    // database's words go to *why when asked.
-    int InsertPatient(const TPatientData* p, QString* pendingEntry = nullptr, QString* why = nullptr);
+    // (its entry id in *pendingEntry) and the driver's negative code is returned; what the
+    // database said goes to *refusal when asked. An insert refused because its patient ID is
+    // another row's is not kept: it would be refused at every start.
+    int InsertPatient(const TPatientData* p, QString* pendingEntry = nullptr, WriteRefusal* refusal = nullptr);
     // 1 when the update ran, 0 when the database refused it (nothing is kept).
-    int UpdatePatient(const TPatientData* p, QString* why = nullptr);
+    int UpdatePatient(const TPatientData* p, WriteRefusal* refusal = nullptr);
 
     int m_ID = 0;
     QString m_Nombre, m_Apellido, m_Nacionalidad, m_dni, m_Direccion, m_Ciudad, m_Provincia;
@@ -118,8 +125,8 @@ public:
     // date reads as today.
     BOOL GetOperatorData(int id, TOperatorData* out);
     // As for patients.
-    int InsertOperator(const TOperatorData* p, QString* pendingEntry = nullptr, QString* why = nullptr);
-    int UpdateOperator(const TOperatorData* p, QString* why = nullptr);
+    int InsertOperator(const TOperatorData* p, QString* pendingEntry = nullptr, WriteRefusal* refusal = nullptr);
+    int UpdateOperator(const TOperatorData* p, WriteRefusal* refusal = nullptr);
 
     int m_ID = 0;
     QString m_Nombre, m_Apellido, m_dni, m_direccion, m_ciudad, m_provincia, m_cod_postal;

@@ -122,11 +122,16 @@ protected:
     virtual UINT ListUnreadString() const = 0;
     virtual int IdControl() const = 0;
     virtual int DateControl(DateField field) const = 0;
-    // The statement that counts the rows with an id text, the edited row aside.
-    virtual const char* CountWithIdStatement() const = 0;
-    // 1 when written; an insert keeps its refused statement under *pendingEntry. The
-    // database's words of a refusal go to *why.
-    virtual int Write(const QDate& birth, QString* pendingEntry, QString* why) = 0;
+    // The stored person, the edited one aside, who already has the id text: their name as
+    // the lists show it (empty when the database does not give one), or nothing when nobody
+    // has it. A read the database refuses reaches the caller as CDBException.
+    virtual std::optional<QString> IdTextHolder(const QString& idText) = 0;
+    // What OK says of an id text another person has; `holder` names that person (empty when
+    // not known). By default the editor's update or insert error.
+    virtual QString IdTakenMessage(const QString& holder) const;
+    // 1 when written; an insert keeps its refused statement under *pendingEntry. What the
+    // database said of a refusal goes to *refusal.
+    virtual int Write(const QDate& birth, QString* pendingEntry, WriteRefusal* refusal) = 0;
     // A possible birth date the person may still not have: nothing when it will do.
     virtual std::optional<EditorRefusal> CheckBirthDate(const QDate& /*birth*/) { return std::nullopt; }
     // The stored person could not be read: what reaches the caller. With the database's words
@@ -183,8 +188,10 @@ protected:
     UINT ListUnreadString() const override;
     int IdControl() const override { return 1086; }
     int DateControl(DateField field) const override;
-    const char* CountWithIdStatement() const override { return "CountPatientsWithDni"; }
-    int Write(const QDate& birth, QString* pendingEntry, QString* why) override;
+    std::optional<QString> IdTextHolder(const QString& idText) override;
+    // "The patient ID ... is already taken by ...", naming the holder when known.
+    QString IdTakenMessage(const QString& holder) const override;
+    int Write(const QDate& birth, QString* pendingEntry, WriteRefusal* refusal) override;
     // A patient's age sets the test's target rate: the date boxes start on today, which is
     // never taken as a birth date, nor a day after it.
     std::optional<EditorRefusal> CheckBirthDate(const QDate& birth) override;
@@ -213,8 +220,8 @@ protected:
     UINT ListUnreadString() const override;
     int IdControl() const override { return 1085; }
     int DateControl(DateField field) const override;
-    const char* CountWithIdStatement() const override { return "CountOperatorsWithDni"; }
-    int Write(const QDate& birth, QString* pendingEntry, QString* why) override;
+    std::optional<QString> IdTextHolder(const QString& idText) override;
+    int Write(const QDate& birth, QString* pendingEntry, WriteRefusal* refusal) override;
 };
 
 // One row of a patient or attendant search.

@@ -63,6 +63,10 @@ inline constexpr UINT kStrAttendantNotAdded = 6546;
 inline constexpr UINT kStrChangesNotStored = 6547;
 inline constexpr UINT kStrEntriesStay = 6548;
 inline constexpr UINT kStrAdditionPending = 6549;
+// A patient ID another patient already has: "... \"%s\" ... %s." with the ID and the
+// patient's name, or "... \"%s\" ... another patient." when the name is not known.
+inline constexpr UINT kStrPatientIdTaken = 6556;
+inline constexpr UINT kStrPatientIdTakenByAnother = 6557;
 // OK again could not take the earlier refused insert out of the pending file.
 inline constexpr UINT kStrEntryNotWithdrawn = 6590;
 inline constexpr UINT kStrEntryWaitsForStart = 6591;
