@@ -93,6 +93,8 @@ std::string CMervaneDoc::MessageText(UINT id)
         return Composed({{id, ""}, {kReplaceAndLoseText, "\n"}});
     case kCloseUntestedRecordingText:
         return Composed({{kDropUntestedRecordingText, ""}, {id, "\n"}});
+    case kReplaceOtherVersionText:
+        return Composed({{id, ""}, {kReplaceOtherVersionQuestion, "\n\n"}});
     case kCloseStoredNotKnownText:
         return Composed({{id, ""}, {kOnlyChangesGoText, " "}, {kCloseOnceTheServerAnswersText, "\n\n"}});
     default:
@@ -215,8 +217,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         if (writer.m_conflictVersion) {
             // Another workstation saved the study after it was opened here: its version goes
             // only when the user says so.
-            if (AfxMessageBox(FormatResourceString(kReplaceOtherVersionText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
-                IDYES) {
+            if (AfxMessageBox(MessageText(kReplaceOtherVersionText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                 zave::log::Info("study " + std::to_string(s.m_nStudyId) +
                                 ": the version another workstation saved is kept; this one was not saved");
                 m_SaveDeclined = true;
@@ -384,11 +385,11 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     // No to replacing the version another workstation saved: the study goes as it is stored.
     if (m_SaveDeclined)
         return TRUE;
-    // About to be replaced, a study whose save was cancelled or failed stays: the question
-    // above lets it go with No.
-    if (leaving == StudyLeaving::Replacing)
-        return FALSE;
     if (stored) {
+        // About to be replaced, a stored study whose save was cancelled or failed stays: the
+        // question above lets it go as it was last saved with No.
+        if (leaving == StudyLeaving::Replacing)
+            return FALSE;
         // Closing never stops at a save: the stored study stays in the database as it was last
         // saved, and only what the user changed since is lost, which is asked about.
         if (!IsStudyChanged() && !m_UnresolvedSave)

@@ -13,7 +13,7 @@
 #include <QDateTime>
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -29,13 +29,15 @@ std::optional<QByteArray> ReadWholeFile(const fs::path& file, std::string* why)
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad() || !in.eof()) {
+    std::ostringstream bytes;
+    if (in)
+        bytes << in.rdbuf();
+    if (!in || in.bad()) {
         if (why)
             *why = "it cannot be read";
         return std::nullopt;
     }
-    return QByteArray::fromStdString(bytes);
+    return QByteArray::fromStdString(bytes.str());
 }
 
 // The files of a folder by their paths in it ('/' between the parts); nothing when the folder
@@ -230,15 +232,16 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         }
         zave::log::Warning("study " + std::to_string(m_StudyId) + ": another workstation's " +
                            StudySideKindName(kind).toStdString() + " are kept; this one's are in " + where);
-        AfxMessageBox(FormatResourceString(findings ? kFindingsTheirsKeptText : kLatePotentialsTheirsKeptText, m_StudyId,
-                                           where.c_str()),
+        AfxMessageBox(FormatResourceString(findings ? kFindingsTheirsKeptText : kLatePotentialsTheirsKeptText, m_StudyId) +
+                          " " + FormatResourceString(kOursKeptInText, where.c_str()),
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     case TSideStore::Result::NotOurs:
         // The study's next save stores it anew, with these files.
         SetStudyChanged(TRUE);
-        AfxMessageBox(FormatResourceString(findings ? kFindingsNotOursText : kLatePotentialsNotOursText, m_StudyId),
+        AfxMessageBox(FormatResourceString(findings ? kFindingsNotOursText : kLatePotentialsNotOursText, m_StudyId) + " " +
+                          FormatResourceString(kStoredAnewWithThemText),
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     case TSideStore::Result::Failed:

@@ -288,23 +288,23 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
 
         // 2. The rows, in one transaction.
         CZaveDatabase::Transaction transaction(*m_pDatabase);
+        // A row refused because the database file went meanwhile is told as that.
+        const auto refused = [this](const QString& reason) {
+            QString gone;
+            return SaveFailure{m_pDatabase->IsSameDatabaseFile(&gone) ? reason : gone};
+        };
         // Without its own row the study is not stored: its stages are never written under a
         // study that does not exist, nor queued for one.
         try {
             WriteOwnStudyRow(s);
         } catch (const CDBException& e) {
-            throw SaveFailure{dbtext::Text(dbtext::kStudyRowRefused, e.m_strError)};
+            throw refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
         }
         if (s.m_nStudyId <= 0)
             throw SaveFailure{dbtext::Text(dbtext::kStudyWithoutRow)};
         if (m_nNoLongerOurs > 0 && m_onStoredAnew)
             m_onStoredAnew(m_nNoLongerOurs, markBefore, s.m_nStudyId, s.m_strStudyMark);
         SaveStep();
-        // A row refused because the database file went meanwhile is told as that.
-        const auto refused = [this](const QString& reason) {
-            QString gone;
-            return SaveFailure{m_pDatabase->IsSameDatabaseFile(&gone) ? reason : gone};
-        };
         const StoredRows storedRows = ReadStoredRows(*m_pDatabase, s.m_nStudyId);
         for (int i = 0; i < n; ++i) {
             TStageData& d = stages[static_cast<std::size_t>(i)];
@@ -350,6 +350,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             unresolved.transaction = e.m_transaction;
             unresolved.study = s;
             unresolved.study.m_Side.clear();
+            unresolved.study.m_KnownVersions.insert(s.m_strRowVersion);
             unresolved.version = s.m_strRowVersion;
             unresolved.study.m_nBaseFileNumber = base;
             unresolved.study.m_FirstFrames = firstFrames;

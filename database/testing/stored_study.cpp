@@ -97,4 +97,15 @@ int SaveStoredStudy(CZaveDatabase& db, const StoredStudy& study, ISamplerBlocks&
     return s.m_nStudyId;
 }
 
+void StoreSideKind(CZaveDatabase& db, int studyId, StudySideKind kind, const SideFiles& files)
+{
+    try {
+        const QString mark = MarkStudyRow(db, studyId);
+        ASSERT_FALSE(mark.isEmpty()) << "study " << studyId << " has no row";
+        WriteStudySideKind(db, studyId, mark, kind, files);
+    } catch (const CDBException& e) {
+        FAIL() << e.m_strError.toStdString();
+    }
+}
+
 }  // namespace zave::testing

@@ -590,6 +590,7 @@ protected:
         EXPECT_TRUE(CDB_Estudios(&db).GetStudyData4(stored.m_nStudyId, read));
         TStudyData s = savekill::Study(stored.m_nStudyId, stored.m_nPatientId, stored.m_nBaseFileNumber);
         s.m_strStudyMark = read.m_strStudyMark;
+        s.m_KnownVersions = read.m_KnownVersions;
         s.m_bStoredStudy = 1;
         return s;
     }

@@ -119,8 +119,11 @@ inline TStudyData StoredStudy(CZaveDatabase& db, int studyId, int patientId)
 {
     TStudyData s = Study(studyId, patientId, 1);
     TStudyData read;
-    if (CDB_Estudios(&db).GetStudyData4(studyId, read))
+    if (CDB_Estudios(&db).GetStudyData4(studyId, read)) {
         s.m_strStudyMark = read.m_strStudyMark;
+        s.m_strRowVersion = read.m_strRowVersion;
+        s.m_KnownVersions = read.m_KnownVersions;
+    }
     return s;
 }
 

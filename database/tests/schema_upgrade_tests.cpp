@@ -246,7 +246,7 @@ TEST_P(SchemaUpgradeTest, OnlyAStartWhoseStepsChangedTheDatabaseLogsAnUpgrade)
     Sql(QStringLiteral("UPDATE SchemaVersion SET version = 4"));
     ASSERT_TRUE(TestAndUpdate(db_).ok);
     since = loggedSince();
-    const std::string upgrade = "the database was brought from version 4 to 7: signal file checks\n";
+    const std::string upgrade = "the database was brought from version 4 to 8: signal file checks\n";
     EXPECT_NE(since.find(upgrade), std::string::npos) << since;
     EXPECT_EQ(since.find("brought from"), since.rfind("brought from")) << since;
 }

@@ -239,20 +239,24 @@ TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy
     } cases[] = {
         {"the row as the save left it", {}, true, false},
         {"a row an older version stored, read while it had no mark",
-         {"UPDATE Estudios SET StudyMark = NULL WHERE ID = ?"}, true, false, Record::DerivedWhenRead},
+         {"UPDATE Estudios SET StudyMark = NULL, SaveMark = NULL WHERE ID = ?"}, true, false, Record::DerivedWhenRead},
         {"the same, corrected since by an earlier version",
-         {"UPDATE Estudios SET StudyMark = NULL, paciente_id = paciente_id + 1000, fecha = NULL WHERE ID = ?"},
+         {"UPDATE Estudios SET StudyMark = NULL, SaveMark = NULL, paciente_id = paciente_id + 1000, fecha = NULL "
+          "WHERE ID = ?"},
          true, false, Record::DerivedWhenRead},
-        {"the same, the record holding no mark", {"UPDATE Estudios SET StudyMark = NULL WHERE ID = ?"}, false,
-         true, Record::None},
+        {"ours, put back from a copy taken before it had a mark", {"UPDATE Estudios SET StudyMark = NULL WHERE ID = ?"},
+         true, false},
+        {"the same, the record holding no mark", {"UPDATE Estudios SET StudyMark = NULL, SaveMark = NULL WHERE ID = ?"},
+         false, true, Record::None},
         {"a row that holds another study",
-         {"UPDATE Estudios SET StudyMark = 'another', solicitante = 'Dr B' WHERE ID = ?"}, false, true},
+         {"UPDATE Estudios SET StudyMark = 'another', SaveMark = 'theirs', solicitante = 'Dr B' WHERE ID = ?"}, false,
+         true},
         {"a row an earlier version wrote for another study, without a mark",
-         {"UPDATE Estudios SET StudyMark = NULL, solicitante = 'Dr B' WHERE ID = ?",
+         {"UPDATE Estudios SET StudyMark = NULL, SaveMark = NULL, solicitante = 'Dr B' WHERE ID = ?",
           "UPDATE SenalEtapa SET DataPath = DataPath || 'b' WHERE EstudioID = ?"},
          false, true, Record::Own, true},
         {"the same, the record read while ours had no mark",
-         {"UPDATE Estudios SET StudyMark = NULL, solicitante = 'Dr B' WHERE ID = ?",
+         {"UPDATE Estudios SET StudyMark = NULL, SaveMark = NULL, solicitante = 'Dr B' WHERE ID = ?",
           "UPDATE SenalEtapa SET DataPath = DataPath || 'b' WHERE EstudioID = ?"},
          false, true, Record::DerivedWhenRead, true},
         {"a row that is gone",
@@ -271,10 +275,13 @@ TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy
         const int first = s.m_nStudyId;
         EXPECT_FALSE(s.m_strStudyMark.isEmpty());
         const std::set<QString> firstFiles = NamedByRows();
-        if (c.record == Record::DerivedWhenRead)
+        // A record that read the row while it had no marks knows it by its files.
+        if (c.record == Record::DerivedWhenRead) {
             s.m_strStudyMark = DerivedRowMark(db_, first);
-        else if (c.record == Record::None)
+            s.m_KnownVersions = {StudyRowVersion(db_, first, QString())};
+        } else if (c.record == Record::None) {
             s.m_strStudyMark.clear();
+        }
         for (const char* change : c.changes)
             Sql(QString::fromLatin1(change), {first});
         if (c.othersFiles) {
@@ -315,7 +322,8 @@ TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy
 // Two workstations (two connections to one database) hold one study that a version before the
 // marks stored: the first to open it gives its row its mark and the second reads that mark, or,
 // having read the study before it had one, knows it by the mark its files give. Every save goes
-// to the one study, the last one wins, and neither is told of another study.
+// to the one study and neither is told of another study; the second save meets the version the
+// first one wrote and replaces it only once the user agrees.
 TEST_P(StudySaveTest, TwoHoldersOfAStudyStoredWithoutAMarkSaveOneStudy)
 {
     UseDataDir();
@@ -330,6 +338,7 @@ TEST_P(StudySaveTest, TwoHoldersOfAStudyStoredWithoutAMarkSaveOneStudy)
             EXPECT_TRUE(CDB_Estudios(&db).GetStudyData4(stored.m_nStudyId, read)) << what;
             TStudyData s = savekill::Study(stored.m_nStudyId, stored.m_nPatientId, stored.m_nBaseFileNumber);
             s.m_strStudyMark = read.m_strStudyMark;
+            s.m_KnownVersions = read.m_KnownVersions;
             s.m_bStoredStudy = 1;
             return s;
         };
@@ -338,6 +347,7 @@ TEST_P(StudySaveTest, TwoHoldersOfAStudyStoredWithoutAMarkSaveOneStudy)
         TStudyData second = savekill::Study(stored.m_nStudyId, stored.m_nPatientId, stored.m_nBaseFileNumber);
         second.m_bStoredStudy = 1;
         second.m_strStudyMark = DerivedRowMark(other, stored.m_nStudyId);
+        second.m_KnownVersions = {StudyRowVersion(other, stored.m_nStudyId, QString())};
         if (!secondReadBeforeTheMark)
             second = opened(other);
         TStudyData first = opened(db_);
@@ -345,6 +355,15 @@ TEST_P(StudySaveTest, TwoHoldersOfAStudyStoredWithoutAMarkSaveOneStudy)
             CEstudios writer(db);
             savekill::Recording recording(save);
             DWORD lastR = savekill::LastR(save);
+            // The second save meets the first one's version, which it never read: it writes
+            // nothing until the user agrees to replace that version.
+            if (save == 2) {
+                EXPECT_FALSE(writer.SaveStudy(*study, savekill::Events(save), &recording, 0, lastR, lastR, FALSE)) << what;
+                ASSERT_TRUE(writer.m_conflictVersion.has_value()) << what << ": " << writer.m_strSaveError.toStdString();
+                EXPECT_TRUE(writer.m_strSaveError.isEmpty()) << what;
+                EXPECT_EQ(HeartRates(stored.m_nStudyId).back(), savekill::Events(1).back().heartRate) << what;
+                study->m_strReplaceVersion = *writer.m_conflictVersion;
+            }
             ASSERT_TRUE(writer.SaveStudy(*study, savekill::Events(save), &recording, 0, lastR, lastR, FALSE))
                 << what << ": " << writer.m_strSaveError.toStdString();
             EXPECT_EQ(writer.m_nNoLongerOurs, 0) << what;

@@ -50,18 +50,17 @@ protected:
     }
 
     // The study's measured beats, as Stop saved them: R every 600 frames from 400 to 2800.
-    void SaveMeasurements(int studyId)
+    // Stores measured beats with the study, as its save does: five beats 600 ms apart, or the
+    // bytes given.
+    void SaveMeasurements(int studyId, std::optional<std::string> bytes = std::nullopt)
     {
         quenvar::beatPoints::CBeatPointsList beats;
         for (DWORD r = 400; r <= 2800; r += 600)
             beats.push_back(std::make_unique<quenvar::beatPoints::CBeatPoints>(r, r - 600, r + 600));
-        CRegKey key;
-        key.Open(HKEY_LOCAL_MACHINE, zave::settings::kGeneralKey, KEY_READ);
-        std::string folder;
-        key.QueryStringValue("Measurements", folder);
-        ASSERT_EQ(zave::scan::WriteMeasurementsFile(zave::scan::MeasurementsFilePath(folder, studyId),
-                                                    zave::scan::EncodeMeasurements(beats)),
-                  zave::scan::MeasurementsWrite::written);
+        if (!bytes)
+            bytes = zave::scan::EncodeMeasurements(beats);
+        zave::testing::StoreSideKind(Document().GetDatabase(), studyId, StudySideKind::Measurements,
+                                     {{QString(), QByteArray::fromStdString(*bytes)}});
     }
 
     zave::testing::FakeSamplerBlocks recorded{3000};
@@ -464,8 +463,13 @@ TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWit
                   hereIn +
                   "\n\nNothing was saved: this workstation does not save a study opened without its signal, so the "
                   "stored study stays as it is.");
+    // Marked modified only (the print menu's end does so), it goes without a question: nothing
+    // of it is lost. Changed by the user, closing asks first.
     doc.SetModifiedFlag(TRUE);
     app.messages.clear();
+    EXPECT_TRUE(doc.LetStudyGo(CMervaneDoc::StudyLeaving::ClosingProgram));
+    EXPECT_TRUE(app.messages.empty());
+    doc.SetStudyChanged(TRUE);
     app.answer = IDNO;
     EXPECT_FALSE(doc.LetStudyGo(CMervaneDoc::StudyLeaving::ClosingProgram));
     ASSERT_EQ(app.messages.size(), 1u);
@@ -488,18 +492,15 @@ TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWit
     EXPECT_EQ(stored(), before);
 }
 
-// A study opened with its signal whose measured beats are not here (the workstations share no
-// measurements folder) says so once as it opens, naming the folder looked in; a file there that
-// cannot hold the beats it names is told by its name. With the file, nothing is said.
-TEST_P(OpenStudyTest, AStudyOpenedWithoutItsMeasuredBeatsSaysWhereTheyWereLookedFor)
+// A study opened with its signal whose measured beats the database does not keep says so once
+// as it opens; beats that cannot be read are told with why. With them, nothing is said, and
+// their working copy is in the measurements folder.
+TEST_P(OpenStudyTest, AStudyOpenedWithoutItsMeasuredBeatsSaysWhy)
 {
-    namespace fs = std::filesystem;
     RegisterSampler();
     TestDocument& doc = Document();
     NewStudy();
     const int id = SaveStudy(1);
-    const std::string folder = (root.path() / "reviewer" / "measurements" / "").string();
-    SetSetting("Measurements", folder.c_str());
     const std::string read = "\n\nIts signal, patient, data and stages were read; it shows no trends, and its pages "
                              "print no beat measurements.";
     const auto open = [&] {
@@ -519,26 +520,22 @@ TEST_P(OpenStudyTest, AStudyOpenedWithoutItsMeasuredBeatsSaysWhereTheyWereLooked
         return told;
     };
 
-    EXPECT_EQ(open(), std::vector<std::string>{
-                          "The study was opened without its measured beats: their file is not in this "
-                          "workstation's measurements folder\n" +
-                          folder +
-                          "\n\nA study recorded on another workstation shows its trends only where the "
-                          "workstations share one measurements folder (the setting Measurements)." +
-                          read});
+    EXPECT_EQ(open(), std::vector<std::string>{"The study was opened without its measured beats: the database keeps "
+                                               "none for it." +
+                                               read});
     EXPECT_FALSE(doc.AreMeasurementsLoaded());
 
-    fs::create_directories(folder);
-    const fs::path file = CSignalAnalizer::MeasurementsFile(id);
-    ASSERT_EQ(file.parent_path() / "", fs::path(folder));
-    std::ofstream(file, std::ios::binary) << std::string("\x05\x00\x00\x00", 4);  // five beats, none there
-    EXPECT_EQ(open(), std::vector<std::string>{"The study was opened without its measured beats: their file could "
-                                               "not be read\n" +
-                                               file.string() + read});
+    SaveMeasurements(id, std::string("\x05\x00\x00\x00", 4));  // five beats, none there
+    EXPECT_EQ(open(), std::vector<std::string>{"The study was opened without its measured beats: what the database "
+                                               "keeps of them could not be read (the file names 5 records but holds "
+                                               "only 0)." +
+                                               read});
 
     SaveMeasurements(id);
     EXPECT_TRUE(open().empty());
     EXPECT_TRUE(doc.AreMeasurementsLoaded());
+    std::ifstream copy(CSignalAnalizer::MeasurementsFile(id), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}).size(), 4u + 5u * 852u);
 }
 
 // A study whose signal files were moved away opens without its signal and prints none of its

@@ -192,11 +192,12 @@ protected:
         ASSERT_TRUE(frame->SendCommand(kScanStop));
         ASSERT_FALSE(document->IsScanning());
         ASSERT_TRUE(document->IsTestComplete());
-        // The physician's findings as the report editor saves them.
+        // The physician's findings as the report editor saves them, stored as it closes.
         ASSERT_NE(document->GetReportId(), 0);
         zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(document->GetReportId()),
                                          "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n"
                                          "n_Conclusion=1\r\nConclusion0=Prueba negativa\r\n");
+        document->StoreEditedFindings();
     }
     CPrintPreviewWnd* Preview() const { return frame->GetPrintCommands()->GetPreview(); }
     std::string GrabPreview(const char* name)

@@ -77,7 +77,7 @@ protected:
     }
 
     // The shared stored study, of patient "Lima, Ana" (BR-9, born 20 June 1983), with its
-    // measurements file as Stop saves it (no beat measured).
+    // measurements as Stop saves them (no beat measured).
     int StoreStudy()
     {
         CZaveDatabase& db = document->GetDatabase();
@@ -89,9 +89,8 @@ protected:
         study.patientId = patient.value(0).toInt();
         study.firstFile = 700;
         const int id = zave::testing::SaveStoredStudy(db, study, recorded_);
-        EXPECT_EQ(zave::scan::WriteMeasurementsFile(CSignalAnalizer::MeasurementsFile(id),
-                                                    zave::scan::EncodeMeasurements({})),
-                  zave::scan::MeasurementsWrite::written);
+        zave::testing::StoreSideKind(db, id, StudySideKind::Measurements,
+                                     {{QString(), QByteArray::fromStdString(zave::scan::EncodeMeasurements({}))}});
         return id;
     }
 

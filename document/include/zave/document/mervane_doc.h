@@ -687,14 +687,20 @@ public:
     // The versions of the study's row this workstation read or wrote (a save writes over no
     // other without asking).
     const std::set<QString>& GetKnownVersions() const { return m_KnownVersions; }
-    // "The study was saved on another workstation after it was opened here ... Replace ...?"
+    // "The study was saved on another workstation after it was opened here ...", then the
+    // question "Replace ...?" (6702).
     static constexpr UINT kReplaceOtherVersionText = 6701;
-    static constexpr UINT kFindingsTheirsKeptText = 6703;       // %d study, %s where ours went
-    static constexpr UINT kLatePotentialsTheirsKeptText = 6704; // %d study, %s where ours went
+    static constexpr UINT kReplaceOtherVersionQuestion = 6702;
+    // "... of study %d were changed on another workstation ...", then where ours went (6714).
+    static constexpr UINT kFindingsTheirsKeptText = 6703;
+    static constexpr UINT kLatePotentialsTheirsKeptText = 6704;
+    static constexpr UINT kOursKeptInText = 6714;               // %s where ours went
     static constexpr UINT kFindingsNotStoredText = 6705;        // %s why
     static constexpr UINT kLatePotentialsNotStoredText = 6706;  // %s why
+    // "... of study %d could not be stored: its row ... no longer holds this study", then 6715.
     static constexpr UINT kFindingsNotOursText = 6707;
     static constexpr UINT kLatePotentialsNotOursText = 6708;
+    static constexpr UINT kStoredAnewWithThemText = 6715;
     static constexpr UINT kSideDataUnreadText = 6709;           // %s why
     static constexpr UINT kSideFileNotWrittenText = 6604;       // "... %s was not written: %s"
     static constexpr UINT kNotImportedText = 6712;              // %d files, %s folder

@@ -3,6 +3,7 @@
 // and the recording store of a sampler that the signal files write from and load into.
 
 #include "zave/database/signal_files.h"
+#include "zave/database/study_side_data.h"
 #include "zave/database/zave_database.h"
 
 #include <QDateTime>
@@ -72,5 +73,9 @@ struct StoredStudy {
 // Saves the study from the recording (3000 frames at least) with the study-save statements
 // and returns its id; a write that fails fails the test.
 int SaveStoredStudy(CZaveDatabase& db, const StoredStudy& study, ISamplerBlocks& recording);
+
+// Stores what a stored study keeps of one kind beside its rows, as a save of it does (its row
+// takes its mark first when it has none); a write that fails fails the test.
+void StoreSideKind(CZaveDatabase& db, int studyId, StudySideKind kind, const SideFiles& files);
 
 }  // namespace zave::testing
