@@ -5,6 +5,9 @@
 
 #include "zave/document/study_marks.h"
 
+#include "zave/database/study_side_import.h"
+#include "zave/signal/measurements_file.h"
+
 #include "zave/docview/app.h"
 
 #include <zave/log.h>
@@ -256,5 +259,35 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
 
 void CMervaneDoc::ImportSideDataOnce()
 {
-    // Filled in with the import of the folders.
+    const fs::path root = zave::paths::DataRoot();
+    TSideDataFolders folders;
+    folders.findings = CStudyFindingsFiles::DefaultFolder();
+    folders.marks = GetMarksFilePath(1).parent_path();
+    folders.measurements = CSignalAnalizer::MeasurementsFile(1).parent_path();
+    folders.latePotentials = zave::analysis::PtvRecording::StudyFolder(1).parent_path();
+    folders.notImported = root / "side-data-not-imported";
+    folders.journal = root / "moves";
+    folders.doneMarker = root / "side-data-imported";
+    folders.check = [](StudySideKind kind, const QByteArray& bytes, QString* why) {
+        std::string error;
+        bool good = true;
+        if (kind == StudySideKind::Marks) {
+            good = zave::marks::DecodeMarks(bytes.toStdString(), &error).has_value();
+        } else if (kind == StudySideKind::Measurements) {
+            quenvar::beatPoints::CBeatPointsList beats;
+            good = zave::scan::DecodeMeasurements(bytes.toStdString(), beats, &error) == zave::scan::MeasurementsRead::read;
+        }
+        if (!good && why)
+            *why = QString::fromStdString(error);
+        return good;
+    };
+    const TSideDataImport imported = ImportSideData(m_Database, WorkstationId(), folders);
+    if (!imported.error.isEmpty())
+        zave::log::Warning("this workstation's folders are taken into the database at a later start: " +
+                           imported.error.toStdString());
+    // What could not be taken in was moved aside as it was: told once, with where it lies.
+    if (imported.ran && !imported.notImported.isEmpty())
+        AfxMessageBox(FormatResourceString(kNotImportedText, int(imported.notImported.size()),
+                                           folders.notImported.string().c_str()),
+                      MB_OK | MB_ICONINFORMATION);
 }
