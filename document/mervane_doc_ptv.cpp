@@ -6,6 +6,9 @@
 #include "zave/database/database_error.h"
 #include "zave/database/ui/people_records.h"
 #include "zave/docview/app.h"
+#include "zave/log.h"
+
+#include <string>
 
 namespace {
 
@@ -92,7 +95,7 @@ void CMervaneDoc::PtvLink::ApplyFirstLeadProtocol() { m_Document.ApplyFirstProto
 int CMervaneDoc::PtvLink::GetPtvLibrary() { return m_Document.GetPreferences().ptvLibrary; }
 zave::analysis::PtvHeaderValues CMervaneDoc::PtvLink::GetPtvHeaderValues() { return m_Document.GetPtvHeaderValues(); }
 void CMervaneDoc::PtvLink::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
-bool CMervaneDoc::PtvLink::ClaimStudyFolder(const std::filesystem::path& folder)
+bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folder)
 {
     std::string why;
     // A folder an earlier version wrote under the number the study was opened with stays for the
@@ -102,4 +105,11 @@ bool CMervaneDoc::PtvLink::ClaimStudyFolder(const std::filesystem::path& folder)
         return true;
     m_Document.TellNotWritten(folder, why);
     return false;
+}
+
+void CMervaneDoc::PtvLink::LatePotentialsAnalysed(int studyId) { m_Document.LatePotentialsAnalysed(studyId); }
+
+void CMervaneDoc::LatePotentialsAnalysed(int studyId)
+{
+    zave::log::Info("the late-potential analysis of study " + std::to_string(studyId) + " has ended");
 }
