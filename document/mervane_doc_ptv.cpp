@@ -6,6 +6,9 @@
 #include "zave/database/database_error.h"
 #include "zave/database/ui/people_records.h"
 #include "zave/docview/app.h"
+#include "zave/log.h"
+
+#include <string>
 
 namespace {
 
@@ -92,7 +95,7 @@ void CMervaneDoc::PtvLink::ApplyFirstLeadProtocol() { m_Document.ApplyFirstProto
 int CMervaneDoc::PtvLink::GetPtvLibrary() { return m_Document.GetPreferences().ptvLibrary; }
 zave::analysis::PtvHeaderValues CMervaneDoc::PtvLink::GetPtvHeaderValues() { return m_Document.GetPtvHeaderValues(); }
 void CMervaneDoc::PtvLink::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
-bool CMervaneDoc::PtvLink::ClaimStudyFolder(const std::filesystem::path& folder)
+bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folder)
 {
     // A folder under the study's number that this document did not make is a working copy of
     // another study, or of another history of the database: the database keeps what is stored.
@@ -106,4 +109,11 @@ bool CMervaneDoc::PtvLink::ClaimStudyFolder(const std::filesystem::path& folder)
     }
     m_Document.m_PtvWorkingFolder = folder;
     return true;
+}
+
+void CMervaneDoc::PtvLink::LatePotentialsAnalysed(int studyId) { m_Document.LatePotentialsAnalysed(studyId); }
+
+void CMervaneDoc::LatePotentialsAnalysed(int studyId)
+{
+    zave::log::Info("the late-potential analysis of study " + std::to_string(studyId) + " has ended");
 }

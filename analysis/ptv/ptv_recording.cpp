@@ -2,6 +2,7 @@
 
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"
+#include "zave/docview/main_thread.h"
 #include "zave/log.h"
 #include "zave/paths.h"
 #include "zave/process.h"
@@ -32,6 +33,19 @@ void CreateFolder(const fs::path& folder)
 }
 
 }  // namespace
+
+PtvRecording::PtvRecording(PtvRecordingDocument& document)
+    : m_Document(document), m_Liveness(std::make_shared<Liveness>())
+{
+    m_Liveness->recording = this;
+}
+
+PtvRecording::~PtvRecording()
+{
+    // Waits for a watch that is posting right now, so that none posts after this.
+    std::lock_guard lock(m_Liveness->lock);
+    m_Liveness->recording = nullptr;
+}
 
 std::string PtvRecording::Text(const char* name, const char* fallback, std::initializer_list<std::string> arguments)
 {
@@ -119,6 +133,32 @@ void PtvRecording::Start(const fs::path& program)
         log::Warning(result.error);
 }
 
+void PtvRecording::StartAnalysis(const fs::path& program, int studyId)
+{
+    // The watch holds only the liveness, never the recording: it posts only while the recording
+    // stands, and the posted call looks again on the main thread, where the recording is
+    // destroyed. The id is the one the program was started for, whatever the document holds
+    // by the time it ends.
+    const auto ended = [liveness = m_Liveness, studyId] {
+        std::lock_guard lock(liveness->lock);
+        if (!liveness->recording)
+            return;
+        docview::PostToMainThread([liveness, studyId] {
+            PtvRecording* recording;
+            {
+                std::lock_guard lock(liveness->lock);
+                recording = liveness->recording;
+            }
+            if (recording)
+                recording->m_Document.LatePotentialsAnalysed(studyId);
+        });
+    };
+    // Not waited for; a start that fails after the check is only logged.
+    const auto result = process::StartProgramWatched({program.string()}, ended);
+    if (!result)
+        log::Warning(result.error);
+}
+
 void PtvRecording::OnNewDocument()
 {
     m_Recording = false;
@@ -156,7 +196,7 @@ bool PtvRecording::AdoptPendingFolder(int studyId)
         return true;
     }
     const fs::path target = StudyFolder(studyId);
-    if (!m_Document.ClaimStudyFolder(target))
+    if (!m_Document.PrepareStudyFolder(target))
         return false;
     if (!fs::exists(target, ec)) {
         fs::rename(m_PendingFolder, target, ec);
@@ -185,7 +225,7 @@ fs::path PtvRecording::PrepareFolder()
     const int id = m_Document.GetStudyId();
     if (id > 0) {
         const fs::path folder = StudyFolder(id);
-        if (!AdoptPendingFolder(id) || !m_Document.ClaimStudyFolder(folder))
+        if (!AdoptPendingFolder(id) || !m_Document.PrepareStudyFolder(folder))
             return {};
         CreateFolder(folder);
         return folder;
@@ -343,14 +383,14 @@ void PtvRecording::OnPtvProcess()
     }
 
     const fs::path folder = StudyFolder(id);
-    if (!m_Document.ClaimStudyFolder(folder))
+    if (!m_Document.PrepareStudyFolder(folder))
         return;
     CreateFolder(folder);
     CPtvCtrlXml xml;
     if (!xml.WriteHeader((folder / kHeaderFileName).string(), m_Document.GetPtvHeaderValues()))
         log::Warning("the late-potential header " + (folder / kHeaderFileName).string() + " could not be written");
 
-    Start(program);
+    StartAnalysis(program, id);
 }
 
 void PtvRecording::OnPtvElectrode()

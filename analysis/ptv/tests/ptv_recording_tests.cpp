@@ -2,15 +2,19 @@
 #include "zave/analysis/ptv_recording.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"
+#include "zave/docview/main_thread.h"
 #include "zave/paths.h"
 #include "zave/registry.h"
 #include "zave/testing/fake_sampler.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -60,13 +64,26 @@ public:
         return v;
     }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    bool ClaimStudyFolder(const std::filesystem::path& folder) override
+    bool PrepareStudyFolder(const std::filesystem::path& folder) override
     {
-        claimed.push_back(folder);
-        return claimable;
+        prepared.push_back(folder);
+        return preparable;
     }
-    std::vector<std::filesystem::path> claimed;
-    bool claimable = true;
+    std::vector<std::filesystem::path> prepared;
+    bool preparable = true;
+
+    // Each end of an analysis: the id, whether on the main thread, and what the program left in
+    // the study's folder by then.
+    struct Analysed {
+        int studyId;
+        bool onMainThread;
+        std::string result;
+    };
+    void LatePotentialsAnalysed(int id) override
+    {
+        analysed.push_back({id, zave::docview::IsMainThread(), ReadFile(PtvRecording::StudyFolder(id) / "Result.txt")});
+    }
+    std::vector<Analysed> analysed;
 };
 
 // Frame f holds X = 1024 + f % 1000, Y = 1024 - f % 7, Z = f % 3 in words 12, 13, 14.
@@ -327,13 +344,13 @@ TEST_F(PtvRecordingTest, ARecordingExportedBeforeTheSaveGoesWithTheStudy)
     ASSERT_TRUE(recording.WritePtvSignalFile());
     const fs::path pending = recording.RecordingFolder();
     doc_.studyId = 42;
-    doc_.claimable = false;
-    doc_.claimed.clear();
+    doc_.preparable = false;
+    doc_.prepared.clear();
     recording.OnStudySaved();
     EXPECT_FALSE(recording.WritePtvSignalFile());
-    EXPECT_EQ(doc_.claimed, std::vector<fs::path>(2, "../Db/DataDir/Ptv/00000042"));
+    EXPECT_EQ(doc_.prepared, std::vector<fs::path>(2, "../Db/DataDir/Ptv/00000042"));
     EXPECT_TRUE(fs::exists(pending / "ECG.DAT"));
-    doc_.claimable = true;
+    doc_.preparable = true;
     ASSERT_TRUE(recording.WritePtvSignalFile());
     EXPECT_FALSE(fs::exists(pending));
 }
@@ -393,6 +410,87 @@ TEST_F(PtvRecordingTest, ProcessHandsTheStudyToTheAnalysisProgram)
     recording.OnPtvProcess();
     ASSERT_EQ(key.QueryStringValue("PtvStatus", text), ERROR_SUCCESS);
     EXPECT_EQ(text, "NOTPROCESSED");
+}
+
+TEST_F(PtvRecordingTest, TheDocumentIsToldOnTheMainThreadWhenTheAnalysisProgramHasEnded)
+{
+    int argc = 1;
+    char name[] = "analysis_ptv_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    const auto waitForCall = [&](std::size_t calls) {
+        return zave::docview::WaitServingMainThreadRequests(
+            [&] {
+                QCoreApplication::processEvents();
+                return doc_.analysed.size() >= calls;
+            },
+            std::chrono::seconds(60));
+    };
+    // An analysis that says it runs, waits until the test opens the gate, writes its result into
+    // the study's folder and says it has done so. Should the test end first, the gate opens as
+    // it goes (and, should it crash, the program gives up after five minutes or so).
+    const fs::path running = root_.path() / "running";
+    const fs::path gate = root_.path() / "gate";
+    const fs::path done = root_.path() / "done";
+    struct OpenOnExit {
+        fs::path gate;
+        ~OpenOnExit() { std::ofstream(gate) << ""; }
+    } openOnExit{gate};
+    const auto installAnalysis = [&](const char* result) {
+        const fs::path program = root_.path() / "bin" / "Ptv.exe";
+        std::ofstream(program) << "#!/bin/sh\n"
+                               << "exec >/dev/null 2>&1\n"
+                               << ": > '" << running.string() << "'\n"
+                               << "PATH=/usr/bin:/bin; i=0\n"
+                               << "while [ ! -e '" << gate.string() << "' ] && [ $i -lt 6000 ]; do sleep 0.05; "
+                               << "i=$((i+1)); done\n"
+                               << "printf " << result << " > ../Db/DataDir/Ptv/00000042/Result.txt\n"
+                               << ": > '" << done.string() << "'\n";
+        fs::permissions(program, fs::perms::owner_all);
+        SetSetting(PtvRecording::kAnalysisProgramSetting, program.string());
+        fs::remove(running);
+        fs::remove(gate);
+        fs::remove(done);
+    };
+    doc_.storedStudy = TRUE;
+    doc_.lastRWave = 400000;
+
+    installAnalysis("first");
+    auto recording = std::make_optional<PtvRecording>(doc_);
+    recording->OnStudyOpened(TRUE);
+    recording->OnPtvProcess();
+    ASSERT_TRUE(WaitFor(running));
+    // The document moves on to another study while the program runs: the end is told for the
+    // study it was started for.
+    doc_.studyId = 43;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(doc_.analysed.empty());
+    std::ofstream(gate) << "";
+    ASSERT_TRUE(waitForCall(1));
+    ASSERT_EQ(doc_.analysed.size(), 1u);
+    EXPECT_EQ(doc_.analysed[0].studyId, 42);
+    EXPECT_TRUE(doc_.analysed[0].onMainThread);
+    EXPECT_EQ(doc_.analysed[0].result, "first");
+
+    // A recording destroyed while its program runs is not told of the end: the end of a later
+    // program, started once the first has ended, comes alone.
+    doc_.studyId = 42;
+    installAnalysis("second");
+    recording->OnPtvProcess();
+    ASSERT_TRUE(WaitFor(running));
+    recording.reset();
+    std::ofstream(gate) << "";
+    ASSERT_TRUE(WaitFor(done));
+    doc_.studyId = 44;
+    InstallProgram("Ptv-later.exe");
+    PtvRecording later(doc_);
+    later.OnStudyOpened(TRUE);
+    later.OnPtvProcess();
+    ASSERT_TRUE(waitForCall(2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(doc_.analysed.size(), 2u);
+    EXPECT_EQ(doc_.analysed[1].studyId, 44);
+    EXPECT_EQ(ReadFile(Folder() / "Result.txt"), "second");
 }
 
 TEST_F(PtvRecordingTest, ProcessRefusesWhatCannotBeAnalysed)

@@ -1259,6 +1259,8 @@ public:
     BYTE IsStudyEnded() const;
     // What the late-potential header says of the study.
     zave::analysis::PtvHeaderValues GetPtvHeaderValues();
+    // The analysis program started for the study of this id has ended (on the main thread).
+    void LatePotentialsAnalysed(int studyId);
 
 private:
     // The document as the late-potential recording sees it.
@@ -1277,7 +1279,8 @@ private:
         int GetPtvLibrary() override;
         zave::analysis::PtvHeaderValues GetPtvHeaderValues() override;
         void ShowMessage(const std::string& text) override;
-        bool ClaimStudyFolder(const std::filesystem::path& folder) override;
+        bool PrepareStudyFolder(const std::filesystem::path& folder) override;
+        void LatePotentialsAnalysed(int studyId) override;
 
     private:
         CMervaneDoc& m_Document;

@@ -7,7 +7,9 @@
 //
 // The study document owns one PtvRecording and forwards its operations of the same names to
 // it; the view's four command handlers forward to OnPtvStart ... OnPtvElectrode. Everything
-// runs on the main thread, except IsPtvRecording, which the sampler's worker thread reads.
+// runs on the main thread, except IsPtvRecording, which the sampler's worker thread reads, and
+// the watch of the analysis program, which tells the document on the main thread when the
+// program has ended (LatePotentialsAnalysed) as long as the recording still stands.
 //
 // Folders: "../Db/DataDir/Ptv/" (relative to the program's working folder) and the study's
 // database id as "%08d". A study that has no id yet (not saved) exports into a folder of its
@@ -31,6 +33,8 @@
 #include <atomic>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,10 +66,13 @@ public:
     virtual PtvHeaderValues GetPtvHeaderValues() = 0;
     // A message box with the text.
     virtual void ShowMessage(const std::string& text) = 0;
-    // Makes the folder of the study's id the study's own before anything is written in it:
-    // what another study left there is kept aside. False (the user has been told why) when it
-    // cannot be: nothing is written there then.
-    virtual bool ClaimStudyFolder(const std::filesystem::path& folder) = 0;
+    // Makes the folder of the study's id its working copy before anything is written in it;
+    // false (the user has been told why) when it cannot be: nothing is written there then.
+    virtual bool PrepareStudyFolder(const std::filesystem::path& folder) = 0;
+    // The analysis program that PROCESS started for the study of this id has ended: what it
+    // left in that study's folder can be taken in. On the main thread; never after the
+    // recording has been destroyed.
+    virtual void LatePotentialsAnalysed(int studyId) = 0;
 
 protected:
     ~PtvRecordingDocument() = default;
@@ -92,7 +99,11 @@ public:
     // The control bar's template, whose texts hold the commands' other messages.
     static constexpr UINT kBarTemplate = 338;
 
-    explicit PtvRecording(PtvRecordingDocument& document) : m_Document(document) {}
+    explicit PtvRecording(PtvRecordingDocument& document);
+    // An analysis program still running is left to run; its end is no longer told.
+    ~PtvRecording();
+    PtvRecording(const PtvRecording&) = delete;
+    PtvRecording& operator=(const PtvRecording&) = delete;
 
     // A new document: no recording, start -1, no folder of its own yet.
     void OnNewDocument();
@@ -144,10 +155,20 @@ private:
     // True when the program may be started; otherwise the user is told its path.
     bool CheckProgram(const std::filesystem::path& program);
     void Start(const std::filesystem::path& program);
+    // Starts the analysis program for the study and has the document told when it ends.
+    void StartAnalysis(const std::filesystem::path& program, int studyId);
     // A text of the bar's template with its "%s" replaced in order.
     static std::string Text(const char* name, const char* fallback, std::initializer_list<std::string> arguments = {});
 
+    // What the watch of an analysis program reaches the recording through: cleared, under its
+    // lock, when the recording is destroyed.
+    struct Liveness {
+        std::mutex lock;
+        PtvRecording* recording;
+    };
+
     PtvRecordingDocument& m_Document;
+    std::shared_ptr<Liveness> m_Liveness;
     std::atomic<bool> m_Recording{false};
     int m_Start = -1;
     // The folder of a recording exported before the study had a database id.
