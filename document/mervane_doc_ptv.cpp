@@ -113,7 +113,3 @@ bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folde
 
 void CMervaneDoc::PtvLink::LatePotentialsAnalysed(int studyId) { m_Document.LatePotentialsAnalysed(studyId); }
 
-void CMervaneDoc::LatePotentialsAnalysed(int studyId)
-{
-    zave::log::Info("the late-potential analysis of study " + std::to_string(studyId) + " has ended");
-}

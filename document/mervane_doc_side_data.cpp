@@ -186,6 +186,9 @@ void CMervaneDoc::StoreEditedFindings()
 
 void CMervaneDoc::LatePotentialsAnalysed(int studyId)
 {
+    zave::log::Info("the late-potential analysis of study " + std::to_string(studyId) + " has ended");
+    // One that ended after the study it was started for gave way to another keeps its files in
+    // that study's folder, which its next opening replaces: the analysis is run again then.
     if (studyId <= 0 || studyId != m_StudyId || m_StudyMark.empty())
         return;
     const fs::path folder = zave::analysis::PtvRecording::StudyFolder(studyId);

@@ -1259,8 +1259,6 @@ public:
     BYTE IsStudyEnded() const;
     // What the late-potential header says of the study.
     zave::analysis::PtvHeaderValues GetPtvHeaderValues();
-    // The analysis program started for the study of this id has ended (on the main thread).
-    void LatePotentialsAnalysed(int studyId);
 
 private:
     // The document as the late-potential recording sees it.
