@@ -10,7 +10,13 @@
 // The first open after the save is shown apart: it takes its memory where the system has to
 // find it afresh, which on some virtual machines costs more than all the rest of the open.
 //
-//   study_io_bench [--runs N] [--minutes M] [--drop-caches] [--verbose]
+// The save also stores what the study keeps beside its rows (its findings, its marks, a measured
+// beat for every second of the recording and a ten-minute late-potential recording), and the open
+// reads them back, as the program does; --no-side leaves them out, to see what they cost. With
+// --postgres the database is one of its own on the PostgreSQL test server that
+// scripts/postgres-test-server.sh starts (the signal files stay on the local disk).
+//
+//   study_io_bench [--runs N] [--minutes M] [--drop-caches] [--no-side] [--postgres] [--verbose]
 // Each figure is the median of N runs (default 5).
 
 #include "zave/database/database_settings.h"
@@ -19,6 +25,7 @@
 #include "zave/database/zave_database.h"
 #include "zave/sampler/recorder.h"
 #include "zave/sampler/sampler_object.h"
+#include "zave/testing/postgres_test_database.h"
 #include "zave/testing/temp_data_root.h"
 #include "zave/com/com_ptr.h"
 #include "zave/exercise/ergo_event_table.h"
@@ -205,6 +212,39 @@ double ReadReference(const std::vector<fs::path>& files, std::vector<char>& buff
     return Seconds(start);
 }
 
+// What a study of that length keeps beside its rows, sized as the program writes it: the
+// findings, three marks, an 852-byte measured beat for every second and a late-potential
+// recording of ten minutes (6 bytes a frame) with its header.
+StudySideData SideData(std::size_t frames)
+{
+    StudySideData side;
+    side[StudySideKind::Findings][QString()] =
+        QByteArray("[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n").repeated(40);
+    side[StudySideKind::Marks][QString()] = QByteArray(4 + 3 * 4, '\x01');
+    const std::size_t beats = frames / 1000;
+    QByteArray measured(int(4 + beats * 852), '\0');
+    for (int i = 0; i < measured.size(); ++i)
+        measured[i] = char((i * 2654435761u) >> 24);
+    side[StudySideKind::Measurements][QString()] = measured;
+    QByteArray ecg(int(std::min<std::size_t>(frames, 600000) * 6), '\0');
+    for (int i = 0; i < ecg.size(); ++i)
+        ecg[i] = char((i * 40503u) >> 8);
+    side[StudySideKind::LatePotentials][QStringLiteral("ECG.DAT")] = ecg;
+    side[StudySideKind::LatePotentials][QStringLiteral("Header.xml")] = QByteArray("<Header/>").repeated(100);
+    return side;
+}
+
+std::size_t SideBytes(const StudySideData& side)
+{
+    std::size_t bytes = 0;
+    for (const auto& [kind, files] : side)
+        for (const auto& [name, data] : files)
+            bytes += std::size_t(data.size());
+    return bytes;
+}
+
+bool withSide = true;
+
 struct OpenResult {
     double seconds = 0;
     bool ok = false;
@@ -219,8 +259,12 @@ OpenResult Open(CZaveDatabase& db, int studyId, bool prepared, const Recording& 
     SamplerBlocks blocks(sampler.Get(), prepared);
     TStudyData study;
     const Clock::time_point start = Clock::now();
-    const BOOL read = CDB_DataEstudios(&db).ReadStageFiles(studyId, study, &blocks);
-    OpenResult result{Seconds(start), read != FALSE};
+    BOOL read = CDB_Estudios(&db).GetStudyData4(studyId, study);
+    read = read && CDB_DataEstudios(&db).ReadStageFiles(studyId, study, &blocks);
+    std::size_t sideBytes = 0;
+    if (withSide)
+        sideBytes = SideBytes(ReadStudySideData(db, studyId, study.m_strStudyMark));
+    OpenResult result{Seconds(start), read != FALSE && (!withSide || sideBytes == SideBytes(SideData(frames)))};
     // The frames arrived whole: the size, and words of the first and the last frame.
     UINT size = 0;
     sampler->GetSize(&size);
@@ -238,6 +282,7 @@ int main(int argc, char** argv)
 {
     int runs = 5;
     int minutes = 60;
+    bool postgres = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc)
@@ -248,8 +293,13 @@ int main(int argc, char** argv)
             dropCaches = true;
         else if (arg == "--verbose")
             verbose = true;
+        else if (arg == "--no-side")
+            withSide = false;
+        else if (arg == "--postgres")
+            postgres = true;
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--minutes M] [--drop-caches] [--verbose]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--runs N] [--minutes M] [--drop-caches] [--no-side] [--postgres] [--verbose]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -265,6 +315,19 @@ int main(int argc, char** argv)
     CZaveDatabase db;
     DatabaseSettings settings;
     settings.sqliteFile = root.path() / "bench.db";
+    std::unique_ptr<zave::testing::PostgresTestDatabase> server;
+    if (postgres) {
+        if (!zave::testing::PostgresTestDatabase::ServerGiven()) {
+            std::fprintf(stderr, "--postgres needs the test server of scripts/postgres-test-server.sh\n");
+            return 2;
+        }
+        server = std::make_unique<zave::testing::PostgresTestDatabase>();
+        if (!server->Error().empty()) {
+            std::fprintf(stderr, "the server's database cannot be made: %s\n", server->Error().c_str());
+            return 1;
+        }
+        settings = server->Settings();
+    }
     if (!db.Open(settings) || !db.CreateSchema()) {
         std::fprintf(stderr, "the database cannot be made: %s\n", db.LastError().toStdString().c_str());
         return 1;
@@ -274,8 +337,21 @@ int main(int argc, char** argv)
     const std::size_t frames = std::size_t(minutes) * 60000;
     const Recording recording(frames);
     const std::vector<TErgoEvent> events = Stages(minutes);
-    std::printf("A study of %d minutes: %zu frames, %.1f MB in the sampler's store, %zu stage files\n", minutes,
-                frames, frames * 32 / 1e6, events.size());
+    const StudySideData side = withSide ? SideData(frames) : StudySideData();
+    // The study's patient: Open Study reads the study row with its patient's.
+    int patient = 0;
+    {
+        QSqlQuery insert(db.Handle());
+        if (!insert.exec(QStringLiteral("INSERT INTO Pacientes (nombre) VALUES ('Bench') RETURNING ID")) || !insert.next()) {
+            std::fprintf(stderr, "the patient cannot be made\n");
+            return 1;
+        }
+        patient = insert.value(0).toInt();
+    }
+    std::printf("A study of %d minutes: %zu frames, %.1f MB in the sampler's store, %zu stage files; %.1f MB kept "
+                "beside its rows; %s\n",
+                minutes, frames, frames * 32 / 1e6, events.size(), SideBytes(side) / 1e6,
+                postgres ? "PostgreSQL" : "SQLite");
 
     std::vector<double> first, save, write, openCopy, openPrepared, read, coldCopy, coldPrepared, coldRead;
     int studyId = -1;
@@ -292,6 +368,8 @@ int main(int argc, char** argv)
         s.m_Date = QDateTime::currentDateTime();
         s.m_nStudyType = 1;
         s.m_nBaseFileNumber = ReadBaseFileNumber();
+        s.m_Side = side;
+        s.m_nPatientId = patient;
         CEstudios writer(&db);
         writer.SetNewStudy(TRUE);
         DWORD lastR = DWORD(frames);

@@ -201,9 +201,10 @@ void CMervaneDoc::OnOpenStudy()
     // 8. to 12. Measurements, marks, views, print pages, the filter and the trends. What the
     // study keeps beside its rows comes from the database, which also writes its working copies.
     StudySideData side;
+    std::map<StudySideKind, SideDigests> sideDigests;
     std::string sideUnread;
     try {
-        side = ReadStudySideData(m_Database, m_StudyId, QString::fromStdString(m_StudyMark));
+        side = ReadStudySideData(m_Database, m_StudyId, QString::fromStdString(m_StudyMark), &sideDigests);
     } catch (const CDBException& e) {
         sideUnread = e.m_strError.toStdString();
         zave::log::Warning("what study " + std::to_string(m_StudyId) + " keeps beside its rows cannot be read: " +
@@ -212,10 +213,8 @@ void CMervaneDoc::OnOpenStudy()
     m_KnownVersions = s.m_KnownVersions;
     m_SideBase.clear();
     if (sideUnread.empty()) {
-        for (StudySideKind kind : kStudySideKinds) {
-            const auto at = side.find(kind);
-            m_SideBase[kind] = at == side.end() ? SideDigests() : DigestsOf(at->second);
-        }
+        for (StudySideKind kind : kStudySideKinds)
+            m_SideBase[kind] = sideDigests[kind];
     }
     m_PtvWorkingFolder.clear();
     WriteWorkingCopies(m_StudyId, side);

@@ -14,8 +14,9 @@ packages=(
   qt6-translations-l10n
   # compound files and XML
   libgsf-1-dev libpugixml-dev
-  # SQLite's own library: the database layer adds its SQL functions to the connection
-  libsqlite3-dev
+  # SQLite's own library: the database layer adds its SQL functions to the connection; the
+  # PostgreSQL client library, through which it sends large byte values in binary form
+  libsqlite3-dev libpq-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev poppler-utils

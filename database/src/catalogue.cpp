@@ -327,8 +327,8 @@ std::vector<CatalogueStatement> Build()
     read("GetStudyStageKeys", {P::Int}, "ID", "SELECT ID FROM Etapa_Estudio WHERE estudio_id = :1 ORDER BY ID");
 
     // What a study keeps beside its rows, under its key and its mark.
-    read("GetStudySideData", {P::Int, P::Text}, "Kind, Name, Data",
-         "SELECT Kind, Name, Data FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 ORDER BY Kind, Name");
+    read("GetStudySideData", {P::Int, P::Text}, "Kind, Name, Data, Digest",
+         "SELECT Kind, Name, Data, Digest FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 ORDER BY Kind, Name");
     read("GetStudySideKind", {P::Int, P::Text, P::Text}, "Name, Data",
          "SELECT Name, Data FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 AND Kind = :3 ORDER BY Name");
     read("CountStudySideKind", {P::Int, P::Text}, "Cant",
@@ -339,6 +339,11 @@ std::vector<CatalogueStatement> Build()
     read("GetStudySideDigests", {P::Int, P::Text}, "Kind, Name, Digest",
          "SELECT Kind, Name, Digest FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 ORDER BY Kind, Name");
     write("DeleteStudySideData", {P::Int}, "DELETE FROM StudySideData WHERE EstudioID = :1");
+    for (CatalogueStatement& statement : s) {
+        if (statement.name == QStringLiteral("GetStudySideData") || statement.name == QStringLiteral("GetStudySideKind") ||
+            statement.name == QStringLiteral("InsertStudySideItem"))
+            statement.binary = true;
+    }
     // The workstations that brought their folders' files into the database.
     read("GetSideDataImport", {P::Text}, "Cant",
          "SELECT COUNT(*) AS Cant FROM SideDataImports WHERE workstation = :1");

@@ -103,7 +103,7 @@ const std::vector<Table>& TableSpecs()
         {"StudySideData",
          {{"EstudioID", Type::Long}, {"StudyMark", Type::Text, 40}, {"Kind", Type::Text, 20},
           {"Name", Type::Text, 255}, {"Data", Type::Binary},
-          // SHA-256 of Data in hexadecimal: a save compares it, not the bytes.
+          // BLAKE2b-256 of Data in hexadecimal: a save compares it, not the bytes.
           {"Digest", Type::Text, 64}},
          "PRIMARY KEY (EstudioID, Kind, Name)"},
         // The workstations that have brought what their folders kept under the studies' numbers

@@ -19,9 +19,19 @@ std::optional<StudySideKind> KindNamed(const QString& name)
     return std::nullopt;
 }
 
+// BLAKE2b-256: as strong as SHA-256 for telling bytes apart, at about three times its speed.
 QString Digest(const QByteArray& bytes)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex());
+}
+
+void WriteKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind, const SideFiles& files,
+               const SideDigests& digests)
+{
+    const QString kindName = StudySideKindName(kind);
+    db.Execute(QStringLiteral("DeleteStudySideKind"), {studyId, kindName});
+    for (const auto& [name, bytes] : files)
+        db.Execute(QStringLiteral("InsertStudySideItem"), {studyId, studyMark, kindName, name, bytes, digests.at(name)});
 }
 
 }  // namespace
@@ -45,13 +55,17 @@ SideDigests DigestsOf(const SideFiles& files)
     return digests;
 }
 
-StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark)
+StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark,
+                                std::map<StudySideKind, SideDigests>* digests)
 {
     StudySideData side;
     for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideData"), {studyId, studyMark}).rows) {
         // A kind a later version keeps is not this version's to show.
-        if (const std::optional<StudySideKind> kind = KindNamed(row.value(0).toString()))
+        if (const std::optional<StudySideKind> kind = KindNamed(row.value(0).toString())) {
             side[*kind][row.value(1).toString()] = row.value(2).toByteArray();
+            if (digests)
+                (*digests)[*kind][row.value(1).toString()] = row.value(3).toString();
+        }
     }
     return side;
 }
@@ -78,10 +92,7 @@ std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int
 void WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
                         const SideFiles& files)
 {
-    const QString kindName = StudySideKindName(kind);
-    db.Execute(QStringLiteral("DeleteStudySideKind"), {studyId, kindName});
-    for (const auto& [name, bytes] : files)
-        db.Execute(QStringLiteral("InsertStudySideItem"), {studyId, studyMark, kindName, name, bytes, Digest(bytes)});
+    WriteKind(db, studyId, studyMark, kind, files, DigestsOf(files));
 }
 
 std::set<StudySideKind> WriteChangedStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark,
@@ -94,9 +105,10 @@ std::set<StudySideKind> WriteChangedStudySideData(CZaveDatabase& db, int studyId
     for (const auto& [kind, files] : side) {
         const auto at = stored.find(kind);
         const SideDigests now = at == stored.end() ? SideDigests() : at->second;
-        if (DigestsOf(files) == now)
+        const SideDigests ours = DigestsOf(files);
+        if (ours == now)
             continue;
-        WriteStudySideKind(db, studyId, studyMark, kind, files);
+        WriteKind(db, studyId, studyMark, kind, files, ours);
         written.insert(kind);
     }
     return written;
@@ -136,7 +148,7 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
                 outcome.theirs = ReadStudySideKind(db, studyId, studyMark, kind);
                 return outcome;
             }
-            WriteStudySideKind(db, studyId, studyMark, kind, ours);
+            WriteKind(db, studyId, studyMark, kind, ours, ourDigests);
             // Whatever becomes of the commit, the new version is this study's own.
             outcome.newVersion = newVersion;
             outcome.versionWasKnown = knownVersions.count(version) > 0;

@@ -471,6 +471,10 @@ StatementResult CZaveDatabase::ExecuteWithBoundedWait(const QString& name, const
 StatementResult CZaveDatabase::RunPrepared(const CatalogueStatement& statement, const QVariantList& args,
                                            bool underSavepoint)
 {
+    if (statement.binary && m_engine == DatabaseEngine::PostgreSQL) {
+        if (std::optional<StatementResult> result = RunBinary(statement, args, underSavepoint))
+            return std::move(*result);
+    }
     const PreparedText prepared = PrepareText(statement, m_engine);
     StatementResult result;
     QSqlQuery query(Handle());

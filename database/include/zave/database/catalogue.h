@@ -30,6 +30,9 @@ struct CatalogueStatement {
     QStringList columns;     // result columns in order; empty for a statement without rows
     QString view;            // the view the statement reads, created again if it is missing
     bool pendingAllowed = false;  // may stand in the pending-statement file
+    // On PostgreSQL its values and rows travel in the server's binary form (bytes as they are,
+    // not as escaped text): the statements of large byte values.
+    bool binary = false;
 };
 
 // The statement of that name (names compare without regard to case), or null.

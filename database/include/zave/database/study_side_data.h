@@ -29,13 +29,15 @@ QString StudySideKindName(StudySideKind kind);
 using SideFiles = std::map<QString, QByteArray>;
 // What a study keeps, by kind. In a save a kind that is not here is left as it is stored.
 using StudySideData = std::map<StudySideKind, SideFiles>;
-// The SHA-256 of each file, in hexadecimal, by its name: what a save compares.
+// The BLAKE2b-256 of each file, in hexadecimal, by its name: what a save compares.
 using SideDigests = std::map<QString, QString>;
 SideDigests DigestsOf(const SideFiles& files);
 
 // What the study (its key and its mark) keeps; a kind it keeps nothing of is not in the result.
-// A refusal throws CDBException.
-StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark);
+// `digests`, when given, takes the stored digests of what was read. A refusal throws
+// CDBException.
+StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark,
+                                std::map<StudySideKind, SideDigests>* digests = nullptr);
 SideFiles ReadStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind);
 // The digests of what it keeps, by kind, without the bytes.
 std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int studyId, const QString& studyMark);

@@ -210,6 +210,11 @@ private:
     void UndoStatement(bool rollBack);
     StatementResult RunPrepared(const CatalogueStatement& statement, const QVariantList& args,
                                 bool underSavepoint);
+    // The same for a binary statement on a server, through the server's own client library on
+    // the connection's link: nothing, when that link is busy or not there (RunPrepared then runs
+    // it). A refusal throws as RunPrepared does.
+    std::optional<StatementResult> RunBinary(const CatalogueStatement& statement, const QVariantList& args,
+                                             bool underSavepoint);
 
     QString m_connectionName;
     std::filesystem::path m_sqliteFile;  // the embedded database's file, as opened
