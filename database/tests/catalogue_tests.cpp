@@ -3,6 +3,7 @@
 #include "zave/database/catalogue.h"
 #include "zave/database/recordset.h"
 #include "zave/database/study_records.h"
+#include "zave/database/study_side_data.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -186,6 +187,44 @@ TEST_P(CatalogueTest, CallWithTheWrongNumberOfValuesIsRefused)
     EXPECT_THROW(rs.Open(QStringLiteral("{call GetStudyData4(?)}"), {}), CDBException);
     EXPECT_THROW(rs.Open(QStringLiteral("{call NoSuchQuery}")), CDBException);
     EXPECT_THROW(db_.Execute(QStringLiteral("GetStudyData4"), {1, 2}), CDBException);
+}
+
+// What a study keeps beside its rows comes back byte for byte: every byte value, an empty file,
+// a large one, names with accents, inside a transaction and outside one; and a refused write
+// inside a transaction is undone alone.
+TEST_P(CatalogueTest, BytesKeptBesideAStudysRowsComeBackAsTheyWereStored)
+{
+    QByteArray every(256 * 3, '\0');
+    for (int i = 0; i < every.size(); ++i)
+        every[i] = char(i % 256);
+    QByteArray large(3 << 20, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char((i * 2654435761u) >> 24);
+    const SideFiles folder = {{QStringLiteral("ECG.DAT"), large},
+                              {QStringLiteral("sub/Açúcar.xml"), QByteArray("<x/>")},
+                              {QStringLiteral("empty"), QByteArray()}};
+    {
+        CZaveDatabase::Transaction transaction(db_);
+        WriteStudySideKind(db_, 7, QStringLiteral("mark-7"), StudySideKind::Findings, {{QString(), every}});
+        WriteStudySideKind(db_, 7, QStringLiteral("mark-7"), StudySideKind::LatePotentials, folder);
+        // The same file twice breaks the key: refused alone, the transaction goes on.
+        EXPECT_THROW(db_.Execute(QStringLiteral("InsertStudySideItem"),
+                                 {7, QStringLiteral("mark-7"), QStringLiteral("ptv"), QStringLiteral("empty"),
+                                  QByteArray("x"), QStringLiteral("d")}),
+                     CDBException);
+        transaction.Commit();
+    }
+    WriteStudySideKind(db_, 7, QStringLiteral("mark-7"), StudySideKind::Marks, {{QString(), QByteArray("\0\0\0\0", 4)}});
+    std::map<StudySideKind, SideDigests> digests;
+    const StudySideData read = ReadStudySideData(db_, 7, QStringLiteral("mark-7"), &digests);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read.at(StudySideKind::Findings).at(QString()), every);
+    EXPECT_EQ(read.at(StudySideKind::LatePotentials), folder);
+    EXPECT_EQ(read.at(StudySideKind::Marks).at(QString()), QByteArray("\0\0\0\0", 4));
+    EXPECT_EQ(digests.at(StudySideKind::LatePotentials), DigestsOf(folder));
+    EXPECT_EQ(ReadStudySideKind(db_, 7, QStringLiteral("mark-7"), StudySideKind::LatePotentials), folder);
+    // Another study's mark under the same key reads nothing.
+    EXPECT_TRUE(ReadStudySideData(db_, 7, QStringLiteral("another")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogueTest,

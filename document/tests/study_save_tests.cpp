@@ -872,6 +872,31 @@ TEST_P(StudySaveFixture, ANewStudysFindingsAreStoredWithItsFirstSaveAndFollowIts
     EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(2)), written);
 }
 
+// The marks' working copy that its folder refuses is told with the save's message, once; the
+// database keeps the marks all the same, and the study opens with them.
+TEST_P(StudySaveFixture, AMarksCopyTheFolderRefusesIsToldWithTheSavesMessage)
+{
+    SaveDocument& doc = Doc();
+    const std::filesystem::path blocked = root.path() / "marks-blocked";
+    zave::paths::WriteFileAtomically(blocked, "a file where the folder should be");
+    SetSetting("Marcas", (blocked / "").string().c_str());
+    RecordATest();
+    doc.confirmAnswers = {IDOK};
+    doc.fake->SetSize(30000);
+    doc.AddMark();
+    doc.fake->SetSize(70000);
+    app.messages.clear();
+    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(app.messages.size(), 1u);
+    const std::string told = "Data saved correctly\n\nThe study's file " + doc.GetMarksFilePath(doc.GetStudyId()).string() +
+                             " was not written: ";
+    EXPECT_EQ(app.messages[0].rfind(told, 0), 0u) << app.messages[0];
+    const StudySideData stored =
+        ReadStudySideData(doc.GetDatabase(), doc.GetStudyId(), QString::fromStdString(doc.GetStudyMark()));
+    ASSERT_EQ(stored.count(StudySideKind::Marks), 1u);
+    EXPECT_EQ(stored.at(StudySideKind::Marks).at(QString()).toStdString(), EncodeMarks({30000}));
+}
+
 TEST_P(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)
 {
     SaveDocument& doc = Doc();
