@@ -377,23 +377,18 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     } catch (const std::exception& e) {
         m_strSaveError = QString::fromLocal8Bit(e.what());
     }
-    if (!committed && m_conflictVersion) {
-        zave::log::Info("study " + std::to_string(s.m_nStudyId) +
-                        " was saved elsewhere since it was read here: nothing of this save was written");
-        s.m_nStudyId = studyIdBefore;
-        s.m_strStudyMark = markBefore;
-        s.m_strRowVersion = versionBefore;
-        m_bNewStudy = newStudy;
-        m_nNoLongerOurs = 0;
-        m_bOtherStudyInRow = false;
-        return FALSE;
-    }
     if (!committed) {
-        // Without the language library the texts are empty: the failure still says something.
-        if (m_strSaveError.isEmpty())
-            m_strSaveError = QStringLiteral("The study's signal files or rows could not be written");
-        zave::log::Error((m_unresolvedSave ? "whether the study was saved is not known yet: " : "the study was not saved: ") +
-                         m_strSaveError.toStdString());
+        if (m_conflictVersion) {
+            zave::log::Info("study " + std::to_string(s.m_nStudyId) +
+                            " was saved elsewhere since it was read here: nothing of this save was written");
+        } else {
+            // Without the language library the texts are empty: the failure still says something.
+            if (m_strSaveError.isEmpty())
+                m_strSaveError = QStringLiteral("The study's signal files or rows could not be written");
+            zave::log::Error((m_unresolvedSave ? "whether the study was saved is not known yet: "
+                                               : "the study was not saved: ") +
+                             m_strSaveError.toStdString());
+        }
         // Nothing of the save stays: the record and the writer are as they were.
         s.m_nStudyId = studyIdBefore;
         s.m_strStudyMark = markBefore;

@@ -40,11 +40,10 @@ bool IsMark(const QByteArray& text, int longest)
     return true;
 }
 
-// A number as this program writes it: digits only, no leading zero, positive and small
-// enough for an id; 0 for anything else.
-int PlainNumber(const std::string& text)
+// The number a text of at most nine digits writes; 0 for anything else.
+int DigitsValue(const std::string& text)
 {
-    if (text.empty() || text.size() > 9 || text[0] == '0')
+    if (text.empty() || text.size() > 9)
         return 0;
     int n = 0;
     for (const char c : text) {
@@ -55,18 +54,17 @@ int PlainNumber(const std::string& text)
     return n;
 }
 
+// A number as this program writes it: digits only, no leading zero, positive and small
+// enough for an id; 0 for anything else.
+int PlainNumber(const std::string& text)
+{
+    return text.empty() || text[0] == '0' ? 0 : DigitsValue(text);
+}
+
 // "%08d" of a positive number; 0 for anything else.
 int EightDigits(const std::string& text)
 {
-    if (text.size() != 8)
-        return 0;
-    int n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        n = n * 10 + (c - '0');
-    }
-    return n;
+    return text.size() == 8 ? DigitsValue(text) : 0;
 }
 
 // What a name in one of the folders says: the study's number, and k for a copy kept aside as

@@ -150,6 +150,21 @@ protected:
         doc.SetLastQrsFrame(69000);
         doc.SetStudyChanged(TRUE);
     }
+    // A scan of 70 s stopped in recovery: basal, pre-effort, stage 1 and recovery.
+    void ScanFourStages()
+    {
+        SaveDocument& doc = Doc();
+        EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+        doc.fake->SetSize(70000);
+        doc.SetTestStarted();
+        std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
+        events.push_back(Row(0, 0, "Basal", 70));
+        events.push_back(Row(10000, 1, "Pre-Esfuerzo", 90));
+        events.push_back(Row(30000, 2, "Etapa 1", 120));
+        events.push_back(Row(50000, 3, "Recuperacion", 110));
+        doc.SetLastQrsFrame(68800);
+        doc.SetStudyChanged(TRUE);
+    }
     // The database refuses every new study row (the refusal names "refused by the test"), or
     // takes them again.
     void RefuseNewStudies(bool refuse = true)
@@ -271,16 +286,7 @@ TEST_P(StudySaveFixture, AStoppedTestPrintsOneTestTimeBeforeItsSaveAndAfterItIsO
         actors.patientId = patient.value(0).toInt();
         doc.TakeStudyActors(actors);
     }
-    EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
-    doc.fake->SetSize(70000);
-    doc.SetTestStarted();
-    std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
-    events.push_back(Row(0, 0, "Basal", 70));
-    events.push_back(Row(10000, 1, "Pre-Esfuerzo", 90));
-    events.push_back(Row(30000, 2, "Etapa 1", 120));
-    events.push_back(Row(50000, 3, "Recuperacion", 110));
-    doc.SetLastQrsFrame(68800);
-    doc.SetStudyChanged(TRUE);
+    ScanFourStages();
     app.answer = IDYES;
     ASSERT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
     ASSERT_EQ(app.messages.back(), "Data saved correctly");
@@ -369,16 +375,7 @@ TEST_P(StudySaveFixture, AStagePagePrintedDuringTheTestPrintsAgainOnceTheStudyIs
         config.UltimaEcg = config.MaximoEcg = 0;
         temporary.WriteConfig(config);
     }
-    EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
-    doc.fake->SetSize(70000);
-    doc.SetTestStarted();
-    std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
-    events.push_back(Row(0, 0, "Basal", 70));
-    events.push_back(Row(10000, 1, "Pre-Esfuerzo", 90));
-    events.push_back(Row(30000, 2, "Etapa 1", 120));
-    events.push_back(Row(50000, 3, "Recuperacion", 110));
-    doc.SetLastQrsFrame(68800);
-    doc.SetStudyChanged(TRUE);
+    ScanFourStages();
     const std::vector<std::vector<POINT>> live = FirstStageEcgPageTraces(doc.GetPrintStudy());
     ASSERT_EQ(live.size(), 13u) << "the rhythm strip and twelve leads";
     app.answer = IDYES;
