@@ -298,7 +298,7 @@ TEST_P(StudyRecordsTest, LargestKeysAreZeroOnAnEmptyDatabase)
     EXPECT_TRUE(messages_.messages.empty());
 }
 
-TEST_P(StudyRecordsTest, DeletingAStudyRemovesItsRowsAlsoWithoutSignalRows)
+TEST_P(StudyRecordsTest, DeletingAStudyRemovesItsRowsAndWhatItKeepsBesideThemAlsoWithoutSignalRows)
 {
     UseDataDir();
     const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7"));
@@ -314,10 +314,14 @@ TEST_P(StudyRecordsTest, DeletingAStudyRemovesItsRowsAlsoWithoutSignalRows)
         ids.push_back(s.m_nStudyId);
     }
     Sql(QStringLiteral("DELETE FROM SenalEtapa WHERE EstudioID = ?"), {ids[1]});
+    // What the first study keeps beside its rows goes with them.
+    zave::testing::StoreSideKind(db_, ids[0], StudySideKind::Findings, {{QString(), QByteArray("[Laudo]")}});
+    ASSERT_EQ(Count(QStringLiteral("StudySideData")), 1);
     for (int id : ids) {
         CDB_DataEstudios(&db_).DeleteSignalFiles(id);
         EXPECT_EQ(CDB_Estudios(&db_).DeleteStudy(id), 1);
     }
+    EXPECT_EQ(Count(QStringLiteral("StudySideData")), 0);
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 0);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
