@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -370,7 +371,14 @@ bool UpgradeStructure(CZaveDatabase& db, UpgradeWindow& window, SchemaUpgradeOut
 void MarkStudyRows(CZaveDatabase& db, SchemaUpgradeOutcome& outcome)
 {
     try {
+        // The embedded database takes them in one transaction, one write to its disk: its busy
+        // timeout bounds the wait. A server marks each row in a short transaction of its own.
+        std::optional<CZaveDatabase::Transaction> transaction;
+        if (db.GetEngine() == DatabaseEngine::SQLite)
+            transaction.emplace(db);
         const int marked = MarkUnmarkedStudyRows(db);
+        if (transaction)
+            transaction->Commit();
         if (marked > 0)
             outcome.stepsRun << QStringLiteral("study row marks");
     } catch (const CDBException& e) {
