@@ -229,7 +229,17 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
             } else {
                 WriteFolder(keptAs, ours);
             }
-            WriteWorkingCopies(m_StudyId, {{kind, stored.theirs}});
+            // Only this kind's working copy changes: the study's other working copies (the
+            // findings the editor and printing read, the late-potential folder) stay as they are.
+            if (stored.theirs.empty()) {
+                fs::remove_all(workingCopy);
+            } else if (findings) {
+                const QByteArray& bytes = stored.theirs.begin()->second;
+                zave::paths::WriteFileAtomically(workingCopy, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            } else {
+                WriteFolder(workingCopy, stored.theirs);
+                m_PtvWorkingFolder = workingCopy;
+            }
             m_SideBase[kind] = DigestsOf(stored.theirs);
         } catch (const std::exception& e) {
             // Then ours stays where it is, and the next save asks before it writes over theirs.

@@ -28,6 +28,11 @@ struct SaveFailure {
     QString text;
 };
 
+// A number chosen for a new signal file was taken meanwhile: another save made that file.
+struct FileNumberTaken {
+    int number;
+};
+
 zave::database::SaveStepHook g_stepHook = nullptr;
 int g_stepCount = 0;
 
@@ -98,9 +103,14 @@ public:
         const fs::path path = SignalFilePath(dataDir, SignalFileName(fileNumber));
         signal_file::Check check;
         QString error;
+        bool cannotCreate = false;
         int fd = -1;
-        if (!CDB_DataEstudios(&m_db).WriteNewSignalFile(stage, fileNumber, sampler, check, &error, nullptr, &fd))
+        if (!CDB_DataEstudios(&m_db).WriteNewSignalFile(stage, fileNumber, sampler, check, &error, &cannotCreate, &fd)) {
+            std::error_code ec;
+            if (cannotCreate && fs::exists(path, ec))
+                throw FileNumberTaken{fileNumber};
             throw SaveFailure{error};
+        }
         m_paths.push_back(path);
         m_open.push_back(fd);
         return check;
@@ -133,6 +143,16 @@ public:
         }
     }
     void Keep() { m_kept = true; }
+    // The files written so far go.
+    void RemoveAll()
+    {
+        CloseAll();
+        for (const fs::path& path : m_paths) {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+        m_paths.clear();
+    }
 
 private:
     bool CloseAll()
@@ -269,19 +289,33 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             throw CStudySaveConflict{*conflict};
         // 1. The signal, under new numbers, whole on the disk before any row names it.
         const QString dataDir = ReadDataDirSetting();
-        base = FreeFileNumbers(*m_pDatabase, dataDir, std::max(s.m_nBaseFileNumber, ReadBaseFileNumber()), n);
         NewSignalFiles files(*m_pDatabase);
         std::vector<TStageData> stages;
         std::vector<signal_file::Check> checks;
-        for (int i = 0; i < n; ++i) {
-            TStageData d = StageOf(events[static_cast<std::size_t>(i)], stored);
-            const TStageStretch& stretch = stretches[static_cast<std::size_t>(i)];
-            d.m_nFirstFrame = stretch.first;
-            d.m_nEndFrame = stretch.end;
-            d.m_nFrames = stretch.end - stretch.first;
-            d.m_nLength = d.m_nFrames * kFrameBytes;
-            checks.push_back(files.Write(d, dataDir, base + i, sampler));
-            stages.push_back(std::move(d));
+        // Another workstation's save into the same folder may take a number this one chose before
+        // it made that file: this one then writes its files again under numbers after it.
+        for (int from = std::max(s.m_nBaseFileNumber, ReadBaseFileNumber());;) {
+            base = FreeFileNumbers(*m_pDatabase, dataDir, from, n);
+            try {
+                for (int i = 0; i < n; ++i) {
+                    TStageData d = StageOf(events[static_cast<std::size_t>(i)], stored);
+                    const TStageStretch& stretch = stretches[static_cast<std::size_t>(i)];
+                    d.m_nFirstFrame = stretch.first;
+                    d.m_nEndFrame = stretch.end;
+                    d.m_nFrames = stretch.end - stretch.first;
+                    d.m_nLength = d.m_nFrames * kFrameBytes;
+                    checks.push_back(files.Write(d, dataDir, base + i, sampler));
+                    stages.push_back(std::move(d));
+                }
+                break;
+            } catch (const FileNumberTaken& taken) {
+                zave::log::Info("the signal file number " + std::to_string(taken.number) +
+                                " was taken by another save meanwhile; the files are written under later numbers");
+                files.RemoveAll();
+                stages.clear();
+                checks.clear();
+                from = taken.number + 1;
+            }
         }
         files.Sync();
         SaveStep();

@@ -1,0 +1,716 @@
+// Two workstations with the same stored study open on one database, each with its document and
+// its own data root (its settings, and the working copies of what a study keeps beside its rows:
+// findings, marks, measured beats): what each user is told and asked, and which version of the
+// study the database keeps, with what beside it, after each answer.
+#include "study_save_fixture.h"
+
+#include "zave/database/save_steps.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
+#include "zave/database/study_side_data.h"
+#include "zave/document/study_marks.h"
+#include "zave/paths.h"
+#include "zave/signal/measurements_file.h"
+#include "zave/testing/postgres_proxy.h"
+#include "zave/testing/private_postgres_server.h"
+#include "zave/testing/stored_study.h"
+
+#include <QSqlQuery>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <set>
+
+namespace document_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// This workstation, and the other one.
+enum Station { kOurs = 0, kTheirs = 1 };
+
+// A message box a user was shown: its text (or, with `begins`, how it begins) and its type.
+struct Shown {
+    std::string text;
+    UINT type = MB_OK;
+    bool begins = false;
+    friend void PrintTo(const Shown& s, std::ostream* out)
+    {
+        *out << "\"" << s.text << (s.begins ? "...\"" : "\"") << " (type " << std::hex << s.type << std::dec << ")";
+    }
+};
+
+// What the study keeps beside its rows, as the database keeps it or as a document shows it.
+struct SideKept {
+    std::string findings;
+    std::vector<UINT> marks;
+    std::size_t beats = 0;
+    bool operator==(const SideKept&) const = default;
+    friend void PrintTo(const SideKept& k, std::ostream* out)
+    {
+        *out << "findings \"" << k.findings << "\", marks {";
+        for (UINT m : k.marks)
+            *out << m << " ";
+        *out << "}, " << k.beats << " beats";
+    }
+};
+
+// The study both workstations open: four stages over 100 s, the recovery's systolic 140.
+constexpr int kRecoverySystolic = 140;
+const std::vector<int> kSystolicsBefore = {120, 130, 150};  // the stages before the recovery
+
+const std::string kFindingsStored = "[Laudo]\r\nSave=Yes\r\nConclusion0=Normal\r\n";
+const std::string kFindingsOurs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Ischaemia\r\n";
+const std::string kFindingsTheirs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Normal, reviewed\r\n";
+const std::vector<UINT> kMarksStored = {30000};
+constexpr std::size_t kBeatsStored = 3;
+
+class StudyVersionsTest : public StudySaveFixture {
+protected:
+    void SetUp() override
+    {
+        StudySaveFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        PointAtServer();
+        if (HasFatalFailure())
+            return;
+        RegisterSampler();
+        // The late-potential folders lie beside the working folder, which both workstations share
+        // here.
+        fs::create_directories(root.path() / "work");
+        started_ = fs::current_path();
+        fs::current_path(root.path() / "work");
+        roots_[kOurs] = root.path();
+        roots_[kTheirs] = otherRoot_.path() / "zave";
+        Use(kOurs);
+        Doc();
+        SetOwnFolders(kOurs);
+        // The other workstation has this one's settings (the same database and the same shared
+        // signal folder), with folders of its own for the working copies.
+        const DatabaseSettings database = ReadDatabaseSettings();
+        fs::create_directories(roots_[kTheirs]);
+        fs::copy(root.path() / "registry", roots_[kTheirs] / "registry", fs::copy_options::recursive);
+        Use(kTheirs);
+        SetOwnFolders(kTheirs);
+        SetSetting("DatabasePath", database.sqliteFile.parent_path().string().c_str());
+        SetSetting("DatabaseFileName", database.sqliteFile.filename().string().c_str());
+        theirs_ = std::make_unique<SaveDocument>();
+        ASSERT_TRUE(theirs_->OnNewDocument());
+        Use(kOurs);
+    }
+    void TearDown() override
+    {
+        zave::database::SetSaveStepHook(nullptr);
+        if (theirs_) {
+            Use(kTheirs);
+            theirs_.reset();
+            Use(kOurs);
+        }
+        if (!started_.empty())
+            fs::current_path(started_);
+        StudySaveFixture::TearDown();
+    }
+    // The database both workstations use: the engine's test database unless a test points them
+    // at a server of its own.
+    virtual void PointAtServer() {}
+
+    // The data root the program of that workstation runs in, from here on.
+    void Use(Station station) { ::setenv("ZAVE_HOME", roots_[station].c_str(), 1); }
+    SaveDocument& DocOf(Station station) { return station == kOurs ? Doc() : *theirs_; }
+    CZaveDatabase& Db() { return Doc().GetDatabase(); }
+
+    void SetOwnFolders(Station station)
+    {
+        for (const char* name : {"Marcas", "Measurements"}) {
+            const fs::path folder = roots_[station] / name;
+            fs::create_directories(folder);
+            SetSetting(name, (folder.string() + "/").c_str());
+        }
+    }
+
+    // A stored study of a new patient, with its findings, marks and measured beats.
+    int StoreStudy()
+    {
+        patient_ = AddPatient();
+        zave::testing::StoredStudy study;
+        study.patientId = patient_;
+        study.firstFile = nextFile_ += 100;
+        study.rows = {{0, 0, 30000, "Basal", kSystolicsBefore[0], 80, 0},
+                      {0, 30000, 50000, "Pre-Esfuerzo", kSystolicsBefore[1], 85, 1},
+                      {0, 50000, 80000, "Etapa 1", kSystolicsBefore[2], 88, 2},
+                      {0, 80000, 100000, "Recuperacion", kRecoverySystolic, 85, 3}};
+        zave::testing::FakeSamplerBlocks recording{100000};
+        const int id = zave::testing::SaveStoredStudy(Db(), study, recording);
+        quenvar::beatPoints::CBeatPointsList beats;
+        for (std::size_t i = 0; i < kBeatsStored; ++i)
+            beats.push_back(std::make_unique<quenvar::beatPoints::CBeatPoints>(DWORD(1000 + 600 * i), DWORD(400 + 600 * i),
+                                                                              DWORD(1600 + 600 * i)));
+        const auto bytes = [](const std::string& text) { return SideFiles{{QString(), QByteArray::fromStdString(text)}}; };
+        zave::testing::StoreSideKind(Db(), id, StudySideKind::Findings, bytes(kFindingsStored));
+        zave::testing::StoreSideKind(Db(), id, StudySideKind::Marks, bytes(zave::marks::EncodeMarks(kMarksStored)));
+        zave::testing::StoreSideKind(Db(), id, StudySideKind::Measurements,
+                                     bytes(zave::scan::EncodeMeasurements(beats)));
+        return id;
+    }
+
+    // What the document of that workstation shows of the study it has open: the findings it
+    // prints, its marks and its measured beats.
+    SideKept ShownBy(Station station)
+    {
+        Use(station);
+        SaveDocument& doc = DocOf(station);
+        SideKept shown;
+        const std::optional<fs::path> findings = doc.GetPrintStudy().GetFindingsFilePath();
+        shown.findings = findings && fs::exists(*findings) ? FileBytes(*findings) : "<none>";
+        shown.marks = doc.GetMarks();
+        std::lock_guard lock(doc.GetSignalAnalizer()->GetLock());
+        shown.beats = doc.GetSignalAnalizer()->GetBeatPointsList().size();
+        return shown;
+    }
+    // Opens the study there with Open Study, the study it held going as last saved. The
+    // workstation's working copies are scribbled over first: what it shows comes from the
+    // database.
+    SideKept OpenedBy(Station station, int id)
+    {
+        Use(station);
+        SaveDocument& doc = DocOf(station);
+        zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(id), "scribbled");
+        zave::paths::WriteFileAtomically(doc.GetMarksFilePath(id), zave::marks::EncodeMarks({1, 2, 3}));
+        zave::paths::WriteFileAtomically(CSignalAnalizer::MeasurementsFile(id), "scribbled");
+        doc.openWithServer = true;
+        app.questionAnswers = {IDNO};
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        app.questionAnswers.clear();
+        EXPECT_EQ(doc.GetStudyId(), id);
+        return ShownBy(station);
+    }
+
+    // What the user of that workstation does, with the answers to the questions it is asked;
+    // what it is shown meanwhile is added to its list. Its returned value.
+    BOOL Act(Station station, std::deque<int> answers, const std::function<BOOL(SaveDocument&)>& action)
+    {
+        std::vector<std::string> messages = std::exchange(app.messages, {});
+        std::vector<UINT> types = std::exchange(app.types, {});
+        std::deque<int> pending = std::exchange(app.questionAnswers, std::move(answers));
+        const Station before = acting_;
+        acting_ = station;
+        Use(station);
+        const BOOL result = action(DocOf(station));
+        EXPECT_TRUE(app.questionAnswers.empty()) << "not asked as often as the test answers";
+        for (std::size_t i = 0; i < app.messages.size(); ++i)
+            told_[station].push_back({app.messages[i], app.types[i]});
+        app.messages = std::move(messages);
+        app.types = std::move(types);
+        app.questionAnswers = std::move(pending);
+        acting_ = before;
+        Use(before);
+        // A version of the row this step wrote is this workstation's.
+        const QString now = RowVersion();
+        if (now != version_)
+            lastVersionBy_[station] = version_ = now;
+        return result;
+    }
+
+    // The report editor of that workstation closes; `typed`: what its working copy then holds
+    // (none: nothing was typed).
+    void EditorCloses(Station station, const std::optional<std::string>& typed)
+    {
+        Act(station, {}, [&](SaveDocument& doc) {
+            if (typed)
+                zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(doc.GetStudyId()), *typed);
+            doc.StoreEditedFindings();
+            return TRUE;
+        });
+    }
+    // The other workstation corrects the recovery's systolic to 146, adds a mark and saves.
+    void TheyCorrectAndSave()
+    {
+        const BOOL saved = Act(kTheirs, {}, [](SaveDocument& doc) {
+            RecoveryOf(doc).systolic = 146;
+            doc.confirmAnswers = {IDOK};
+            doc.confirmations = 0;
+            doc.AddMark();
+            doc.SetStudyChanged(TRUE);
+            return doc.SaveStudy();
+        });
+        EXPECT_TRUE(saved);
+    }
+    static TErgoEvent& RecoveryOf(SaveDocument& doc)
+    {
+        for (TErgoEvent& e : doc.GetErgoEventArray())
+            if (e.name == "Recuperacion")
+                return e;
+        ADD_FAILURE() << "no recovery stage";
+        static TErgoEvent none;
+        return none;
+    }
+    // Their save runs within the next save of ours, once ours has checked the row: at its first
+    // step, as it has made the first of its signal files; or once it has made them all, just
+    // before its transaction.
+    enum class Within { FirstStep, BeforeTransaction };
+    void TheySaveWithinOurNextSave(Within within)
+    {
+        s_within = this;
+        s_filesAwaited = within == Within::FirstStep ? 0 : SignalFilesThere().size() + kSystolicsBefore.size() + 1;
+        zave::database::SetSaveStepHook([](int) {
+            if (!s_within || s_within->SignalFilesThere().size() < s_filesAwaited)
+                return;
+            StudyVersionsTest* test = std::exchange(s_within, nullptr);
+            EXPECT_FALSE(test->Db().InTransaction());
+            test->TheyCorrectAndSave();
+        });
+    }
+    // A workstation's late-potential analysis of the study ends with this recording in its folder.
+    void AnalysisEnds(Station station, const std::string& recording)
+    {
+        Act(station, {}, [&](SaveDocument& doc) {
+            const fs::path folder = zave::analysis::PtvRecording::StudyFolder(doc.GetStudyId());
+            fs::create_directories(folder);
+            zave::paths::WriteFileAtomically(folder / "ECG.DAT", recording);
+            doc.LatePotentialsAnalysed(doc.GetStudyId());
+            return TRUE;
+        });
+    }
+    std::set<fs::path> SignalFilesThere()
+    {
+        std::set<fs::path> there;
+        const fs::path folder = SignalFilePath(ReadDataDirSetting(), QString()).parent_path();
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file())
+                there.insert(entry.path());
+        return there;
+    }
+
+    QString RowVersion()
+    {
+        if (id_ <= 0)
+            return QString();
+        return StudyRowVersion(Db(), id_, ReadStudyRowMarks(Db(), id_).saveMark);
+    }
+    QSqlQuery Query(const char* statement, const QVariantList& values)
+    {
+        QSqlQuery query(Db().Handle());
+        EXPECT_TRUE(query.prepare(QString::fromLatin1(statement)));
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        EXPECT_TRUE(query.exec()) << statement;
+        return query;
+    }
+    std::vector<int> StoredSystolics()
+    {
+        std::vector<int> systolics;
+        QSqlQuery rows = Query("SELECT sistolica FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY inicio", {id_});
+        while (rows.next())
+            systolics.push_back(rows.value(0).toInt());
+        return systolics;
+    }
+    int StudiesOfThePatient()
+    {
+        QSqlQuery count = Query("SELECT COUNT(*) FROM Estudios WHERE paciente_id = ?", {patient_});
+        return count.next() ? count.value(0).toInt() : -1;
+    }
+    SideKept SideInTheDatabase()
+    {
+        const StudySideData side = ReadStudySideData(Db(), id_, ReadStudyRowMarks(Db(), id_).studyMark);
+        const auto bytesOf = [&side](StudySideKind kind) -> std::optional<std::string> {
+            const auto at = side.find(kind);
+            if (at == side.end() || at->second.empty())
+                return std::nullopt;
+            return at->second.begin()->second.toStdString();
+        };
+        SideKept kept;
+        kept.findings = bytesOf(StudySideKind::Findings).value_or("<none>");
+        if (const std::optional<std::string> marks = bytesOf(StudySideKind::Marks))
+            kept.marks = zave::marks::DecodeMarks(*marks).value_or(std::vector<UINT>{9999});
+        if (const std::optional<std::string> measurements = bytesOf(StudySideKind::Measurements)) {
+            quenvar::beatPoints::CBeatPointsList beats;
+            EXPECT_EQ(zave::scan::DecodeMeasurements(*measurements, beats), zave::scan::MeasurementsRead::read);
+            kept.beats = beats.size();
+        }
+        return kept;
+    }
+    // The study's file rows were written by one save (consecutive numbers, one a stage) and
+    // every file a row names is in the signal folder; with `nothingElse`, no other file is.
+    void ExpectOneSaveAndNoMissingFile(bool nothingElse = true)
+    {
+        std::vector<int> numbers;
+        QSqlQuery own = Query("SELECT DataPath FROM SenalEtapa WHERE EstudioID = ? ORDER BY ID", {id_});
+        while (own.next())
+            numbers.push_back(std::stoi(own.value(0).toString().toStdString()));
+        ASSERT_EQ(numbers.size(), kSystolicsBefore.size() + 1);
+        for (std::size_t i = 1; i < numbers.size(); ++i)
+            EXPECT_EQ(numbers[i], numbers[0] + int(i)) << "file rows of more than one save";
+        std::set<fs::path> named;
+        QSqlQuery all = Query("SELECT DataPath FROM SenalEtapa", {});
+        while (all.next())
+            named.insert(SignalFilePath(ReadDataDirSetting(), all.value(0).toString()));
+        const std::set<fs::path> there = SignalFilesThere();
+        if (nothingElse) {
+            EXPECT_EQ(named, there);
+        } else {
+            for (const fs::path& file : named)
+                EXPECT_TRUE(there.count(file)) << file;
+        }
+    }
+
+    std::vector<Shown> told_[2];
+    QString version_;                // the row's version as last seen
+    QString lastVersionBy_[2];       // the last version each workstation wrote
+    int id_ = -1;
+    int patient_ = -1;
+    fs::path roots_[2];
+
+private:
+    static inline StudyVersionsTest* s_within = nullptr;
+    static inline std::size_t s_filesAwaited = 0;
+    zave::testing::TempDir otherRoot_;
+    fs::path started_;
+    std::unique_ptr<SaveDocument> theirs_;
+    Station acting_ = kOurs;
+    int nextFile_ = 1000;
+};
+
+// Each road the study takes while both workstations have it open, from the other workstation's
+// save coming in between (before ours, as ours makes its signal files, or just before its
+// transaction) to the report editors' findings and the late-potential analyses: what each user
+// is told and asked, the row and what the database keeps beside it after each answer, the number
+// of studies and their files, and what both workstations show once they open the study again.
+TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const auto text = [](UINT id) { return CMervaneDoc::MessageText(id); };
+    const Shown close{text(CMervaneDoc::kCloseStudyQuestionText), MB_YESNO | MB_ICONQUESTION};
+    const Shown replace{text(CMervaneDoc::kReplaceOtherVersionText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
+    ASSERT_EQ(replace.text.rfind("This study was saved on another workstation after it was opened here", 0), 0u);
+    ASSERT_TRUE(replace.text.ends_with("No leaves that version as it is and saves nothing.")) << replace.text;
+    const Shown saved{"Data saved correctly", MB_OK};
+    const Shown closeLosing{text(CMervaneDoc::kCloseStoredNotSavedText),
+                            MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2};
+    // What their editor or analysis wrote kept aside, told with where it went (filled in per study).
+    const Shown theirFindingsKept{"<their findings kept>", MB_OK | MB_ICONEXCLAMATION, true};
+    const Shown theirAnalysisKept{"<their late potentials kept>", MB_OK | MB_ICONEXCLAMATION, true};
+
+    // The other workstation's mark, at the end of the recording it opened.
+    constexpr UINT kTheirMark = 100000;
+    const SideKept stored{kFindingsStored, kMarksStored, kBeatsStored};
+    const SideKept theirSave{kFindingsStored, {kMarksStored[0], kTheirMark}, kBeatsStored};
+
+    const Within first = Within::FirstStep, before = Within::BeforeTransaction;
+    enum class Version { AsOpened, OursLast, TheirsLast };
+    enum class Ours { Closed, Saved, StillOpen };
+    const auto exits = [](std::deque<int> answers, int saveFormat = IDOK) {
+        return std::pair{answers, std::function<BOOL(SaveDocument&)>([saveFormat](SaveDocument& doc) {
+                             doc.savePreferenceAnswer = saveFormat;
+                             const BOOL closed = doc.AskCloseStudy();
+                             doc.savePreferenceAnswer = IDOK;
+                             return closed;
+                         })};
+    };
+    const auto saves = [](std::deque<int> answers) {
+        return std::pair{answers, std::function<BOOL(SaveDocument&)>([](SaveDocument& doc) { return doc.SaveStudy(); })};
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before;                // what happens before our last step
+        std::pair<std::deque<int>, std::function<BOOL(SaveDocument&)>> last;  // our last step
+        BOOL result;
+        Ours ours;
+        std::vector<Shown> toldOurs, toldTheirs;
+        int recovery;  // the recovery systolic stored
+        Version version;
+        SideKept side;  // what the database keeps beside the rows, and both then show
+        const char* theirFindingsShown = nullptr;  // what their document shows before it opens the study again
+    } cases[] = {
+        {"we only reviewed, they saved; File Exit, No", [&] { TheyCorrectAndSave(); }, exits({IDYES, IDNO}), TRUE,
+         Ours::Closed, {close, replace}, {saved}, 146, Version::TheirsLast, theirSave},
+        {"we only reviewed, they saved; File Exit, Yes", [&] { TheyCorrectAndSave(); }, exits({IDYES, IDYES}), TRUE,
+         Ours::Closed, {close, replace, saved}, {saved}, 140, Version::OursLast, stored},
+        {"they saved; File Save, No", [&] { TheyCorrectAndSave(); }, saves({IDNO}), FALSE, Ours::StillOpen, {replace},
+         {saved}, 146, Version::TheirsLast, theirSave},
+        {"they saved; File Save, Yes", [&] { TheyCorrectAndSave(); }, saves({IDYES}), TRUE, Ours::Saved,
+         {replace, saved}, {saved}, 140, Version::OursLast, stored},
+        {"their save commits just before our transaction; File Save, No", [&] { TheySaveWithinOurNextSave(before); },
+         saves({IDNO}), FALSE, Ours::StillOpen, {replace}, {saved}, 146, Version::TheirsLast, theirSave},
+        {"their save commits just before our transaction; File Save, Yes", [&] { TheySaveWithinOurNextSave(before); },
+         saves({IDYES}), TRUE, Ours::Saved, {replace, saved}, {saved}, 140, Version::OursLast, stored},
+        {"their save commits just before our transaction; File Exit, No", [&] { TheySaveWithinOurNextSave(before); },
+         exits({IDYES, IDNO}), TRUE, Ours::Closed, {close, replace}, {saved}, 146, Version::TheirsLast, theirSave},
+        {"their save commits as ours makes its signal files; File Save, No",
+         [&] { TheySaveWithinOurNextSave(first); }, saves({IDNO}), FALSE, Ours::StillOpen, {replace}, {saved}, 146,
+         Version::TheirsLast, theirSave},
+        {"their save commits as ours makes its signal files; File Exit, Yes",
+         [&] { TheySaveWithinOurNextSave(first); }, exits({IDYES, IDYES}), TRUE, Ours::Closed, {close, replace, saved},
+         {saved}, 140, Version::OursLast, stored},
+        {"we save twice in a row",
+         [&] {
+             Act(kOurs, {}, [](SaveDocument& doc) {
+                 RecoveryOf(doc).systolic = 141;
+                 doc.SetStudyChanged(TRUE);
+                 return doc.SaveStudy();
+             });
+             Act(kOurs, {}, [](SaveDocument& doc) {
+                 RecoveryOf(doc).systolic = 142;
+                 doc.SetStudyChanged(TRUE);
+                 return TRUE;
+             });
+         },
+         saves({}), TRUE, Ours::Saved, {saved, saved}, {}, 142, Version::OursLast, stored},
+        {"our editor stores findings, then we save", [&] { EditorCloses(kOurs, kFindingsOurs); }, saves({}), TRUE,
+         Ours::Saved, {saved}, {}, 140, Version::OursLast, {kFindingsOurs, kMarksStored, kBeatsStored}},
+        {"we only opened; File Exit, Save Format Cancel", nullptr, exits({IDYES}, IDCANCEL), TRUE, Ours::Closed,
+         {close}, {}, 140, Version::AsOpened, stored},
+        {"we changed something; File Exit, Save Format Cancel, No",
+         [&] { Act(kOurs, {}, [](SaveDocument& doc) { return doc.SetStudyChanged(TRUE), TRUE; }); },
+         exits({IDYES, IDNO}, IDCANCEL), FALSE, Ours::StillOpen, {close, closeLosing}, {}, 140, Version::AsOpened,
+         stored},
+        {"we changed something; File Exit, Save Format Cancel, Yes",
+         [&] { Act(kOurs, {}, [](SaveDocument& doc) { return doc.SetStudyChanged(TRUE), TRUE; }); },
+         exits({IDYES, IDYES}, IDCANCEL), TRUE, Ours::Closed, {close, closeLosing}, {}, 140, Version::AsOpened,
+         stored},
+        {"our editor stores findings; theirs closes without typing", [&] { EditorCloses(kOurs, kFindingsOurs); },
+         {{}, [&](SaveDocument&) { return EditorCloses(kTheirs, std::nullopt), TRUE; }}, TRUE, Ours::StillOpen, {}, {},
+         140, Version::OursLast, {kFindingsOurs, kMarksStored, kBeatsStored}},
+        {"our editor stores findings; theirs closes with other text", [&] { EditorCloses(kOurs, kFindingsOurs); },
+         {{}, [&](SaveDocument&) { return EditorCloses(kTheirs, kFindingsTheirs), TRUE; }}, TRUE, Ours::StillOpen, {},
+         {theirFindingsKept}, 140, Version::OursLast, {kFindingsOurs, kMarksStored, kBeatsStored},
+         kFindingsOurs.c_str()},
+        {"our analysis stores late potentials; theirs ends with others", [&] { AnalysisEnds(kOurs, "ours"); },
+         {{}, [&](SaveDocument&) { return AnalysisEnds(kTheirs, "theirs"), TRUE; }}, TRUE, Ours::StillOpen, {},
+         {theirAnalysisKept}, 140, Version::OursLast, stored, kFindingsStored.c_str()},
+        {"our editor stores findings after their save; File Save, No",
+         [&] {
+             TheyCorrectAndSave();
+             EditorCloses(kOurs, kFindingsOurs);
+         },
+         saves({IDNO}), FALSE, Ours::StillOpen, {replace}, {saved}, 146, Version::OursLast,
+         {kFindingsOurs, theirSave.marks, kBeatsStored}},
+        {"our editor stores findings after their save; File Save, Yes",
+         [&] {
+             TheyCorrectAndSave();
+             EditorCloses(kOurs, kFindingsOurs);
+         },
+         saves({IDYES}), TRUE, Ours::Saved, {replace, saved}, {saved}, 140, Version::OursLast,
+         {kFindingsOurs, kMarksStored, kBeatsStored}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+        lastVersionBy_[kOurs].clear();
+        lastVersionBy_[kTheirs].clear();
+        id_ = StoreStudy();
+        ASSERT_EQ(OpenedBy(kOurs, id_), stored);
+        ASSERT_EQ(OpenedBy(kTheirs, id_), stored);
+        Use(kOurs);
+        const QString opened = version_ = RowVersion();
+        ASSERT_FALSE(opened.isEmpty());
+
+        if (c.before)
+            c.before();
+        const BOOL result = Act(kOurs, c.last.first, c.last.second);
+        zave::database::SetSaveStepHook(nullptr);
+        EXPECT_EQ(result, c.result);
+
+        // What each user was told and asked.
+        for (const Station station : {kOurs, kTheirs}) {
+            SCOPED_TRACE(station == kOurs ? "ours" : "theirs");
+            const std::vector<Shown>& expected = station == kOurs ? c.toldOurs : c.toldTheirs;
+            ASSERT_EQ(told_[station].size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                Shown want = expected[i];
+                if (want.text == theirFindingsKept.text || want.text == theirAnalysisKept.text) {
+                    const bool findings = want.text == theirFindingsKept.text;
+                    Use(kTheirs);
+                    const fs::path aside =
+                        findings ? CMervaneDoc::FindingsFilePath(id_).parent_path() / (std::to_string(id_) + "-here-")
+                                 : fs::path(zave::analysis::PtvRecording::StudyFolder(id_).string() + "-here-");
+                    want.text = FormatResourceString(findings ? CMervaneDoc::kFindingsTheirsKeptText
+                                                              : CMervaneDoc::kLatePotentialsTheirsKeptText,
+                                                     id_) +
+                                " " + FormatResourceString(CMervaneDoc::kOursKeptInText, "") + aside.string();
+                    Use(kOurs);
+                    ASSERT_EQ(want.text.rfind("The " + std::string(findings ? "findings" : "late-potential files") +
+                                                  " of study " + std::to_string(id_) +
+                                                  " were changed on another workstation",
+                                              0),
+                              0u);
+                }
+                const Shown& got = told_[station][i];
+                if (want.begins)
+                    EXPECT_EQ(got.text.substr(0, want.text.size()), want.text);
+                else
+                    EXPECT_EQ(got.text, want.text);
+                EXPECT_EQ(got.type, want.type) << got.text;
+            }
+        }
+        // What their editor or analysis wrote is where the message says; their working copies
+        // show what the database keeps, the other kinds' as they were.
+        if (!c.toldTheirs.empty() && c.toldTheirs.back().begins) {
+            const std::string& told = told_[kTheirs].back().text;
+            const fs::path keptIn = told.substr(told.rfind('\n') + 1);
+            if (c.toldTheirs.back().text == theirFindingsKept.text) {
+                EXPECT_EQ(FileBytes(keptIn), kFindingsTheirs);
+            } else {
+                EXPECT_EQ(FileBytes(keptIn / "ECG.DAT"), "theirs");
+                EXPECT_EQ(FileBytes(zave::analysis::PtvRecording::StudyFolder(id_) / "ECG.DAT"), "ours");
+            }
+        }
+        if (c.theirFindingsShown) {
+            EXPECT_EQ(ShownBy(kTheirs), (SideKept{c.theirFindingsShown, kMarksStored, kBeatsStored}));
+            EXPECT_TRUE(fs::exists(DocOf(kTheirs).GetMarksFilePath(id_)));
+            EXPECT_TRUE(fs::exists(CSignalAnalizer::MeasurementsFile(id_)));
+            Use(kOurs);
+        }
+
+        // The row, its version and what it keeps beside it; one study, whole.
+        EXPECT_EQ(StoredSystolics(), (std::vector<int>{kSystolicsBefore[0], kSystolicsBefore[1], kSystolicsBefore[2],
+                                                       c.recovery}));
+        const QString version = RowVersion();
+        switch (c.version) {
+        case Version::AsOpened: EXPECT_EQ(version, opened); break;
+        case Version::OursLast: EXPECT_EQ(version, lastVersionBy_[kOurs]); break;
+        case Version::TheirsLast: EXPECT_EQ(version, lastVersionBy_[kTheirs]); break;
+        }
+        EXPECT_FALSE(version.isEmpty());
+        if (c.ours == Ours::Saved) {
+            EXPECT_TRUE(Doc().GetKnownVersions().count(version));
+        }
+        EXPECT_EQ(SideInTheDatabase(), c.side);
+        EXPECT_EQ(StudiesOfThePatient(), 1);
+        ExpectOneSaveAndNoMissingFile();
+
+        // Ours: closed, saved, or still holding the study as it was here.
+        if (c.ours == Ours::StillOpen) {
+            EXPECT_EQ(Doc().GetStudyId(), id_);
+            EXPECT_TRUE(Doc().IsModified());
+        }
+        if (c.ours != Ours::Closed) {
+            EXPECT_EQ(RecoveryOf(Doc()).systolic, c.ours == Ours::Saved ? c.recovery : 140);
+        }
+
+        // Both workstations open the study again and show what the database keeps.
+        EXPECT_EQ(OpenedBy(kOurs, id_), c.side);
+        EXPECT_EQ(OpenedBy(kTheirs, id_), c.side);
+        EXPECT_EQ(RecoveryOf(DocOf(kTheirs)).systolic, c.recovery);
+        Use(kOurs);
+        EXPECT_EQ(RowVersion(), version) << "opening saved something";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
+                         EngineName);
+
+// ---- a database back from an older copy ------------------------------------------------------
+
+// Both workstations use a PostgreSQL server of the test's own, whose data folder is copied with
+// the server stopped and put back later, as a restore from a backup would.
+class StudyVersionsRestoreTest : public StudyVersionsTest {
+protected:
+    void PointAtServer() override
+    {
+        password_ = std::make_unique<zave::testing::PasswordFileForAnyPort>(root.path().string());
+        server_ = std::make_unique<zave::testing::PrivatePostgresServer>();
+        ASSERT_TRUE(server_->Error().empty()) << server_->Error();
+        const DatabaseSettings& settings = server_->Settings();
+        SetSetting("DatabaseServer", settings.host.toStdString().c_str());
+        SetSetting("DatabasePort", DWORD(settings.port));
+        SetSetting("DatabaseName", settings.databaseName.toStdString().c_str());
+        SetSetting("DatabaseUser", settings.user.toStdString().c_str());
+    }
+    void TearDown() override
+    {
+        StudyVersionsTest::TearDown();
+        server_.reset();
+        password_.reset();
+    }
+    void Restart(const char* putBack)
+    {
+        ASSERT_TRUE(server_->Stop()) << server_->Error();
+        if (putBack) {
+            ASSERT_TRUE(server_->PutBackData(putBack)) << server_->Error();
+        } else {
+            ASSERT_TRUE(server_->CopyData("older")) << server_->Error();
+        }
+        ASSERT_TRUE(server_->Start()) << server_->Error();
+    }
+
+    std::unique_ptr<zave::testing::PasswordFileForAnyPort> password_;
+    std::unique_ptr<zave::testing::PrivatePostgresServer> server_;
+};
+
+// The study saved with findings, the server's data copied, the study saved again with other
+// findings, and the older copy put back: the other workstation opens the older rows with the
+// older findings, and our next save replaces that version of ours without a question.
+TEST_P(StudyVersionsRestoreTest, AnOlderCopyPutBackShowsItsRowsWithItsFindingsAndOurNextSaveReplacesIt)
+{
+    const auto editAndSave = [this](const std::string& findings, int systolic) {
+        EditorCloses(kOurs, findings);
+        return Act(kOurs, {}, [systolic](SaveDocument& doc) {
+            RecoveryOf(doc).systolic = systolic;
+            doc.SetStudyChanged(TRUE);
+            return doc.SaveStudy();
+        });
+    };
+    const std::string olderFindings = kFindingsOurs;
+    const std::string newerFindings = "[Laudo]\r\nSave=Yes\r\nConclusion0=Ischaemia, revised\r\n";
+    id_ = StoreStudy();
+    ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+    Use(kOurs);
+    version_ = RowVersion();
+
+    ASSERT_TRUE(editAndSave(olderFindings, 141));
+    const QString older = RowVersion();
+    Restart(nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(editAndSave(newerFindings, 142));
+    const QString newer = RowVersion();
+    EXPECT_NE(newer, older);
+    Restart("older");
+    ASSERT_FALSE(HasFatalFailure());
+    const Shown saved{"Data saved correctly", MB_OK};
+    EXPECT_EQ(told_[kOurs].size(), 2u);
+
+    // The older rows with the older findings, together. The newer save removed the signal files
+    // the older rows name: the other workstation is told that it opened the study without them.
+    Use(kOurs);
+    EXPECT_EQ(RowVersion(), older);
+    EXPECT_EQ(StoredSystolics(), (std::vector<int>{120, 130, 150, 141}));
+    EXPECT_EQ(SideInTheDatabase(), (SideKept{olderFindings, kMarksStored, kBeatsStored}));
+    Use(kTheirs);
+    app.messages.clear();
+    EXPECT_EQ(OpenedBy(kTheirs, id_), (SideKept{olderFindings, kMarksStored, kBeatsStored}));
+    EXPECT_EQ(RecoveryOf(DocOf(kTheirs)).systolic, 141);
+    ASSERT_FALSE(app.messages.empty());
+    EXPECT_EQ(app.messages.back().rfind(FormatResourceString(CMervaneDoc::kStudySignalNotInFolderText, ""), 0), 0u)
+        << app.messages.back();
+
+    // Our next save: the row holds a version of ours, replaced without a question.
+    told_[kOurs].clear();
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+        doc.SetStudyChanged(TRUE);
+        return doc.SaveStudy();
+    }));
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text, saved.text);
+    const QString replaced = RowVersion();
+    EXPECT_NE(replaced, older);
+    EXPECT_NE(replaced, newer);
+    EXPECT_TRUE(Doc().GetKnownVersions().count(replaced));
+    EXPECT_EQ(StoredSystolics(), (std::vector<int>{120, 130, 150, 142}));
+    EXPECT_EQ(SideInTheDatabase(), (SideKept{newerFindings, kMarksStored, kBeatsStored}));
+    EXPECT_EQ(StudiesOfThePatient(), 1);
+    // The files the newer save wrote are named by no row now: the next start sets them aside.
+    ExpectOneSaveAndNoMissingFile(false);
+    EXPECT_EQ(OpenedBy(kTheirs, id_), (SideKept{newerFindings, kMarksStored, kBeatsStored}));
+    EXPECT_EQ(RecoveryOf(DocOf(kTheirs)).systolic, 142);
+    EXPECT_EQ(OpenedBy(kOurs, id_), (SideKept{newerFindings, kMarksStored, kBeatsStored}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, StudyVersionsRestoreTest, ::testing::Values(DatabaseEngine::PostgreSQL), EngineName);
+
+}  // namespace
+}  // namespace document_test
