@@ -343,20 +343,22 @@ public:
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
                       ISamplerBlocks* sampler);
     // Saves a study as one whole. First every event's signal file is written under a new
-    // number (from the larger of the record's base file number and `Last_FileName` on, past
-    // any number a file or a row already has) and flushed to the disk; then, in one
-    // transaction, the study row and per event its stage row and its file's row with the
-    // file's length and checksum: a study saved before has its i-th stage row updated and its
-    // i-th file row pointed at the new file, later events are inserted. The transaction
-    // commits only while the database file is still the one opened. Only then are the files
-    // the rows no longer name removed and `Last_FileName` moved past the new numbers; the
-    // record's base file number is the new one. A kill at any point leaves the stored study
-    // with its own signal, and the new save either whole or not at all (files that no row
-    // names are set aside at the next start, SetAsideUnnamedSignalFiles). A study row the
-    // database refuses fails the save, and so does any stage or file row it refuses: a study
-    // is stored only with all of its rows, and nothing of a save waits in the pending file.
-    // What the study keeps beside its rows (the record's m_Side) is written in the same
-    // transaction, each kind only where it differs from what is stored.
+    // number (from the larger of the record's base file number and `Last_FileName` on, past any
+    // number a file or a row already has) and flushed to the disk; then, in one transaction,
+    // the study row and per event its stage row and its file's row with the file's length and
+    // checksum: a study saved before has its i-th stage row updated and its i-th file row
+    // pointed at the new file, later events are inserted, and the stage and file rows stored
+    // past the save's events are deleted (a version of more events the user agreed to replace):
+    // the study is the save's rows only. The transaction commits only while the database file
+    // is still the one opened. Only then are the files the rows no longer name removed and
+    // `Last_FileName` moved past the new numbers; the record's base file number is the new one.
+    // A kill at any point leaves the stored study with its own signal, and the new save either
+    // whole or not at all (files that no row names are set aside at the next start,
+    // SetAsideUnnamedSignalFiles). A study row the database refuses fails the save, and so does
+    // any stage or file row it refuses: a study is stored only with all of its rows, and
+    // nothing of a save waits in the pending file. What the study keeps beside its rows (the
+    // record's m_Side) is written in the same transaction, each kind only where it differs from
+    // what is stored.
     // A row that holds a version the study neither read nor wrote, and not the one the user
     // agreed to replace, is not written over: the save is FALSE with m_conflictVersion set and
     // nothing written.
