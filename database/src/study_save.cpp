@@ -295,8 +295,9 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         };
         // Without its own row the study is not stored: its stages are never written under a
         // study that does not exist, nor queued for one.
+        QString saveMark;
         try {
-            WriteOwnStudyRow(s);
+            saveMark = WriteOwnStudyRow(s);
         } catch (const CDBException& e) {
             throw refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
         }
@@ -350,6 +351,9 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
                 throw refused(dbtext::Text(dbtext::kStageRowRefused, static_cast<int>(at) + 1, QString(), e.m_strError));
             }
         }
+        // The version this save leaves: its save mark with the files its rows now name.
+        if (!saveMark.isEmpty())
+            s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, saveMark);
         // What the study keeps beside its rows, with them.
         try {
             WriteChangedStudySideData(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, s.m_Side);

@@ -158,9 +158,9 @@ struct TStudyRowMarks {
     QString saveMark;
 };
 TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId);
-// The version of a study's row: the mark of its last save, or for a row that no save of this
-// version wrote, "files:" and the mark its files derive (DerivedStudyMark), which every save of
-// an earlier version changes with the files it writes.
+// The version of a study's row: the mark of its last save (none for a row that no save of this
+// version wrote) with "files:" and the mark its files derive (DerivedStudyMark), which every save
+// of an earlier version changes with the files it writes, leaving the save mark as it was.
 QString StudyRowVersion(CZaveDatabase& db, int studyId, const QString& saveMark);
 
 // The marks of study rows. A row stored by an earlier version without a mark takes one made
@@ -325,16 +325,18 @@ public:
     BOOL InsertOrUpdateStudyRow(TStudyData& study, int studyId);
     // The same write without the pending file: a refusal throws CDBException.
     void WriteStudyRow(TStudyData& study, int studyId);
-    // The study row of a whole save, under the study's own mark and a new version: a study
-    // with an id is updated only while its row holds the record's mark (a row stored without a
-    // mark first takes its derived one, MarkStudyRow, or the record's mark when it holds a
-    // version the study knows: a row put back from before it was marked) and a version the
-    // study read or wrote, checked in the update itself; another version throws
-    // CStudySaveConflict with nothing written. When the row is gone or holds another study,
-    // the study is inserted as a new one, m_nNoLongerOurs keeps the id it had and
-    // m_bOtherStudyInRow says which. A new study is inserted with a new mark. The record
-    // takes the id, the mark and the new version. A refusal throws CDBException.
-    void WriteOwnStudyRow(TStudyData& study);
+    // The study row of a whole save, under the study's own mark and a new version: a study with
+    // an id is updated only while its row holds the record's mark (a row stored without a mark
+    // first takes its derived one, MarkStudyRow, or the record's mark when it holds a version
+    // the study knows: a row put back from before it was marked) and a version the study read
+    // or wrote, its save mark checked in the update itself and its files once the update holds
+    // the row; another version throws CStudySaveConflict with nothing written. When the row is
+    // gone or holds another study, the study is inserted as a new one, m_nNoLongerOurs keeps
+    // the id it had and m_bOtherStudyInRow says which. A new study is inserted with a new mark.
+    // The record takes the id, the mark and the new version (with the files the row names now:
+    // a save that names other files takes it again after their rows); the new save mark is
+    // returned (empty when nothing was written). A refusal throws CDBException.
+    QString WriteOwnStudyRow(TStudyData& study);
     // Whether the save of the record would meet another version in its row (read only, before
     // anything of the save is written): that version, or nothing.
     std::optional<QString> FindConflict(const TStudyData& study);
