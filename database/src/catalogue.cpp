@@ -318,6 +318,9 @@ std::vector<CatalogueStatement> Build()
           "UPDATE SenalEtapa SET DataPath = :3, DataLength = :4, DataCrc = :5 "
           "WHERE EstudioID = :1 AND DataPath = :2",
           true);
+    // The rows of a stored study past the events of its save go with it.
+    write("DeleteSignalFileRow", {P::Int, P::Text}, "DELETE FROM SenalEtapa WHERE EstudioID = :1 AND DataPath = :2");
+    write("DeleteStageRow", {P::Int}, "DELETE FROM Etapa_Estudio WHERE ID = :1");
     read("GetSignalFileChecks", {P::Int}, "DataPath, DataLength, DataCrc",
          "SELECT DataPath, DataLength, DataCrc FROM SenalEtapa WHERE EstudioID = :1 ORDER BY ID");
     read("CountSignalFileRows", {P::Text}, "Named", "SELECT COUNT(*) AS Named FROM SenalEtapa WHERE DataPath = :1");

@@ -142,7 +142,7 @@ std::optional<QString> CEstudios::FindConflict(const TStudyData& s)
     return std::nullopt;
 }
 
-void CEstudios::WriteOwnStudyRow(TStudyData& s)
+QString CEstudios::WriteOwnStudyRow(TStudyData& s)
 {
     const QString newVersion = NewStudyMark();
     if (s.m_nStudyId >= 0) {
@@ -162,8 +162,13 @@ void CEstudios::WriteOwnStudyRow(TStudyData& s)
                 QStringLiteral("UpdateOwnStudyRow"),
                 UpdateStudyValues(s, s.m_nStudyId) << s.m_strStudyMark << newVersion << row.saveMark);
             if (!updated.rows.empty()) {
-                s.m_strRowVersion = newVersion;
-                return;
+                // An earlier build's save names other files and leaves the save mark as it was:
+                // read with the row held from the update on, the files are still those read.
+                const QString now = StudyRowVersion(*m_pDatabase, s.m_nStudyId, row.saveMark);
+                if (!MayWriteOver(s, now))
+                    throw CStudySaveConflict{now};
+                s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, newVersion);
+                return newVersion;
             }
         }
         if (row.holds == RowHolds::TheStudy)
@@ -177,15 +182,16 @@ void CEstudios::WriteOwnStudyRow(TStudyData& s)
                            "; the study is stored as a new study");
         m_nNoLongerOurs = s.m_nStudyId;
     } else if (!m_bNewStudy) {
-        return;
+        return QString();
     }
     const QString mark = NewStudyMark();
     const StatementResult inserted =
         m_pDatabase->Execute(QStringLiteral("InsertOwnStudyRow"), InsertStudyValues(s) << mark << newVersion);
     s.m_nStudyId = inserted.rows.empty() ? 0 : inserted.rows.front().value(0).toInt();
     s.m_strStudyMark = mark;
-    s.m_strRowVersion = newVersion;
+    s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, newVersion);
     m_bNewStudy = FALSE;
+    return newVersion;
 }
 
 BOOL CEstudios::InsertOrUpdateStudyRow(TStudyData& s, int studyId)

@@ -43,9 +43,10 @@ TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId)
 
 QString StudyRowVersion(CZaveDatabase& db, int studyId, const QString& saveMark)
 {
-    if (!saveMark.isEmpty())
-        return saveMark;
-    return QStringLiteral("files:") + DerivedRowMark(db, studyId);
+    // The files are part of every version: an earlier build's save names other files and
+    // leaves the save mark as it was.
+    const QString files = QStringLiteral("files:") + DerivedRowMark(db, studyId);
+    return saveMark.isEmpty() ? files : saveMark + u' ' + files;
 }
 
 QString NewStudyMark()

@@ -329,8 +329,9 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         };
         // Without its own row the study is not stored: its stages are never written under a
         // study that does not exist, nor queued for one.
+        QString saveMark;
         try {
-            WriteOwnStudyRow(s);
+            saveMark = WriteOwnStudyRow(s);
         } catch (const CDBException& e) {
             throw refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
         }
@@ -366,6 +367,27 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             }
             SaveStep();
         }
+        // The rows stored past this save's events (an earlier save of more events, another
+        // workstation's that the user agreed to replace) go: the study is this save's rows only,
+        // and their files go once the save is kept.
+        for (std::size_t at = static_cast<std::size_t>(n); at < storedRows.fileNames.size(); ++at) {
+            try {
+                m_pDatabase->Execute(QStringLiteral("DeleteSignalFileRow"), {s.m_nStudyId, storedRows.fileNames[at]});
+            } catch (const CDBException& e) {
+                throw refused(dbtext::Text(dbtext::kSignalRowRefused, storedRows.fileNames[at], e.m_strError));
+            }
+            replaced.push_back(storedRows.fileNames[at]);
+        }
+        for (std::size_t at = static_cast<std::size_t>(n); at < storedRows.stageKeys.size(); ++at) {
+            try {
+                m_pDatabase->Execute(QStringLiteral("DeleteStageRow"), {storedRows.stageKeys[at]});
+            } catch (const CDBException& e) {
+                throw refused(dbtext::Text(dbtext::kStageRowRefused, static_cast<int>(at) + 1, QString(), e.m_strError));
+            }
+        }
+        // The version this save leaves: its save mark with the files its rows now name.
+        if (!saveMark.isEmpty())
+            s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, saveMark);
         // What the study keeps beside its rows, with them.
         try {
             WriteChangedStudySideData(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, s.m_Side);

@@ -131,11 +131,13 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
                 outcome.result = TSideStore::Result::NotOurs;
                 return outcome;
             }
-            const QString version = StudyRowVersion(db, studyId, row.saveMark);
-            const QString newVersion = NewStudyMark();
+            const QString newSaveMark = NewStudyMark();
             // The row is held from here to the commit: no other save comes between.
-            if (db.Execute(QStringLiteral("SetStudySaveMark"), {newVersion, studyId, studyMark, row.saveMark}).rows.empty())
+            if (db.Execute(QStringLiteral("SetStudySaveMark"), {newSaveMark, studyId, studyMark, row.saveMark}).rows.empty())
                 continue;
+            // Read with the row held: an earlier build's save names other files and leaves the
+            // save mark as it was.
+            const QString version = StudyRowVersion(db, studyId, row.saveMark);
             const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(db, studyId, studyMark);
             const auto at = stored.find(kind);
             const SideDigests storedDigests = at == stored.end() ? SideDigests() : at->second;
@@ -150,7 +152,7 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
             }
             WriteKind(db, studyId, studyMark, kind, ours, ourDigests);
             // Whatever becomes of the commit, the new version is this study's own.
-            outcome.newVersion = newVersion;
+            outcome.newVersion = StudyRowVersion(db, studyId, newSaveMark);
             outcome.versionWasKnown = knownVersions.count(version) > 0;
             transaction.Commit();
             outcome.result = TSideStore::Result::Stored;

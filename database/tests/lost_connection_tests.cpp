@@ -623,20 +623,24 @@ protected:
 // ours had, whose patient took our patient's number again, dated as ours to the second, rounded
 // into it, or undated as ours: its row is left whole and ours is stored as a new one. Our own
 // row back from a copy taken before it had its mark, after an earlier version corrected its
-// patient and date: the save updates it in place.
+// patient and date, or after an earlier build gave it a mark of another making than this
+// version's: the save updates it in place.
 TEST_P(UnmarkedRowTest, ARowWithoutAMarkIsTakenForAStudyOnlyByTheFilesItNames)
 {
     const QDateTime date(QDate(2024, 5, 2), QTime(9, 0, 0, 600));
+    const QString earlierBuildsMark = QStringLiteral("6f1c2b9e-0d47-4a8e-9b3f-52e7c1a4d086");
     const struct {
         const char* what;
         bool anotherStudy;  // else our own row comes back from the copy
         QDateTime ours, theirs;
+        bool markedByAnEarlierBuild = false;  // else an earlier version corrects our row after the copy
     } cases[] = {
         {"another study, dated half an hour later", true, date, date.addSecs(1800)},
         {"another study, dated in the same second", true, date, date},
         {"another study, dated 0.4 s later", true, date, date.addMSecs(400)},
         {"another study, neither dated", true, QDateTime(), QDateTime()},
         {"our row, corrected after the copy", false, date, date.addDays(-1)},
+        {"our row, marked by an earlier build after the copy", false, date, date, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -654,14 +658,23 @@ TEST_P(UnmarkedRowTest, ARowWithoutAMarkIsTakenForAStudyOnlyByTheFilesItNames)
         if (!c.anotherStudy) {
             CopyData();
             ASSERT_FALSE(HasFatalFailure());
-            // The earlier version corrects the study's patient and date.
-            TStudyData corrected = stored;
-            corrected.m_nPatientId = AddPatient(QStringLiteral("Ana"), QStringLiteral("Paz"), QStringLiteral("9"));
-            corrected.m_Date = c.theirs;
-            CEstudios(&db_).WriteStudyRow(corrected, stored.m_nStudyId);
+            if (c.markedByAnEarlierBuild) {
+                Sql(QStringLiteral("UPDATE Estudios SET StudyMark = ? WHERE ID = ?"), {earlierBuildsMark, stored.m_nStudyId});
+            } else {
+                // The earlier version corrects the study's patient and date.
+                TStudyData corrected = stored;
+                corrected.m_nPatientId = AddPatient(QStringLiteral("Ana"), QStringLiteral("Paz"), QStringLiteral("9"));
+                corrected.m_Date = c.theirs;
+                CEstudios(&db_).WriteStudyRow(corrected, stored.m_nStudyId);
+            }
         }
         TStudyData ours = Opened(program_, stored);
         ASSERT_FALSE(ours.m_strStudyMark.isEmpty());
+        if (c.markedByAnEarlierBuild) {
+            // Not the mark this version derives: the version read is what tells the row its own.
+            ASSERT_EQ(ours.m_strStudyMark, earlierBuildsMark);
+            ASSERT_NE(DerivedRowMark(program_, stored.m_nStudyId), earlierBuildsMark);
+        }
         if (!c.anotherStudy) {
             // An acknowledged save the copy lacks: it names other files and removes the first.
             ASSERT_TRUE(Save(program_, ours, 2));

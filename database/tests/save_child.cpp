@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     zave::database::SetSaveStepHook(&EndAtStep);
 
     TStudyData s = savekill::StoredStudy(db, std::atoi(argv[3]), std::atoi(argv[4]));
+    s.m_Side = savekill::Side(2);
     CEstudios writer(&db);
     writer.SetNewStudy(FALSE);
     savekill::Recording recording(2);

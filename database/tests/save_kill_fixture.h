@@ -1,7 +1,7 @@
 #pragma once
 // The study that the kill tests save twice: a first save that is committed, then a save of
-// the same study over other signal, one event longer, that a child process runs and ends at
-// one of its steps. Shared by the tests and the child program, so both build the same save.
+// the same study over other signal, one event longer, with other side data, that a child
+// process runs and ends at one of its steps. Shared by the tests and the child program, so both build the same save.
 
 #include "zave/database/database_settings.h"
 #include "zave/database/signal_files.h"
@@ -60,6 +60,14 @@ inline std::vector<TErgoEvent> Events(int save)
     if (save == 2)
         events.push_back(event(4200, 3, "Recovery"));
     return events;
+}
+
+// What each save keeps beside its rows: findings and marks of its own.
+inline StudySideData Side(int save)
+{
+    const QByteArray n = QByteArray::number(save);
+    return {{StudySideKind::Findings, {{QString(), "findings of save " + n}}},
+            {StudySideKind::Marks, {{QString(), "marks of save " + n}}}};
 }
 
 inline DWORD LastR(int save)

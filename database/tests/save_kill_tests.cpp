@@ -39,6 +39,7 @@ protected:
     {
         TStudyData s = savekill::Study(-1, AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7")),
                                        ReadBaseFileNumber());
+        s.m_Side = savekill::Side(1);
         CEstudios writer(&db_);
         writer.SetNewStudy(TRUE);
         savekill::Recording recording(1);
@@ -85,7 +86,11 @@ protected:
             return {};
         return store.loaded;
     }
-
+    // What the study keeps beside its rows, as opening it reads it.
+    StudySideData OpenSide(int studyId)
+    {
+        return ReadStudySideData(db_, studyId, ReadStudyRowMarks(db_, studyId).studyMark);
+    }
 
     // The start-up steps that follow an interrupted run.
     void Restart()
@@ -103,10 +108,12 @@ TEST_P(SaveKillTest, ASaveEndedAtAnyStepLeavesTheStoredStudyOrTheWholeNewSave)
     const int reference = SaveFirst();
     const std::vector<std::int16_t> before = OpenSignal(reference);
     ASSERT_FALSE(before.empty());
+    EXPECT_EQ(OpenSide(reference), savekill::Side(1));
     ASSERT_EQ(SaveAgainInChild(reference, 0), 0);
     const std::vector<std::int16_t> after = OpenSignal(reference);
     ASSERT_FALSE(after.empty());
     ASSERT_NE(before, after);
+    EXPECT_EQ(OpenSide(reference), savekill::Side(2));
     const std::vector<int> ratesBefore = {90, 91, 92};
     const std::vector<int> ratesAfter = {140, 141, 142, 143};
     EXPECT_EQ(HeartRates(reference), ratesAfter);
@@ -120,12 +127,15 @@ TEST_P(SaveKillTest, ASaveEndedAtAnyStepLeavesTheStoredStudyOrTheWholeNewSave)
         ASSERT_TRUE(exit == savekill::kEndedAtStep || exit == 0) << exit;
         Restart();
         const std::vector<std::int16_t> served = OpenSignal(study);
+        // The side data go with the signal served: both as stored, or both as saved.
         if (served == after) {
             EXPECT_EQ(HeartRates(study), ratesAfter);
+            EXPECT_EQ(OpenSide(study), savekill::Side(2));
             ++kept;
         } else {
             EXPECT_EQ(served, before) << "neither the stored signal nor the new one";
             EXPECT_EQ(HeartRates(study), ratesBefore);
+            EXPECT_EQ(OpenSide(study), savekill::Side(1));
         }
         EXPECT_EQ(FilesInFolder(), NamedByRows()) << "a file no row names is still in the folder";
         if (exit == 0)

@@ -158,9 +158,9 @@ struct TStudyRowMarks {
     QString saveMark;
 };
 TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId);
-// The version of a study's row: the mark of its last save, or for a row that no save of this
-// version wrote, "files:" and the mark its files derive (DerivedStudyMark), which every save of
-// an earlier version changes with the files it writes.
+// The version of a study's row: the mark of its last save (none for a row that no save of this
+// version wrote) with "files:" and the mark its files derive (DerivedStudyMark), which every save
+// of an earlier version changes with the files it writes, leaving the save mark as it was.
 QString StudyRowVersion(CZaveDatabase& db, int studyId, const QString& saveMark);
 
 // The marks of study rows. A row stored by an earlier version without a mark takes one made
@@ -325,16 +325,18 @@ public:
     BOOL InsertOrUpdateStudyRow(TStudyData& study, int studyId);
     // The same write without the pending file: a refusal throws CDBException.
     void WriteStudyRow(TStudyData& study, int studyId);
-    // The study row of a whole save, under the study's own mark and a new version: a study
-    // with an id is updated only while its row holds the record's mark (a row stored without a
-    // mark first takes its derived one, MarkStudyRow, or the record's mark when it holds a
-    // version the study knows: a row put back from before it was marked) and a version the
-    // study read or wrote, checked in the update itself; another version throws
-    // CStudySaveConflict with nothing written. When the row is gone or holds another study,
-    // the study is inserted as a new one, m_nNoLongerOurs keeps the id it had and
-    // m_bOtherStudyInRow says which. A new study is inserted with a new mark. The record
-    // takes the id, the mark and the new version. A refusal throws CDBException.
-    void WriteOwnStudyRow(TStudyData& study);
+    // The study row of a whole save, under the study's own mark and a new version: a study with
+    // an id is updated only while its row holds the record's mark (a row stored without a mark
+    // first takes its derived one, MarkStudyRow, or the record's mark when it holds a version
+    // the study knows: a row put back from before it was marked) and a version the study read
+    // or wrote, its save mark checked in the update itself and its files once the update holds
+    // the row; another version throws CStudySaveConflict with nothing written. When the row is
+    // gone or holds another study, the study is inserted as a new one, m_nNoLongerOurs keeps
+    // the id it had and m_bOtherStudyInRow says which. A new study is inserted with a new mark.
+    // The record takes the id, the mark and the new version (with the files the row names now:
+    // a save that names other files takes it again after their rows); the new save mark is
+    // returned (empty when nothing was written). A refusal throws CDBException.
+    QString WriteOwnStudyRow(TStudyData& study);
     // Whether the save of the record would meet another version in its row (read only, before
     // anything of the save is written): that version, or nothing.
     std::optional<QString> FindConflict(const TStudyData& study);
@@ -343,20 +345,22 @@ public:
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
                       ISamplerBlocks* sampler);
     // Saves a study as one whole. First every event's signal file is written under a new
-    // number (from the larger of the record's base file number and `Last_FileName` on, past
-    // any number a file or a row already has) and flushed to the disk; then, in one
-    // transaction, the study row and per event its stage row and its file's row with the
-    // file's length and checksum: a study saved before has its i-th stage row updated and its
-    // i-th file row pointed at the new file, later events are inserted. The transaction
-    // commits only while the database file is still the one opened. Only then are the files
-    // the rows no longer name removed and `Last_FileName` moved past the new numbers; the
-    // record's base file number is the new one. A kill at any point leaves the stored study
-    // with its own signal, and the new save either whole or not at all (files that no row
-    // names are set aside at the next start, SetAsideUnnamedSignalFiles). A study row the
-    // database refuses fails the save, and so does any stage or file row it refuses: a study
-    // is stored only with all of its rows, and nothing of a save waits in the pending file.
-    // What the study keeps beside its rows (the record's m_Side) is written in the same
-    // transaction, each kind only where it differs from what is stored.
+    // number (from the larger of the record's base file number and `Last_FileName` on, past any
+    // number a file or a row already has) and flushed to the disk; then, in one transaction,
+    // the study row and per event its stage row and its file's row with the file's length and
+    // checksum: a study saved before has its i-th stage row updated and its i-th file row
+    // pointed at the new file, later events are inserted, and the stage and file rows stored
+    // past the save's events are deleted (a version of more events the user agreed to replace):
+    // the study is the save's rows only. The transaction commits only while the database file
+    // is still the one opened. Only then are the files the rows no longer name removed and
+    // `Last_FileName` moved past the new numbers; the record's base file number is the new one.
+    // A kill at any point leaves the stored study with its own signal, and the new save either
+    // whole or not at all (files that no row names are set aside at the next start,
+    // SetAsideUnnamedSignalFiles). A study row the database refuses fails the save, and so does
+    // any stage or file row it refuses: a study is stored only with all of its rows, and
+    // nothing of a save waits in the pending file. What the study keeps beside its rows (the
+    // record's m_Side) is written in the same transaction, each kind only where it differs from
+    // what is stored.
     // A row that holds a version the study neither read nor wrote, and not the one the user
     // agreed to replace, is not written over: the save is FALSE with m_conflictVersion set and
     // nothing written.

@@ -3,6 +3,7 @@
 // (scripts/postgres-test-server.sh exports ZAVE_TEST_PG_HOST, ZAVE_TEST_PG_PORT and
 // ZAVE_TEST_PG_USER; the password comes from PGPASSFILE).
 
+#include "zave/database/study_side_data.h"
 #include "zave/database/zave_database.h"
 #include "zave/testing/temp_data_root.h"
 #include "zave/testing/postgres_test_database.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,16 @@
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QByteArray& bytes, std::ostream* os)
+{
+    *os << '"' << bytes.toStdString() << '"';
+}
+
+inline void PrintTo(StudySideKind kind, std::ostream* os)
+{
+    *os << StudySideKindName(kind).toStdString();
 }
 
 inline void PrintTo(DatabaseEngine engine, std::ostream* os)

@@ -1,0 +1,375 @@
+// The versions of a study's row: a save or a store of what the study keeps beside its rows
+// writes over the row only while it holds a version its holder read or wrote, or the one the
+// user agreed to replace; and the marks rows of an earlier version take at start.
+#include "zave/testing/database/db_test_support.h"
+
+#include "zave/database/save_steps.h"
+#include "zave/database/schema_upgrade.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
+#include "zave/database/study_side_data.h"
+#include "save_kill_fixture.h"
+
+#include <QSqlError>
+
+#include <functional>
+#include <set>
+
+using dbtest::DatabaseTest;
+
+inline void PrintTo(TSideStore::Result result, std::ostream* os)
+{
+    static const char* const names[] = {"Stored", "Unchanged", "TheirsChanged", "NotOurs", "Failed"};
+    *os << names[static_cast<int>(result)];
+}
+
+namespace {
+
+// The saves of these tests: the first of the study by its first holder (1), a save of another
+// holder (2, one event more), and a later save of the first holder (3); each with a signal,
+// readings and side data of its own.
+std::vector<TErgoEvent> EventsOf(int save)
+{
+    std::vector<TErgoEvent> events = savekill::Events(save == 2 ? 2 : 1);
+    if (save == 3) {
+        for (TErgoEvent& e : events)
+            e.heartRate += 10;
+    }
+    return events;
+}
+
+std::vector<int> RatesOf(int save)
+{
+    std::vector<int> rates;
+    for (const TErgoEvent& e : EventsOf(save))
+        rates.push_back(e.heartRate);
+    return rates;
+}
+
+StudySideData SideOf(int save)
+{
+    const QByteArray n = QByteArray::number(save);
+    return {{StudySideKind::Findings, {{QString(), "findings of save " + n}}},
+            {StudySideKind::Marks, {{QString(), "marks of save " + n}}}};
+}
+
+std::function<void()> g_atFirstStep;
+
+// Runs what the test left for the first step of the save, once.
+void RunAtFirstStep(int)
+{
+    if (g_atFirstStep) {
+        const std::function<void()> run = std::move(g_atFirstStep);
+        g_atFirstStep = nullptr;
+        run();
+    }
+}
+
+// Two holders of one study on two connections to one database: the fixture's (db_), and
+// another workstation's (other_).
+class StudyVersionsTest : public DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        UseDataDir();
+        ASSERT_TRUE(other_.Open(settings_)) << other_.LastError().toStdString();
+    }
+    void TearDown() override
+    {
+        other_.Close();
+        DatabaseTest::TearDown();
+    }
+
+    // Save `save` of the record by the writer (on its connection), with its side data unless told
+    // otherwise.
+    BOOL Save(TStudyData& s, int save, CEstudios& writer, bool withSide = true)
+    {
+        writer.SetNewStudy(s.m_nStudyId < 0);
+        s.m_Side = withSide ? SideOf(save) : StudySideData();
+        savekill::Recording recording(save);
+        DWORD lastR = savekill::LastR(save == 2 ? 2 : 1);
+        return writer.SaveStudy(s, EventsOf(save), &recording, 0, lastR, lastR, FALSE);
+    }
+    TStudyData NewStudy(const QString& dni)
+    {
+        return savekill::Study(-1, AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), dni), ReadBaseFileNumber());
+    }
+    // A new study saved by its first holder on db_.
+    TStudyData SavedNew()
+    {
+        TStudyData s = NewStudy(QStringLiteral("7"));
+        CEstudios writer(&db_);
+        EXPECT_TRUE(Save(s, 1, writer)) << writer.m_strSaveError.toStdString();
+        return s;
+    }
+    // The study as Open Study reads it on that connection.
+    static TStudyData Opened(CZaveDatabase& db, int studyId, int patientId)
+    {
+        TStudyData s = savekill::StoredStudy(db, studyId, patientId);
+        s.m_bStoredStudy = 1;
+        return s;
+    }
+    QString SaveMarkNow(int studyId) { return ReadStudyRowMarks(db_, studyId).saveMark; }
+    QString VersionNow(int studyId) { return StudyRowVersion(db_, studyId, SaveMarkNow(studyId)); }
+
+    // A save of an earlier build, which knows no save marks: other signal files and readings
+    // (those of save 2), the row's save mark as it was.
+    void EarlierBuildSavesAgain(int studyId, int patientId)
+    {
+        const QString saveMark = SaveMarkNow(studyId);
+        TStudyData theirs = Opened(other_, studyId, patientId);
+        CEstudios writer(&other_);
+        ASSERT_TRUE(Save(theirs, 2, writer, false)) << writer.m_strSaveError.toStdString();
+        Sql(QStringLiteral("UPDATE Estudios SET SaveMark = ? WHERE ID = ?"),
+            {saveMark.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(saveMark), studyId});
+    }
+
+    CZaveDatabase other_;
+};
+
+// What the database holds of a study: its readings, the files its rows name, the files of the
+// folder, what it keeps beside its rows and its row's version.
+struct Held {
+    std::vector<int> rates;
+    std::set<QString> named;
+    std::set<QString> files;
+    StudySideData side;
+    QString version;
+};
+
+TEST_P(StudyVersionsTest, ASaveWritesOverOnlyAVersionItsHolderReadOrWroteOrAgreedToReplace)
+{
+    enum class Between { Nothing, OtherHolderSaves, OtherHolderSavesInsideTheSave, EarlierBuildSaves };
+    const struct {
+        const char* what;
+        bool storedByAnEarlierBuild;  // else this version stored it, and its first holder saved it
+        Between between;              // what happens between the holder's read and its save
+        bool replace;                 // after the conflict the user agrees to replace that version
+    } cases[] = {
+        {"its own saves one after another", false, Between::Nothing, false},
+        {"another holder saved in between", false, Between::OtherHolderSaves, false},
+        {"the same, the user agreeing to replace that version", false, Between::OtherHolderSaves, true},
+        {"another holder's save commits between the check and the save's transaction", false,
+         Between::OtherHolderSavesInsideTheSave, false},
+        {"an earlier build saved the row again since it was read", false, Between::EarlierBuildSaves, false},
+        {"the same, the row stored by an earlier build", true, Between::EarlierBuildSaves, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStudyData ours;
+        if (c.storedByAnEarlierBuild) {
+            TStudyData stored = NewStudy(QStringLiteral("7"));
+            ASSERT_TRUE(savekill::SaveAsAnEarlierVersion(other_, stored, 1));
+            ours = Opened(db_, stored.m_nStudyId, stored.m_nPatientId);
+        } else {
+            ours = SavedNew();
+        }
+        const int id = ours.m_nStudyId;
+        ASSERT_GT(id, 0);
+        TStudyData theirs = Opened(other_, id, ours.m_nPatientId);
+        const auto otherHolderSaves = [&] {
+            CEstudios writer(&other_);
+            EXPECT_TRUE(Save(theirs, 2, writer)) << writer.m_strSaveError.toStdString();
+        };
+        switch (c.between) {
+        case Between::Nothing: break;
+        case Between::OtherHolderSaves: otherHolderSaves(); break;
+        case Between::OtherHolderSavesInsideTheSave:
+            // Its files under numbers far from those the save has taken.
+            theirs.m_nBaseFileNumber = 5000;
+            g_atFirstStep = otherHolderSaves;
+            break;
+        case Between::EarlierBuildSaves: EarlierBuildSavesAgain(id, ours.m_nPatientId); break;
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        const auto held = [&] {
+            return Held{HeartRates(id), NamedByRows(), FilesInFolder(), ReadStudySideData(db_, id, ours.m_strStudyMark),
+                        VersionNow(id)};
+        };
+        const Held before = held();
+        const TStudyData record = ours;
+
+        CEstudios writer(&db_);
+        zave::database::SetSaveStepHook(&RunAtFirstStep);
+        const BOOL saved = Save(ours, 3, writer);
+        zave::database::SetSaveStepHook(nullptr);
+        ASSERT_FALSE(g_atFirstStep);
+        const bool conflict = c.between != Between::Nothing;
+        EXPECT_EQ(saved, !conflict) << writer.m_strSaveError.toStdString();
+        EXPECT_TRUE(writer.m_strSaveError.isEmpty()) << writer.m_strSaveError.toStdString();
+        if (conflict) {
+            // Nothing written: the rows, the side data, the files and the version are the other
+            // save's, and the record is as it was.
+            const Held after = held();
+            ASSERT_TRUE(writer.m_conflictVersion.has_value());
+            EXPECT_EQ(*writer.m_conflictVersion, after.version);
+            EXPECT_NE(after.version, record.m_strRowVersion);
+            EXPECT_EQ(after.rates, RatesOf(2));
+            // An earlier build leaves the side data as the save before it stored them.
+            const bool earlier = c.between == Between::EarlierBuildSaves;
+            EXPECT_EQ(after.side, !earlier ? SideOf(2) : c.storedByAnEarlierBuild ? StudySideData() : SideOf(1));
+            if (c.between != Between::OtherHolderSavesInsideTheSave) {
+                EXPECT_EQ(after.rates, before.rates);
+                EXPECT_EQ(after.named, before.named);
+                EXPECT_EQ(after.files, before.files);
+                EXPECT_EQ(after.side, before.side);
+                EXPECT_EQ(after.version, before.version);
+            }
+            EXPECT_EQ(after.files, after.named);
+            EXPECT_EQ(ours.m_nStudyId, id);
+            EXPECT_EQ(ours.m_strRowVersion, record.m_strRowVersion);
+            EXPECT_EQ(ours.m_strStudyMark, record.m_strStudyMark);
+            if (!c.replace)
+                continue;
+            ours.m_strReplaceVersion = *writer.m_conflictVersion;
+            ASSERT_TRUE(Save(ours, 3, writer)) << writer.m_strSaveError.toStdString();
+        }
+        // The save that won is the study, whole: its rows only, its side data, every file its
+        // rows name and no other, under the version it wrote.
+        const Held after = held();
+        EXPECT_EQ(writer.m_nNoLongerOurs, 0);
+        EXPECT_EQ(ours.m_nStudyId, id);
+        EXPECT_EQ(after.rates, RatesOf(3));
+        EXPECT_EQ(after.side, SideOf(3));
+        EXPECT_EQ(after.files, after.named);
+        EXPECT_EQ(after.version, ours.m_strRowVersion);
+        EXPECT_TRUE(ours.m_strReplaceVersion.isEmpty());
+        EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("paciente_id = ?"), {ours.m_nPatientId}), 1);
+        // Its next save finds its own version.
+        ASSERT_TRUE(Save(ours, 3, writer)) << writer.m_strSaveError.toStdString();
+        EXPECT_EQ(VersionNow(id), ours.m_strRowVersion);
+    }
+}
+
+// What the report editor or the late-potential analysis wrote, stored outside a save: over what
+// the working copy was made from, or over nothing else; the row's save mark moves only when it
+// is stored.
+TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverWhatItsCopyWasMadeFrom)
+{
+    using Result = TSideStore::Result;
+    const QByteArray edited = "findings edited here";
+    const QByteArray stored = SideOf(1).at(StudySideKind::Findings).at(QString());
+    enum class Before {
+        Nothing,
+        OtherHolderSavesOtherKinds,
+        EarlierBuildSaves,
+        OtherHolderStoresFindings,
+        RowGone,
+        RowOfAnotherStudy
+    };
+    const struct {
+        const char* what;
+        Before before;
+        QByteArray ours;
+        Result result;
+        bool versionWasKnown;
+    } cases[] = {
+        {"stored over the version read", Before::Nothing, edited, Result::Stored, true},
+        {"another holder saved since, its findings as they were", Before::OtherHolderSavesOtherKinds, edited,
+         Result::Stored, false},
+        {"an earlier build saved since", Before::EarlierBuildSaves, edited, Result::Stored, false},
+        {"the same findings as stored", Before::Nothing, stored, Result::Unchanged, false},
+        {"another holder stored other findings", Before::OtherHolderStoresFindings, edited, Result::TheirsChanged,
+         false},
+        {"the row is gone", Before::RowGone, edited, Result::NotOurs, false},
+        {"the row holds another study", Before::RowOfAnotherStudy, edited, Result::NotOurs, false},
+    };
+    const SideFiles theirFindings = {{QString(), "findings stored on the other workstation"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TStudyData ours = SavedNew();
+        const int id = ours.m_nStudyId;
+        const SideDigests base = DigestsOf(SideOf(1).at(StudySideKind::Findings));
+        TStudyData theirs = Opened(other_, id, ours.m_nPatientId);
+        switch (c.before) {
+        case Before::Nothing: break;
+        case Before::OtherHolderSavesOtherKinds: {
+            CEstudios writer(&other_);
+            ASSERT_TRUE(Save(theirs, 2, writer, false)) << writer.m_strSaveError.toStdString();
+            break;
+        }
+        case Before::EarlierBuildSaves: EarlierBuildSavesAgain(id, ours.m_nPatientId); break;
+        case Before::OtherHolderStoresFindings:
+            ASSERT_EQ(StoreStudySideKind(other_, id, theirs.m_strStudyMark, theirs.m_KnownVersions,
+                                         StudySideKind::Findings, theirFindings, base)
+                          .result,
+                      Result::Stored);
+            break;
+        case Before::RowGone: ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(id), 1); break;
+        case Before::RowOfAnotherStudy:
+            Sql(QStringLiteral("UPDATE Estudios SET StudyMark = 'another study' WHERE ID = ?"), {id});
+            break;
+        }
+        const QString saveMarkBefore = SaveMarkNow(id);
+        const StudySideData sideBefore = ReadStudySideData(db_, id, ours.m_strStudyMark);
+
+        const SideFiles mine = {{QString(), c.ours}};
+        const TSideStore outcome =
+            StoreStudySideKind(db_, id, ours.m_strStudyMark, ours.m_KnownVersions, StudySideKind::Findings, mine, base);
+        EXPECT_EQ(outcome.result, c.result) << outcome.error.toStdString();
+        const StudySideData sideAfter = ReadStudySideData(db_, id, ours.m_strStudyMark);
+        if (c.result == Result::Stored) {
+            EXPECT_NE(SaveMarkNow(id), saveMarkBefore);
+            EXPECT_EQ(outcome.newVersion, VersionNow(id));
+            EXPECT_EQ(outcome.versionWasKnown, c.versionWasKnown);
+            StudySideData expected = sideBefore;
+            expected[StudySideKind::Findings] = mine;
+            EXPECT_EQ(sideAfter, expected);
+        } else {
+            EXPECT_EQ(SaveMarkNow(id), saveMarkBefore);
+            EXPECT_EQ(sideAfter, sideBefore);
+        }
+        EXPECT_EQ(outcome.theirs, c.result == Result::TheirsChanged ? theirFindings : SideFiles());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsTest,
+                         ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+
+// A server holds a row for as long as the transaction that wrote it is open: a workstation
+// whose line went silent in the middle of a save holds it until the server notices.
+class HeldRowTest : public StudyVersionsTest {};
+
+// The start marks every row an earlier version stored that it can, never waiting without a
+// bound for a row another transaction holds: that one takes its mark at a later start.
+TEST_P(HeldRowTest, TheStartMarksEveryRowButOneAnotherTransactionHoldsWhichALaterStartMarks)
+{
+    std::vector<int> ids;
+    for (const char* dni : {"1", "2", "3"}) {
+        TStudyData s = NewStudy(QString::fromLatin1(dni));
+        ASSERT_TRUE(savekill::SaveAsAnEarlierVersion(db_, s, 1));
+        ids.push_back(s.m_nStudyId);
+    }
+    const int heldId = ids[1];
+    const auto markOf = [&](int id) { return ReadStudyRowMarks(db_, id).studyMark; };
+
+    QSqlQuery hold(other_.Handle());
+    // Were the marking to wait without a bound, the server would end the holder after a minute
+    // and the held row would take its mark: the test fails instead of hanging.
+    ASSERT_TRUE(hold.exec(QStringLiteral("SET idle_in_transaction_session_timeout = '60s'")));
+    ASSERT_TRUE(other_.Handle().transaction());
+    ASSERT_TRUE(hold.prepare(QStringLiteral("UPDATE Estudios SET solicitante = 'Dr B' WHERE ID = ?")));
+    hold.addBindValue(heldId);
+    ASSERT_TRUE(hold.exec()) << hold.lastError().text().toStdString();
+
+    const SchemaUpgradeOutcome started = TestAndUpdate(db_);
+    EXPECT_TRUE(started.ok) << started.failure.toStdString();
+    for (int id : ids) {
+        if (id == heldId)
+            EXPECT_EQ(markOf(id), QString());
+        else
+            EXPECT_EQ(markOf(id), DerivedRowMark(db_, id)) << id;
+    }
+
+    hold.finish();
+    ASSERT_TRUE(other_.Handle().rollback()) << other_.Handle().lastError().text().toStdString();
+    EXPECT_EQ(MarkUnmarkedStudyRows(db_), 1);
+    EXPECT_EQ(markOf(heldId), DerivedRowMark(db_, heldId));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, HeldRowTest, ::testing::Values(DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+
+}  // namespace
