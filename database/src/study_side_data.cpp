@@ -126,7 +126,13 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
         // then the write finds another version and everything is read again.
         for (int attempt = 0; attempt < 3; ++attempt) {
             CZaveDatabase::Transaction transaction(db);
-            const TStudyRowMarks row = ReadStudyRowMarks(db, studyId);
+            TStudyRowMarks row = ReadStudyRowMarks(db, studyId);
+            // Put back from a copy taken before it had a mark, the row still holds a version this
+            // study read: it is the study's own, as its save takes it.
+            if (row.exists && row.studyMark.isEmpty() && !studyMark.isEmpty() &&
+                knownVersions.count(StudyRowVersion(db, studyId, row.saveMark)) > 0 &&
+                db.Execute(QStringLiteral("MarkStudyRow"), {studyMark, studyId}).rowsAffected > 0)
+                row.studyMark = studyMark;
             if (!row.exists || studyMark.isEmpty() || row.studyMark != studyMark) {
                 outcome.result = TSideStore::Result::NotOurs;
                 return outcome;

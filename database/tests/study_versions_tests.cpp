@@ -258,7 +258,8 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverWhatItsCopyWasMad
         EarlierBuildSaves,
         OtherHolderStoresFindings,
         RowGone,
-        RowOfAnotherStudy
+        RowOfAnotherStudy,
+        RowBackFromBeforeItsMark
     };
     const struct {
         const char* what;
@@ -276,6 +277,8 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverWhatItsCopyWasMad
          false},
         {"the row is gone", Before::RowGone, edited, Result::NotOurs, false},
         {"the row holds another study", Before::RowOfAnotherStudy, edited, Result::NotOurs, false},
+        {"the row back from a copy taken before it had a mark", Before::RowBackFromBeforeItsMark, edited,
+         Result::Stored, true},
     };
     const SideFiles theirFindings = {{QString(), "findings stored on the other workstation"}};
     for (const auto& c : cases) {
@@ -301,6 +304,9 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverWhatItsCopyWasMad
         case Before::RowGone: ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(id), 1); break;
         case Before::RowOfAnotherStudy:
             Sql(QStringLiteral("UPDATE Estudios SET StudyMark = 'another study' WHERE ID = ?"), {id});
+            break;
+        case Before::RowBackFromBeforeItsMark:
+            Sql(QStringLiteral("UPDATE Estudios SET StudyMark = NULL WHERE ID = ?"), {id});
             break;
         }
         const QString saveMarkBefore = SaveMarkNow(id);
