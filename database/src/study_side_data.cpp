@@ -3,6 +3,7 @@
 #include "zave/database/study_side_data.h"
 
 #include "zave/database/study_records.h"
+#include "database_texts.h"
 
 #include <zave/log.h>
 
@@ -164,7 +165,7 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
             outcome.result = TSideStore::Result::Stored;
             return outcome;
         }
-        outcome.error = QStringLiteral("the study's row kept changing");
+        outcome.error = dbtext::Text(dbtext::kStudyRowKeptChanging);
     } catch (const CDBException& e) {
         outcome.error = e.m_strError;
     } catch (const std::exception& e) {
