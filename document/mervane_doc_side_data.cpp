@@ -23,51 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<QByteArray> ReadWholeFile(const fs::path& file, std::string* why)
-{
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        if (why)
-            *why = ec ? ec.message() : "not a file";
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    if (in)
-        bytes << in.rdbuf();
-    if (!in || in.bad()) {
-        if (why)
-            *why = "it cannot be read";
-        return std::nullopt;
-    }
-    return QByteArray::fromStdString(bytes.str());
-}
-
-// The files of a folder by their paths in it ('/' between the parts); nothing when the folder
-// is not there or cannot be read whole.
-std::optional<SideFiles> ReadFolder(const fs::path& folder, std::string* why)
-{
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return std::nullopt;
-    SideFiles files;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (!it->is_regular_file(ec) || it->is_symlink(ec))
-            continue;
-        const std::optional<QByteArray> bytes = ReadWholeFile(it->path(), why);
-        if (!bytes)
-            return std::nullopt;
-        files[QString::fromStdString(fs::relative(it->path(), folder, ec).generic_string())] = *bytes;
-    }
-    if (ec) {
-        if (why)
-            *why = ec.message();
-        return std::nullopt;
-    }
-    return files;
-}
-
 // The folder holds exactly these files: written under a name beside it, then put in its place.
 void WriteFolder(const fs::path& folder, const SideFiles& files)
 {
@@ -86,6 +41,23 @@ void WriteFolder(const fs::path& folder, const SideFiles& files)
     fs::rename(fresh, folder);
 }
 
+// The working copy of one kind at `place`: its one file, or (the late potentials) a folder of its
+// files; none when the kind keeps nothing. A write that fails throws.
+void PlaceCopy(StudySideKind kind, const fs::path& place, const SideFiles* files)
+{
+    if (!files || files->empty()) {
+        fs::remove_all(place);
+        return;
+    }
+    if (kind == StudySideKind::LatePotentials) {
+        WriteFolder(place, *files);
+        return;
+    }
+    fs::create_directories(place.parent_path());
+    const QByteArray& bytes = files->begin()->second;
+    zave::paths::WriteFileAtomically(place, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
 QString Stamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -96,10 +68,19 @@ QString Stamp()
 StudySideData CMervaneDoc::CollectSideData()
 {
     StudySideData side;
-    std::string why;
-    if (m_ReportId != 0) {
-        if (const std::optional<QByteArray> findings = ReadWholeFile(FindingsFilePath(m_ReportId), &why))
-            side[StudySideKind::Findings] = {{QString(), *findings}};
+    // A working copy there that cannot be read is not stored: the save's message says so, and
+    // the database keeps what it kept of that kind.
+    const auto unread = [this](const QString& why) {
+        zave::log::Error("a working copy is not stored: " + why.toStdString());
+        m_NotWritten.push_back(FormatResourceString(kCopyNotStoredText, why.toStdString().c_str()));
+    };
+    QString why;
+    const fs::path findings = m_ReportId != 0 ? FindingsFilePath(m_ReportId) : fs::path();
+    if (std::error_code ec; !findings.empty() && fs::exists(findings, ec)) {
+        if (const std::optional<QByteArray> bytes = ReadSideFile(findings, &why))
+            side[StudySideKind::Findings] = {{QString(), *bytes}};
+        else
+            unread(why);
     }
     // As the save wrote them to their files before: not for a stored study opened without its
     // measured beats.
@@ -111,52 +92,43 @@ StudySideData CMervaneDoc::CollectSideData()
                 {QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}};
     }
     const fs::path ptv = m_Ptv.RecordingFolder();
-    if (!ptv.empty() && (m_StudyId <= 0 || ptv == m_PtvWorkingFolder)) {
-        if (const std::optional<SideFiles> files = ReadFolder(ptv, &why))
-            side[StudySideKind::LatePotentials] = *files;
-        else if (std::error_code ec; fs::exists(ptv, ec))
-            zave::log::Warning("the late-potential folder " + ptv.string() + " cannot be read: " + why);
+    if (std::error_code ec; !ptv.empty() && (m_StudyId <= 0 || ptv == m_PtvWorkingFolder) && fs::exists(ptv, ec)) {
+        if (std::optional<SideFiles> files = ReadSideFolder(ptv, &why))
+            side[StudySideKind::LatePotentials] = std::move(*files);
+        else
+            unread(why);
     }
     return side;
 }
 
+fs::path CMervaneDoc::WorkingCopyOf(StudySideKind kind, int studyId)
+{
+    switch (kind) {
+    case StudySideKind::Findings: return FindingsFilePath(studyId);
+    case StudySideKind::Marks: return GetMarksFilePath(studyId);
+    case StudySideKind::Measurements: return CSignalAnalizer::MeasurementsFile(studyId);
+    case StudySideKind::LatePotentials: return zave::analysis::PtvRecording::StudyFolder(studyId);
+    }
+    return {};
+}
+
 void CMervaneDoc::WriteWorkingCopies(int studyId, const StudySideData& side)
 {
-    const auto bytesOf = [&side](StudySideKind kind) -> std::optional<QByteArray> {
+    for (StudySideKind kind : kStudySideKinds) {
+        const fs::path place = WorkingCopyOf(kind, studyId);
         const auto at = side.find(kind);
-        if (at == side.end() || at->second.empty())
-            return std::nullopt;
-        return at->second.begin()->second;
-    };
-    const std::pair<StudySideKind, fs::path> files[] = {
-        {StudySideKind::Findings, FindingsFilePath(studyId)},
-        {StudySideKind::Marks, GetMarksFilePath(studyId)},
-        {StudySideKind::Measurements, CSignalAnalizer::MeasurementsFile(studyId)},
-    };
-    for (const auto& [kind, file] : files) {
+        const SideFiles* files = at == side.end() ? nullptr : &at->second;
+        // Until this workstation's folders are taken into the database, what lies there may be
+        // the study's own and is left as it is.
+        if (std::error_code ec; !m_SideDataImported && fs::exists(place, ec))
+            continue;
         try {
-            if (const std::optional<QByteArray> bytes = bytesOf(kind)) {
-                fs::create_directories(file.parent_path());
-                zave::paths::WriteFileAtomically(file, std::string_view(bytes->constData(), std::size_t(bytes->size())));
-            } else {
-                // A copy left by another study under this number is not this study's.
-                fs::remove(file);
-            }
+            PlaceCopy(kind, place, files);
+            if (kind == StudySideKind::LatePotentials && files)
+                m_PtvWorkingFolder = place;
         } catch (const std::exception& e) {
-            TellNotWritten(file, e.what());
+            TellNotWritten(place, e.what());
         }
-    }
-    const fs::path folder = zave::analysis::PtvRecording::StudyFolder(studyId);
-    try {
-        const auto at = side.find(StudySideKind::LatePotentials);
-        if (at != side.end()) {
-            WriteFolder(folder, at->second);
-            m_PtvWorkingFolder = folder;
-        } else {
-            fs::remove_all(folder);
-        }
-    } catch (const std::exception& e) {
-        TellNotWritten(folder, e.what());
     }
 }
 
@@ -176,10 +148,16 @@ void CMervaneDoc::StoreEditedFindings()
     if (m_ReportId <= 0 || m_ReportId != m_StudyId || m_StudyMark.empty())
         return;
     const fs::path file = FindingsFilePath(m_ReportId);
-    std::string why;
-    const std::optional<QByteArray> bytes = ReadWholeFile(file, &why);
-    if (!bytes)
+    if (std::error_code ec; !fs::exists(file, ec))
         return;
+    QString why;
+    const std::optional<QByteArray> bytes = ReadSideFile(file, &why);
+    if (!bytes) {
+        // Its next save tries again, and says so when it cannot either.
+        SetStudyChanged(TRUE);
+        AfxMessageBox(FormatResourceString(kCopyNotStoredText, why.toStdString().c_str()), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     StoreSideKindNow(StudySideKind::Findings, {{QString(), *bytes}}, file,
                      file.parent_path() / (std::to_string(m_ReportId) + "-here-" + Stamp().toStdString() + ".txt"));
 }
@@ -192,10 +170,12 @@ void CMervaneDoc::LatePotentialsAnalysed(int studyId)
     if (studyId <= 0 || studyId != m_StudyId || m_StudyMark.empty())
         return;
     const fs::path folder = zave::analysis::PtvRecording::StudyFolder(studyId);
-    std::string why;
-    const std::optional<SideFiles> files = ReadFolder(folder, &why);
+    QString why;
+    const std::optional<SideFiles> files = ReadSideFolder(folder, &why);
     if (!files) {
-        zave::log::Warning("the late-potential folder " + folder.string() + " is not stored: " + why);
+        zave::log::Warning("the late-potential folder " + folder.string() + " is not stored: " + why.toStdString());
+        SetStudyChanged(TRUE);
+        AfxMessageBox(FormatResourceString(kCopyNotStoredText, why.toStdString().c_str()), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     StoreSideKindNow(StudySideKind::LatePotentials, *files, folder, folder.string() + "-here-" + Stamp().toStdString());
@@ -223,23 +203,12 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         // is kept beside it.
         std::string where = keptAs.string();
         try {
-            if (findings) {
-                const QByteArray& bytes = ours.begin()->second;
-                zave::paths::WriteFileAtomically(keptAs, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            } else {
-                WriteFolder(keptAs, ours);
-            }
+            PlaceCopy(kind, keptAs, &ours);
             // Only this kind's working copy changes: the study's other working copies (the
             // findings the editor and printing read, the late-potential folder) stay as they are.
-            if (stored.theirs.empty()) {
-                fs::remove_all(workingCopy);
-            } else if (findings) {
-                const QByteArray& bytes = stored.theirs.begin()->second;
-                zave::paths::WriteFileAtomically(workingCopy, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-            } else {
-                WriteFolder(workingCopy, stored.theirs);
+            PlaceCopy(kind, workingCopy, &stored.theirs);
+            if (!findings && !stored.theirs.empty())
                 m_PtvWorkingFolder = workingCopy;
-            }
             m_SideBase[kind] = DigestsOf(stored.theirs);
         } catch (const std::exception& e) {
             // Then ours stays where it is, and the next save asks before it writes over theirs.
@@ -295,9 +264,14 @@ void CMervaneDoc::ImportSideDataOnce()
         return good;
     };
     const TSideDataImport imported = ImportSideData(m_Database, WorkstationId(), folders);
-    if (!imported.error.isEmpty())
+    m_SideDataImported = imported.error.isEmpty();
+    if (!m_SideDataImported) {
+        // Nothing of it is lost: the folders keep what they kept, and the next start tries again.
         zave::log::Warning("this workstation's folders are taken into the database at a later start: " +
                            imported.error.toStdString());
+        AfxMessageBox(FormatResourceString(kImportFailedText, imported.error.toStdString().c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
     // What could not be taken in was moved aside as it was: told once, with where it lies.
     if (imported.ran && !imported.notImported.isEmpty())
         AfxMessageBox(FormatResourceString(kNotImportedText, int(imported.notImported.size()),

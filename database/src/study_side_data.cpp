@@ -8,6 +8,7 @@
 #include <zave/log.h>
 
 #include <QCryptographicHash>
+#include <QFile>
 
 namespace {
 
@@ -46,6 +47,57 @@ QString StudySideKindName(StudySideKind kind)
     case StudySideKind::LatePotentials: return QStringLiteral("ptv");
     }
     return QString();
+}
+
+std::optional<QByteArray> ReadSideFile(const std::filesystem::path& file, QString* why)
+{
+    QFile in(QString::fromStdString(file.string()));
+    if (in.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = in.readAll();
+        if (in.error() == QFileDevice::NoError)
+            return bytes;
+    }
+    if (why)
+        *why = QStringLiteral("%1 cannot be read: %2").arg(QString::fromStdString(file.string()), in.errorString());
+    return std::nullopt;
+}
+
+std::optional<SideFiles> ReadSideFolder(const std::filesystem::path& folder, QString* why, QString* oddEntry)
+{
+    namespace fs = std::filesystem;
+    const QString folderText = QString::fromStdString(folder.string());
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        if (why)
+            *why = QStringLiteral("%1 is not a folder").arg(folderText);
+        return std::nullopt;
+    }
+    SideFiles files;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec)
+            break;
+        if (fs::is_directory(status))
+            continue;
+        const QString name = QString::fromStdString(it->path().lexically_relative(folder).generic_string());
+        if (!fs::is_regular_file(status)) {
+            if (oddEntry)
+                *oddEntry = name;
+            if (why)
+                *why = QStringLiteral("%1 holds %2, which is not a regular file").arg(folderText, name);
+            return std::nullopt;
+        }
+        std::optional<QByteArray> bytes = ReadSideFile(it->path(), why);
+        if (!bytes)
+            return std::nullopt;
+        files[name] = std::move(*bytes);
+    }
+    if (ec) {
+        if (why)
+            *why = QStringLiteral("%1 cannot be read: %2").arg(folderText, QString::fromStdString(ec.message()));
+        return std::nullopt;
+    }
+    return files;
 }
 
 SideDigests DigestsOf(const SideFiles& files)

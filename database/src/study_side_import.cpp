@@ -161,22 +161,6 @@ void ReadRecord(TCandidate& candidate)
         candidate.mark = QString::fromLatin1(text);
 }
 
-// Reads a file whole; false with `why` when it cannot be.
-bool ReadWhole(const fs::path& path, QByteArray& bytes, QString& why)
-{
-    QFile file(PathText(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = QStringLiteral("%1 cannot be read: %2").arg(PathText(path), file.errorString());
-        return false;
-    }
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        why = QStringLiteral("%1 cannot be read: %2").arg(PathText(path), file.errorString());
-        return false;
-    }
-    return true;
-}
-
 // Reads the candidate's bytes (a late-potential folder's files by their path in it), and has
 // the caller's check look at the single-file kinds.
 void ReadBytes(TCandidate& candidate, const TSideDataFolders& folders)
@@ -187,34 +171,21 @@ void ReadBytes(TCandidate& candidate, const TSideDataFolders& folders)
     };
     QString why;
     if (candidate.kind != StudySideKind::LatePotentials) {
-        QByteArray bytes;
-        if (!ReadWhole(candidate.path, bytes, why))
+        const std::optional<QByteArray> bytes = ReadSideFile(candidate.path, &why);
+        if (!bytes)
             return refuse(QStringLiteral("it cannot be read (%1)").arg(why));
         const bool checked = candidate.kind == StudySideKind::Marks || candidate.kind == StudySideKind::Measurements;
-        if (checked && folders.check && !folders.check(candidate.kind, bytes, &why))
+        if (checked && folders.check && !folders.check(candidate.kind, *bytes, &why))
             return refuse(why.isEmpty() ? QStringLiteral("its contents are damaged") : why);
-        candidate.files[QString()] = bytes;
+        candidate.files[QString()] = *bytes;
         return;
     }
-    std::error_code ec;
-    fs::recursive_directory_iterator it(candidate.path, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::file_status status = it->symlink_status(ec);
-        if (ec)
-            break;
-        if (fs::is_directory(status))
-            continue;
-        const QString name = QString::fromStdString(it->path().lexically_relative(candidate.path).generic_string());
-        if (!fs::is_regular_file(status))
-            return refuse(QStringLiteral("it holds %1, which is not a regular file").arg(name));
-        QByteArray bytes;
-        if (!ReadWhole(it->path(), bytes, why))
-            return refuse(QStringLiteral("it cannot be read (%1)").arg(why));
-        candidate.files[name] = bytes;
-    }
-    if (ec)
-        return refuse(QStringLiteral("it cannot be read (%1: %2)")
-                          .arg(PathText(candidate.path), QString::fromStdString(ec.message())));
+    QString odd;
+    std::optional<SideFiles> files = ReadSideFolder(candidate.path, &why, &odd);
+    if (!files)
+        return refuse(odd.isEmpty() ? QStringLiteral("it cannot be read (%1)").arg(why)
+                                    : QStringLiteral("it holds %1, which is not a regular file").arg(odd));
+    candidate.files = std::move(*files);
 }
 
 // The files and folders under the studies' numbers in one folder (none when the folder is not

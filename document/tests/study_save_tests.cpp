@@ -756,6 +756,25 @@ TEST_P(StudySaveFixture, AMarksCopyTheFolderRefusesIsToldWithTheSavesMessage)
     EXPECT_EQ(stored.at(StudySideKind::Marks).at(QString()).toStdString(), EncodeMarks({30000}));
 }
 
+// A findings copy that cannot be read is not stored, and the save's message says so.
+TEST_P(StudySaveFixture, AFindingsCopyThatCannotBeReadIsToldWithTheSavesMessage)
+{
+    SaveDocument& doc = Doc();
+    const std::filesystem::path findings = CMervaneDoc::FindingsFilePath(doc.GetReportId());
+    std::filesystem::remove(findings);
+    std::filesystem::create_directories(findings);  // a folder where the file should be
+    RecordATest();
+    app.messages.clear();
+    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0].rfind("Data saved correctly\n\nNot stored with the study: " + findings.string(), 0), 0u)
+        << app.messages[0];
+    EXPECT_EQ(ReadStudySideData(doc.GetDatabase(), doc.GetStudyId(), QString::fromStdString(doc.GetStudyMark()))
+                  .count(StudySideKind::Findings),
+              0u);
+    std::filesystem::remove_all(findings);
+}
+
 TEST_P(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)
 {
     SaveDocument& doc = Doc();

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,6 +33,13 @@ using StudySideData = std::map<StudySideKind, SideFiles>;
 // The BLAKE2b-256 of each file, in hexadecimal, by its name: what a save compares.
 using SideDigests = std::map<QString, QString>;
 SideDigests DigestsOf(const SideFiles& files);
+
+// A working copy's bytes as the database takes them: one file read whole, or a folder's files by
+// their paths in it ('/' between the parts; a folder holding anything but files and folders is
+// not read). Nothing, with `why`, when it cannot be read whole or is not there.
+std::optional<QByteArray> ReadSideFile(const std::filesystem::path& file, QString* why);
+// `oddEntry` takes the name of an entry of the folder that is neither a file nor a folder.
+std::optional<SideFiles> ReadSideFolder(const std::filesystem::path& folder, QString* why, QString* oddEntry = nullptr);
 
 // What the study (its key and its mark) keeps; a kind it keeps nothing of is not in the result.
 // `digests`, when given, takes the stored digests of what was read. A refusal throws

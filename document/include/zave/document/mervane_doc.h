@@ -676,6 +676,8 @@ public:
     // nothing of has its stale working copy removed. One that cannot be written is told
     // (TellNotWritten).
     void WriteWorkingCopies(int studyId, const StudySideData& side);
+    // Where the working copy of a kind lies for a study: its file, or its late-potential folder.
+    std::filesystem::path WorkingCopyOf(StudySideKind kind, int studyId);
     // The report editor has closed: the findings it wrote are stored when they differ from those
     // its working copy was made from (StoreSideKindNow). A new study's go with its first save.
     void StoreEditedFindings();
@@ -704,6 +706,8 @@ public:
     static constexpr UINT kSideDataUnreadText = 6709;           // %s why
     static constexpr UINT kSideFileNotWrittenText = 6604;       // "... %s was not written: %s"
     static constexpr UINT kNotImportedText = 6712;              // %d files, %s folder
+    static constexpr UINT kImportFailedText = 6717;             // %s why
+    static constexpr UINT kCopyNotStoredText = 6718;            // %s what could not be read, and why
 
 protected:
     // The confirmation of a mark, shown on the main thread: IDOK for "Si".
@@ -758,6 +762,9 @@ private:
     // The user answered No to replacing another workstation's version: the save ended unsaved
     // on purpose.
     bool m_SaveDeclined = false;
+    // This workstation's folders are taken into the database (or were before): until then a file
+    // under a study's number there may be the study's own, and no working copy replaces it.
+    bool m_SideDataImported = true;
     // The late-potential folder this document made its study's working copy (written at Open
     // Study, or its own recording's): any other folder under the study's number is stale.
     std::filesystem::path m_PtvWorkingFolder;
