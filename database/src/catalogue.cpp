@@ -271,6 +271,11 @@ std::vector<CatalogueStatement> Build()
           "UPDATE Estudios SET SaveMark = :1 WHERE ID = :2 AND StudyMark = :3 AND COALESCE(SaveMark, '') = :4 "
           "RETURNING ID",
           false, "ID");
+    // A store of one kind of what a study keeps, or a save that leaves the study's rows as they
+    // are, holds the row to its commit without changing it: no save of the study comes between
+    // its read of a kind's version and its write.
+    write("LockOwnStudyRow", {P::Int, P::Text},
+          "UPDATE Estudios SET StudyMark = StudyMark WHERE ID = :1 AND StudyMark = :2 RETURNING ID", false, "ID");
     // The marks a study's row holds, and the rows stored without one.
     read("GetStudyRowMark", {P::Int}, "StudyMark", "SELECT StudyMark FROM Estudios WHERE ID = :1");
     read("GetStudyRowMarks", {P::Int}, "StudyMark, SaveMark",

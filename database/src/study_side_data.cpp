@@ -12,15 +12,6 @@
 
 namespace {
 
-std::optional<StudySideKind> KindNamed(const QString& name)
-{
-    for (StudySideKind kind : kStudySideKinds) {
-        if (StudySideKindName(kind) == name)
-            return kind;
-    }
-    return std::nullopt;
-}
-
 // BLAKE2b-256: as strong as SHA-256 for telling bytes apart, at about three times its speed.
 QString Digest(const QByteArray& bytes)
 {
@@ -47,6 +38,15 @@ QString StudySideKindName(StudySideKind kind)
     case StudySideKind::LatePotentials: return QStringLiteral("ptv");
     }
     return QString();
+}
+
+std::optional<StudySideKind> StudySideKindNamed(const QString& name)
+{
+    for (StudySideKind kind : kStudySideKinds) {
+        if (StudySideKindName(kind) == name)
+            return kind;
+    }
+    return std::nullopt;
 }
 
 std::optional<QByteArray> ReadSideFile(const std::filesystem::path& file, QString* why)
@@ -108,13 +108,27 @@ SideDigests DigestsOf(const SideFiles& files)
     return digests;
 }
 
+QString SideVersion(const SideDigests& digests)
+{
+    if (digests.empty())
+        return QString();
+    // A single file under the empty name is known by its digest; a folder by the digest of its
+    // names with theirs.
+    if (digests.size() == 1 && digests.begin()->first.isEmpty())
+        return digests.begin()->second;
+    QByteArray listing;
+    for (const auto& [name, digest] : digests)
+        listing += name.toUtf8() + '\0' + digest.toLatin1() + '\n';
+    return Digest(listing);
+}
+
 StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark,
                                 std::map<StudySideKind, SideDigests>* digests)
 {
     StudySideData side;
     for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideData"), {studyId, studyMark}).rows) {
         // A kind a later version keeps is not this version's to show.
-        if (const std::optional<StudySideKind> kind = KindNamed(row.value(0).toString())) {
+        if (const std::optional<StudySideKind> kind = StudySideKindNamed(row.value(0).toString())) {
             side[*kind][row.value(1).toString()] = row.value(2).toByteArray();
             if (digests)
                 (*digests)[*kind][row.value(1).toString()] = row.value(3).toString();
@@ -136,7 +150,7 @@ std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int
 {
     std::map<StudySideKind, SideDigests> digests;
     for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideDigests"), {studyId, studyMark}).rows) {
-        if (const std::optional<StudySideKind> kind = KindNamed(row.value(0).toString()))
+        if (const std::optional<StudySideKind> kind = StudySideKindNamed(row.value(0).toString()))
             digests[*kind][row.value(1).toString()] = row.value(2).toString();
     }
     return digests;

@@ -22,6 +22,8 @@ inline constexpr std::array<StudySideKind, 4> kStudySideKinds = {
     StudySideKind::Findings, StudySideKind::Marks, StudySideKind::Measurements, StudySideKind::LatePotentials};
 // Its name in the database: "findings", "marks", "measurements" or "ptv".
 QString StudySideKindName(StudySideKind kind);
+// The kind of that name; none for a name this version does not know.
+std::optional<StudySideKind> StudySideKindNamed(const QString& name);
 
 // The files of one kind by their name: one file under the empty name (the findings, the marks,
 // the measured beats), or the late-potential folder's files by their names in the folder
@@ -33,6 +35,11 @@ using StudySideData = std::map<StudySideKind, SideFiles>;
 // The BLAKE2b-256 of each file, in hexadecimal, by its name: what a save compares.
 using SideDigests = std::map<QString, QString>;
 SideDigests DigestsOf(const SideFiles& files);
+// The version of what a study keeps of one kind: one text for all its files' names and digests,
+// empty when it keeps nothing of that kind. Each kind is versioned on its own: a store of the
+// findings changes the findings' version only, never the study row's nor another kind's.
+QString SideVersion(const SideDigests& digests);
+inline QString SideVersionOf(const SideFiles& files) { return SideVersion(DigestsOf(files)); }
 
 // A working copy's bytes as the database takes them: one file read whole, or a folder's files by
 // their paths in it ('/' between the parts; a folder holding anything but files and folders is
