@@ -4,6 +4,7 @@
 #include "database_texts.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
+#include "study_row_values.h"
 
 #include <zave/log.h>
 
@@ -35,6 +36,8 @@ QVariantList InsertStudyValues(const TStudyData& s)
     return values;
 }
 
+}  // namespace
+
 QVariantList UpdateStudyValues(const TStudyData& s, int studyId)
 {
     QVariantList values = StudyValues(s);
@@ -44,7 +47,6 @@ QVariantList UpdateStudyValues(const TStudyData& s, int studyId)
     return values;
 }
 
-// The stage's values after its study id, in the order of both stage statements.
 QVariantList StageValues(const TStageData& r)
 {
     return {r.m_nHeartRate,    r.m_nSystolic,     r.m_nDiastolic,    r.m_nStartTime,
@@ -52,8 +54,6 @@ QVariantList StageValues(const TStageData& r)
             r.m_strLoad,       r.m_strDescription, r.m_strStageName, r.m_nPrintPercent,
             r.m_strInterpretation, r.m_nPrintTime, r.m_nLeadDlg,     r.m_nLeadCompare};
 }
-
-}  // namespace
 
 namespace {
 
@@ -132,14 +132,25 @@ bool MayWriteOver(const TStudyData& s, const QString& version)
 
 }  // namespace
 
-std::optional<QString> CEstudios::FindConflict(const TStudyData& s)
+std::optional<CStudySaveConflict> CEstudios::FindConflict(const TStudyData& s, bool writesRows)
 {
     if (s.m_nStudyId < 0)
         return std::nullopt;
     const RowFound row = FindStudyRow(*m_pDatabase, s, false);
-    if (row.holds == RowHolds::TheStudy && !MayWriteOver(s, row.version))
-        return row.version;
-    return std::nullopt;
+    if (row.holds != RowHolds::TheStudy)
+        return std::nullopt;
+    CStudySaveConflict conflict;
+    if (writesRows && !MayWriteOver(s, row.version))
+        conflict.rows = row.version;
+    conflict.kinds = FindSideConflicts(*m_pDatabase, s);
+    if (conflict.empty())
+        return std::nullopt;
+    return conflict;
+}
+
+bool CEstudios::StudyRowIsOurs(const TStudyData& s)
+{
+    return s.m_nStudyId > 0 && FindStudyRow(*m_pDatabase, s, false).holds == RowHolds::TheStudy;
 }
 
 QString CEstudios::WriteOwnStudyRow(TStudyData& s)
@@ -155,7 +166,7 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
             if (row.holds != RowHolds::TheStudy)
                 break;
             if (!MayWriteOver(s, row.version))
-                throw CStudySaveConflict{row.version};
+                throw CStudySaveConflict{row.version, {}};
             if (row.takeMark)
                 m_pDatabase->Execute(QStringLiteral("MarkStudyRow"), {s.m_strStudyMark, s.m_nStudyId});
             const StatementResult updated = m_pDatabase->Execute(
@@ -166,13 +177,13 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
                 // read with the row held from the update on, the files are still those read.
                 const QString now = StudyRowVersion(*m_pDatabase, s.m_nStudyId, row.saveMark);
                 if (!MayWriteOver(s, now))
-                    throw CStudySaveConflict{now};
+                    throw CStudySaveConflict{now, {}};
                 s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, newVersion);
                 return newVersion;
             }
         }
         if (row.holds == RowHolds::TheStudy)
-            throw CStudySaveConflict{row.version};
+            throw CStudySaveConflict{row.version, {}};
         // The row of that key is gone, or holds another study (the database came back from an
         // older copy and gave the key again): that study is left alone and this one is stored
         // as a new study, under a mark of its own.

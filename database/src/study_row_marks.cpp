@@ -133,3 +133,17 @@ int MarkUnmarkedStudyRows(CZaveDatabase& db)
         zave::log::Info(std::to_string(waiting) + " study rows held by another transaction take their marks later");
     return marked;
 }
+
+bool HoldOwnStudyRow(CZaveDatabase& db, int studyId, const QString& studyMark, const std::set<QString>& rowVersions)
+{
+    if (studyId <= 0 || studyMark.isEmpty())
+        return false;
+    const TStudyRowMarks row = ReadStudyRowMarks(db, studyId);
+    if (!row.exists)
+        return false;
+    // Put back from a copy taken before it had a mark, the row still holds a version this study
+    // read: it is the study's own, as its save takes it.
+    if (row.studyMark.isEmpty() && rowVersions.count(StudyRowVersion(db, studyId, row.saveMark)) > 0)
+        db.Execute(QStringLiteral("MarkStudyRow"), {studyMark, studyId});
+    return !db.Execute(QStringLiteral("LockOwnStudyRow"), {studyId, studyMark}).rows.empty();
+}

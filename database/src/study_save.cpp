@@ -7,6 +7,7 @@
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "database_texts.h"
+#include "study_row_values.h"
 
 #include "zave/exercise/ergo_event_table.h"
 
@@ -15,6 +16,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QIODevice>
 
 #include <algorithm>
 #include <filesystem>
@@ -214,6 +219,79 @@ TStageData StageOf(const TErgoEvent& e, bool storedStudy)
     return d;
 }
 
+// The digest of what a save writes in the study's rows.
+QString RowsDigest(const TStudyData& s, const std::vector<TErgoEvent>& events,
+                   const std::vector<TStageStretch>& stretches)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << UpdateStudyValues(s, 0) << qint32(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i)
+        out << StageValues(StageOf(events[i], s.m_bStoredStudy != 0)) << qint32(stretches[i].first)
+            << qint32(stretches[i].end);
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex());
+}
+
+QString StoredVersion(const std::map<StudySideKind, SideDigests>& stored, StudySideKind kind)
+{
+    const auto at = stored.find(kind);
+    return at == stored.end() ? QString() : SideVersion(at->second);
+}
+
+// Whether the save may write a kind over the version the database keeps of it: one the study
+// read or stored, or the one the user agreed to replace.
+bool MayWriteKind(const TStudyData& s, StudySideKind kind, const QString& version)
+{
+    const auto known = s.m_SideVersions.find(kind);
+    if (known != s.m_SideVersions.end() && known->second.Knows(version))
+        return true;
+    if (known == s.m_SideVersions.end() && version.isEmpty())
+        return true;
+    const auto replace = s.m_SideReplace.find(kind);
+    return replace != s.m_SideReplace.end() && replace->second == version;
+}
+
+// What a save does with each kind of what the study keeps.
+struct SidePlan {
+    std::map<StudySideKind, SideDigests> write;  // the kinds to write, with their digests
+    std::set<StudySideKind> kept;                // the database keeps them as the record has them
+    std::set<StudySideKind> restored;            // written over a version older than the copy's
+    std::map<StudySideKind, QString> conflicts;  // versions the save may not write over
+};
+
+// The kinds changed here (every kind, for a study stored anew), against what the database keeps.
+SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
+{
+    SidePlan plan;
+    const std::map<StudySideKind, SideDigests> stored =
+        anew || s.m_SideChanged.empty() ? std::map<StudySideKind, SideDigests>()
+                                        : ReadStudySideDigests(db, s.m_nStudyId, s.m_strStudyMark);
+    for (const auto& [kind, files] : s.m_Side) {
+        if (!anew && !s.m_SideChanged.count(kind))
+            continue;
+        SideDigests digests = DigestsOf(files);
+        const QString ours = SideVersion(digests);
+        const QString now = StoredVersion(stored, kind);
+        if (now == ours) {
+            plan.kept.insert(kind);
+            continue;
+        }
+        if (!anew && !MayWriteKind(s, kind, now)) {
+            plan.conflicts[kind] = now;
+            continue;
+        }
+        const auto known = s.m_SideVersions.find(kind);
+        const auto replace = s.m_SideReplace.find(kind);
+        if (!anew && known != s.m_SideVersions.end() && now != known->second.made &&
+            (replace == s.m_SideReplace.end() || replace->second != now))
+            plan.restored.insert(kind);
+        plan.kept.insert(kind);
+        plan.write[kind] = std::move(digests);
+    }
+    return plan;
+}
+
 }  // namespace
 
 std::vector<TStageStretch> PlanStageStretches(const std::vector<TErgoEvent>& events,
@@ -252,15 +330,44 @@ std::vector<TStageStretch> PlanStageStretches(const std::vector<TErgoEvent>& eve
     return stretches;
 }
 
+std::map<StudySideKind, QString> FindSideConflicts(CZaveDatabase& db, const TStudyData& s)
+{
+    return PlanSideKinds(db, s, false).conflicts;
+}
+
+QString StudyRowsDigest(const TStudyData& s, const std::vector<TErgoEvent>& events, DWORD lastRFrame,
+                        DWORD lastAnalysedFrame, BOOL scanning)
+{
+    return RowsDigest(s, events,
+                      PlanStageStretches(events, s.m_FirstFrames, s.m_bStoredStudy != 0, s.m_nSaveFormat,
+                                         s.m_nTimeSaved, lastRFrame, lastAnalysedFrame, scanning));
+}
+
 BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
                           WORD, DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning)
+{
+    bool rowsNeeded = false;
+    const BOOL saved = SaveOnce(s, events, sampler, lastRFrame, lastAnalysedFrame, scanning, false, rowsNeeded);
+    // A stored study whose rows the save left as they were, and whose row turned out not to hold
+    // it once the save held it, is saved again as a study stored anew, rows and files and all.
+    if (!saved && rowsNeeded)
+        return SaveOnce(s, events, sampler, lastRFrame, lastAnalysedFrame, scanning, true, rowsNeeded);
+    return saved;
+}
+
+BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
+                         DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning, bool forceRows, bool& rowsNeeded)
 {
     using zave::database::SaveStep;
     m_strSaveError.clear();
     m_unresolvedSave.reset();
-    m_conflictVersion.reset();
+    m_conflict.reset();
     m_nNoLongerOurs = 0;
     m_bOtherStudyInRow = false;
+    m_bRowsWritten = false;
+    m_sideKept.clear();
+    m_sideRestored.clear();
+    rowsNeeded = false;
     const int n = static_cast<int>(events.size());
     const bool stored = s.m_bStoredStudy != 0;
     DWORD lastR = lastRFrame;
@@ -272,21 +379,28 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             stored && s.m_nSaveFormat != 0 && i < static_cast<int>(s.m_FirstFrames.size())
                 ? s.m_FirstFrames[static_cast<std::size_t>(i)]
                 : events[static_cast<std::size_t>(i)].time;
+    const QString rowsDigest = RowsDigest(s, events, stretches);
 
     const BOOL newStudy = m_bNewStudy;
     const int studyIdBefore = s.m_nStudyId;
     const QString markBefore = s.m_strStudyMark;
     const QString versionBefore = s.m_strRowVersion;
-    int base = 0;
+    int base = s.m_nBaseFileNumber;
+    bool writesRows = true;
     std::vector<QString> replaced;  // files of the stored study that committed rows no longer name
     bool committed = false;         // the save's outcome: its text only says why it failed
+    SidePlan side;
     try {
         // 0. A server back from a copy of an older version lacks what the save writes.
         m_pDatabase->EnsureCurrentSchema();
-        // Another workstation's save since this study was read is not written over: the user
-        // is asked first, before any file is written. The save's own update checks it again.
-        if (const std::optional<QString> conflict = FindConflict(s))
-            throw CStudySaveConflict{*conflict};
+        // A stored study whose rows are as it read or last saved them keeps them, and its files,
+        // while its row still holds it.
+        writesRows = forceRows || newStudy || s.m_nStudyId <= 0 || s.m_strRowsDigest.isEmpty() ||
+                     rowsDigest != s.m_strRowsDigest || !StudyRowIsOurs(s);
+        // Another workstation's save or store since this study was read is not written over: the
+        // user is asked first, before any file is written. The save's own writes check it again.
+        if (std::optional<CStudySaveConflict> conflict = FindConflict(s, writesRows))
+            throw std::move(*conflict);
         // 1. The signal, under new numbers, whole on the disk before any row names it.
         const QString dataDir = ReadDataDirSetting();
         NewSignalFiles files(*m_pDatabase);
@@ -294,7 +408,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         std::vector<signal_file::Check> checks;
         // Another workstation's save into the same folder may take a number this one chose before
         // it made that file: this one then writes its files again under numbers after it.
-        for (int from = std::max(s.m_nBaseFileNumber, ReadBaseFileNumber());;) {
+        for (int from = std::max(s.m_nBaseFileNumber, ReadBaseFileNumber()); writesRows;) {
             base = FreeFileNumbers(*m_pDatabase, dataDir, from, n);
             try {
                 for (int i = 0; i < n; ++i) {
@@ -330,18 +444,37 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         // Without its own row the study is not stored: its stages are never written under a
         // study that does not exist, nor queued for one.
         QString saveMark;
-        try {
-            saveMark = WriteOwnStudyRow(s);
-        } catch (const CDBException& e) {
-            throw refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
+        if (writesRows) {
+            try {
+                saveMark = WriteOwnStudyRow(s);
+            } catch (CStudySaveConflict& conflict) {
+                // What else the save would write over is asked about in the same question.
+                conflict.kinds = FindSideConflicts(*m_pDatabase, s);
+                throw;
+            } catch (const CDBException& e) {
+                throw refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
+            }
+            if (s.m_nStudyId <= 0)
+                throw SaveFailure{dbtext::Text(dbtext::kStudyWithoutRow)};
+            if (m_nNoLongerOurs > 0 && m_onStoredAnew)
+                m_onStoredAnew(m_nNoLongerOurs, markBefore, s.m_nStudyId, s.m_strStudyMark);
+        } else {
+            // The rows stay as they are; the row is held to the commit, so that no save of the
+            // study comes between the check of the kinds below and their write.
+            bool held = false;
+            try {
+                held = HoldOwnStudyRow(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, s.m_KnownVersions);
+            } catch (const CDBException& e) {
+                throw refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
+            }
+            if (!held) {
+                rowsNeeded = true;
+                throw SaveFailure{QString()};
+            }
         }
-        if (s.m_nStudyId <= 0)
-            throw SaveFailure{dbtext::Text(dbtext::kStudyWithoutRow)};
-        if (m_nNoLongerOurs > 0 && m_onStoredAnew)
-            m_onStoredAnew(m_nNoLongerOurs, markBefore, s.m_nStudyId, s.m_strStudyMark);
         SaveStep();
-        const StoredRows storedRows = ReadStoredRows(*m_pDatabase, s.m_nStudyId);
-        for (int i = 0; i < n; ++i) {
+        const StoredRows storedRows = writesRows ? ReadStoredRows(*m_pDatabase, s.m_nStudyId) : StoredRows();
+        for (int i = 0; writesRows && i < n; ++i) {
             TStageData& d = stages[static_cast<std::size_t>(i)];
             d.m_nStudyId = s.m_nStudyId;
             const std::size_t at = static_cast<std::size_t>(i);
@@ -370,7 +503,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         // The rows stored past this save's events (an earlier save of more events, another
         // workstation's that the user agreed to replace) go: the study is this save's rows only,
         // and their files go once the save is kept.
-        for (std::size_t at = static_cast<std::size_t>(n); at < storedRows.fileNames.size(); ++at) {
+        for (std::size_t at = static_cast<std::size_t>(n); writesRows && at < storedRows.fileNames.size(); ++at) {
             try {
                 m_pDatabase->Execute(QStringLiteral("DeleteSignalFileRow"), {s.m_nStudyId, storedRows.fileNames[at]});
             } catch (const CDBException& e) {
@@ -378,7 +511,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             }
             replaced.push_back(storedRows.fileNames[at]);
         }
-        for (std::size_t at = static_cast<std::size_t>(n); at < storedRows.stageKeys.size(); ++at) {
+        for (std::size_t at = static_cast<std::size_t>(n); writesRows && at < storedRows.stageKeys.size(); ++at) {
             try {
                 m_pDatabase->Execute(QStringLiteral("DeleteStageRow"), {storedRows.stageKeys[at]});
             } catch (const CDBException& e) {
@@ -388,9 +521,19 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         // The version this save leaves: its save mark with the files its rows now name.
         if (!saveMark.isEmpty())
             s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, saveMark);
-        // What the study keeps beside its rows, with them.
+        // What the study keeps beside its rows, with them: the kinds changed here (all of them
+        // for a study stored anew), each over a version the study knows.
         try {
-            WriteChangedStudySideData(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, s.m_Side);
+            side = PlanSideKinds(*m_pDatabase, s, newStudy || m_nNoLongerOurs > 0);
+            if (!side.conflicts.empty())
+                throw CStudySaveConflict{std::nullopt, side.conflicts};
+            for (const auto& [kind, digests] : side.write) {
+                m_pDatabase->Execute(QStringLiteral("DeleteStudySideKind"), {s.m_nStudyId, StudySideKindName(kind)});
+                for (const auto& [name, bytes] : s.m_Side.at(kind))
+                    m_pDatabase->Execute(QStringLiteral("InsertStudySideItem"),
+                                         {s.m_nStudyId, s.m_strStudyMark, StudySideKindName(kind), name, bytes,
+                                          digests.at(name)});
+            }
         } catch (const CDBException& e) {
             throw refused(dbtext::Text(dbtext::kSideDataRefused, e.m_strError));
         }
@@ -406,12 +549,15 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
             unresolved.transaction = e.m_transaction;
             unresolved.study = s;
             unresolved.study.m_Side.clear();
+            unresolved.study.m_SideChanged.clear();
             unresolved.study.m_KnownVersions.insert(s.m_strRowVersion);
+            unresolved.study.m_strRowsDigest = rowsDigest;
             unresolved.version = s.m_strRowVersion;
             unresolved.study.m_nBaseFileNumber = base;
-            unresolved.study.m_FirstFrames = firstFrames;
+            if (writesRows)
+                unresolved.study.m_FirstFrames = firstFrames;
             unresolved.events = n;
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; writesRows && i < n; ++i)
                 unresolved.newFiles.push_back(SignalFileName(base + i));
             unresolved.replaced = replaced;
             unresolved.noLongerOurs = m_nNoLongerOurs;
@@ -425,7 +571,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         files.Keep();
         SaveStep();
     } catch (const CStudySaveConflict& e) {
-        m_conflictVersion = e.version;
+        m_conflict = e;
     } catch (const SaveFailure& e) {
         m_strSaveError = e.text;
     } catch (const CDBException& e) {
@@ -434,9 +580,12 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
         m_strSaveError = QString::fromLocal8Bit(e.what());
     }
     if (!committed) {
-        if (m_conflictVersion) {
+        if (m_conflict) {
             zave::log::Info("study " + std::to_string(s.m_nStudyId) +
-                            " was saved elsewhere since it was read here: nothing of this save was written");
+                            " was changed elsewhere since it was read here: nothing of this save was written");
+        } else if (rowsNeeded) {
+            zave::log::Info("the row of study " + std::to_string(s.m_nStudyId) +
+                            " no longer holds it: the study is saved again, rows and all");
         } else {
             // Without the language library the texts are empty: the failure still says something.
             if (m_strSaveError.isEmpty())
@@ -456,11 +605,23 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     }
 
     // 3. The save is kept: the files it replaced go, and the next save numbers after it.
-    KeepCommittedSave(replaced, base + n);
-    s.m_nBaseFileNumber = base;
-    s.m_FirstFrames = firstFrames;
-    s.m_KnownVersions.insert(s.m_strRowVersion);
+    if (writesRows) {
+        KeepCommittedSave(replaced, base + n);
+        s.m_nBaseFileNumber = base;
+        s.m_FirstFrames = firstFrames;
+        s.m_KnownVersions.insert(s.m_strRowVersion);
+    }
     s.m_strReplaceVersion.clear();
+    s.m_strRowsDigest = rowsDigest;
+    for (StudySideKind kind : side.kept) {
+        TSideVersions& versions = s.m_SideVersions[kind];
+        versions.made = SideVersionOf(s.m_Side.at(kind));
+        versions.See(versions.made);
+    }
+    s.m_SideReplace.clear();
+    m_bRowsWritten = writesRows;
+    m_sideKept = side.kept;
+    m_sideRestored = side.restored;
     lastRFrame = lastR;
     SaveStep();
     return TRUE;

@@ -10,6 +10,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 // BLAKE2b-256: as strong as SHA-256 for telling bytes apart, at about three times its speed.
@@ -162,82 +164,61 @@ void WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark
     WriteKind(db, studyId, studyMark, kind, files, DigestsOf(files));
 }
 
-std::set<StudySideKind> WriteChangedStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark,
-                                                 const StudySideData& side)
+bool TSideVersions::Saw(const QString& version) const
 {
-    std::set<StudySideKind> written;
-    if (side.empty())
-        return written;
-    const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(db, studyId, studyMark);
-    for (const auto& [kind, files] : side) {
-        const auto at = stored.find(kind);
-        const SideDigests now = at == stored.end() ? SideDigests() : at->second;
-        const SideDigests ours = DigestsOf(files);
-        if (ours == now)
-            continue;
-        WriteKind(db, studyId, studyMark, kind, files, ours);
-        written.insert(kind);
-    }
-    return written;
+    return std::find(seen.begin(), seen.end(), version) != seen.end();
+}
+
+void TSideVersions::See(const QString& version)
+{
+    seen.erase(std::remove(seen.begin(), seen.end(), version), seen.end());
+    seen.push_back(version);
+    if (seen.size() > kSeenKept)
+        seen.erase(seen.begin(), seen.end() - std::ptrdiff_t(kSeenKept));
 }
 
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
-                              const std::set<QString>& knownVersions, StudySideKind kind, const SideFiles& ours,
-                              const SideDigests& base)
+                              const std::set<QString>& rowVersions, StudySideKind kind, const SideFiles& ours,
+                              const TSideVersions& versions)
 {
     TSideStore outcome;
     const SideDigests ourDigests = DigestsOf(ours);
+    const QString ourVersion = SideVersion(ourDigests);
     try {
         db.EnsureCurrentSchema();
-        // Another save may take the row between the read of its version and this one's write:
-        // then the write finds another version and everything is read again.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            CZaveDatabase::Transaction transaction(db);
-            TStudyRowMarks row = ReadStudyRowMarks(db, studyId);
-            // Put back from a copy taken before it had a mark, the row still holds a version this
-            // study read: it is the study's own, as its save takes it.
-            if (row.exists && row.studyMark.isEmpty() && !studyMark.isEmpty() &&
-                knownVersions.count(StudyRowVersion(db, studyId, row.saveMark)) > 0 &&
-                db.Execute(QStringLiteral("MarkStudyRow"), {studyMark, studyId}).rowsAffected > 0)
-                row.studyMark = studyMark;
-            if (!row.exists || studyMark.isEmpty() || row.studyMark != studyMark) {
-                outcome.result = TSideStore::Result::NotOurs;
-                return outcome;
-            }
-            const QString newSaveMark = NewStudyMark();
-            // The row is held from here to the commit: no other save comes between.
-            if (db.Execute(QStringLiteral("SetStudySaveMark"), {newSaveMark, studyId, studyMark, row.saveMark}).rows.empty())
-                continue;
-            // Read with the row held: an earlier build's save names other files and leaves the
-            // save mark as it was.
-            const QString version = StudyRowVersion(db, studyId, row.saveMark);
-            const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(db, studyId, studyMark);
-            const auto at = stored.find(kind);
-            const SideDigests storedDigests = at == stored.end() ? SideDigests() : at->second;
-            if (storedDigests == ourDigests) {
-                outcome.result = TSideStore::Result::Unchanged;
-                return outcome;
-            }
-            if (storedDigests != base) {
-                outcome.result = TSideStore::Result::TheirsChanged;
-                outcome.theirs = ReadStudySideKind(db, studyId, studyMark, kind);
-                return outcome;
-            }
-            WriteKind(db, studyId, studyMark, kind, ours, ourDigests);
-            // Whatever becomes of the commit, the new version is this study's own.
-            outcome.newVersion = StudyRowVersion(db, studyId, newSaveMark);
-            outcome.versionWasKnown = knownVersions.count(version) > 0;
-            transaction.Commit();
-            outcome.result = TSideStore::Result::Stored;
+        CZaveDatabase::Transaction transaction(db);
+        // The row is held from here to the commit: no save of the study comes between the read
+        // of the kind's version and the write.
+        if (!HoldOwnStudyRow(db, studyId, studyMark, rowVersions)) {
+            outcome.result = TSideStore::Result::NotOurs;
             return outcome;
         }
-        outcome.error = dbtext::Text(dbtext::kStudyRowKeptChanging);
+        const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(db, studyId, studyMark);
+        const auto at = stored.find(kind);
+        const QString storedVersion = at == stored.end() ? QString() : SideVersion(at->second);
+        outcome.version = storedVersion;
+        if (storedVersion == ourVersion) {
+            outcome.result = TSideStore::Result::Unchanged;
+            return outcome;
+        }
+        if (!versions.Knows(storedVersion)) {
+            outcome.result = TSideStore::Result::TheirsChanged;
+            outcome.theirs = ReadStudySideKind(db, studyId, studyMark, kind);
+            return outcome;
+        }
+        WriteKind(db, studyId, studyMark, kind, ours, ourDigests);
+        transaction.Commit();
+        outcome.result = TSideStore::Result::Stored;
+        outcome.restored = storedVersion != versions.made;
+        outcome.version = ourVersion;
+        return outcome;
     } catch (const CDBException& e) {
         outcome.error = e.m_strError;
     } catch (const std::exception& e) {
         outcome.error = QString::fromLocal8Bit(e.what());
     }
     outcome.result = TSideStore::Result::Failed;
+    outcome.version.clear();
     zave::log::Warning("what study " + std::to_string(studyId) + " keeps of its " +
                        StudySideKindName(kind).toStdString() + " is not stored: " + outcome.error.toStdString());
     return outcome;

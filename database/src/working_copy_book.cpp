@@ -29,17 +29,34 @@ QString VersionOf(const QString& text) { return text == QStringLiteral("-") ? QS
 
 }  // namespace
 
-bool TWorkingCopy::Saw(const QString& version) const
+TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QString& studyMark,
+                            const std::optional<QString>& copy, const QString& stored, bool importDone,
+                            bool beforeReading)
 {
-    return std::find(seen.begin(), seen.end(), version) != seen.end();
-}
-
-void TWorkingCopy::See(const QString& version)
-{
-    seen.erase(std::remove(seen.begin(), seen.end(), version), seen.end());
-    seen.push_back(version);
-    if (seen.size() > CWorkingCopyBook::kSeenKept)
-        seen.erase(seen.begin(), seen.end() - std::ptrdiff_t(CWorkingCopyBook::kSeenKept));
+    using Step = TCopyStep::Step;
+    if (!copy)
+        return {stored.isEmpty() ? Step::Keep : Step::Place};
+    if (*copy == stored)
+        return {Step::Keep};
+    if (!importDone)
+        return {Step::Leave};
+    // Only a copy this workstation made for this very study is known to be the study's.
+    if (!record || studyMark.isEmpty() || record->studyMark != studyMark)
+        return {Step::SetAside};
+    // The database keeps nothing of what the copy was made from: it was brought back from a
+    // copy of itself taken before that was stored (no workstation ever stores a kind as nothing).
+    const bool older = stored.isEmpty() || (record->Saw(stored) && stored != record->made);
+    if (*copy == record->made) {
+        if (older)
+            return {Step::TakeIn, true};
+        return {Step::Replace};
+    }
+    // Changed here since it was made.
+    if (beforeReading)
+        return {Step::Leave};
+    if (stored == record->made || older)
+        return {Step::TakeIn, older};
+    return {Step::SetAside, false, true};
 }
 
 std::filesystem::path CWorkingCopyBook::DefaultFile()

@@ -119,6 +119,8 @@ void DatabaseTest::UseDataDir()
     ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, kSettingsKey), ERROR_SUCCESS);
     const std::string folder = SignalFolder().string() + "/";
     ASSERT_EQ(key.SetStringValue("DataDir", folder.c_str()), ERROR_SUCCESS);
+    // A fresh folder numbers its files afresh, whatever an earlier test of the process left.
+    key.DeleteValue("Last_FileName");
 }
 
 std::set<QString> DatabaseTest::FilesInFolder() const

@@ -50,7 +50,14 @@ int main(int argc, char** argv)
     zave::database::SetSaveStepHook(&EndAtStep);
 
     TStudyData s = savekill::StoredStudy(db, std::atoi(argv[3]), std::atoi(argv[4]));
+    // What it keeps beside its rows, read as Open Study reads it, and changed here.
+    for (const auto& [kind, digests] : ReadStudySideDigests(db, s.m_nStudyId, s.m_strStudyMark)) {
+        s.m_SideVersions[kind].made = SideVersion(digests);
+        s.m_SideVersions[kind].See(s.m_SideVersions[kind].made);
+    }
     s.m_Side = savekill::Side(2);
+    for (const auto& [kind, files] : s.m_Side)
+        s.m_SideChanged.insert(kind);
     CEstudios writer(&db);
     writer.SetNewStudy(FALSE);
     savekill::Recording recording(2);

@@ -359,10 +359,10 @@ TEST_P(StudySaveTest, TwoHoldersOfAStudyStoredWithoutAMarkSaveOneStudy)
             // nothing until the user agrees to replace that version.
             if (save == 2) {
                 EXPECT_FALSE(writer.SaveStudy(*study, savekill::Events(save), &recording, 0, lastR, lastR, FALSE)) << what;
-                ASSERT_TRUE(writer.m_conflictVersion.has_value()) << what << ": " << writer.m_strSaveError.toStdString();
+                ASSERT_TRUE(writer.m_conflict && writer.m_conflict->rows) << what << ": " << writer.m_strSaveError.toStdString();
                 EXPECT_TRUE(writer.m_strSaveError.isEmpty()) << what;
                 EXPECT_EQ(HeartRates(stored.m_nStudyId).back(), savekill::Events(1).back().heartRate) << what;
-                study->m_strReplaceVersion = *writer.m_conflictVersion;
+                study->m_strReplaceVersion = *writer.m_conflict->rows;
             }
             ASSERT_TRUE(writer.SaveStudy(*study, savekill::Events(save), &recording, 0, lastR, lastR, FALSE))
                 << what << ": " << writer.m_strSaveError.toStdString();

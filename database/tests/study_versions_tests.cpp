@@ -89,6 +89,9 @@ protected:
     {
         writer.SetNewStudy(s.m_nStudyId < 0);
         s.m_Side = withSide ? SideOf(save) : StudySideData();
+        s.m_SideChanged.clear();
+        for (const auto& [kind, files] : s.m_Side)
+            s.m_SideChanged.insert(kind);
         savekill::Recording recording(save);
         DWORD lastR = savekill::LastR(save == 2 ? 2 : 1);
         return writer.SaveStudy(s, EventsOf(save), &recording, 0, lastR, lastR, FALSE);
@@ -110,6 +113,11 @@ protected:
     {
         TStudyData s = savekill::StoredStudy(db, studyId, patientId);
         s.m_bStoredStudy = 1;
+        // What it keeps beside its rows, as Open Study reads it.
+        for (const auto& [kind, digests] : ReadStudySideDigests(db, studyId, s.m_strStudyMark)) {
+            s.m_SideVersions[kind].made = SideVersion(digests);
+            s.m_SideVersions[kind].See(s.m_SideVersions[kind].made);
+        }
         return s;
     }
     QString SaveMarkNow(int studyId) { return ReadStudyRowMarks(db_, studyId).saveMark; }
@@ -204,8 +212,16 @@ TEST_P(StudyVersionsTest, ASaveWritesOverOnlyAVersionItsHolderReadOrWroteOrAgree
             // Nothing written: the rows, the side data, the files and the version are the other
             // save's, and the record is as it was.
             const Held after = held();
-            ASSERT_TRUE(writer.m_conflictVersion.has_value());
-            EXPECT_EQ(*writer.m_conflictVersion, after.version);
+            ASSERT_TRUE(writer.m_conflict && writer.m_conflict->rows);
+            EXPECT_EQ(*writer.m_conflict->rows, after.version);
+            // The other holder changed what the study keeps beside its rows too; an earlier build
+            // changed only its rows.
+            std::map<StudySideKind, QString> theirKinds;
+            if (c.between != Between::EarlierBuildSaves) {
+                for (const auto& [kind, files] : SideOf(2))
+                    theirKinds[kind] = SideVersionOf(files);
+            }
+            EXPECT_EQ(writer.m_conflict->kinds, theirKinds);
             EXPECT_NE(after.version, record.m_strRowVersion);
             EXPECT_EQ(after.rates, RatesOf(2));
             // An earlier build leaves the side data as the save before it stored them.
@@ -224,7 +240,8 @@ TEST_P(StudyVersionsTest, ASaveWritesOverOnlyAVersionItsHolderReadOrWroteOrAgree
             EXPECT_EQ(ours.m_strStudyMark, record.m_strStudyMark);
             if (!c.replace)
                 continue;
-            ours.m_strReplaceVersion = *writer.m_conflictVersion;
+            ours.m_strReplaceVersion = *writer.m_conflict->rows;
+            ours.m_SideReplace = writer.m_conflict->kinds;
             ASSERT_TRUE(Save(ours, 3, writer)) << writer.m_strSaveError.toStdString();
         }
         // The save that won is the study, whole: its rows only, its side data, every file its
@@ -244,10 +261,128 @@ TEST_P(StudyVersionsTest, ASaveWritesOverOnlyAVersionItsHolderReadOrWroteOrAgree
     }
 }
 
-// What the report editor or the late-potential analysis wrote, stored outside a save: over what
-// the working copy was made from, or over nothing else; the row's save mark moves only when it
-// is stored.
-TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverWhatItsCopyWasMadeFrom)
+// Each part of a study has its own version: a save writes the study's rows only when they changed
+// here, and each kind of what it keeps only when it changed here; it asks only about what it
+// writes that another holder changed, and replaces only that.
+TEST_P(StudyVersionsTest, ASaveWritesAndAsksAboutOnlyThePartsItsHolderChanged)
+{
+    enum class Theirs { Nothing, StoresFindings, SavesRows };
+    const SideFiles theirFindings = {{QString(), "findings stored on the other workstation"}};
+    const SideFiles ourFindings = {{QString(), "findings written here"}};
+    const SideFiles ourMarks = {{QString(), "marks set here"}};
+    const struct {
+        const char* what;
+        bool withoutFindings;  // the study was stored without findings
+        Theirs theirs;
+        bool oursRows, oursFindings, oursMarks;  // what the holder changed
+        bool asksAboutRows;
+        std::set<StudySideKind> asksAbout;
+    } cases[] = {
+        {"they stored findings, we changed a reading", false, Theirs::StoresFindings, true, false, false, false, {}},
+        {"they saved the rows, we wrote findings", false, Theirs::SavesRows, false, true, false, false, {}},
+        {"both wrote findings", false, Theirs::StoresFindings, false, true, false, false, {StudySideKind::Findings}},
+        {"both changed the rows", false, Theirs::SavesRows, true, false, false, true, {}},
+        {"we changed nothing", false, Theirs::StoresFindings, false, false, false, false, {}},
+        {"their first findings stay with our marks", true, Theirs::StoresFindings, false, false, true, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStudyData ours = NewStudy(QStringLiteral("7"));
+        CEstudios writer(&db_);
+        ASSERT_TRUE(Save(ours, 1, writer, true)) << writer.m_strSaveError.toStdString();
+        const int id = ours.m_nStudyId;
+        if (c.withoutFindings) {
+            Sql(QStringLiteral("DELETE FROM StudySideData WHERE EstudioID = ? AND Kind = 'findings'"), {id});
+            ours = Opened(db_, id, ours.m_nPatientId);
+            ours.m_strRowsDigest = StudyRowsDigest(ours, EventsOf(1), savekill::LastR(1), savekill::LastR(1), FALSE);
+        }
+        TStudyData theirs = Opened(other_, id, ours.m_nPatientId);
+        switch (c.theirs) {
+        case Theirs::Nothing: break;
+        case Theirs::StoresFindings:
+            ASSERT_EQ(StoreStudySideKind(other_, id, theirs.m_strStudyMark, theirs.m_KnownVersions,
+                                         StudySideKind::Findings, theirFindings,
+                                         theirs.m_SideVersions[StudySideKind::Findings])
+                          .result,
+                      TSideStore::Result::Stored);
+            break;
+        case Theirs::SavesRows: {
+            CEstudios their(&other_);
+            ASSERT_TRUE(Save(theirs, 2, their, false)) << their.m_strSaveError.toStdString();
+            break;
+        }
+        }
+        const QString versionBefore = VersionNow(id);
+        const std::set<QString> filesBefore = FilesInFolder();
+        const StudySideData sideBefore = ReadStudySideData(db_, id, ours.m_strStudyMark);
+
+        // Our holder's save: its rows as they were unless it changed them, and the kinds it changed.
+        ours.m_Side = SideOf(1);
+        ours.m_SideChanged.clear();
+        if (c.oursFindings) {
+            ours.m_Side[StudySideKind::Findings] = ourFindings;
+            ours.m_SideChanged.insert(StudySideKind::Findings);
+        }
+        if (c.oursMarks) {
+            ours.m_Side[StudySideKind::Marks] = ourMarks;
+            ours.m_SideChanged.insert(StudySideKind::Marks);
+        }
+        if (c.withoutFindings)
+            ours.m_Side.erase(StudySideKind::Findings);
+        const int save = c.oursRows ? 3 : 1;
+        const auto saveOurs = [&] {
+            writer.SetNewStudy(FALSE);
+            savekill::Recording recording(save);
+            DWORD lastR = savekill::LastR(1);
+            return writer.SaveStudy(ours, EventsOf(save), &recording, 0, lastR, lastR, FALSE);
+        };
+        const bool asks = c.asksAboutRows || !c.asksAbout.empty();
+        ASSERT_EQ(saveOurs(), !asks) << writer.m_strSaveError.toStdString();
+        if (asks) {
+            ASSERT_TRUE(writer.m_conflict);
+            EXPECT_EQ(writer.m_conflict->rows.has_value(), c.asksAboutRows);
+            std::set<StudySideKind> asked;
+            for (const auto& [kind, version] : writer.m_conflict->kinds)
+                asked.insert(kind);
+            EXPECT_EQ(asked, c.asksAbout);
+            EXPECT_EQ(VersionNow(id), versionBefore);
+            EXPECT_EQ(ReadStudySideData(db_, id, ours.m_strStudyMark), sideBefore);
+            if (writer.m_conflict->rows)
+                ours.m_strReplaceVersion = *writer.m_conflict->rows;
+            ours.m_SideReplace = writer.m_conflict->kinds;
+            ASSERT_TRUE(saveOurs()) << writer.m_strSaveError.toStdString();
+        }
+        // The rows: ours where we changed them, else as they stood, with their files and version.
+        EXPECT_EQ(writer.m_bRowsWritten, c.oursRows);
+        EXPECT_EQ(HeartRates(id), RatesOf(c.oursRows ? 3 : c.theirs == Theirs::SavesRows ? 2 : 1));
+        if (!c.oursRows) {
+            EXPECT_EQ(VersionNow(id), versionBefore);
+            EXPECT_EQ(FilesInFolder(), filesBefore);
+        }
+        EXPECT_EQ(FilesInFolder(), NamedByRows());
+        // Each kind: ours where we changed it, else as it stood.
+        StudySideData expected = sideBefore;
+        if (c.oursFindings)
+            expected[StudySideKind::Findings] = ourFindings;
+        if (c.oursMarks)
+            expected[StudySideKind::Marks] = ourMarks;
+        EXPECT_EQ(ReadStudySideData(db_, id, ours.m_strStudyMark), expected);
+        if (c.theirs == Theirs::StoresFindings && !c.oursFindings) {
+            EXPECT_EQ(expected[StudySideKind::Findings], theirFindings);
+        }
+        // Its next save, changing nothing more, writes nothing and asks nothing.
+        ours.m_SideChanged.clear();
+        const QString versionAfter = VersionNow(id);
+        ASSERT_TRUE(saveOurs()) << writer.m_strSaveError.toStdString();
+        EXPECT_FALSE(writer.m_bRowsWritten);
+        EXPECT_EQ(VersionNow(id), versionAfter);
+    }
+}
+
+// What the report editor or the late-potential analysis wrote, stored outside a save: over a
+// version the working copy was made from or saw, or over nothing else; the study's row and its
+// other kinds keep their versions, whatever becomes of it.
+TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKnew)
 {
     using Result = TSideStore::Result;
     const QByteArray edited = "findings edited here";
@@ -257,6 +392,7 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverWhatItsCopyWasMad
         OtherHolderSavesOtherKinds,
         EarlierBuildSaves,
         OtherHolderStoresFindings,
+        DatabaseBackFromACopy,
         RowGone,
         RowOfAnotherStudy,
         RowBackFromBeforeItsMark
@@ -266,26 +402,29 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverWhatItsCopyWasMad
         Before before;
         QByteArray ours;
         Result result;
-        bool versionWasKnown;
+        bool restored;
     } cases[] = {
-        {"stored over the version read", Before::Nothing, edited, Result::Stored, true},
+        {"stored over the version read", Before::Nothing, edited, Result::Stored, false},
         {"another holder saved since, its findings as they were", Before::OtherHolderSavesOtherKinds, edited,
          Result::Stored, false},
         {"an earlier build saved since", Before::EarlierBuildSaves, edited, Result::Stored, false},
         {"the same findings as stored", Before::Nothing, stored, Result::Unchanged, false},
         {"another holder stored other findings", Before::OtherHolderStoresFindings, edited, Result::TheirsChanged,
          false},
+        {"the database back from a copy taken before the holder stored its findings", Before::DatabaseBackFromACopy,
+         edited, Result::Stored, true},
         {"the row is gone", Before::RowGone, edited, Result::NotOurs, false},
         {"the row holds another study", Before::RowOfAnotherStudy, edited, Result::NotOurs, false},
         {"the row back from a copy taken before it had a mark", Before::RowBackFromBeforeItsMark, edited,
-         Result::Stored, true},
+         Result::Stored, false},
     };
     const SideFiles theirFindings = {{QString(), "findings stored on the other workstation"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const TStudyData ours = SavedNew();
+        TStudyData ours = SavedNew();
         const int id = ours.m_nStudyId;
-        const SideDigests base = DigestsOf(SideOf(1).at(StudySideKind::Findings));
+        TSideVersions versions = ours.m_SideVersions.at(StudySideKind::Findings);
+        ASSERT_EQ(versions.made, SideVersionOf(SideOf(1).at(StudySideKind::Findings)));
         TStudyData theirs = Opened(other_, id, ours.m_nPatientId);
         switch (c.before) {
         case Before::Nothing: break;
@@ -297,10 +436,23 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverWhatItsCopyWasMad
         case Before::EarlierBuildSaves: EarlierBuildSavesAgain(id, ours.m_nPatientId); break;
         case Before::OtherHolderStoresFindings:
             ASSERT_EQ(StoreStudySideKind(other_, id, theirs.m_strStudyMark, theirs.m_KnownVersions,
-                                         StudySideKind::Findings, theirFindings, base)
+                                         StudySideKind::Findings, theirFindings, theirs.m_SideVersions[StudySideKind::Findings])
                           .result,
                       Result::Stored);
             break;
+        case Before::DatabaseBackFromACopy: {
+            // The holder stored other findings, which a copy of the database taken before lacks.
+            const SideFiles storedHere = {{QString(), "findings stored here earlier"}};
+            ASSERT_EQ(StoreStudySideKind(db_, id, ours.m_strStudyMark, ours.m_KnownVersions, StudySideKind::Findings,
+                                         storedHere, versions)
+                          .result,
+                      Result::Stored);
+            versions.made = SideVersionOf(storedHere);
+            versions.See(versions.made);
+            Sql(QStringLiteral("UPDATE StudySideData SET Data = ?, Digest = ? WHERE EstudioID = ? AND Kind = 'findings'"),
+                {stored, DigestsOf(SideOf(1).at(StudySideKind::Findings)).begin()->second, id});
+            break;
+        }
         case Before::RowGone: ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(id), 1); break;
         case Before::RowOfAnotherStudy:
             Sql(QStringLiteral("UPDATE Estudios SET StudyMark = 'another study' WHERE ID = ?"), {id});
@@ -309,23 +461,23 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverWhatItsCopyWasMad
             Sql(QStringLiteral("UPDATE Estudios SET StudyMark = NULL WHERE ID = ?"), {id});
             break;
         }
-        const QString saveMarkBefore = SaveMarkNow(id);
+        const QString versionBefore = VersionNow(id);
         const StudySideData sideBefore = ReadStudySideData(db_, id, ours.m_strStudyMark);
 
         const SideFiles mine = {{QString(), c.ours}};
         const TSideStore outcome =
-            StoreStudySideKind(db_, id, ours.m_strStudyMark, ours.m_KnownVersions, StudySideKind::Findings, mine, base);
+            StoreStudySideKind(db_, id, ours.m_strStudyMark, ours.m_KnownVersions, StudySideKind::Findings, mine, versions);
         EXPECT_EQ(outcome.result, c.result) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.restored, c.restored);
         const StudySideData sideAfter = ReadStudySideData(db_, id, ours.m_strStudyMark);
+        // The row's version is never the store's business.
+        EXPECT_EQ(VersionNow(id), versionBefore);
         if (c.result == Result::Stored) {
-            EXPECT_NE(SaveMarkNow(id), saveMarkBefore);
-            EXPECT_EQ(outcome.newVersion, VersionNow(id));
-            EXPECT_EQ(outcome.versionWasKnown, c.versionWasKnown);
+            EXPECT_EQ(outcome.version, SideVersionOf(mine));
             StudySideData expected = sideBefore;
             expected[StudySideKind::Findings] = mine;
             EXPECT_EQ(sideAfter, expected);
         } else {
-            EXPECT_EQ(SaveMarkNow(id), saveMarkBefore);
             EXPECT_EQ(sideAfter, sideBefore);
         }
         EXPECT_EQ(outcome.theirs, c.result == Result::TheirsChanged ? theirFindings : SideFiles());

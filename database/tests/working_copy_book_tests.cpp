@@ -74,13 +74,65 @@ TEST(WorkingCopyBookTest, ARecordIsReadBackByTheNextBookAndABadLineOnlyForgetsIt
 TEST(WorkingCopyBookTest, OnlyTheLatestVersionsSeenAreKept)
 {
     TWorkingCopy copy;
-    for (std::size_t i = 0; i < CWorkingCopyBook::kSeenKept + 3; ++i)
+    for (std::size_t i = 0; i < TSideVersions::kSeenKept + 3; ++i)
         copy.See(QString::number(i));
     copy.See(QStringLiteral("5"));
-    ASSERT_EQ(copy.seen.size(), CWorkingCopyBook::kSeenKept);
+    ASSERT_EQ(copy.seen.size(), TSideVersions::kSeenKept);
     EXPECT_EQ(copy.seen.back(), QStringLiteral("5"));
     EXPECT_FALSE(copy.Saw(QStringLiteral("2")));
     EXPECT_TRUE(copy.Saw(QStringLiteral("3")));
+}
+
+// What becomes of a working copy against what the database keeps, for every history that matters.
+TEST(DecideWorkingCopyTest, ACopyIsReplacedOnlyWhileItHoldsNothingTheDatabaseDidNotKeep)
+{
+    using Step = TCopyStep::Step;
+    const QString mark = QStringLiteral("our-study"), v0(64, u'0'), v1(64, u'1'), v2(64, u'2'), v9(64, u'9');
+    // The copy was made from v1, after the database was seen keeping v0 and v1.
+    TWorkingCopy made;
+    made.studyMark = mark;
+    made.made = v1;
+    made.See(v0);
+    made.See(v1);
+    TWorkingCopy other = made;
+    other.studyMark = QStringLiteral("another-study");
+    const std::optional<QString> none;
+    const struct {
+        const char* what;
+        std::optional<TWorkingCopy> record;
+        std::optional<QString> copy;
+        QString stored;
+        bool importDone;
+        bool beforeReading;
+        Step step;
+        bool databaseOlder;
+        bool bothChanged;
+    } cases[] = {
+        {"no copy, nothing kept", made, none, QString(), true, false, Step::Keep, false, false},
+        {"no copy", made, none, v2, true, false, Step::Place, false, false},
+        {"the copy is what is kept", std::nullopt, v2, v2, true, false, Step::Keep, false, false},
+        {"unchanged, a later version kept", made, v1, v2, true, false, Step::Replace, false, false},
+        {"the same before a reader", made, v1, v2, true, true, Step::Replace, false, false},
+        {"unchanged, the database back at an older version", made, v1, v0, true, false, Step::TakeIn, true, false},
+        {"unchanged, the database back from before it kept any", made, v1, QString(), true, false, Step::TakeIn, true,
+         false},
+        {"changed here, the database as the copy was made", made, v9, v1, true, false, Step::TakeIn, false, false},
+        {"changed here, the database older", made, v9, v0, true, false, Step::TakeIn, true, false},
+        {"changed here, another version stored elsewhere", made, v9, v2, true, false, Step::SetAside, false, true},
+        {"changed here, before a reader", made, v9, v2, true, true, Step::Leave, false, false},
+        {"a copy the book does not know", std::nullopt, v9, v2, true, false, Step::SetAside, false, false},
+        {"the same, the database keeping nothing", std::nullopt, v9, QString(), true, false, Step::SetAside, false,
+         false},
+        {"a copy made for another study under the number", other, v1, v2, true, false, Step::SetAside, false, false},
+        {"the folders not yet taken in", std::nullopt, v9, v2, false, false, Step::Leave, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TCopyStep step = DecideWorkingCopy(c.record, mark, c.copy, c.stored, c.importDone, c.beforeReading);
+        EXPECT_EQ(step.step, c.step);
+        EXPECT_EQ(step.databaseOlder, c.databaseOlder);
+        EXPECT_EQ(step.bothChanged, c.bothChanged);
+    }
 }
 
 }  // namespace

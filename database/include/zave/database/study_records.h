@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -105,8 +106,18 @@ struct TStudyData {
     QString m_strRowVersion;
     std::set<QString> m_KnownVersions;
     QString m_strReplaceVersion;
-    // What the study keeps beside its rows; a save leaves a kind that is not here as stored.
+    // What the study's rows held when the study was read or last saved here (StudyRowsDigest): a
+    // save of a study whose rows are still the same writes none of them, nor its signal files,
+    // and never asks about them. Empty: not known, and the rows are written.
+    QString m_strRowsDigest;
+    // What the study keeps beside its rows, as its holder has it; a save leaves a kind that is
+    // not here as stored. A save writes the kinds in m_SideChanged only (the holder changed them
+    // since it read or last stored them), or all of them when it stores the study anew; each over
+    // a version m_SideVersions knows of it, or the one the user agreed to replace (m_SideReplace).
     StudySideData m_Side;
+    std::set<StudySideKind> m_SideChanged;
+    std::map<StudySideKind, TSideVersions> m_SideVersions;
+    std::map<StudySideKind, QString> m_SideReplace;
 };
 
 // One stage row of a save with its stretch of signal.
@@ -189,6 +200,12 @@ QString MarkStudyRow(CZaveDatabase& db, int studyId);
 // for a row another transaction holds (that one is left for later); the number of rows marked.
 // A refused read throws CDBException.
 int MarkUnmarkedStudyRows(CZaveDatabase& db);
+
+// Holds the study's row to the end of the caller's transaction without changing it, while the
+// row holds the study's mark (a row without one that holds a version in `rowVersions` takes it:
+// put back from a copy taken before it had a mark). False when the row is gone or holds another
+// study. A refusal throws CDBException.
+bool HoldOwnStudyRow(CZaveDatabase& db, int studyId, const QString& studyMark, const std::set<QString>& rowVersions);
 
 // The study row with its joined names, through GetStudyData4.
 class CDB_Estudios : public CRecordset {
@@ -305,9 +322,13 @@ protected:
     void DoFieldExchange(CFieldExchange& fx) override;
 };
 
-// A save met a version of the study's row that it neither read nor wrote.
+// A save met, in what it writes, versions its holder neither read nor wrote: of the study's rows
+// (another workstation saved the study's values since), of some kinds of what the study keeps
+// beside them (another workstation stored them since), or both. The versions found.
 struct CStudySaveConflict {
-    QString version;
+    std::optional<QString> rows;
+    std::map<StudySideKind, QString> kinds;
+    bool empty() const { return !rows && kinds.empty(); }
 };
 
 // The writer of study and stage rows. Its single-row writers keep a statement the database
@@ -337,9 +358,12 @@ public:
     // a save that names other files takes it again after their rows); the new save mark is
     // returned (empty when nothing was written). A refusal throws CDBException.
     QString WriteOwnStudyRow(TStudyData& study);
-    // Whether the save of the record would meet another version in its row (read only, before
-    // anything of the save is written): that version, or nothing.
-    std::optional<QString> FindConflict(const TStudyData& study);
+    // Whether the save of the record would meet another version of its rows (when it writes
+    // them: `writesRows`) or of a kind it writes (read only, before anything of the save is
+    // written): the versions met, or nothing.
+    std::optional<CStudySaveConflict> FindConflict(const TStudyData& study, bool writesRows);
+    // Whether the record's study row still holds the study (read only).
+    bool StudyRowIsOurs(const TStudyData& study);
     // Inserts or updates one stage row and has its signal file written with its row.
     // pendingMode 0: the study row exists; 1: the study row is pending.
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
@@ -358,12 +382,14 @@ public:
     // whole or not at all (files that no row names are set aside at the next start,
     // SetAsideUnnamedSignalFiles). A study row the database refuses fails the save, and so does
     // any stage or file row it refuses: a study is stored only with all of its rows, and
-    // nothing of a save waits in the pending file. What the study keeps beside its rows (the
-    // record's m_Side) is written in the same transaction, each kind only where it differs from
-    // what is stored.
-    // A row that holds a version the study neither read nor wrote, and not the one the user
-    // agreed to replace, is not written over: the save is FALSE with m_conflictVersion set and
-    // nothing written.
+    // nothing of a save waits in the pending file. A stored study whose rows are what they were
+    // when it was read or last saved (the record's m_strRowsDigest) has none of its rows or files
+    // written: its row is only held to the commit. What the study keeps beside its rows (the
+    // record's m_Side) is written in the same transaction: the kinds changed here only, unless
+    // the study is stored anew, and none the database keeps the same of already.
+    // A row or a kind the save writes that holds a version the study neither read nor wrote,
+    // and not the one the user agreed to replace, is not written over: the save is FALSE with
+    // m_conflict saying which and nothing written.
     // FALSE when the save could not be kept (m_strSaveError says why): nothing of it stays,
     // its new files are removed and what was stored is as it was. On a server whose answer to
     // the commit was lost, the server is asked whether it committed (TRUE when it did); when
@@ -384,10 +410,16 @@ public:
     CZaveDatabase* m_pDatabase;
     BOOL m_bNewStudy = FALSE;
     QString m_strSaveError;
-    // Set when the study's row holds a version the study neither read nor wrote (another
-    // workstation saved it meanwhile) and not the one to replace: nothing of the save was
-    // written, and m_strSaveError is empty. The version found.
-    std::optional<QString> m_conflictVersion;
+    // Set when the study's rows or a kind the save writes hold a version the study neither read
+    // nor wrote (another workstation saved or stored it meanwhile) and not the one to replace:
+    // nothing of the save was written, and m_strSaveError is empty.
+    std::optional<CStudySaveConflict> m_conflict;
+    // A save that was kept: whether it wrote the study's rows, the kinds the database now keeps
+    // as the record has them (written, or found the same), and those it wrote over a version
+    // older than the one the copy was made from (the database was brought back from a copy).
+    bool m_bRowsWritten = false;
+    std::set<StudySideKind> m_sideKept;
+    std::set<StudySideKind> m_sideRestored;
     std::optional<TUnresolvedSave> m_unresolvedSave;
     // The id the study had when its row turned out to hold another study (or none) and the
     // save stored it as a new study; 0 otherwise. Whether that row held another study (rather
@@ -400,6 +432,10 @@ public:
     std::function<void(int oldId, const QString& oldMark, int newId, const QString& newMark)> m_onStoredAnew;
 
 private:
+    // One attempt of SaveStudy; `forceRows` writes the rows whatever they hold. `rowsNeeded`: it
+    // meant to leave the rows as they were, and found the row no longer holds the study.
+    BOOL SaveOnce(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
+                  DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning, bool forceRows, bool& rowsNeeded);
     // The stage row: inserted (newRow) or the row existingKey() gives updated. Returns the key
     // of an inserted row, -1 when it is not known; a refused statement goes to the pending
     // file with its marker and mode becomes 2 (it stays 1 while the study row is pending).
@@ -434,6 +470,12 @@ std::vector<TStageStretch> PlanStageStretches(const std::vector<TErgoEvent>& eve
                                               const std::vector<int>& firstFrames, bool storedStudy,
                                               int saveFormat, int secondsKept, DWORD& lastRFrame,
                                               DWORD lastAnalysedFrame, BOOL scanning);
+
+// What the save of the record writes in the study's rows (the study's values, and per event its
+// stage row and stretch of signal), as one digest: a save whose digest is the one the record
+// was read or last saved with changes none of the rows.
+QString StudyRowsDigest(const TStudyData& study, const std::vector<TErgoEvent>& events, DWORD lastRFrame,
+                        DWORD lastAnalysedFrame, BOOL scanning);
 
 // The text of a weight or height as the study row stores it: the number the text begins
 // with, 0 when it begins with none.

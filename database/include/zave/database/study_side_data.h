@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 enum class StudySideKind { Findings, Marks, Measurements, LatePotentials };
 inline constexpr std::array<StudySideKind, 4> kStudySideKinds = {
@@ -59,36 +60,50 @@ std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int
 // Replaces what the study keeps of that kind, in the caller's transaction. Throws CDBException.
 void WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
                         const SideFiles& files);
-// Writes each kind of `side` whose files differ from what the study keeps of it now, in the
-// caller's transaction; the kinds written. Throws CDBException.
-std::set<StudySideKind> WriteChangedStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark,
-                                                 const StudySideData& side);
+// What a holder of a study knows of one kind of what it keeps: the version its copy was made
+// from or last stored as, and the versions it saw the database keep, oldest first. A store or a
+// save writes over a version it knows only; one it saw but did not make its copy from is older
+// than its copy: the database was brought back from an earlier copy of itself.
+struct TSideVersions {
+    QString made;
+    std::vector<QString> seen;
+
+    bool Saw(const QString& version) const;
+    bool Knows(const QString& version) const { return version == made || Saw(version); }
+    // Adds a version seen last; the oldest go past a bound.
+    void See(const QString& version);
+    bool operator==(const TSideVersions&) const = default;
+
+    static constexpr std::size_t kSeenKept = 8;
+};
 
 // The outcome of storing what the report editor or the late-potential analysis wrote, outside a
 // save (StoreStudySideKind).
 struct TSideStore {
     enum class Result {
-        Stored,         // stored, under the new version of the study's row
+        Stored,         // stored: the kind's version is now `version`
         Unchanged,      // the database keeps the same already: nothing was written
         TheirsChanged,  // another workstation stored other files of that kind since this one's
-                        // were read: nothing was written, `theirs` is what is stored
+                        // copy was made: nothing was written, `theirs` is what is stored
         NotOurs,        // the study's row is gone or holds another study: nothing was written
         Failed,         // see `error`; nothing was written
     };
     Result result = Result::Failed;
-    // Stored: the row's new version, and whether the row held a version the study had read or
-    // written before (then the new one is its own too; otherwise its next save asks). Also set
-    // when the commit's answer was lost (Failed): the version may be stored, and it is ours.
-    QString newVersion;
-    bool versionWasKnown = false;
+    // Stored over a version older than the copy was made from: the database was brought back
+    // from an earlier copy of itself, and lost what this workstation stored since.
+    bool restored = false;
+    // The kind's version in the database now (Stored, Unchanged, TheirsChanged).
+    QString version;
     SideFiles theirs;
     QString error;
 };
 
-// Stores what the study keeps of one kind, as a save of its own: in one transaction, the row is
-// taken under a new version (only while it still holds the study's mark), and the files are
-// written, unless what is stored of the kind is neither `base` (the digests of what the study's
-// working copy was made from) nor `ours`. Never waits in the pending file.
+// Stores what the study keeps of one kind, in one transaction that holds the study's row (only
+// while it holds the study's mark) without changing it: the study's row and its other kinds keep
+// their versions. Written unless what is stored of the kind is a version `versions` does not
+// know (another workstation stored it since the copy was made). `rowVersions`: the versions of
+// the study's row the holder read or wrote, for a row put back from a copy taken before it had a
+// mark. Never waits in the pending file.
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
-                              const std::set<QString>& knownVersions, StudySideKind kind, const SideFiles& ours,
-                              const SideDigests& base);
+                              const std::set<QString>& rowVersions, StudySideKind kind, const SideFiles& ours,
+                              const TSideVersions& versions);

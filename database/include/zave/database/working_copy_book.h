@@ -23,16 +23,39 @@
 #include <utility>
 #include <vector>
 
-struct TWorkingCopy {
-    QString studyMark;
-    QString made;               // the version of the copy as it was made or last stored here
-    std::vector<QString> seen;  // versions of the kind the database was seen to keep, oldest first
-
-    bool Saw(const QString& version) const;
-    // Adds a version seen last; the oldest go past a bound.
-    void See(const QString& version);
+struct TWorkingCopy : TSideVersions {
+    QString studyMark;  // the study the copy was made for
     bool operator==(const TWorkingCopy&) const = default;
 };
+
+// What to do with the working copy of one kind under a study's number, against what the database
+// keeps of that kind for the study.
+struct TCopyStep {
+    enum class Step {
+        Keep,      // nothing to do: the copy is what the database keeps (or there is neither)
+        Place,     // there is no copy: the database's bytes are written there
+        Replace,   // the copy is unchanged since it was made and the database keeps a later version
+        TakeIn,    // the copy holds what the database does not keep, and is the study's own: stored
+        SetAside,  // the copy holds what the database does not keep and cannot be stored as the
+                   // study's: it is moved aside and told, and the database's bytes are placed
+        Leave,     // left as it is, for now
+    };
+    Step step = Step::Keep;
+    // TakeIn: the copy is unchanged since it was made, and the database keeps an older version
+    // (or none): it was brought back from an earlier copy of itself. SetAside: the copy is the
+    // study's own, changed here, and another workstation stored another version since.
+    bool databaseOlder = false;
+    bool bothChanged = false;
+};
+
+// `record`: the book's line of the copy; `copy`: its version, none when there is no copy;
+// `stored`: the version the database keeps (empty: none). Until this workstation's folders are
+// taken into the database, a copy there may be the study's own and is left. `beforeReading`: a
+// reader is about to read the copy, and a copy changed here is left for its own store (the
+// editor's close, or the save).
+TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QString& studyMark,
+                            const std::optional<QString>& copy, const QString& stored, bool importDone,
+                            bool beforeReading);
 
 class CWorkingCopyBook {
 public:
@@ -47,8 +70,6 @@ public:
     void Record(StudySideKind kind, int studyId, const TWorkingCopy& copy);
     // The copy is no longer this workstation's (moved aside, or gone).
     void Forget(StudySideKind kind, int studyId);
-
-    static constexpr std::size_t kSeenKept = 8;
 
 private:
     void Write() const;
