@@ -160,6 +160,13 @@ std::optional<std::filesystem::path> DocumentPrintStudy::GetFindingsFilePath() c
     return CMervaneDoc::FindingsFilePath(m_Document.GetReportId());
 }
 
+void DocumentPrintStudy::RefreshFindings()
+{
+    // A stored study's findings are the working copy of its id.
+    if (m_Document.GetReportId() > 0)
+        m_Document.RefreshWorkingCopy(StudySideKind::Findings);
+}
+
 bool DocumentPrintStudy::GetLaudoFrasesSeparadas() const { return m_Document.GetLaudoFrasesSeparadas() != 0; }
 
 QImage DocumentPrintStudy::GetMeasurementPicture() const { return m_Document.GetMeasurementPicture(); }

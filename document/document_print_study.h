@@ -67,6 +67,7 @@ public:
     std::optional<zave::print::PrintInstitution> GetInstitutionRow() const override;
 
     std::optional<std::filesystem::path> GetFindingsFilePath() const override;
+    void RefreshFindings() override;
     bool GetLaudoFrasesSeparadas() const override;
     QImage GetMeasurementPicture() const override;
 

@@ -108,6 +108,11 @@ void CMervaneDoc::WriteLaudoFile(BYTE storedOrStarted)
 
 void CMervaneDoc::OpenLaudoLibrary()
 {
+    // The editor shows the findings the database keeps now, unless this workstation's copy holds
+    // changes of its own, which its close stores.
+    m_FindingsAtEditorOpen.reset();
+    if (m_ReportId > 0 && m_ReportId == m_StudyId)
+        m_FindingsAtEditorOpen = RefreshWorkingCopy(StudySideKind::Findings);
     LaudoLibraryMessages messages;
     CLaudoLibrary::Open(messages);
     // The editor has closed: what it wrote in the study's findings goes into the database.

@@ -199,30 +199,42 @@ void CMervaneDoc::OnOpenStudy()
     m_StoredStudy = TRUE;
 
     // 8. to 12. Measurements, marks, views, print pages, the filter and the trends. What the
-    // study keeps beside its rows comes from the database, which also writes its working copies.
-    StudySideData side;
-    std::map<StudySideKind, SideDigests> sideDigests;
+    // study keeps beside its rows is in the database: each working copy is brought in step with
+    // it first (only the digests are read for a copy that is), and the marks and measured beats
+    // come from what the study keeps once they are.
+    const QString mark = QString::fromStdString(m_StudyMark);
+    std::map<StudySideKind, std::optional<SideFiles>> kept;
+    std::vector<std::string> told;
     std::string sideUnread;
+    m_KnownVersions = s.m_KnownVersions;
+    m_RowVersion = s.m_strRowVersion;
+    m_SideVersions.clear();
+    m_SideCopy.clear();
+    m_FindingsAtEditorOpen.reset();
     try {
-        side = ReadStudySideData(m_Database, m_StudyId, QString::fromStdString(m_StudyMark), &sideDigests);
+        const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(m_Database, m_StudyId, mark);
+        for (StudySideKind kind : kStudySideKinds) {
+            const auto at = stored.find(kind);
+            BringCopyInStep(kind, at == stored.end() ? QString() : SideVersion(at->second), false, told, &kept[kind]);
+        }
+        // A copy left as it was gives nothing: the study shows what the database keeps.
+        for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {
+            if (!kept[kind])
+                kept[kind] = stored.count(kind) ? ReadStudySideKind(m_Database, m_StudyId, mark, kind) : SideFiles();
+        }
     } catch (const CDBException& e) {
+        // Every working copy stays as it is: nothing of them is taken for the study's.
         sideUnread = e.m_strError.toStdString();
         zave::log::Warning("what study " + std::to_string(m_StudyId) + " keeps beside its rows cannot be read: " +
                            sideUnread);
+        m_SideVersions.clear();
+        m_SideCopy.clear();
     }
-    m_KnownVersions = s.m_KnownVersions;
-    m_SideBase.clear();
-    if (sideUnread.empty()) {
-        for (StudySideKind kind : kStudySideKinds)
-            m_SideBase[kind] = sideDigests[kind];
-    }
-    m_PtvWorkingFolder.clear();
-    WriteWorkingCopies(m_StudyId, side);
-    const auto bytesOf = [&side](StudySideKind kind) -> std::optional<std::string> {
-        const auto at = side.find(kind);
-        if (at == side.end() || at->second.empty())
+    const auto bytesOf = [&kept](StudySideKind kind) -> std::optional<std::string> {
+        const auto at = kept.find(kind);
+        if (at == kept.end() || !at->second || at->second->empty())
             return std::nullopt;
-        return at->second.begin()->second.toStdString();
+        return at->second->begin()->second.toStdString();
     };
     m_MeasurementsLoaded = FALSE;
     std::string measurementsUnread;
@@ -249,6 +261,12 @@ void CMervaneDoc::OnOpenStudy()
         m_Marks.assign(marks.begin(), marks.end());
         m_MarkCount = int(m_Marks.size());
     }
+    // What a save compares the marks and measured beats with: their encoding as loaded.
+    if (m_SideCopy.count(StudySideKind::Marks))
+        m_SideCopy[StudySideKind::Marks] = SideVersionOf({{QString(), QByteArray::fromStdString(zave::marks::EncodeMarks(marks))}});
+    if (m_SideCopy.count(StudySideKind::Measurements) && m_MeasurementsLoaded)
+        m_SideCopy[StudySideKind::Measurements] =
+            SideVersionOf({{QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}});
     UpdateAllViews(nullptr);
     ComputeMaxMets();
     BuildStagePrintPages();
@@ -279,6 +297,10 @@ void CMervaneDoc::OnOpenStudy()
         m_Ptv.OnStudyOpened(TRUE);
     else if (s.m_nStudyType == 0)
         m_Ptv.OnStudyOpened(FALSE);
+    // What a save of the study would write in its rows now: a save that would write the same
+    // leaves them, and another workstation's save of them, as they are.
+    m_RowsDigest = StudyRowsDigest(StudyRecord(), m_ErgoEvents.RowsToStore(), GetLastQrsFrame(), GetLastAnalysedFrame(),
+                                   IsScanning());
     if (!signalRead && !folderWithoutFiles.empty()) {
         // None of its files is here: the user learns which folder was looked in, and how the
         // studies of other workstations open with their signal.
@@ -296,6 +318,8 @@ void CMervaneDoc::OnOpenStudy()
     } else if (!m_MeasurementsLoaded) {
         TellOpenedWithoutMeasurements(measurementsUnread);
     }
+    // What became of working copies that held what the database does not keep.
+    TellAll(told);
 }
 
 int CMervaneDoc::LoadStageRows(const TStudyData& study)

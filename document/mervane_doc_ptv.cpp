@@ -97,17 +97,26 @@ zave::analysis::PtvHeaderValues CMervaneDoc::PtvLink::GetPtvHeaderValues() { ret
 void CMervaneDoc::PtvLink::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
 bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folder)
 {
-    // A folder under the study's number that this document did not make is a working copy of
-    // another study, or of another history of the database: the database keeps what is stored.
-    if (folder == m_Document.m_PtvWorkingFolder)
-        return true;
+    constexpr StudySideKind kind = StudySideKind::LatePotentials;
+    CMervaneDoc& doc = m_Document;
+    const bool ours = doc.m_StudyId > 0 && folder == doc.WorkingCopyOf(kind, doc.m_StudyId);
+    // Before the analysis or a recording writes there, the study's folder is brought in step with
+    // the database; a folder that holds what the database does not keep is never removed.
+    if (ours)
+        doc.RefreshWorkingCopy(kind);
     std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    if (ec) {
-        m_Document.TellNotWritten(folder, ec.message());
+    if (!std::filesystem::exists(std::filesystem::symlink_status(folder, ec)) || (ours && doc.m_SideCopy.count(kind)))
+        return true;
+    // Not known to be this study's (left until this workstation's folders are taken in, or under
+    // another number): kept aside, and told.
+    std::string why;
+    const std::optional<std::filesystem::path> aside = doc.SetCopyAside(kind, folder, &why);
+    if (!aside) {
+        doc.TellNotWritten(folder, why);
         return false;
     }
-    m_Document.m_PtvWorkingFolder = folder;
+    const int id = doc.m_StudyId;
+    doc.TellAll({doc.KeptAsideText(kCopyNotTheStudysText, kind, id, *aside)});
     return true;
 }
 

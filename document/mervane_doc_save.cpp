@@ -4,6 +4,7 @@
 
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
+#include "zave/database/working_copy_book.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/signal/measurements_file.h"
@@ -93,13 +94,30 @@ std::string CMervaneDoc::MessageText(UINT id)
         return Composed({{id, ""}, {kReplaceAndLoseText, "\n"}});
     case kCloseUntestedRecordingText:
         return Composed({{kDropUntestedRecordingText, ""}, {id, "\n"}});
-    case kReplaceOtherVersionText:
-        return Composed({{id, ""}, {kReplaceOtherVersionQuestion, "\n\n"}});
     case kCloseStoredNotKnownText:
         return Composed({{id, ""}, {kOnlyChangesGoText, " "}, {kCloseOnceTheServerAnswersText, "\n\n"}});
     default:
         return FormatResourceString(id);
     }
+}
+
+std::string CMervaneDoc::ReplaceQuestion(const CStudySaveConflict& conflict)
+{
+    std::vector<std::string> parts;
+    if (conflict.rows)
+        parts.push_back(FormatResourceString(kStudyValuesPartText));
+    for (const auto& [kind, version] : conflict.kinds)
+        parts.push_back(PartName(kind));
+    // "a, b and c"
+    std::string named = parts.empty() ? std::string() : parts.back();
+    if (parts.size() > 1) {
+        std::string first = parts.front();
+        for (std::size_t i = 1; i + 1 < parts.size(); ++i)
+            first += ", " + parts[i];
+        named = FormatResourceString(kPartsJoinedText, first.c_str(), parts.back().c_str());
+    }
+    return FormatResourceString(kReplaceOtherVersionText, named.c_str()) + "\n\n" +
+           FormatResourceString(kReplaceOtherVersionQuestion);
 }
 
 std::string CMervaneDoc::UnsavableRecordingMessage(bool dropping)
@@ -125,8 +143,11 @@ void CMervaneDoc::ResetStudySave()
     m_UnresolvedSave.reset();
     m_StudyMark.clear();
     m_KnownVersions.clear();
-    m_SideBase.clear();
-    m_PtvWorkingFolder.clear();
+    m_RowsDigest.clear();
+    m_RowVersion.clear();
+    m_SideVersions.clear();
+    m_SideCopy.clear();
+    m_FindingsAtEditorOpen.reset();
     m_OpenedWithoutSignal.reset();
 }
 
@@ -134,6 +155,39 @@ std::string CMervaneDoc::GetAttachedProtocolType() const
 {
     // The chosen protocol sets the device type: "Treadmill", "Treadmill_Rampa" or "Bicycle".
     return m_ErgoProtocolName.empty() ? std::string() : m_DeviceType;
+}
+
+TStudyData CMervaneDoc::StudyRecord()
+{
+    TStudyData s;
+    s.m_nStudyId = m_StudyId;
+    s.m_nPatientId = m_PatientId;
+    s.m_strHeight = Text(m_Height);
+    s.m_strWeight = Text(*FormatWeight());
+    s.m_nAttendantId = m_AttendantId;
+    s.m_strAttendantName = Text(m_AttendantName);
+    s.m_strReferring = Text(m_ReferringPhysician);
+    s.m_strOperator = Text(m_Operator);
+    s.m_nInstitutionId = 0;
+    s.m_Date = m_StudyDateTime;
+    s.m_strInterpretation = Text(m_Interpretation);
+    s.m_strAdditionalInfo = Text(m_AditionalInfo);
+    s.m_strMedication = Text(m_Medication);
+    s.m_nStudyType = 1;
+    s.m_strProtocolDescription = Text(m_Description);
+    s.m_strProtocolName = Text(m_ErgoProtocolName);
+    s.m_strProtocolType = Text(GetAttachedProtocolType());
+    s.m_strObservations = Text(m_Observations);
+    s.m_bStoredStudy = m_StoredStudy;
+    s.m_nSaveFormat = m_SavePreference.m_Mode;
+    s.m_nTimeSaved = m_SavePreference.m_Mode == CSavePreference_Dlg::kComplete   ? 0
+                     : m_SavePreference.m_Mode == CSavePreference_Dlg::kStandard ? 10
+                                                                                   : m_SavePreference.m_Seconds;
+    // A file numbered 0 would be taken for one an earlier save wrote.
+    s.m_nBaseFileNumber = m_StoredStudy ? int(m_LastFileNumber) : std::max(1, int(m_LastFileNumber));
+    s.m_FirstFrames = m_FirstFrames;
+    s.m_strPrintConfig = Text(m_LastUsedConfigPrint);
+    return s;
 }
 
 BOOL CMervaneDoc::SaveStudyToDatabase()
@@ -160,7 +214,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         case CommitOutcome::Committed:
             noLongerOurs = m_UnresolvedSave->noLongerOurs;
             otherStudyInRow = m_UnresolvedSave->otherStudyInRow;
-            StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs);
+            StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs, {});
             earlierStored = true;
             break;
         case CommitOutcome::NotCommitted:
@@ -168,25 +222,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         }
         m_UnresolvedSave.reset();
     }
-    TStudyData s;
-    s.m_nStudyId = m_StudyId;
-    s.m_nPatientId = m_PatientId;
-    s.m_strHeight = Text(m_Height);
-    s.m_strWeight = Text(*FormatWeight());
-    s.m_nAttendantId = m_AttendantId;
-    s.m_strAttendantName = Text(m_AttendantName);
-    s.m_strReferring = Text(m_ReferringPhysician);
-    s.m_strOperator = Text(m_Operator);
-    s.m_nInstitutionId = 0;
-    s.m_Date = m_StudyDateTime;
-    s.m_strInterpretation = Text(m_Interpretation);
-    s.m_strAdditionalInfo = Text(m_AditionalInfo);
-    s.m_strMedication = Text(m_Medication);
-    s.m_nStudyType = 1;
-    s.m_strProtocolDescription = Text(m_Description);
-    s.m_strProtocolName = Text(m_ErgoProtocolName);
-    s.m_strProtocolType = Text(GetAttachedProtocolType());
-    s.m_strObservations = Text(m_Observations);
+    TStudyData s = StudyRecord();
     if (m_SaveCounter == 0) {
         writer.SetNewStudy(TRUE);
     } else {
@@ -195,17 +231,10 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     }
     s.m_strStudyMark = Text(m_StudyMark);
     s.m_KnownVersions = m_KnownVersions;
-    s.m_bStoredStudy = m_StoredStudy;
-    s.m_nSaveFormat = m_SavePreference.m_Mode;
-    s.m_nTimeSaved = m_SavePreference.m_Mode == CSavePreference_Dlg::kComplete   ? 0
-                     : m_SavePreference.m_Mode == CSavePreference_Dlg::kStandard ? 10
-                                                                                   : m_SavePreference.m_Seconds;
-    // A file numbered 0 would be taken for one an earlier save wrote.
-    s.m_nBaseFileNumber = m_StoredStudy ? int(m_LastFileNumber) : std::max(1, int(m_LastFileNumber));
-    s.m_FirstFrames = m_FirstFrames;
+    s.m_strRowsDigest = m_RowsDigest;
+    s.m_strRowVersion = m_RowVersion;
     ResetStagePrintWindows();
-    s.m_strPrintConfig = Text(m_LastUsedConfigPrint);
-    s.m_Side = CollectSideData();
+    CollectSideData(s);
 
     const std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
     const DWORD lastQrs = GetLastQrsFrame();
@@ -214,16 +243,17 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     for (;;) {
         if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning()))
             break;
-        if (writer.m_conflictVersion) {
-            // Another workstation saved the study after it was opened here: its version goes
-            // only when the user says so.
-            if (AfxMessageBox(MessageText(kReplaceOtherVersionText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+        if (writer.m_conflict) {
+            // Another workstation saved or stored a part of the study that was changed here too,
+            // after it was opened here: what it changed goes only when the user says so.
+            if (AfxMessageBox(ReplaceQuestion(*writer.m_conflict), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                 zave::log::Info("study " + std::to_string(s.m_nStudyId) +
-                                ": the version another workstation saved is kept; this one was not saved");
+                                ": what another workstation changed is kept; nothing was saved here");
                 m_SaveDeclined = true;
                 return FALSE;
             }
-            s.m_strReplaceVersion = *writer.m_conflictVersion;
+            s.m_strReplaceVersion = writer.m_conflict->rows.value_or(QString());
+            s.m_SideReplace = writer.m_conflict->kinds;
             continue;
         }
         if (writer.m_unresolvedSave) {
@@ -247,7 +277,13 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         noLongerOurs = writer.m_nNoLongerOurs;
         otherStudyInRow = writer.m_bOtherStudyInRow;
     }
-    StudyStored(s, int(events.size()), writer.m_nNoLongerOurs);
+    StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, writer.m_sideKept);
+    // A part the database had gone back to an earlier version of is told with the save's message.
+    if (writer.m_bRowsRestored)
+        m_NotWritten.push_back(
+            FormatResourceString(kDatabaseOlderText, FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId));
+    for (StudySideKind kind : writer.m_sideRestored)
+        m_NotWritten.push_back(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId));
     SetStudyChanged(FALSE);
     AfxMessageBox(FormatResourceString(kDataSavedText) + StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId) +
                       NotWrittenPart(m_NotWritten),
@@ -268,43 +304,48 @@ std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int new
     return text;
 }
 
-void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFrom)
+void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFrom,
+                              const std::set<StudySideKind>& sideKept)
 {
     const int studyId = s.m_nStudyId;
     m_StudyMark = s.m_strStudyMark.toStdString();
-    // The row now holds this version, and what the study keeps is stored as the save had it.
-    if (!s.m_strRowVersion.isEmpty())
+    // The row now holds this version, and its rows are the save's.
+    if (!s.m_strRowVersion.isEmpty()) {
         m_KnownVersions.insert(s.m_strRowVersion);
+        m_RowVersion = s.m_strRowVersion;
+    }
+    if (!s.m_strRowsDigest.isEmpty())
+        m_RowsDigest = s.m_strRowsDigest;
     const bool renumbered = renumberedFrom > 0 && studyId > 0 && renumberedFrom != studyId;
+    // Stored under a number for the first time (a new study, or one stored anew): the database
+    // keeps of it what the save wrote, and nothing else; whatever lies at its places under that
+    // number is not its copy, and is kept aside before its copies go there.
+    const bool newNumber = studyId > 0 && studyId != m_StudyId;
+    if (newNumber) {
+        m_SideVersions.clear();
+        m_SideCopy.clear();
+    }
     for (StudySideKind kind : kStudySideKinds) {
-        const auto at = s.m_Side.find(kind);
-        if (at != s.m_Side.end())
-            m_SideBase[kind] = DigestsOf(at->second);
-        else if (renumbered || !m_SideBase.count(kind))
-            m_SideBase[kind] = SideDigests();
-    }
-    // The working copies under a new number: what the save stored (a stored study's findings
-    // and late-potential folder follow it there).
-    if (renumbered) {
-        StudySideData copies;
-        for (StudySideKind kind : {StudySideKind::Findings, StudySideKind::LatePotentials}) {
-            if (const auto at = s.m_Side.find(kind); at != s.m_Side.end())
-                copies[kind] = at->second;
+        if (sideKept.count(kind)) {
+            m_SideVersions[kind] = s.m_SideVersions.at(kind);
+            m_SideCopy[kind] = m_SideVersions[kind].made;
+        } else if (newNumber) {
+            m_SideVersions[kind].See(QString());
+            m_SideCopy[kind] = QString();
         }
-        WriteWorkingCopies(studyId, copies);
-        if (m_ReportId == renumberedFrom)
-            m_ReportId = studyId;
     }
-    if (studyId > 0 && (!m_StoredStudy || m_MeasurementsLoaded)) {
-        if (m_SignalAnalizer) {
-            const std::filesystem::path file = CSignalAnalizer::MeasurementsFile(studyId);
+    if (newNumber) {
+        for (StudySideKind kind : kStudySideKinds) {
+            const std::filesystem::path place = WorkingCopyOf(kind, studyId);
             std::error_code ec;
-            std::filesystem::create_directories(file.parent_path(), ec);
-            if (zave::scan::WriteMeasurementsFile(file, m_SignalAnalizer->EncodedMeasurements()) !=
-                zave::scan::MeasurementsWrite::written)
-                TellNotWritten(file, std::generic_category().message(errno));
+            if (!std::filesystem::exists(std::filesystem::symlink_status(place, ec)))
+                continue;
+            std::string why;
+            if (const std::optional<std::filesystem::path> aside = SetCopyAside(kind, place, &why))
+                m_NotWritten.push_back(KeptAsideText(kCopyNotTheStudysText, kind, studyId, *aside));
+            else
+                TellNotWritten(place, why);
         }
-        SaveMarks(studyId);
     }
     // The study's signal now lies in the files the save wrote: the base number is theirs.
     m_BaseFileNumber = s.m_nBaseFileNumber;
@@ -318,18 +359,44 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     ++m_SaveCounter;
     if (studyId > 0)
         m_StudyId = studyId;
+    if (m_StudyId <= 0)
+        return;
+    // The working copies of what the save stored. A stored study's findings and late-potential
+    // folder follow it under a new number; the marks and measured beats are written from what
+    // the save stored, where their copies are not that already.
+    CWorkingCopyBook book;
+    for (StudySideKind kind : sideKept) {
+        const auto at = s.m_Side.find(kind);
+        const bool copied = kind == StudySideKind::Findings || kind == StudySideKind::LatePotentials;
+        if (at == s.m_Side.end() || (copied && !renumbered))
+            continue;
+        const std::optional<TWorkingCopy> record = book.Find(kind, m_StudyId);
+        const std::filesystem::path place = WorkingCopyOf(kind, m_StudyId);
+        std::error_code ec;
+        if (!renumbered && record && record->studyMark == s.m_strStudyMark && record->made == m_SideCopy[kind] &&
+            std::filesystem::exists(place, ec))
+            continue;
+        try {
+            PlaceCopy(kind, place, at->second);
+        } catch (const std::exception& e) {
+            TellNotWritten(place, e.what());
+        }
+    }
+    if (renumbered && m_ReportId == renumberedFrom)
+        m_ReportId = studyId;
     // A new study's findings file becomes the working copy of its id (a later save tries again
     // when the move failed; they are stored meanwhile, and read under their own name).
-    if (m_StudyId > 0) {
-        QString why;
-        if (m_FindingsFiles.StudySaved(m_StudyId, &why)) {
-            if (m_ReportId < 0)
-                m_ReportId = m_StudyId;
-        } else
-            TellNotWritten(FindingsFilePath(m_StudyId), why.toStdString());
+    QString why;
+    if (m_FindingsFiles.StudySaved(m_StudyId, &why)) {
+        if (m_ReportId < 0)
+            m_ReportId = m_StudyId;
+    } else {
+        TellNotWritten(FindingsFilePath(m_StudyId), why.toStdString());
     }
     // A late-potential recording exported before the study had its id goes with it.
     m_Ptv.OnStudySaved();
+    for (StudySideKind kind : kStudySideKinds)
+        RecordCopy(kind);
 }
 
 BOOL CMervaneDoc::AskCloseStudy()

@@ -1,11 +1,12 @@
-// What the study keeps beside its rows: gathered for its save, written as working copies from the
-// database, and stored when the report editor or the late-potential analysis has written it.
+// What the study keeps beside its rows: gathered for its save, kept in step between the database
+// and this workstation's working copies, and stored when the report editor or the late-potential
+// analysis has written it.
 
 #include "zave/document/mervane_doc.h"
 
 #include "zave/document/study_marks.h"
 
-#include "zave/database/study_side_import.h"
+#include "zave/database/working_copy_book.h"
 #include "zave/signal/measurements_file.h"
 
 #include "zave/docview/app.h"
@@ -15,8 +16,7 @@
 
 #include <QDateTime>
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -41,33 +41,115 @@ void WriteFolder(const fs::path& folder, const SideFiles& files)
     fs::rename(fresh, folder);
 }
 
-// The working copy of one kind at `place`: its one file, or (the late potentials) a folder of its
-// files; none when the kind keeps nothing. A write that fails throws.
-void PlaceCopy(StudySideKind kind, const fs::path& place, const SideFiles* files)
-{
-    if (!files || files->empty()) {
-        fs::remove_all(place);
-        return;
-    }
-    if (kind == StudySideKind::LatePotentials) {
-        WriteFolder(place, *files);
-        return;
-    }
-    fs::create_directories(place.parent_path());
-    const QByteArray& bytes = files->begin()->second;
-    zave::paths::WriteFileAtomically(place, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-}
-
 QString Stamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
+// Where a working copy is kept aside, beside it: "<name>-here-<date>-<time>" ("<id>-here-...txt"
+// for findings, which the report editor's folder keeps as text files); names the start's import
+// never takes for a study's own.
+fs::path AsidePlace(const fs::path& place, int k)
+{
+    const bool text = place.extension() == ".txt";
+    std::string name = (text ? place.stem() : place.filename()).string() + "-here-" + Stamp().toStdString();
+    if (k > 1)
+        name += "-" + std::to_string(k);
+    return place.parent_path() / (text ? name + ".txt" : name);
+}
+
+// What lies at a copy's place: nothing, its files, or a copy that cannot be read (`why`).
+struct CopyOnDisk {
+    bool exists = false;
+    std::optional<SideFiles> files;
+    QString why;
+};
+
+CopyOnDisk ReadCopy(StudySideKind kind, const fs::path& place)
+{
+    CopyOnDisk copy;
+    std::error_code ec;
+    copy.exists = fs::exists(fs::symlink_status(place, ec));
+    if (!copy.exists)
+        return copy;
+    if (kind == StudySideKind::LatePotentials) {
+        copy.files = ReadSideFolder(place, &copy.why);
+    } else if (std::optional<QByteArray> bytes = ReadSideFile(place, &copy.why)) {
+        copy.files = SideFiles{{QString(), *bytes}};
+    }
+    return copy;
+}
+
 }  // namespace
 
-StudySideData CMervaneDoc::CollectSideData()
+// Writes the working copy of one kind at `place`: its one file, or (the late potentials) a folder
+// of its files; a kind the database keeps nothing of has none. Only ever called where the copy
+// there holds nothing the database does not keep. A write that fails throws.
+void CMervaneDoc::PlaceCopy(StudySideKind kind, const fs::path& place, const SideFiles& files)
 {
-    StudySideData side;
+    if (files.empty()) {
+        fs::remove_all(place);
+        return;
+    }
+    if (kind == StudySideKind::LatePotentials) {
+        WriteFolder(place, files);
+        return;
+    }
+    fs::create_directories(place.parent_path());
+    const QByteArray& bytes = files.begin()->second;
+    zave::paths::WriteFileAtomically(place, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+std::string CMervaneDoc::PartName(StudySideKind kind)
+{
+    switch (kind) {
+    case StudySideKind::Findings: return FormatResourceString(kFindingsPartText);
+    case StudySideKind::Marks: return FormatResourceString(kMarksPartText);
+    case StudySideKind::Measurements: return FormatResourceString(kMeasurementsPartText);
+    case StudySideKind::LatePotentials: return FormatResourceString(kLatePotentialsPartText);
+    }
+    return std::string();
+}
+
+std::string CMervaneDoc::KeptAsideText(UINT text, StudySideKind kind, int studyId, const fs::path& where)
+{
+    return FormatResourceString(text, PartName(kind).c_str(), studyId, StudyNamed(studyId).c_str()) + "\n\n" +
+           FormatResourceString(kCopyKeptAsideText, where.string().c_str());
+}
+
+std::string CMervaneDoc::StudyNamed(int studyId)
+{
+    TStudyData study;
+    try {
+        if (CDB_Estudios(&m_Database).GetStudyData4(studyId, study)) {
+            std::string named = study.m_strPatientName.trimmed().toStdString();
+            if (study.m_Date.isValid())
+                named += (named.empty() ? "" : ", ") +
+                         study.m_Date.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString();
+            if (!named.empty())
+                return named;
+        }
+    } catch (const CDBException& e) {
+        zave::log::Warning("the row of study " + std::to_string(studyId) + " cannot be read: " + e.m_strError.toStdString());
+    }
+    return "-";
+}
+
+void CMervaneDoc::CollectSideData(TStudyData& s)
+{
+    s.m_Side.clear();
+    s.m_SideChanged.clear();
+    s.m_SideVersions = m_SideVersions;
+    // A stored study's copy is taken only while it is in step with the database.
+    const bool newStudy = m_StudyId <= 0;
+    const auto take = [&](StudySideKind kind, SideFiles files) {
+        if (!newStudy && !m_SideCopy.count(kind))
+            return;
+        const auto copy = m_SideCopy.find(kind);
+        if (copy == m_SideCopy.end() || copy->second != SideVersionOf(files))
+            s.m_SideChanged.insert(kind);
+        s.m_Side[kind] = std::move(files);
+    };
     // A working copy there that cannot be read is not stored: the save's message says so, and
     // the database keeps what it kept of that kind.
     const auto unread = [this](const QString& why) {
@@ -78,27 +160,25 @@ StudySideData CMervaneDoc::CollectSideData()
     const fs::path findings = m_ReportId != 0 ? FindingsFilePath(m_ReportId) : fs::path();
     if (std::error_code ec; !findings.empty() && fs::exists(findings, ec)) {
         if (const std::optional<QByteArray> bytes = ReadSideFile(findings, &why))
-            side[StudySideKind::Findings] = {{QString(), *bytes}};
+            take(StudySideKind::Findings, {{QString(), *bytes}});
         else
             unread(why);
     }
     // As the save wrote them to their files before: not for a stored study opened without its
     // measured beats.
     if (!m_StoredStudy || m_MeasurementsLoaded) {
-        const std::string marks = zave::marks::EncodeMarks(GetMarks());
-        side[StudySideKind::Marks] = {{QString(), QByteArray::fromStdString(marks)}};
+        take(StudySideKind::Marks, {{QString(), QByteArray::fromStdString(zave::marks::EncodeMarks(GetMarks()))}});
         if (m_SignalAnalizer)
-            side[StudySideKind::Measurements] = {
-                {QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}};
+            take(StudySideKind::Measurements,
+                 {{QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}});
     }
     const fs::path ptv = m_Ptv.RecordingFolder();
-    if (std::error_code ec; !ptv.empty() && (m_StudyId <= 0 || ptv == m_PtvWorkingFolder) && fs::exists(ptv, ec)) {
+    if (std::error_code ec; !ptv.empty() && fs::exists(ptv, ec)) {
         if (std::optional<SideFiles> files = ReadSideFolder(ptv, &why))
-            side[StudySideKind::LatePotentials] = std::move(*files);
+            take(StudySideKind::LatePotentials, std::move(*files));
         else
             unread(why);
     }
-    return side;
 }
 
 fs::path CMervaneDoc::WorkingCopyOf(StudySideKind kind, int studyId)
@@ -112,24 +192,179 @@ fs::path CMervaneDoc::WorkingCopyOf(StudySideKind kind, int studyId)
     return {};
 }
 
-void CMervaneDoc::WriteWorkingCopies(int studyId, const StudySideData& side)
+void CMervaneDoc::RecordCopy(StudySideKind kind)
 {
-    for (StudySideKind kind : kStudySideKinds) {
-        const fs::path place = WorkingCopyOf(kind, studyId);
-        const auto at = side.find(kind);
-        const SideFiles* files = at == side.end() ? nullptr : &at->second;
-        // Until this workstation's folders are taken into the database, what lies there may be
-        // the study's own and is left as it is.
-        if (std::error_code ec; !m_SideDataImported && fs::exists(place, ec))
-            continue;
-        try {
-            PlaceCopy(kind, place, files);
-            if (kind == StudySideKind::LatePotentials && files)
-                m_PtvWorkingFolder = place;
-        } catch (const std::exception& e) {
-            TellNotWritten(place, e.what());
+    if (m_StudyId <= 0 || m_StudyMark.empty() || !m_SideVersions.count(kind))
+        return;
+    TWorkingCopy copy;
+    static_cast<TSideVersions&>(copy) = m_SideVersions[kind];
+    copy.studyMark = QString::fromStdString(m_StudyMark);
+    try {
+        CWorkingCopyBook().Record(kind, m_StudyId, copy);
+    } catch (const std::exception& e) {
+        // Then the copy is taken for one this workstation did not make: it is kept aside rather
+        // than replaced, and nothing is lost.
+        TellNotWritten(CWorkingCopyBook::DefaultFile(), e.what());
+    }
+}
+
+std::optional<fs::path> CMervaneDoc::SetCopyAside(StudySideKind kind, const fs::path& place, std::string* why)
+{
+    (void)kind;
+    std::string error;
+    for (int k = 1; k < 1000; ++k) {
+        const fs::path aside = AsidePlace(place, k);
+        if (zave::paths::RenameNoReplace(place, aside))
+            return aside;
+        if (errno != EEXIST) {
+            error = std::generic_category().message(errno);
+            break;
         }
     }
+    if (why)
+        *why = error.empty() ? std::string("no free name") : error;
+    return std::nullopt;
+}
+
+void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, bool beforeReading,
+                                  std::vector<std::string>& told, std::optional<SideFiles>* keptNow)
+{
+    using Step = TCopyStep::Step;
+    const int id = m_StudyId;
+    const QString mark = QString::fromStdString(m_StudyMark);
+    const fs::path place = WorkingCopyOf(kind, id);
+    const CopyOnDisk copy = ReadCopy(kind, place);
+    if (copy.exists && !copy.files) {
+        // A copy that cannot be read is neither replaced nor stored.
+        zave::log::Warning("the working copy " + place.string() + " is left as it is: " + copy.why.toStdString());
+        told.push_back(FormatResourceString(kCopyNotStoredText, copy.why.toStdString().c_str()));
+        return;
+    }
+    const std::optional<TWorkingCopy> record = CWorkingCopyBook().Find(kind, id);
+    const std::optional<QString> copyVersion =
+        copy.files ? std::optional<QString>(SideVersionOf(*copy.files)) : std::nullopt;
+    const TCopyStep step = DecideWorkingCopy(record, mark, copyVersion, stored, m_SideDataImported, beforeReading);
+    if (step.step == Step::Leave)
+        return;
+    // From here the copy follows the database: what this workstation knows of the kind starts
+    // from the book's line of it.
+    TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind]
+                             : record && record->studyMark == mark ? static_cast<const TSideVersions&>(*record)
+                                                                   : TSideVersions();
+    versions.See(stored);
+    const auto inStep = [&](const QString& made, const SideFiles& files) {
+        versions.made = made;
+        versions.See(made);
+        m_SideVersions[kind] = versions;
+        m_SideCopy[kind] = made;
+        RecordCopy(kind);
+        if (keptNow)
+            *keptNow = files;
+    };
+    const auto placeStored = [&]() -> bool {
+        try {
+            const SideFiles files = stored.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, id, mark, kind);
+            PlaceCopy(kind, place, files);
+            inStep(stored, files);
+            return true;
+        } catch (const CDBException& e) {
+            told.push_back(FormatResourceString(kCopyNotCheckedText, PartName(kind).c_str(), e.m_strError.toStdString().c_str()));
+        } catch (const std::exception& e) {
+            zave::log::Error("the study's file " + place.string() + " is not written: " + e.what());
+            told.push_back(FormatResourceString(kSideFileNotWrittenText, place.string().c_str(), e.what()));
+        }
+        return false;
+    };
+    const auto setAside = [&](UINT text) {
+        std::string why;
+        const std::optional<fs::path> aside = SetCopyAside(kind, place, &why);
+        if (!aside) {
+            zave::log::Error("the working copy " + place.string() + " cannot be kept aside: " + why);
+            told.push_back(FormatResourceString(kSideFileNotWrittenText, place.string().c_str(), why.c_str()));
+            return;
+        }
+        zave::log::Warning("the working copy " + place.string() + " holds what the database does not keep for study " +
+                           std::to_string(id) + "; it is kept as " + aside->string());
+        told.push_back(KeptAsideText(text, kind, id, *aside));
+        placeStored();
+    };
+    switch (step.step) {
+    case Step::Keep:
+        inStep(stored, copy.files.value_or(SideFiles()));
+        return;
+    case Step::Place:
+    case Step::Replace:
+        placeStored();
+        return;
+    case Step::SetAside:
+        setAside(step.bothChanged ? kCopyBothChangedText : kCopyNotTheStudysText);
+        return;
+    case Step::TakeIn: {
+        const TSideStore outcome =
+            StoreStudySideKind(m_Database, id, mark, m_KnownVersions, kind, *copy.files, versions);
+        switch (outcome.result) {
+        case TSideStore::Result::Stored:
+        case TSideStore::Result::Unchanged:
+            versions.See(outcome.version);
+            inStep(outcome.version, *copy.files);
+            told.push_back(FormatResourceString(step.databaseOlder ? kDatabaseOlderText : kCopyTakenInText,
+                                                PartName(kind).c_str(), id));
+            return;
+        case TSideStore::Result::TheirsChanged:
+            setAside(kCopyBothChangedText);
+            return;
+        case TSideStore::Result::NotOurs:
+        case TSideStore::Result::Failed:
+            // The copy stays as it is, counted as changed here: the study's next save stores it.
+            versions.made = stored;
+            m_SideVersions[kind] = versions;
+            m_SideCopy[kind] = stored;
+            SetStudyChanged(TRUE);
+            told.push_back(FormatResourceString(
+                kCopyNotStoredText,
+                (QString::fromStdString(place.string()) + QStringLiteral(": ") + outcome.error).toStdString().c_str()));
+            return;
+        }
+        return;
+    }
+    case Step::Leave: return;
+    }
+}
+
+void CMervaneDoc::TellAll(const std::vector<std::string>& told)
+{
+    if (told.empty())
+        return;
+    if (m_CollectingNotWritten) {
+        m_NotWritten.insert(m_NotWritten.end(), told.begin(), told.end());
+        return;
+    }
+    std::string text;
+    for (const std::string& line : told)
+        text += (text.empty() ? "" : "\n\n") + line;
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::optional<QString> CMervaneDoc::RefreshWorkingCopy(StudySideKind kind)
+{
+    if (m_StudyId <= 0 || m_StudyMark.empty())
+        return std::nullopt;
+    std::vector<std::string> told;
+    std::optional<QString> version;
+    try {
+        // Only the digests, while nothing changed.
+        const std::map<StudySideKind, SideDigests> stored =
+            ReadStudySideDigests(m_Database, m_StudyId, QString::fromStdString(m_StudyMark));
+        const auto at = stored.find(kind);
+        version = at == stored.end() ? QString() : SideVersion(at->second);
+        BringCopyInStep(kind, *version, true, told);
+    } catch (const CDBException& e) {
+        zave::log::Warning("the working copy of the " + StudySideKindName(kind).toStdString() + " of study " +
+                           std::to_string(m_StudyId) + " is not checked: " + e.m_strError.toStdString());
+        told.push_back(FormatResourceString(kCopyNotCheckedText, PartName(kind).c_str(), e.m_strError.toStdString().c_str()));
+    }
+    TellAll(told);
+    return version;
 }
 
 void CMervaneDoc::TellNotWritten(const fs::path& file, const std::string& why)
@@ -164,11 +399,13 @@ void CMervaneDoc::StoreEditedFindings()
 
 void CMervaneDoc::LatePotentialsAnalysed(int studyId)
 {
-    zave::log::Info("the late-potential analysis of study " + std::to_string(studyId) + " has ended");
-    // One that ended after the study it was started for gave way to another keeps its files in
-    // that study's folder, which its next opening replaces: the analysis is run again then.
-    if (studyId <= 0 || studyId != m_StudyId || m_StudyMark.empty())
+    zave::log::Info("the late-potential recording of study " + std::to_string(studyId) + " was written");
+    if (studyId <= 0)
         return;
+    if (studyId != m_StudyId || m_StudyMark.empty()) {
+        StoreAnalysisOfOtherStudy(studyId);
+        return;
+    }
     const fs::path folder = zave::analysis::PtvRecording::StudyFolder(studyId);
     QString why;
     const std::optional<SideFiles> files = ReadSideFolder(folder, &why);
@@ -181,45 +418,143 @@ void CMervaneDoc::LatePotentialsAnalysed(int studyId)
     StoreSideKindNow(StudySideKind::LatePotentials, *files, folder, folder.string() + "-here-" + Stamp().toStdString());
 }
 
+void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
+{
+    constexpr StudySideKind kind = StudySideKind::LatePotentials;
+    const fs::path folder = zave::analysis::PtvRecording::StudyFolder(studyId);
+    CWorkingCopyBook book;
+    const std::optional<TWorkingCopy> record = book.Find(kind, studyId);
+    QString why;
+    const std::optional<SideFiles> files = ReadSideFolder(folder, &why);
+    const std::string named = StudyNamed(studyId);
+    const auto keepAside = [&](UINT text) {
+        std::string error;
+        const std::optional<fs::path> aside = SetCopyAside(kind, folder, &error);
+        if (aside)
+            book.Forget(kind, studyId);
+        zave::log::Warning("the late-potential analysis of study " + std::to_string(studyId) +
+                           " is not stored with it; its folder " +
+                           (aside ? "is kept as " + aside->string() : "stays: " + error));
+        AfxMessageBox(FormatResourceString(text, studyId, named.c_str()) + "\n\n" +
+                          FormatResourceString(kAnalysisKeptInText, (aside ? *aside : folder).string().c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+    };
+    if (!files) {
+        zave::log::Warning("the late-potential folder " + folder.string() + " is not stored: " + why.toStdString());
+        AfxMessageBox(FormatResourceString(kAnalysisNotStoredText, studyId, named.c_str(), why.toStdString().c_str()) +
+                          "\n" + FormatResourceString(kAnalysisStaysText),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // Only a folder this workstation made for that study is known to be its own.
+    if (!record || record->studyMark.isEmpty()) {
+        keepAside(kAnalysisNotOursText);
+        return;
+    }
+    const TSideStore outcome = StoreStudySideKind(m_Database, studyId, record->studyMark, {}, kind, *files, *record);
+    TWorkingCopy copy = *record;
+    try {
+        switch (outcome.result) {
+        case TSideStore::Result::Stored:
+        case TSideStore::Result::Unchanged:
+            copy.made = outcome.version;
+            copy.See(copy.made);
+            book.Record(kind, studyId, copy);
+            return;
+        case TSideStore::Result::TheirsChanged: {
+            std::string error;
+            const std::optional<fs::path> aside = SetCopyAside(kind, folder, &error);
+            if (!aside) {
+                AfxMessageBox(FormatResourceString(kAnalysisNotStoredText, studyId, named.c_str(), error.c_str()) +
+                                  "\n" + FormatResourceString(kAnalysisStaysText),
+                              MB_OK | MB_ICONEXCLAMATION);
+                return;
+            }
+            PlaceCopy(kind, folder, outcome.theirs);
+            copy.made = outcome.version;
+            copy.See(copy.made);
+            book.Record(kind, studyId, copy);
+            AfxMessageBox(FormatResourceString(kAnalysisTheirsKeptText, studyId, named.c_str()) + "\n\n" +
+                              FormatResourceString(kAnalysisKeptInText, aside->string().c_str()),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        case TSideStore::Result::NotOurs: keepAside(kAnalysisNotOursText); return;
+        case TSideStore::Result::Failed:
+            // The folder stays, changed since its copy was made: the study's next opening here
+            // stores it.
+            AfxMessageBox(FormatResourceString(kAnalysisNotStoredText, studyId, named.c_str(),
+                                               outcome.error.toStdString().c_str()) +
+                              "\n" + FormatResourceString(kAnalysisStaysText),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    } catch (const std::exception& e) {
+        TellNotWritten(folder, e.what());
+    }
+}
+
 void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, const fs::path& workingCopy,
                                    const fs::path& keptAs)
 {
-    const SideDigests base = m_SideBase.count(kind) ? m_SideBase[kind] : SideDigests();
+    const QString ourVersion = SideVersionOf(ours);
     // Unchanged since the working copy was made: nothing to store.
-    if (DigestsOf(ours) == base)
+    if (const auto copy = m_SideCopy.find(kind); copy != m_SideCopy.end() && copy->second == ourVersion)
         return;
     const bool findings = kind == StudySideKind::Findings;
+    TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind] : TSideVersions();
     const TSideStore stored = StoreStudySideKind(m_Database, m_StudyId, QString::fromStdString(m_StudyMark),
-                                                 m_KnownVersions, kind, ours, base);
-    if (!stored.newVersion.isEmpty() && stored.versionWasKnown)
-        m_KnownVersions.insert(stored.newVersion);
+                                                 m_KnownVersions, kind, ours, versions);
+    const auto inStep = [&](const QString& made) {
+        versions.See(made);
+        versions.made = made;
+        m_SideVersions[kind] = versions;
+        m_SideCopy[kind] = made;
+        RecordCopy(kind);
+    };
     switch (stored.result) {
     case TSideStore::Result::Stored:
     case TSideStore::Result::Unchanged:
-        m_SideBase[kind] = DigestsOf(ours);
+        inStep(ourVersion);
+        if (stored.restored)
+            AfxMessageBox(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId),
+                          MB_OK | MB_ICONEXCLAMATION);
         return;
     case TSideStore::Result::TheirsChanged: {
         // Neither is lost: the database keeps theirs, which the working copy now shows, and ours
         // is kept beside it.
         std::string where = keptAs.string();
+        bool placed = false;
         try {
-            PlaceCopy(kind, keptAs, &ours);
+            PlaceCopy(kind, keptAs, ours);
             // Only this kind's working copy changes: the study's other working copies (the
             // findings the editor and printing read, the late-potential folder) stay as they are.
-            PlaceCopy(kind, workingCopy, &stored.theirs);
-            if (!findings && !stored.theirs.empty())
-                m_PtvWorkingFolder = workingCopy;
-            m_SideBase[kind] = DigestsOf(stored.theirs);
+            PlaceCopy(kind, workingCopy, stored.theirs);
+            placed = true;
         } catch (const std::exception& e) {
             // Then ours stays where it is, and the next save asks before it writes over theirs.
             zave::log::Error("the working copy " + workingCopy.string() + " keeps this workstation's files: " + e.what());
             where = workingCopy.string();
         }
+        if (placed) {
+            versions.See(stored.version);
+            inStep(stored.version);
+        }
         zave::log::Warning("study " + std::to_string(m_StudyId) + ": another workstation's " +
                            StudySideKindName(kind).toStdString() + " are kept; this one's are in " + where);
-        AfxMessageBox(FormatResourceString(findings ? kFindingsTheirsKeptText : kLatePotentialsTheirsKeptText, m_StudyId) +
-                          " " + FormatResourceString(kOursKeptInText, where.c_str()),
-                      MB_OK | MB_ICONEXCLAMATION);
+        std::string text;
+        if (findings) {
+            // Stored there before the editor opened here, while this copy held changes of its own,
+            // or while it was open.
+            const bool before = m_FindingsAtEditorOpen && *m_FindingsAtEditorOpen == stored.version;
+            text = FormatResourceString(before ? kFindingsTheirsBeforeEditorText : kFindingsTheirsKeptText, m_StudyId) +
+                   " " + FormatResourceString(kFindingsReportShowsTheirsText) + "\n\n" +
+                   FormatResourceString(kFindingsOursKeptInText, where.c_str());
+        } else {
+            text = FormatResourceString(kLatePotentialsTheirsKeptText, m_StudyId) + " " +
+                   FormatResourceString(kOursKeptInText, where.c_str());
+        }
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     case TSideStore::Result::NotOurs:
@@ -231,6 +566,8 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         return;
     case TSideStore::Result::Failed:
         // Closing the study asks before they are lost; its next save stores them.
+        if (!m_SideCopy.count(kind))
+            m_SideCopy[kind] = versions.made;
         SetStudyChanged(TRUE);
         AfxMessageBox(FormatResourceString(findings ? kFindingsNotStoredText : kLatePotentialsNotStoredText,
                                            stored.error.toStdString().c_str()),

@@ -65,6 +65,7 @@ int CPrintMenuView::ReportPatientHeaderHeight()
 int CPrintMenuView::PlanReportPages()
 {
     TPrintJobState& state = m_Study.GetPrintJobState();
+    m_Study.RefreshFindings();
     if (!ReadReportText(true)) {
         m_Plan.reportPages = 0;
         m_Plan.reportGroupPages = {};

@@ -325,6 +325,10 @@ bool PtvRecording::WritePtvSignalFile()
     } catch (const std::system_error& error) {
         return fail(error.code().message());
     }
+    // A study that has its id keeps the recording with it from now on; one without goes with
+    // its first save.
+    if (const int id = m_Document.GetStudyId(); id > 0 && folder == StudyFolder(id))
+        m_Document.LatePotentialsAnalysed(id);
     return true;
 }
 

@@ -148,9 +148,14 @@ std::optional<CStudySaveConflict> CEstudios::FindConflict(const TStudyData& s, b
     return conflict;
 }
 
-bool CEstudios::StudyRowIsOurs(const TStudyData& s)
+std::optional<QString> CEstudios::OwnRowVersion(const TStudyData& s)
 {
-    return s.m_nStudyId > 0 && FindStudyRow(*m_pDatabase, s, false).holds == RowHolds::TheStudy;
+    if (s.m_nStudyId <= 0)
+        return std::nullopt;
+    const RowFound row = FindStudyRow(*m_pDatabase, s, false);
+    if (row.holds != RowHolds::TheStudy)
+        return std::nullopt;
+    return row.version;
 }
 
 QString CEstudios::WriteOwnStudyRow(TStudyData& s)

@@ -265,14 +265,19 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
 {
     SidePlan plan;
     const std::map<StudySideKind, SideDigests> stored =
-        anew || s.m_SideChanged.empty() ? std::map<StudySideKind, SideDigests>()
-                                        : ReadStudySideDigests(db, s.m_nStudyId, s.m_strStudyMark);
+        anew || s.m_Side.empty() ? std::map<StudySideKind, SideDigests>()
+                                 : ReadStudySideDigests(db, s.m_nStudyId, s.m_strStudyMark);
     for (const auto& [kind, files] : s.m_Side) {
-        if (!anew && !s.m_SideChanged.count(kind))
+        const QString now = StoredVersion(stored, kind);
+        const auto known = s.m_SideVersions.find(kind);
+        // A kind not changed here is written only where the database went back to an older
+        // version than the one stored here (it was brought back from a copy of itself).
+        const bool wentBack = known != s.m_SideVersions.end() && now != known->second.made &&
+                              (now.isEmpty() || known->second.Saw(now));
+        if (!anew && !s.m_SideChanged.count(kind) && !wentBack)
             continue;
         SideDigests digests = DigestsOf(files);
         const QString ours = SideVersion(digests);
-        const QString now = StoredVersion(stored, kind);
         if (now == ours) {
             plan.kept.insert(kind);
             continue;
@@ -281,10 +286,7 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
             plan.conflicts[kind] = now;
             continue;
         }
-        const auto known = s.m_SideVersions.find(kind);
-        const auto replace = s.m_SideReplace.find(kind);
-        if (!anew && known != s.m_SideVersions.end() && now != known->second.made &&
-            (replace == s.m_SideReplace.end() || replace->second != now))
+        if (!anew && wentBack)
             plan.restored.insert(kind);
         plan.kept.insert(kind);
         plan.write[kind] = std::move(digests);
@@ -365,6 +367,7 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
     m_nNoLongerOurs = 0;
     m_bOtherStudyInRow = false;
     m_bRowsWritten = false;
+    m_bRowsRestored = false;
     m_sideKept.clear();
     m_sideRestored.clear();
     rowsNeeded = false;
@@ -395,8 +398,17 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
         m_pDatabase->EnsureCurrentSchema();
         // A stored study whose rows are as it read or last saved them keeps them, and its files,
         // while its row still holds it.
-        writesRows = forceRows || newStudy || s.m_nStudyId <= 0 || s.m_strRowsDigest.isEmpty() ||
-                     rowsDigest != s.m_strRowsDigest || !StudyRowIsOurs(s);
+        writesRows = forceRows || s.m_nStudyId <= 0 || s.m_strRowsDigest.isEmpty() ||
+                     rowsDigest != s.m_strRowsDigest;
+        if (!writesRows) {
+            // Rows as they were here are still written where the row no longer holds the study
+            // (it is stored anew), or holds an older version of this workstation's own than the
+            // one it last wrote: the database was brought back from a copy of itself.
+            const std::optional<QString> now = OwnRowVersion(s);
+            writesRows = !now || (!s.m_strRowVersion.isEmpty() && *now != s.m_strRowVersion &&
+                                  s.m_KnownVersions.count(*now) > 0);
+            m_bRowsRestored = writesRows && now;
+        }
         // Another workstation's save or store since this study was read is not written over: the
         // user is asked first, before any file is written. The save's own writes check it again.
         if (std::optional<CStudySaveConflict> conflict = FindConflict(s, writesRows))
@@ -524,7 +536,7 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
         // What the study keeps beside its rows, with them: the kinds changed here (all of them
         // for a study stored anew), each over a version the study knows.
         try {
-            side = PlanSideKinds(*m_pDatabase, s, newStudy || m_nNoLongerOurs > 0);
+            side = PlanSideKinds(*m_pDatabase, s, studyIdBefore <= 0 || m_nNoLongerOurs > 0);
             if (!side.conflicts.empty())
                 throw CStudySaveConflict{std::nullopt, side.conflicts};
             for (const auto& [kind, digests] : side.write) {

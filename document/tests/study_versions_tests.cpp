@@ -170,16 +170,11 @@ protected:
         shown.beats = doc.GetSignalAnalizer()->GetBeatPointsList().size();
         return shown;
     }
-    // Opens the study there with Open Study, the study it held going as last saved. The
-    // workstation's working copies are scribbled over first: what it shows comes from the
-    // database.
+    // Opens the study there with Open Study, the study it held going as last saved.
     SideKept OpenedBy(Station station, int id)
     {
         Use(station);
         SaveDocument& doc = DocOf(station);
-        zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(id), "scribbled");
-        zave::paths::WriteFileAtomically(doc.GetMarksFilePath(id), zave::marks::EncodeMarks({1, 2, 3}));
-        zave::paths::WriteFileAtomically(CSignalAnalizer::MeasurementsFile(id), "scribbled");
         doc.openWithServer = true;
         app.questionAnswers = {IDNO};
         doc.searchResult = IDOK;
@@ -224,6 +219,25 @@ protected:
             if (typed)
                 zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(doc.GetStudyId()), *typed);
             doc.StoreEditedFindings();
+            return TRUE;
+        });
+    }
+    // Our user corrects the recovery's systolic, and does not save yet.
+    void WeCorrect(int systolic)
+    {
+        Act(kOurs, {}, [systolic](SaveDocument& doc) {
+            RecoveryOf(doc).systolic = systolic;
+            doc.SetStudyChanged(TRUE);
+            return TRUE;
+        });
+        ourSystolic_ = systolic;
+    }
+    // Our workstation's findings copy holds lines that were not stored (its editor's store failed).
+    void OurFindingsNotStored(const std::string& findings)
+    {
+        Act(kOurs, {}, [&](SaveDocument& doc) {
+            zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(doc.GetStudyId()), findings);
+            doc.SetStudyChanged(TRUE);
             return TRUE;
         });
     }
@@ -363,6 +377,7 @@ protected:
     QString lastVersionBy_[2];       // the last version each workstation wrote
     int id_ = -1;
     int patient_ = -1;
+    int ourSystolic_ = kRecoverySystolic;  // what our user typed last
     fs::path roots_[2];
 
 private:
@@ -380,13 +395,30 @@ private:
 // transaction) to the report editors' findings and the late-potential analyses: what each user
 // is told and asked, the row and what the database keeps beside it after each answer, the number
 // of studies and their files, and what both workstations show once they open the study again.
-TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
+TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUserSaysSo)
 {
     const auto text = [](UINT id) { return CMervaneDoc::MessageText(id); };
     const Shown close{text(CMervaneDoc::kCloseStudyQuestionText), MB_YESNO | MB_ICONQUESTION};
-    const Shown replace{text(CMervaneDoc::kReplaceOtherVersionText), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
-    ASSERT_EQ(replace.text.rfind("This study was saved on another workstation after it was opened here", 0), 0u);
-    ASSERT_TRUE(replace.text.ends_with("No leaves that version as it is and saves nothing.")) << replace.text;
+    const auto replacing = [](bool rows, std::set<StudySideKind> kinds) {
+        CStudySaveConflict conflict;
+        if (rows)
+            conflict.rows = QStringLiteral("theirs");
+        for (StudySideKind kind : kinds)
+            conflict.kinds[kind] = QStringLiteral("theirs");
+        return Shown{CMervaneDoc::ReplaceQuestion(conflict), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
+    };
+    const Shown replace = replacing(true, {});
+    const Shown replaceFindings = replacing(false, {StudySideKind::Findings});
+    const Shown replaceBoth = replacing(true, {StudySideKind::Findings});
+    EXPECT_EQ(replace.text,
+              "Since this study was opened here, another workstation changed the study's values, which was changed "
+              "here too. Saving now would replace what was changed there, and it would be lost.\n\nReplace what the "
+              "other workstation saved with what was changed here? No leaves it as it is and saves nothing.");
+    ASSERT_EQ(replaceBoth.text.rfind("Since this study was opened here, another workstation changed the study's values "
+                                     "and the findings, which",
+                                     0),
+              0u)
+        << replaceBoth.text;
     const Shown saved{"Data saved correctly", MB_OK};
     const Shown closeLosing{text(CMervaneDoc::kCloseStoredNotSavedText),
                             MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2};
@@ -398,6 +430,8 @@ TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
     constexpr UINT kTheirMark = 100000;
     const SideKept stored{kFindingsStored, kMarksStored, kBeatsStored};
     const SideKept theirSave{kFindingsStored, {kMarksStored[0], kTheirMark}, kBeatsStored};
+    const SideKept theirFindings{kFindingsTheirs, kMarksStored, kBeatsStored};
+    const SideKept ourFindings{kFindingsOurs, kMarksStored, kBeatsStored};
 
     const Within first = Within::FirstStep, before = Within::BeforeTransaction;
     enum class Version { AsOpened, OursLast, TheirsLast };
@@ -413,6 +447,16 @@ TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
     const auto saves = [](std::deque<int> answers) {
         return std::pair{answers, std::function<BOOL(SaveDocument&)>([](SaveDocument& doc) { return doc.SaveStudy(); })};
     };
+    const auto bothCorrect = [&] {
+        WeCorrect(143);
+        TheyCorrectAndSave();
+    };
+    const auto bothCorrectWithin = [&](Within within) {
+        return [&, within] {
+            WeCorrect(143);
+            TheySaveWithinOurNextSave(within);
+        };
+    };
     const struct {
         const char* what;
         std::function<void()> before;                // what happens before our last step
@@ -425,26 +469,31 @@ TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
         SideKept side;  // what the database keeps beside the rows, and both then show
         const char* theirFindingsShown = nullptr;  // what their document shows before it opens the study again
     } cases[] = {
-        {"we only reviewed, they saved; File Exit, No", [&] { TheyCorrectAndSave(); }, exits({IDYES, IDNO}), TRUE,
-         Ours::Closed, {close, replace}, {saved}, 146, Version::TheirsLast, theirSave},
-        {"we only reviewed, they saved; File Exit, Yes", [&] { TheyCorrectAndSave(); }, exits({IDYES, IDYES}), TRUE,
-         Ours::Closed, {close, replace, saved}, {saved}, 140, Version::OursLast, stored},
-        {"they saved; File Save, No", [&] { TheyCorrectAndSave(); }, saves({IDNO}), FALSE, Ours::StillOpen, {replace},
+        // Only they changed something: our save writes nothing of theirs and asks nothing.
+        {"we only reviewed, they saved; File Exit", [&] { TheyCorrectAndSave(); }, exits({IDYES}), TRUE, Ours::Closed,
+         {close, saved}, {saved}, 146, Version::TheirsLast, theirSave},
+        {"we only reviewed, they saved; File Save", [&] { TheyCorrectAndSave(); }, saves({}), TRUE, Ours::Saved,
+         {saved}, {saved}, 146, Version::TheirsLast, theirSave},
+        // Both corrected the study's values: asked; Yes replaces the values only, their mark stays.
+        {"both corrected, they saved; File Exit, No", bothCorrect, exits({IDYES, IDNO}), TRUE, Ours::Closed,
+         {close, replace}, {saved}, 146, Version::TheirsLast, theirSave},
+        {"both corrected, they saved; File Exit, Yes", bothCorrect, exits({IDYES, IDYES}), TRUE, Ours::Closed,
+         {close, replace, saved}, {saved}, 143, Version::OursLast, theirSave},
+        {"both corrected, they saved; File Save, No", bothCorrect, saves({IDNO}), FALSE, Ours::StillOpen, {replace},
          {saved}, 146, Version::TheirsLast, theirSave},
-        {"they saved; File Save, Yes", [&] { TheyCorrectAndSave(); }, saves({IDYES}), TRUE, Ours::Saved,
-         {replace, saved}, {saved}, 140, Version::OursLast, stored},
-        {"their save commits just before our transaction; File Save, No", [&] { TheySaveWithinOurNextSave(before); },
-         saves({IDNO}), FALSE, Ours::StillOpen, {replace}, {saved}, 146, Version::TheirsLast, theirSave},
-        {"their save commits just before our transaction; File Save, Yes", [&] { TheySaveWithinOurNextSave(before); },
-         saves({IDYES}), TRUE, Ours::Saved, {replace, saved}, {saved}, 140, Version::OursLast, stored},
-        {"their save commits just before our transaction; File Exit, No", [&] { TheySaveWithinOurNextSave(before); },
+        {"both corrected, they saved; File Save, Yes", bothCorrect, saves({IDYES}), TRUE, Ours::Saved,
+         {replace, saved}, {saved}, 143, Version::OursLast, theirSave},
+        {"their save commits just before our transaction; File Save, No", bothCorrectWithin(before), saves({IDNO}),
+         FALSE, Ours::StillOpen, {replace}, {saved}, 146, Version::TheirsLast, theirSave},
+        {"their save commits just before our transaction; File Save, Yes", bothCorrectWithin(before), saves({IDYES}),
+         TRUE, Ours::Saved, {replace, saved}, {saved}, 143, Version::OursLast, theirSave},
+        {"their save commits just before our transaction; File Exit, No", bothCorrectWithin(before),
          exits({IDYES, IDNO}), TRUE, Ours::Closed, {close, replace}, {saved}, 146, Version::TheirsLast, theirSave},
-        {"their save commits as ours makes its signal files; File Save, No",
-         [&] { TheySaveWithinOurNextSave(first); }, saves({IDNO}), FALSE, Ours::StillOpen, {replace}, {saved}, 146,
-         Version::TheirsLast, theirSave},
-        {"their save commits as ours makes its signal files; File Exit, Yes",
-         [&] { TheySaveWithinOurNextSave(first); }, exits({IDYES, IDYES}), TRUE, Ours::Closed, {close, replace, saved},
-         {saved}, 140, Version::OursLast, stored},
+        {"their save commits as ours makes its signal files; File Save, No", bothCorrectWithin(first), saves({IDNO}),
+         FALSE, Ours::StillOpen, {replace}, {saved}, 146, Version::TheirsLast, theirSave},
+        {"their save commits as ours makes its signal files; File Exit, Yes", bothCorrectWithin(first),
+         exits({IDYES, IDYES}), TRUE, Ours::Closed, {close, replace, saved}, {saved}, 143, Version::OursLast,
+         theirSave},
         {"we save twice in a row",
          [&] {
              Act(kOurs, {}, [](SaveDocument& doc) {
@@ -452,15 +501,47 @@ TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
                  doc.SetStudyChanged(TRUE);
                  return doc.SaveStudy();
              });
-             Act(kOurs, {}, [](SaveDocument& doc) {
-                 RecoveryOf(doc).systolic = 142;
-                 doc.SetStudyChanged(TRUE);
-                 return TRUE;
-             });
+             WeCorrect(142);
          },
          saves({}), TRUE, Ours::Saved, {saved, saved}, {}, 142, Version::OursLast, stored},
+        // The findings have their own version: a store of them is no save of the study's values.
         {"our editor stores findings, then we save", [&] { EditorCloses(kOurs, kFindingsOurs); }, saves({}), TRUE,
-         Ours::Saved, {saved}, {}, 140, Version::OursLast, {kFindingsOurs, kMarksStored, kBeatsStored}},
+         Ours::Saved, {saved}, {}, 140, Version::AsOpened, ourFindings},
+        {"their editor stores findings, we correct a pressure and save",
+         [&] {
+             EditorCloses(kTheirs, kFindingsTheirs);
+             WeCorrect(143);
+         },
+         saves({}), TRUE, Ours::Saved, {saved}, {}, 143, Version::OursLast, theirFindings},
+        {"they saved, then our editor stores findings; File Save",
+         [&] {
+             TheyCorrectAndSave();
+             EditorCloses(kOurs, kFindingsOurs);
+         },
+         saves({}), TRUE, Ours::Saved, {saved}, {saved}, 146, Version::TheirsLast,
+         {kFindingsOurs, theirSave.marks, kBeatsStored}},
+        // Both changed the findings, and our copy was not stored: asked about the findings alone.
+        {"their editor stores findings, ours were not stored; File Save, No",
+         [&] {
+             EditorCloses(kTheirs, kFindingsTheirs);
+             OurFindingsNotStored(kFindingsOurs);
+         },
+         saves({IDNO}), FALSE, Ours::StillOpen, {replaceFindings}, {}, 140, Version::AsOpened, theirFindings},
+        {"their editor stores findings, ours were not stored; File Save, Yes",
+         [&] {
+             EditorCloses(kTheirs, kFindingsTheirs);
+             OurFindingsNotStored(kFindingsOurs);
+         },
+         saves({IDYES}), TRUE, Ours::Saved, {replaceFindings, saved}, {}, 140, Version::AsOpened, ourFindings},
+        {"both changed values and findings; File Save, Yes",
+         [&] {
+             EditorCloses(kTheirs, kFindingsTheirs);
+             TheyCorrectAndSave();
+             OurFindingsNotStored(kFindingsOurs);
+             WeCorrect(143);
+         },
+         saves({IDYES}), TRUE, Ours::Saved, {replaceBoth, saved}, {saved}, 143, Version::OursLast,
+         {kFindingsOurs, theirSave.marks, kBeatsStored}},
         {"we only opened; File Exit, Save Format Cancel", nullptr, exits({IDYES}, IDCANCEL), TRUE, Ours::Closed,
          {close}, {}, 140, Version::AsOpened, stored},
         {"we changed something; File Exit, Save Format Cancel, No",
@@ -473,28 +554,13 @@ TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
          stored},
         {"our editor stores findings; theirs closes without typing", [&] { EditorCloses(kOurs, kFindingsOurs); },
          {{}, [&](SaveDocument&) { return EditorCloses(kTheirs, std::nullopt), TRUE; }}, TRUE, Ours::StillOpen, {}, {},
-         140, Version::OursLast, {kFindingsOurs, kMarksStored, kBeatsStored}},
+         140, Version::AsOpened, ourFindings},
         {"our editor stores findings; theirs closes with other text", [&] { EditorCloses(kOurs, kFindingsOurs); },
          {{}, [&](SaveDocument&) { return EditorCloses(kTheirs, kFindingsTheirs), TRUE; }}, TRUE, Ours::StillOpen, {},
-         {theirFindingsKept}, 140, Version::OursLast, {kFindingsOurs, kMarksStored, kBeatsStored},
-         kFindingsOurs.c_str()},
+         {theirFindingsKept}, 140, Version::AsOpened, ourFindings, kFindingsOurs.c_str()},
         {"our analysis stores late potentials; theirs ends with others", [&] { AnalysisEnds(kOurs, "ours"); },
          {{}, [&](SaveDocument&) { return AnalysisEnds(kTheirs, "theirs"), TRUE; }}, TRUE, Ours::StillOpen, {},
-         {theirAnalysisKept}, 140, Version::OursLast, stored, kFindingsStored.c_str()},
-        {"our editor stores findings after their save; File Save, No",
-         [&] {
-             TheyCorrectAndSave();
-             EditorCloses(kOurs, kFindingsOurs);
-         },
-         saves({IDNO}), FALSE, Ours::StillOpen, {replace}, {saved}, 146, Version::OursLast,
-         {kFindingsOurs, theirSave.marks, kBeatsStored}},
-        {"our editor stores findings after their save; File Save, Yes",
-         [&] {
-             TheyCorrectAndSave();
-             EditorCloses(kOurs, kFindingsOurs);
-         },
-         saves({IDYES}), TRUE, Ours::Saved, {replace, saved}, {saved}, 140, Version::OursLast,
-         {kFindingsOurs, kMarksStored, kBeatsStored}},
+         {theirAnalysisKept}, 140, Version::AsOpened, stored, kFindingsStored.c_str()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -502,6 +568,7 @@ TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
         told_[kTheirs].clear();
         lastVersionBy_[kOurs].clear();
         lastVersionBy_[kTheirs].clear();
+        ourSystolic_ = kRecoverySystolic;
         id_ = StoreStudy();
         ASSERT_EQ(OpenedBy(kOurs, id_), stored);
         ASSERT_EQ(OpenedBy(kTheirs, id_), stored);
@@ -528,16 +595,25 @@ TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
                     const fs::path aside =
                         findings ? CMervaneDoc::FindingsFilePath(id_).parent_path() / (std::to_string(id_) + "-here-")
                                  : fs::path(zave::analysis::PtvRecording::StudyFolder(id_).string() + "-here-");
-                    want.text = FormatResourceString(findings ? CMervaneDoc::kFindingsTheirsKeptText
-                                                              : CMervaneDoc::kLatePotentialsTheirsKeptText,
-                                                     id_) +
-                                " " + FormatResourceString(CMervaneDoc::kOursKeptInText, "") + aside.string();
+                    const std::string keptIn = FormatResourceString(CMervaneDoc::kFindingsOursKeptInText, "%s");
+                    want.text = findings ? FormatResourceString(CMervaneDoc::kFindingsTheirsKeptText, id_) + " " +
+                                               FormatResourceString(CMervaneDoc::kFindingsReportShowsTheirsText) +
+                                               "\n\n" + keptIn.substr(0, keptIn.find("%s")) + aside.string()
+                                         : FormatResourceString(CMervaneDoc::kLatePotentialsTheirsKeptText, id_) +
+                                               " " + FormatResourceString(CMervaneDoc::kOursKeptInText, "") +
+                                               aside.string();
                     Use(kOurs);
-                    ASSERT_EQ(want.text.rfind("The " + std::string(findings ? "findings" : "late-potential files") +
-                                                  " of study " + std::to_string(id_) +
-                                                  " were changed on another workstation",
-                                              0),
-                              0u);
+                    if (findings) {
+                        EXPECT_EQ(want.text.rfind("While the report editor was open here, another workstation stored "
+                                                  "other findings for study " +
+                                                      std::to_string(id_) +
+                                                      ". The report now shows the findings stored there: the lines "
+                                                      "written here are not in the report.\n\nThe lines written here "
+                                                      "are kept in\n",
+                                                  0),
+                                  0u)
+                            << want.text;
+                    }
                 }
                 const Shown& got = told_[station][i];
                 if (want.begins)
@@ -551,10 +627,12 @@ TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
         // show what the database keeps, the other kinds' as they were.
         if (!c.toldTheirs.empty() && c.toldTheirs.back().begins) {
             const std::string& told = told_[kTheirs].back().text;
-            const fs::path keptIn = told.substr(told.rfind('\n') + 1);
             if (c.toldTheirs.back().text == theirFindingsKept.text) {
+                const std::size_t from = told.rfind("kept in\n") + 8;
+                const fs::path keptIn = told.substr(from, told.find('\n', from) - from);
                 EXPECT_EQ(FileBytes(keptIn), kFindingsTheirs);
             } else {
+                const fs::path keptIn = told.substr(told.rfind('\n') + 1);
                 EXPECT_EQ(FileBytes(keptIn / "ECG.DAT"), "theirs");
                 EXPECT_EQ(FileBytes(zave::analysis::PtvRecording::StudyFolder(id_) / "ECG.DAT"), "ours");
             }
@@ -577,7 +655,7 @@ TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
         }
         EXPECT_FALSE(version.isEmpty());
         if (c.ours == Ours::Saved) {
-            EXPECT_TRUE(Doc().GetKnownVersions().count(version));
+            EXPECT_TRUE(Doc().GetKnownVersions().count(version) || c.version == Version::TheirsLast);
         }
         EXPECT_EQ(SideInTheDatabase(), c.side);
         EXPECT_EQ(StudiesOfThePatient(), 1);
@@ -589,7 +667,7 @@ TEST_P(StudyVersionsTest, AVersionSavedElsewhereIsReplacedOnlyWhenTheUserSaysSo)
             EXPECT_TRUE(Doc().IsModified());
         }
         if (c.ours != Ours::Closed) {
-            EXPECT_EQ(RecoveryOf(Doc()).systolic, c.ours == Ours::Saved ? c.recovery : 140);
+            EXPECT_EQ(RecoveryOf(Doc()).systolic, ourSystolic_);
         }
 
         // Both workstations open the study again and show what the database keeps.
@@ -688,14 +766,19 @@ TEST_P(StudyVersionsRestoreTest, AnOlderCopyPutBackShowsItsRowsWithItsFindingsAn
     EXPECT_EQ(app.messages.back().rfind(FormatResourceString(CMervaneDoc::kStudySignalNotInFolderText, ""), 0), 0u)
         << app.messages.back();
 
-    // Our next save: the row holds a version of ours, replaced without a question.
+    // Our next save, with nothing changed since our last one: the row and the findings hold
+    // older versions of ours, which it replaces without a question, telling what happened.
     told_[kOurs].clear();
     EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
         doc.SetStudyChanged(TRUE);
         return doc.SaveStudy();
     }));
     ASSERT_EQ(told_[kOurs].size(), 1u);
-    EXPECT_EQ(told_[kOurs][0].text, saved.text);
+    EXPECT_EQ(told_[kOurs][0].text,
+              saved.text + "\n\nThe database was brought back from an older copy of itself: it kept an earlier version of "
+                           "the study's values of study " + std::to_string(id_) +
+                  " than this workstation had stored. This workstation's version is stored again.\n\n" +
+                  FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_));
     const QString replaced = RowVersion();
     EXPECT_NE(replaced, older);
     EXPECT_NE(replaced, newer);

@@ -362,8 +362,8 @@ public:
     // them: `writesRows`) or of a kind it writes (read only, before anything of the save is
     // written): the versions met, or nothing.
     std::optional<CStudySaveConflict> FindConflict(const TStudyData& study, bool writesRows);
-    // Whether the record's study row still holds the study (read only).
-    bool StudyRowIsOurs(const TStudyData& study);
+    // The version of the record's study row, while it still holds the study (read only).
+    std::optional<QString> OwnRowVersion(const TStudyData& study);
     // Inserts or updates one stage row and has its signal file written with its row.
     // pendingMode 0: the study row exists; 1: the study row is pending.
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
@@ -384,9 +384,11 @@ public:
     // any stage or file row it refuses: a study is stored only with all of its rows, and
     // nothing of a save waits in the pending file. A stored study whose rows are what they were
     // when it was read or last saved (the record's m_strRowsDigest) has none of its rows or files
-    // written: its row is only held to the commit. What the study keeps beside its rows (the
-    // record's m_Side) is written in the same transaction: the kinds changed here only, unless
-    // the study is stored anew, and none the database keeps the same of already.
+    // written, while its row holds the version last written here (m_strRowVersion) or one of
+    // another workstation: its row is only held to the commit. What the study keeps beside its
+    // rows (the record's m_Side) is written in the same transaction: the kinds changed here, and
+    // those the database went back to an older version of than the one stored here, or all of
+    // them when the study is stored anew; none the database keeps the same of already.
     // A row or a kind the save writes that holds a version the study neither read nor wrote,
     // and not the one the user agreed to replace, is not written over: the save is FALSE with
     // m_conflict saying which and nothing written.
@@ -418,6 +420,8 @@ public:
     // as the record has them (written, or found the same), and those it wrote over a version
     // older than the one the copy was made from (the database was brought back from a copy).
     bool m_bRowsWritten = false;
+    // It wrote rows not changed here, over an older version of this workstation's own.
+    bool m_bRowsRestored = false;
     std::set<StudySideKind> m_sideKept;
     std::set<StudySideKind> m_sideRestored;
     std::optional<TUnresolvedSave> m_unresolvedSave;

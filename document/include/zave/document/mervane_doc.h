@@ -664,37 +664,60 @@ public:
 
     // ---- what the study keeps beside its rows (mervane_doc_side_data.cpp) ----
     // The database keeps a study's findings, marks, measured beats and late-potential folder
-    // with its rows, written by the save that writes them. The files the report editor,
-    // printing and the late-potential analysis read are working copies: Open Study writes them
-    // from the database, and what the editor or the analysis writes is stored when it ends.
-    // What the study keeps now, for its save: the findings of its working copy, its marks and
-    // measured beats (not those of a stored study opened without its measured beats, whose save
-    // never writes them, as it never did) and its late-potential folder. A kind with no working
-    // copy is left out: the save leaves what is stored of it.
-    StudySideData CollectSideData();
-    // Writes a study's working copies from what the database keeps of it; a kind it keeps
-    // nothing of has its stale working copy removed. One that cannot be written is told
-    // (TellNotWritten).
-    void WriteWorkingCopies(int studyId, const StudySideData& side);
+    // with its rows, each kind with a version of its own. The files the report editor, printing
+    // and the late-potential analysis read are this workstation's working copies, which its book
+    // of working copies (CWorkingCopyBook) knows: Open Study brings every copy in step with the
+    // database, and so does each reader before it reads (RefreshWorkingCopy); what the editor or
+    // the analysis writes is stored when it ends, and a save stores what changed here since. A
+    // copy that holds what the database does not keep is never removed: it is stored as the
+    // study's when it is its own copy, else kept aside and told.
+    // What the study keeps now, for its save, into the record: the findings of its working
+    // copy, its marks and measured beats (not those of a stored study opened without its measured
+    // beats, whose save never writes them, as it never did) and its late-potential folder; the
+    // kinds changed here since they were read or last stored, and what this workstation knows of
+    // each kind's versions. A stored study's copy that is not in step with the database (a copy
+    // left until this workstation's folders are taken in) is left out: the save leaves what is
+    // stored of it.
+    void CollectSideData(TStudyData& study);
     // Where the working copy of a kind lies for a study: its file, or its late-potential folder.
     std::filesystem::path WorkingCopyOf(StudySideKind kind, int studyId);
-    // The report editor has closed: the findings it wrote are stored when they differ from those
-    // its working copy was made from (StoreSideKindNow). A new study's go with its first save.
+    // Before a reader (the report editor, a print or preview of the findings, the late-potential
+    // analysis) reads the open study's working copy of that kind: a copy unchanged since it was
+    // made takes the database's later version, when there is one (only the stored digests are
+    // asked while nothing changed); a copy changed here is left for its own store. The version
+    // the database keeps, when it could be asked.
+    std::optional<QString> RefreshWorkingCopy(StudySideKind kind);
+    // The report editor has closed: the findings it wrote are stored when they changed since the
+    // working copy was made (StoreSideKindNow). A new study's go with its first save.
     void StoreEditedFindings();
-    // The late-potential analysis started for that study has ended: what it wrote in the
-    // study's folder is stored the same way.
+    // The late-potential analysis started for the study of that id has ended, or STOP PTV wrote
+    // its recording into the study's folder: what is there is stored the same way; for a study
+    // that gave way to another meanwhile, under that study's own key and mark.
     void LatePotentialsAnalysed(int studyId);
     // The study's own mark in its row (empty for a study never stored).
     const std::string& GetStudyMark() const { return m_StudyMark; }
     // The versions of the study's row this workstation read or wrote (a save writes over no
     // other without asking).
     const std::set<QString>& GetKnownVersions() const { return m_KnownVersions; }
-    // "The study was saved on another workstation after it was opened here ...", then the
-    // question "Replace ...?" (6702).
+    // The question before a save replaces what another workstation changed: the parts it names.
+    static std::string ReplaceQuestion(const CStudySaveConflict& conflict);
+    // "Since this study was opened here, another workstation changed %s ...", then the question
+    // "Replace ...?" (6702); %s names the parts (6750 to 6754, joined with 6755).
     static constexpr UINT kReplaceOtherVersionText = 6701;
     static constexpr UINT kReplaceOtherVersionQuestion = 6702;
-    // "... of study %d were changed on another workstation ...", then where ours went (6714).
+    static constexpr UINT kStudyValuesPartText = 6750;
+    static constexpr UINT kFindingsPartText = 6751;
+    static constexpr UINT kMarksPartText = 6752;
+    static constexpr UINT kMeasurementsPartText = 6753;
+    static constexpr UINT kLatePotentialsPartText = 6754;
+    static constexpr UINT kPartsJoinedText = 6755;  // "%s and %s"
+    // The findings of study %d were stored on another workstation while the report editor was open
+    // here (6703), or before it opened while this workstation's copy held changes (6756); then where
+    // the lines written here went (6757).
     static constexpr UINT kFindingsTheirsKeptText = 6703;
+    static constexpr UINT kFindingsTheirsBeforeEditorText = 6756;
+    static constexpr UINT kFindingsReportShowsTheirsText = 6766;
+    static constexpr UINT kFindingsOursKeptInText = 6757;       // %s where ours went
     static constexpr UINT kLatePotentialsTheirsKeptText = 6704;
     static constexpr UINT kOursKeptInText = 6714;               // %s where ours went
     static constexpr UINT kFindingsNotStoredText = 6705;        // %s why
@@ -708,6 +731,25 @@ public:
     static constexpr UINT kNotImportedText = 6712;              // %d files, %s folder
     static constexpr UINT kImportFailedText = 6717;             // %s why
     static constexpr UINT kCopyNotStoredText = 6718;            // %s what could not be read, and why
+    // %s part, %d study: the database was brought back from an older copy; ours is stored again.
+    static constexpr UINT kDatabaseOlderText = 6758;
+    // %s part, %d study: a copy with changes the database did not keep, stored now.
+    static constexpr UINT kCopyTakenInText = 6759;
+    // %s part, %d study, %s the study: a copy not known to be the study's (6760), or one both
+    // workstations changed (6761); then where it was kept aside (6767, %s).
+    static constexpr UINT kCopyNotTheStudysText = 6760;
+    static constexpr UINT kCopyBothChangedText = 6761;
+    static constexpr UINT kCopyKeptAsideText = 6767;
+    static constexpr UINT kCopyNotCheckedText = 6762;           // %s part, %s why
+    // The analysis of a study that gave way: %d study, %s the study, then %s why (6763, followed
+    // by 6768) or what became of it (6764, 6765, followed by 6769 with where it was kept).
+    static constexpr UINT kAnalysisNotStoredText = 6763;
+    static constexpr UINT kAnalysisNotOursText = 6764;
+    static constexpr UINT kAnalysisTheirsKeptText = 6765;
+    static constexpr UINT kAnalysisStaysText = 6768;
+    static constexpr UINT kAnalysisKeptInText = 6769;
+    // One of the messages above that names a study, with where a copy was kept.
+    std::string KeptAsideText(UINT text, StudySideKind kind, int studyId, const std::filesystem::path& where);
 
 protected:
     // The confirmation of a mark, shown on the main thread: IDOK for "Si".
@@ -738,36 +780,72 @@ private:
     // version, the save counter, and the working copies of what it keeps beside its rows. A save
     // that stored the study anew under another number (its row had gone or held another study)
     // gives `renumberedFrom`, the number it had: its working copies are written under the new
-    // one.
-    void StudyStored(const TStudyData& s, int events, int renumberedFrom = 0);
+    // one. `sideKept`: the kinds the database now keeps as the record has them.
+    void StudyStored(const TStudyData& s, int events, int renumberedFrom, const std::set<StudySideKind>& sideKept);
+    // The record a save of the study writes, from the document as it stands (not what it keeps
+    // beside its rows).
+    TStudyData StudyRecord();
     // The words added to a save's message when it stored the study anew: why (its row had gone
     // or held another study) and its new number. Empty when the study kept its number.
     static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId);
-    // Stores what the study keeps of one kind outside a save, from its working copy, under the
-    // version check of a save: the database keeps another workstation's files that came since
-    // the working copy was made (ours are kept beside them, `keptAs`, and the user is told);
-    // a store that cannot be made now leaves the working copy for the next save, and says so.
+    // Stores what the study keeps of one kind outside a save, from its working copy, over a
+    // version of the kind the working copy knew: the database keeps another workstation's files
+    // that came since the working copy was made (ours are kept beside them, `keptAs`, and the user
+    // is told); one that cannot be stored now is left for the next save, and the user is told.
     void StoreSideKindNow(StudySideKind kind, const SideFiles& ours, const std::filesystem::path& workingCopy,
                           const std::filesystem::path& keptAs);
+    // Brings the open study's working copy of one kind in step with `stored`, the version the
+    // database keeps of it (DecideWorkingCopy): placed, replaced, stored as the study's, kept
+    // aside or left. What the user must hear is added to `told`. `keptNow`, when given, takes
+    // what the study keeps of the kind once in step, when that is known without another read.
+    void BringCopyInStep(StudySideKind kind, const QString& stored, bool beforeReading, std::vector<std::string>& told,
+                         std::optional<SideFiles>* keptNow = nullptr);
+    // Writes the working copy of one kind at `place`: its one file, or (the late potentials) a
+    // folder of its files; a kind the database keeps nothing of has none. Only ever called where
+    // the copy there holds nothing the database does not keep. A write that fails throws.
+    static void PlaceCopy(StudySideKind kind, const std::filesystem::path& place, const SideFiles& files);
+    // Moves what lies at a kind's place aside, beside it under a name of its own; where it went,
+    // or nothing (the reason in `why`).
+    std::optional<std::filesystem::path> SetCopyAside(StudySideKind kind, const std::filesystem::path& place,
+                                                      std::string* why);
+    // What the user is shown of a study: its number with its patient and date, as far as they can
+    // be read.
+    std::string StudyNamed(int studyId);
+    // The name of a kind in the user's language ("the findings").
+    static std::string PartName(StudySideKind kind);
+    // Records the open study's working copy of a kind in the book, as m_SideVersions knows it.
+    void RecordCopy(StudySideKind kind);
+    // The analysis of a study that gave way to another has ended: what it wrote is stored under
+    // that study's key and mark, as the book knows its copy (LatePotentialsAnalysed).
+    void StoreAnalysisOfOtherStudy(int studyId);
     // The versions of the study's row this document read or wrote.
     std::set<QString> m_KnownVersions;
-    // What the working copies were made from, by kind: what the database kept when the study
-    // was opened or last stored.
-    std::map<StudySideKind, SideDigests> m_SideBase;
+    // What the study's rows held when it was opened or last saved (StudyRowsDigest), and the
+    // version of its row then.
+    QString m_RowsDigest;
+    QString m_RowVersion;
+    // Per kind of what the study keeps: what this workstation knows of its versions in the
+    // database (the one its copy was made from or last stored as, and those seen), and the
+    // version of its copy as made (for the marks and measured beats, of their encoding as
+    // loaded): a copy whose version is another one was changed here. A kind without an entry has
+    // no copy in step with the database (the read failed, or the copy was left).
+    std::map<StudySideKind, TSideVersions> m_SideVersions;
+    std::map<StudySideKind, QString> m_SideCopy;
+    // The version of the findings the database kept when the report editor was opened here.
+    std::optional<QString> m_FindingsAtEditorOpen;
     // The working copies a save could not write, told with its message ("... %s was not
     // written: %s" each); outside a save they are told at once.
     std::vector<std::string> m_NotWritten;
     bool m_CollectingNotWritten = false;
     void TellNotWritten(const std::filesystem::path& file, const std::string& why);
+    // Tells each text of `told` in one message, or adds them to the save's message.
+    void TellAll(const std::vector<std::string>& told);
     // The user answered No to replacing another workstation's version: the save ended unsaved
     // on purpose.
     bool m_SaveDeclined = false;
     // This workstation's folders are taken into the database (or were before): until then a file
     // under a study's number there may be the study's own, and no working copy replaces it.
     bool m_SideDataImported = true;
-    // The late-potential folder this document made its study's working copy (written at Open
-    // Study, or its own recording's): any other folder under the study's number is stale.
-    std::filesystem::path m_PtvWorkingFolder;
 
 public:
     // ---- test-control bar ----

@@ -168,6 +168,9 @@ public:
     // LaudoFrasesSeparadas: the report prints each section as one paragraph.
     virtual std::optional<std::filesystem::path> GetFindingsFilePath() const = 0;
     virtual bool GetLaudoFrasesSeparadas() const = 0;
+    // Before a print or preview plans its report pages: the findings file is brought in step with
+    // what the database keeps, when the study keeps its findings there.
+    virtual void RefreshFindings() {}
 
     // The picture the measurement dialog last rendered for printing.
     virtual QImage GetMeasurementPicture() const = 0;

@@ -69,9 +69,9 @@ public:
     // Makes the folder of the study's id its working copy before anything is written in it;
     // false (the user has been told why) when it cannot be: nothing is written there then.
     virtual bool PrepareStudyFolder(const std::filesystem::path& folder) = 0;
-    // The analysis program that PROCESS started for the study of this id has ended: what it
-    // left in that study's folder can be taken in. On the main thread; never after the
-    // recording has been destroyed.
+    // The analysis program that PROCESS started for the study of this id has ended, or STOP PTV
+    // wrote the recording into the folder of the study's id: what is in that study's folder can
+    // be taken in. On the main thread; never after the recording has been destroyed.
     virtual void LatePotentialsAnalysed(int studyId) = 0;
 
 protected:
