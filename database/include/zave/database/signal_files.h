@@ -56,6 +56,10 @@ class StudySignalLoad;
 
 using Frame = std::array<std::int16_t, kWordsPerFrame>;
 
+// What the recording store adds to every word of a frame, in 16 bits: the words of a file are
+// the store's, and a rebuilt frame must be too.
+inline constexpr int kStoreOffset = 1024;
+
 // The eight words of a frame a compact file keeps, in their order in the file.
 inline constexpr std::array<int, 8> kCompactWords = {0, 1, 6, 8, 10, 12, 13, 14};
 inline constexpr int kCompactFrameBytes = 16;
@@ -64,8 +68,9 @@ inline constexpr int kCompactFrameBytes = 16;
 void AppendCompactFrame(std::string& out, const Frame& frame);
 // The same for `count` full frames of 16 words one after the other.
 void AppendCompactFrames(std::string& out, const std::int16_t* frames, std::size_t count);
-// A full frame rebuilt from the 16 bytes of a compact frame: the eight stored words in their
-// places, the derived leads computed from them, word 15 zero.
+// A full frame rebuilt from the 16 bytes of a compact frame as the recording store held it: the
+// eight stored words in their places, the derived leads computed from them as the acquisition
+// derives them (each within 1 microvolt of the word recorded), word 15 the store's offset.
 Frame RebuildCompactFrame(const unsigned char* bytes);
 // `frames` compact frames rebuilt into full frames one after the other, each read whole before
 // it is written, so the compact frames may lie in the second half of the full frames' place
