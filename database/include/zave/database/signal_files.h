@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -92,6 +93,9 @@ struct Check {
     bool operator==(const Check&) const = default;
 };
 
+// The length and checksum of a file's bytes; nothing when it cannot be read.
+std::optional<Check> CheckOfFile(const std::filesystem::path& file);
+
 }  // namespace signal_file
 
 // The signal files of the studies and their SenalEtapa rows.
@@ -143,8 +147,10 @@ public:
     // The length word of the file being read.
     std::uint32_t m_nLength = 0;
     // After a read that found none of the study's files in the data folder (a study recorded
-    // on a workstation whose data folder this one does not reach): that folder. Empty after any
-    // other read, also when some of its files are there and one is missing or damaged.
+    // on a workstation whose data folder this one does not reach): that folder. Each file its
+    // rows name is missing, or is there only as the file another study's row records under that
+    // name (workstations with data folders of their own number their files alike). Empty after
+    // any other read, also when one of its files is there but missing or damaged.
     std::filesystem::path m_FolderWithoutFiles;
 
 protected:
@@ -156,10 +162,6 @@ private:
     enum class SignalFiles { One, CompactStages, FullStages };
     BOOL LoadSignal(int studyId, TStudyData& study, ISamplerBlocks* sampler, SignalFiles files);
     BOOL HandOver(TStudyData& study, signal_file::StudySignalLoad& load, ISamplerBlocks* sampler);
-    // Walks the rows from the current one on (only that one with firstOnly): true when none of
-    // the files they name is in the data folder. A name that is not a signal file's, or a file
-    // the folder holds but that cannot be looked at, is no file missing from the folder.
-    bool NoFileIsHere(const QString& dataDir, bool firstOnly);
 };
 
 // The name of a signal file: eight decimal digits with leading zeros.
