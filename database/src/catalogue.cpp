@@ -329,6 +329,9 @@ std::vector<CatalogueStatement> Build()
     read("GetSignalFileChecks", {P::Int}, "DataPath, DataLength, DataCrc",
          "SELECT DataPath, DataLength, DataCrc FROM SenalEtapa WHERE EstudioID = :1 ORDER BY ID");
     read("CountSignalFileRows", {P::Text}, "Named", "SELECT COUNT(*) AS Named FROM SenalEtapa WHERE DataPath = :1");
+    // What every study's row records of the file of one name.
+    read("GetSignalFileChecksOfName", {P::Text}, "EstudioID, DataLength, DataCrc",
+         "SELECT EstudioID, DataLength, DataCrc FROM SenalEtapa WHERE DataPath = :1 ORDER BY ID");
     read("GetAllSignalFileNames", {}, "DataPath", "SELECT DataPath FROM SenalEtapa");
     read("GetAllSignalFileChecks", {}, "DataPath, DataLength, DataCrc",
          "SELECT DataPath, DataLength, DataCrc FROM SenalEtapa WHERE DataLength IS NOT NULL");

@@ -2,7 +2,9 @@
 
 #include "zave/database/signal_files.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace signal_file {
@@ -35,23 +37,39 @@ void AppendCompactFrames(std::string& out, const std::int16_t* frames, std::size
 }
 
 namespace {
-// The rebuilding itself, where both callers below can inline it.
+// A lead of the recording store in microvolts: the store adds its offset to every word in 16
+// bits, so a word that wrapped past 32767 comes back too.
+std::int32_t Microvolts(std::int16_t word)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(word) - kStoreOffset);
+}
+
+// A derived lead held to 16 bits as the acquisition holds it, stored with the offset as the
+// recording store adds it.
+std::int16_t StoredLead(std::int32_t microvolts)
+{
+    const std::int32_t held = std::clamp<std::int32_t>(microvolts, INT16_MIN, INT16_MAX);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(held) + kStoreOffset);
+}
+
+// The rebuilding itself, where both callers below can inline it. The derived words are made
+// from the stored leads by the acquisition's own formulas, so each is the word the recording
+// held but for the acquisition's truncation of its terms: at most 1 microvolt off. The
+// acquisition truncates the halves toward zero, which on whole microvolts is integer division.
 Frame Rebuild(const unsigned char* bytes)
 {
     Frame f{};
     for (std::size_t i = 0; i < kCompactWords.size(); ++i)
         f[static_cast<std::size_t>(kCompactWords[i])] = static_cast<std::int16_t>(WordAt(bytes, static_cast<int>(i)));
-    const std::int32_t w0 = f[0], w1 = f[1], w6 = f[6], w8 = f[8], w10 = f[10], w12 = f[12],
-                       w13 = f[13], w14 = f[14];
-    // The derived leads use these constants, not the store's offset of 1024.
-    f[2] = static_cast<std::int16_t>(w1 - w0 + 1000);
-    f[3] = static_cast<std::int16_t>(static_cast<std::int32_t>((w1 + w0) * -0.5 + 2000));
-    f[4] = static_cast<std::int16_t>(w0 - w1 / 2 + 500);
-    f[5] = static_cast<std::int16_t>(w1 - w0 / 2 + 500);
-    f[7] = static_cast<std::int16_t>(w6 - w12 + 1100);
-    f[9] = static_cast<std::int16_t>(w8 - w13 + 1100);
-    f[11] = static_cast<std::int16_t>(w10 - w14 + 100);
-    f[15] = 0;
+    const std::int32_t leadI = Microvolts(f[0]), leadII = Microvolts(f[1]);
+    f[2] = StoredLead(leadII - leadI);                          // III
+    f[3] = StoredLead(-(leadI + leadII) / 2);                   // aVR: -(I + II) / 2
+    f[4] = StoredLead((2 * leadI - leadII) / 2);                // aVL: I - II / 2
+    f[5] = StoredLead((2 * leadII - leadI) / 2);                // aVF: II - I / 2
+    f[7] = StoredLead(Microvolts(f[6]) - Microvolts(f[12]));    // V2
+    f[9] = StoredLead(Microvolts(f[8]) - Microvolts(f[13]));    // V4
+    f[11] = StoredLead(Microvolts(f[10]) - Microvolts(f[14]));  // V6
+    f[15] = static_cast<std::int16_t>(kStoreOffset);            // no lead: the store's offset on its 0
     return f;
 }
 }  // namespace

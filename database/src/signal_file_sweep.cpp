@@ -58,27 +58,6 @@ fs::path FreePlace(const fs::path& folder, const std::string& name)
     return place;
 }
 
-// The length and checksum of a file's bytes; nothing when it cannot be read.
-std::optional<signal_file::Check> ContentOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    signal_file::Check check;
-    std::vector<char> piece(1 << 20);
-    while (in) {
-        in.read(piece.data(), std::streamsize(piece.size()));
-        const std::streamsize n = in.gcount();
-        if (n <= 0)
-            break;
-        check.crc = signal_file::Crc32(piece.data(), std::size_t(n), check.crc);
-        check.length += n;
-    }
-    if (in.bad())
-        return std::nullopt;
-    return check;
-}
-
 // Byte for byte the same (a checksum alone could match by chance).
 bool SameBytes(const fs::path& a, const fs::path& b)
 {
@@ -146,7 +125,7 @@ std::vector<fs::path> RemoveSetAsideCopies(CZaveDatabase& db, const fs::path& fo
     std::map<Key, std::vector<fs::path>> kept;
     std::vector<fs::path> removed;
     for (const fs::path& file : files) {
-        const std::optional<signal_file::Check> content = ContentOf(file);
+        const std::optional<signal_file::Check> content = signal_file::CheckOfFile(file);
         if (!content)
             continue;
         const Key key{content->length, content->crc};

@@ -16,6 +16,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -146,7 +147,78 @@ int LeadingNumber(const QString& text)
     return m.hasMatch() ? m.captured(0).trimmed().toInt() : 0;
 }
 
+// Whether the file under `name` is another study's: not the file this study's row records, but
+// byte for byte (length and checksum) the one the row of another study records under the same
+// name. Workstations with data folders of their own number their files alike, so this folder
+// may hold a file of its own under the name of another workstation's file.
+bool IsAnotherStudysFile(CZaveDatabase& db, int studyId, const QString& name, const fs::path& path,
+                         const std::optional<signal_file::Check>& own)
+{
+    std::vector<signal_file::Check> others;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetSignalFileChecksOfName"), {name}).rows) {
+        if (row.size() >= 3 && row[0].toInt() != studyId && !row[1].isNull() && !row[2].isNull())
+            others.push_back({row[1].toLongLong(), static_cast<std::uint32_t>(row[2].toLongLong())});
+    }
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || std::none_of(others.begin(), others.end(), [size](const signal_file::Check& c) {
+            return static_cast<std::uintmax_t>(c.length) == size;
+        }))
+        return false;
+    const std::optional<signal_file::Check> content = signal_file::CheckOfFile(path);
+    return content && content != own && std::find(others.begin(), others.end(), *content) != others.end();
+}
+
+// True when none of the files `names` name is this study's in the data folder: each is missing
+// or another study's. A name that is not a signal file's, a file that cannot be looked at and a
+// file that is neither its own row's nor another study's (a damaged one) are here; so is every
+// file when the database cannot tell.
+bool NoneOfItsFilesIsHere(CZaveDatabase& db, int studyId, const QString& dataDir, const std::vector<QString>& names,
+                          const std::map<QString, signal_file::Check>& checks)
+{
+    try {
+        for (const QString& name : names) {
+            if (!IsSignalFileName(name))
+                return false;
+            const fs::path path = SignalFilePath(dataDir, name);
+            std::error_code ec;
+            const bool there = fs::exists(path, ec);
+            if (ec || (there && !IsAnotherStudysFile(db, studyId, name, path, CheckOf(checks, name))))
+                return false;
+        }
+    } catch (const CDBException& e) {
+        zave::log::Warning("the rows naming the signal files of study " + std::to_string(studyId) +
+                           " cannot be read: " + e.m_strError.toStdString());
+        return false;
+    }
+    return !names.empty();
+}
+
 }  // namespace
+
+namespace signal_file {
+
+std::optional<Check> CheckOfFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    Check check;
+    std::vector<char> piece(1 << 20);
+    while (in) {
+        in.read(piece.data(), std::streamsize(piece.size()));
+        const std::streamsize n = in.gcount();
+        if (n <= 0)
+            break;
+        check.crc = Crc32(piece.data(), std::size_t(n), check.crc);
+        check.length += n;
+    }
+    if (in.bad())
+        return std::nullopt;
+    return check;
+}
+
+}  // namespace signal_file
 
 QString SignalFileName(int fileNumber)
 {
@@ -352,22 +424,24 @@ BOOL CDB_DataEstudios::ReadFullStageFiles(int studyId, TStudyData& study, ISampl
     return LoadSignal(studyId, study, sampler, SignalFiles::FullStages);
 }
 
-bool CDB_DataEstudios::NoFileIsHere(const QString& dataDir, bool firstOnly)
-{
-    for (; !IsEOF(); MoveNext()) {
-        std::error_code ec;
-        if (!IsSignalFileName(m_DataPath) || fs::exists(SignalFilePath(dataDir, m_DataPath), ec) || ec)
-            return false;
-        if (firstOnly)
-            break;
-    }
-    return true;
-}
-
 BOOL CDB_DataEstudios::LoadSignal(int studyId, TStudyData& study, ISamplerBlocks* sampler, SignalFiles files)
 {
     m_FolderWithoutFiles.clear();
     const bool stages = files != SignalFiles::One;
+    // What tells a study none of whose files is here from one whose file is missing or damaged.
+    QString dataDir;
+    std::vector<QString> names;  // the files the rows name, in order (only the first for one file)
+    std::map<QString, signal_file::Check> checks;
+    const auto tellUnread = [&](const QString& why, const QString& statement) {
+        if (NoneOfItsFilesIsHere(*m_pDatabase, studyId, dataDir, names, checks)) {
+            m_FolderWithoutFiles = SignalFilePath(dataDir, QString());
+            ReportDatabaseError(dbtext::Text(dbtext::kSignalFilesNotInFolder,
+                                             QString::fromStdString(m_FolderWithoutFiles.string())),
+                                QString::fromStdString(SignalFilePath(dataDir, names.front()).string()));
+        } else {
+            ReportDatabaseError(why, statement);
+        }
+    };
     try {
         Close();
         Open(QStringLiteral("{call GetSignalData2(?)}"), {studyId});
@@ -381,22 +455,19 @@ BOOL CDB_DataEstudios::LoadSignal(int studyId, TStudyData& study, ISamplerBlocks
         }
         if (stages)
             study.m_nBaseFileNumber = LeadingNumber(m_DataPath);
-        const QString dataDir = ReadDataDirSetting();
-        const std::map<QString, signal_file::Check> checks = RecordedChecks(*m_pDatabase, studyId);
-        // Every file is opened and checked first; then all are read into one block. A study of
-        // one file reads the first row only.
+        for (; !IsEOF(); MoveNext()) {
+            names.push_back(m_DataPath);
+            if (!stages)
+                break;
+        }
+        dataDir = ReadDataDirSetting();
+        checks = RecordedChecks(*m_pDatabase, studyId);
+        // Every file is opened and checked first; then all are read into one block.
         StudySignalLoad load(files == SignalFiles::CompactStages);
-        for (bool first = true; !IsEOF(); MoveNext(), first = false) {
-            const fs::path path = SignalFilePath(dataDir, m_DataPath);
-            if (!IsSignalFileName(m_DataPath) || !load.AddFile(path, m_DataPath, CheckOf(checks, m_DataPath))) {
-                if (first && NoFileIsHere(dataDir, !stages)) {
-                    m_FolderWithoutFiles = SignalFilePath(dataDir, QString());
-                    ReportDatabaseError(dbtext::Text(dbtext::kSignalFilesNotInFolder,
-                                                     QString::fromStdString(m_FolderWithoutFiles.string())),
-                                        QString::fromStdString(path.string()));
-                } else {
-                    ReportDatabaseError(kUnableToOpen, QString::fromStdString(path.string()));
-                }
+        for (const QString& name : names) {
+            const fs::path path = SignalFilePath(dataDir, name);
+            if (!IsSignalFileName(name) || !load.AddFile(path, name, CheckOf(checks, name))) {
+                tellUnread(kUnableToOpen, QString::fromStdString(path.string()));
                 Close();
                 return FALSE;
             }
@@ -415,7 +486,7 @@ BOOL CDB_DataEstudios::LoadSignal(int studyId, TStudyData& study, ISamplerBlocks
     } catch (const CDBException& e) {
         ReportDatabaseError(e.m_strError, e.m_strStatement);
     } catch (const ReadError& e) {
-        ReportDatabaseError(e.text);
+        tellUnread(e.text, QString());
     } catch (const std::bad_alloc&) {
         ReportDatabaseError(dbtext::Text(dbtext::kNoMemoryForSignal));
     }

@@ -1,7 +1,12 @@
 #include "zave/testing/database/db_test_support.h"
 
 #include "zave/database/signal_files.h"
+#include "zave/sampler.h"
+#include "zave/zanthe/ecg_pipeline.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -40,21 +45,43 @@ TEST(SignalFileFormat, CompactFrameKeepsTheEightIndependentWordsLittleEndian)
     EXPECT_EQ(signal_file::ReadLengthWord(reinterpret_cast<const unsigned char*>(bytes.data())), 800000u);
 }
 
-TEST(SignalFileFormat, RebuildsTheDerivedLeads)
+// A lead in microvolts as the recording store holds it: 1024 added in 16 bits.
+std::int16_t Stored(int microvolts)
 {
-    const unsigned char all1024[16] = {0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4, 0, 4};
-    const signal_file::Frame f = signal_file::RebuildCompactFrame(all1024);
-    const signal_file::Frame expected = {1024, 1024, 1000, 976, 1012, 1012, 1024, 1100,
-                                         1024, 1100, 1024, 100,  1024, 1024, 1024, 0};
-    EXPECT_EQ(f, expected);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(microvolts) + signal_file::kStoreOffset);
+}
 
-    // Odd and negative values: truncation toward zero, 16-bit results.
-    const unsigned char odd[16] = {0xFD, 0xFF, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // w0 -3, w1 3
-    const signal_file::Frame g = signal_file::RebuildCompactFrame(odd);
-    EXPECT_EQ(g[2], 3 - -3 + 1000);
-    EXPECT_EQ(g[3], 2000);
-    EXPECT_EQ(g[4], -3 - 1 + 500);
-    EXPECT_EQ(g[5], 3 - -1 + 500);
+// The derived leads come back as the acquisition derives them from the eight it keeps, in the
+// store's words: III, aVR, aVL, aVF, V2, V4 and V6 in microvolts truncated toward zero and held
+// to 16 bits, word 15 the store's offset on its 0.
+TEST(SignalFileFormat, RebuildsTheDerivedLeadsAsTheRecordingStoreHeldThem)
+{
+    const struct {
+        const char* what;
+        int kept[8];     // I, II, V1, V3, V5 and the channels of words 12, 13, 14, in microvolts
+        int derived[7];  // III, aVR, aVL, aVF, V2, V4, V6
+    } cases[] = {
+        {"a flat line", {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
+        {"whole leads", {300, 1000, -250, 820, 400, 100, -180, 650}, {700, -650, -200, 850, -350, 1000, -250}},
+        {"halves truncated toward zero", {-3, 3, 0, 0, 0, 0, 0, 0}, {6, 0, -4, 4, 0, 0, 0}},
+        {"odd sums", {5, 2, 0, 0, 0, 0, 0, 0}, {-3, -3, 4, 0, 0, 0, 0}},
+        // A word the store's offset took past 32767 comes back from the other end.
+        {"beyond the offset's wrap", {32000, 0, 32767, 0, 0, -1, 0, 0}, {-32000, -16000, 32000, -16000, 32767, 0, 0}},
+        {"held to 16 bits", {-32000, 32000, -32768, 0, 0, 1000, 0, 0}, {32767, 0, -32768, 32767, -32768, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        signal_file::Frame recorded{};
+        for (std::size_t k = 0; k < signal_file::kCompactWords.size(); ++k)
+            recorded[static_cast<std::size_t>(signal_file::kCompactWords[k])] = Stored(c.kept[k]);
+        constexpr int kDerivedWords[7] = {2, 3, 4, 5, 7, 9, 11};
+        for (std::size_t k = 0; k < 7; ++k)
+            recorded[static_cast<std::size_t>(kDerivedWords[k])] = Stored(c.derived[k]);
+        recorded[15] = Stored(0);
+        std::string compact;
+        signal_file::AppendCompactFrame(compact, recorded);
+        EXPECT_EQ(signal_file::RebuildCompactFrame(reinterpret_cast<const unsigned char*>(compact.data())), recorded);
+    }
 }
 
 class SignalFilesTest : public DatabaseTest {
@@ -119,13 +146,63 @@ TEST_P(SignalFilesTest, StageFileIsWrittenInChunksAndReadBackFrameForFrame)
             const std::int16_t* frame = &store.loaded[static_cast<std::size_t>(f) * 16];
             for (int w : signal_file::kCompactWords)
                 ASSERT_EQ(frame[w], WordOf(source, w)) << "frame " << f << " word " << w;
-            ASSERT_EQ(frame[2], static_cast<std::int16_t>(frame[1] - frame[0] + 1000)) << f;
-            ASSERT_EQ(frame[11], static_cast<std::int16_t>(frame[10] - frame[14] + 100)) << f;
-            ASSERT_EQ(frame[15], 0) << f;
+            ASSERT_EQ(frame[2], frame[1] - frame[0] + signal_file::kStoreOffset) << f;
+            ASSERT_EQ(frame[11], frame[10] - frame[14] + signal_file::kStoreOffset) << f;
+            ASSERT_EQ(frame[15], signal_file::kStoreOffset) << f;
         }
     }
     EXPECT_EQ(CDB_DataEstudios(&db_).FindStageOfFile(6, study), -1);
     EXPECT_EQ(CDB_DataEstudios(&db_).FindStageOfFile(7, study), -1);
+}
+
+// A recording of the acquisition's own pipeline under three filter settings, stored as the
+// sampler stores it, saved as three stage files and read back: the eight words the files keep
+// and word 15 come back as recorded, each derived lead within the 1 microvolt by which the
+// acquisition's truncation of its terms may part it from the lead derived from the kept ones.
+TEST_P(SignalFilesTest, ARecordingComesBackWithTheWordsTheAcquisitionMade)
+{
+    static_assert(signal_file::kStoreOffset == kSampleOffset);
+    namespace acq = zave::acquisition;
+    constexpr int kStageFrames = 20000;
+    const struct {
+        int highPass, mains, artifact;
+    } filters[] = {{0, 0, 0}, {1, 1, 0}, {2, 2, 1}};
+    FakeSamplerBlocks recording;
+    acq::EcgPipeline pipeline = acq::CreateEcgPipeline();
+    for (const auto& f : filters) {
+        ASSERT_TRUE(acq::SetHighPass(pipeline, f.highPass) && acq::SetMainsFilter(pipeline, f.mains) &&
+                    acq::SetArtifactFilter(pipeline, f.artifact));
+        for (int n = 0; n < kStageFrames; ++n) {
+            acq::Frame frame;
+            acq::ProduceFrame(pipeline, frame);
+            for (const std::int16_t word : frame.words)
+                recording.store.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(word) + kSampleOffset));
+        }
+    }
+    const int study = AddStudy();
+    CDB_DataEstudios files(&db_);
+    for (int s = 0; s < 3; ++s)
+        ASSERT_TRUE(files.WriteStageFile(-1, Stretch(study, s * kStageFrames, (s + 1) * kStageFrames), 0, 81 + s,
+                                         &recording));
+    FakeSamplerBlocks reopened;
+    TStudyData data;
+    ASSERT_TRUE(files.ReadStageFiles(study, data, &reopened));
+    ASSERT_EQ(reopened.loaded.size(), recording.store.size());
+
+    std::array<int, kWordsPerFrame> worst{};
+    std::int16_t lowest = INT16_MAX, highest = INT16_MIN;
+    for (std::size_t i = 0; i < recording.store.size(); ++i) {
+        const std::size_t word = i % kWordsPerFrame;
+        worst[word] = std::max(worst[word], std::abs(reopened.loaded[i] - recording.store[i]));
+        if (word == 1) {
+            lowest = std::min(lowest, recording.store[i]);
+            highest = std::max(highest, recording.store[i]);
+        }
+    }
+    EXPECT_GT(highest - lowest, 1000) << "a recording of beats, not a flat line";
+    const std::array<int, kWordsPerFrame> allowed = {0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0};
+    for (int w = 0; w < kWordsPerFrame; ++w)
+        EXPECT_LE(worst[static_cast<std::size_t>(w)], allowed[static_cast<std::size_t>(w)]) << "word " << w;
 }
 
 TEST_P(SignalFilesTest, ThreeStageFilesGiveTheirStartFrames)

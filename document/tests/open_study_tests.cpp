@@ -492,6 +492,80 @@ TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWit
     EXPECT_EQ(stored(), before);
 }
 
+// Two workstations on one database, each with a data folder of its own, number their signal
+// files alike: a colleague's study names files this folder holds for a study of its own. Those
+// are not the colleague's files, which are not here: told as a study whose files are elsewhere,
+// whether this folder's files have other lengths or only other frames. Damaged files of this
+// workstation's own study are still told as damaged, also where they have the colleague's lengths.
+TEST_P(OpenStudyTest, AColleaguesStudyWhoseFileNumbersThisFolderUsesIsToldAsNotHere)
+{
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    const std::string hereIn = (root.path() / "reviewer" / "data" / "").string();
+    const std::string notHere =
+        "The study was opened without its signal: its signal files are not in this workstation's data folder\n" +
+        hereIn +
+        "\n\nA study recorded on another workstation opens with its signal only where the workstations share one "
+        "data folder (the setting DataDir).\n\nIts patient, data and stages were read; the recording is empty. This "
+        "workstation does not save a study opened without its signal, so the stored study stays as it is.";
+    using Rows = std::vector<zave::testing::StoredRow>;
+    const struct {
+        const char* what;
+        Rows ours;  // the colleague's study has the helper's three rows over frames 0 to 3000
+    } cases[] = {
+        {"files of other lengths", Rows{{0, 0, 1200, "Basal"}, {0, 1200, 3000, "Etapa 1"}}},
+        {"files of the same lengths, of other frames", Rows{{0, 1, 1001, "Basal"}, {0, 1001, 1401, "Etapa 1"}}},
+    };
+    int firstFile = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSetting("DataDir", (root.path() / ("recorder-" + std::to_string(firstFile)) / "").string().c_str());
+        const int theirs = SaveStudy(1, firstFile);
+        SetSetting("DataDir", hereIn.c_str());
+        const int ours = SaveStudy(1, firstFile, c.ours);
+        SaveMeasurements(ours);
+        firstFile += 10;
+        app.messages.clear();
+        doc.searchResult = IDOK;
+        doc.searchedStudy = theirs;
+        doc.OnOpenStudy();
+        ASSERT_EQ(app.messages.size(), 1u);
+        EXPECT_EQ(app.messages[0], notHere);
+        EXPECT_EQ(doc.GetStudyId(), theirs);
+        EXPECT_TRUE(doc.IsOpenedWithoutSignal());
+
+        // Ours opens with its signal from the same files.
+        app.messages.clear();
+        doc.searchedStudy = ours;
+        doc.OnOpenStudy();
+        EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+        EXPECT_EQ(doc.GetRecordingLength(), DWORD(c.ours.back().end - c.ours.front().first));
+        EXPECT_FALSE(doc.IsOpenedWithoutSignal());
+        doc.SetModifiedFlag(FALSE);
+    }
+
+    // A byte changed in each of our files, which have the colleague's lengths: ours says that its
+    // first file is not the one its row records.
+    for (const int number : {firstFile - 10, firstFile - 9}) {
+        std::fstream f(SignalFilePath(ReadDataDirSetting(), SignalFileName(number)),
+                       std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(100);
+        const char byte = char(f.get() ^ 0x20);
+        f.seekp(100);
+        f.put(byte);
+    }
+    app.messages.clear();
+    doc.OnOpenStudy();
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0].rfind("The study was opened without its signal, which could not be read:\nThe signal "
+                                    "file " + SignalFileName(firstFile - 10).toStdString() +
+                                    " is not the file its record names",
+                                    0),
+              0u)
+        << app.messages[0];
+}
+
 // A study opened with its signal whose measured beats the database does not keep says so once
 // as it opens; beats that cannot be read are told with why. With them, nothing is said, and
 // their working copy is in the measurements folder.

@@ -213,10 +213,9 @@ std::vector<std::vector<POINT>> FirstStageEcgPageTraces(zave::print::PrintStudy&
 }
 
 // A stage page printed during the test and printed again once the study is opened draws every
-// trace from the same frames in the same place, but for the leads the signal files do not keep:
-// an opened study's derived leads (D3, aVR, aVL, aVF, V2, V4 and V6) are rebuilt from the eight
-// channels the files keep with the files' own constants, not the recording's 1024, and each of
-// them prints that many microvolts off (units of 0.01 mm at 10 mm/mV): V6 9.24 mm lower.
+// trace from the same frames in the same place, also the leads the signal files do not keep
+// (D3, aVR, aVL, aVF, V2, V4 and V6), which the opened study rebuilds as the recording held
+// them: the reopened recording holds every word of every frame the test recorded.
 TEST_P(StudySaveFixture, AStagePagePrintedDuringTheTestPrintsAgainOnceTheStudyIsOpened)
 {
     RegisterSampler();
@@ -252,21 +251,27 @@ TEST_P(StudySaveFixture, AStagePagePrintedDuringTheTestPrintsAgainOnceTheStudyIs
     const std::vector<std::vector<POINT>> reprinted = FirstStageEcgPageTraces(doc.GetPrintStudy());
     ASSERT_EQ(reprinted.size(), live.size());
 
-    const struct {
-        const char* lead;
-        LONG shift;  // how much higher the reprint draws it
-    } traces[] = {{"rhythm strip D2", 0}, {"D1", 0},  {"D2", 0}, {"D3", -24}, {"aVR", -48}, {"aVL", -12}, {"aVF", -12},
-                  {"V1", 0},              {"V2", 76}, {"V3", 0}, {"V4", 76},  {"V5", 0},    {"V6", -924}};
+    const char* const leads[] = {"rhythm strip D2", "D1", "D2", "D3", "aVR", "aVL", "aVF",
+                                 "V1",              "V2", "V3", "V4", "V5", "V6"};
     for (std::size_t t = 0; t < live.size(); ++t) {
-        SCOPED_TRACE(traces[t].lead);
-        ASSERT_EQ(reprinted[t].size(), live[t].size());
+        SCOPED_TRACE(leads[t]);
         EXPECT_GT(live[t].size(), 2000u);
-        std::size_t misplaced = 0;
-        for (std::size_t i = 0; i < live[t].size(); ++i)
-            if (reprinted[t][i].x != live[t][i].x || reprinted[t][i].y != live[t][i].y + traces[t].shift)
-                ++misplaced;
-        EXPECT_EQ(misplaced, 0u);
+        EXPECT_TRUE(std::equal(live[t].begin(), live[t].end(), reprinted[t].begin(), reprinted[t].end(),
+                               [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }));
     }
+
+    // The recording itself, word for word.
+    zave::com::ComPtr<ISampler> sampler = doc.GetSampler();
+    UINT frames = 0;
+    ASSERT_EQ(sampler->GetSize(&frames), S_OK);
+    ASSERT_GT(frames, 60000u);
+    std::vector<SHORT> words(std::size_t(frames) * 16);
+    ASSERT_EQ(sampler->GetRTBlock(0, words.data(), UINT(words.size())), S_OK);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (words[i] != AcquiredWord(i / 16, int(i % 16)))
+            ++differing;
+    EXPECT_EQ(differing, 0u);
 }
 
 // A study an earlier version saved with each basal row's own reading opens paired as Start Test

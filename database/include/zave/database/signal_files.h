@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ class StudySignalLoad;
 
 using Frame = std::array<std::int16_t, kWordsPerFrame>;
 
+// What the recording store adds to every word of a frame, in 16 bits: the words of a file are
+// the store's, and a rebuilt frame must be too.
+inline constexpr int kStoreOffset = 1024;
+
 // The eight words of a frame a compact file keeps, in their order in the file.
 inline constexpr std::array<int, 8> kCompactWords = {0, 1, 6, 8, 10, 12, 13, 14};
 inline constexpr int kCompactFrameBytes = 16;
@@ -64,8 +69,9 @@ inline constexpr int kCompactFrameBytes = 16;
 void AppendCompactFrame(std::string& out, const Frame& frame);
 // The same for `count` full frames of 16 words one after the other.
 void AppendCompactFrames(std::string& out, const std::int16_t* frames, std::size_t count);
-// A full frame rebuilt from the 16 bytes of a compact frame: the eight stored words in their
-// places, the derived leads computed from them, word 15 zero.
+// A full frame rebuilt from the 16 bytes of a compact frame as the recording store held it: the
+// eight stored words in their places, the derived leads computed from them as the acquisition
+// derives them (each within 1 microvolt of the word recorded), word 15 the store's offset.
 Frame RebuildCompactFrame(const unsigned char* bytes);
 // `frames` compact frames rebuilt into full frames one after the other, each read whole before
 // it is written, so the compact frames may lie in the second half of the full frames' place
@@ -86,6 +92,9 @@ struct Check {
     std::uint32_t crc = 0;    // CRC-32 of the whole file
     bool operator==(const Check&) const = default;
 };
+
+// The length and checksum of a file's bytes; nothing when it cannot be read.
+std::optional<Check> CheckOfFile(const std::filesystem::path& file);
 
 }  // namespace signal_file
 
@@ -138,8 +147,10 @@ public:
     // The length word of the file being read.
     std::uint32_t m_nLength = 0;
     // After a read that found none of the study's files in the data folder (a study recorded
-    // on a workstation whose data folder this one does not reach): that folder. Empty after any
-    // other read, also when some of its files are there and one is missing or damaged.
+    // on a workstation whose data folder this one does not reach): that folder. Each file its
+    // rows name is missing, or is there only as the file another study's row records under that
+    // name (workstations with data folders of their own number their files alike). Empty after
+    // any other read, also when one of its files is there but missing or damaged.
     std::filesystem::path m_FolderWithoutFiles;
 
 protected:
@@ -151,10 +162,6 @@ private:
     enum class SignalFiles { One, CompactStages, FullStages };
     BOOL LoadSignal(int studyId, TStudyData& study, ISamplerBlocks* sampler, SignalFiles files);
     BOOL HandOver(TStudyData& study, signal_file::StudySignalLoad& load, ISamplerBlocks* sampler);
-    // Walks the rows from the current one on (only that one with firstOnly): true when none of
-    // the files they name is in the data folder. A name that is not a signal file's, or a file
-    // the folder holds but that cannot be looked at, is no file missing from the folder.
-    bool NoFileIsHere(const QString& dataDir, bool firstOnly);
 };
 
 // The name of a signal file: eight decimal digits with leading zeros.
