@@ -148,10 +148,16 @@ TEST_F(PtvDocumentTest, ARecordingStoppedBeforeTheFirstSaveIsFoundByProcessingAf
     EXPECT_EQ(fs::canonical(seen / "ECG.DAT"), fs::canonical(folder / "ECG.DAT"));
     EXPECT_EQ(fs::canonical(seen / "Header.xml"), fs::canonical(folder / "Header.xml"));
 
-    // STOP PTV after the save writes into the study's folder again: the whole recording.
+    // STOP PTV after the save writes into the study's folder again: the whole recording, which
+    // the database keeps with the study at once (nothing asks to save it, nor loses it).
     ASSERT_TRUE(doc.WritePtvSignalFile());
     EXPECT_EQ(fs::file_size(folder / "ECG.DAT"), 369000u * 6u);
     EXPECT_EQ(doc.GetPtvStart(), 0);
+    const StudySideData kept =
+        ReadStudySideData(doc.GetDatabase(), id, QString::fromStdString(doc.GetStudyMark()));
+    ASSERT_TRUE(kept.count(StudySideKind::LatePotentials));
+    EXPECT_EQ(kept.at(StudySideKind::LatePotentials).at(QStringLiteral("ECG.DAT")).size(), qsizetype(369000 * 6));
+    EXPECT_TRUE(kept.at(StudySideKind::LatePotentials).count(QStringLiteral("Header.xml")));
 }
 
 TEST_F(PtvDocumentTest, ANewStudyHasNoRecordingToStopOrProcess)

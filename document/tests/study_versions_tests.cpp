@@ -679,6 +679,148 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
     }
 }
 
+// A working copy of ours that holds what the database does not keep is never removed: Open Study
+// stores it when this workstation made it for the study and changed it since, keeps it aside and
+// tells where when nothing shows it is the study's or both workstations changed it; a copy
+// unchanged since it was made follows the database, at Open Study and before a reader reads it,
+// and a reader leaves a copy changed here to its own store.
+TEST_P(StudyVersionsTest, AWorkingCopyHoldingWhatTheDatabaseDoesNotKeepIsStoredOrKeptAsideNeverRemoved)
+{
+    const std::string local = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written here, never stored\r\n";
+    const std::vector<UINT> earlierBuildMarks = {7000, 8000};
+    enum class Then { Reopen, ReopenWithoutBook, Print, SideTableGone };
+    enum class Kept { Database, Stored, Aside };  // what becomes of our copy
+    const struct {
+        const char* what;
+        bool theyStoreFindings;      // their editor stored other findings meanwhile
+        bool ourFindingsChanged;     // our findings copy holds `local`, not stored
+        bool earlierBuildMarks;      // an earlier build wrote marks under the study's number
+        Then then;
+        UINT told;                   // the message (0: none)
+        Kept kept;
+        std::string dbFindings, shownFindings;
+        std::vector<UINT> dbMarks;
+    } cases[] = {
+        {"our copy changed here is taken in at Open Study", false, true, false, Then::Reopen,
+         CMervaneDoc::kCopyTakenInText, Kept::Stored, local, local, kMarksStored},
+        {"theirs stored, our copy unchanged: Open Study shows theirs", true, false, false, Then::Reopen, 0,
+         Kept::Database, kFindingsTheirs, kFindingsTheirs, kMarksStored},
+        {"theirs stored, our copy unchanged: a print shows theirs", true, false, false, Then::Print, 0, Kept::Database,
+         kFindingsTheirs, kFindingsTheirs, kMarksStored},
+        {"theirs stored, ours changed here: a print leaves ours to its own store", true, true, false, Then::Print, 0,
+         Kept::Database, kFindingsTheirs, local, kMarksStored},
+        {"theirs stored, ours changed here: Open Study keeps ours aside", true, true, false, Then::Reopen,
+         CMervaneDoc::kCopyBothChangedText, Kept::Aside, kFindingsTheirs, kFindingsTheirs, kMarksStored},
+        {"an earlier build wrote marks over our copy: taken in", false, false, true, Then::Reopen,
+         CMervaneDoc::kCopyTakenInText, Kept::Stored, kFindingsStored, kFindingsStored, earlierBuildMarks},
+        {"marks no copy of ours was made for: kept aside", false, false, true, Then::ReopenWithoutBook,
+         CMervaneDoc::kCopyNotTheStudysText, Kept::Aside, kFindingsStored, kFindingsStored, kMarksStored},
+        {"what the study keeps cannot be read: every copy stays", false, true, true, Then::SideTableGone,
+         CMervaneDoc::kSideDataUnreadText, Kept::Database, kFindingsStored, local, kMarksStored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        told_[kOurs].clear();
+        id_ = StoreStudy();
+        ASSERT_EQ(OpenedBy(kOurs, id_), (SideKept{kFindingsStored, kMarksStored, kBeatsStored}));
+        ASSERT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsStored);
+        if (c.theyStoreFindings)
+            EditorCloses(kTheirs, kFindingsTheirs);
+        if (c.ourFindingsChanged)
+            OurFindingsNotStored(local);
+        Use(kOurs);
+        const fs::path marks = Doc().GetMarksFilePath(id_);
+        if (c.earlierBuildMarks)
+            zave::paths::WriteFileAtomically(marks, zave::marks::EncodeMarks(earlierBuildMarks));
+        told_[kOurs].clear();
+        SideKept shown;
+        switch (c.then) {
+        case Then::ReopenWithoutBook:
+            fs::remove(roots_[kOurs] / "working-copies");
+            [[fallthrough]];
+        case Then::Reopen:
+            Act(kOurs, {IDNO}, [&](SaveDocument&) { return shown = OpenedBy(kOurs, id_), TRUE; });
+            break;
+        case Then::Print:
+            Act(kOurs, {}, [&](SaveDocument& doc) {
+                doc.GetPrintStudy().RefreshFindings();
+                shown = ShownBy(kOurs);
+                return TRUE;
+            });
+            break;
+        case Then::SideTableGone:
+            // Statements of the schema are not prepared on a server.
+            EXPECT_TRUE(QSqlQuery(Db().Handle()).exec(QStringLiteral("ALTER TABLE StudySideData RENAME TO StudySideDataAway")));
+            Act(kOurs, {IDNO}, [&](SaveDocument&) { return shown = OpenedBy(kOurs, id_), TRUE; });
+            EXPECT_TRUE(QSqlQuery(Db().Handle()).exec(QStringLiteral("ALTER TABLE StudySideDataAway RENAME TO StudySideData")));
+            break;
+        }
+        Use(kOurs);
+        // What the user was told, once (besides the question before another study replaces ours).
+        std::erase_if(told_[kOurs], [](const Shown& shownText) { return shownText.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+        if (c.told == 0) {
+            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        } else {
+            std::string begins = FormatResourceString(c.told, "%s", id_, "%s");
+            begins = begins.substr(0, begins.find("%s"));
+            const auto found = std::find_if(told_[kOurs].begin(), told_[kOurs].end(), [&](const Shown& shownText) {
+                return shownText.text.find(begins) != std::string::npos;
+            });
+            ASSERT_NE(found, told_[kOurs].end()) << begins;
+            if (c.kept == Kept::Aside) {
+                const std::string& text = found->text;
+                const std::size_t from = text.find(" in\n") + 4;
+                const fs::path aside = text.substr(from, text.find('\n', from) - from);
+                EXPECT_EQ(FileBytes(aside), c.earlierBuildMarks ? zave::marks::EncodeMarks(earlierBuildMarks) : local)
+                    << text;
+            }
+        }
+        // What the database keeps, and what our workstation shows.
+        const SideKept inDatabase = SideInTheDatabase();
+        EXPECT_EQ(inDatabase.findings, c.dbFindings);
+        EXPECT_EQ(inDatabase.marks, c.dbMarks);
+        EXPECT_EQ(shown.findings, c.shownFindings);
+        if (c.then == Then::SideTableGone) {
+            EXPECT_EQ(FileBytes(marks), zave::marks::EncodeMarks(earlierBuildMarks)) << "a copy was touched";
+        } else if (c.earlierBuildMarks) {
+            EXPECT_EQ(FileBytes(marks), zave::marks::EncodeMarks(c.dbMarks));
+            EXPECT_EQ(shown.marks, c.dbMarks);
+        }
+    }
+}
+
+// A late-potential analysis that ends after its study gave way to another is stored with the
+// study it was started for, as its own analysis would have been; the study opened again shows it.
+TEST_P(StudyVersionsTest, AnAnalysisEndingAfterItsStudyGaveWayIsStoredWithThatStudy)
+{
+    const int first = id_ = StoreStudy();
+    ASSERT_EQ(OpenedBy(kOurs, first).findings, kFindingsStored);
+    // The analysis of the first study runs on while the user opens the second.
+    const int second = StoreStudy();
+    ASSERT_EQ(OpenedBy(kOurs, second).findings, kFindingsStored);
+    const fs::path folder = zave::analysis::PtvRecording::StudyFolder(first);
+    fs::create_directories(folder);
+    zave::paths::WriteFileAtomically(folder / "ECG.DAT", "analysed while study 2 was open");
+    told_[kOurs].clear();
+    Act(kOurs, {}, [&](SaveDocument& doc) { return doc.LatePotentialsAnalysed(first), TRUE; });
+    std::erase_if(told_[kOurs], [](const Shown& shownText) { return shownText.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+    EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+    const StudySideData kept = ReadStudySideData(Db(), first, ReadStudyRowMarks(Db(), first).studyMark);
+    ASSERT_TRUE(kept.count(StudySideKind::LatePotentials));
+    EXPECT_EQ(kept.at(StudySideKind::LatePotentials).at(QStringLiteral("ECG.DAT")), "analysed while study 2 was open");
+    EXPECT_FALSE(ReadStudySideData(Db(), second, ReadStudyRowMarks(Db(), second).studyMark)
+                     .count(StudySideKind::LatePotentials));
+    // The other workstation finds it; ours opens the first study again with its folder as stored.
+    OpenedBy(kTheirs, first);
+    EXPECT_EQ(FileBytes(folder / "ECG.DAT"), "analysed while study 2 was open");
+    Use(kOurs);
+    told_[kOurs].clear();
+    Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, first), TRUE; });
+    std::erase_if(told_[kOurs], [](const Shown& shownText) { return shownText.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+    EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+    EXPECT_EQ(FileBytes(folder / "ECG.DAT"), "analysed while study 2 was open");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
                          EngineName);
 
@@ -791,6 +933,61 @@ TEST_P(StudyVersionsRestoreTest, AnOlderCopyPutBackShowsItsRowsWithItsFindingsAn
     EXPECT_EQ(OpenedBy(kTheirs, id_), (SideKept{newerFindings, kMarksStored, kBeatsStored}));
     EXPECT_EQ(RecoveryOf(DocOf(kTheirs)).systolic, 142);
     EXPECT_EQ(OpenedBy(kOurs, id_), (SideKept{newerFindings, kMarksStored, kBeatsStored}));
+}
+
+// A database put back from a copy is no other workstation: findings this workstation stored that
+// the copy lacks are stored again, over the older ones, when its editor closes or when the study
+// is opened again with its copy unchanged, and the user is told what happened. Nothing goes to a
+// file kept aside.
+TEST_P(StudyVersionsRestoreTest, FindingsStoredHereThatACopyPutBackLacksAreStoredAgainAndToldSo)
+{
+    const std::string first = "[Laudo]\r\nSave=Yes\r\nConclusion0=First line\r\n";
+    const std::string both = "[Laudo]\r\nSave=Yes\r\nConclusion0=First line\r\nConclusion1=Second line\r\n";
+    id_ = StoreStudy();
+    ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+    Use(kOurs);
+    Restart(nullptr);  // the copy holds the findings as stored
+    ASSERT_FALSE(HasFatalFailure());
+    EditorCloses(kOurs, first);
+    ASSERT_EQ(SideInTheDatabase().findings, first);
+    const std::string told = FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_);
+    ASSERT_EQ(told.rfind("The database was brought back from an older copy of itself: it kept an earlier version of "
+                         "the findings of study",
+                         0),
+              0u);
+    const auto keptAside = [&] {
+        std::vector<fs::path> aside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
+            if (entry.path().filename().string().find("-here-") != std::string::npos)
+                aside.push_back(entry.path());
+        return aside;
+    };
+
+    // The copy put back; our editor closes with both lines.
+    Restart("older");
+    ASSERT_FALSE(HasFatalFailure());
+    told_[kOurs].clear();
+    EditorCloses(kOurs, both);
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text, told);
+    EXPECT_EQ(told_[kOurs][0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(SideInTheDatabase().findings, both);
+    EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(id_)), both);
+    EXPECT_TRUE(keptAside().empty());
+
+    // Put back once more: Open Study finds our copy as we stored it, and stores it again.
+    Restart("older");
+    ASSERT_FALSE(HasFatalFailure());
+    told_[kOurs].clear();
+    Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
+    std::erase_if(told_[kOurs], [](const Shown& shownText) { return shownText.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text, told);
+    EXPECT_EQ(SideInTheDatabase().findings, both);
+    EXPECT_EQ(ShownBy(kOurs).findings, both);
+    EXPECT_TRUE(keptAside().empty());
+    // The other workstation shows them too.
+    EXPECT_EQ(OpenedBy(kTheirs, id_).findings, both);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, StudyVersionsRestoreTest, ::testing::Values(DatabaseEngine::PostgreSQL), EngineName);
