@@ -4,6 +4,7 @@
 // study the database keeps, with what beside it, after each answer.
 #include "study_save_fixture.h"
 
+#include "zave/database/laudo_library.h"
 #include "zave/database/save_steps.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
@@ -785,6 +786,44 @@ TEST_P(StudyVersionsTest, AWorkingCopyHoldingWhatTheDatabaseDoesNotKeepIsStoredO
         } else if (c.earlierBuildMarks) {
             EXPECT_EQ(FileBytes(marks), zave::marks::EncodeMarks(c.dbMarks));
             EXPECT_EQ(shown.marks, c.dbMarks);
+        }
+    }
+}
+
+// The report editor opens on the findings the database keeps now, unless our copy holds changes
+// of its own; what its close finds stored elsewhere is told as stored before it opened or while
+// it was open, with where the lines written here went.
+TEST_P(StudyVersionsTest, TheReportEditorOpensOnWhatIsStoredAndItsCloseSaysWhenTheirsCame)
+{
+    for (const bool oursChanged : {false, true}) {
+        SCOPED_TRACE(oursChanged ? "our copy held changes of its own" : "our copy as it was made");
+        id_ = StoreStudy();
+        ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+        ASSERT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsStored);
+        EditorCloses(kTheirs, kFindingsTheirs);
+        if (oursChanged)
+            OurFindingsNotStored(kFindingsOurs);
+        Use(kOurs);
+        // This workstation has no editor library: the editor does not run, and its close follows.
+        SetSetting("LaudoLibrary", "missing-editor.so");
+        told_[kOurs].clear();
+        Act(kOurs, {}, [](SaveDocument& doc) { return doc.OpenLaudoLibrary(), TRUE; });
+        ASSERT_EQ(told_[kOurs].size(), oursChanged ? 2u : 1u);
+        EXPECT_EQ(told_[kOurs][0].text,
+                  CLaudoLibrary::NotLoadedText(QString::fromStdString(
+                                                   (CLaudoLibrary::DefaultFolder() / "missing-editor.so").string()))
+                      .toStdString());
+        EXPECT_EQ(ShownBy(kOurs).findings, kFindingsTheirs);
+        EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
+        if (oursChanged) {
+            const std::string& text = told_[kOurs][1].text;
+            EXPECT_EQ(text.rfind(FormatResourceString(CMervaneDoc::kFindingsTheirsBeforeEditorText, id_) + " " +
+                                     FormatResourceString(CMervaneDoc::kFindingsReportShowsTheirsText),
+                                 0),
+                      0u)
+                << text;
+            const std::size_t from = text.find("kept in\n") + 8;
+            EXPECT_EQ(FileBytes(text.substr(from, text.find('\n', from) - from)), kFindingsOurs);
         }
     }
 }
