@@ -212,6 +212,7 @@ void CMervaneDoc::OnOpenStudy()
     m_SideCopy.clear();
     m_FindingsAtEditorOpen.reset();
     try {
+        BookHold hold(*this);
         const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(m_Database, m_StudyId, mark);
         for (StudySideKind kind : kStudySideKinds) {
             const auto at = stored.find(kind);

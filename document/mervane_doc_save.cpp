@@ -4,7 +4,6 @@
 
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
-#include "zave/database/working_copy_book.h"
 #include "zave/core/helpers.h"
 #include "zave/docview/app.h"
 #include "zave/signal/measurements_file.h"
@@ -364,7 +363,8 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     // The working copies of what the save stored. A stored study's findings and late-potential
     // folder follow it under a new number; the marks and measured beats are written from what
     // the save stored, where their copies are not that already.
-    CWorkingCopyBook book;
+    BookHold hold(*this);
+    CWorkingCopyBook& book = Book();
     for (StudySideKind kind : sideKept) {
         const auto at = s.m_Side.find(kind);
         const bool copied = kind == StudySideKind::Findings || kind == StudySideKind::LatePotentials;

@@ -6,7 +6,6 @@
 
 #include "zave/document/study_marks.h"
 
-#include "zave/database/working_copy_book.h"
 #include "zave/signal/measurements_file.h"
 
 #include "zave/docview/app.h"
@@ -192,6 +191,33 @@ fs::path CMervaneDoc::WorkingCopyOf(StudySideKind kind, int studyId)
     return {};
 }
 
+CMervaneDoc::BookHold::BookHold(CMervaneDoc& doc) : m_Doc(doc)
+{
+    if (m_Doc.m_BookHolds++ == 0) {
+        m_Doc.m_Book = std::make_unique<CWorkingCopyBook>();
+        m_Doc.m_Book->Defer();
+    }
+}
+
+CMervaneDoc::BookHold::~BookHold()
+{
+    if (--m_Doc.m_BookHolds > 0)
+        return;
+    try {
+        m_Doc.m_Book->Flush();
+    } catch (const std::exception& e) {
+        // Then the copies are taken for ones this workstation did not make: they are kept aside
+        // rather than replaced, and nothing is lost.
+        m_Doc.TellNotWritten(CWorkingCopyBook::DefaultFile(), e.what());
+    }
+    m_Doc.m_Book.reset();
+}
+
+CWorkingCopyBook& CMervaneDoc::Book()
+{
+    return *m_Book;
+}
+
 void CMervaneDoc::RecordCopy(StudySideKind kind)
 {
     if (m_StudyId <= 0 || m_StudyMark.empty() || !m_SideVersions.count(kind))
@@ -199,13 +225,8 @@ void CMervaneDoc::RecordCopy(StudySideKind kind)
     TWorkingCopy copy;
     static_cast<TSideVersions&>(copy) = m_SideVersions[kind];
     copy.studyMark = QString::fromStdString(m_StudyMark);
-    try {
-        CWorkingCopyBook().Record(kind, m_StudyId, copy);
-    } catch (const std::exception& e) {
-        // Then the copy is taken for one this workstation did not make: it is kept aside rather
-        // than replaced, and nothing is lost.
-        TellNotWritten(CWorkingCopyBook::DefaultFile(), e.what());
-    }
+    BookHold hold(*this);
+    Book().Record(kind, m_StudyId, copy);
 }
 
 std::optional<fs::path> CMervaneDoc::SetCopyAside(StudySideKind kind, const fs::path& place, std::string* why)
@@ -240,7 +261,8 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
         told.push_back(FormatResourceString(kCopyNotStoredText, copy.why.toStdString().c_str()));
         return;
     }
-    const std::optional<TWorkingCopy> record = CWorkingCopyBook().Find(kind, id);
+    BookHold hold(*this);
+    const std::optional<TWorkingCopy> record = Book().Find(kind, id);
     const std::optional<QString> copyVersion =
         copy.files ? std::optional<QString>(SideVersionOf(*copy.files)) : std::nullopt;
     const TCopyStep step = DecideWorkingCopy(record, mark, copyVersion, stored, m_SideDataImported, beforeReading);
@@ -351,6 +373,7 @@ std::optional<QString> CMervaneDoc::RefreshWorkingCopy(StudySideKind kind)
         return std::nullopt;
     std::vector<std::string> told;
     std::optional<QString> version;
+    BookHold hold(*this);
     try {
         // Only the digests, while nothing changed.
         const std::map<StudySideKind, SideDigests> stored =
@@ -422,7 +445,8 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
 {
     constexpr StudySideKind kind = StudySideKind::LatePotentials;
     const fs::path folder = zave::analysis::PtvRecording::StudyFolder(studyId);
-    CWorkingCopyBook book;
+    BookHold hold(*this);
+    CWorkingCopyBook& book = Book();
     const std::optional<TWorkingCopy> record = book.Find(kind, studyId);
     QString why;
     const std::optional<SideFiles> files = ReadSideFolder(folder, &why);

@@ -123,8 +123,20 @@ void CWorkingCopyBook::Forget(StudySideKind kind, int studyId)
         Write();
 }
 
-void CWorkingCopyBook::Write() const
+void CWorkingCopyBook::Flush()
 {
+    if (!m_Dirty)
+        return;
+    m_Deferred = false;
+    Write();
+}
+
+void CWorkingCopyBook::Write()
+{
+    if (m_Deferred) {
+        m_Dirty = true;
+        return;
+    }
     QByteArray text;
     for (const auto& [key, copy] : m_Copies) {
         // A mark that is no token (none: a study never stored) has no line.
@@ -139,4 +151,5 @@ void CWorkingCopyBook::Write() const
     std::error_code ec;
     std::filesystem::create_directories(m_File.parent_path(), ec);
     zave::paths::WriteFileAtomically(m_File, std::string_view(text.constData(), std::size_t(text.size())));
+    m_Dirty = false;
 }

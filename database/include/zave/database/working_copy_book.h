@@ -70,10 +70,17 @@ public:
     void Record(StudySideKind kind, int studyId, const TWorkingCopy& copy);
     // The copy is no longer this workstation's (moved aside, or gone).
     void Forget(StudySideKind kind, int studyId);
+    // From here Record and Forget only change the book in memory, for Flush to write once: an
+    // operation that records several copies writes the book once.
+    void Defer() { m_Deferred = true; }
+    // Writes what changed since Defer; throws as Record does.
+    void Flush();
 
 private:
-    void Write() const;
+    void Write();
 
     std::filesystem::path m_File;
+    bool m_Deferred = false;
+    bool m_Dirty = false;
     std::map<std::pair<StudySideKind, int>, TWorkingCopy> m_Copies;
 };

@@ -28,6 +28,7 @@
 #include "zave/database/schema_upgrade.h"
 #include "zave/database/study_records.h"
 #include "zave/database/study_findings_file.h"
+#include "zave/database/working_copy_book.h"
 #include "zave/database/zave_database.h"
 #include "zave/analysis/ptv_recording.h"
 #include "zave/signal/lead_protocol.h"
@@ -815,6 +816,18 @@ private:
     static std::string PartName(StudySideKind kind);
     // Records the open study's working copy of a kind in the book, as m_SideVersions knows it.
     void RecordCopy(StudySideKind kind);
+    // The book of working copies, read once and written once for a whole operation (Open Study, a
+    // save, a reader's refresh) while a BookHold lives; Book() only under one.
+    struct BookHold {
+        explicit BookHold(CMervaneDoc& doc);
+        ~BookHold();
+        BookHold(const BookHold&) = delete;
+        BookHold& operator=(const BookHold&) = delete;
+        CMervaneDoc& m_Doc;
+    };
+    CWorkingCopyBook& Book();
+    std::unique_ptr<CWorkingCopyBook> m_Book;
+    int m_BookHolds = 0;
     // The analysis of a study that gave way to another has ended: what it wrote is stored under
     // that study's key and mark, as the book knows its copy (LatePotentialsAnalysed).
     void StoreAnalysisOfOtherStudy(int studyId);
