@@ -376,6 +376,10 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
         if (!renumbered && record && record->studyMark == s.m_strStudyMark && record->made == m_SideCopy[kind] &&
             std::filesystem::exists(place, ec))
             continue;
+        if (kind == StudySideKind::Marks) {
+            SaveMarks(m_StudyId);
+            continue;
+        }
         try {
             PlaceCopy(kind, place, at->second);
         } catch (const std::exception& e) {
