@@ -47,6 +47,10 @@ public:
     void Record(StudySideKind kind, int studyId, const TWorkingCopy& copy);
     // The copy is no longer this workstation's (moved aside, or gone).
     void Forget(StudySideKind kind, int studyId);
+    // Many changes written at once: the copies of `forget` are forgotten, then those of `record`
+    // recorded. Throws as Record.
+    using Key = std::pair<StudySideKind, int>;
+    void Change(const std::map<Key, TWorkingCopy>& record, const std::vector<Key>& forget);
 
     static constexpr std::size_t kSeenKept = 8;
 
@@ -54,5 +58,5 @@ private:
     void Write() const;
 
     std::filesystem::path m_File;
-    std::map<std::pair<StudySideKind, int>, TWorkingCopy> m_Copies;
+    std::map<Key, TWorkingCopy> m_Copies;
 };
