@@ -5,6 +5,8 @@
 #include "zave/document/study_marks.h"
 
 #include "zave/database/study_side_import.h"
+#include "zave/lodamir/findings_file.h"
+#include "zave/lodamir/profile_file.h"
 #include "zave/signal/measurements_file.h"
 
 #include "zave/docview/app.h"
@@ -13,6 +15,18 @@
 #include <zave/paths.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool IsBlankForm(const QByteArray& bytes, const TStudyTyped& typed)
+{
+    zave::report::CProfileFile file{fs::path()};
+    if (!file.LoadBytes(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        return false;
+    return zave::report::NoFindingWritten(file, zave::report::GivenMemos(typed.medication, typed.additional));
+}
+
+}  // namespace
 
 void CMervaneDoc::ImportSideDataOnce()
 {
@@ -23,8 +37,8 @@ void CMervaneDoc::ImportSideDataOnce()
     folders.measurements = CSignalAnalizer::MeasurementsFile(1).parent_path();
     folders.latePotentials = zave::analysis::PtvRecording::StudyFolder(1).parent_path();
     folders.notImported = root / "side-data-not-imported";
-    folders.journal = root / "moves";
-    folders.doneMarker = root / "side-data-imported";
+    folders.earlierMoves = root / "moves";
+    folders.journal = root / "side-data-import-journal";
     folders.check = [](StudySideKind kind, const QByteArray& bytes, QString* why) {
         std::string error;
         bool good = true;
@@ -38,18 +52,47 @@ void CMervaneDoc::ImportSideDataOnce()
             *why = QString::fromStdString(error);
         return good;
     };
-    const TSideDataImport imported = ImportSideData(m_Database, WorkstationId(), folders);
-    m_SideDataImported = imported.error.isEmpty();
-    if (!m_SideDataImported) {
-        // Nothing of it is lost: the folders keep what they kept, and the next start tries again.
-        zave::log::Warning("this workstation's folders are taken into the database at a later start: " +
-                           imported.error.toStdString());
-        AfxMessageBox(FormatResourceString(kImportFailedText, imported.error.toStdString().c_str()),
-                      MB_OK | MB_ICONEXCLAMATION);
-    }
-    // What could not be taken in was moved aside as it was: told once, with where it lies.
-    if (imported.ran && !imported.notImported.isEmpty())
-        AfxMessageBox(FormatResourceString(kNotImportedText, int(imported.notImported.size()),
-                                           folders.notImported.string().c_str()),
-                      MB_OK | MB_ICONINFORMATION);
+    folders.blankFindings = IsBlankForm;
+    // Each is told once, before the import's journal goes: a stop before that tells it again.
+    const auto tell = [&folders](const TSideDataImport& imported) {
+        if (!imported.error.isEmpty()) {
+            // Nothing of it is lost: the folders keep what the import did not commit, and the
+            // next start tries again.
+            zave::log::Warning("this workstation's folders are taken into the database at a later start: " +
+                               imported.error.toStdString());
+            AfxMessageBox(FormatResourceString(kImportFailedText, imported.error.toStdString().c_str()),
+                          MB_OK | MB_ICONEXCLAMATION);
+        }
+        if (imported.leftForLater > 0)
+            AfxMessageBox(FormatResourceString(kImportLeftForLaterText, imported.leftForLater), MB_OK | MB_ICONINFORMATION);
+        if (!imported.findingsKeptAside.empty()) {
+            std::string text = FormatResourceString(kFindingsKeptAsideText);
+            for (const TFindingsKeptAside& aside : imported.findingsKeptAside) {
+                const std::string file = aside.keptAs.string();
+                text += "\n";
+                text += aside.patient.isEmpty() || aside.date.isEmpty()
+                            ? FormatResourceString(kFindingsKeptAsideBareLine, aside.studyId, file.c_str())
+                            : FormatResourceString(kFindingsKeptAsideLine, aside.studyId,
+                                                   aside.patient.toStdString().c_str(),
+                                                   aside.date.toStdString().c_str(), file.c_str());
+            }
+            AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+        }
+        // What could not be taken in was moved aside as it was, with where it lies.
+        if (!imported.notImported.isEmpty())
+            AfxMessageBox(FormatResourceString(kNotImportedText, int(imported.notImported.size()),
+                                               folders.notImported.string().c_str()),
+                          MB_OK | MB_ICONINFORMATION);
+        if (!imported.unfinished.isEmpty())
+            AfxMessageBox(FormatResourceString(kImportUnfinishedText, imported.unfinished.toStdString().c_str()),
+                          MB_OK | MB_ICONEXCLAMATION);
+        if (!imported.journalUnread.isEmpty())
+            AfxMessageBox(FormatResourceString(kImportJournalUnreadText, imported.journalUnread.toStdString().c_str()),
+                          MB_OK | MB_ICONEXCLAMATION);
+    };
+    const TSideDataImport imported = ImportSideData(m_Database, WorkstationId(), folders, tell);
+    // Until the database records the import and its moves are made, a file under a study's
+    // number may be the study's own, which no working copy replaces: an import that failed or
+    // left files for later runs again at the next start, a move not made is made then.
+    m_SideDataImported = imported.done && imported.unfinished.isEmpty() && imported.journalUnread.isEmpty();
 }

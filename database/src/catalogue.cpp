@@ -355,6 +355,11 @@ std::vector<CatalogueStatement> Build()
             statement.name == QStringLiteral("InsertStudySideItem"))
             statement.binary = true;
     }
+    // What names a study to the user (its date, its patient's family and given names) and what
+    // the program typed for it, also for a row that names no patient.
+    read("GetStudyForImport", {P::Int}, "Fecha, Apellido, Nombre, Medicacion, Adicional",
+         "SELECT {DATETEXT(A.fecha)} AS Fecha, B.apellido AS Apellido, B.nombre AS Nombre, A.medicacion AS Medicacion, "
+         "A.adicional AS Adicional FROM Estudios AS A LEFT JOIN Pacientes AS B ON A.paciente_id = B.ID WHERE A.ID = :1");
     // The workstations that brought their folders' files into the database.
     read("GetSideDataImport", {P::Text}, "Cant",
          "SELECT COUNT(*) AS Cant FROM SideDataImports WHERE workstation = :1");

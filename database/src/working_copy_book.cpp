@@ -123,6 +123,20 @@ void CWorkingCopyBook::Forget(StudySideKind kind, int studyId)
         Write();
 }
 
+void CWorkingCopyBook::Change(const std::map<Key, TWorkingCopy>& record, const std::vector<Key>& forget)
+{
+    bool changed = false;
+    for (const Key& key : forget)
+        changed = m_Copies.erase(key) > 0 || changed;
+    for (const auto& [key, copy] : record) {
+        TWorkingCopy& kept = m_Copies[key];
+        changed = changed || !(kept == copy);
+        kept = copy;
+    }
+    if (changed)
+        Write();
+}
+
 void CWorkingCopyBook::Flush()
 {
     if (!m_Dirty)

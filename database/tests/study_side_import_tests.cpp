@@ -2,17 +2,26 @@
 
 #include "zave/database/study_side_import.h"
 
+#include "side_import_fixture.h"
+#include "study_side_import_journal.h"
+#include "zave/database/working_copy_book.h"
 #include "zave/testing/database/db_test_support.h"
 #include "zave/testing/file_bytes.h"
 #include "zave/testing/temp_data_root.h"
 
 #include <zave/paths.h>
 
+#include <QDateTime>
 #include <QSqlQuery>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+
+extern char** environ;
 
 namespace side_import_tests {
 namespace {
@@ -38,6 +47,23 @@ SideFiles PtvFiles(const char* bytes)
     return {{QStringLiteral("ECG.DAT"), QByteArray(bytes)}, {QStringLiteral("sub/Header.xml"), QByteArray("<h/>")}};
 }
 
+QString Line(const fs::path& from, const fs::path& to, const QString& why)
+{
+    return QString::fromStdString(from.string() + ", moved to " + to.string() + ": ") + why;
+}
+
+// The files in a folder whose names start so.
+std::vector<fs::path> Named(const fs::path& folder, const std::string& start)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().filename().string().rfind(start, 0) == 0)
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
 class SideImportTest : public dbtest::DatabaseTest {
 protected:
     void SetUp() override
@@ -45,33 +71,34 @@ protected:
         DatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const fs::path root = dir_->path() / "root";
-        folders_.findings = root / "laudo" / "DB";
-        folders_.marks = root / "marcas";
-        folders_.measurements = root / "measurements";
-        folders_.latePotentials = root / "Ptv";
-        folders_.notImported = root / "side-data-not-imported";
-        folders_.journal = root / "moves";
-        folders_.doneMarker = root / "side-data-imported";
-        folders_.check = [](StudySideKind, const QByteArray& bytes, QString* why) {
-            if (!bytes.startsWith("damaged"))
-                return true;
-            *why = QStringLiteral("refused: ") + QString::fromLatin1(bytes);
-            return false;
-        };
+        UseRoot(dir_->path() / "root");
+    }
+
+    void UseRoot(const fs::path& root)
+    {
+        root_ = root;
+        folders_ = side_import_fixture::FoldersUnder(root);
     }
 
     // A study row holding the mark (empty: a row without one); its id.
-    int AddStudy(const QString& mark)
+    int AddStudy(const QString& mark, int patient = 0, const QString& medication = QString())
     {
-        QSqlQuery q = Sql(QStringLiteral("INSERT INTO Estudios (operador, StudyMark) VALUES (?, ?) RETURNING ID"),
-                          {QStringLiteral("side"), mark});
+        QSqlQuery q = Sql(QStringLiteral("INSERT INTO Estudios (operador, StudyMark, paciente_id, fecha, medicacion) "
+                                         "VALUES (?, ?, ?, ?, ?) RETURNING ID"),
+                          {QStringLiteral("side"), mark, patient > 0 ? QVariant(patient) : QVariant(QMetaType::fromType<int>()),
+                           QDateTime(QDate(2024, 5, 3), QTime(10, 30)), medication});
         return q.next() ? q.value(0).toInt() : -1;
     }
     QString SaveMarkOf(int id)
     {
         QSqlQuery q = Sql(QStringLiteral("SELECT COALESCE(SaveMark, '') FROM Estudios WHERE ID = ?"), {id});
         return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+    }
+    // The database as it was before any import: put back from a copy taken before.
+    void PutBackFromBefore()
+    {
+        Sql(QStringLiteral("DELETE FROM SideDataImports"));
+        Sql(QStringLiteral("DELETE FROM StudySideData"));
     }
 
     fs::path FolderOf(StudySideKind kind) const
@@ -99,6 +126,7 @@ protected:
             name += "-old-" + std::to_string(aside);
         return kind == StudySideKind::Findings ? name + ".txt" : name;
     }
+    fs::path PlaceOf(StudySideKind kind, int id, int aside = 0) const { return FolderOf(kind) / NameOf(kind, id, aside); }
     // Writes a file of the kind (a late-potential folder: PtvFiles), with a record when given.
     static void Place(const fs::path& path, StudySideKind kind, const char* bytes, const std::string* record)
     {
@@ -112,23 +140,28 @@ protected:
             PutFile(path.string() + ".study", *record);
     }
 
-    QString Line(const fs::path& from, const fs::path& to, const QString& why) const
-    {
-        return QString::fromStdString(from.string() + ", moved to " + to.string() + ": ") + why;
-    }
-
     TSideDataImport Import(const QString& workstation = QStringLiteral("ws-1"))
     {
         return ImportSideData(db_, workstation, folders_);
     }
+    int Recorded(const QString& workstation = QStringLiteral("ws-1"))
+    {
+        return Count(QStringLiteral("SideDataImports"), QStringLiteral("workstation = ?"), {workstation});
+    }
+    std::optional<TWorkingCopy> BookEntry(StudySideKind kind, int id) const
+    {
+        return CWorkingCopyBook(folders_.book).Find(kind, id);
+    }
 
+    fs::path root_;
     TSideDataFolders folders_;
 };
 
 // Each candidate of the table lies under the number of one study and may carry a record naming
-// another; the studies of the table are A to F (marked), U (a row without a mark) and X (no row).
-enum Study { A, B, C, D, E, F, U, X, kStudies };
+// another; the studies of the table are A to F (marked) and X (no row).
+enum Study { A, B, C, D, E, F, X, kStudies };
 constexpr int kNoRecord = -1, kGarbageRecord = -2, kUnknownRecord = -3;
+constexpr int kNotImported = -1, kKeptAside = -2;
 
 struct Candidate {
     const char* what;
@@ -137,11 +170,13 @@ struct Candidate {
     int aside;           // k of "-old-k", 0 for the study's own place
     int record;          // the study its record names, or kNoRecord, kGarbageRecord, kUnknownRecord
     const char* bytes;   // of the file, or of a late-potential folder's ECG.DAT
-    int importedAs;      // the study it is kept for after the import, or -1: not imported
+    int importedAs;      // the study it is kept for after the import, kNotImported or kKeptAside (written
+                         // findings beside those the database keeps for the study whose number it lies under)
     const char* reason;  // why not (nullptr: see takenBy)
     int takenBy = -1;    // the candidate taken in instead of this one
     bool withLink = false;   // a late-potential folder also holding a symbolic link
     bool nameTaken = false;  // something has its name among what is not imported already
+    int book = kNoRecord;    // the study the book of working copies made it for, or kUnknownRecord
 };
 
 // What the database keeps before the import.
@@ -158,43 +193,45 @@ const Candidate kCandidates[] = {
     {"measured beats whose record names another study", K::Measurements, A, 0, B, "beats B", B, nullptr},
     {"a late-potential folder kept aside, with its record", K::LatePotentials, C, 1, D, "ptv D", D, nullptr},
     {"a late-potential folder under its study's number", K::LatePotentials, F, 0, kNoRecord, "ptv F", F, nullptr},
-    {"marks kept aside without a record", K::Marks, C, 2, kNoRecord, "marks ?", -1,
+    {"marks kept aside without a record", K::Marks, C, 2, kNoRecord, "marks ?", kNotImported,
      "nothing tells which study it belongs to"},
-    {"findings whose record is no mark", K::Findings, D, 0, kGarbageRecord, "findings D", -1,
+    {"findings whose record is no mark", K::Findings, D, 0, kGarbageRecord, "findings D", kNotImported,
      "its record cannot be read"},
-    {"measured beats whose record names no study here", K::Measurements, D, 0, kUnknownRecord, "beats ?", -1,
+    {"measured beats whose record names no study here", K::Measurements, D, 0, kUnknownRecord, "beats ?", kNotImported,
      "no study of this database has it"},
-    {"findings under a number no study has", K::Findings, X, 0, kNoRecord, "findings X", -1,
+    {"findings under a number no study has", K::Findings, X, 0, kNoRecord, "findings X", kNotImported,
      "no study of this database has it"},
-    {"marks of a row without a mark", K::Marks, U, 0, kNoRecord, "marks U", -1,
-     "its study has no mark to keep it under"},
     {"findings the database keeps already", K::Findings, C, 0, kNoRecord, "findings C", C, nullptr},
-    {"marks where the database keeps others", K::Marks, B, 0, kNoRecord, "marks B new", -1,
+    {"marks where the database keeps others", K::Marks, B, 0, kNoRecord, "marks B new", kNotImported,
      "the database already keeps other marks for this study", -1, false, true},
-    {"measured beats the check refuses", K::Measurements, B, 0, kNoRecord, "damaged beats", -1,
+    {"measured beats the check refuses", K::Measurements, B, 0, kNoRecord, "damaged beats", kNotImported,
      "refused: damaged beats"},
-    {"a late-potential folder holding a link", K::LatePotentials, B, 0, kNoRecord, "ptv B", -1,
+    {"a late-potential folder holding a link", K::LatePotentials, B, 0, kNoRecord, "ptv B", kNotImported,
      "it holds link, which is not a regular file", -1, true},
     // Two of one study and kind: the recorded one first, then the study's own place first.
-    {"unrecorded findings beside recorded ones", K::Findings, E, 0, kNoRecord, "findings E old", -1, nullptr, 15},
+    {"unrecorded findings beside recorded ones", K::Findings, E, 0, kNoRecord, "findings E old", kKeptAside, nullptr},
     {"recorded findings kept aside", K::Findings, E, 1, E, "findings E", E, nullptr},
     {"recorded measured beats", K::Measurements, E, 0, E, "beats E", E, nullptr},
     {"the same beats kept aside, recorded", K::Measurements, E, 2, E, "beats E", E, nullptr},
-    {"other beats kept aside, recorded", K::Measurements, E, 1, E, "beats E older", -1, nullptr, 16},
+    {"other beats kept aside, recorded", K::Measurements, E, 1, E, "beats E older", kNotImported, nullptr, 15},
+    // A plain number the book of working copies made a copy under names its study by mark.
+    {"measured beats the book made for another study", K::Measurements, F, 0, kNoRecord, "beats D", D, nullptr, -1,
+     false, false, D},
+    {"marks the book made for a study no longer here", K::Marks, F, 0, kNoRecord, "marks gone", kNotImported,
+     "the study it was made for is no longer in this database", -1, false, false, kUnknownRecord},
 };
 const Stored kStored[] = {{B, K::Marks, "marks B"}, {C, K::Findings, "findings C"}};
 
 TEST_P(SideImportTest, TakesInWhatItCanTellTheStudyOfAndMovesTheRestAway)
 {
-    // The studies: a row with a mark each, one without, and a number nobody has.
+    // The studies: a row with a mark each, and a number nobody has.
     int ids[kStudies];
     QString marks[kStudies];
     for (int s = A; s <= F; ++s) {
         marks[s] = QStringLiteral("mark-%1").arg(QChar('A' + s));
         ids[s] = AddStudy(marks[s]);
     }
-    ids[U] = AddStudy(QString());
-    ids[X] = ids[U] + 50;
+    ids[X] = ids[F] + 50;
     for (const Stored& stored : kStored)
         WriteStudySideKind(db_, ids[stored.study], marks[stored.study], stored.kind, One(stored.bytes));
     QString saveMarks[kStudies];
@@ -203,7 +240,7 @@ TEST_P(SideImportTest, TakesInWhatItCanTellTheStudyOfAndMovesTheRestAway)
 
     std::vector<fs::path> paths;
     for (const Candidate& c : kCandidates) {
-        const fs::path path = FolderOf(c.kind) / NameOf(c.kind, ids[c.name], c.aside);
+        const fs::path path = PlaceOf(c.kind, ids[c.name], c.aside);
         const std::string record = c.record >= 0          ? marks[c.record].toStdString() + "\r\n"
                                    : c.record == kGarbageRecord ? std::string("not a mark!")
                                                                 : std::string("mark-nobody-has");
@@ -212,22 +249,36 @@ TEST_P(SideImportTest, TakesInWhatItCanTellTheStudyOfAndMovesTheRestAway)
             fs::create_symlink(path / "ECG.DAT", path / "link");
         if (c.nameTaken)
             PutFile(folders_.notImported / StudySideKindName(c.kind).toStdString() / path.filename(), "earlier");
+        if (c.book != kNoRecord) {
+            TWorkingCopy copy;
+            copy.studyMark = c.book >= 0 ? marks[c.book] : QStringLiteral("mark-nobody-has");
+            copy.made = QString(64, u'a');
+            CWorkingCopyBook(folders_.book).Record(c.kind, ids[c.name], copy);
+        }
         paths.push_back(path);
     }
     // What the folders hold besides: left as it is.
     const std::vector<fs::path> others = {folders_.findings / "-3.txt", folders_.findings / "notes.txt",
                                           folders_.findings / "0.txt",  folders_.findings / "07.txt",
+                                          folders_.findings / "12-here-20240503-103000.txt",
                                           folders_.marks / "0000012",   folders_.marks / "00000001.bak",
                                           folders_.marks / "00000099.study", folders_.latePotentials / "new-1" / "ECG.DAT"};
     for (const fs::path& other : others)
         PutFile(other, "left alone");
-    PutFile(folders_.journal / "entry", "a move");
+    PutFile(folders_.earlierMoves / "entry", "a move");
 
-    const TSideDataImport result = Import();
+    std::vector<TSideDataImport> told;
+    const TSideDataImport result =
+        ImportSideData(db_, QStringLiteral("ws-1"), folders_, [&told](const TSideDataImport& r) { told.push_back(r); });
     ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     EXPECT_TRUE(result.ran);
+    EXPECT_TRUE(result.done);
+    EXPECT_EQ(result.leftForLater, 0);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].notImported, result.notImported);
 
     QStringList lines;
+    std::vector<fs::path> keptAside;
     int imported = 0;
     StudySideData expected[kStudies];
     for (const Stored& stored : kStored)
@@ -247,6 +298,13 @@ TEST_P(SideImportTest, TakesInWhatItCanTellTheStudyOfAndMovesTheRestAway)
             continue;
         }
         EXPECT_FALSE(fs::exists(path));
+        if (c.importedAs == kKeptAside) {
+            const std::vector<fs::path> beside = Named(folders_.findings, std::to_string(ids[c.name]) + "-here-");
+            ASSERT_EQ(beside.size(), 1u);
+            EXPECT_EQ(ReadFile(beside[0]), c.bytes);
+            keptAside.push_back(beside[0]);
+            continue;
+        }
         const fs::path folder = folders_.notImported / StudySideKindName(c.kind).toStdString();
         std::string name = path.filename().string();
         if (c.nameTaken)
@@ -264,60 +322,253 @@ TEST_P(SideImportTest, TakesInWhatItCanTellTheStudyOfAndMovesTheRestAway)
     }
     for (int s = A; s <= F; ++s)
         EXPECT_EQ(ReadStudySideData(db_, ids[s], marks[s]), expected[s]) << "study " << char('A' + s);
-    EXPECT_EQ(Count(QStringLiteral("StudySideData"), QStringLiteral("EstudioID IN (?, ?)"), {ids[U], ids[X]}), 0);
+    EXPECT_EQ(Count(QStringLiteral("StudySideData"), QStringLiteral("EstudioID = ?"), {ids[X]}), 0);
     EXPECT_EQ(result.imported, imported);
     QStringList got = result.notImported;
     got.sort();
     lines.sort();
     EXPECT_EQ(got, lines);
-    // What was written is a store of its own: a workstation that has one of these studies open
-    // asks before it saves over it. A study whose rows were left alone keeps its version.
-    for (const Study s : {A, B, D, E, F})
-        EXPECT_NE(SaveMarkOf(ids[s]), saveMarks[s]) << s;
-    EXPECT_EQ(SaveMarkOf(ids[C]), saveMarks[C]);
-    EXPECT_EQ(SaveMarkOf(ids[U]), saveMarks[U]);
+    ASSERT_EQ(result.findingsKeptAside.size(), keptAside.size());
+    for (std::size_t i = 0; i < keptAside.size(); ++i)
+        EXPECT_EQ(result.findingsKeptAside[i].keptAs, keptAside[i]);
+    // A store of one kind leaves the study's row as it was: a workstation that has the study
+    // open tells it by the kind's own version.
+    for (int s = A; s < kStudies; ++s)
+        EXPECT_EQ(SaveMarkOf(ids[s]), saveMarks[s]) << s;
+
+    // The book knows each copy the import left under its own study's number: made of its
+    // files, the database keeping the same. A copy moved away is no longer this workstation's.
+    for (std::size_t i = 0; i < std::size(kCandidates); ++i) {
+        const Candidate& c = kCandidates[i];
+        if (c.aside != 0 || c.importedAs != c.name)
+            continue;
+        SCOPED_TRACE(c.what);
+        const std::optional<TWorkingCopy> entry = BookEntry(c.kind, ids[c.name]);
+        ASSERT_TRUE(entry);
+        const QString version = SideVersionOf(expected[c.name][c.kind]);
+        EXPECT_EQ(entry->studyMark, marks[c.name]);
+        EXPECT_EQ(entry->made, version);
+        EXPECT_EQ(entry->seen, std::vector<QString>{version});
+    }
+    EXPECT_FALSE(BookEntry(K::Marks, ids[F]));
+    EXPECT_FALSE(BookEntry(K::Marks, ids[B]));
 
     EXPECT_EQ(ReadFile(folders_.notImported / "marks" / NameOf(K::Marks, ids[B], 0)), "earlier");
     for (const fs::path& other : others)
         EXPECT_EQ(ReadFile(other), "left alone") << other;
+    EXPECT_FALSE(fs::exists(folders_.earlierMoves));
     EXPECT_FALSE(fs::exists(folders_.journal));
-    EXPECT_TRUE(fs::exists(folders_.doneMarker));
-    EXPECT_EQ(Count(QStringLiteral("SideDataImports"), QStringLiteral("workstation = ?"), {QStringLiteral("ws-1")}), 1);
+    EXPECT_EQ(Recorded(), 1);
 }
 
-TEST_P(SideImportTest, RunsOnceAndAfterACommitWithoutItsMarkerOnlyWritesTheMarker)
+// Findings written on one workstation and found on another, imported in that order.
+struct FindingsCase {
+    const char* what;
+    const char* medication;  // typed for the study
+    const char* first;       // the first workstation's file
+    const char* second;      // the second's
+    const char* kept;        // what the database keeps after both
+    bool keptAside;          // the second's file is kept beside the study's findings
+};
+
+const FindingsCase kFindingsCases[] = {
+    {"a blank form never takes the place of written findings", "", "written A", "blank", "written A", false},
+    {"written findings take the place of a blank form", "", "blank", "written B", "written B", false},
+    {"the program's file of a new study counts as blank", "", "blank stub", "written B", "written B", false},
+    {"of two blank forms the first stays", "", "blank 1", "blank 2", "blank 1", false},
+    {"a form that holds only what was typed for the study is blank", "Atenolol", "written A", "blankAtenolol",
+     "written A", false},
+    {"a form that holds other lines than what was typed is written", "Atenolol", "written A", "blank", "written A",
+     true},
+    {"two written versions are both kept, the later beside the study's", "", "written A", "written B", "written A",
+     true},
+};
+
+TEST_P(SideImportTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAndOtherWrittenOnesAreKeptBeside)
+{
+    const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("7"));
+    int round = 0;
+    for (const FindingsCase& c : kFindingsCases) {
+        SCOPED_TRACE(c.what);
+        ++round;
+        const QString mark = QStringLiteral("mark-%1").arg(round);
+        const int id = AddStudy(mark, patient, QString::fromLatin1(c.medication));
+        const QString saveMark = SaveMarkOf(id);
+        // Each workstation has folders of its own, and imports once.
+        const fs::path firstRoot = dir_->path() / ("first-" + std::to_string(round));
+        const fs::path secondRoot = dir_->path() / ("second-" + std::to_string(round));
+        UseRoot(firstRoot);
+        PutFile(PlaceOf(K::Findings, id), c.first);
+        ASSERT_TRUE(Import(QStringLiteral("first-%1").arg(round)).done);
+        UseRoot(secondRoot);
+        const fs::path own = PlaceOf(K::Findings, id);
+        PutFile(own, c.second);
+        const TSideDataImport second = Import(QStringLiteral("second-%1").arg(round));
+        ASSERT_TRUE(second.done) << second.error.toStdString();
+
+        EXPECT_EQ(ReadStudySideKind(db_, id, mark, K::Findings), One(c.kept));
+        EXPECT_EQ(SaveMarkOf(id), saveMark);
+        EXPECT_TRUE(second.notImported.isEmpty());
+        const std::vector<fs::path> beside = Named(folders_.findings, std::to_string(id) + "-here-");
+        if (c.keptAside) {
+            EXPECT_EQ(second.imported, 0);
+            EXPECT_FALSE(fs::exists(own));
+            ASSERT_EQ(beside.size(), 1u);
+            EXPECT_EQ(ReadFile(beside[0]), c.second);
+            ASSERT_EQ(second.findingsKeptAside.size(), 1u);
+            const TFindingsKeptAside& aside = second.findingsKeptAside[0];
+            EXPECT_EQ(aside.studyId, id);
+            EXPECT_EQ(aside.patient, QStringLiteral("Lima, Ana"));
+            EXPECT_EQ(aside.date, QStringLiteral("2024-05-03"));
+            EXPECT_EQ(aside.keptAs, beside[0]);
+            EXPECT_FALSE(BookEntry(K::Findings, id));
+        } else {
+            // Taken in, or counted as taken in: its file stays as the working copy, which the
+            // book says was made of it while the database keeps what it keeps.
+            EXPECT_EQ(second.imported, 1);
+            EXPECT_TRUE(second.findingsKeptAside.empty());
+            EXPECT_TRUE(beside.empty());
+            EXPECT_EQ(ReadFile(own), c.second);
+            const std::optional<TWorkingCopy> entry = BookEntry(K::Findings, id);
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->made, SideVersionOf(One(c.second)));
+            EXPECT_EQ(entry->seen, std::vector<QString>{SideVersionOf(One(c.kept))});
+        }
+    }
+}
+
+TEST_P(SideImportTest, OfTwoFilesOfOneStudyTheWrittenFindingsAreKeptInEitherOrder)
+{
+    // The recorded copy kept aside is offered before the one under the study's number.
+    for (const bool blankFirst : {true, false}) {
+        SCOPED_TRACE(blankFirst ? "the blank form offered first" : "the written findings offered first");
+        UseRoot(dir_->path() / (blankFirst ? "blank-first" : "written-first"));
+        const QString mark = blankFirst ? QStringLiteral("mark-1") : QStringLiteral("mark-2");
+        const int id = AddStudy(mark);
+        const fs::path recorded = PlaceOf(K::Findings, id, 1);
+        const fs::path own = PlaceOf(K::Findings, id);
+        PutFile(recorded, blankFirst ? "blank" : "written");
+        PutFile(recorded.string() + ".study", mark.toStdString());
+        PutFile(own, blankFirst ? "written" : "blank");
+        const TSideDataImport result = Import(QString::fromLatin1(blankFirst ? "ws-1" : "ws-2"));
+        ASSERT_TRUE(result.done) << result.error.toStdString();
+        EXPECT_EQ(result.imported, 2);
+        EXPECT_TRUE(result.findingsKeptAside.empty());
+        EXPECT_EQ(ReadStudySideKind(db_, id, mark, K::Findings), One("written"));
+        EXPECT_FALSE(fs::exists(recorded));
+        EXPECT_TRUE(fs::exists(own));
+    }
+}
+
+TEST_P(SideImportTest, AFileWhoseRowCannotBeTakenNowStaysForTheNextStart)
+{
+    const bool postgres = GetParam() == DatabaseEngine::PostgreSQL;
+    enum class Why { NoMarkYet, HeldByAnother };
+    for (const Why why : {Why::NoMarkYet, Why::HeldByAnother}) {
+        const bool held = why == Why::HeldByAnother;
+        // The embedded engine holds the whole file for a writer: the import fails as a whole
+        // there, which the failure test covers.
+        if (held && !postgres)
+            continue;
+        SCOPED_TRACE(held ? "another transaction holds the row" : "the row has no mark yet");
+        const std::string round = held ? "held" : "unmarked";
+        const QString workstation = QString::fromStdString("ws-" + round);
+        UseRoot(dir_->path() / round);
+        const QString waitingMark = QString::fromStdString("mark-waiting-" + round);
+        const int waiting = AddStudy(held ? waitingMark : QString());
+        const QString otherMark = QString::fromStdString("mark-other-" + round);
+        const int other = AddStudy(otherMark);
+        const fs::path waitingMarks = PlaceOf(K::Marks, waiting);
+        const fs::path otherFindings = PlaceOf(K::Findings, other);
+        const fs::path stray = PlaceOf(K::Measurements, other, 3);
+        PutFile(waitingMarks, "marks waiting");
+        PutFile(otherFindings, "findings other");
+        PutFile(stray, "beats ?");
+
+        std::unique_ptr<CZaveDatabase> holder;
+        std::unique_ptr<CZaveDatabase::Transaction> holding;
+        if (held) {
+            holder = std::make_unique<CZaveDatabase>();
+            ASSERT_TRUE(holder->Open(settings_)) << holder->LastError().toStdString();
+            holding = std::make_unique<CZaveDatabase::Transaction>(*holder);
+            holder->Execute(QStringLiteral("LockOwnStudyRow"), {waiting, waitingMark});
+        }
+        const TSideDataImport first = Import(workstation);
+        ASSERT_TRUE(first.error.isEmpty()) << first.error.toStdString();
+        EXPECT_TRUE(first.ran);
+        EXPECT_FALSE(first.done);
+        EXPECT_EQ(first.leftForLater, 1);
+        EXPECT_EQ(first.imported, 1);
+        // Nothing is moved, nor recorded: the next start decides it all again.
+        EXPECT_TRUE(first.notImported.isEmpty());
+        EXPECT_EQ(ReadFile(waitingMarks), "marks waiting");
+        EXPECT_EQ(ReadFile(stray), "beats ?");
+        EXPECT_FALSE(fs::exists(folders_.notImported));
+        EXPECT_FALSE(fs::exists(folders_.journal));
+        EXPECT_EQ(Recorded(workstation), 0);
+        EXPECT_EQ(Count(QStringLiteral("StudySideData"), QStringLiteral("EstudioID = ?"), {waiting}), 0);
+        EXPECT_EQ(ReadStudySideKind(db_, other, otherMark, K::Findings), One("findings other"));
+
+        if (held) {
+            holding->Rollback();
+        } else {
+            // The start marks it once no other transaction holds it.
+            Sql(QStringLiteral("UPDATE Estudios SET StudyMark = ? WHERE ID = ?"), {waitingMark, waiting});
+        }
+        const TSideDataImport next = Import(workstation);
+        ASSERT_TRUE(next.done) << next.error.toStdString();
+        EXPECT_EQ(next.leftForLater, 0);
+        EXPECT_EQ(next.imported, 2);
+        EXPECT_EQ(ReadStudySideKind(db_, waiting, waitingMark, K::Marks), One("marks waiting"));
+        const fs::path moved = folders_.notImported / "measurements" / stray.filename();
+        EXPECT_EQ(next.notImported,
+                  QStringList{Line(stray, moved, QStringLiteral("nothing tells which study it belongs to"))});
+        EXPECT_EQ(ReadFile(moved), "beats ?");
+        EXPECT_EQ(Recorded(workstation), 1);
+    }
+}
+
+TEST_P(SideImportTest, RunsUntilTheDatabaseRecordsItAndAgainOnceTheDatabaseIsPutBackFromBefore)
 {
     const int id = AddStudy(QStringLiteral("mark-1"));
-    const fs::path marks = folders_.marks / NameOf(K::Marks, id, 0);
+    const fs::path marks = PlaceOf(K::Marks, id);
     PutFile(marks, "marks 1");
     TSideDataImport first = Import();
     ASSERT_TRUE(first.ran) << first.error.toStdString();
     EXPECT_EQ(first.imported, 1);
-    ASSERT_TRUE(fs::exists(folders_.doneMarker));
+    EXPECT_EQ(Recorded(), 1);
 
     // The folders are working copies now: what they hold is never taken in again.
-    const fs::path later = folders_.findings / NameOf(K::Findings, id, 0);
-    PutFile(later, "findings 1");
-    const fs::path asideLater = folders_.marks / NameOf(K::Marks, id, 1);
+    const fs::path findings = PlaceOf(K::Findings, id);
+    PutFile(findings, "findings 1");
+    const fs::path asideLater = PlaceOf(K::Marks, id, 1);
     PutFile(asideLater, "marks 0");
-    for (int round = 0; round < 2; ++round) {
-        // The second round: the process stopped after the commit, before the marker.
-        if (round == 1)
-            fs::remove(folders_.doneMarker);
-        const TSideDataImport again = Import();
-        EXPECT_FALSE(again.ran);
-        EXPECT_TRUE(again.error.isEmpty()) << again.error.toStdString();
-        EXPECT_EQ(again.imported, 0);
-        EXPECT_TRUE(again.notImported.isEmpty());
-        EXPECT_TRUE(fs::exists(folders_.doneMarker));
-        EXPECT_EQ(ReadFile(later), "findings 1");
-        EXPECT_EQ(ReadFile(asideLater), "marks 0");
-        EXPECT_EQ(ReadStudySideData(db_, id, QStringLiteral("mark-1")), (StudySideData{{K::Marks, One("marks 1")}}));
-    }
+    const TSideDataImport again = Import();
+    EXPECT_FALSE(again.ran);
+    EXPECT_TRUE(again.done);
+    EXPECT_TRUE(again.error.isEmpty()) << again.error.toStdString();
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_TRUE(again.notImported.isEmpty());
+    EXPECT_EQ(ReadFile(findings), "findings 1");
+    EXPECT_EQ(ReadFile(asideLater), "marks 0");
+    EXPECT_EQ(ReadStudySideData(db_, id, QStringLiteral("mark-1")), (StudySideData{{K::Marks, One("marks 1")}}));
     EXPECT_FALSE(fs::exists(folders_.notImported));
+
+    // A database put back from a copy taken before the import keeps no record of it: the next
+    // start takes in the working copies it left, and what was not imported then is moved now.
+    PutBackFromBefore();
+    const TSideDataImport after = Import();
+    ASSERT_TRUE(after.ran) << after.error.toStdString();
+    EXPECT_TRUE(after.done);
+    EXPECT_EQ(after.imported, 2);
+    EXPECT_EQ(ReadStudySideData(db_, id, QStringLiteral("mark-1")),
+              (StudySideData{{K::Findings, One("findings 1")}, {K::Marks, One("marks 1")}}));
+    EXPECT_EQ(after.notImported.size(), 1);
+    EXPECT_FALSE(fs::exists(asideLater));
+    EXPECT_EQ(Recorded(), 1);
 }
 
-TEST_P(SideImportTest, FailedImportImportsNothingAndTheNextStartTriesAgain)
+TEST_P(SideImportTest, FailedImportImportsNothingMovesNothingAndTheNextStartTriesAgain)
 {
     const bool postgres = GetParam() == DatabaseEngine::PostgreSQL;
     enum class Failure { CommitRefused, NoFolderForWhatIsNotImported };
@@ -328,28 +579,22 @@ TEST_P(SideImportTest, FailedImportImportsNothingAndTheNextStartTriesAgain)
         const std::string round = atCommit ? "commit" : "folder";
         const QString workstation = QString::fromStdString("ws-" + round);
         const QString mark = QString::fromStdString("mark-" + round);
-        const fs::path root = dir_->path() / round;
-        folders_.findings = root / "laudo";
-        folders_.marks = root / "marcas";
-        folders_.measurements = root / "measurements";
-        folders_.journal = root / "moves";
-        folders_.doneMarker = root / "side-data-imported";
-        const fs::path notImported = root / "side-data-not-imported";
-        folders_.notImported = notImported;
+        UseRoot(dir_->path() / round);
+        const fs::path notImported = folders_.notImported;
 
         const int id = AddStudy(mark);
-        const fs::path own = folders_.marks / NameOf(K::Marks, id, 0);
-        const fs::path aside = folders_.findings / NameOf(K::Findings, id, 1);
-        const fs::path stray = folders_.measurements / NameOf(K::Measurements, id, 3);
+        const fs::path own = PlaceOf(K::Marks, id);
+        const fs::path aside = PlaceOf(K::Findings, id, 1);
+        const fs::path stray = PlaceOf(K::Measurements, id, 3);
         PutFile(own, "marks 1");
         PutFile(own.string() + ".study", mark.toStdString());
         PutFile(aside, "findings 1");
         PutFile(aside.string() + ".study", mark.toStdString());
         PutFile(stray, "beats ?");
-        PutFile(folders_.journal / "entry", "a move");
+        PutFile(folders_.earlierMoves / "entry", "a move");
         if (atCommit) {
             // The database refuses the import only at its commit, after everything was written
-            // and moved.
+            // and the journal planned.
             if (postgres) {
                 Sql(QStringLiteral("CREATE OR REPLACE FUNCTION zave_refuse() RETURNS trigger "
                                    "LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$"));
@@ -362,56 +607,262 @@ TEST_P(SideImportTest, FailedImportImportsNothingAndTheNextStartTriesAgain)
                                    "BEGIN INSERT INTO refuse_at_commit VALUES (-1); END"));
             }
         } else {
-            PutFile(root / "not-a-folder", "");
-            folders_.notImported = root / "not-a-folder" / "side-data-not-imported";
+            PutFile(root_ / "not-a-folder", "");
+            folders_.notImported = root_ / "not-a-folder" / "side-data-not-imported";
         }
         const QString saveMark = SaveMarkOf(id);
 
-        const TSideDataImport failed = Import(workstation);
+        std::vector<TSideDataImport> told;
+        const TSideDataImport failed =
+            ImportSideData(db_, workstation, folders_, [&told](const TSideDataImport& r) { told.push_back(r); });
         EXPECT_FALSE(failed.ran);
+        EXPECT_FALSE(failed.done);
         EXPECT_TRUE(failed.error.contains(atCommit ? (postgres ? "refused by the test" : "FOREIGN KEY")
                                                    : "not-a-folder"))
             << failed.error.toStdString();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].error, failed.error);
         EXPECT_EQ(failed.imported, 0);
         EXPECT_EQ(Count(QStringLiteral("StudySideData"), QStringLiteral("EstudioID = ?"), {id}), 0);
-        EXPECT_EQ(Count(QStringLiteral("SideDataImports"), QStringLiteral("workstation = ?"), {workstation}), 0);
+        EXPECT_EQ(Recorded(workstation), 0);
         EXPECT_EQ(SaveMarkOf(id), saveMark);
-        EXPECT_FALSE(fs::exists(folders_.doneMarker));
-        // The files and their records are as they were, and so is the journal; what could not
-        // be imported either way stays moved once it was.
+        // Every file and record is as it was, and so is the earlier journal; nothing was moved
+        // and the import's own journal is gone.
         EXPECT_EQ(ReadFile(own), "marks 1");
         EXPECT_EQ(ReadFile(own.string() + ".study"), mark.toStdString());
         EXPECT_EQ(ReadFile(aside), "findings 1");
         EXPECT_TRUE(fs::exists(aside.string() + ".study"));
-        EXPECT_TRUE(fs::exists(folders_.journal / "entry"));
-        const fs::path moved = notImported / "measurements" / stray.filename();
-        const QStringList strayLine{Line(stray, moved, QStringLiteral("nothing tells which study it belongs to"))};
-        EXPECT_EQ(fs::exists(stray), !atCommit);
-        EXPECT_EQ(fs::exists(moved), atCommit);
-        EXPECT_EQ(failed.notImported, atCommit ? strayLine : QStringList());
+        EXPECT_EQ(ReadFile(stray), "beats ?");
+        EXPECT_TRUE(failed.notImported.isEmpty());
+        EXPECT_TRUE(fs::exists(folders_.earlierMoves / "entry"));
+        EXPECT_FALSE(fs::exists(folders_.journal));
+        EXPECT_FALSE(fs::exists(notImported / "measurements" / stray.filename()));
 
-        if (atCommit) {
+        if (atCommit)
             Sql(postgres ? QStringLiteral("DROP TRIGGER refuse ON SideDataImports") : QStringLiteral("DROP TRIGGER refuse"));
-        } else {
+        else
             folders_.notImported = notImported;
-        }
         const TSideDataImport next = Import(workstation);
         ASSERT_TRUE(next.ran) << next.error.toStdString();
         EXPECT_EQ(next.imported, 2);
-        EXPECT_EQ(next.notImported, atCommit ? QStringList() : strayLine);
+        const fs::path moved = notImported / "measurements" / stray.filename();
+        EXPECT_EQ(next.notImported, QStringList{Line(stray, moved, QStringLiteral("nothing tells which study it belongs to"))});
         EXPECT_EQ(ReadStudySideData(db_, id, mark),
                   (StudySideData{{K::Findings, One("findings 1")}, {K::Marks, One("marks 1")}}));
         EXPECT_EQ(ReadFile(moved), "beats ?");
         EXPECT_EQ(ReadFile(own), "marks 1");
         EXPECT_FALSE(fs::exists(own.string() + ".study"));
         EXPECT_FALSE(fs::exists(aside));
+        EXPECT_FALSE(fs::exists(folders_.earlierMoves));
+        EXPECT_EQ(Recorded(workstation), 1);
+    }
+}
+
+// The import in a child process ended at `step` (0: never); its exit code: 3 when it ended
+// there, 0 when it ran to its end.
+int ImportInChild(const DatabaseSettings& settings, const QString& pgDatabase, const fs::path& root,
+                  const std::string& workstation, int step)
+{
+    const bool sqlite = settings.engine == DatabaseEngine::SQLite;
+    const std::string engine = sqlite ? "sqlite" : "postgresql";
+    const std::string database = sqlite ? settings.sqliteFile.string() : pgDatabase.toStdString();
+    const std::string folder = root.string();
+    const std::string at = std::to_string(step);
+    std::vector<char*> args = {const_cast<char*>(ZAVE_SIDE_IMPORT_CHILD), const_cast<char*>(engine.c_str()),
+                               const_cast<char*>(database.c_str()),     const_cast<char*>(folder.c_str()),
+                               const_cast<char*>(workstation.c_str()),  const_cast<char*>(at.c_str()),
+                               nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, ZAVE_SIDE_IMPORT_CHILD, nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_P(SideImportTest, AnImportEndedAtAnyStepLeavesEveryFileInPlaceOrMovedAndTold)
+{
+    bool ranToItsEnd = false;
+    int endedBeforeCommit = 0;
+    int endedAfterCommit = 0;
+    for (int step = 1; step <= 20 && !ranToItsEnd; ++step) {
+        SCOPED_TRACE("ended at step " + std::to_string(step));
+        const std::string round = std::to_string(step);
+        UseRoot(dir_->path() / ("kill-" + round));
+        const QString workstation = QString::fromStdString("ws-kill-" + round);
+        // Marks taken in under their study's number, findings of another study taken in from a
+        // copy kept aside, written findings other than the database's, and beats nothing tells
+        // the study of.
+        const QString markA = QString::fromStdString("mark-a-" + round);
+        const QString markB = QString::fromStdString("mark-b-" + round);
+        const int a = AddStudy(markA);
+        const int b = AddStudy(markB);
+        WriteStudySideKind(db_, b, markB, K::Findings, One("findings B1"));
+        const fs::path marksA = PlaceOf(K::Marks, a);
+        const fs::path findingsA = PlaceOf(K::Findings, b, 1);
+        const fs::path findingsB = PlaceOf(K::Findings, b);
+        const fs::path stray = PlaceOf(K::Measurements, a, 3);
+        PutFile(marksA, "marks A");
+        PutFile(marksA.string() + ".study", markA.toStdString());
+        PutFile(findingsA, "findings A");
+        PutFile(findingsA.string() + ".study", markA.toStdString());
+        PutFile(findingsB, "findings B2");
+        PutFile(stray, "beats ?");
+
+        const int exit = ImportInChild(settings_, pgDatabase_, root_, workstation.toStdString(), step);
+        ASSERT_TRUE(exit == 3 || exit == 0) << exit;
+        ranToItsEnd = exit == 0;
+        if (!ranToItsEnd)
+            ++(Recorded(workstation) > 0 ? endedAfterCommit : endedBeforeCommit);
+        // The next start.
+        QStringList told;
+        {
+            std::ifstream in(root_ / "told");
+            for (std::string line; std::getline(in, line);)
+                told.push_back(QString::fromStdString(line));
+        }
+        const TSideDataImport next = Import(workstation);
+        ASSERT_TRUE(next.error.isEmpty()) << next.error.toStdString();
+        ASSERT_TRUE(next.done);
+        told += next.notImported;
+        for (const TFindingsKeptAside& aside : next.findingsKeptAside)
+            told.push_back(QString::fromStdString(aside.keptAs.string()));
+
+        EXPECT_EQ(ReadStudySideData(db_, a, markA),
+                  (StudySideData{{K::Findings, One("findings A")}, {K::Marks, One("marks A")}}));
+        EXPECT_EQ(ReadStudySideData(db_, b, markB), (StudySideData{{K::Findings, One("findings B1")}}));
+        EXPECT_EQ(Recorded(workstation), 1);
+        EXPECT_EQ(ReadFile(marksA), "marks A");
+        const std::optional<TWorkingCopy> entry = BookEntry(K::Marks, a);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->made, SideVersionOf(One("marks A")));
+        // Moved, and told where it went.
+        const fs::path moved = folders_.notImported / "measurements" / stray.filename();
+        EXPECT_FALSE(fs::exists(stray));
+        EXPECT_EQ(ReadFile(moved), "beats ?");
+        EXPECT_TRUE(told.contains(Line(stray, moved, QStringLiteral("nothing tells which study it belongs to"))))
+            << told.join(u'\n').toStdString();
+        EXPECT_FALSE(fs::exists(findingsB));
+        const std::vector<fs::path> beside = Named(folders_.findings, std::to_string(b) + "-here-");
+        ASSERT_EQ(beside.size(), 1u);
+        EXPECT_EQ(ReadFile(beside[0]), "findings B2");
+        EXPECT_TRUE(told.contains(QString::fromStdString(beside[0].string()))) << told.join(u'\n').toStdString();
         EXPECT_FALSE(fs::exists(folders_.journal));
-        EXPECT_TRUE(fs::exists(folders_.doneMarker));
+    }
+    EXPECT_TRUE(ranToItsEnd);
+    EXPECT_GT(endedBeforeCommit, 0);
+    // Each move, the book, the telling and the journal's removal.
+    EXPECT_GE(endedAfterCommit, 5);
+}
+
+TEST_P(SideImportTest, AJournalThatCannotBeReadOrNamesOtherPlacesMovesNothingAndIsTold)
+{
+    const int id = AddStudy(QStringLiteral("mark-1"));
+    const fs::path own = PlaceOf(K::Marks, id);
+    PutFile(own, "marks 1");
+    ASSERT_TRUE(Import().done);
+    const fs::path elsewhere = dir_->path() / "elsewhere" / "00000001";
+    PutFile(elsewhere, "not the import's");
+    TPlannedMove outside;
+    outside.kind = K::Marks;
+    outside.from = elsewhere;
+    outside.to = folders_.notImported / "marks" / "00000001";
+    outside.why = QStringLiteral("planted");
+    TPlannedMove fromOwn = outside;
+    fromOwn.from = own;
+    fromOwn.to = dir_->path() / "elsewhere" / "taken";
+    const std::pair<const char*, std::string> journals[] = {
+        {"not a journal", "garbage\n"},
+        {"a move from outside the folders", EncodeSideImportJournal({{outside}, {}, {}})},
+        {"a move to outside the folders", EncodeSideImportJournal({{fromOwn}, {}, {}})},
+    };
+    for (const auto& [what, bytes] : journals) {
+        SCOPED_TRACE(what);
+        PutFile(folders_.journal, bytes);
+        const TSideDataImport result = Import();
+        EXPECT_TRUE(result.done);
+        EXPECT_FALSE(result.journalUnread.isEmpty());
+        EXPECT_TRUE(result.notImported.isEmpty());
+        EXPECT_EQ(ReadFile(elsewhere), "not the import's");
+        EXPECT_EQ(ReadFile(own), "marks 1");
+        EXPECT_FALSE(fs::exists(folders_.journal));
+        EXPECT_EQ(ReadFile(folders_.journal.string() + "-unread"), bytes);
+        // Told once: the next start finds no journal.
+        EXPECT_TRUE(Import().journalUnread.isEmpty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SideImportTest,
                          ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+
+TEST(SideImportJournal, ReadsBackWhatItWroteAndRefusesAnythingElse)
+{
+    TSideImportJournal journal;
+    TPlannedMove move;
+    move.kind = StudySideKind::Measurements;
+    move.from = "/data/measurements/00000007-old-3";
+    move.to = "/data/side-data-not-imported/measurements/00000007-old-3";
+    move.why = QStringLiteral("nothing tells which study it belongs to: 100 %");
+    journal.moves.push_back(move);
+    TPlannedMove aside;
+    aside.findingsAside = true;
+    aside.from = "/data/laudo DB/12.txt";
+    aside.to = "/data/laudo DB/12-here-20240503-103000.txt";
+    aside.aside = {12, QStringLiteral("Lima, João"), QStringLiteral("2024-05-03"), aside.to};
+    journal.moves.push_back(aside);
+    journal.copies.push_back({StudySideKind::Findings, 12, QStringLiteral("3f1c-mark"), QString(64, u'a'), QString(),
+                              "/data/laudo DB/13.txt"});
+    journal.forget.emplace_back(StudySideKind::LatePotentials, 14);
+    const std::string bytes = EncodeSideImportJournal(journal);
+    QString why;
+    const std::optional<TSideImportJournal> back = DecodeSideImportJournal(bytes, &why);
+    ASSERT_TRUE(back) << why.toStdString();
+    ASSERT_EQ(back->moves.size(), 2u);
+    EXPECT_EQ(back->moves[0].from, move.from);
+    EXPECT_EQ(back->moves[0].to, move.to);
+    EXPECT_EQ(back->moves[0].kind, move.kind);
+    EXPECT_EQ(back->moves[0].why, move.why);
+    EXPECT_TRUE(back->moves[1].findingsAside);
+    EXPECT_EQ(back->moves[1].from, aside.from);
+    EXPECT_EQ(back->moves[1].aside.patient, aside.aside.patient);
+    EXPECT_EQ(back->moves[1].aside.date, aside.aside.date);
+    EXPECT_EQ(back->moves[1].aside.studyId, 12);
+    EXPECT_EQ(back->moves[1].aside.keptAs, aside.to);
+    ASSERT_EQ(back->copies.size(), 1u);
+    EXPECT_EQ(back->copies[0].studyMark, QStringLiteral("3f1c-mark"));
+    EXPECT_EQ(back->copies[0].made, QString(64, u'a'));
+    EXPECT_EQ(back->copies[0].seen, QString());
+    EXPECT_EQ(back->copies[0].path, journal.copies[0].path);
+    EXPECT_EQ(back->forget, journal.forget);
+
+    const std::string header = "zave-side-data-import 1\n";
+    const std::string version(64, 'a');
+    const std::pair<const char*, std::string> bad[] = {
+        {"empty", ""},
+        {"no header", "move findings /a/1.txt /b/1.txt why\n"},
+        {"cut short", bytes.substr(0, bytes.size() - 1)},
+        {"an unknown line", header + "delete /a\n"},
+        {"a field too many", header + "move marks /a/1 /b/1 why more\n"},
+        {"an unknown kind", header + "move notes /a/1 /b/1 why\n"},
+        {"a relative path", header + "move marks a/1 /b/1 why\n"},
+        {"a folder for a path", header + "move marks /a/ /b/1 why\n"},
+        {"a study id of none", header + "aside /a/1.txt /a/1-here.txt 0 p d\n"},
+        {"a study id that is no number", header + "aside /a/1.txt /a/1-here.txt 1x p d\n"},
+        {"a version that is none", header + "copy marks 1 mark-1 abc - /a/1\n"},
+        {"no version made", header + "copy marks 1 mark-1  " + version + " /a/1\n"},
+        {"a mark that is none", header + "copy marks 1 mark%201 " + version + " " + version + " /a/1\n"},
+        {"a field that is not text", header + "move marks /a/1 /b/1 %FF%FE\n"},
+        {"a NUL in a path", header + "move marks /a/1%00 /b/1 why\n"},
+        {"a copy to forget of no study", header + "forget ptv -4\n"},
+    };
+    for (const auto& [what, text] : bad) {
+        SCOPED_TRACE(what);
+        QString refused;
+        EXPECT_FALSE(DecodeSideImportJournal(text, &refused));
+        EXPECT_FALSE(refused.isEmpty());
+    }
+}
 
 TEST(WorkstationId, IsMadeOnceAndKeptInTheDataRoot)
 {

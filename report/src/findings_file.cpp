@@ -12,6 +12,10 @@ namespace {
 
 constexpr const char* kSection = "Laudo";
 constexpr const char* kConfigSection = "Config";
+// The sentence keys in the order they are written; the last two are the ST and T classification.
+constexpr std::array<const char*, 8> kSentenceKeys = {"Variacion_PA0", "Variacion_PA1",      "Variacion_PA2",
+                                                      "Comportamiento_FC0", "Comportamiento_FC1", "Capacidad_Fisica",
+                                                      "Analisis_ST",        "Analisis_T"};
 
 }  // namespace
 
@@ -53,16 +57,16 @@ std::array<Sentence, 8> ComposeSentences(const TTranslate& tr, const SentenceInp
     const auto T = [&tr](int n) { return tr.GetTranslate(n); };
     const auto when = [&flags](PrintFlag flag, const QString& text) { return flags[flag] ? text : QString(); };
     return {{
-        {"Variacion_PA0", when(PrintPA, T(24) + ": " + in.systolicBase + "/" + in.diastolicBase)},
-        {"Variacion_PA1", when(PrintPA, T(43) + " " + in.pasMaxima + " (" + in.porcAumentoPAS + " " + T(29) + ").")},
-        {"Variacion_PA2", when(PrintPA, T(44) + " " + in.padMaxima + " (" + in.porcAumentoPAD + " " + T(30) + ").")},
-        {"Comportamiento_FC0", when(PrintFC, T(36) + "= " + in.fcSubMaxima + ",  " + T(37) + "= " + in.fcMaxima +
-                                                 ",  " + T(39) + "= " + in.fcAlcanzada)},
-        {"Comportamiento_FC1", when(PrintFC, in.porcFcAlcanzada + " " + T(40))},
-        {"Capacidad_Fisica", when(PrintCapacidadFisica, in.capacityClass + ". " + T(110) + ": " + in.mets +
-                                                            " METs. " + T(10) + ": " + in.imc + ".")},
-        {"Analisis_ST", when(PrintST, in.stDirection + in.stConcavity)},
-        {"Analisis_T", when(Print_T, in.tForm + in.tAmplitude + in.tPolarity)},
+        {kSentenceKeys[0], when(PrintPA, T(24) + ": " + in.systolicBase + "/" + in.diastolicBase)},
+        {kSentenceKeys[1], when(PrintPA, T(43) + " " + in.pasMaxima + " (" + in.porcAumentoPAS + " " + T(29) + ").")},
+        {kSentenceKeys[2], when(PrintPA, T(44) + " " + in.padMaxima + " (" + in.porcAumentoPAD + " " + T(30) + ").")},
+        {kSentenceKeys[3], when(PrintFC, T(36) + "= " + in.fcSubMaxima + ",  " + T(37) + "= " + in.fcMaxima + ",  " +
+                                             T(39) + "= " + in.fcAlcanzada)},
+        {kSentenceKeys[4], when(PrintFC, in.porcFcAlcanzada + " " + T(40))},
+        {kSentenceKeys[5], when(PrintCapacidadFisica, in.capacityClass + ". " + T(110) + ": " + in.mets + " METs. " +
+                                                          T(10) + ": " + in.imc + ".")},
+        {kSentenceKeys[6], when(PrintST, in.stDirection + in.stConcavity)},
+        {kSentenceKeys[7], when(Print_T, in.tForm + in.tAmplitude + in.tPolarity)},
     }};
 }
 
@@ -107,6 +111,79 @@ void ReadGivenMemos(const CProfileFile& file, MemoLines& memos) { ReadMemos(file
 bool FindingsSaved(const CProfileFile& file)
 {
     return file.ReadString(kSection, "Save") == QLatin1String("Yes");
+}
+
+namespace {
+
+// A memo's lines as a reader compares them: without surrounding blanks, and without the empty
+// lines that end it.
+QStringList ComparedLines(const QStringList& lines)
+{
+    QStringList compared;
+    for (const QString& line : lines)
+        compared.append(line.trimmed());
+    while (!compared.isEmpty() && compared.back().isEmpty())
+        compared.removeLast();
+    return compared;
+}
+
+}  // namespace
+
+MemoLines GivenMemos(const QString& medication, const QString& additional)
+{
+    MemoLines given;
+    for (int g = 0; g < kFindingsGroupCount; ++g) {
+        const std::string_view key = FindingsGroups()[g].countKey;
+        const QString* text = key == "n_Medicamentos" ? &medication : key == "n_Comentarios" ? &additional : nullptr;
+        if (text)
+            given[g] = ComparedLines(MemoTextToLines(*text));
+    }
+    return given;
+}
+
+bool NoFindingWritten(const CProfileFile& file, const MemoLines& given)
+{
+    if (!file.HasSection(kSection))
+        return false;
+    // The editor's keys the file holds: in the end they must be every line but the section's.
+    int known = 0;
+    const auto value = [&](const std::string& key) {
+        std::optional<QString> text = file.Find(kSection, key);
+        if (text)
+            ++known;
+        return text;
+    };
+    const std::optional<QString> save = value("Save");
+    if (!save || (*save != QLatin1String("Yes") && *save != QLatin1String("No")))
+        return false;
+    const bool saved = *save == QLatin1String("Yes");
+    const int keyCount = file.KeyCount(kSection);
+    for (int g = 0; g < kFindingsGroupCount; ++g) {
+        const FindingsGroup& group = FindingsGroups()[g];
+        const std::optional<QString> countText = value(group.countKey);
+        std::optional<int> count = countText ? ParseInteger(*countText) : std::optional<int>(0);
+        // The editor writes every count and as many lines as it counts.
+        if ((saved && !countText) || !count || *count < 0 || *count > keyCount)
+            return false;
+        QStringList lines;
+        for (int i = 0; i < *count; ++i) {
+            const std::optional<QString> line = value(group.linePrefix + std::to_string(i));
+            if (!line)
+                return false;
+            lines.append(*line);
+        }
+        lines = ComparedLines(lines);
+        if (saved ? lines != ComparedLines(given[g]) : !lines.isEmpty())
+            return false;
+    }
+    for (std::size_t s = 0; s < kSentenceKeys.size(); ++s) {
+        const std::optional<QString> sentence = value(kSentenceKeys[s]);
+        const bool classification = s >= kSentenceKeys.size() - 2;
+        if (sentence && classification && !sentence->trimmed().isEmpty())
+            return false;
+    }
+    // No key twice, no other key, no other section or line.
+    return known == keyCount && file.ContentLineCount() == 1 + known;
 }
 
 PrintFlagSet ReadPrintFlags(const CProfileFile& file)

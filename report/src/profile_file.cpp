@@ -96,13 +96,22 @@ bool CProfileFile::Load(QString* error)
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad())
         return fail(QStringLiteral("Cannot read file %1").arg(name));
+    return LoadBytes(bytes);
+}
+
+bool CProfileFile::LoadBytes(std::string_view bytes)
+{
+    lines_.clear();
+    exists_ = false;
+    if (bytes.size() > kMaxFileSize)
+        return false;
     exists_ = true;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos)
             end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
+        std::string line(bytes.substr(start, end - start));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         lines_.push_back(std::move(line));
@@ -177,6 +186,16 @@ int CProfileFile::KeyCount(std::string_view section) const
     int count = 0;
     for (std::size_t i = range->header + 1; i < range->end; ++i) {
         if (lines_[i].find('=') != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+int CProfileFile::ContentLineCount() const
+{
+    int count = 0;
+    for (const std::string& line : lines_) {
+        if (!Trim(line).empty())
             ++count;
     }
     return count;

@@ -6,6 +6,8 @@
 
 #include "fixtures.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace zave::report;
@@ -207,4 +209,72 @@ TEST(FindingsFile, MemoTextAndLines)
     EXPECT_EQ(MemoTextToLines(QStringLiteral("a\n\n")), (QStringList{"a", ""}));
     EXPECT_EQ(MemoTextToLines(QStringLiteral("\n")), QStringList{""});
     EXPECT_EQ(LinesToMemoText({"a", "b"}), QStringLiteral("a\nb"));
+}
+
+// A file the form could have written when nothing was written in it holds no finding; anything
+// else the file holds, or anything it cannot be read as, is written.
+TEST(FindingsFile, NoFindingIsWrittenOnlyInTheFormAsTheEditorLeavesItUntouched)
+{
+    const MemoLines given = GivenMemos(QStringLiteral("Atenolol 50 mg\r\nAAS\r\n"), QStringLiteral("Obeso"));
+    SentenceInputs in;
+    in.systolicBase = QStringLiteral("120");
+    in.diastolicBase = QStringLiteral("80");
+    PrintFlagSet flags{};
+    flags.fill(true);
+    // As the editor writes it on closing a form it opened over no findings: the given memos,
+    // and the sentences it made from the study's readings.
+    CProfileFile form{std::filesystem::path()};
+    WriteFindings(form, given, ComposeSentences(TTranslate(0), in, flags));
+    const std::string untouched = form.Bytes();
+    auto replaced = [&untouched](const std::string& from, const std::string& to) {
+        std::string bytes = untouched;
+        const std::size_t at = bytes.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
+    };
+    std::string lineFeeds = untouched;
+    lineFeeds.erase(std::remove(lineFeeds.begin(), lineFeeds.end(), '\r'), lineFeeds.end());
+    const std::pair<const char*, std::string> blank[] = {
+        {"the form closed untouched", untouched},
+        {"with lines ended by line feeds only", lineFeeds},
+        {"with names in other case and blanks around values", replaced("n_Motivos=0", "N_MOTIVOS = 0 ")},
+        {"with a blank line", replaced("n_Historico=0\r\n", "n_Historico=0\r\n\r\n")},
+        {"the program's file of a new study", "[Laudo]\r\nSave=No\r\n"},
+    };
+    const std::pair<const char*, std::string> written[] = {
+        {"a reason typed", replaced("n_Motivos=0", "n_Motivos=1\r\nMotivo0=Dolor precordial")},
+        {"the medication changed", replaced("Medicamentos1=AAS", "Medicamentos1=AAS 100 mg")},
+        {"a given line removed", replaced("n_Medicamentos=2", "n_Medicamentos=1")},
+        {"an ST classification", replaced("Analisis_ST=", "Analisis_ST=Descendente")},
+        {"a T classification", replaced("Analisis_T=", "Analisis_T=Positiva")},
+        {"an old line past its count", replaced("n_Historico=0", "n_Historico=0\r\nHistorico0=HTA")},
+        {"a line the editor does not write", replaced("n_Devido=0", "n_Devido=0\r\nNotas=ver ECG")},
+        {"a key twice", replaced("n_Devido=0", "n_Devido=0\r\nn_Devido=1")},
+        {"a comment", replaced("n_Devido=0", "n_Devido=0\r\n; revisar")},
+        {"a second section", untouched + "[Otros]\r\nx=1\r\n"},
+        {"a count that is no number", replaced("n_Arritmias=0", "n_Arritmias=cero")},
+        {"a count past the lines", replaced("n_Arritmias=0", "n_Arritmias=1")},
+        {"a count missing", replaced("n_Arritmias=0\r\n", "")},
+        {"no save key", replaced("Save=Yes\r\n", "")},
+        {"a save key of neither", replaced("Save=Yes", "Save=Maybe")},
+        {"the new study's file with a line", "[Laudo]\r\nSave=No\r\nn_Motivos=1\r\nMotivo0=Dolor\r\n"},
+        {"no section", "Save=No\r\n"},
+        {"nothing", ""},
+        {"not text at all", std::string("\0\x01\x02[Laudo]\r\n", 12)},
+    };
+    for (const auto& [what, bytes] : blank) {
+        CProfileFile file{std::filesystem::path()};
+        ASSERT_TRUE(file.LoadBytes(bytes));
+        EXPECT_TRUE(NoFindingWritten(file, given)) << what;
+    }
+    for (const auto& [what, bytes] : written) {
+        CProfileFile file{std::filesystem::path()};
+        ASSERT_TRUE(file.LoadBytes(bytes));
+        EXPECT_FALSE(NoFindingWritten(file, given)) << what;
+    }
+    // The same form for a study typed otherwise holds what was written.
+    CProfileFile file{std::filesystem::path()};
+    ASSERT_TRUE(file.LoadBytes(untouched));
+    EXPECT_FALSE(NoFindingWritten(file, GivenMemos(QStringLiteral("Atenolol 50 mg"), QStringLiteral("Obeso"))));
+    EXPECT_FALSE(NoFindingWritten(file, MemoLines{}));
 }

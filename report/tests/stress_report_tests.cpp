@@ -201,6 +201,53 @@ TEST(StressReport, ClosingComposesTheSentencesInTheExchangeLanguage)
     again.report->FinishClose();
 }
 
+// What the form writes when it is closed without a finding written holds none, however often it
+// is opened and closed again; a line typed or a classification chosen is written.
+TEST(StressReport, AFormClosedUntouchedHoldsNoFindingWritten)
+{
+    // The medication typed for the study comes into the form through the exchange file.
+    const std::string exchange = ExchangeFile("si", 0) + "n_Medicamentos=2\r\nMedicamentos0=Atenolol 50 mg\r\n"
+                                                         "Medicamentos1=AAS\r\n";
+    const MemoLines given = GivenMemos(QStringLiteral("Atenolol 50 mg\nAAS"), QString());
+    const struct {
+        const char* what;
+        void (*touch)(StressReport&);
+        bool blank;
+    } cases[] = {
+        {"closed untouched", [](StressReport&) {}, true},
+        {"with every sentence printed",
+         [](StressReport& r) {
+             for (int flag = 0; flag < kPrintFlagCount; ++flag)
+                 r.SetFlag(static_cast<PrintFlag>(flag), true);
+         },
+         true},
+        {"a conclusion typed", [](StressReport& r) { r.SetMemo(12, {QStringLiteral("Normal")}); }, false},
+        {"the medication changed", [](StressReport& r) { r.SetMemo(1, {QStringLiteral("AAS")}); }, false},
+        {"an ST classification chosen",
+         [](StressReport& r) {
+             r.SetFlag(PrintST, true);
+             r.AnalisisSTDireccionResaltar(2);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened o(exchange);
+        ASSERT_TRUE(o.Open()) << o.messages.join("\n").toStdString();
+        c.touch(*o.report);
+        ASSERT_TRUE(o.Close());
+        EXPECT_EQ(NoFindingWritten(o.Findings("17"), given), c.blank);
+        if (!c.blank)
+            continue;
+        // Opened over what it wrote and closed again.
+        Opened again(exchange);
+        again.folder.paths = o.folder.paths;
+        ASSERT_TRUE(again.Open());
+        ASSERT_TRUE(again.Close());
+        EXPECT_TRUE(NoFindingWritten(again.Findings("17"), given));
+    }
+}
+
 TEST(StressReport, ExamCodesAndExistingExams)
 {
     {

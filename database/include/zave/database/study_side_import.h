@@ -12,6 +12,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
+
+// What the program typed for a study in New Study (its medication and additional information),
+// which the report editor's form starts from while the study has no findings.
+struct TStudyTyped {
+    QString medication;
+    QString additional;
+};
 
 // Where this workstation kept what studies keep beside their rows, before the database kept it.
 // A folder left empty, or one that does not exist, is skipped.
@@ -21,38 +29,79 @@ struct TSideDataFolders {
     std::filesystem::path measurements;    // "%08d" files (the setting Measurements)
     std::filesystem::path latePotentials;  // "%08d" folders
     std::filesystem::path notImported;     // where what cannot be imported is moved
-    std::filesystem::path journal;         // the earlier version's journal of moves: removed after
-    std::filesystem::path doneMarker;      // once there, the folders are working copies only
+    std::filesystem::path earlierMoves;    // the earlier version's journal of moves: removed once imported
+    // The import's own journal: the moves and the working copies it plans, written before its
+    // commit and done after it, also by a later start when a stop came between.
+    std::filesystem::path journal;
+    std::filesystem::path book;            // the book of working copies; empty: CWorkingCopyBook::DefaultFile()
     // Checks the bytes of a single-file kind (marks, measurements) before they are taken in:
     // false refuses them, with `why` saying what is wrong. May be empty.
     std::function<bool(StudySideKind, const QByteArray&, QString* why)> check;
+    // Whether findings are the report editor's form with no finding written in it, for the study
+    // that `typed` was typed for: such a form never takes the place of written findings. May be
+    // empty: then every findings file counts as written.
+    std::function<bool(const QByteArray& findings, const TStudyTyped& typed)> blankFindings;
+};
+
+// Findings kept beside a study's findings working copy, because the database keeps other
+// written findings for that study.
+struct TFindingsKeptAside {
+    int studyId = 0;
+    QString patient;  // as the study's row names its patient ("Lima, Ana"); empty when it names none
+    QString date;     // the study's date, yyyy-MM-dd; empty when its row has none
+    std::filesystem::path keptAs;
 };
 
 struct TSideDataImport {
-    bool ran = false;         // this call imported (false: done before, or failed)
-    int imported = 0;         // files and folders taken in
-    // One line each: the file as it was, where it was moved, and why. After a failure, what
-    // was moved before it (it stays moved: it was not imported either way).
+    bool ran = false;   // this call ran the import, whole or in part (false: done before, or failed)
+    bool done = false;  // the database records this workstation's import: its folders are working copies
+    int imported = 0;   // files and folders taken in
+    // Left in place because their study's row cannot be taken now (another transaction holds it,
+    // or it has no mark yet): the import is not done, and the next start runs it again.
+    int leftForLater = 0;
+    // One line each: the file as it was, where it was moved, and why.
     QStringList notImported;
-    QString error;            // the import failed: nothing imported, the next start tries again
+    std::vector<TFindingsKeptAside> findingsKeptAside;
+    QString error;  // the import failed: what it did not commit stays as it was, the next start tries again
+    // What could not be done after the commit (a move, the book of working copies): the journal
+    // keeps it for the next start.
+    QString unfinished;
+    // The journal of a stopped import could not be read: the files it names that were not moved
+    // yet stay where they are.
+    QString journalUnread;
 };
 
 // A stable random id of this workstation, kept in <data root>/workstation-id (made on first
 // use). When that file cannot be written, an id for this run only (logged).
 QString WorkstationId();
 
-// Takes in what the folders keep under the studies' numbers, once per workstation: it runs
-// while `folders.doneMarker` does not exist and the database has not recorded an import of
-// `workstation`; an import the database recorded whose marker a stop kept from being written
-// only writes the marker.
+// Takes in what the folders keep under the studies' numbers, until the database records an
+// import of `workstation` (a database put back from a copy taken before the import imports
+// again).
 //
 // A file (or late-potential folder) "<n>" or one kept aside as "<n>-old-k" belongs to the study
-// its record "<file>.study" names by its mark, else (a plain "<n>" only) to the study with id n.
-// It is written as that study's, unless the database keeps other bytes of that kind for the
-// study already (the same bytes count as imported). Everything that cannot be taken in is moved
-// under `folders.notImported`, with the reason logged and returned. The writes, the record of
-// the import and the moves happen before one commit: a failure imports nothing and the next
-// start tries again. After the commit the records and the imported "-old-k" copies are
-// removed, and so is the journal; the files under a study's own number stay as its working
-// copies.
-TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, const TSideDataFolders& folders);
+// its record "<file>.study" names by its mark, else (a plain "<n>" only) to the study the book of
+// working copies names by its mark for it, else to the study with id n. It is written as that
+// study's, holding the study's row without changing it, unless the database keeps other bytes of
+// that kind for the study already: the same bytes count as imported; findings that are a blank
+// form never replace written ones, and written ones replace a blank form; other written findings
+// are kept beside the study's findings working copy as "<id>-here-<date>-<time>.txt". Everything
+// else that cannot be taken in is moved under `folders.notImported`, with the reason logged and
+// returned. A file whose study's row cannot be taken now stays where it is: then the import is
+// not recorded, nothing is moved, and the next start runs it again.
+//
+// The writes and the record of the import happen in one transaction; the moves and the working
+// copies it leaves are written to the journal before the commit and made after it. A failure
+// before the commit imports nothing. After the commit the files are moved, the book of working
+// copies records every file left under its own study's number, `tell` is called with the result
+// (also on failure), and the journal goes; then the records and the imported "-old-k" copies are
+// removed. A start that finds the journal and the database's record of the import finishes it
+// and tells it; a journal without the record is dropped, as the import runs again.
+TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, const TSideDataFolders& folders,
+                               const std::function<void(const TSideDataImport&)>& tell = {});
+
+// The steps of the import, for the tests that end it part-way: the journal written, the commit,
+// each move, the book written, the telling, the journal removed. A hook set by a test sees each
+// step's number, counted from 1 since the hook was set.
+using SideImportStepHook = void (*)(int step);
+void SetSideImportStepHook(SideImportStepHook hook);

@@ -75,6 +75,10 @@ public:
     void Defer() { m_Deferred = true; }
     // Writes what changed since Defer; throws as Record does.
     void Flush();
+    // Many changes written at once: the copies of `forget` are forgotten, then those of `record`
+    // recorded. Throws as Record.
+    using Key = std::pair<StudySideKind, int>;
+    void Change(const std::map<Key, TWorkingCopy>& record, const std::vector<Key>& forget);
 
 private:
     void Write();
@@ -82,5 +86,5 @@ private:
     std::filesystem::path m_File;
     bool m_Deferred = false;
     bool m_Dirty = false;
-    std::map<std::pair<StudySideKind, int>, TWorkingCopy> m_Copies;
+    std::map<Key, TWorkingCopy> m_Copies;
 };

@@ -751,6 +751,14 @@ public:
     static constexpr UINT kAnalysisKeptInText = 6769;
     // One of the messages above that names a study, with where a copy was kept.
     std::string KeptAsideText(UINT text, StudySideKind kind, int studyId, const std::filesystem::path& where);
+    // What the start's import left for the next start, kept beside a study's findings, or could
+    // not finish.
+    static constexpr UINT kImportLeftForLaterText = 6730;       // %d files
+    static constexpr UINT kFindingsKeptAsideText = 6731;        // then a line each (6732 or 6733):
+    static constexpr UINT kFindingsKeptAsideLine = 6732;        // %d study, %s patient, %s date, %s file
+    static constexpr UINT kFindingsKeptAsideBareLine = 6733;    // %d study, %s file
+    static constexpr UINT kImportUnfinishedText = 6734;         // %s what could not be done
+    static constexpr UINT kImportJournalUnreadText = 6735;      // %s the journal and why
 
 protected:
     // The confirmation of a mark, shown on the main thread: IDOK for "Si".
@@ -1148,7 +1156,9 @@ protected:
     // and the signal files no study names set aside; the process ends when it cannot be used.
     void OpenDatabase();
     // Once per workstation: what its folders kept under the studies' numbers before the
-    // database kept it is taken into the database; what cannot be is moved aside and told.
+    // database kept it is taken into the database; what cannot be is moved aside, other written
+    // findings are kept beside the study's, and what cannot be taken now is left for the next
+    // start; each is told.
     void ImportSideDataOnce();
     // Creates a sampler object; empty when it cannot be made (the user has been told).
     virtual zave::com::ComPtr<ISampler> CreateSampler();

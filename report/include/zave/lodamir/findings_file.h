@@ -69,6 +69,18 @@ void ReadGivenMemos(const CProfileFile& file, MemoLines& memos);
 // Whether the findings file holds a report the editor saved: "Save" is exactly "Yes".
 bool FindingsSaved(const CProfileFile& file);
 
+// The memos the form starts from while a study has no findings: what the program typed for it
+// (its medication and additional information), in the groups and lines the exchange file gives
+// them (ReadGivenMemos).
+MemoLines GivenMemos(const QString& medication, const QString& additional);
+// Whether the findings file holds no finding written in the form: the program's file of a new
+// study ("Save=No", no memo line), or the form as the editor writes it when nothing was written
+// (every memo group holding only the lines `given` gave it, no ST or T classification). The
+// pressure, heart-rate and capacity sentences are not looked at: the form makes them from the
+// study's readings. A file that does not read as one of these (another section, a key or line
+// the editor does not write, a count that is no number) is not blank.
+bool NoFindingWritten(const CProfileFile& file, const MemoLines& given);
+
 PrintFlagSet ReadPrintFlags(const CProfileFile& file);
 void WritePrintFlags(CProfileFile& file, const PrintFlagSet& flags);
 

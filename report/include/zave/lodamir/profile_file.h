@@ -29,6 +29,10 @@ public:
     // gives false and a message.
     bool Load(QString* error = nullptr);
 
+    // Reads the profile from bytes as Load reads a file's (Exists() then answers true); false
+    // for more than kMaxFileSize bytes.
+    bool LoadBytes(std::string_view bytes);
+
     const std::filesystem::path& Path() const { return file_; }
     bool Exists() const { return exists_; }
 
@@ -39,6 +43,8 @@ public:
     bool HasSection(std::string_view section) const;
     // Lines of the section that hold a key (a "=" sign).
     int KeyCount(std::string_view section) const;
+    // Lines that are not blank, in any section or before the first.
+    int ContentLineCount() const;
 
     // Changes the profile in memory; UpdateFile writes it. Line breaks inside a value become
     // blanks so a value can never start a line of its own.

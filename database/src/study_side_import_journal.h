@@ -1,0 +1,52 @@
+#pragma once
+// The journal of the start's import: what it moves and which working copies it leaves, written
+// before its commit and done after it (also by a later start, when a stop came between).
+//
+// A text file, a line each, every field percent-encoded (UTF-8) and one space between them:
+//   zave-side-data-import 1
+//   move <kind> <from> <to> <why>                          moved aside, not imported
+//   aside <from> <to> <study id> <patient> <date>          findings kept beside the study's
+//   copy <kind> <study id> <mark> <made> <seen> <path>     a working copy left in place
+//   forget <kind> <study id>                               a working copy no longer there
+
+#include "zave/database/study_side_import.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct TPlannedMove {
+    bool findingsAside = false;  // kept beside the study's findings; otherwise moved aside, not imported
+    StudySideKind kind = StudySideKind::Findings;
+    std::filesystem::path from;
+    std::filesystem::path to;
+    QString why;                 // not imported: why
+    TFindingsKeptAside aside;    // kept aside: the study (keptAs is `to`)
+};
+
+struct TPlannedCopy {
+    StudySideKind kind = StudySideKind::Findings;
+    int studyId = 0;
+    QString studyMark;
+    QString made;  // the version of its files
+    QString seen;  // the version the database keeps of that kind
+    std::filesystem::path path;
+};
+
+struct TSideImportJournal {
+    std::vector<TPlannedMove> moves;
+    std::vector<TPlannedCopy> copies;
+    std::vector<std::pair<StudySideKind, int>> forget;
+};
+
+std::string EncodeSideImportJournal(const TSideImportJournal& journal);
+// Nothing, with `why`, for bytes that are not a journal this version writes whole.
+std::optional<TSideImportJournal> DecodeSideImportJournal(std::string_view bytes, QString* why);
+
+// The longest journal read: far more than a workstation's folders ever plan.
+inline constexpr std::size_t kLongestSideImportJournal = 256u << 20;

@@ -1,0 +1,160 @@
+// The start's import of the workstation's folders, as the user sees it: what each start says,
+// and the files a start that leaves the import for later keeps out of Open Study's way.
+
+#include "engine_fixture.h"
+
+#include "zave/database/study_findings_file.h"
+#include "zave/database/study_side_data.h"
+#include "zave/testing/stored_study.h"
+
+#include <QSqlQuery>
+
+#include <fstream>
+#include <iterator>
+
+namespace side_import_document_tests {
+namespace {
+
+using document_test::EngineDocumentFixture;
+using document_test::EngineName;
+using document_test::TestDocument;
+namespace fs = std::filesystem;
+
+void PutFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SideImportDocumentTest : public EngineDocumentFixture {
+protected:
+    void Sql(const QString& sql, const QVariantList& values = {})
+    {
+        QSqlQuery query(Document().GetDatabase().Handle());
+        ASSERT_TRUE(query.prepare(sql)) << sql.toStdString();
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        ASSERT_TRUE(query.exec()) << sql.toStdString();
+    }
+    int SaveStudy(int patient)
+    {
+        zave::testing::StoredStudy study;
+        study.patientId = patient;
+        study.firstFile = 500 + 10 * ++saved;
+        return zave::testing::SaveStoredStudy(Document().GetDatabase(), study, recorded);
+    }
+    static fs::path FindingsOf(int studyId)
+    {
+        return CStudyFindingsFiles::DefaultFolder() / (std::to_string(studyId) + ".txt");
+    }
+    // The program started again: what it says.
+    std::vector<std::string> NextStart()
+    {
+        document.reset();
+        app.messages.clear();
+        Document();
+        return app.messages;
+    }
+
+    zave::testing::FakeSamplerBlocks recorded{3000};
+    int saved = 0;
+};
+
+TEST_P(SideImportDocumentTest, EachStartTellsWhatItKeptBesideMovedAwayOrLeftForTheNextStart)
+{
+    const bool postgres = GetParam() == DatabaseEngine::PostgreSQL;
+    RegisterSampler();
+    // This version has started once before, on empty folders; then the database was put back
+    // from a copy taken before that start, which keeps no record of its import.
+    CZaveDatabase& db = Document().GetDatabase();
+    QSqlQuery patient(db.Handle());
+    ASSERT_TRUE(patient.exec(
+        QStringLiteral("INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-9') RETURNING ID")));
+    ASSERT_TRUE(patient.next());
+    const int withBlankForm = SaveStudy(patient.value(0).toInt());
+    const int twiceWritten = SaveStudy(patient.value(0).toInt());
+    const int waiting = SaveStudy(patient.value(0).toInt());
+    const std::string physician = "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n";
+    const std::string other = "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Disnea\r\n";
+    zave::testing::StoreSideKind(db, withBlankForm, StudySideKind::Findings,
+                                 {{QString(), QByteArray::fromStdString(physician)}});
+    zave::testing::StoreSideKind(db, twiceWritten, StudySideKind::Findings,
+                                 {{QString(), QByteArray::fromStdString(physician)}});
+    Sql(QStringLiteral("DELETE FROM SideDataImports"));
+    // This workstation's folders: a blank form (the report editor opened and closed on
+    // another's study), other written findings, findings of a study whose row another
+    // workstation's save holds without a mark, and a file of a study the database never had.
+    PutFile(FindingsOf(withBlankForm), "[Laudo]\r\nSave=No\r\n");
+    PutFile(FindingsOf(twiceWritten), other);
+    PutFile(FindingsOf(waiting), physician);
+    const fs::path stray = FindingsOf(waiting + 100);
+    PutFile(stray, other);
+
+    if (postgres) {
+        Sql(QStringLiteral("UPDATE Estudios SET StudyMark = NULL WHERE ID = ?"), {waiting});
+        CZaveDatabase holder;
+        ASSERT_TRUE(holder.Open(server->Settings())) << holder.LastError().toStdString();
+        CZaveDatabase::Transaction holding(holder);
+        QSqlQuery hold(holder.Handle());
+        ASSERT_TRUE(hold.exec(QStringLiteral("UPDATE Estudios SET operador = operador WHERE ID = %1").arg(waiting)));
+        const std::vector<std::string> first = NextStart();
+        EXPECT_EQ(first, std::vector<std::string>{FormatResourceString(CMervaneDoc::kImportLeftForLaterText, 1)});
+        EXPECT_NE(first.front().find("1 files in this workstation's folders could not be taken into the database now"),
+                  std::string::npos)
+            << first.front();
+        // Until the import is done, Open Study leaves each file under a study's number as it is.
+        TestDocument& doc = Document();
+        NewStudy();
+        doc.searchResult = IDOK;
+        doc.searchedStudy = twiceWritten;
+        doc.OnOpenStudy();
+        ASSERT_EQ(doc.GetStudyId(), twiceWritten);
+        EXPECT_EQ(ReadFile(FindingsOf(twiceWritten)), other);
+        EXPECT_EQ(ReadFile(stray), other);
+        holding.Rollback();
+    }
+
+    const std::vector<std::string> told = NextStart();
+    std::vector<fs::path> beside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(CStudyFindingsFiles::DefaultFolder())) {
+        if (entry.path().filename().string().rfind(std::to_string(twiceWritten) + "-here-", 0) == 0)
+            beside.push_back(entry.path());
+    }
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_EQ(ReadFile(beside[0]), other);
+    const std::string keptBeside =
+        FormatResourceString(CMervaneDoc::kFindingsKeptAsideText) + "\n" +
+        FormatResourceString(CMervaneDoc::kFindingsKeptAsideLine, twiceWritten, "Lima, Ana", "2024-02-29",
+                             beside[0].string().c_str());
+    const fs::path notImported = zave::paths::DataRoot() / "side-data-not-imported";
+    const std::string moved = FormatResourceString(CMervaneDoc::kNotImportedText, 1, notImported.string().c_str());
+    EXPECT_EQ(told, (std::vector<std::string>{keptBeside, moved}));
+    EXPECT_NE(keptBeside.find("Study " + std::to_string(twiceWritten) + " (Lima, Ana, 2024-02-29): " + beside[0].string()),
+              std::string::npos)
+        << keptBeside;
+    EXPECT_EQ(ReadFile(notImported / "findings" / stray.filename()), other);
+    // The database keeps the physician's findings for each; the blank form counted as taken in.
+    CZaveDatabase& after = Document().GetDatabase();
+    for (const int study : {withBlankForm, twiceWritten, waiting}) {
+        QSqlQuery read(after.Handle());
+        ASSERT_TRUE(read.prepare(QStringLiteral("SELECT Data FROM StudySideData WHERE EstudioID = ? AND Kind = 'findings'")));
+        read.addBindValue(study);
+        ASSERT_TRUE(read.exec());
+        ASSERT_TRUE(read.next()) << study;
+        EXPECT_EQ(read.value(0).toByteArray().toStdString(), physician) << study;
+    }
+    // Told once: the next start finds the import done.
+    EXPECT_TRUE(NextStart().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SideImportDocumentTest,
+                         ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), EngineName);
+
+}  // namespace
+}  // namespace side_import_document_tests
