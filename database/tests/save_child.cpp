@@ -6,6 +6,7 @@
 // kept, 1 it failed, 2 bad arguments or no database, kEndedAtStep ended at the step.
 #include "zave/database/save_steps.h"
 #include "zave/database/zave_database.h"
+#include "child_database.h"
 #include "save_kill_fixture.h"
 
 #include <QCoreApplication>
@@ -32,17 +33,7 @@ int main(int argc, char** argv)
     if (argc != 6)
         return 2;
     QCoreApplication app(argc, argv);
-    DatabaseSettings settings;
-    const std::string engine = argv[1];
-    if (engine == "sqlite") {
-        settings.sqliteFile = argv[2];
-    } else {
-        settings.engine = DatabaseEngine::PostgreSQL;
-        settings.databaseName = QString::fromLocal8Bit(argv[2]);
-        settings.host = QString::fromLocal8Bit(std::getenv("ZAVE_TEST_PG_HOST"));
-        settings.port = std::atoi(std::getenv("ZAVE_TEST_PG_PORT"));
-        settings.user = QString::fromLocal8Bit(std::getenv("ZAVE_TEST_PG_USER"));
-    }
+    const DatabaseSettings settings = ChildDatabaseSettings(argv[1], argv[2]);
     CZaveDatabase db;
     if (!db.Open(settings))
         return 2;
