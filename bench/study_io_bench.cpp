@@ -10,14 +10,19 @@
 // The first open after the save is shown apart: it takes its memory where the system has to
 // find it afresh, which on some virtual machines costs more than all the rest of the open.
 //
-// The save also stores what the study keeps beside its rows (its findings, its marks, a measured
-// beat for every second of the recording and a ten-minute late-potential recording), and the open
-// reads them back, as the program does; --no-side leaves them out, to see what they cost. With
-// --postgres the database is one of its own on the PostgreSQL test server that
-// scripts/postgres-test-server.sh starts (the signal files stay on the local disk).
+// What the study keeps beside its rows (its findings, its marks, a measured beat for every second
+// of the recording and a ten-minute late-potential recording) is what it costs: every round saves
+// and opens a study without them and one with them, in turn and each first in every other round,
+// so that both meet the machine alike, and prints each figure of both with their ratio. The one
+// with them stores them in its save and reads them back in its open, as the program does; their
+// cost is the median of the rounds' differences in the save, and their own read in the open. A
+// save of the same study again, nothing changed, compares them and writes none of them. --no-side
+// runs the study without them only. With --postgres the database is one of its own on the
+// PostgreSQL test server that scripts/postgres-test-server.sh starts (the signal files stay on the
+// local disk).
 //
 //   study_io_bench [--runs N] [--minutes M] [--drop-caches] [--no-side] [--postgres] [--verbose]
-// Each figure is the median of N runs (default 5).
+// Each figure is the median of N rounds (default 5).
 
 #include "zave/database/database_settings.h"
 #include "zave/database/signal_files.h"
@@ -243,14 +248,14 @@ std::size_t SideBytes(const StudySideData& side)
     return bytes;
 }
 
-bool withSide = true;
-
 struct OpenResult {
     double seconds = 0;
+    double sideSeconds = 0;  // of `seconds`, reading what the study keeps beside its rows
     bool ok = false;
 };
 
-OpenResult Open(CZaveDatabase& db, int studyId, bool prepared, const Recording& recording, std::size_t frames)
+OpenResult Open(CZaveDatabase& db, int studyId, bool prepared, const Recording& recording, std::size_t frames,
+                std::size_t sideBytes)
 {
     auto* object = new zave::sampler::CSampler(zave::sampler::RecorderOptions{});
     zave::com::ComPtr<ISampler> sampler;
@@ -261,10 +266,11 @@ OpenResult Open(CZaveDatabase& db, int studyId, bool prepared, const Recording& 
     const Clock::time_point start = Clock::now();
     BOOL read = CDB_Estudios(&db).GetStudyData4(studyId, study);
     read = read && CDB_DataEstudios(&db).ReadStageFiles(studyId, study, &blocks);
-    std::size_t sideBytes = 0;
-    if (withSide)
-        sideBytes = SideBytes(ReadStudySideData(db, studyId, study.m_strStudyMark));
-    OpenResult result{Seconds(start), read != FALSE && (!withSide || sideBytes == SideBytes(SideData(frames)))};
+    std::size_t sideRead = 0;
+    const Clock::time_point sideStart = Clock::now();
+    if (sideBytes > 0)
+        sideRead = SideBytes(ReadStudySideData(db, studyId, study.m_strStudyMark));
+    OpenResult result{Seconds(start), Seconds(sideStart), read != FALSE && sideRead == sideBytes};
     // The frames arrived whole: the size, and words of the first and the last frame.
     UINT size = 0;
     sampler->GetSize(&size);
@@ -276,6 +282,121 @@ OpenResult Open(CZaveDatabase& db, int studyId, bool prepared, const Recording& 
     return result;
 }
 
+// The study saved and opened with what it keeps beside its rows, or without: its figures.
+struct Variant {
+    bool withSide = false;
+    StudySideData side;
+    int studyId = -1;
+    std::vector<fs::path> files;
+    std::vector<double> save, saveAgain, first, openCopy, openPrepared, coldCopy, coldPrepared, sideRead;
+};
+
+struct Setting {
+    CZaveDatabase* db;
+    int patient;
+    std::size_t frames;
+    const Recording* recording;
+    const std::vector<TErgoEvent>* events;
+    fs::path scratch;  // where the reference writes its files
+};
+
+// The plain reads and writes of the same bytes, taken in every round of both variants: the open
+// that follows finds the memory as the references leave it.
+struct References {
+    std::vector<double> write, read, coldRead;
+};
+
+bool Save(const Setting& at, TStudyData& s, QString& why)
+{
+    CEstudios writer(at.db);
+    writer.SetNewStudy(s.m_nStudyId < 0);
+    DWORD lastR = DWORD(at.frames);
+    const BOOL saved = writer.SaveStudy(s, *at.events, const_cast<Recording*>(at.recording), 0, lastR,
+                                        DWORD(at.frames), FALSE);
+    why = writer.m_strSaveError;
+    return saved != FALSE;
+}
+
+// One round of a variant: a new study saved, saved again unchanged, then opened fresh, warm and
+// cold both ways. False when a save failed or an open did not give back what was saved.
+bool Round(const Setting& at, Variant& v, int round, References& references)
+{
+    // A new study each time, its files and rows gone before the next.
+    if (v.studyId > 0) {
+        CDB_DataEstudios(at.db).DeleteSignalFiles(v.studyId);
+        CDB_Estudios(at.db).DeleteStudy(v.studyId);
+    }
+    TStudyData s;
+    s.m_nStudyId = -1;
+    s.m_Date = QDateTime::currentDateTime();
+    s.m_nStudyType = 1;
+    s.m_nBaseFileNumber = ReadBaseFileNumber();
+    s.m_Side = v.side;
+    s.m_nPatientId = at.patient;
+    QString why;
+    Clock::time_point start = Clock::now();
+    if (!Save(at, s, why)) {
+        std::fprintf(stderr, "the study was not saved: %s\n", why.toStdString().c_str());
+        return false;
+    }
+    v.save.push_back(Seconds(start));
+    // Saved again as it is: the signal files are written anew, what it keeps beside its rows is
+    // compared and left as stored.
+    start = Clock::now();
+    if (!Save(at, s, why)) {
+        std::fprintf(stderr, "the study was not saved again: %s\n", why.toStdString().c_str());
+        return false;
+    }
+    v.saveAgain.push_back(Seconds(start));
+    v.studyId = s.m_nStudyId;
+    v.files = SignalFiles(*at.db, v.studyId);
+    std::vector<std::uint64_t> sizes;
+    for (const fs::path& f : v.files)
+        sizes.push_back(fs::file_size(f));
+    references.write.push_back(WriteReference(at.scratch, sizes));
+    {
+        std::vector<char> buffer(Bytes(v.files));
+        ReadReference(v.files, buffer);  // warms the cache
+        references.read.push_back(ReadReference(v.files, buffer));
+        DropFromCache(v.files);
+        references.coldRead.push_back(ReadReference(v.files, buffer));
+        ReadReference(v.files, buffer);  // and warms it again for the open
+    }
+
+    const std::size_t sideBytes = SideBytes(v.side);
+    // The first open after other work takes its store in memory the system has to find
+    // afresh; the ones after it reuse what the one before let go.
+    const OpenResult fresh = Open(*at.db, v.studyId, true, *at.recording, at.frames, sideBytes);
+    v.first.push_back(fresh.seconds);
+    bool ok = fresh.ok;
+    const char* name = v.withSide ? "with side data" : "without";
+    if (verbose)
+        std::printf("round %d, %s: save %.3f s, again %.3f s; first open after the save %.3f s\n", round, name,
+                    v.save.back(), v.saveAgain.back(), fresh.seconds);
+    for (const bool prepared : {false, true}) {
+        const OpenResult warm = Open(*at.db, v.studyId, prepared, *at.recording, at.frames, sideBytes);
+        (prepared ? v.openPrepared : v.openCopy).push_back(warm.seconds);
+        v.sideRead.push_back(warm.sideSeconds);
+        DropFromCache(v.files);
+        const OpenResult cold = Open(*at.db, v.studyId, prepared, *at.recording, at.frames, sideBytes);
+        (prepared ? v.coldPrepared : v.coldCopy).push_back(cold.seconds);
+        ok = ok && warm.ok && cold.ok;
+        if (verbose)
+            std::printf("round %d, %s, %s: warm %.3f s, cold %.3f s\n", round, name,
+                        prepared ? "sampler's block" : "GetRTBlock", warm.seconds, cold.seconds);
+    }
+    return ok;
+}
+
+// The median of the rounds' differences between the variants: what the side data cost in them.
+double MedianDifference(const std::vector<double>& with, const std::vector<double>& without)
+{
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < std::min(with.size(), without.size()); ++i)
+        differences.push_back(with[i] - without[i]);
+    return Median(differences);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -283,6 +404,7 @@ int main(int argc, char** argv)
     int runs = 5;
     int minutes = 60;
     bool postgres = false;
+    bool withSide = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc)
@@ -337,7 +459,6 @@ int main(int argc, char** argv)
     const std::size_t frames = std::size_t(minutes) * 60000;
     const Recording recording(frames);
     const std::vector<TErgoEvent> events = Stages(minutes);
-    const StudySideData side = withSide ? SideData(frames) : StudySideData();
     // The study's patient: Open Study reads the study row with its patient's.
     int patient = 0;
     {
@@ -348,87 +469,73 @@ int main(int argc, char** argv)
         }
         patient = insert.value(0).toInt();
     }
-    std::printf("A study of %d minutes: %zu frames, %.1f MB in the sampler's store, %zu stage files; %.1f MB kept "
-                "beside its rows; %s\n",
-                minutes, frames, frames * 32 / 1e6, events.size(), SideBytes(side) / 1e6,
+    // The study without what it keeps beside its rows, and (unless --no-side) with it, in turn
+    // within each round and each first in every other round, so that both meet the same machine.
+    std::vector<Variant> variants(withSide ? 2 : 1);
+    if (withSide) {
+        variants[1].withSide = true;
+        variants[1].side = SideData(frames);
+    }
+    const double sideBytes = withSide ? double(SideBytes(variants[1].side)) : 0.0;
+    std::printf("A study of %d minutes: %zu frames, %.1f MB in the sampler's store, %zu stage files; %s; %s\n",
+                minutes, frames, frames * 32 / 1e6, events.size(),
+                withSide ? QStringLiteral("saved and opened without and with the %1 MB it keeps beside its rows")
+                               .arg(sideBytes / 1e6, 0, 'f', 1).toStdString().c_str()
+                         : "without what it keeps beside its rows",
                 postgres ? "PostgreSQL" : "SQLite");
 
-    std::vector<double> first, save, write, openCopy, openPrepared, read, coldCopy, coldPrepared, coldRead;
-    int studyId = -1;
-    std::vector<fs::path> files;
+    const Setting at{&db, patient, frames, &recording, &events, root.path()};
+    References references;
     bool ok = true;
-    for (int run = 0; run < runs; ++run) {
-        // A new study each time, its files and rows gone before the next.
-        if (studyId > 0) {
-            CDB_DataEstudios(&db).DeleteSignalFiles(studyId);
-            CDB_Estudios(&db).DeleteStudy(studyId);
-        }
-        TStudyData s;
-        s.m_nStudyId = -1;
-        s.m_Date = QDateTime::currentDateTime();
-        s.m_nStudyType = 1;
-        s.m_nBaseFileNumber = ReadBaseFileNumber();
-        s.m_Side = side;
-        s.m_nPatientId = patient;
-        CEstudios writer(&db);
-        writer.SetNewStudy(TRUE);
-        DWORD lastR = DWORD(frames);
-        Clock::time_point start = Clock::now();
-        if (!writer.SaveStudy(s, events, const_cast<Recording*>(&recording), 0, lastR, DWORD(frames), FALSE)) {
-            std::fprintf(stderr, "the study was not saved: %s\n", writer.m_strSaveError.toStdString().c_str());
-            return 1;
-        }
-        save.push_back(Seconds(start));
-        studyId = s.m_nStudyId;
-        files = SignalFiles(db, studyId);
-        std::vector<std::uint64_t> sizes;
-        for (const fs::path& f : files)
-            sizes.push_back(fs::file_size(f));
-        write.push_back(WriteReference(root.path(), sizes));
-
-        std::vector<char> buffer(Bytes(files));
-        ReadReference(files, buffer);  // warms the cache
-        read.push_back(ReadReference(files, buffer));
-        // The first open after other work takes its store in memory the system has to find
-        // afresh; the ones after it reuse what the one before let go.
-        const OpenResult fresh = Open(db, studyId, true, recording, frames);
-        first.push_back(fresh.seconds);
-        ok = ok && fresh.ok;
-        if (verbose)
-            std::printf("run %d, first open after the save: %.3f s\n", run, fresh.seconds);
-        for (const bool prepared : {false, true}) {
-            const OpenResult warm = Open(db, studyId, prepared, recording, frames);
-            (prepared ? openPrepared : openCopy).push_back(warm.seconds);
-            DropFromCache(files);
-            const OpenResult cold = Open(db, studyId, prepared, recording, frames);
-            (prepared ? coldPrepared : coldCopy).push_back(cold.seconds);
-            ok = ok && warm.ok && cold.ok;
-            if (verbose)
-                std::printf("run %d, %s: warm %.3f s, cold %.3f s\n", run, prepared ? "sampler's block" : "GetRTBlock",
-                            warm.seconds, cold.seconds);
-        }
-        DropFromCache(files);
-        coldRead.push_back(ReadReference(files, buffer));
+    for (int run = 0; run < runs && ok; ++run) {
+        for (std::size_t i = 0; i < variants.size() && ok; ++i)
+            ok = Round(at, variants[(i + std::size_t(run)) % variants.size()], run, references);
     }
-    const double bytes = double(Bytes(files));
-    std::printf("signal files: %.1f MB on disk; medians of %d runs\n", bytes / 1e6, runs);
-    std::printf("save:                          %.3f s; write+fsync of the same bytes %.3f s; ratio %.2f\n",
-                Median(save), Median(write), Median(save) / Median(write));
-    std::printf("first open after the save:     %.3f s (sampler's block, warm, its memory found afresh)\n",
-                Median(first));
-    std::printf("open warm, sampler's block:    %.3f s; read of the same bytes %.3f s; ratio %.2f\n",
-                Median(openPrepared), Median(read), Median(openPrepared) / Median(read));
-    std::printf("open warm, through GetRTBlock: %.3f s\n", Median(openCopy));
-    std::printf("open cold, sampler's block:    %.3f s; cold read of the same bytes %.3f s (%.0f MB/s); ratio %.2f\n",
-                Median(coldPrepared), Median(coldRead), bytes / 1e6 / Median(coldRead),
-                Median(coldPrepared) / Median(coldRead));
-    std::printf("open cold, through GetRTBlock: %.3f s; ratio %.2f\n", Median(coldCopy),
-                Median(coldCopy) / Median(coldRead));
-    std::printf("cold: %s\n", dropCaches ? "the page cache dropped through /proc/sys/vm/drop_caches"
-                                         : "the files' pages dropped with posix_fadvise(DONTNEED) after fdatasync");
     if (!ok) {
-        std::printf("FAILED: an opened study did not hold the frames saved\n");
+        std::printf("FAILED: a save failed, or an opened study did not hold what was saved\n");
         return 1;
     }
+
+    const double bytes = double(Bytes(variants[0].files));
+    const double write = Median(references.write), read = Median(references.read),
+                 coldRead = Median(references.coldRead);
+    std::printf("signal files: %.1f MB on disk; medians of %d rounds\n", bytes / 1e6, runs);
+    std::printf("references: write+fsync of the same bytes %.3f s; read %.3f s; cold read %.3f s (%.0f MB/s)\n",
+                write, read, coldRead, bytes / 1e6 / coldRead);
+    std::printf("%-34s %9s %22s%s\n", "", "without", "against its reference",
+                withSide ? "       with  with/without" : "");
+    const auto line = [&](const char* name, std::vector<double> Variant::*figure, double reference) {
+        const double without = Median(variants[0].*figure);
+        std::printf("%-34s %7.3f s", name, without);
+        if (reference > 0)
+            std::printf(" %22.2f", without / reference);
+        else
+            std::printf(" %22s", "");
+        if (withSide) {
+            const double with = Median(variants[1].*figure);
+            std::printf("    %7.3f s  %12.2f", with, with / without);
+        }
+        std::printf("\n");
+    };
+    line("save:", &Variant::save, write);
+    line("save again, unchanged:", &Variant::saveAgain, write);
+    line("first open after the save:", &Variant::first, 0);
+    line("open warm, sampler's block:", &Variant::openPrepared, read);
+    line("open warm, through GetRTBlock:", &Variant::openCopy, 0);
+    line("open cold, sampler's block:", &Variant::coldPrepared, coldRead);
+    line("open cold, through GetRTBlock:", &Variant::coldCopy, coldRead);
+    if (withSide) {
+        // What they cost: in the save, the median of the rounds' differences; in the open, their
+        // own read, timed in it.
+        const double saveCost = MedianDifference(variants[1].save, variants[0].save);
+        const double againCost = MedianDifference(variants[1].saveAgain, variants[0].saveAgain);
+        const double readCost = Median(variants[1].sideRead);
+        std::printf("what it keeps beside its rows, %.1f MB: the save %.3f s more (%.0f MB/s); saved again "
+                    "unchanged %.3f s more; read in the open warm %.3f s (%.0f MB/s)\n",
+                    sideBytes / 1e6, saveCost, saveCost > 0 ? sideBytes / 1e6 / saveCost : 0.0, againCost, readCost,
+                    readCost > 0 ? sideBytes / 1e6 / readCost : 0.0);
+    }
+    std::printf("cold: %s\n", dropCaches ? "the page cache dropped through /proc/sys/vm/drop_caches"
+                                         : "the files' pages dropped with posix_fadvise(DONTNEED) after fdatasync");
     return 0;
 }

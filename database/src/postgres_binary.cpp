@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,39 @@ std::int64_t BigEndian(const char* bytes, int length)
     // Sign-extended from its width.
     const int shift = 64 - 8 * length;
     return static_cast<std::int64_t>(value << shift) >> shift;
+}
+
+// Appends the rows of a result in the server's binary form to `result`. False at a column of a
+// type this path does not read.
+bool TakeRows(const PGresult* answer, StatementResult& result)
+{
+    const int columns = PQnfields(answer);
+    for (int r = 0; r < PQntuples(answer); ++r) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(answer, r, c)) {
+                row << QVariant();
+                continue;
+            }
+            const char* bytes = PQgetvalue(answer, r, c);
+            const int length = PQgetlength(answer, r, c);
+            switch (PQftype(answer, c)) {
+            case kBytea: row << QByteArray(bytes, length); break;
+            case kInt2:
+            case kInt4:
+            case kInt8: row << QVariant::fromValue<qlonglong>(BigEndian(bytes, length)); break;
+            case kBool: row << (length > 0 && bytes[0] != 0); break;
+            case kText:
+            case kVarchar:
+            case kBpchar:
+            case kName: row << QString::fromUtf8(bytes, length); break;
+            default: return false;
+            }
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return true;
 }
 
 }  // namespace
@@ -111,55 +145,44 @@ std::optional<StatementResult> CZaveDatabase::RunBinary(const CatalogueStatement
         pointers[i] = values[i].isNull() ? "" : values[i].constData();
         lengths[i] = int(values[i].size());
     }
-    PGresult* answer = PQexecParams(link, sql.c_str(), int(count), types.data(), pointers.data(), lengths.data(),
-                                    formats.data(), 1);
-    const ExecStatusType status = PQresultStatus(answer);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        QString why = QString::fromUtf8(PQresultErrorMessage(answer)).trimmed();
+    // The rows come one at a time, each result freed once its values are taken: the bytes are
+    // never held whole twice, and the client library reuses one row's memory for the next.
+    StatementResult result;
+    std::optional<QString> refusal;
+    const bool sent = PQsendQueryParams(link, sql.c_str(), int(count), types.data(), pointers.data(), lengths.data(),
+                                        formats.data(), 1) != 0;
+    if (sent)
+        PQsetSingleRowMode(link);
+    else
+        refusal = QString::fromUtf8(PQerrorMessage(link));
+    // Every result is taken, also past a refusal: the link is then free for the next statement.
+    for (PGresult* answer = sent ? PQgetResult(link) : nullptr; answer; answer = PQgetResult(link)) {
+        const ExecStatusType status = PQresultStatus(answer);
+        if (refusal) {
+            // Only taken.
+        } else if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (result.columns.isEmpty()) {
+                for (int c = 0; c < PQnfields(answer); ++c)
+                    result.columns << QString::fromUtf8(PQfname(answer, c));
+            }
+            if (!TakeRows(answer, result))
+                refusal = QStringLiteral("a column of a type this program does not read");
+            if (status != PGRES_SINGLE_TUPLE) {
+                const char* affected = PQcmdTuples(answer);
+                result.rowsAffected = affected && *affected ? std::atoi(affected) : 0;
+            }
+        } else {
+            refusal = QString::fromUtf8(PQresultErrorMessage(answer));
+        }
         PQclear(answer);
-        if (PQstatus(link) != CONNECTION_OK || why.isEmpty())
-            why = why.isEmpty() ? dbtext::Text(dbtext::kConnectionLost) : why;
+    }
+    if (refusal) {
+        QString why = refusal->trimmed();
+        if (why.isEmpty())
+            why = dbtext::Text(dbtext::kConnectionLost);
         if (underSavepoint)
             UndoStatement(true);
         throw CDBException(why, statement.name, -1);
     }
-    StatementResult result;
-    const int columns = PQnfields(answer);
-    for (int c = 0; c < columns; ++c)
-        result.columns << QString::fromUtf8(PQfname(answer, c));
-    const int rows = PQntuples(answer);
-    result.rows.reserve(std::size_t(rows));
-    for (int r = 0; r < rows; ++r) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            if (PQgetisnull(answer, r, c)) {
-                row << QVariant();
-                continue;
-            }
-            const char* bytes = PQgetvalue(answer, r, c);
-            const int length = PQgetlength(answer, r, c);
-            switch (PQftype(answer, c)) {
-            case kBytea: row << QByteArray(bytes, length); break;
-            case kInt2:
-            case kInt4:
-            case kInt8: row << QVariant::fromValue<qlonglong>(BigEndian(bytes, length)); break;
-            case kBool: row << (length > 0 && bytes[0] != 0); break;
-            case kText:
-            case kVarchar:
-            case kBpchar:
-            case kName: row << QString::fromUtf8(bytes, length); break;
-            default:
-                PQclear(answer);
-                if (underSavepoint)
-                    UndoStatement(true);
-                throw CDBException(QStringLiteral("a column of a type this program does not read"), statement.name, -1);
-            }
-        }
-        result.rows.push_back(std::move(row));
-    }
-    const char* affected = PQcmdTuples(answer);
-    result.rowsAffected = affected && *affected ? std::atoi(affected) : 0;
-    PQclear(answer);
     return result;
 }

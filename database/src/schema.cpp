@@ -6,7 +6,10 @@
 namespace schema {
 namespace {
 
-enum class Type { Counter, Long, Double, Text, Memo, DateTime, Binary };
+// LargeBinary: megabytes a workstation writes whole and reads whole. A server keeps them in its
+// fast way (LargeBinaryStorageDdl): its default compression made storing them take two to three
+// times as long.
+enum class Type { Counter, Long, Double, Text, Memo, DateTime, Binary, LargeBinary };
 
 struct Column {
     const char* name;
@@ -15,10 +18,16 @@ struct Column {
     const char* references = nullptr;
 };
 
+struct Index {
+    const char* name;
+    const char* columns;
+};
+
 struct Table {
     const char* name;
     std::vector<Column> columns;
     const char* constraints = nullptr;
+    std::vector<Index> indexes = {};
 };
 
 const std::vector<Table>& TableSpecs()
@@ -102,10 +111,13 @@ const std::vector<Table>& TableSpecs()
         // mark keeps a row from ever being read as another study's under the same key.
         {"StudySideData",
          {{"EstudioID", Type::Long}, {"StudyMark", Type::Text, 40}, {"Kind", Type::Text, 20},
-          {"Name", Type::Text, 255}, {"Data", Type::Binary},
+          {"Name", Type::Text, 255}, {"Data", Type::LargeBinary},
           // BLAKE2b-256 of Data in hexadecimal: a save compares it, not the bytes.
           {"Digest", Type::Text, 64}},
-         "PRIMARY KEY (EstudioID, Kind, Name)"},
+         "PRIMARY KEY (EstudioID, Kind, Name)",
+         // The digests read without the bytes: SQLite keeps a row's values in order, and reaches
+         // a Digest stored after its Data only through every page that holds the Data.
+         {{"StudySideDigests", "EstudioID, StudyMark, Kind, Name, Digest"}}},
         // The workstations that have brought what their folders kept under the studies' numbers
         // into this database (once each), recorded in the transaction of that import.
         {"SideDataImports", {{"workstation", Type::Text, 40}, {"imported", Type::DateTime}},
@@ -143,7 +155,8 @@ QString ColumnDdl(const Column& column, DatabaseEngine engine)
         break;
     case Type::Memo: ddl += QStringLiteral("TEXT"); break;
     case Type::DateTime: ddl += pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("TEXT"); break;
-    case Type::Binary: ddl += pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"); break;
+    case Type::Binary:
+    case Type::LargeBinary: ddl += pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB"); break;
     }
     if (column.references)
         ddl += QStringLiteral(" REFERENCES ") + QString::fromLatin1(column.references);
@@ -167,16 +180,74 @@ std::vector<TableDdl> Tables(DatabaseEngine engine)
 {
     std::vector<TableDdl> ddl;
     for (const Table& table : TableSpecs()) {
+        const QString name = QString::fromLatin1(table.name);
         QStringList columns;
-        for (const Column& column : table.columns)
+        QStringList after;
+        for (const Column& column : table.columns) {
             columns << ColumnDdl(column, engine);
+            if (column.type == Type::LargeBinary && engine == DatabaseEngine::PostgreSQL)
+                after << LargeBinaryStorageDdl(name, QString::fromLatin1(column.name));
+        }
         if (table.constraints)
             columns << QString::fromLatin1(table.constraints);
-        ddl.push_back({QString::fromLatin1(table.name),
-                       QStringLiteral("CREATE TABLE %1 (%2)")
-                           .arg(QString::fromLatin1(table.name), columns.join(QStringLiteral(", ")))});
+        for (const IndexDdl& index : Indexes()) {
+            if (index.table == name)
+                after << index.create;
+        }
+        ddl.push_back({name, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QStringLiteral(", "))), after});
     }
     return ddl;
+}
+
+std::vector<IndexDdl> Indexes()
+{
+    std::vector<IndexDdl> ddl;
+    for (const Table& table : TableSpecs()) {
+        for (const Index& index : table.indexes) {
+            const QString name = QString::fromLatin1(index.name);
+            const QString tableName = QString::fromLatin1(table.name);
+            ddl.push_back({name, tableName,
+                           QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                               .arg(name, tableName, QString::fromLatin1(index.columns))});
+        }
+    }
+    return ddl;
+}
+
+std::vector<std::pair<QString, QString>> LargeBinaryColumns()
+{
+    std::vector<std::pair<QString, QString>> columns;
+    for (const Table& table : TableSpecs()) {
+        for (const Column& column : table.columns) {
+            if (column.type == Type::LargeBinary)
+                columns.emplace_back(QString::fromLatin1(table.name), QString::fromLatin1(column.name));
+        }
+    }
+    return columns;
+}
+
+namespace {
+// Whether the server can compress with lz4: version 14 on, built with it.
+const char* const kServerHasLz4 =
+    "EXISTS (SELECT 1 FROM pg_settings WHERE name = 'default_toast_compression' AND 'lz4' = ANY (enumvals))";
+}  // namespace
+
+QString LargeBinaryStorageDdl(const QString& table, const QString& column)
+{
+    // Decided by the server itself; EXECUTE, so that an older server never parses the statement
+    // it cannot take.
+    return QStringLiteral("DO $$ BEGIN IF %1 THEN EXECUTE 'ALTER TABLE %2 ALTER COLUMN %3 SET COMPRESSION lz4'; "
+                          "ELSE EXECUTE 'ALTER TABLE %2 ALTER COLUMN %3 SET STORAGE EXTERNAL'; END IF; END $$")
+        .arg(QString::fromLatin1(kServerHasLz4), table, column);
+}
+
+QString LargeBinaryStorageQuery()
+{
+    // attcompression ('l': lz4) is read through the row as a whole: older servers have no such column.
+    return QStringLiteral("SELECT CASE WHEN %1 THEN to_jsonb(a) ->> 'attcompression' = 'l' ELSE a.attstorage = 'e' END "
+                          "FROM pg_attribute AS a WHERE a.attrelid = to_regclass(?) AND a.attname = ? "
+                          "AND NOT a.attisdropped")
+        .arg(QString::fromLatin1(kServerHasLz4));
 }
 
 QString ColumnDefinition(const QString& table, const QString& column, DatabaseEngine engine)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 namespace schema {
@@ -13,10 +14,33 @@ namespace schema {
 struct TableDdl {
     QString name;
     QString create;
+    // What runs right after `create`, in its transaction: the table's indexes, and on a server
+    // how it keeps a column (LargeBinaryStorageDdl), which a server's CREATE TABLE cannot say.
+    QStringList after;
 };
 
 // CREATE TABLE statements of every table, in an order that satisfies the references.
 std::vector<TableDdl> Tables(DatabaseEngine engine);
+
+struct IndexDdl {
+    QString name;
+    QString table;
+    QString create;
+};
+// CREATE INDEX statements of every index the schema adds to its tables' keys, the same on both
+// engines.
+std::vector<IndexDdl> Indexes();
+// The byte columns of megabytes a workstation writes whole and reads whole, by table and column.
+// A server keeps them compressed with lz4 where it has it, which costs little even for bytes that
+// do not shrink, and otherwise as they are; never with its default compression, several times
+// slower. SQLite keeps every value as it is.
+std::vector<std::pair<QString, QString>> LargeBinaryColumns();
+// The statement that makes a server keep such a column so from then on. Values already stored
+// stay as they were kept, and read as before.
+QString LargeBinaryStorageDdl(const QString& table, const QString& column);
+// A query of one value, given the table and the column (lower case) bound: whether the server
+// keeps the column so. No row: the server has no such column.
+QString LargeBinaryStorageQuery();
 // The definition of one column ("SaveFormat INTEGER") as ALTER TABLE ... ADD COLUMN takes
 // it; empty when the table has no such column. Names compare without regard to case.
 QString ColumnDefinition(const QString& table, const QString& column, DatabaseEngine engine);

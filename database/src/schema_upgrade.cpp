@@ -87,6 +87,26 @@ public:
                     : Names(m_db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
     }
 
+    QStringList Indexes()
+    {
+        return Names(m_db, m_pg ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
+                                : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+    }
+    // The columns of LargeBinaryColumns that the server does not keep in its fast way yet, as
+    // "table.column"; none on SQLite, which keeps every value as it is.
+    QStringList LargeBinaryColumnsKeptSlowly()
+    {
+        QStringList columns;
+        if (!m_pg)
+            return columns;
+        for (const auto& [table, column] : schema::LargeBinaryColumns()) {
+            QSqlQuery kept = Run(m_db, schema::LargeBinaryStorageQuery(), {table.toLower(), column.toLower()});
+            if (kept.next() && !kept.value(0).toBool())
+                columns << table + u'.' + column;
+        }
+        return columns;
+    }
+
 private:
     CZaveDatabase& m_db;
     bool m_pg;
@@ -131,6 +151,13 @@ Step ColumnStep(int version, const char* name, const char* table, std::vector<co
     return step;
 }
 
+void CreateTable(CZaveDatabase& db, const schema::TableDdl& table)
+{
+    Run(db, table.create);
+    for (const QString& statement : table.after)
+        Run(db, statement);
+}
+
 // A step that adds one table of the schema when it is missing.
 Step TableStep(int version, const char* name, const char* table)
 {
@@ -144,7 +171,7 @@ Step TableStep(int version, const char* name, const char* table)
     step.apply = [tableName](CZaveDatabase& db, const QStringList&) {
         for (const schema::TableDdl& ddl : schema::Tables(db.GetEngine())) {
             if (ddl.name == tableName)
-                Run(db, ddl.create);
+                CreateTable(db, ddl);
         }
     };
     return step;
@@ -172,7 +199,7 @@ const std::vector<Step>& Steps()
         tables.apply = [](CZaveDatabase& db, const QStringList& missing) {
             for (const schema::TableDdl& table : schema::Tables(db.GetEngine())) {
                 if (missing.contains(table.name))
-                    Run(db, table.create);
+                    CreateTable(db, table);
             }
         };
         s.push_back(std::move(tables));
@@ -219,6 +246,32 @@ const std::vector<Step>& Steps()
                 importTable.apply(db, {});
         };
         s.push_back(std::move(side));
+        // 9. What a study keeps beside its rows: their digests read without their bytes (an
+        // index), and on a server their bytes kept in its fast way (LargeBinaryStorageDdl). Values
+        // stored before stay as the server kept them and read as before.
+        Step storage;
+        storage.version = 9;
+        storage.name = "side data storage";
+        storage.missing = [](Catalogue& catalogue) {
+            const QStringList present = catalogue.Indexes();
+            QStringList missing;
+            for (const schema::IndexDdl& index : schema::Indexes()) {
+                if (!present.contains(index.name.toLower()))
+                    missing << index.name;
+            }
+            return missing + catalogue.LargeBinaryColumnsKeptSlowly();
+        };
+        storage.apply = [](CZaveDatabase& db, const QStringList& missing) {
+            for (const schema::IndexDdl& index : schema::Indexes()) {
+                if (missing.contains(index.name))
+                    Run(db, index.create);
+            }
+            for (const QString& column : missing) {
+                if (column.contains(u'.'))
+                    Run(db, schema::LargeBinaryStorageDdl(column.section(u'.', 0, 0), column.section(u'.', 1)));
+            }
+        };
+        s.push_back(std::move(storage));
         return s;
     }();
     return steps;

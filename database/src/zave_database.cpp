@@ -592,10 +592,13 @@ bool CZaveDatabase::CreateSchema()
     try {
         bool madeWhole = true;
         for (const schema::TableDdl& table : schema::Tables(m_engine)) {
-            if (!tables.contains(table.name.toLower()))
-                RunDirect(table.create);
-            else
+            if (tables.contains(table.name.toLower())) {
                 madeWhole = false;
+                continue;
+            }
+            RunDirect(table.create);
+            for (const QString& statement : table.after)
+                RunDirect(statement);
         }
         // A database made whole here is of this program's schema.
         if (madeWhole)

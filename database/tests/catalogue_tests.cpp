@@ -230,4 +230,31 @@ TEST_P(CatalogueTest, BytesKeptBesideAStudysRowsComeBackAsTheyWereStored)
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogueTest,
                          ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
 
+using ServerBinaryTest = DatabaseTest;
+
+// A server's rows in its binary form come one at a time: a read refused at its first row, of
+// several large ones, leaves the connection ready for the next statement, outside a transaction
+// and in one, which goes on to its commit.
+TEST_P(ServerBinaryTest, AReadRefusedInTheMiddleOfItsRowsLeavesTheConnectionReady)
+{
+    QByteArray large(1 << 20, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char((i * 2654435761u) >> 24);
+    const SideFiles folder = {{QStringLiteral("a"), large}, {QStringLiteral("b"), large + "b"}, {QStringLiteral("c"), large + "c"}};
+    WriteStudySideKind(db_, 7, QStringLiteral("mark-7"), StudySideKind::LatePotentials, folder);
+    // A digest of a type this program does not read refuses the read of the bytes with it.
+    Sql(QStringLiteral("ALTER TABLE StudySideData ALTER COLUMN Digest TYPE jsonb USING to_jsonb(Digest)"));
+    EXPECT_THROW(ReadStudySideData(db_, 7, QStringLiteral("mark-7")), CDBException);
+    EXPECT_EQ(ReadStudySideKind(db_, 7, QStringLiteral("mark-7"), StudySideKind::LatePotentials), folder);
+    {
+        CZaveDatabase::Transaction transaction(db_);
+        EXPECT_THROW(ReadStudySideData(db_, 7, QStringLiteral("mark-7")), CDBException);
+        db_.Execute(QStringLiteral("DeleteStudySideKind"), {7, QStringLiteral("ptv")});
+        transaction.Commit();
+    }
+    EXPECT_TRUE(ReadStudySideKind(db_, 7, QStringLiteral("mark-7"), StudySideKind::LatePotentials).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerBinaryTest, ::testing::Values(DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
+
 }  // namespace

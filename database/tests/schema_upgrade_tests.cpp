@@ -6,6 +6,7 @@
 #include "zave/database/schema_upgrade.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
+#include "zave/database/study_side_data.h"
 #include "zave/testing/stored_study.h"
 #include "schema.h"
 #include "zave/testing/file_bytes.h"
@@ -246,7 +247,8 @@ TEST_P(SchemaUpgradeTest, OnlyAStartWhoseStepsChangedTheDatabaseLogsAnUpgrade)
     Sql(QStringLiteral("UPDATE SchemaVersion SET version = 4"));
     ASSERT_TRUE(TestAndUpdate(db_).ok);
     since = loggedSince();
-    const std::string upgrade = "the database was brought from version 4 to 8: signal file checks\n";
+    const std::string upgrade =
+        "the database was brought from version 4 to " + std::to_string(kSchemaVersion) + ": signal file checks\n";
     EXPECT_NE(since.find(upgrade), std::string::npos) << since;
     EXPECT_EQ(since.find("brought from"), since.rfind("brought from")) << since;
 }
@@ -315,6 +317,92 @@ TEST_P(SchemaUpgradeTest, ADatabaseWithoutMarksGetsTheirTableAndEveryStudyItsOwn
     EXPECT_EQ(later.size(), 4u);
     for (const auto& [id, mark] : first)
         EXPECT_EQ(later.at(id), mark);
+}
+
+// What a study keeps beside its rows, in a database from before their storage step: their
+// digests get the index that reads them without the bytes, a server keeps the bytes in its fast
+// way from then on (lz4 where it has it, else as they are), and what was stored before reads back
+// as it was. A new database has both.
+TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredAndLaterSavesStoreItTheFastWay)
+{
+    const auto indexed = [&] {
+        return Value(Pg() ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'studysidedigests'")
+                          : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'StudySideDigests'"))
+                   .toInt() == 1;
+    };
+    const bool lz4 = Pg() && Value(QStringLiteral("SELECT COUNT(*) FROM pg_settings WHERE name = "
+                                                  "'default_toast_compression' AND 'lz4' = ANY (enumvals)"))
+                                     .toInt() == 1;
+    // How a study's row of bytes is kept: its compression ('pglz', 'lz4', or empty for none), and
+    // the bytes it takes against the bytes it holds.
+    struct Kept {
+        QString compression;
+        int size = 0;
+        int length = 0;
+    };
+    const auto kept = [&](int study) {
+        QSqlQuery row = Sql(QStringLiteral("SELECT %1, pg_column_size(Data), octet_length(Data) FROM StudySideData "
+                                           "WHERE EstudioID = ?")
+                                .arg(lz4 ? QStringLiteral("pg_column_compression(Data)") : QStringLiteral("''")),
+                            {study});
+        return row.next() ? Kept{row.value(0).toString(), row.value(1).toInt(), row.value(2).toInt()} : Kept{};
+    };
+    // Bytes that shrink much.
+    const SideFiles findings = {{QString(), QByteArray("[Laudo]\r\nSave=Yes\r\n").repeated(20000)}};
+    const auto keptTheFastWay = [&](int study) {
+        const Kept row = kept(study);
+        if (lz4) {
+            EXPECT_EQ(row.compression, QStringLiteral("lz4")) << study;
+        } else {
+            EXPECT_GE(row.size, row.length) << study;
+        }
+    };
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    EXPECT_TRUE(indexed());
+    if (Pg()) {
+        WriteStudySideKind(db_, 3, QStringLiteral("mark-3"), StudySideKind::Findings, findings);
+        keptTheFastWay(3);
+    }
+
+    Sql(QStringLiteral("DROP INDEX StudySideDigests"));
+    if (Pg()) {
+        Sql(QStringLiteral("ALTER TABLE StudySideData ALTER COLUMN Data SET STORAGE EXTENDED"));
+        if (lz4) {
+            Sql(QStringLiteral("ALTER TABLE StudySideData ALTER COLUMN Data SET COMPRESSION pglz"));
+        }
+    }
+    Sql(QStringLiteral("UPDATE SchemaVersion SET version = 8"));
+    // An older server kept them with its default compression.
+    WriteStudySideKind(db_, 4, QStringLiteral("mark-4"), StudySideKind::Findings, findings);
+    if (Pg()) {
+        EXPECT_LT(kept(4).size, kept(4).length / 10);
+    }
+
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.stepsRun, QStringList{QStringLiteral("side data storage")});
+    EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
+    EXPECT_TRUE(indexed());
+    std::map<StudySideKind, SideDigests> digests;
+    EXPECT_EQ(ReadStudySideData(db_, 4, QStringLiteral("mark-4"), &digests),
+              (StudySideData{{StudySideKind::Findings, findings}}));
+    EXPECT_EQ(ReadStudySideDigests(db_, 4, QStringLiteral("mark-4")), digests);
+    if (Pg()) {
+        WriteStudySideKind(db_, 5, QStringLiteral("mark-5"), StudySideKind::Findings, findings);
+        keptTheFastWay(5);
+        EXPECT_EQ(ReadStudySideKind(db_, 5, QStringLiteral("mark-5"), StudySideKind::Findings), findings);
+        EXPECT_LT(kept(4).size, kept(4).length / 10);
+    } else {
+        // The digests are read from the index alone, never through the pages of the bytes.
+        const CatalogueStatement* read = FindStatement(QStringLiteral("GetStudySideDigests"));
+        ASSERT_NE(read, nullptr);
+        QSqlQuery plan = Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + PrepareText(*read, GetParam()).sql,
+                             {4, QStringLiteral("mark-4")});
+        ASSERT_TRUE(plan.next());
+        EXPECT_TRUE(plan.value(3).toString().contains(QStringLiteral("COVERING INDEX StudySideDigests")))
+            << plan.value(3).toString().toStdString();
+    }
+    EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
 }
 
 TEST_P(SchemaUpgradeTest, AFailedStepLeavesTheDatabaseAsItWasAndRunsAgainAtTheNextStart)
