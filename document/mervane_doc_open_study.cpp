@@ -216,7 +216,10 @@ void CMervaneDoc::OnOpenStudy()
         const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(m_Database, m_StudyId, mark);
         for (StudySideKind kind : kStudySideKinds) {
             const auto at = stored.find(kind);
-            BringCopyInStep(kind, at == stored.end() ? QString() : SideVersion(at->second), false, told, &kept[kind]);
+            // The marks and measured beats are loaded from what the study keeps once in step.
+            const bool loaded = kind == StudySideKind::Marks || kind == StudySideKind::Measurements;
+            BringCopyInStep(kind, at == stored.end() ? QString() : SideVersion(at->second), false, told,
+                            loaded ? &kept[kind] : nullptr);
         }
         // A copy left as it was gives nothing: the study shows what the database keeps.
         for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {

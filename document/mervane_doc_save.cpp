@@ -400,7 +400,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     // A late-potential recording exported before the study had its id goes with it.
     m_Ptv.OnStudySaved();
     for (StudySideKind kind : kStudySideKinds)
-        RecordCopy(kind);
+        RecordCopy(kind, newNumber || sideKept.count(kind) > 0);
 }
 
 BOOL CMervaneDoc::AskCloseStudy()

@@ -137,6 +137,7 @@ std::string CMervaneDoc::StudyNamed(int studyId)
 void CMervaneDoc::CollectSideData(TStudyData& s)
 {
     s.m_Side.clear();
+    s.m_SideDigests.clear();
     s.m_SideChanged.clear();
     s.m_SideVersions = m_SideVersions;
     // A stored study's copy is taken only while it is in step with the database.
@@ -144,10 +145,12 @@ void CMervaneDoc::CollectSideData(TStudyData& s)
     const auto take = [&](StudySideKind kind, SideFiles files) {
         if (!newStudy && !m_SideCopy.count(kind))
             return;
+        SideDigests digests = DigestsOf(files);
         const auto copy = m_SideCopy.find(kind);
-        if (copy == m_SideCopy.end() || copy->second != SideVersionOf(files))
+        if (copy == m_SideCopy.end() || copy->second != SideVersion(digests))
             s.m_SideChanged.insert(kind);
         s.m_Side[kind] = std::move(files);
+        s.m_SideDigests[kind] = std::move(digests);
     };
     // A working copy there that cannot be read is not stored: the save's message says so, and
     // the database keeps what it kept of that kind.
@@ -218,13 +221,15 @@ CWorkingCopyBook& CMervaneDoc::Book()
     return *m_Book;
 }
 
-void CMervaneDoc::RecordCopy(StudySideKind kind)
+void CMervaneDoc::RecordCopy(StudySideKind kind, bool asMade)
 {
     if (m_StudyId <= 0 || m_StudyMark.empty() || !m_SideVersions.count(kind))
         return;
     TWorkingCopy copy;
     static_cast<TSideVersions&>(copy) = m_SideVersions[kind];
     copy.studyMark = QString::fromStdString(m_StudyMark);
+    if (asMade)
+        copy.stamp = CopyStamp(WorkingCopyOf(kind, m_StudyId));
     BookHold hold(*this);
     Book().Record(kind, m_StudyId, copy);
 }
@@ -254,17 +259,34 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
     const int id = m_StudyId;
     const QString mark = QString::fromStdString(m_StudyMark);
     const fs::path place = WorkingCopyOf(kind, id);
-    const CopyOnDisk copy = ReadCopy(kind, place);
-    if (copy.exists && !copy.files) {
+    BookHold hold(*this);
+    const std::optional<TWorkingCopy> record = Book().Find(kind, id);
+    // A copy that looks on the disk as it did when it was made holds what it was made with: it
+    // is read only where its bytes are wanted.
+    const QString stamp = CopyStamp(place);
+    const bool asMade = record && record->studyMark == mark && !stamp.isEmpty() && record->stamp == stamp;
+    CopyOnDisk copy;
+    const auto read = [&]() -> bool {
+        if (copy.files)
+            return true;
+        copy = ReadCopy(kind, place);
+        if (!copy.exists || copy.files)
+            return true;
         // A copy that cannot be read is neither replaced nor stored.
         zave::log::Warning("the working copy " + place.string() + " is left as it is: " + copy.why.toStdString());
         told.push_back(FormatResourceString(kCopyNotStoredText, copy.why.toStdString().c_str()));
-        return;
+        return false;
+    };
+    std::optional<QString> copyVersion;
+    if (asMade) {
+        copy.exists = true;
+        copyVersion = record->made;
+    } else {
+        if (!read())
+            return;
+        if (copy.files)
+            copyVersion = SideVersionOf(*copy.files);
     }
-    BookHold hold(*this);
-    const std::optional<TWorkingCopy> record = Book().Find(kind, id);
-    const std::optional<QString> copyVersion =
-        copy.files ? std::optional<QString>(SideVersionOf(*copy.files)) : std::nullopt;
     const TCopyStep step = DecideWorkingCopy(record, mark, copyVersion, stored, m_SideDataImported, beforeReading);
     if (step.step == Step::Leave)
         return;
@@ -274,20 +296,20 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
                              : record && record->studyMark == mark ? static_cast<const TSideVersions&>(*record)
                                                                    : TSideVersions();
     versions.See(stored);
-    const auto inStep = [&](const QString& made, const SideFiles& files) {
+    const auto inStep = [&](const QString& made, const SideFiles* files) {
         versions.made = made;
         versions.See(made);
         m_SideVersions[kind] = versions;
         m_SideCopy[kind] = made;
-        RecordCopy(kind);
-        if (keptNow)
-            *keptNow = files;
+        RecordCopy(kind, true);
+        if (keptNow && files)
+            *keptNow = *files;
     };
     const auto placeStored = [&]() -> bool {
         try {
             const SideFiles files = stored.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, id, mark, kind);
             PlaceCopy(kind, place, files);
-            inStep(stored, files);
+            inStep(stored, &files);
             return true;
         } catch (const CDBException& e) {
             told.push_back(FormatResourceString(kCopyNotCheckedText, PartName(kind).c_str(), e.m_strError.toStdString().c_str()));
@@ -311,9 +333,14 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
         placeStored();
     };
     switch (step.step) {
-    case Step::Keep:
-        inStep(stored, copy.files.value_or(SideFiles()));
+    case Step::Keep: {
+        // The bytes the caller wants, from the copy, which holds what the database keeps.
+        if (keptNow && !read())
+            return;
+        const SideFiles files = copy.files.value_or(SideFiles());
+        inStep(stored, &files);
         return;
+    }
     case Step::Place:
     case Step::Replace:
         placeStored();
@@ -322,13 +349,15 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
         setAside(step.bothChanged ? kCopyBothChangedText : kCopyNotTheStudysText);
         return;
     case Step::TakeIn: {
+        if (!read() || !copy.files)
+            return;
         const TSideStore outcome =
             StoreStudySideKind(m_Database, id, mark, m_KnownVersions, kind, *copy.files, versions);
         switch (outcome.result) {
         case TSideStore::Result::Stored:
         case TSideStore::Result::Unchanged:
             versions.See(outcome.version);
-            inStep(outcome.version, *copy.files);
+            inStep(outcome.version, &*copy.files);
             told.push_back(FormatResourceString(step.databaseOlder ? kDatabaseOlderText : kCopyTakenInText,
                                                 PartName(kind).c_str(), id));
             return;
@@ -483,6 +512,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
         case TSideStore::Result::Unchanged:
             copy.made = outcome.version;
             copy.See(copy.made);
+            copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
             return;
         case TSideStore::Result::TheirsChanged: {
@@ -497,6 +527,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
             PlaceCopy(kind, folder, outcome.theirs);
             copy.made = outcome.version;
             copy.See(copy.made);
+            copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
             AfxMessageBox(FormatResourceString(kAnalysisTheirsKeptText, studyId, named.c_str()) + "\n\n" +
                               FormatResourceString(kAnalysisKeptInText, aside->string().c_str()),
@@ -521,20 +552,21 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
 void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, const fs::path& workingCopy,
                                    const fs::path& keptAs)
 {
-    const QString ourVersion = SideVersionOf(ours);
+    const SideDigests ourDigests = DigestsOf(ours);
+    const QString ourVersion = SideVersion(ourDigests);
     // Unchanged since the working copy was made: nothing to store.
     if (const auto copy = m_SideCopy.find(kind); copy != m_SideCopy.end() && copy->second == ourVersion)
         return;
     const bool findings = kind == StudySideKind::Findings;
     TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind] : TSideVersions();
     const TSideStore stored = StoreStudySideKind(m_Database, m_StudyId, QString::fromStdString(m_StudyMark),
-                                                 m_KnownVersions, kind, ours, versions);
+                                                 m_KnownVersions, kind, ours, versions, &ourDigests);
     const auto inStep = [&](const QString& made) {
         versions.See(made);
         versions.made = made;
         m_SideVersions[kind] = versions;
         m_SideCopy[kind] = made;
-        RecordCopy(kind);
+        RecordCopy(kind, true);
     };
     switch (stored.result) {
     case TSideStore::Result::Stored:

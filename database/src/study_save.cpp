@@ -255,7 +255,8 @@ bool MayWriteKind(const TStudyData& s, StudySideKind kind, const QString& versio
 // What a save does with each kind of what the study keeps.
 struct SidePlan {
     std::map<StudySideKind, SideDigests> write;  // the kinds to write, with their digests
-    std::set<StudySideKind> kept;                // the database keeps them as the record has them
+    std::map<StudySideKind, QString> kept;       // the database keeps them as the record has them:
+                                                 // their versions
     std::set<StudySideKind> restored;            // written over a version older than the copy's
     std::map<StudySideKind, QString> conflicts;  // versions the save may not write over
 };
@@ -276,10 +277,12 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
                               (now.isEmpty() || known->second.Saw(now));
         if (!anew && !s.m_SideChanged.count(kind) && !wentBack)
             continue;
-        SideDigests digests = DigestsOf(files);
+        // The holder may have digested them already.
+        const auto given = s.m_SideDigests.find(kind);
+        SideDigests digests = given != s.m_SideDigests.end() ? given->second : DigestsOf(files);
         const QString ours = SideVersion(digests);
         if (now == ours) {
-            plan.kept.insert(kind);
+            plan.kept[kind] = ours;
             continue;
         }
         if (!anew && !MayWriteKind(s, kind, now)) {
@@ -288,7 +291,7 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
         }
         if (!anew && wentBack)
             plan.restored.insert(kind);
-        plan.kept.insert(kind);
+        plan.kept[kind] = ours;
         plan.write[kind] = std::move(digests);
     }
     return plan;
@@ -625,14 +628,15 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
     }
     s.m_strReplaceVersion.clear();
     s.m_strRowsDigest = rowsDigest;
-    for (StudySideKind kind : side.kept) {
+    m_sideKept.clear();
+    for (const auto& [kind, version] : side.kept) {
         TSideVersions& versions = s.m_SideVersions[kind];
-        versions.made = SideVersionOf(s.m_Side.at(kind));
-        versions.See(versions.made);
+        versions.made = version;
+        versions.See(version);
+        m_sideKept.insert(kind);
     }
     s.m_SideReplace.clear();
     m_bRowsWritten = writesRows;
-    m_sideKept = side.kept;
     m_sideRestored = side.restored;
     lastRFrame = lastR;
     SaveStep();

@@ -179,10 +179,10 @@ void TSideVersions::See(const QString& version)
 
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
                               const std::set<QString>& rowVersions, StudySideKind kind, const SideFiles& ours,
-                              const TSideVersions& versions)
+                              const TSideVersions& versions, const SideDigests* digests)
 {
     TSideStore outcome;
-    const SideDigests ourDigests = DigestsOf(ours);
+    const SideDigests ourDigests = digests ? *digests : DigestsOf(ours);
     const QString ourVersion = SideVersion(ourDigests);
     try {
         db.EnsureCurrentSchema();

@@ -5,10 +5,15 @@
 #include <zave/log.h>
 #include <zave/paths.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +30,22 @@ bool IsToken(const QString& text)
 }
 
 QString VersionText(const QString& version) { return version.isEmpty() ? QStringLiteral("-") : version; }
+
+const QString kStampPrefix = QStringLiteral("at-");
+
+// A file's length, time of change in nanoseconds and inode: a file written again under a new
+// name and renamed into place, as every copy here is, has another inode whenever it is written.
+QString FileStamp(const std::filesystem::path& file, std::error_code& ec)
+{
+    struct ::stat status {};
+    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        ec = std::error_code(errno ? errno : EINVAL, std::generic_category());
+        return QString();
+    }
+    const qint64 changed = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return QString::number(qint64(status.st_size)) + u'-' + QString::number(changed) + u'-' +
+           QString::number(quint64(status.st_ino));
+}
 QString VersionOf(const QString& text) { return text == QStringLiteral("-") ? QString() : text; }
 
 }  // namespace
@@ -59,6 +80,41 @@ TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QSt
     return {Step::SetAside, false, true};
 }
 
+QString CopyStamp(const std::filesystem::path& place)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(place, ec);
+    if (ec || !fs::exists(status))
+        return QString();
+    if (fs::is_regular_file(status)) {
+        const QString stamp = FileStamp(place, ec);
+        return ec ? QString() : stamp;
+    }
+    if (!fs::is_directory(status))
+        return QString();
+    // A folder by its files' names with their stamps, in the order of their names.
+    std::vector<std::pair<std::string, QString>> entries;
+    for (fs::recursive_directory_iterator it(place, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status entry = it->symlink_status(ec);
+        if (ec)
+            break;
+        if (fs::is_directory(entry))
+            continue;
+        const QString stamp = FileStamp(it->path(), ec);
+        if (ec)
+            break;
+        entries.emplace_back(it->path().lexically_relative(place).generic_string(), stamp);
+    }
+    if (ec)
+        return QString();
+    std::sort(entries.begin(), entries.end());
+    QByteArray listing;
+    for (const auto& [name, stamp] : entries)
+        listing += QByteArray::fromStdString(name) + '\0' + stamp.toLatin1() + '\n';
+    return QString::fromLatin1(QCryptographicHash::hash(listing, QCryptographicHash::Sha1).toHex());
+}
+
 std::filesystem::path CWorkingCopyBook::DefaultFile()
 {
     return zave::paths::DataRoot() / "working-copies";
@@ -91,7 +147,10 @@ CWorkingCopyBook::CWorkingCopyBook(std::filesystem::path file) : m_File(std::mov
         TWorkingCopy copy;
         copy.studyMark = parts[2];
         copy.made = VersionOf(parts[3]);
-        for (qsizetype i = 4; i < parts.size(); ++i)
+        qsizetype next = 4;
+        if (next < parts.size() && parts[next].startsWith(kStampPrefix))
+            copy.stamp = parts[next++].mid(kStampPrefix.size());
+        for (qsizetype i = next; i < parts.size(); ++i)
             copy.See(VersionOf(parts[i]));
         m_Copies[{*kind, id}] = std::move(copy);
     }
@@ -158,6 +217,8 @@ void CWorkingCopyBook::Write()
             continue;
         QString line = StudySideKindName(key.first) + u' ' + QString::number(key.second) + u' ' + copy.studyMark +
                        u' ' + VersionText(copy.made);
+        if (IsToken(copy.stamp))
+            line += u' ' + kStampPrefix + copy.stamp;
         for (const QString& version : copy.seen)
             line += u' ' + VersionText(version);
         text += line.toLatin1() + '\n';

@@ -71,6 +71,42 @@ TEST(WorkingCopyBookTest, ARecordIsReadBackByTheNextBookAndABadLineOnlyForgetsIt
     EXPECT_EQ(damaged.Find(StudySideKind::Measurements, 16)->seen, std::vector<QString>{QString()});
 }
 
+// A copy's stamp changes whenever it is written again, and a folder's whenever one of its files
+// is, is added or goes; the book keeps it with the copy.
+TEST(WorkingCopyBookTest, ACopyWrittenAgainLooksOtherwiseOnTheDisk)
+{
+    zave::testing::TempDir dir;
+    const fs::path file = dir.path() / "12.txt";
+    EXPECT_EQ(CopyStamp(file), QString());
+    zave::paths::WriteFileAtomically(file, "findings");
+    const QString made = CopyStamp(file);
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(CopyStamp(file), made);
+    zave::paths::WriteFileAtomically(file, "findings");  // the same bytes, written again
+    EXPECT_NE(CopyStamp(file), made);
+
+    const fs::path folder = dir.path() / "00000012";
+    fs::create_directories(folder / "sub");
+    zave::paths::WriteFileAtomically(folder / "ECG.DAT", "recording");
+    const QString folderMade = CopyStamp(folder);
+    ASSERT_FALSE(folderMade.isEmpty());
+    EXPECT_EQ(CopyStamp(folder), folderMade);
+    zave::paths::WriteFileAtomically(folder / "sub" / "Header.xml", "<h/>");
+    const QString withHeader = CopyStamp(folder);
+    EXPECT_NE(withHeader, folderMade);
+    fs::remove(folder / "sub" / "Header.xml");
+    zave::paths::WriteFileAtomically(folder / "ECG.DAT", "recording");
+    EXPECT_NE(CopyStamp(folder), folderMade);
+    EXPECT_NE(CopyStamp(folder), withHeader);
+
+    CWorkingCopyBook book(dir.path() / "working-copies");
+    TWorkingCopy copy;
+    copy.studyMark = QStringLiteral("mark");
+    copy.stamp = made;
+    book.Record(StudySideKind::Findings, 12, copy);
+    EXPECT_EQ(CWorkingCopyBook(dir.path() / "working-copies").Find(StudySideKind::Findings, 12)->stamp, made);
+}
+
 TEST(WorkingCopyBookTest, OnlyTheLatestVersionsSeenAreKept)
 {
     TWorkingCopy copy;

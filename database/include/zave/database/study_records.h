@@ -115,6 +115,9 @@ struct TStudyData {
     // since it read or last stored them), or all of them when it stores the study anew; each over
     // a version m_SideVersions knows of it, or the one the user agreed to replace (m_SideReplace).
     StudySideData m_Side;
+    // The digests of m_Side's kinds, where the holder computed them already (they are not
+    // computed twice).
+    std::map<StudySideKind, SideDigests> m_SideDigests;
     std::set<StudySideKind> m_SideChanged;
     std::map<StudySideKind, TSideVersions> m_SideVersions;
     std::map<StudySideKind, QString> m_SideReplace;

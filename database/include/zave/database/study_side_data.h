@@ -104,6 +104,7 @@ struct TSideStore {
 // know (another workstation stored it since the copy was made). `rowVersions`: the versions of
 // the study's row the holder read or wrote, for a row put back from a copy taken before it had a
 // mark. Never waits in the pending file.
+// `digests`: those of `ours`, where the caller computed them already.
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
                               const std::set<QString>& rowVersions, StudySideKind kind, const SideFiles& ours,
-                              const TSideVersions& versions);
+                              const TSideVersions& versions, const SideDigests* digests = nullptr);

@@ -8,7 +8,7 @@
 // keeps what it holds.
 //
 // The book is one text file of the data root, a line per copy:
-//   <kind> <study id> <study mark> <made> <seen> <seen> ...
+//   <kind> <study id> <study mark> <made> [at-<stamp>] <seen> <seen> ...
 // a version written as its hexadecimal digest, or "-" for none. It is read whole when the book
 // is made and written whole (atomically) by every change; a line that cannot be read is left
 // out, which only makes that copy unknown.
@@ -25,8 +25,16 @@
 
 struct TWorkingCopy : TSideVersions {
     QString studyMark;  // the study the copy was made for
+    // What the copy looked like on the disk when it was made or stored (CopyStamp): while it
+    // still does, it is known to hold `made` without being read again. Empty: not known.
+    QString stamp;
     bool operator==(const TWorkingCopy&) const = default;
 };
+
+// What a working copy looks like on the disk, without reading it: a file's length, time of change
+// and inode, a folder's names with theirs; empty when there is nothing there or it cannot be
+// looked at. A copy written again gets another stamp.
+QString CopyStamp(const std::filesystem::path& place);
 
 // What to do with the working copy of one kind under a study's number, against what the database
 // keeps of that kind for the study.

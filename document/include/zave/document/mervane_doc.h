@@ -822,8 +822,9 @@ private:
     std::string StudyNamed(int studyId);
     // The name of a kind in the user's language ("the findings").
     static std::string PartName(StudySideKind kind);
-    // Records the open study's working copy of a kind in the book, as m_SideVersions knows it.
-    void RecordCopy(StudySideKind kind);
+    // Records the open study's working copy of a kind in the book, as m_SideVersions knows it;
+    // `asMade`: the copy holds what it was made with now, and the book keeps how it looks.
+    void RecordCopy(StudySideKind kind, bool asMade);
     // The book of working copies, read once and written once for a whole operation (Open Study, a
     // save, a reader's refresh) while a BookHold lives; Book() only under one.
     struct BookHold {
