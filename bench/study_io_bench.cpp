@@ -35,6 +35,7 @@
 #include "zave/com/com_ptr.h"
 #include "zave/exercise/ergo_event_table.h"
 #include "zave/registry.h"
+#include "zave/paths.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -254,8 +255,14 @@ struct OpenResult {
     bool ok = false;
 };
 
+// How the open takes what the study keeps beside its rows: all of its bytes from the database (a
+// workstation that has no working copies of them yet), or, as the program opens a study whose
+// working copies are in step, only their digests from the database and the marks and measured
+// beats it loads from its working copies.
+enum class SideOpen { Database, CopiesInStep };
+
 OpenResult Open(CZaveDatabase& db, int studyId, bool prepared, const Recording& recording, std::size_t frames,
-                std::size_t sideBytes)
+                std::size_t sideBytes, SideOpen how = SideOpen::Database, const std::vector<fs::path>& copies = {})
 {
     auto* object = new zave::sampler::CSampler(zave::sampler::RecorderOptions{});
     zave::com::ComPtr<ISampler> sampler;
@@ -268,9 +275,16 @@ OpenResult Open(CZaveDatabase& db, int studyId, bool prepared, const Recording& 
     read = read && CDB_DataEstudios(&db).ReadStageFiles(studyId, study, &blocks);
     std::size_t sideRead = 0;
     const Clock::time_point sideStart = Clock::now();
-    if (sideBytes > 0)
+    bool sideOk = true;
+    if (sideBytes > 0 && how == SideOpen::Database) {
         sideRead = SideBytes(ReadStudySideData(db, studyId, study.m_strStudyMark));
-    OpenResult result{Seconds(start), Seconds(sideStart), read != FALSE && sideRead == sideBytes};
+        sideOk = sideRead == sideBytes;
+    } else if (sideBytes > 0) {
+        sideOk = ReadStudySideDigests(db, studyId, study.m_strStudyMark).size() == kStudySideKinds.size();
+        for (const fs::path& copy : copies)
+            sideOk = sideOk && ReadSideFile(copy, nullptr).has_value();
+    }
+    OpenResult result{Seconds(start), Seconds(sideStart), read != FALSE && sideOk};
     // The frames arrived whole: the size, and words of the first and the last frame.
     UINT size = 0;
     sampler->GetSize(&size);
@@ -288,7 +302,8 @@ struct Variant {
     StudySideData side;
     int studyId = -1;
     std::vector<fs::path> files;
-    std::vector<double> save, saveAgain, first, openCopy, openPrepared, coldCopy, coldPrepared, sideRead;
+    std::vector<double> save, saveAgain, first, openCopy, openPrepared, coldCopy, coldPrepared, sideRead, inStep,
+        sideInStep;
 };
 
 struct Setting {
@@ -340,8 +355,8 @@ bool Round(const Setting& at, Variant& v, int round, References& references)
         return false;
     }
     v.save.push_back(Seconds(start));
-    // Saved again as it is: the signal files are written anew, what it keeps beside its rows is
-    // compared and left as stored.
+    // Saved again as it is: nothing of it changed, so the save writes none of its rows, files or
+    // what it keeps beside them; it only holds its row.
     start = Clock::now();
     if (!Save(at, s, why)) {
         std::fprintf(stderr, "the study was not saved again: %s\n", why.toStdString().c_str());
@@ -373,6 +388,22 @@ bool Round(const Setting& at, Variant& v, int round, References& references)
     if (verbose)
         std::printf("round %d, %s: save %.3f s, again %.3f s; first open after the save %.3f s\n", round, name,
                     v.save.back(), v.saveAgain.back(), fresh.seconds);
+    // The program's reopen: the working copies of the marks and measured beats, which it loads,
+    // lie on this workstation's disk (written as Open Study writes them).
+    std::vector<fs::path> copies;
+    for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {
+        const auto at_ = v.side.find(kind);
+        if (at_ == v.side.end())
+            continue;
+        copies.push_back(at.scratch / ("copy-" + StudySideKindName(kind).toStdString()));
+        const QByteArray& bytes = at_->second.begin()->second;
+        zave::paths::WriteFileAtomically(copies.back(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
+    const OpenResult inStep =
+        Open(*at.db, v.studyId, true, *at.recording, at.frames, sideBytes, SideOpen::CopiesInStep, copies);
+    v.inStep.push_back(inStep.seconds);
+    v.sideInStep.push_back(inStep.sideSeconds);
+    ok = ok && inStep.ok;
     for (const bool prepared : {false, true}) {
         const OpenResult warm = Open(*at.db, v.studyId, prepared, *at.recording, at.frames, sideBytes);
         (prepared ? v.openPrepared : v.openCopy).push_back(warm.seconds);
@@ -521,6 +552,7 @@ int main(int argc, char** argv)
     line("save again, unchanged:", &Variant::saveAgain, write);
     line("first open after the save:", &Variant::first, 0);
     line("open warm, sampler's block:", &Variant::openPrepared, read);
+    line("  the same, working copies in step:", &Variant::inStep, read);
     line("open warm, through GetRTBlock:", &Variant::openCopy, 0);
     line("open cold, sampler's block:", &Variant::coldPrepared, coldRead);
     line("open cold, through GetRTBlock:", &Variant::coldCopy, coldRead);
@@ -530,10 +562,12 @@ int main(int argc, char** argv)
         const double saveCost = MedianDifference(variants[1].save, variants[0].save);
         const double againCost = MedianDifference(variants[1].saveAgain, variants[0].saveAgain);
         const double readCost = Median(variants[1].sideRead);
+        const double inStepCost = Median(variants[1].sideInStep);
         std::printf("what it keeps beside its rows, %.1f MB: the save %.3f s more (%.0f MB/s); saved again "
-                    "unchanged %.3f s more; read in the open warm %.3f s (%.0f MB/s)\n",
+                    "unchanged %.3f s more; read in the open warm %.3f s (%.0f MB/s), with its working copies "
+                    "in step %.3f s\n",
                     sideBytes / 1e6, saveCost, saveCost > 0 ? sideBytes / 1e6 / saveCost : 0.0, againCost, readCost,
-                    readCost > 0 ? sideBytes / 1e6 / readCost : 0.0);
+                    readCost > 0 ? sideBytes / 1e6 / readCost : 0.0, inStepCost);
     }
     std::printf("cold: %s\n", dropCaches ? "the page cache dropped through /proc/sys/vm/drop_caches"
                                          : "the files' pages dropped with posix_fadvise(DONTNEED) after fdatasync");
