@@ -110,7 +110,7 @@ bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folde
     // Not known to be this study's (left until this workstation's folders are taken in, or under
     // another number): kept aside, and told.
     std::string why;
-    const std::optional<std::filesystem::path> aside = doc.SetCopyAside(kind, folder, &why);
+    const std::optional<std::filesystem::path> aside = doc.SetCopyAside(folder, &why);
     if (!aside) {
         doc.TellNotWritten(folder, why);
         return false;

@@ -340,7 +340,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
             if (!std::filesystem::exists(std::filesystem::symlink_status(place, ec)))
                 continue;
             std::string why;
-            if (const std::optional<std::filesystem::path> aside = SetCopyAside(kind, place, &why))
+            if (const std::optional<std::filesystem::path> aside = SetCopyAside(place, &why))
                 m_NotWritten.push_back(KeptAsideText(kCopyNotTheStudysText, kind, studyId, *aside));
             else
                 TellNotWritten(place, why);

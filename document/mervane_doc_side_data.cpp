@@ -234,9 +234,8 @@ void CMervaneDoc::RecordCopy(StudySideKind kind, bool asMade)
     Book().Record(kind, m_StudyId, copy);
 }
 
-std::optional<fs::path> CMervaneDoc::SetCopyAside(StudySideKind kind, const fs::path& place, std::string* why)
+std::optional<fs::path> CMervaneDoc::SetCopyAside(const fs::path& place, std::string* why)
 {
-    (void)kind;
     std::string error;
     for (int k = 1; k < 1000; ++k) {
         const fs::path aside = AsidePlace(place, k);
@@ -321,7 +320,7 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
     };
     const auto setAside = [&](UINT text) {
         std::string why;
-        const std::optional<fs::path> aside = SetCopyAside(kind, place, &why);
+        const std::optional<fs::path> aside = SetCopyAside(place, &why);
         if (!aside) {
             zave::log::Error("the working copy " + place.string() + " cannot be kept aside: " + why);
             told.push_back(FormatResourceString(kSideFileNotWrittenText, place.string().c_str(), why.c_str()));
@@ -482,7 +481,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
     const std::string named = StudyNamed(studyId);
     const auto keepAside = [&](UINT text) {
         std::string error;
-        const std::optional<fs::path> aside = SetCopyAside(kind, folder, &error);
+        const std::optional<fs::path> aside = SetCopyAside(folder, &error);
         if (aside)
             book.Forget(kind, studyId);
         zave::log::Warning("the late-potential analysis of study " + std::to_string(studyId) +
@@ -517,7 +516,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
             return;
         case TSideStore::Result::TheirsChanged: {
             std::string error;
-            const std::optional<fs::path> aside = SetCopyAside(kind, folder, &error);
+            const std::optional<fs::path> aside = SetCopyAside(folder, &error);
             if (!aside) {
                 AfxMessageBox(FormatResourceString(kAnalysisNotStoredText, studyId, named.c_str(), error.c_str()) +
                                   "\n" + FormatResourceString(kAnalysisStaysText),

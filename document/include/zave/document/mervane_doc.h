@@ -815,8 +815,7 @@ private:
     static void PlaceCopy(StudySideKind kind, const std::filesystem::path& place, const SideFiles& files);
     // Moves what lies at a kind's place aside, beside it under a name of its own; where it went,
     // or nothing (the reason in `why`).
-    std::optional<std::filesystem::path> SetCopyAside(StudySideKind kind, const std::filesystem::path& place,
-                                                      std::string* why);
+    std::optional<std::filesystem::path> SetCopyAside(const std::filesystem::path& place, std::string* why);
     // What the user is shown of a study: its number with its patient and date, as far as they can
     // be read.
     std::string StudyNamed(int studyId);
