@@ -210,6 +210,7 @@ void CMervaneDoc::OnOpenStudy()
     m_RowVersion = s.m_strRowVersion;
     m_SideVersions.clear();
     m_SideCopy.clear();
+    m_CopiesLeft.clear();
     m_FindingsAtEditorOpen.reset();
     try {
         BookHold hold(*this);
@@ -221,10 +222,17 @@ void CMervaneDoc::OnOpenStudy()
             BringCopyInStep(kind, at == stored.end() ? QString() : SideVersion(at->second), false, told,
                             loaded ? &kept[kind] : nullptr);
         }
-        // A copy left as it was gives nothing: the study shows what the database keeps.
+        // A copy left as it was gives nothing: the study shows what the database keeps, and its
+        // save stores what is changed of it here.
         for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {
-            if (!kept[kind])
-                kept[kind] = stored.count(kind) ? ReadStudySideKind(m_Database, m_StudyId, mark, kind) : SideFiles();
+            if (kept[kind])
+                continue;
+            const auto at = stored.find(kind);
+            kept[kind] = at != stored.end() ? ReadStudySideKind(m_Database, m_StudyId, mark, kind) : SideFiles();
+            TSideVersions& versions = m_SideVersions[kind];
+            versions.made = at != stored.end() ? SideVersion(at->second) : QString();
+            versions.See(versions.made);
+            m_SideCopy[kind] = versions.made;
         }
     } catch (const CDBException& e) {
         // Every working copy stays as it is: nothing of them is taken for the study's.

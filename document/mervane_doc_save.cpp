@@ -146,6 +146,7 @@ void CMervaneDoc::ResetStudySave()
     m_RowVersion.clear();
     m_SideVersions.clear();
     m_SideCopy.clear();
+    m_CopiesLeft.clear();
     m_FindingsAtEditorOpen.reset();
     m_OpenedWithoutSignal.reset();
 }
@@ -323,6 +324,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     if (newNumber) {
         m_SideVersions.clear();
         m_SideCopy.clear();
+        m_CopiesLeft.clear();
     }
     for (StudySideKind kind : kStudySideKinds) {
         if (sideKept.count(kind)) {
@@ -368,7 +370,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     for (StudySideKind kind : sideKept) {
         const auto at = s.m_Side.find(kind);
         const bool copied = kind == StudySideKind::Findings || kind == StudySideKind::LatePotentials;
-        if (at == s.m_Side.end() || (copied && !renumbered))
+        if (at == s.m_Side.end() || (copied && !renumbered) || m_CopiesLeft.count(kind))
             continue;
         const std::optional<TWorkingCopy> record = book.Find(kind, m_StudyId);
         const std::filesystem::path place = WorkingCopyOf(kind, m_StudyId);
@@ -399,8 +401,10 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     }
     // A late-potential recording exported before the study had its id goes with it.
     m_Ptv.OnStudySaved();
-    for (StudySideKind kind : kStudySideKinds)
-        RecordCopy(kind, newNumber || sideKept.count(kind) > 0);
+    for (StudySideKind kind : kStudySideKinds) {
+        if (!m_CopiesLeft.count(kind))
+            RecordCopy(kind, newNumber || sideKept.count(kind) > 0);
+    }
 }
 
 BOOL CMervaneDoc::AskCloseStudy()

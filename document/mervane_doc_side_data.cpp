@@ -287,8 +287,11 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
             copyVersion = SideVersionOf(*copy.files);
     }
     const TCopyStep step = DecideWorkingCopy(record, mark, copyVersion, stored, m_SideDataImported, beforeReading);
-    if (step.step == Step::Leave)
+    if (step.step == Step::Leave) {
+        m_CopiesLeft.insert(kind);
         return;
+    }
+    m_CopiesLeft.erase(kind);
     // From here the copy follows the database: what this workstation knows of the kind starts
     // from the book's line of it.
     TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind]
@@ -565,6 +568,7 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         versions.made = made;
         m_SideVersions[kind] = versions;
         m_SideCopy[kind] = made;
+        m_CopiesLeft.erase(kind);
         RecordCopy(kind, true);
     };
     switch (stored.result) {

@@ -852,6 +852,9 @@ private:
     // no copy in step with the database (the read failed, or the copy was left).
     std::map<StudySideKind, TSideVersions> m_SideVersions;
     std::map<StudySideKind, QString> m_SideCopy;
+    // The kinds whose working copy was left as it was (this workstation's folders not yet taken
+    // into the database): it is neither written nor recorded as the study's copy.
+    std::set<StudySideKind> m_CopiesLeft;
     // The version of the findings the database kept when the report editor was opened here.
     std::optional<QString> m_FindingsAtEditorOpen;
     // The working copies a save could not write, told with its message ("... %s was not
