@@ -109,15 +109,10 @@ bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folde
         return true;
     // Not known to be this study's (left until this workstation's folders are taken in, or under
     // another number): kept aside, and told.
-    std::string why;
-    const std::optional<std::filesystem::path> aside = doc.SetCopyAside(folder, &why);
-    if (!aside) {
-        doc.TellNotWritten(folder, why);
-        return false;
-    }
-    const int id = doc.m_StudyId;
-    doc.TellAll({doc.KeptAsideText(kCopyNotTheStudysText, kind, id, *aside)});
-    return true;
+    std::vector<std::string> told;
+    const bool kept = doc.KeepCopyAside(kind, doc.m_StudyId, folder, kCopyNotTheStudysText, told);
+    doc.TellAll(told);
+    return kept;
 }
 
 void CMervaneDoc::PtvLink::LatePotentialsAnalysed(int studyId) { m_Document.LatePotentialsAnalysed(studyId); }

@@ -341,11 +341,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
             std::error_code ec;
             if (!std::filesystem::exists(std::filesystem::symlink_status(place, ec)))
                 continue;
-            std::string why;
-            if (const std::optional<std::filesystem::path> aside = SetCopyAside(place, &why))
-                m_NotWritten.push_back(KeptAsideText(kCopyNotTheStudysText, kind, studyId, *aside));
-            else
-                TellNotWritten(place, why);
+            KeepCopyAside(kind, studyId, place, kCopyNotTheStudysText, m_NotWritten);
         }
     }
     // The study's signal now lies in the files the save wrote: the base number is theirs.

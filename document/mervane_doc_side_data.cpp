@@ -69,13 +69,8 @@ CopyOnDisk ReadCopy(StudySideKind kind, const fs::path& place)
     CopyOnDisk copy;
     std::error_code ec;
     copy.exists = fs::exists(fs::symlink_status(place, ec));
-    if (!copy.exists)
-        return copy;
-    if (kind == StudySideKind::LatePotentials) {
-        copy.files = ReadSideFolder(place, &copy.why);
-    } else if (std::optional<QByteArray> bytes = ReadSideFile(place, &copy.why)) {
-        copy.files = SideFiles{{QString(), *bytes}};
-    }
+    if (copy.exists)
+        copy.files = ReadWorkingCopy(kind, place, &copy.why);
     return copy;
 }
 
@@ -234,6 +229,22 @@ void CMervaneDoc::RecordCopy(StudySideKind kind, bool asMade)
     Book().Record(kind, m_StudyId, copy);
 }
 
+bool CMervaneDoc::KeepCopyAside(StudySideKind kind, int studyId, const fs::path& place, UINT text,
+                                std::vector<std::string>& told)
+{
+    std::string why;
+    const std::optional<fs::path> aside = SetCopyAside(place, &why);
+    if (!aside) {
+        zave::log::Error("the working copy " + place.string() + " cannot be kept aside: " + why);
+        told.push_back(FormatResourceString(kSideFileNotWrittenText, place.string().c_str(), why.c_str()));
+        return false;
+    }
+    zave::log::Warning("the working copy " + place.string() + " holds what the database does not keep for study " +
+                       std::to_string(studyId) + "; it is kept as " + aside->string());
+    told.push_back(KeptAsideText(text, kind, studyId, *aside));
+    return true;
+}
+
 std::optional<fs::path> CMervaneDoc::SetCopyAside(const fs::path& place, std::string* why)
 {
     std::string error;
@@ -322,17 +333,8 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
         return false;
     };
     const auto setAside = [&](UINT text) {
-        std::string why;
-        const std::optional<fs::path> aside = SetCopyAside(place, &why);
-        if (!aside) {
-            zave::log::Error("the working copy " + place.string() + " cannot be kept aside: " + why);
-            told.push_back(FormatResourceString(kSideFileNotWrittenText, place.string().c_str(), why.c_str()));
-            return;
-        }
-        zave::log::Warning("the working copy " + place.string() + " holds what the database does not keep for study " +
-                           std::to_string(id) + "; it is kept as " + aside->string());
-        told.push_back(KeptAsideText(text, kind, id, *aside));
-        placeStored();
+        if (KeepCopyAside(kind, id, place, text, told))
+            placeStored();
     };
     switch (step.step) {
     case Step::Keep: {

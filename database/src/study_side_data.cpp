@@ -102,6 +102,17 @@ std::optional<SideFiles> ReadSideFolder(const std::filesystem::path& folder, QSt
     return files;
 }
 
+std::optional<SideFiles> ReadWorkingCopy(StudySideKind kind, const std::filesystem::path& path, QString* why,
+                                         QString* oddEntry)
+{
+    if (kind == StudySideKind::LatePotentials)
+        return ReadSideFolder(path, why, oddEntry);
+    const std::optional<QByteArray> bytes = ReadSideFile(path, why);
+    if (!bytes)
+        return std::nullopt;
+    return SideFiles{{QString(), *bytes}};
+}
+
 SideDigests DigestsOf(const SideFiles& files)
 {
     SideDigests digests;

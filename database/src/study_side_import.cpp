@@ -210,18 +210,6 @@ void ReadRecord(TCandidate& candidate)
         candidate.mark = QString::fromLatin1(text);
 }
 
-// The bytes of a working copy of the kind (a late-potential folder's files by their path in
-// it); nothing, with `why`, when they cannot be read.
-std::optional<SideFiles> ReadCopy(StudySideKind kind, const fs::path& path, QString* why, QString* odd = nullptr)
-{
-    if (kind == StudySideKind::LatePotentials)
-        return ReadSideFolder(path, why, odd);
-    const std::optional<QByteArray> bytes = ReadSideFile(path, why);
-    if (!bytes)
-        return std::nullopt;
-    return SideFiles{{QString(), *bytes}};
-}
-
 // Reads the candidate's bytes, and has the caller's check look at the single-file kinds.
 void ReadBytes(TCandidate& candidate, const TSideDataFolders& folders)
 {
@@ -231,7 +219,7 @@ void ReadBytes(TCandidate& candidate, const TSideDataFolders& folders)
     };
     QString why;
     QString odd;
-    std::optional<SideFiles> files = ReadCopy(candidate.kind, candidate.path, &why, &odd);
+    std::optional<SideFiles> files = ReadWorkingCopy(candidate.kind, candidate.path, &why, &odd);
     if (!files)
         return refuse(odd.isEmpty() ? QStringLiteral("it cannot be read (%1)").arg(why)
                                     : QStringLiteral("it holds %1, which is not a regular file").arg(odd));
@@ -736,7 +724,7 @@ void FinishPlan(const TSideImportJournal& plan, CWorkingCopyBook& book, bool sam
     for (const TPlannedCopy& planned : plan.copies) {
         if (!sameRun) {
             QString why;
-            const std::optional<SideFiles> files = ReadCopy(planned.kind, planned.path, &why);
+            const std::optional<SideFiles> files = ReadWorkingCopy(planned.kind, planned.path, &why);
             if (!files || SideVersionOf(*files) != planned.made)
                 continue;
         }

@@ -48,6 +48,10 @@ inline QString SideVersionOf(const SideFiles& files) { return SideVersion(Digest
 std::optional<QByteArray> ReadSideFile(const std::filesystem::path& file, QString* why);
 // `oddEntry` takes the name of an entry of the folder that is neither a file nor a folder.
 std::optional<SideFiles> ReadSideFolder(const std::filesystem::path& folder, QString* why, QString* oddEntry = nullptr);
+// The working copy of a kind at `path`: the late potentials' folder, or the one file of any other
+// kind under the empty name.
+std::optional<SideFiles> ReadWorkingCopy(StudySideKind kind, const std::filesystem::path& path, QString* why,
+                                         QString* oddEntry = nullptr);
 
 // What the study (its key and its mark) keeps; a kind it keeps nothing of is not in the result.
 // `digests`, when given, takes the stored digests of what was read. A refusal throws

@@ -816,6 +816,11 @@ private:
     // Moves what lies at a kind's place aside, beside it under a name of its own; where it went,
     // or nothing (the reason in `why`).
     std::optional<std::filesystem::path> SetCopyAside(const std::filesystem::path& place, std::string* why);
+    // Keeps what lies at a study's place of a kind aside (SetCopyAside); what the user must hear,
+    // the message `text` with where it went or why it could not go, is added to `told`. True when
+    // it went.
+    bool KeepCopyAside(StudySideKind kind, int studyId, const std::filesystem::path& place, UINT text,
+                       std::vector<std::string>& told);
     // What the user is shown of a study: its number with its patient and date, as far as they can
     // be read.
     std::string StudyNamed(int studyId);
