@@ -219,7 +219,7 @@ void CMervaneDoc::OnOpenStudy()
             const auto at = stored.find(kind);
             // The marks and measured beats are loaded from what the study keeps once in step.
             const bool loaded = kind == StudySideKind::Marks || kind == StudySideKind::Measurements;
-            BringCopyInStep(kind, at == stored.end() ? QString() : SideVersion(at->second), false, told,
+            BringCopyInStep(kind, at == stored.end() ? TSideStored() : TSideStored{SideVersion(at->second), SideVersion(at->second)}, false, told,
                             loaded ? &kept[kind] : nullptr);
         }
         // A copy left as it was gives nothing: the study shows what the database keeps, and its

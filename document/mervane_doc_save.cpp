@@ -371,7 +371,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
         const std::optional<TWorkingCopy> record = book.Find(kind, m_StudyId);
         const std::filesystem::path place = WorkingCopyOf(kind, m_StudyId);
         std::error_code ec;
-        if (!renumbered && record && record->studyMark == s.m_strStudyMark && record->made == m_SideCopy[kind] &&
+        if (!renumbered && record && record->studyMark == s.m_strStudyMark && record->digest == m_SideCopy[kind] &&
             std::filesystem::exists(place, ec))
             continue;
         if (kind == StudySideKind::Marks) {

@@ -223,6 +223,8 @@ void CMervaneDoc::RecordCopy(StudySideKind kind, bool asMade)
     TWorkingCopy copy;
     static_cast<TSideVersions&>(copy) = m_SideVersions[kind];
     copy.studyMark = QString::fromStdString(m_StudyMark);
+    if (const auto made = m_SideCopy.find(kind); made != m_SideCopy.end())
+        copy.digest = made->second;
     if (asMade)
         copy.stamp = CopyStamp(WorkingCopyOf(kind, m_StudyId));
     BookHold hold(*this);
@@ -262,7 +264,7 @@ std::optional<fs::path> CMervaneDoc::SetCopyAside(const fs::path& place, std::st
     return std::nullopt;
 }
 
-void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, bool beforeReading,
+void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored, bool beforeReading,
                                   std::vector<std::string>& told, std::optional<SideFiles>* keptNow)
 {
     using Step = TCopyStep::Step;
@@ -290,7 +292,7 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
     std::optional<QString> copyVersion;
     if (asMade) {
         copy.exists = true;
-        copyVersion = record->made;
+        copyVersion = record->digest;
     } else {
         if (!read())
             return;
@@ -308,7 +310,7 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
     TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind]
                              : record && record->studyMark == mark ? static_cast<const TSideVersions&>(*record)
                                                                    : TSideVersions();
-    versions.See(stored);
+    versions.See(stored.version);
     const auto inStep = [&](const QString& made, const SideFiles* files) {
         versions.made = made;
         versions.See(made);
@@ -320,9 +322,9 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
     };
     const auto placeStored = [&]() -> bool {
         try {
-            const SideFiles files = stored.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, id, mark, kind);
+            const SideFiles files = stored.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, id, mark, kind);
             PlaceCopy(kind, place, files);
-            inStep(stored, &files);
+            inStep(stored.version, &files);
             return true;
         } catch (const CDBException& e) {
             told.push_back(FormatResourceString(kCopyNotCheckedText, PartName(kind).c_str(), e.m_strError.toStdString().c_str()));
@@ -342,7 +344,7 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
         if (keptNow && !read())
             return;
         const SideFiles files = copy.files.value_or(SideFiles());
-        inStep(stored, &files);
+        inStep(stored.version, &files);
         return;
     }
     case Step::Place:
@@ -371,9 +373,9 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const QString& stored, boo
         case TSideStore::Result::NotOurs:
         case TSideStore::Result::Failed:
             // The copy stays as it is, counted as changed here: the study's next save stores it.
-            versions.made = stored;
+            versions.made = stored.version;
             m_SideVersions[kind] = versions;
-            m_SideCopy[kind] = stored;
+            m_SideCopy[kind] = stored.digest;
             SetStudyChanged(TRUE);
             told.push_back(FormatResourceString(
                 kCopyNotStoredText,
@@ -408,12 +410,11 @@ std::optional<QString> CMervaneDoc::RefreshWorkingCopy(StudySideKind kind)
     std::optional<QString> version;
     BookHold hold(*this);
     try {
-        // Only the digests, while nothing changed.
-        const std::map<StudySideKind, SideDigests> stored =
-            ReadStudySideDigests(m_Database, m_StudyId, QString::fromStdString(m_StudyMark));
-        const auto at = stored.find(kind);
-        version = at == stored.end() ? QString() : SideVersion(at->second);
-        BringCopyInStep(kind, *version, true, told);
+        // Only the versions, while nothing changed.
+        const TSideStored stored =
+            StoredKind(ReadStudySideVersions(m_Database, m_StudyId, QString::fromStdString(m_StudyMark)), kind);
+        version = stored.version;
+        BringCopyInStep(kind, stored, true, told);
     } catch (const CDBException& e) {
         zave::log::Warning("the working copy of the " + StudySideKindName(kind).toStdString() + " of study " +
                            std::to_string(m_StudyId) + " is not checked: " + e.m_strError.toStdString());
@@ -516,6 +517,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
         case TSideStore::Result::Unchanged:
             copy.made = outcome.version;
             copy.See(copy.made);
+            copy.digest = SideVersionOf(*files);
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
             return;
@@ -531,6 +533,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
             PlaceCopy(kind, folder, outcome.theirs);
             copy.made = outcome.version;
             copy.See(copy.made);
+            copy.digest = SideVersionOf(outcome.theirs);
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
             AfxMessageBox(FormatResourceString(kAnalysisTheirsKeptText, studyId, named.c_str()) + "\n\n" +

@@ -239,15 +239,18 @@ QString StoredVersion(const std::map<StudySideKind, SideDigests>& stored, StudyS
     return at == stored.end() ? QString() : SideVersion(at->second);
 }
 
-// Whether the save may write a kind over the version the database keeps of it: one the study
-// read or stored, or the one the user agreed to replace.
-bool MayWriteKind(const TStudyData& s, StudySideKind kind, const QString& version)
+// What the version the database keeps of a kind is to the study (one that knows nothing of a
+// kind made no copy of it).
+SideStoredBy StoredBy(const TStudyData& s, StudySideKind kind, const QString& version)
 {
     const auto known = s.m_SideVersions.find(kind);
-    if (known != s.m_SideVersions.end() && known->second.Knows(version))
-        return true;
-    if (known == s.m_SideVersions.end() && version.isEmpty())
-        return true;
+    return ClassifyStored(known != s.m_SideVersions.end() ? known->second : TSideVersions(), version);
+}
+
+// Whether the save may write a kind over another workstation's version: the one the user agreed
+// to replace.
+bool MayReplaceKind(const TStudyData& s, StudySideKind kind, const QString& version)
+{
     const auto replace = s.m_SideReplace.find(kind);
     return replace != s.m_SideReplace.end() && replace->second == version;
 }
@@ -270,11 +273,10 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
                                  : ReadStudySideDigests(db, s.m_nStudyId, s.m_strStudyMark);
     for (const auto& [kind, files] : s.m_Side) {
         const QString now = StoredVersion(stored, kind);
-        const auto known = s.m_SideVersions.find(kind);
         // A kind not changed here is written only where the database went back to an older
         // version than the one stored here (it was brought back from a copy of itself).
-        const bool wentBack = known != s.m_SideVersions.end() && now != known->second.made &&
-                              (now.isEmpty() || known->second.Saw(now));
+        const SideStoredBy by = StoredBy(s, kind, now);
+        const bool wentBack = by == SideStoredBy::Older;
         if (!anew && !s.m_SideChanged.count(kind) && !wentBack)
             continue;
         // The holder may have digested them already.
@@ -285,7 +287,7 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
             plan.kept[kind] = ours;
             continue;
         }
-        if (!anew && !MayWriteKind(s, kind, now)) {
+        if (!anew && by == SideStoredBy::Another && !MayReplaceKind(s, kind, now)) {
             plan.conflicts[kind] = now;
             continue;
         }

@@ -169,23 +169,26 @@ std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int
     return digests;
 }
 
+StudySideVersions ReadStudySideVersions(CZaveDatabase& db, int studyId, const QString& studyMark)
+{
+    StudySideVersions versions;
+    for (const auto& [kind, digests] : ReadStudySideDigests(db, studyId, studyMark)) {
+        const QString digest = SideVersion(digests);
+        versions[kind] = {digest, digest};
+    }
+    return versions;
+}
+
+TSideStored StoredKind(const StudySideVersions& stored, StudySideKind kind)
+{
+    const auto at = stored.find(kind);
+    return at == stored.end() ? TSideStored() : at->second;
+}
+
 void WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
                         const SideFiles& files)
 {
     WriteKind(db, studyId, studyMark, kind, files, DigestsOf(files));
-}
-
-bool TSideVersions::Saw(const QString& version) const
-{
-    return std::find(seen.begin(), seen.end(), version) != seen.end();
-}
-
-void TSideVersions::See(const QString& version)
-{
-    seen.erase(std::remove(seen.begin(), seen.end(), version), seen.end());
-    seen.push_back(version);
-    if (seen.size() > kSeenKept)
-        seen.erase(seen.begin(), seen.end() - std::ptrdiff_t(kSeenKept));
 }
 
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
@@ -212,7 +215,8 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
             outcome.result = TSideStore::Result::Unchanged;
             return outcome;
         }
-        if (!versions.Knows(storedVersion)) {
+        const SideStoredBy by = ClassifyStored(versions, storedVersion);
+        if (by == SideStoredBy::Another) {
             outcome.result = TSideStore::Result::TheirsChanged;
             outcome.theirs = ReadStudySideKind(db, studyId, studyMark, kind);
             return outcome;
@@ -220,7 +224,7 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
         WriteKind(db, studyId, studyMark, kind, ours, ourDigests);
         transaction.Commit();
         outcome.result = TSideStore::Result::Stored;
-        outcome.restored = storedVersion != versions.made;
+        outcome.restored = by == SideStoredBy::Older;
         outcome.version = ourVersion;
         return outcome;
     } catch (const CDBException& e) {

@@ -126,7 +126,7 @@ struct TCandidate {
     bool hasRecord = false;
     QString mark;        // the mark its record holds, when readable
     SideFiles files;     // its bytes, while it is offered
-    QString version;     // of its bytes, once read
+    QString digest;      // of its bytes, once read
     int owner = 0;       // the study's id it belongs to, once known
     QString ownerMark;
     Outcome outcome = Outcome::Open;
@@ -227,7 +227,7 @@ void ReadBytes(TCandidate& candidate, const TSideDataFolders& folders)
     if (checked && folders.check && !folders.check(candidate.kind, files->begin()->second, &why))
         return refuse(why.isEmpty() ? QStringLiteral("its contents are damaged") : why);
     candidate.files = std::move(*files);
-    candidate.version = SideVersionOf(candidate.files);
+    candidate.digest = SideVersionOf(candidate.files);
 }
 
 // The files and folders under the studies' numbers in one folder (none when the folder is not
@@ -622,7 +622,7 @@ TSideImportJournal Plan(const std::vector<TCandidate>& candidates, const TSideDa
     for (const TCandidate& candidate : candidates) {
         const bool ownPlace = candidate.name.aside == 0;
         if (candidate.outcome == Outcome::Imported && ownPlace && candidate.name.number == candidate.owner) {
-            plan.copies.push_back({candidate.kind, candidate.owner, candidate.ownerMark, candidate.version,
+            plan.copies.push_back({candidate.kind, candidate.owner, candidate.ownerMark, candidate.digest,
                                    candidate.keptVersion, candidate.path});
             continue;
         }
@@ -725,13 +725,14 @@ void FinishPlan(const TSideImportJournal& plan, CWorkingCopyBook& book, bool sam
         if (!sameRun) {
             QString why;
             const std::optional<SideFiles> files = ReadWorkingCopy(planned.kind, planned.path, &why);
-            if (!files || SideVersionOf(*files) != planned.made)
+            if (!files || SideVersionOf(*files) != planned.digest)
                 continue;
         }
         TWorkingCopy copy;
         copy.studyMark = planned.studyMark;
-        copy.made = planned.made;
-        copy.See(planned.seen);
+        copy.made = planned.version;
+        copy.See(planned.version);
+        copy.digest = planned.digest;
         record[{planned.kind, planned.studyId}] = std::move(copy);
     }
     try {

@@ -32,7 +32,7 @@ QByteArray JournalField(int number)
     return QByteArray::number(number);
 }
 
-bool IsJournalVersion(const QString& text)
+bool IsJournalDigest(const QString& text)
 {
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
@@ -90,10 +90,18 @@ public:
             Wrong(QStringLiteral("a study id is no positive number"));
         return id;
     }
-    QString Version(qsizetype index, bool none)
+    QString Digest(qsizetype index)
     {
-        QString version = Text(index, 64);
-        if (!IsJournalVersion(version) && !(none && version.isEmpty()))
+        QString digest = Text(index, 64);
+        if (!IsJournalDigest(digest))
+            return Wrong(QStringLiteral("a digest is not one"));
+        return digest;
+    }
+    // A kind's version: a mark, or an earlier version's digest; empty for none.
+    QString Version(qsizetype index)
+    {
+        QString version = Text(index, kJournalLongestMark);
+        if (!version.isEmpty() && !IsJournalMark(version))
             return Wrong(QStringLiteral("a version is not one"));
         return version;
     }
@@ -134,7 +142,7 @@ std::string EncodeSideImportJournal(const TSideImportJournal& journal)
     }
     for (const TPlannedCopy& copy : journal.copies)
         line({"copy", JournalField(StudySideKindName(copy.kind)), JournalField(copy.studyId), JournalField(copy.studyMark),
-              JournalField(copy.made), JournalField(copy.seen), JournalField(copy.path)});
+              JournalField(copy.digest), JournalField(copy.version), JournalField(copy.path)});
     for (const auto& [kind, studyId] : journal.forget)
         line({"forget", JournalField(StudySideKindName(kind)), JournalField(studyId)});
     return text.toStdString();
@@ -175,8 +183,8 @@ std::optional<TSideImportJournal> DecodeSideImportJournal(std::string_view bytes
             copy.kind = fields.Kind(1);
             copy.studyId = fields.Id(2);
             copy.studyMark = fields.Mark(3);
-            copy.made = fields.Version(4, false);
-            copy.seen = fields.Version(5, true);
+            copy.digest = fields.Digest(4);
+            copy.version = fields.Version(5);
             copy.path = fields.Path(6);
             journal.copies.push_back(std::move(copy));
         } else {

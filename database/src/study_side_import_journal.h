@@ -6,7 +6,7 @@
 //   zave-side-data-import 1
 //   move <kind> <from> <to> <why>                          moved aside, not imported
 //   aside <from> <to> <study id> <patient> <date>          findings kept beside the study's
-//   copy <kind> <study id> <mark> <made> <seen> <path>     a working copy left in place
+//   copy <kind> <study id> <mark> <digest> <version> <path>  a working copy left in place
 //   forget <kind> <study id>                               a working copy no longer there
 
 #include "zave/database/study_side_import.h"
@@ -33,8 +33,8 @@ struct TPlannedCopy {
     StudySideKind kind = StudySideKind::Findings;
     int studyId = 0;
     QString studyMark;
-    QString made;  // the version of its files
-    QString seen;  // the version the database keeps of that kind
+    QString digest;   // of its files (SideVersionOf)
+    QString version;  // the version the database keeps of that kind
     std::filesystem::path path;
 };
 

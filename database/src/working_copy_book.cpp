@@ -5,15 +5,11 @@
 #include <zave/log.h>
 #include <zave/paths.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -32,88 +28,11 @@ bool IsToken(const QString& text)
 QString VersionText(const QString& version) { return version.isEmpty() ? QStringLiteral("-") : version; }
 
 const QString kStampPrefix = QStringLiteral("at-");
+const QString kDigestPrefix = QStringLiteral("dg-");
 
-// A file's length, time of change in nanoseconds and inode: a file written again under a new
-// name and renamed into place, as every copy here is, has another inode whenever it is written.
-QString FileStamp(const std::filesystem::path& file, std::error_code& ec)
-{
-    struct ::stat status {};
-    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        ec = std::error_code(errno ? errno : EINVAL, std::generic_category());
-        return QString();
-    }
-    const qint64 changed = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-    return QString::number(qint64(status.st_size)) + u'-' + QString::number(changed) + u'-' +
-           QString::number(quint64(status.st_ino));
-}
 QString VersionOf(const QString& text) { return text == QStringLiteral("-") ? QString() : text; }
 
 }  // namespace
-
-TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QString& studyMark,
-                            const std::optional<QString>& copy, const QString& stored, bool importDone,
-                            bool beforeReading)
-{
-    using Step = TCopyStep::Step;
-    if (!copy)
-        return {stored.isEmpty() ? Step::Keep : Step::Place};
-    if (*copy == stored)
-        return {Step::Keep};
-    if (!importDone)
-        return {Step::Leave};
-    // Only a copy this workstation made for this very study is known to be the study's.
-    if (!record || studyMark.isEmpty() || record->studyMark != studyMark)
-        return {Step::SetAside};
-    // The database keeps nothing of what the copy was made from: it was brought back from a
-    // copy of itself taken before that was stored (no workstation ever stores a kind as nothing).
-    const bool older = stored.isEmpty() || (record->Saw(stored) && stored != record->made);
-    if (*copy == record->made) {
-        if (older)
-            return {Step::TakeIn, true};
-        return {Step::Replace};
-    }
-    // Changed here since it was made.
-    if (beforeReading)
-        return {Step::Leave};
-    if (stored == record->made || older)
-        return {Step::TakeIn, older};
-    return {Step::SetAside, false, true};
-}
-
-QString CopyStamp(const std::filesystem::path& place)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(place, ec);
-    if (ec || !fs::exists(status))
-        return QString();
-    if (fs::is_regular_file(status)) {
-        const QString stamp = FileStamp(place, ec);
-        return ec ? QString() : stamp;
-    }
-    if (!fs::is_directory(status))
-        return QString();
-    // A folder by its files' names with their stamps, in the order of their names.
-    std::vector<std::pair<std::string, QString>> entries;
-    for (fs::recursive_directory_iterator it(place, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::file_status entry = it->symlink_status(ec);
-        if (ec)
-            break;
-        if (fs::is_directory(entry))
-            continue;
-        const QString stamp = FileStamp(it->path(), ec);
-        if (ec)
-            break;
-        entries.emplace_back(it->path().lexically_relative(place).generic_string(), stamp);
-    }
-    if (ec)
-        return QString();
-    std::sort(entries.begin(), entries.end());
-    QByteArray listing;
-    for (const auto& [name, stamp] : entries)
-        listing += QByteArray::fromStdString(name) + '\0' + stamp.toLatin1() + '\n';
-    return QString::fromLatin1(QCryptographicHash::hash(listing, QCryptographicHash::Sha1).toHex());
-}
 
 std::filesystem::path CWorkingCopyBook::DefaultFile()
 {
@@ -150,6 +69,10 @@ CWorkingCopyBook::CWorkingCopyBook(std::filesystem::path file) : m_File(std::mov
         qsizetype next = 4;
         if (next < parts.size() && parts[next].startsWith(kStampPrefix))
             copy.stamp = parts[next++].mid(kStampPrefix.size());
+        // Before a copy's digest was written apart from its version, the version was its digest.
+        copy.digest = copy.made;
+        if (next < parts.size() && parts[next].startsWith(kDigestPrefix))
+            copy.digest = VersionOf(parts[next++].mid(kDigestPrefix.size()));
         for (qsizetype i = next; i < parts.size(); ++i)
             copy.See(VersionOf(parts[i]));
         m_Copies[{*kind, id}] = std::move(copy);
@@ -219,6 +142,8 @@ void CWorkingCopyBook::Write()
                        u' ' + VersionText(copy.made);
         if (IsToken(copy.stamp))
             line += u' ' + kStampPrefix + copy.stamp;
+        if (copy.digest != copy.made)
+            line += u' ' + kDigestPrefix + VersionText(copy.digest);
         for (const QString& version : copy.seen)
             line += u' ' + VersionText(version);
         text += line.toLatin1() + '\n';

@@ -431,8 +431,10 @@ TEST_P(SideImportTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAndOtherWrit
             EXPECT_EQ(ReadFile(own), c.second);
             const std::optional<TWorkingCopy> entry = BookEntry(K::Findings, id);
             ASSERT_TRUE(entry);
-            EXPECT_EQ(entry->made, SideVersionOf(One(c.second)));
-            EXPECT_EQ(entry->seen, std::vector<QString>{SideVersionOf(One(c.kept))});
+            const QString stored = StoredKind(ReadStudySideVersions(db_, id, mark), K::Findings).version;
+            EXPECT_EQ(entry->made, stored);
+            EXPECT_EQ(entry->seen, std::vector<QString>{stored});
+            EXPECT_EQ(entry->digest, SideVersionOf(One(c.second)));
         }
     }
 }
@@ -811,8 +813,8 @@ TEST(SideImportJournal, ReadsBackWhatItWroteAndRefusesAnythingElse)
     aside.to = "/data/laudo DB/12-here-20240503-103000.txt";
     aside.aside = {12, QStringLiteral("Lima, João"), QStringLiteral("2024-05-03"), aside.to};
     journal.moves.push_back(aside);
-    journal.copies.push_back({StudySideKind::Findings, 12, QStringLiteral("3f1c-mark"), QString(64, u'a'), QString(),
-                              "/data/laudo DB/13.txt"});
+    journal.copies.push_back({StudySideKind::Findings, 12, QStringLiteral("3f1c-mark"), QString(64, u'a'),
+                              QStringLiteral("9b2e-store"), "/data/laudo DB/13.txt"});
     journal.forget.emplace_back(StudySideKind::LatePotentials, 14);
     const std::string bytes = EncodeSideImportJournal(journal);
     QString why;
@@ -831,8 +833,8 @@ TEST(SideImportJournal, ReadsBackWhatItWroteAndRefusesAnythingElse)
     EXPECT_EQ(back->moves[1].aside.keptAs, aside.to);
     ASSERT_EQ(back->copies.size(), 1u);
     EXPECT_EQ(back->copies[0].studyMark, QStringLiteral("3f1c-mark"));
-    EXPECT_EQ(back->copies[0].made, QString(64, u'a'));
-    EXPECT_EQ(back->copies[0].seen, QString());
+    EXPECT_EQ(back->copies[0].digest, QString(64, u'a'));
+    EXPECT_EQ(back->copies[0].version, QStringLiteral("9b2e-store"));
     EXPECT_EQ(back->copies[0].path, journal.copies[0].path);
     EXPECT_EQ(back->forget, journal.forget);
 
@@ -849,8 +851,9 @@ TEST(SideImportJournal, ReadsBackWhatItWroteAndRefusesAnythingElse)
         {"a folder for a path", header + "move marks /a/ /b/1 why\n"},
         {"a study id of none", header + "aside /a/1.txt /a/1-here.txt 0 p d\n"},
         {"a study id that is no number", header + "aside /a/1.txt /a/1-here.txt 1x p d\n"},
-        {"a version that is none", header + "copy marks 1 mark-1 abc - /a/1\n"},
-        {"no version made", header + "copy marks 1 mark-1  " + version + " /a/1\n"},
+        {"a digest that is none", header + "copy marks 1 mark-1 abc - /a/1\n"},
+        {"no digest", header + "copy marks 1 mark-1  " + version + " /a/1\n"},
+        {"a version that is none", header + "copy marks 1 mark-1 " + version + " ver%20sion /a/1\n"},
         {"a mark that is none", header + "copy marks 1 mark%201 " + version + " " + version + " /a/1\n"},
         {"a field that is not text", header + "move marks /a/1 /b/1 %FF%FE\n"},
         {"a NUL in a path", header + "move marks /a/1%00 /b/1 why\n"},

@@ -6,6 +6,7 @@
 // restore of the database puts them back together. The files the report editor, printing and
 // the late-potential analysis read are working copies, written from here when a study is opened.
 
+#include "zave/database/side_versions.h"
 #include "zave/database/zave_database.h"
 
 #include <QByteArray>
@@ -61,26 +62,21 @@ StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& s
 SideFiles ReadStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind);
 // The digests of what it keeps, by kind, without the bytes.
 std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int studyId, const QString& studyMark);
+// What the database keeps of one kind for a study: its version, and the digest of its files
+// (SideVersion). Both empty: it keeps nothing of that kind.
+struct TSideStored {
+    QString version;
+    QString digest;
+    bool operator==(const TSideStored&) const = default;
+};
+using StudySideVersions = std::map<StudySideKind, TSideStored>;
+// What the study keeps of each kind, without the bytes; a kind it keeps nothing of is not there.
+StudySideVersions ReadStudySideVersions(CZaveDatabase& db, int studyId, const QString& studyMark);
+// What `stored` says of a kind: nothing when the kind is not there.
+TSideStored StoredKind(const StudySideVersions& stored, StudySideKind kind);
 // Replaces what the study keeps of that kind, in the caller's transaction. Throws CDBException.
 void WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
                         const SideFiles& files);
-// What a holder of a study knows of one kind of what it keeps: the version its copy was made
-// from or last stored as, and the versions it saw the database keep, oldest first. A store or a
-// save writes over a version it knows only; one it saw but did not make its copy from is older
-// than its copy: the database was brought back from an earlier copy of itself.
-struct TSideVersions {
-    QString made;
-    std::vector<QString> seen;
-
-    bool Saw(const QString& version) const;
-    bool Knows(const QString& version) const { return version == made || Saw(version); }
-    // Adds a version seen last; the oldest go past a bound.
-    void See(const QString& version);
-    bool operator==(const TSideVersions&) const = default;
-
-    static constexpr std::size_t kSeenKept = 8;
-};
-
 // The outcome of storing what the report editor or the late-potential analysis wrote, outside a
 // save (StoreStudySideKind).
 struct TSideStore {

@@ -13,7 +13,7 @@
 // is made and written whole (atomically) by every change; a line that cannot be read is left
 // out, which only makes that copy unknown.
 
-#include "zave/database/study_side_data.h"
+#include "zave/database/working_copy.h"
 
 #include <QString>
 
@@ -22,48 +22,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-struct TWorkingCopy : TSideVersions {
-    QString studyMark;  // the study the copy was made for
-    // What the copy looked like on the disk when it was made or stored (CopyStamp): while it
-    // still does, it is known to hold `made` without being read again. Empty: not known.
-    QString stamp;
-    bool operator==(const TWorkingCopy&) const = default;
-};
-
-// What a working copy looks like on the disk, without reading it: a file's length, time of change
-// and inode, a folder's names with theirs; empty when there is nothing there or it cannot be
-// looked at. A copy written again gets another stamp.
-QString CopyStamp(const std::filesystem::path& place);
-
-// What to do with the working copy of one kind under a study's number, against what the database
-// keeps of that kind for the study.
-struct TCopyStep {
-    enum class Step {
-        Keep,      // nothing to do: the copy is what the database keeps (or there is neither)
-        Place,     // there is no copy: the database's bytes are written there
-        Replace,   // the copy is unchanged since it was made and the database keeps a later version
-        TakeIn,    // the copy holds what the database does not keep, and is the study's own: stored
-        SetAside,  // the copy holds what the database does not keep and cannot be stored as the
-                   // study's: it is moved aside and told, and the database's bytes are placed
-        Leave,     // left as it is, for now
-    };
-    Step step = Step::Keep;
-    // TakeIn: the copy is unchanged since it was made, and the database keeps an older version
-    // (or none): it was brought back from an earlier copy of itself. SetAside: the copy is the
-    // study's own, changed here, and another workstation stored another version since.
-    bool databaseOlder = false;
-    bool bothChanged = false;
-};
-
-// `record`: the book's line of the copy; `copy`: its version, none when there is no copy;
-// `stored`: the version the database keeps (empty: none). Until this workstation's folders are
-// taken into the database, a copy there may be the study's own and is left. `beforeReading`: a
-// reader is about to read the copy, and a copy changed here is left for its own store (the
-// editor's close, or the save).
-TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QString& studyMark,
-                            const std::optional<QString>& copy, const QString& stored, bool importDone,
-                            bool beforeReading);
 
 class CWorkingCopyBook {
 public:

@@ -807,7 +807,7 @@ private:
     // database keeps of it (DecideWorkingCopy): placed, replaced, stored as the study's, kept
     // aside or left. What the user must hear is added to `told`. `keptNow`, when given, takes
     // what the study keeps of the kind once in step, when that is known without another read.
-    void BringCopyInStep(StudySideKind kind, const QString& stored, bool beforeReading, std::vector<std::string>& told,
+    void BringCopyInStep(StudySideKind kind, const TSideStored& stored, bool beforeReading, std::vector<std::string>& told,
                          std::optional<SideFiles>* keptNow = nullptr);
     // Writes the working copy of one kind at `place`: its one file, or (the late potentials) a
     // folder of its files; a kind the database keeps nothing of has none. Only ever called where
