@@ -214,25 +214,23 @@ void CMervaneDoc::OnOpenStudy()
     m_FindingsAtEditorOpen.reset();
     try {
         BookHold hold(*this);
-        const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(m_Database, m_StudyId, mark);
+        const StudySideVersions stored = ReadStudySideVersions(m_Database, m_StudyId, mark);
         for (StudySideKind kind : kStudySideKinds) {
-            const auto at = stored.find(kind);
             // The marks and measured beats are loaded from what the study keeps once in step.
             const bool loaded = kind == StudySideKind::Marks || kind == StudySideKind::Measurements;
-            BringCopyInStep(kind, at == stored.end() ? TSideStored() : TSideStored{SideVersion(at->second), SideVersion(at->second)}, false, told,
-                            loaded ? &kept[kind] : nullptr);
+            BringCopyInStep(kind, StoredKind(stored, kind), false, told, loaded ? &kept[kind] : nullptr);
         }
         // A copy left as it was gives nothing: the study shows what the database keeps, and its
         // save stores what is changed of it here.
         for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {
             if (kept[kind])
                 continue;
-            const auto at = stored.find(kind);
-            kept[kind] = at != stored.end() ? ReadStudySideKind(m_Database, m_StudyId, mark, kind) : SideFiles();
+            const TSideStored now = StoredKind(stored, kind);
+            kept[kind] = now.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, m_StudyId, mark, kind);
             TSideVersions& versions = m_SideVersions[kind];
-            versions.made = at != stored.end() ? SideVersion(at->second) : QString();
+            versions.made = now.version;
             versions.See(versions.made);
-            m_SideCopy[kind] = versions.made;
+            m_SideCopy[kind] = now.digest;
         }
     } catch (const CDBException& e) {
         // Every working copy stays as it is: nothing of them is taken for the study's.
@@ -275,10 +273,10 @@ void CMervaneDoc::OnOpenStudy()
     }
     // What a save compares the marks and measured beats with: their encoding as loaded.
     if (m_SideCopy.count(StudySideKind::Marks))
-        m_SideCopy[StudySideKind::Marks] = SideVersionOf({{QString(), QByteArray::fromStdString(zave::marks::EncodeMarks(marks))}});
+        m_SideCopy[StudySideKind::Marks] = KindDigestOf({{QString(), QByteArray::fromStdString(zave::marks::EncodeMarks(marks))}});
     if (m_SideCopy.count(StudySideKind::Measurements) && m_MeasurementsLoaded)
         m_SideCopy[StudySideKind::Measurements] =
-            SideVersionOf({{QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}});
+            KindDigestOf({{QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}});
     UpdateAllViews(nullptr);
     ComputeMaxMets();
     BuildStagePrintPages();

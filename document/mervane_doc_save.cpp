@@ -305,7 +305,7 @@ std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int new
 }
 
 void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFrom,
-                              const std::set<StudySideKind>& sideKept)
+                              const std::map<StudySideKind, TSideStored>& sideKept)
 {
     const int studyId = s.m_nStudyId;
     m_StudyMark = s.m_strStudyMark.toStdString();
@@ -327,9 +327,9 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
         m_CopiesLeft.clear();
     }
     for (StudySideKind kind : kStudySideKinds) {
-        if (sideKept.count(kind)) {
+        if (const auto kept = sideKept.find(kind); kept != sideKept.end()) {
             m_SideVersions[kind] = s.m_SideVersions.at(kind);
-            m_SideCopy[kind] = m_SideVersions[kind].made;
+            m_SideCopy[kind] = kept->second.digest;
         } else if (newNumber) {
             m_SideVersions[kind].See(QString());
             m_SideCopy[kind] = QString();
@@ -363,7 +363,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     // the save stored, where their copies are not that already.
     BookHold hold(*this);
     CWorkingCopyBook& book = Book();
-    for (StudySideKind kind : sideKept) {
+    for (const auto& [kind, kept] : sideKept) {
         const auto at = s.m_Side.find(kind);
         const bool copied = kind == StudySideKind::Findings || kind == StudySideKind::LatePotentials;
         if (at == s.m_Side.end() || (copied && !renumbered) || m_CopiesLeft.count(kind))

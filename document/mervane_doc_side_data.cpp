@@ -6,6 +6,8 @@
 
 #include "zave/document/study_marks.h"
 
+#include "zave/lodamir/findings_file.h"
+#include "zave/lodamir/profile_file.h"
 #include "zave/signal/measurements_file.h"
 
 #include "zave/docview/app.h"
@@ -94,6 +96,21 @@ void CMervaneDoc::PlaceCopy(StudySideKind kind, const fs::path& place, const Sid
     zave::paths::WriteFileAtomically(place, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
+bool CMervaneDoc::IsBlankForm(const QByteArray& bytes, const QString& medication, const QString& additional)
+{
+    zave::report::CProfileFile file{fs::path()};
+    if (!file.LoadBytes(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        return false;
+    return zave::report::NoFindingWritten(file, zave::report::GivenMemos(medication, additional));
+}
+
+bool CMervaneDoc::IsBlankFindings(const SideFiles& files) const
+{
+    return files.size() == 1 && files.begin()->first.isEmpty() &&
+           IsBlankForm(files.begin()->second, QString::fromStdString(m_Medication),
+                       QString::fromStdString(m_AditionalInfo));
+}
+
 std::string CMervaneDoc::PartName(StudySideKind kind)
 {
     switch (kind) {
@@ -142,7 +159,7 @@ void CMervaneDoc::CollectSideData(TStudyData& s)
             return;
         SideDigests digests = DigestsOf(files);
         const auto copy = m_SideCopy.find(kind);
-        if (copy == m_SideCopy.end() || copy->second != SideVersion(digests))
+        if (copy == m_SideCopy.end() || copy->second != KindDigest(digests))
             s.m_SideChanged.insert(kind);
         s.m_Side[kind] = std::move(files);
         s.m_SideDigests[kind] = std::move(digests);
@@ -249,12 +266,17 @@ bool CMervaneDoc::KeepCopyAside(StudySideKind kind, int studyId, const fs::path&
 
 std::optional<fs::path> CMervaneDoc::SetCopyAside(const fs::path& place, std::string* why)
 {
+    return MoveAside(place, place, why);
+}
+
+std::optional<fs::path> CMervaneDoc::MoveAside(const fs::path& from, const fs::path& place, std::string* why)
+{
     std::string error;
     for (int k = 1; k < 1000; ++k) {
         const fs::path aside = AsidePlace(place, k);
-        if (zave::paths::RenameNoReplace(place, aside))
+        if (zave::paths::RenameNoReplace(from, aside))
             return aside;
-        if (errno != EEXIST) {
+        if (errno != EEXIST && errno != ENOTEMPTY) {
             error = std::generic_category().message(errno);
             break;
         }
@@ -262,6 +284,20 @@ std::optional<fs::path> CMervaneDoc::SetCopyAside(const fs::path& place, std::st
     if (why)
         *why = error.empty() ? std::string("no free name") : error;
     return std::nullopt;
+}
+
+fs::path CMervaneDoc::PlaceCopyAside(StudySideKind kind, const fs::path& place, const SideFiles& files)
+{
+    // Written whole under a name of its own first, then given an aside name nothing has: a copy
+    // kept aside never takes the place of another, whatever the clock says.
+    const fs::path fresh = place.string() + ".aside";
+    PlaceCopy(kind, fresh, files);
+    std::string why;
+    if (const std::optional<fs::path> aside = MoveAside(fresh, place, &why))
+        return *aside;
+    std::error_code ec;
+    fs::remove_all(fresh, ec);
+    throw std::system_error(EEXIST, std::generic_category(), "no name beside " + place.string() + ": " + why);
 }
 
 void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored, bool beforeReading,
@@ -289,17 +325,17 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         told.push_back(FormatResourceString(kCopyNotStoredText, copy.why.toStdString().c_str()));
         return false;
     };
-    std::optional<QString> copyVersion;
+    std::optional<QString> copyDigest;
     if (asMade) {
         copy.exists = true;
-        copyVersion = record->digest;
+        copyDigest = record->digest;
     } else {
         if (!read())
             return;
         if (copy.files)
-            copyVersion = SideVersionOf(*copy.files);
+            copyDigest = KindDigestOf(*copy.files);
     }
-    const TCopyStep step = DecideWorkingCopy(record, mark, copyVersion, stored, m_SideDataImported, beforeReading);
+    const TCopyStep step = DecideWorkingCopy(record, mark, copyDigest, stored, m_SideDataImported, beforeReading);
     if (step.step == Step::Leave) {
         m_CopiesLeft.insert(kind);
         return;
@@ -311,11 +347,11 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
                              : record && record->studyMark == mark ? static_cast<const TSideVersions&>(*record)
                                                                    : TSideVersions();
     versions.See(stored.version);
-    const auto inStep = [&](const QString& made, const SideFiles* files) {
-        versions.made = made;
-        versions.See(made);
+    const auto inStep = [&](const TSideStored& now, const SideFiles* files) {
+        versions.made = now.version;
+        versions.See(now.version);
         m_SideVersions[kind] = versions;
-        m_SideCopy[kind] = made;
+        m_SideCopy[kind] = now.digest;
         RecordCopy(kind, true);
         if (keptNow && files)
             *keptNow = *files;
@@ -324,7 +360,7 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         try {
             const SideFiles files = stored.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, id, mark, kind);
             PlaceCopy(kind, place, files);
-            inStep(stored.version, &files);
+            inStep(stored, &files);
             return true;
         } catch (const CDBException& e) {
             told.push_back(FormatResourceString(kCopyNotCheckedText, PartName(kind).c_str(), e.m_strError.toStdString().c_str()));
@@ -344,7 +380,7 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         if (keptNow && !read())
             return;
         const SideFiles files = copy.files.value_or(SideFiles());
-        inStep(stored.version, &files);
+        inStep(stored, &files);
         return;
     }
     case Step::Place:
@@ -362,8 +398,7 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         switch (outcome.result) {
         case TSideStore::Result::Stored:
         case TSideStore::Result::Unchanged:
-            versions.See(outcome.version);
-            inStep(outcome.version, &*copy.files);
+            inStep({outcome.version, *copyDigest}, &*copy.files);
             told.push_back(FormatResourceString(step.databaseOlder ? kDatabaseOlderText : kCopyTakenInText,
                                                 PartName(kind).c_str(), id));
             return;
@@ -450,8 +485,7 @@ void CMervaneDoc::StoreEditedFindings()
         AfxMessageBox(FormatResourceString(kCopyNotStoredText, why.toStdString().c_str()), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    StoreSideKindNow(StudySideKind::Findings, {{QString(), *bytes}}, file,
-                     file.parent_path() / (std::to_string(m_ReportId) + "-here-" + Stamp().toStdString() + ".txt"));
+    StoreSideKindNow(StudySideKind::Findings, {{QString(), *bytes}}, file);
 }
 
 void CMervaneDoc::LatePotentialsAnalysed(int studyId)
@@ -472,7 +506,7 @@ void CMervaneDoc::LatePotentialsAnalysed(int studyId)
         AfxMessageBox(FormatResourceString(kCopyNotStoredText, why.toStdString().c_str()), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    StoreSideKindNow(StudySideKind::LatePotentials, *files, folder, folder.string() + "-here-" + Stamp().toStdString());
+    StoreSideKindNow(StudySideKind::LatePotentials, *files, folder);
 }
 
 void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
@@ -517,7 +551,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
         case TSideStore::Result::Unchanged:
             copy.made = outcome.version;
             copy.See(copy.made);
-            copy.digest = SideVersionOf(*files);
+            copy.digest = KindDigestOf(*files);
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
             return;
@@ -533,7 +567,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
             PlaceCopy(kind, folder, outcome.theirs);
             copy.made = outcome.version;
             copy.See(copy.made);
-            copy.digest = SideVersionOf(outcome.theirs);
+            copy.digest = KindDigestOf(outcome.theirs);
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
             AfxMessageBox(FormatResourceString(kAnalysisTheirsKeptText, studyId, named.c_str()) + "\n\n" +
@@ -556,30 +590,54 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
     }
 }
 
-void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, const fs::path& workingCopy,
-                                   const fs::path& keptAs)
+void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, const fs::path& workingCopy)
 {
     const SideDigests ourDigests = DigestsOf(ours);
-    const QString ourVersion = SideVersion(ourDigests);
+    const QString ourDigest = KindDigest(ourDigests);
     // Unchanged since the working copy was made: nothing to store.
-    if (const auto copy = m_SideCopy.find(kind); copy != m_SideCopy.end() && copy->second == ourVersion)
+    if (const auto copy = m_SideCopy.find(kind); copy != m_SideCopy.end() && copy->second == ourDigest)
         return;
     const bool findings = kind == StudySideKind::Findings;
+    const QString mark = QString::fromStdString(m_StudyMark);
     TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind] : TSideVersions();
-    const TSideStore stored = StoreStudySideKind(m_Database, m_StudyId, QString::fromStdString(m_StudyMark),
-                                                 m_KnownVersions, kind, ours, versions, &ourDigests);
-    const auto inStep = [&](const QString& made) {
-        versions.See(made);
-        versions.made = made;
+    const auto inStep = [&](const TSideStored& now) {
+        versions.See(now.version);
+        versions.made = now.version;
         m_SideVersions[kind] = versions;
-        m_SideCopy[kind] = made;
+        m_SideCopy[kind] = now.digest;
         m_CopiesLeft.erase(kind);
         RecordCopy(kind, true);
     };
+    // A report form with no finding written in it never takes the place of written findings, nor
+    // is it stored where the database keeps none: the working copy then shows what is stored.
+    if (findings && IsBlankFindings(ours)) {
+        try {
+            const TSideStored now = StoredKind(ReadStudySideVersions(m_Database, m_StudyId, mark), kind);
+            const SideFiles theirs = now.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, m_StudyId, mark, kind);
+            const bool written = !theirs.empty() && !IsBlankFindings(theirs);
+            if (!written || ClassifyStored(versions, now.version) == SideStoredBy::Another) {
+                if (written)
+                    PlaceCopy(kind, workingCopy, theirs);
+                inStep({now.version, written ? now.digest : ourDigest});
+                zave::log::Info("study " + std::to_string(m_StudyId) +
+                                ": the report editor closed with no finding written; nothing was stored");
+                return;
+            }
+        } catch (const CDBException& e) {
+            zave::log::Warning("the findings of study " + std::to_string(m_StudyId) +
+                               " cannot be read: " + e.m_strError.toStdString());
+        } catch (const std::exception& e) {
+            TellNotWritten(workingCopy, e.what());
+            return;
+        }
+    }
+    const auto blankForm = [this](const SideFiles& theirs) { return IsBlankFindings(theirs); };
+    const TSideStore stored = StoreStudySideKind(m_Database, m_StudyId, mark, m_KnownVersions, kind, ours, versions,
+                                                 &ourDigests, findings ? blankForm : std::function<bool(const SideFiles&)>());
     switch (stored.result) {
     case TSideStore::Result::Stored:
     case TSideStore::Result::Unchanged:
-        inStep(ourVersion);
+        inStep({stored.version, ourDigest});
         if (stored.restored)
             AfxMessageBox(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId),
                           MB_OK | MB_ICONEXCLAMATION);
@@ -587,22 +645,18 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
     case TSideStore::Result::TheirsChanged: {
         // Neither is lost: the database keeps theirs, which the working copy now shows, and ours
         // is kept beside it.
-        std::string where = keptAs.string();
-        bool placed = false;
+        std::string where = workingCopy.string();
         try {
-            PlaceCopy(kind, keptAs, ours);
+            where = PlaceCopyAside(kind, workingCopy, ours).string();
             // Only this kind's working copy changes: the study's other working copies (the
             // findings the editor and printing read, the late-potential folder) stay as they are.
             PlaceCopy(kind, workingCopy, stored.theirs);
-            placed = true;
+            inStep({stored.version, KindDigestOf(stored.theirs)});
         } catch (const std::exception& e) {
-            // Then ours stays where it is, and the next save asks before it writes over theirs.
+            // Then ours stays where it is (or also where it was kept), and the next save asks
+            // before it writes over theirs.
             zave::log::Error("the working copy " + workingCopy.string() + " keeps this workstation's files: " + e.what());
             where = workingCopy.string();
-        }
-        if (placed) {
-            versions.See(stored.version);
-            inStep(stored.version);
         }
         zave::log::Warning("study " + std::to_string(m_StudyId) + ": another workstation's " +
                            StudySideKindName(kind).toStdString() + " are kept; this one's are in " + where);
@@ -629,9 +683,9 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     case TSideStore::Result::Failed:
-        // Closing the study asks before they are lost; its next save stores them.
-        if (!m_SideCopy.count(kind))
-            m_SideCopy[kind] = versions.made;
+        // Closing the study asks before they are lost; its next save stores them (a copy not in
+        // step is taken by the save as changed here).
+        m_SideCopy.try_emplace(kind, QString());
         SetStudyChanged(TRUE);
         AfxMessageBox(FormatResourceString(findings ? kFindingsNotStoredText : kLatePotentialsNotStoredText,
                                            stored.error.toStdString().c_str()),

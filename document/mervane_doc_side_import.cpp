@@ -5,8 +5,6 @@
 #include "zave/document/study_marks.h"
 
 #include "zave/database/study_side_import.h"
-#include "zave/lodamir/findings_file.h"
-#include "zave/lodamir/profile_file.h"
 #include "zave/signal/measurements_file.h"
 
 #include "zave/docview/app.h"
@@ -15,18 +13,6 @@
 #include <zave/paths.h>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool IsBlankForm(const QByteArray& bytes, const TStudyTyped& typed)
-{
-    zave::report::CProfileFile file{fs::path()};
-    if (!file.LoadBytes(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
-        return false;
-    return zave::report::NoFindingWritten(file, zave::report::GivenMemos(typed.medication, typed.additional));
-}
-
-}  // namespace
 
 void CMervaneDoc::ImportSideDataOnce()
 {
@@ -52,7 +38,9 @@ void CMervaneDoc::ImportSideDataOnce()
             *why = QString::fromStdString(error);
         return good;
     };
-    folders.blankFindings = IsBlankForm;
+    folders.blankFindings = [](const QByteArray& bytes, const TStudyTyped& typed) {
+        return IsBlankForm(bytes, typed.medication, typed.additional);
+    };
     // Each is told once, before the import's journal goes: a stop before that tells it again.
     const auto tell = [&folders](const TSideDataImport& imported) {
         if (!imported.error.isEmpty()) {

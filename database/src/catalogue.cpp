@@ -345,10 +345,12 @@ std::vector<CatalogueStatement> Build()
     read("CountStudySideKind", {P::Int, P::Text}, "Cant",
          "SELECT COUNT(*) AS Cant FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
     write("DeleteStudySideKind", {P::Int, P::Text}, "DELETE FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
-    write("InsertStudySideItem", {P::Int, P::Text, P::Text, P::Text, P::Binary, P::Text},
-          "INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest) VALUES (:1, :2, :3, :4, :5, :6)");
-    read("GetStudySideDigests", {P::Int, P::Text}, "Kind, Name, Digest",
-         "SELECT Kind, Name, Digest FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 ORDER BY Kind, Name");
+    write("InsertStudySideItem", {P::Int, P::Text, P::Text, P::Text, P::Binary, P::Text, P::Text},
+          "INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest, StoreMark) "
+          "VALUES (:1, :2, :3, :4, :5, :6, :7)");
+    read("GetStudySideDigests", {P::Int, P::Text}, "Kind, Name, Digest, StoreMark",
+         "SELECT Kind, Name, Digest, StoreMark FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 "
+         "ORDER BY Kind, Name");
     write("DeleteStudySideData", {P::Int}, "DELETE FROM StudySideData WHERE EstudioID = :1");
     for (CatalogueStatement& statement : s) {
         if (statement.name == QStringLiteral("GetStudySideData") || statement.name == QStringLiteral("GetStudySideKind") ||

@@ -112,12 +112,15 @@ const std::vector<Table>& TableSpecs()
         {"StudySideData",
          {{"EstudioID", Type::Long}, {"StudyMark", Type::Text, 40}, {"Kind", Type::Text, 20},
           {"Name", Type::Text, 255}, {"Data", Type::LargeBinary},
-          // BLAKE2b-256 of Data in hexadecimal: a save compares it, not the bytes.
-          {"Digest", Type::Text, 64}},
+          // BLAKE2b-256 of Data in hexadecimal: where bytes are compared, this is compared.
+          {"Digest", Type::Text, 64},
+          // The kind's version: a mark new at every store of the kind, the same in all its rows.
+          // Rows stored before kinds had marks took their kind's digest (SideVersion) for one.
+          {"StoreMark", Type::Text, 64}},
          "PRIMARY KEY (EstudioID, Kind, Name)",
-         // The digests read without the bytes: SQLite keeps a row's values in order, and reaches
-         // a Digest stored after its Data only through every page that holds the Data.
-         {{"StudySideDigests", "EstudioID, StudyMark, Kind, Name, Digest"}}},
+         // The versions and digests read without the bytes: SQLite keeps a row's values in order,
+         // and reaches a value stored after its Data only through every page that holds the Data.
+         {{"StudySideVersions", "EstudioID, StudyMark, Kind, Name, Digest, StoreMark"}}},
         // The workstations that have brought what their folders kept under the studies' numbers
         // into this database (once each), recorded in the transaction of that import.
         {"SideDataImports", {{"workstation", Type::Text, 40}, {"imported", Type::DateTime}},

@@ -7,6 +7,7 @@
 #include "database_texts.h"
 #include "schema.h"
 #include "zave/database/study_records.h"
+#include "zave/database/study_side_data.h"
 
 #include <zave/log.h>
 
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -177,6 +179,25 @@ Step TableStep(int version, const char* name, const char* table)
     return step;
 }
 
+// The index of the side data's digests that version 9 made.
+const QString kEarlierSideIndex = QStringLiteral("StudySideDigests");
+
+// Every kind stored before kinds had marks takes its digest for one: a single file's is its own
+// digest, a folder's that of its names with theirs (KindDigest).
+void MarkStoredSideKinds(CZaveDatabase& db)
+{
+    Run(db, QStringLiteral("UPDATE StudySideData SET StoreMark = Digest WHERE StoreMark IS NULL AND Name = ''"));
+    QSqlQuery named = Run(db, QStringLiteral("SELECT EstudioID, Kind, Name, Digest FROM StudySideData "
+                                             "WHERE StoreMark IS NULL ORDER BY EstudioID, Kind, Name"));
+    std::map<std::pair<int, QString>, SideDigests> kinds;
+    while (named.next())
+        kinds[{named.value(0).toInt(), named.value(1).toString()}][named.value(2).toString()] =
+            named.value(3).toString();
+    for (const auto& [key, digests] : kinds)
+        Run(db, QStringLiteral("UPDATE StudySideData SET StoreMark = ? WHERE EstudioID = ? AND Kind = ?"),
+            {KindDigest(digests), key.first, key.second});
+}
+
 const std::vector<Step>& Steps()
 {
     static const std::vector<Step> steps = [] {
@@ -246,32 +267,52 @@ const std::vector<Step>& Steps()
                 importTable.apply(db, {});
         };
         s.push_back(std::move(side));
-        // 9. What a study keeps beside its rows: their digests read without their bytes (an
-        // index), and on a server their bytes kept in its fast way (LargeBinaryStorageDdl). Values
-        // stored before stay as the server kept them and read as before.
+        // 9. What a study keeps beside its rows: on a server their bytes kept in its fast way
+        // (LargeBinaryStorageDdl). Values stored before stay as the server kept them and read as
+        // before. (This step also made the index of their digests, which step 10 replaces.)
         Step storage;
         storage.version = 9;
         storage.name = "side data storage";
-        storage.missing = [](Catalogue& catalogue) {
-            const QStringList present = catalogue.Indexes();
+        storage.missing = [](Catalogue& catalogue) { return catalogue.LargeBinaryColumnsKeptSlowly(); };
+        storage.apply = [](CZaveDatabase& db, const QStringList& missing) {
+            for (const QString& column : missing)
+                Run(db, schema::LargeBinaryStorageDdl(column.section(u'.', 0, 0), column.section(u'.', 1)));
+        };
+        s.push_back(std::move(storage));
+        // 10. Each store of a kind of what a study keeps gives it a mark, its version; what was
+        // stored before takes its kind's digest for one (KindVersion reads rows without a mark
+        // the same way). The index then reads the marks without the bytes too.
+        Step marks;
+        marks.version = 10;
+        marks.name = "side data versions";
+        marks.missing = [](Catalogue& catalogue) {
             QStringList missing;
+            if (!catalogue.Columns(QStringLiteral("StudySideData")).contains(QStringLiteral("storemark")))
+                missing << QStringLiteral("StoreMark");
+            const QStringList present = catalogue.Indexes();
             for (const schema::IndexDdl& index : schema::Indexes()) {
                 if (!present.contains(index.name.toLower()))
                     missing << index.name;
             }
-            return missing + catalogue.LargeBinaryColumnsKeptSlowly();
+            if (present.contains(kEarlierSideIndex.toLower()))
+                missing << kEarlierSideIndex;
+            return missing;
         };
-        storage.apply = [](CZaveDatabase& db, const QStringList& missing) {
+        marks.apply = [](CZaveDatabase& db, const QStringList& missing) {
+            if (missing.contains(QStringLiteral("StoreMark"))) {
+                Run(db, QStringLiteral("ALTER TABLE StudySideData ADD COLUMN %1")
+                            .arg(schema::ColumnDefinition(QStringLiteral("StudySideData"), QStringLiteral("StoreMark"),
+                                                          db.GetEngine())));
+                MarkStoredSideKinds(db);
+            }
+            if (missing.contains(kEarlierSideIndex))
+                Run(db, QStringLiteral("DROP INDEX %1").arg(kEarlierSideIndex));
             for (const schema::IndexDdl& index : schema::Indexes()) {
                 if (missing.contains(index.name))
                     Run(db, index.create);
             }
-            for (const QString& column : missing) {
-                if (column.contains(u'.'))
-                    Run(db, schema::LargeBinaryStorageDdl(column.section(u'.', 0, 0), column.section(u'.', 1)));
-            }
         };
-        s.push_back(std::move(storage));
+        s.push_back(std::move(marks));
         return s;
     }();
     return steps;

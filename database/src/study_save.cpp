@@ -233,12 +233,6 @@ QString RowsDigest(const TStudyData& s, const std::vector<TErgoEvent>& events,
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex());
 }
 
-QString StoredVersion(const std::map<StudySideKind, SideDigests>& stored, StudySideKind kind)
-{
-    const auto at = stored.find(kind);
-    return at == stored.end() ? QString() : SideVersion(at->second);
-}
-
 // What the version the database keeps of a kind is to the study (one that knows nothing of a
 // kind made no copy of it).
 SideStoredBy StoredBy(const TStudyData& s, StudySideKind kind, const QString& version)
@@ -257,43 +251,43 @@ bool MayReplaceKind(const TStudyData& s, StudySideKind kind, const QString& vers
 
 // What a save does with each kind of what the study keeps.
 struct SidePlan {
-    std::map<StudySideKind, SideDigests> write;  // the kinds to write, with their digests
-    std::map<StudySideKind, QString> kept;       // the database keeps them as the record has them:
-                                                 // their versions
-    std::set<StudySideKind> restored;            // written over a version older than the copy's
-    std::map<StudySideKind, QString> conflicts;  // versions the save may not write over
+    std::map<StudySideKind, SideDigests> write;   // the kinds to write, with their digests
+    std::map<StudySideKind, TSideStored> kept;    // what the database keeps of them once the save is
+                                                  // kept (a kind written takes its version then)
+    std::set<StudySideKind> restored;             // written over a version older than the copy's
+    std::map<StudySideKind, QString> conflicts;   // versions the save may not write over
 };
 
 // The kinds changed here (every kind, for a study stored anew), against what the database keeps.
 SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
 {
     SidePlan plan;
-    const std::map<StudySideKind, SideDigests> stored =
-        anew || s.m_Side.empty() ? std::map<StudySideKind, SideDigests>()
-                                 : ReadStudySideDigests(db, s.m_nStudyId, s.m_strStudyMark);
+    const StudySideVersions stored =
+        anew || s.m_Side.empty() ? StudySideVersions() : ReadStudySideVersions(db, s.m_nStudyId, s.m_strStudyMark);
     for (const auto& [kind, files] : s.m_Side) {
-        const QString now = StoredVersion(stored, kind);
+        const TSideStored now = StoredKind(stored, kind);
         // A kind not changed here is written only where the database went back to an older
         // version than the one stored here (it was brought back from a copy of itself).
-        const SideStoredBy by = StoredBy(s, kind, now);
+        const SideStoredBy by = StoredBy(s, kind, now.version);
         const bool wentBack = by == SideStoredBy::Older;
         if (!anew && !s.m_SideChanged.count(kind) && !wentBack)
             continue;
         // The holder may have digested them already.
         const auto given = s.m_SideDigests.find(kind);
         SideDigests digests = given != s.m_SideDigests.end() ? given->second : DigestsOf(files);
-        const QString ours = SideVersion(digests);
-        if (now == ours) {
-            plan.kept[kind] = ours;
+        const QString ours = KindDigest(digests);
+        // The database keeps these very bytes: nothing to write, whoever stored them.
+        if (now.digest == ours) {
+            plan.kept[kind] = now;
             continue;
         }
-        if (!anew && by == SideStoredBy::Another && !MayReplaceKind(s, kind, now)) {
-            plan.conflicts[kind] = now;
+        if (!anew && by == SideStoredBy::Another && !MayReplaceKind(s, kind, now.version)) {
+            plan.conflicts[kind] = now.version;
             continue;
         }
         if (!anew && wentBack)
             plan.restored.insert(kind);
-        plan.kept[kind] = ours;
+        plan.kept[kind] = {QString(), ours};
         plan.write[kind] = std::move(digests);
     }
     return plan;
@@ -544,13 +538,9 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
             side = PlanSideKinds(*m_pDatabase, s, studyIdBefore <= 0 || m_nNoLongerOurs > 0);
             if (!side.conflicts.empty())
                 throw CStudySaveConflict{std::nullopt, side.conflicts};
-            for (const auto& [kind, digests] : side.write) {
-                m_pDatabase->Execute(QStringLiteral("DeleteStudySideKind"), {s.m_nStudyId, StudySideKindName(kind)});
-                for (const auto& [name, bytes] : s.m_Side.at(kind))
-                    m_pDatabase->Execute(QStringLiteral("InsertStudySideItem"),
-                                         {s.m_nStudyId, s.m_strStudyMark, StudySideKindName(kind), name, bytes,
-                                          digests.at(name)});
-            }
+            for (const auto& [kind, digests] : side.write)
+                side.kept[kind].version =
+                    WriteStudySideKind(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, kind, s.m_Side.at(kind), &digests);
         } catch (const CDBException& e) {
             throw refused(dbtext::Text(dbtext::kSideDataRefused, e.m_strError));
         }
@@ -630,12 +620,11 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
     }
     s.m_strReplaceVersion.clear();
     s.m_strRowsDigest = rowsDigest;
-    m_sideKept.clear();
-    for (const auto& [kind, version] : side.kept) {
+    m_sideKept = side.kept;
+    for (const auto& [kind, kept] : side.kept) {
         TSideVersions& versions = s.m_SideVersions[kind];
-        versions.made = version;
-        versions.See(version);
-        m_sideKept.insert(kind);
+        versions.made = kept.version;
+        versions.See(kept.version);
     }
     s.m_SideReplace.clear();
     m_bRowsWritten = writesRows;

@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -20,13 +21,16 @@ QString Digest(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex());
 }
 
-void WriteKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind, const SideFiles& files,
-               const SideDigests& digests)
+QString WriteKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind, const SideFiles& files,
+                  const SideDigests& digests)
 {
     const QString kindName = StudySideKindName(kind);
+    const QString mark = files.empty() ? QString() : QUuid::createUuid().toString(QUuid::WithoutBraces);
     db.Execute(QStringLiteral("DeleteStudySideKind"), {studyId, kindName});
     for (const auto& [name, bytes] : files)
-        db.Execute(QStringLiteral("InsertStudySideItem"), {studyId, studyMark, kindName, name, bytes, digests.at(name)});
+        db.Execute(QStringLiteral("InsertStudySideItem"),
+                   {studyId, studyMark, kindName, name, bytes, digests.at(name), mark});
+    return mark;
 }
 
 }  // namespace
@@ -121,7 +125,7 @@ SideDigests DigestsOf(const SideFiles& files)
     return digests;
 }
 
-QString SideVersion(const SideDigests& digests)
+QString KindDigest(const SideDigests& digests)
 {
     if (digests.empty())
         return QString();
@@ -171,10 +175,22 @@ std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int
 
 StudySideVersions ReadStudySideVersions(CZaveDatabase& db, int studyId, const QString& studyMark)
 {
+    std::map<StudySideKind, SideDigests> digests;
+    std::map<StudySideKind, std::set<QString>> marks;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideDigests"), {studyId, studyMark}).rows) {
+        if (const std::optional<StudySideKind> kind = StudySideKindNamed(row.value(0).toString())) {
+            digests[*kind][row.value(1).toString()] = row.value(2).toString();
+            marks[*kind].insert(row.value(3).toString());
+        }
+    }
     StudySideVersions versions;
-    for (const auto& [kind, digests] : ReadStudySideDigests(db, studyId, studyMark)) {
-        const QString digest = SideVersion(digests);
-        versions[kind] = {digest, digest};
+    for (const auto& [kind, files] : digests) {
+        TSideStored& stored = versions[kind];
+        stored.digest = KindDigest(files);
+        // Rows an earlier version stored have no mark: their kind's digest stands for one, as the
+        // upgrade gave the rows it found.
+        const std::set<QString>& kindMarks = marks[kind];
+        stored.version = kindMarks.size() == 1 && !kindMarks.begin()->isEmpty() ? *kindMarks.begin() : stored.digest;
     }
     return versions;
 }
@@ -185,19 +201,20 @@ TSideStored StoredKind(const StudySideVersions& stored, StudySideKind kind)
     return at == stored.end() ? TSideStored() : at->second;
 }
 
-void WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
-                        const SideFiles& files)
+QString WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                           const SideFiles& files, const SideDigests* digests)
 {
-    WriteKind(db, studyId, studyMark, kind, files, DigestsOf(files));
+    return WriteKind(db, studyId, studyMark, kind, files, digests ? *digests : DigestsOf(files));
 }
 
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
                               const std::set<QString>& rowVersions, StudySideKind kind, const SideFiles& ours,
-                              const TSideVersions& versions, const SideDigests* digests)
+                              const TSideVersions& versions, const SideDigests* digests,
+                              const std::function<bool(const SideFiles&)>& mayReplace)
 {
     TSideStore outcome;
     const SideDigests ourDigests = digests ? *digests : DigestsOf(ours);
-    const QString ourVersion = SideVersion(ourDigests);
+    const QString ourDigest = KindDigest(ourDigests);
     try {
         db.EnsureCurrentSchema();
         CZaveDatabase::Transaction transaction(db);
@@ -207,25 +224,25 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
             outcome.result = TSideStore::Result::NotOurs;
             return outcome;
         }
-        const std::map<StudySideKind, SideDigests> stored = ReadStudySideDigests(db, studyId, studyMark);
-        const auto at = stored.find(kind);
-        const QString storedVersion = at == stored.end() ? QString() : SideVersion(at->second);
-        outcome.version = storedVersion;
-        if (storedVersion == ourVersion) {
+        const TSideStored stored = StoredKind(ReadStudySideVersions(db, studyId, studyMark), kind);
+        outcome.version = stored.version;
+        if (stored.digest == ourDigest) {
             outcome.result = TSideStore::Result::Unchanged;
             return outcome;
         }
-        const SideStoredBy by = ClassifyStored(versions, storedVersion);
+        const SideStoredBy by = ClassifyStored(versions, stored.version);
         if (by == SideStoredBy::Another) {
-            outcome.result = TSideStore::Result::TheirsChanged;
-            outcome.theirs = ReadStudySideKind(db, studyId, studyMark, kind);
-            return outcome;
+            SideFiles theirs = ReadStudySideKind(db, studyId, studyMark, kind);
+            if (!mayReplace || !mayReplace(theirs)) {
+                outcome.result = TSideStore::Result::TheirsChanged;
+                outcome.theirs = std::move(theirs);
+                return outcome;
+            }
         }
-        WriteKind(db, studyId, studyMark, kind, ours, ourDigests);
+        outcome.version = WriteKind(db, studyId, studyMark, kind, ours, ourDigests);
         transaction.Commit();
         outcome.result = TSideStore::Result::Stored;
         outcome.restored = by == SideStoredBy::Older;
-        outcome.version = ourVersion;
         return outcome;
     } catch (const CDBException& e) {
         outcome.error = e.m_strError;

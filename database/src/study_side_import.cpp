@@ -227,7 +227,7 @@ void ReadBytes(TCandidate& candidate, const TSideDataFolders& folders)
     if (checked && folders.check && !folders.check(candidate.kind, files->begin()->second, &why))
         return refuse(why.isEmpty() ? QStringLiteral("its contents are damaged") : why);
     candidate.files = std::move(*files);
-    candidate.digest = SideVersionOf(candidate.files);
+    candidate.digest = KindDigestOf(candidate.files);
 }
 
 // The files and folders under the studies' numbers in one folder (none when the folder is not
@@ -357,6 +357,7 @@ struct TKept {
     bool loaded = false;
     int rows = 0;          // of any mark
     SideFiles files;       // under the study's mark
+    QString version;       // theirs
     const TCandidate* source = nullptr;  // the candidate this import took in for it
     bool Whole() const { return rows == int(files.size()); }
 };
@@ -453,7 +454,7 @@ public:
                     Offer(*candidate);
             }
             const auto kept = m_kept.find(key);
-            const QString keptVersion = kept == m_kept.end() ? QString() : SideVersionOf(kept->second.files);
+            const QString keptVersion = kept == m_kept.end() ? QString() : kept->second.version;
             for (TCandidate* candidate : offered) {
                 candidate->files.clear();
                 candidate->keptVersion = keptVersion;
@@ -493,6 +494,8 @@ private:
                 m_db.Execute(QStringLiteral("CountStudySideKind"), {studyId, StudySideKindName(kind)});
             kept.rows = count.rows.empty() ? 0 : count.rows.front().value(0).toInt();
             kept.files = kept.rows > 0 ? ReadStudySideKind(m_db, studyId, mark, kind) : SideFiles();
+            kept.version =
+                kept.rows > 0 ? StoredKind(ReadStudySideVersions(m_db, studyId, mark), kind).version : QString();
             kept.loaded = true;
         }
         return kept;
@@ -583,7 +586,7 @@ private:
         case Decision::Same:
         case Decision::CountsAsTaken: candidate.outcome = Outcome::Imported; return;
         case Decision::Write:
-            WriteStudySideKind(m_db, id, mark, candidate.kind, candidate.files);
+            kept.version = WriteStudySideKind(m_db, id, mark, candidate.kind, candidate.files);
             kept.rows = int(candidate.files.size());
             kept.files = candidate.files;
             kept.source = &candidate;
@@ -725,7 +728,7 @@ void FinishPlan(const TSideImportJournal& plan, CWorkingCopyBook& book, bool sam
         if (!sameRun) {
             QString why;
             const std::optional<SideFiles> files = ReadWorkingCopy(planned.kind, planned.path, &why);
-            if (!files || SideVersionOf(*files) != planned.digest)
+            if (!files || KindDigestOf(*files) != planned.digest)
                 continue;
         }
         TWorkingCopy copy;

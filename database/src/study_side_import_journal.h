@@ -33,7 +33,7 @@ struct TPlannedCopy {
     StudySideKind kind = StudySideKind::Findings;
     int studyId = 0;
     QString studyMark;
-    QString digest;   // of its files (SideVersionOf)
+    QString digest;   // of its files (KindDigestOf)
     QString version;  // the version the database keeps of that kind
     std::filesystem::path path;
 };

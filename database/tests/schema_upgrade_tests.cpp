@@ -319,17 +319,20 @@ TEST_P(SchemaUpgradeTest, ADatabaseWithoutMarksGetsTheirTableAndEveryStudyItsOwn
         EXPECT_EQ(later.at(id), mark);
 }
 
-// What a study keeps beside its rows, in a database from before their storage step: their
-// digests get the index that reads them without the bytes, a server keeps the bytes in its fast
-// way from then on (lz4 where it has it, else as they are), and what was stored before reads back
-// as it was. A new database has both.
-TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredAndLaterSavesStoreItTheFastWay)
+// What a study keeps beside its rows, in a database from before their storage step and their
+// marks: a server keeps the bytes in its fast way from then on (lz4 where it has it, else as they
+// are), every kind stored takes its digest for its version, the index reads versions and digests
+// without the bytes, and what was stored before reads back as it was. A new database has all of it.
+TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredTakesItsVersionAndLaterSavesStoreItTheFastWay)
 {
-    const auto indexed = [&] {
-        return Value(Pg() ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'studysidedigests'")
-                          : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'StudySideDigests'"))
+    const auto indexNamed = [&](const char* name) {
+        return Value(Pg() ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = '%1'")
+                                .arg(QString::fromLatin1(name).toLower())
+                          : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1'")
+                                .arg(QString::fromLatin1(name)))
                    .toInt() == 1;
     };
+    const auto indexed = [&] { return indexNamed("StudySideVersions") && !indexNamed("StudySideDigests"); };
     const bool lz4 = Pg() && Value(QStringLiteral("SELECT COUNT(*) FROM pg_settings WHERE name = "
                                                   "'default_toast_compression' AND 'lz4' = ANY (enumvals)"))
                                      .toInt() == 1;
@@ -349,6 +352,8 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredAndLaterSavesSto
     };
     // Bytes that shrink much.
     const SideFiles findings = {{QString(), QByteArray("[Laudo]\r\nSave=Yes\r\n").repeated(20000)}};
+    const SideFiles folder = {{QStringLiteral("ECG.DAT"), QByteArray("recording")},
+                              {QStringLiteral("Header.xml"), QByteArray("<h/>")}};
     const auto keptTheFastWay = [&](int study) {
         const Kept row = kept(study);
         if (lz4) {
@@ -364,7 +369,9 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredAndLaterSavesSto
         keptTheFastWay(3);
     }
 
-    Sql(QStringLiteral("DROP INDEX StudySideDigests"));
+    // As version 8 left it: no marks, no index, and on a server the default compression.
+    Sql(QStringLiteral("DROP INDEX StudySideVersions"));
+    Sql(QStringLiteral("ALTER TABLE StudySideData DROP COLUMN StoreMark"));
     if (Pg()) {
         Sql(QStringLiteral("ALTER TABLE StudySideData ALTER COLUMN Data SET STORAGE EXTENDED"));
         if (lz4) {
@@ -372,37 +379,80 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredAndLaterSavesSto
         }
     }
     Sql(QStringLiteral("UPDATE SchemaVersion SET version = 8"));
-    // An older server kept them with its default compression.
-    WriteStudySideKind(db_, 4, QStringLiteral("mark-4"), StudySideKind::Findings, findings);
+    const auto storeAsBefore = [&](int study, const char* kind, const SideFiles& files) {
+        for (const auto& [name, bytes] : files)
+            Sql(QStringLiteral("INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {study, QStringLiteral("mark-%1").arg(study), QString::fromLatin1(kind),
+                 name.isEmpty() ? QStringLiteral("") : name, bytes,
+                 DigestsOf({{name, bytes}}).at(name)});
+    };
+    storeAsBefore(4, "findings", findings);
+    storeAsBefore(4, "ptv", folder);
     if (Pg()) {
         EXPECT_LT(kept(4).size, kept(4).length / 10);
     }
 
     const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
     ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
-    EXPECT_EQ(outcome.stepsRun, QStringList{QStringLiteral("side data storage")});
+    const QStringList stepsRun = Pg() ? QStringList{QStringLiteral("side data storage"), QStringLiteral("side data versions")}
+                                      : QStringList{QStringLiteral("side data versions")};
+    EXPECT_EQ(outcome.stepsRun, stepsRun);
     EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
     EXPECT_TRUE(indexed());
     std::map<StudySideKind, SideDigests> digests;
     EXPECT_EQ(ReadStudySideData(db_, 4, QStringLiteral("mark-4"), &digests),
-              (StudySideData{{StudySideKind::Findings, findings}}));
+              (StudySideData{{StudySideKind::Findings, findings}, {StudySideKind::LatePotentials, folder}}));
     EXPECT_EQ(ReadStudySideDigests(db_, 4, QStringLiteral("mark-4")), digests);
+    // Each kind took the digest of its files for its version: what the workstations knew of it.
+    const StudySideVersions versions = ReadStudySideVersions(db_, 4, QStringLiteral("mark-4"));
+    for (const auto& [kind, files] : std::map<StudySideKind, SideFiles>{{StudySideKind::Findings, findings},
+                                                                          {StudySideKind::LatePotentials, folder}}) {
+        EXPECT_EQ(StoredKind(versions, kind), (TSideStored{KindDigestOf(files), KindDigestOf(files)}));
+        EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM StudySideData WHERE EstudioID = 4 AND Kind = ? "
+                                       "AND StoreMark = ?"),
+                        {StudySideKindName(kind), KindDigestOf(files)})
+                      .toInt(),
+                  int(files.size()));
+    }
+    // A store from then on is a version of its own, though its bytes are the same.
+    const QString stored = WriteStudySideKind(db_, 4, QStringLiteral("mark-4"), StudySideKind::Findings, findings);
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_EQ(StoredKind(ReadStudySideVersions(db_, 4, QStringLiteral("mark-4")), StudySideKind::Findings),
+              (TSideStored{stored, KindDigestOf(findings)}));
     if (Pg()) {
         WriteStudySideKind(db_, 5, QStringLiteral("mark-5"), StudySideKind::Findings, findings);
         keptTheFastWay(5);
         EXPECT_EQ(ReadStudySideKind(db_, 5, QStringLiteral("mark-5"), StudySideKind::Findings), findings);
-        EXPECT_LT(kept(4).size, kept(4).length / 10);
     } else {
-        // The digests are read from the index alone, never through the pages of the bytes.
+        // The versions and digests are read from the index alone, never through the pages of the
+        // bytes.
         const CatalogueStatement* read = FindStatement(QStringLiteral("GetStudySideDigests"));
         ASSERT_NE(read, nullptr);
         QSqlQuery plan = Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + PrepareText(*read, GetParam()).sql,
                              {4, QStringLiteral("mark-4")});
         ASSERT_TRUE(plan.next());
-        EXPECT_TRUE(plan.value(3).toString().contains(QStringLiteral("COVERING INDEX StudySideDigests")))
+        EXPECT_TRUE(plan.value(3).toString().contains(QStringLiteral("COVERING INDEX StudySideVersions")))
             << plan.value(3).toString().toStdString();
     }
     EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
+}
+
+// A version 9 database has the earlier index of the digests: the upgrade replaces it.
+TEST_P(SchemaUpgradeTest, TheEarlierIndexOfTheSideDigestsGivesWayToTheOneOfTheirVersions)
+{
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    Sql(QStringLiteral("DROP INDEX StudySideVersions"));
+    Sql(QStringLiteral("ALTER TABLE StudySideData DROP COLUMN StoreMark"));
+    Sql(QStringLiteral("CREATE INDEX StudySideDigests ON StudySideData (EstudioID, StudyMark, Kind, Name, Digest)"));
+    Sql(QStringLiteral("UPDATE SchemaVersion SET version = 9"));
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.stepsRun, QStringList{QStringLiteral("side data versions")});
+    EXPECT_EQ(Value(Pg() ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'studysidedigests'")
+                         : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'StudySideDigests'"))
+                  .toInt(),
+              0);
 }
 
 TEST_P(SchemaUpgradeTest, AFailedStepLeavesTheDatabaseAsItWasAndRunsAgainAtTheNextStart)

@@ -345,10 +345,12 @@ TEST_P(SideImportTest, TakesInWhatItCanTellTheStudyOfAndMovesTheRestAway)
         SCOPED_TRACE(c.what);
         const std::optional<TWorkingCopy> entry = BookEntry(c.kind, ids[c.name]);
         ASSERT_TRUE(entry);
-        const QString version = SideVersionOf(expected[c.name][c.kind]);
+        const TSideStored stored = StoredKind(ReadStudySideVersions(db_, ids[c.name], marks[c.name]), c.kind);
+        EXPECT_EQ(stored.digest, KindDigestOf(expected[c.name][c.kind]));
         EXPECT_EQ(entry->studyMark, marks[c.name]);
-        EXPECT_EQ(entry->made, version);
-        EXPECT_EQ(entry->seen, std::vector<QString>{version});
+        EXPECT_EQ(entry->made, stored.version);
+        EXPECT_EQ(entry->seen, std::vector<QString>{stored.version});
+        EXPECT_EQ(entry->digest, stored.digest);
     }
     EXPECT_FALSE(BookEntry(K::Marks, ids[F]));
     EXPECT_FALSE(BookEntry(K::Marks, ids[B]));
@@ -434,7 +436,7 @@ TEST_P(SideImportTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAndOtherWrit
             const QString stored = StoredKind(ReadStudySideVersions(db_, id, mark), K::Findings).version;
             EXPECT_EQ(entry->made, stored);
             EXPECT_EQ(entry->seen, std::vector<QString>{stored});
-            EXPECT_EQ(entry->digest, SideVersionOf(One(c.second)));
+            EXPECT_EQ(entry->digest, KindDigestOf(One(c.second)));
         }
     }
 }
@@ -738,7 +740,8 @@ TEST_P(SideImportTest, AnImportEndedAtAnyStepLeavesEveryFileInPlaceOrMovedAndTol
         EXPECT_EQ(ReadFile(marksA), "marks A");
         const std::optional<TWorkingCopy> entry = BookEntry(K::Marks, a);
         ASSERT_TRUE(entry);
-        EXPECT_EQ(entry->made, SideVersionOf(One("marks A")));
+        EXPECT_EQ(entry->made, StoredKind(ReadStudySideVersions(db_, a, markA), K::Marks).version);
+        EXPECT_EQ(entry->digest, KindDigestOf(One("marks A")));
         // Moved, and told where it went.
         const fs::path moved = folders_.notImported / "measurements" / stray.filename();
         EXPECT_FALSE(fs::exists(stray));

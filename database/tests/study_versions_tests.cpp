@@ -114,9 +114,9 @@ protected:
         TStudyData s = savekill::StoredStudy(db, studyId, patientId);
         s.m_bStoredStudy = 1;
         // What it keeps beside its rows, as Open Study reads it.
-        for (const auto& [kind, digests] : ReadStudySideDigests(db, studyId, s.m_strStudyMark)) {
-            s.m_SideVersions[kind].made = SideVersion(digests);
-            s.m_SideVersions[kind].See(s.m_SideVersions[kind].made);
+        for (const auto& [kind, stored] : ReadStudySideVersions(db, studyId, s.m_strStudyMark)) {
+            s.m_SideVersions[kind].made = stored.version;
+            s.m_SideVersions[kind].See(stored.version);
         }
         return s;
     }
@@ -218,8 +218,9 @@ TEST_P(StudyVersionsTest, ASaveWritesOverOnlyAVersionItsHolderReadOrWroteOrAgree
             // changed only its rows.
             std::map<StudySideKind, QString> theirKinds;
             if (c.between != Between::EarlierBuildSaves) {
-                for (const auto& [kind, files] : SideOf(2))
-                    theirKinds[kind] = SideVersionOf(files);
+                for (const auto& [kind, stored] : ReadStudySideVersions(db_, id, ours.m_strStudyMark))
+                    theirKinds[kind] = stored.version;
+                EXPECT_EQ(theirKinds.size(), SideOf(2).size());
             }
             EXPECT_EQ(writer.m_conflict->kinds, theirKinds);
             EXPECT_NE(after.version, record.m_strRowVersion);
@@ -392,6 +393,7 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
         OtherHolderSavesOtherKinds,
         EarlierBuildSaves,
         OtherHolderStoresFindings,
+        OtherHolderSetsFindingsBack,
         DatabaseBackFromACopy,
         RowGone,
         RowOfAnotherStudy,
@@ -411,6 +413,8 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
         {"the same findings as stored", Before::Nothing, stored, Result::Unchanged, false},
         {"another holder stored other findings", Before::OtherHolderStoresFindings, edited, Result::TheirsChanged,
          false},
+        {"another holder stored other findings, then those read here again", Before::OtherHolderSetsFindingsBack,
+         edited, Result::TheirsChanged, false},
         {"the database back from a copy taken before the holder stored its findings", Before::DatabaseBackFromACopy,
          edited, Result::Stored, true},
         {"the row is gone", Before::RowGone, edited, Result::NotOurs, false},
@@ -424,7 +428,8 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
         TStudyData ours = SavedNew();
         const int id = ours.m_nStudyId;
         TSideVersions versions = ours.m_SideVersions.at(StudySideKind::Findings);
-        ASSERT_EQ(versions.made, SideVersionOf(SideOf(1).at(StudySideKind::Findings)));
+        ASSERT_EQ(versions.made,
+                  StoredKind(ReadStudySideVersions(db_, id, ours.m_strStudyMark), StudySideKind::Findings).version);
         TStudyData theirs = Opened(other_, id, ours.m_nPatientId);
         switch (c.before) {
         case Before::Nothing: break;
@@ -435,22 +440,34 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
         }
         case Before::EarlierBuildSaves: EarlierBuildSavesAgain(id, ours.m_nPatientId); break;
         case Before::OtherHolderStoresFindings:
+        case Before::OtherHolderSetsFindingsBack: {
+            TSideVersions& known = theirs.m_SideVersions[StudySideKind::Findings];
+            const TSideStore first = StoreStudySideKind(other_, id, theirs.m_strStudyMark, theirs.m_KnownVersions,
+                                                        StudySideKind::Findings, theirFindings, known);
+            ASSERT_EQ(first.result, Result::Stored);
+            if (c.before == Before::OtherHolderStoresFindings)
+                break;
+            // The bytes both read first, stored again: a correction back, not the database put back.
+            known.made = first.version;
+            known.See(first.version);
             ASSERT_EQ(StoreStudySideKind(other_, id, theirs.m_strStudyMark, theirs.m_KnownVersions,
-                                         StudySideKind::Findings, theirFindings, theirs.m_SideVersions[StudySideKind::Findings])
+                                         StudySideKind::Findings, {{QString(), stored}}, known)
                           .result,
                       Result::Stored);
             break;
+        }
         case Before::DatabaseBackFromACopy: {
             // The holder stored other findings, which a copy of the database taken before lacks.
             const SideFiles storedHere = {{QString(), "findings stored here earlier"}};
-            ASSERT_EQ(StoreStudySideKind(db_, id, ours.m_strStudyMark, ours.m_KnownVersions, StudySideKind::Findings,
-                                         storedHere, versions)
-                          .result,
-                      Result::Stored);
-            versions.made = SideVersionOf(storedHere);
+            const QString storedFirst = versions.made;
+            const TSideStore here = StoreStudySideKind(db_, id, ours.m_strStudyMark, ours.m_KnownVersions,
+                                                       StudySideKind::Findings, storedHere, versions);
+            ASSERT_EQ(here.result, Result::Stored);
+            versions.made = here.version;
             versions.See(versions.made);
-            Sql(QStringLiteral("UPDATE StudySideData SET Data = ?, Digest = ? WHERE EstudioID = ? AND Kind = 'findings'"),
-                {stored, DigestsOf(SideOf(1).at(StudySideKind::Findings)).begin()->second, id});
+            Sql(QStringLiteral("UPDATE StudySideData SET Data = ?, Digest = ?, StoreMark = ? WHERE EstudioID = ? AND "
+                               "Kind = 'findings'"),
+                {stored, DigestsOf(SideOf(1).at(StudySideKind::Findings)).begin()->second, storedFirst, id});
             break;
         }
         case Before::RowGone: ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(id), 1); break;
@@ -473,14 +490,20 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
         // The row's version is never the store's business.
         EXPECT_EQ(VersionNow(id), versionBefore);
         if (c.result == Result::Stored) {
-            EXPECT_EQ(outcome.version, SideVersionOf(mine));
+            // A new version of its own, whatever the bytes.
+            EXPECT_FALSE(versions.Saw(outcome.version));
+            EXPECT_EQ(StoredKind(ReadStudySideVersions(db_, id, ours.m_strStudyMark), StudySideKind::Findings),
+                      (TSideStored{outcome.version, KindDigestOf(mine)}));
             StudySideData expected = sideBefore;
             expected[StudySideKind::Findings] = mine;
             EXPECT_EQ(sideAfter, expected);
         } else {
             EXPECT_EQ(sideAfter, sideBefore);
         }
-        EXPECT_EQ(outcome.theirs, c.result == Result::TheirsChanged ? theirFindings : SideFiles());
+        const SideFiles expectedTheirs = c.before == Before::OtherHolderSetsFindingsBack
+                                             ? SideFiles{{QString(), stored}}
+                                             : theirFindings;
+        EXPECT_EQ(outcome.theirs, c.result == Result::TheirsChanged ? expectedTheirs : SideFiles());
     }
 }
 

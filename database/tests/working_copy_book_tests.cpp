@@ -17,15 +17,15 @@ namespace fs = std::filesystem;
 TEST(SideVersionTest, OneFileIsKnownByItsDigestAFolderByItsNamesWithTheirs)
 {
     const SideFiles one = {{QString(), QByteArray("findings")}};
-    EXPECT_EQ(SideVersionOf(one), DigestsOf(one).begin()->second);
-    EXPECT_EQ(SideVersionOf({}), QString());
+    EXPECT_EQ(KindDigestOf(one), DigestsOf(one).begin()->second);
+    EXPECT_EQ(KindDigestOf({}), QString());
     const SideFiles folder = {{QStringLiteral("ECG.DAT"), QByteArray("a")}, {QStringLiteral("Header.xml"), QByteArray("b")}};
     const SideFiles renamed = {{QStringLiteral("ECG.DAT"), QByteArray("a")}, {QStringLiteral("Other.xml"), QByteArray("b")}};
     const SideFiles moved = {{QStringLiteral("ECG.DAT"), QByteArray("b")}, {QStringLiteral("Header.xml"), QByteArray("a")}};
-    EXPECT_EQ(SideVersionOf(folder).size(), 64);
-    EXPECT_NE(SideVersionOf(folder), SideVersionOf(renamed));
-    EXPECT_NE(SideVersionOf(folder), SideVersionOf(moved));
-    EXPECT_EQ(SideVersionOf(folder), SideVersionOf(SideFiles(folder)));
+    EXPECT_EQ(KindDigestOf(folder).size(), 64);
+    EXPECT_NE(KindDigestOf(folder), KindDigestOf(renamed));
+    EXPECT_NE(KindDigestOf(folder), KindDigestOf(moved));
+    EXPECT_EQ(KindDigestOf(folder), KindDigestOf(SideFiles(folder)));
 }
 
 TEST(WorkingCopyBookTest, ARecordIsReadBackByTheNextBookAndABadLineOnlyForgetsItsCopy)

@@ -1,6 +1,10 @@
 #pragma once
 // The versions of what a study keeps beside its rows, one kind at a time, and the one rule that
-// tells what a version found in the database is to a holder of the study.
+// tells what a version found in the database is to a holder of the study. Every store of a kind
+// (a save, the report editor's close, the end of a late-potential analysis, the start's import)
+// gives it a new mark, written with its files in the same transaction: the kind's version is that
+// mark. A mark says who stored a kind and when, which its bytes cannot: a kind set back to bytes
+// it held before is a new store, not the database put back.
 
 #include <QString>
 

@@ -113,7 +113,8 @@ struct TStudyData {
     // What the study keeps beside its rows, as its holder has it; a save leaves a kind that is
     // not here as stored. A save writes the kinds in m_SideChanged only (the holder changed them
     // since it read or last stored them), or all of them when it stores the study anew; each over
-    // a version m_SideVersions knows of it, or the one the user agreed to replace (m_SideReplace).
+    // a version this workstation made or saw (m_SideVersions, ClassifyStored), or another
+    // workstation's that the user agreed to replace (m_SideReplace).
     StudySideData m_Side;
     // The digests of m_Side's kinds, where the holder computed them already (they are not
     // computed twice).
@@ -420,12 +421,13 @@ public:
     // nothing of the save was written, and m_strSaveError is empty.
     std::optional<CStudySaveConflict> m_conflict;
     // A save that was kept: whether it wrote the study's rows, the kinds the database now keeps
-    // as the record has them (written, or found the same), and those it wrote over a version
-    // older than the one the copy was made from (the database was brought back from a copy).
+    // as the record has them (written, or found the same) with their versions and digests, and
+    // those it wrote over a version older than the one the copy was made from (the database was
+    // brought back from a copy).
     bool m_bRowsWritten = false;
     // It wrote rows not changed here, over an older version of this workstation's own.
     bool m_bRowsRestored = false;
-    std::set<StudySideKind> m_sideKept;
+    std::map<StudySideKind, TSideStored> m_sideKept;
     std::set<StudySideKind> m_sideRestored;
     std::optional<TUnresolvedSave> m_unresolvedSave;
     // The id the study had when its row turned out to hold another study (or none) and the

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -34,14 +35,15 @@ std::optional<StudySideKind> StudySideKindNamed(const QString& name);
 using SideFiles = std::map<QString, QByteArray>;
 // What a study keeps, by kind. In a save a kind that is not here is left as it is stored.
 using StudySideData = std::map<StudySideKind, SideFiles>;
-// The BLAKE2b-256 of each file, in hexadecimal, by its name: what a save compares.
+// The BLAKE2b-256 of each file, in hexadecimal, by its name.
 using SideDigests = std::map<QString, QString>;
 SideDigests DigestsOf(const SideFiles& files);
-// The version of what a study keeps of one kind: one text for all its files' names and digests,
-// empty when it keeps nothing of that kind. Each kind is versioned on its own: a store of the
-// findings changes the findings' version only, never the study row's nor another kind's.
-QString SideVersion(const SideDigests& digests);
-inline QString SideVersionOf(const SideFiles& files) { return SideVersion(DigestsOf(files)); }
+// The digest of what a study keeps of one kind: one text for all its files' names and digests,
+// empty when it keeps nothing of that kind. It tells bytes apart, where bytes are compared (a copy
+// changed on the disk, a file taken in byte for byte); it is no version: the same bytes stored
+// again are another version.
+QString KindDigest(const SideDigests& digests);
+inline QString KindDigestOf(const SideFiles& files) { return KindDigest(DigestsOf(files)); }
 
 // A working copy's bytes as the database takes them: one file read whole, or a folder's files by
 // their paths in it ('/' between the parts; a folder holding anything but files and folders is
@@ -62,8 +64,9 @@ StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& s
 SideFiles ReadStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind);
 // The digests of what it keeps, by kind, without the bytes.
 std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int studyId, const QString& studyMark);
-// What the database keeps of one kind for a study: its version, and the digest of its files
-// (SideVersion). Both empty: it keeps nothing of that kind.
+// What the database keeps of one kind for a study: its version (the mark of the store that wrote
+// it), and the digest of its files (KindDigest). Both empty: it keeps nothing of that kind. A
+// version tells who stored what is there; only the digest tells what bytes it holds.
 struct TSideStored {
     QString version;
     QString digest;
@@ -74,9 +77,11 @@ using StudySideVersions = std::map<StudySideKind, TSideStored>;
 StudySideVersions ReadStudySideVersions(CZaveDatabase& db, int studyId, const QString& studyMark);
 // What `stored` says of a kind: nothing when the kind is not there.
 TSideStored StoredKind(const StudySideVersions& stored, StudySideKind kind);
-// Replaces what the study keeps of that kind, in the caller's transaction. Throws CDBException.
-void WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
-                        const SideFiles& files);
+// Replaces what the study keeps of that kind, in the caller's transaction, under a new mark: the
+// kind's version from then on (empty when `files` is: the study keeps nothing of that kind).
+// `digests`: those of `files`, where the caller computed them already. Throws CDBException.
+QString WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                           const SideFiles& files, const SideDigests* digests = nullptr);
 // The outcome of storing what the report editor or the late-potential analysis wrote, outside a
 // save (StoreStudySideKind).
 struct TSideStore {
@@ -94,17 +99,19 @@ struct TSideStore {
     bool restored = false;
     // The kind's version in the database now (Stored, Unchanged, TheirsChanged).
     QString version;
+    // TheirsChanged: what the database keeps of the kind.
     SideFiles theirs;
     QString error;
 };
 
 // Stores what the study keeps of one kind, in one transaction that holds the study's row (only
 // while it holds the study's mark) without changing it: the study's row and its other kinds keep
-// their versions. Written unless what is stored of the kind is a version `versions` does not
-// know (another workstation stored it since the copy was made). `rowVersions`: the versions of
-// the study's row the holder read or wrote, for a row put back from a copy taken before it had a
-// mark. Never waits in the pending file.
+// their versions. Written unless the database keeps the same bytes already, or a version another
+// workstation stored (ClassifyStored) that `mayReplace`, when given, does not let go. `rowVersions`:
+// the versions of the study's row the holder read or wrote, for a row put back from a copy taken
+// before it had a mark. Never waits in the pending file.
 // `digests`: those of `ours`, where the caller computed them already.
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
                               const std::set<QString>& rowVersions, StudySideKind kind, const SideFiles& ours,
-                              const TSideVersions& versions, const SideDigests* digests = nullptr);
+                              const TSideVersions& versions, const SideDigests* digests = nullptr,
+                              const std::function<bool(const SideFiles& theirs)>& mayReplace = {});

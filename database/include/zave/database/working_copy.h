@@ -15,7 +15,7 @@
 // and what it held then.
 struct TWorkingCopy : TSideVersions {
     QString studyMark;  // the study the copy was made for
-    // The digest of its files when it was made or stored (SideVersionOf): a copy whose files
+    // The digest of its files when it was made or stored (KindDigestOf): a copy whose files
     // have another one was changed here since.
     QString digest;
     // What the copy looked like on the disk when it was made or stored (CopyStamp): while it

@@ -790,7 +790,8 @@ private:
     // that stored the study anew under another number (its row had gone or held another study)
     // gives `renumberedFrom`, the number it had: its working copies are written under the new
     // one. `sideKept`: the kinds the database now keeps as the record has them.
-    void StudyStored(const TStudyData& s, int events, int renumberedFrom, const std::set<StudySideKind>& sideKept);
+    void StudyStored(const TStudyData& s, int events, int renumberedFrom,
+                     const std::map<StudySideKind, TSideStored>& sideKept);
     // The record a save of the study writes, from the document as it stands (not what it keeps
     // beside its rows).
     TStudyData StudyRecord();
@@ -799,10 +800,9 @@ private:
     static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId);
     // Stores what the study keeps of one kind outside a save, from its working copy, over a
     // version of the kind the working copy knew: the database keeps another workstation's files
-    // that came since the working copy was made (ours are kept beside them, `keptAs`, and the user
+    // that came since the working copy was made (ours are kept beside them, and the user
     // is told); one that cannot be stored now is left for the next save, and the user is told.
-    void StoreSideKindNow(StudySideKind kind, const SideFiles& ours, const std::filesystem::path& workingCopy,
-                          const std::filesystem::path& keptAs);
+    void StoreSideKindNow(StudySideKind kind, const SideFiles& ours, const std::filesystem::path& workingCopy);
     // Brings the open study's working copy of one kind in step with `stored`, the version the
     // database keeps of it (DecideWorkingCopy): placed, replaced, stored as the study's, kept
     // aside or left. What the user must hear is added to `told`. `keptNow`, when given, takes
@@ -816,6 +816,16 @@ private:
     // Moves what lies at a kind's place aside, beside it under a name of its own; where it went,
     // or nothing (the reason in `why`).
     std::optional<std::filesystem::path> SetCopyAside(const std::filesystem::path& place, std::string* why);
+    // Moves `from` beside `place` under an aside name of `place` that nothing has yet.
+    std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& from, const std::filesystem::path& place,
+                                                   std::string* why);
+    // Writes `files` beside `place` under an aside name that nothing has yet; where they went.
+    // Throws when they cannot be written.
+    std::filesystem::path PlaceCopyAside(StudySideKind kind, const std::filesystem::path& place, const SideFiles& files);
+    // Whether findings are the report editor's form with no finding written in it: for a study
+    // for which the program typed `medication` and `additional`, or for this study.
+    static bool IsBlankForm(const QByteArray& bytes, const QString& medication, const QString& additional);
+    bool IsBlankFindings(const SideFiles& files) const;
     // Keeps what lies at a study's place of a kind aside (SetCopyAside); what the user must hear,
     // the message `text` with where it went or why it could not go, is added to `told`. True when
     // it went.
