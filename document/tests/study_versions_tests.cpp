@@ -132,8 +132,9 @@ protected:
         }
     }
 
-    // A stored study of a new patient, with its findings, marks and measured beats.
-    int StoreStudy()
+    // A stored study of a new patient, with its findings (none: `findings` empty), marks and
+    // measured beats.
+    int StoreStudy(const std::string& findings = kFindingsStored)
     {
         patient_ = AddPatient();
         zave::testing::StoredStudy study;
@@ -150,7 +151,8 @@ protected:
             beats.push_back(std::make_unique<quenvar::beatPoints::CBeatPoints>(DWORD(1000 + 600 * i), DWORD(400 + 600 * i),
                                                                               DWORD(1600 + 600 * i)));
         const auto bytes = [](const std::string& text) { return SideFiles{{QString(), QByteArray::fromStdString(text)}}; };
-        zave::testing::StoreSideKind(Db(), id, StudySideKind::Findings, bytes(kFindingsStored));
+        if (!findings.empty())
+            zave::testing::StoreSideKind(Db(), id, StudySideKind::Findings, bytes(findings));
         zave::testing::StoreSideKind(Db(), id, StudySideKind::Marks, bytes(zave::marks::EncodeMarks(kMarksStored)));
         zave::testing::StoreSideKind(Db(), id, StudySideKind::Measurements,
                                      bytes(zave::scan::EncodeMeasurements(beats)));
@@ -826,6 +828,229 @@ TEST_P(StudyVersionsTest, TheReportEditorOpensOnWhatIsStoredAndItsCloseSaysWhenT
             EXPECT_EQ(FileBytes(text.substr(from, text.find('\n', from) - from)), kFindingsOurs);
         }
     }
+}
+
+// A physician takes back a line another wrote: the findings are stored again as they were
+// first, bytes for bytes. That is another workstation's store, not the database put back: a
+// workstation whose copy followed the line's version takes the correction on every road it reads
+// the findings by, stores nothing of its own over it, and says nothing; the prints that follow, on
+// either workstation, leave it as it is. A workstation whose book is older than its copy, or gone,
+// cannot tell its copy from one written here: it keeps it aside and says where, and the
+// correction stands.
+TEST_P(StudyVersionsTest, FindingsSetBackToEarlierBytesAreTakenAsAnotherWorkstationsCorrectionOnEveryRoad)
+{
+    const std::string added = "[Laudo]\r\nSave=Yes\r\nConclusion0=Normal\r\nConclusion1=Ischaemia?\r\n";
+    enum class Road { Print, Editor, OpenStudy, Save, StaleBook, NoBook };
+    const struct {
+        const char* what;
+        Road road;
+        UINT keptAside;  // the message that says where our copy was kept (0: none was)
+    } cases[] = {
+        {"a print", Road::Print, 0},
+        {"the report editor", Road::Editor, 0},
+        {"Open Study", Road::OpenStudy, 0},
+        {"a pressure corrected and saved", Road::Save, 0},
+        {"Open Study with a book from before the copy followed", Road::StaleBook, CMervaneDoc::kCopyBothChangedText},
+        {"Open Study without the book", Road::NoBook, CMervaneDoc::kCopyNotTheStudysText},
+    };
+    const auto prints = [&](Station station) {
+        Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
+        return ShownBy(station).findings;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        id_ = StoreStudy();
+        ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+        ASSERT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsStored);
+        // Their physician adds a line; our print follows it.
+        EditorCloses(kTheirs, added);
+        const fs::path book = roots_[kOurs] / "working-copies";
+        const std::string bookBefore = FileBytes(book);
+        ASSERT_EQ(prints(kOurs), added);
+        // Their physician takes it out again.
+        EditorCloses(kTheirs, kFindingsStored);
+        ASSERT_EQ(SideInTheDatabase().findings, kFindingsStored);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+        Use(kOurs);
+        SetSetting("LaudoLibrary", "missing-editor.so");
+        std::size_t toldOurs = 0;
+        switch (c.road) {
+        case Road::Print: EXPECT_EQ(prints(kOurs), kFindingsStored); break;
+        case Road::Editor:
+            Act(kOurs, {}, [](SaveDocument& doc) { return doc.OpenLaudoLibrary(), TRUE; });
+            toldOurs = 1;  // the editor library is not there
+            break;
+        case Road::StaleBook:
+        case Road::NoBook:
+            if (c.road == Road::StaleBook)
+                zave::paths::WriteFileAtomically(book, bookBefore);
+            else
+                fs::remove(book);
+            toldOurs = 1;
+            [[fallthrough]];
+        case Road::OpenStudy:
+            Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
+            std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+            break;
+        case Road::Save:
+            WeCorrect(143);
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            toldOurs = 1;  // saved
+            break;
+        }
+        Use(kOurs);
+        EXPECT_EQ(SideInTheDatabase().findings, kFindingsStored);
+        if (c.road != Road::Save) {  // a save reads no findings: the next print does
+            EXPECT_EQ(ShownBy(kOurs).findings, kFindingsStored);
+        }
+        ASSERT_EQ(told_[kOurs].size(), toldOurs);
+        for (const Shown& shown : told_[kOurs])
+            EXPECT_EQ(shown.text.find("brought back from an older copy"), std::string::npos) << shown.text;
+        // Nothing was written here: nothing of ours is kept aside, unless the book cannot tell.
+        std::vector<fs::path> aside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
+            if (entry.path().filename().string().rfind(std::to_string(id_) + "-here-", 0) == 0)
+                aside.push_back(entry.path());
+        if (c.keptAside == 0) {
+            EXPECT_TRUE(aside.empty());
+        } else {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(FileBytes(aside[0]), added);
+            std::string begins = FormatResourceString(c.keptAside, "the findings", id_, "%s");
+            begins = begins.substr(0, begins.find("%s"));
+            EXPECT_EQ(told_[kOurs][0].text.rfind(begins, 0), 0u) << told_[kOurs][0].text;
+            EXPECT_NE(told_[kOurs][0].text.find(aside[0].string()), std::string::npos) << told_[kOurs][0].text;
+        }
+        // Every print after it, on either workstation, shows the correction and stores nothing.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(prints(kTheirs), kFindingsStored);
+            EXPECT_EQ(prints(kOurs), kFindingsStored);
+            EXPECT_EQ(SideInTheDatabase().findings, kFindingsStored);
+        }
+        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+        EXPECT_EQ(StoredSystolics().back(), c.road == Road::Save ? 143 : kRecoverySystolic);
+    }
+}
+
+// The report editor's form as it saves it when nothing was written in it: every group of lines
+// empty.
+std::string BlankForm()
+{
+    std::string form = "[Laudo]\r\nSave=Yes\r\n";
+    for (const char* count : {"n_Motivos", "n_Medicamentos", "n_Historico", "n_Factores", "n_SintomasAntesTest",
+                              "n_Devido", "n_ComportamientoPA", "n_SintomasDuranteTest", "n_AnalisisECGAntes",
+                              "n_AnalisisECGDespues", "n_Arritmias", "n_Disturbios", "n_Conclusion", "n_Comentarios"})
+        form += std::string(count) + "=0\r\n";
+    return form;
+}
+
+// A report form with no finding written in it never takes the place of written findings, and
+// is not stored where the database keeps none; written findings take the place of a blank form
+// another workstation stored, without a question and with nothing kept aside.
+TEST_P(StudyVersionsTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAtTheEditorsCloseEither)
+{
+    const std::string blank = BlankForm();
+    enum class Stored { Nothing, Written };
+    const struct {
+        const char* what;
+        Stored stored;                         // what the study keeps when both open it
+        std::optional<std::string> theirs;     // what their editor's close then finds written
+        bool blankStoredElsewhere;             // then a blank form is stored elsewhere (an import)
+        std::string ours;                      // what our editor's close finds written
+        std::string kept, shown;               // what the database keeps, and our copy shows, after
+    } cases[] = {
+        {"theirs closed untouched, then ours written", Stored::Nothing, blank, false, kFindingsOurs, kFindingsOurs,
+         kFindingsOurs},
+        {"a blank form stored elsewhere, then ours written", Stored::Nothing, std::nullopt, true, kFindingsOurs,
+         kFindingsOurs, kFindingsOurs},
+        {"theirs written, then ours closed untouched", Stored::Written, kFindingsTheirs, false, blank, kFindingsTheirs,
+         kFindingsTheirs},
+        {"ours closed untouched on a study without findings", Stored::Nothing, std::nullopt, false, blank, "<none>",
+         blank},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        id_ = StoreStudy(c.stored == Stored::Written ? kFindingsStored : std::string());
+        OpenedBy(kOurs, id_);
+        OpenedBy(kTheirs, id_);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+        if (c.theirs)
+            EditorCloses(kTheirs, *c.theirs);
+        if (c.theirs == blank) {
+            EXPECT_EQ(SideInTheDatabase().findings, "<none>");
+        }
+        if (c.blankStoredElsewhere)
+            zave::testing::StoreSideKind(Db(), id_, StudySideKind::Findings,
+                                         {{QString(), QByteArray::fromStdString(blank)}});
+        EditorCloses(kOurs, c.ours);
+        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+        EXPECT_EQ(SideInTheDatabase().findings, c.kept);
+        EXPECT_EQ(ShownBy(kOurs).findings, c.shown);
+        for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
+            EXPECT_NE(entry.path().filename().string().rfind(std::to_string(id_) + "-here-", 0), 0u) << entry.path();
+        // Opened again, both show what is kept; nothing is stored by the opening.
+        EXPECT_EQ(OpenedBy(kOurs, id_).findings, c.kept);
+        EXPECT_EQ(OpenedBy(kTheirs, id_).findings, c.kept);
+        EXPECT_EQ(SideInTheDatabase().findings, c.kept);
+    }
+}
+
+// What the report editor or the analysis wrote here, kept beside what another workstation
+// stored, never takes the name of a file or folder already there: not in the same second, not
+// after the clock was set back.
+TEST_P(StudyVersionsTest, ACopyKeptAsideNeverTakesTheNameOfAnother)
+{
+    id_ = StoreStudy();
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+    Use(kOurs);
+    const fs::path findings = CMervaneDoc::FindingsFilePath(id_);
+    const fs::path folder = zave::analysis::PtvRecording::StudyFolder(id_);
+    // Every name a copy kept aside could take in the next minute is there already.
+    const QDateTime now = QDateTime::currentDateTime();
+    std::vector<fs::path> there;
+    for (int second = 0; second < 60; ++second) {
+        const std::string stamp = now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+        there.push_back(findings.parent_path() / (std::to_string(id_) + "-here-" + stamp + ".txt"));
+        zave::paths::WriteFileAtomically(there.back(), "kept before");
+        there.push_back(folder.string() + "-here-" + stamp);
+        fs::create_directories(there.back());
+        zave::paths::WriteFileAtomically(there.back() / "ECG.DAT", "kept before");
+    }
+    const auto keptIn = [&](Station station) {
+        const std::string& text = told_[station].back().text;
+        const std::size_t from = text.find(" in\n") + 4;
+        return fs::path(text.substr(from, text.find('\n', from) - from));
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string theirs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Theirs " + std::to_string(round) + "\r\n";
+        const std::string ours = "[Laudo]\r\nSave=Yes\r\nConclusion0=Ours " + std::to_string(round) + "\r\n";
+        EditorCloses(kTheirs, theirs);
+        EditorCloses(kOurs, ours);
+        const fs::path findingsAside = keptIn(kOurs);
+        EXPECT_EQ(FileBytes(findingsAside), ours);
+        EXPECT_EQ(std::find(there.begin(), there.end(), findingsAside), there.end()) << findingsAside;
+        there.push_back(findingsAside);
+        AnalysisEnds(kTheirs, "theirs " + std::to_string(round));
+        AnalysisEnds(kOurs, "ours " + std::to_string(round));
+        const fs::path analysisAside = keptIn(kOurs);
+        EXPECT_EQ(FileBytes(analysisAside / "ECG.DAT"), "ours " + std::to_string(round));
+        EXPECT_EQ(std::find(there.begin(), there.end(), analysisAside), there.end()) << analysisAside;
+        there.push_back(analysisAside);
+    }
+    for (const fs::path& place : there) {
+        if (place.extension() == ".txt") {
+            EXPECT_FALSE(FileBytes(place).empty()) << place;
+        } else {
+            EXPECT_TRUE(fs::exists(place / "ECG.DAT")) << place;
+        }
+    }
+    for (std::size_t i = 0; i < 120; ++i)
+        EXPECT_EQ(FileBytes(there[i].extension() == ".txt" ? there[i] : there[i] / "ECG.DAT"), "kept before") << there[i];
 }
 
 // A late-potential analysis that ends after its study gave way to another is stored with the
