@@ -104,11 +104,14 @@ bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folde
     // the database; a folder that holds what the database does not keep is never removed.
     if (ours)
         doc.RefreshWorkingCopy(kind);
+    // A folder left as it is may be the study's own (this workstation's folders are not taken in
+    // yet, or it was changed here): the analysis runs on it, and its end stores it, as Open Study
+    // would.
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(folder, ec)) || (ours && doc.m_SideCopy.count(kind)))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(folder, ec)) ||
+        (ours && (doc.m_SideCopy.count(kind) || doc.m_CopiesLeft.count(kind))))
         return true;
-    // Not known to be this study's (left until this workstation's folders are taken in, or under
-    // another number): kept aside, and told.
+    // Not known to be this study's (under another number): kept aside, and told.
     std::vector<std::string> told;
     const bool kept = doc.KeepCopyAside(kind, doc.m_StudyId, folder, kCopyNotTheStudysText, told);
     doc.TellAll(told);

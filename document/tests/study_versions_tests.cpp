@@ -414,11 +414,11 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
     const Shown replaceFindings = replacing(false, {StudySideKind::Findings});
     const Shown replaceBoth = replacing(true, {StudySideKind::Findings});
     EXPECT_EQ(replace.text,
-              "Since this study was opened here, another workstation changed the study's values, which was changed "
-              "here too. Saving now would replace what was changed there, and it would be lost.\n\nReplace what the "
+              "Since this study was opened here, both another workstation and this one changed the study's values. "
+              "Saving now would replace what was changed there, and it would be lost.\n\nReplace what the "
               "other workstation saved with what was changed here? No leaves it as it is and saves nothing.");
-    ASSERT_EQ(replaceBoth.text.rfind("Since this study was opened here, another workstation changed the study's values "
-                                     "and the findings, which",
+    ASSERT_EQ(replaceBoth.text.rfind("Since this study was opened here, both another workstation and this one changed "
+                                     "the study's values and the findings. Saving",
                                      0),
               0u)
         << replaceBoth.text;
@@ -1051,6 +1051,48 @@ TEST_P(StudyVersionsTest, ACopyKeptAsideNeverTakesTheNameOfAnother)
     }
     for (std::size_t i = 0; i < 120; ++i)
         EXPECT_EQ(FileBytes(there[i].extension() == ".txt" ? there[i] : there[i] / "ECG.DAT"), "kept before") << there[i];
+}
+
+// Until this workstation's folders are taken into the database, a late-potential folder under a
+// study's number may be the study's own recording, written by an earlier build: PROCESS runs the
+// analysis on it, and the analysis's end stores it with the study.
+TEST_P(StudyVersionsTest, ProcessBeforeTheFoldersAreTakenInRunsOnTheStudysRecordingAndStoresIt)
+{
+    id_ = StoreStudy();
+    Query("UPDATE Estudios SET tipo_estudio = 2 WHERE ID = ?", {id_});
+    Use(kOurs);
+    const fs::path folder = zave::analysis::PtvRecording::StudyFolder(id_);
+    fs::create_directories(folder);
+    zave::paths::WriteFileAtomically(folder / "ECG.DAT", "recorded by an earlier build");
+    // The next start cannot finish the import (its journal cannot be read).
+    zave::paths::WriteFileAtomically(roots_[kOurs] / "side-data-import-journal", "damaged");
+    document.reset();
+    app.messages.clear();
+    Doc();
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0].rfind(FormatResourceString(CMervaneDoc::kImportJournalUnreadText, "%s").substr(0, 40), 0),
+              0u)
+        << app.messages[0];
+    OpenedBy(kOurs, id_);
+    ASSERT_EQ(FileBytes(folder / "ECG.DAT"), "recorded by an earlier build");
+
+    SetSetting(zave::analysis::PtvRecording::kAnalysisProgramSetting, "/bin/true");
+    told_[kOurs].clear();
+    Act(kOurs, {}, [&](SaveDocument& doc) {
+        doc.SetLastQrsFrame(6 * 60 * 1000);  // long enough to be analysed
+        doc.GetPtvRecording().OnPtvProcess();
+        // The analysis ends.
+        doc.LatePotentialsAnalysed(id_);
+        return TRUE;
+    });
+    EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+    EXPECT_EQ(FileBytes(folder / "ECG.DAT"), "recorded by an earlier build");
+    const StudySideData kept = ReadStudySideData(Db(), id_, ReadStudyRowMarks(Db(), id_).studyMark);
+    ASSERT_TRUE(kept.count(StudySideKind::LatePotentials));
+    EXPECT_EQ(kept.at(StudySideKind::LatePotentials).at(QStringLiteral("ECG.DAT")), "recorded by an earlier build");
+    EXPECT_TRUE(kept.at(StudySideKind::LatePotentials).count(QStringLiteral("Header.xml")));
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find("-here-"), std::string::npos) << entry.path();
 }
 
 // A late-potential analysis that ends after its study gave way to another is stored with the
