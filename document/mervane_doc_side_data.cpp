@@ -152,6 +152,9 @@ void CMervaneDoc::CollectSideData(TStudyData& s)
     s.m_SideDigests.clear();
     s.m_SideChanged.clear();
     s.m_SideVersions = m_SideVersions;
+    s.m_SideReplaceable = [this](StudySideKind kind, const SideFiles& theirs) {
+        return kind == StudySideKind::Findings && IsBlankFindings(theirs);
+    };
     // A stored study's copy is taken only while it is in step with the database.
     const bool newStudy = m_StudyId <= 0;
     const auto take = [&](StudySideKind kind, SideFiles files) {
@@ -335,7 +338,13 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         if (copy.files)
             copyDigest = KindDigestOf(*copy.files);
     }
-    const TCopyStep step = DecideWorkingCopy(record, mark, copyDigest, stored, m_SideDataImported, beforeReading);
+    TCopyStep step = DecideWorkingCopy(record, mark, copyDigest, stored, m_SideDataImported, beforeReading);
+    // Findings written here take the place of a blank form another workstation stored, unasked.
+    const auto blankForm = [this](const SideFiles& theirs) { return IsBlankFindings(theirs); };
+    const bool overBlank = step.step == Step::SetAside && step.bothChanged && kind == StudySideKind::Findings &&
+                           IsBlankFindings(ReadStudySideKind(m_Database, id, mark, kind));
+    if (overBlank)
+        step = {Step::TakeIn};
     if (step.step == Step::Leave) {
         m_CopiesLeft.insert(kind);
         return;
@@ -394,7 +403,8 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         if (!read() || !copy.files)
             return;
         const TSideStore outcome =
-            StoreStudySideKind(m_Database, id, mark, m_KnownVersions, kind, *copy.files, versions);
+            StoreStudySideKind(m_Database, id, mark, m_KnownVersions, kind, *copy.files, versions, nullptr,
+                               overBlank ? blankForm : std::function<bool(const SideFiles&)>());
         switch (outcome.result) {
         case TSideStore::Result::Stored:
         case TSideStore::Result::Unchanged:

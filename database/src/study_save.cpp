@@ -281,7 +281,8 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
             plan.kept[kind] = now;
             continue;
         }
-        if (!anew && by == SideStoredBy::Another && !MayReplaceKind(s, kind, now.version)) {
+        if (!anew && by == SideStoredBy::Another && !MayReplaceKind(s, kind, now.version) &&
+            !(s.m_SideReplaceable && s.m_SideReplaceable(kind, ReadStudySideKind(db, s.m_nStudyId, s.m_strStudyMark, kind)))) {
             plan.conflicts[kind] = now.version;
             continue;
         }

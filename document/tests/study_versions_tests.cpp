@@ -952,22 +952,30 @@ TEST_P(StudyVersionsTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAtTheEdit
 {
     const std::string blank = BlankForm();
     enum class Stored { Nothing, Written };
+    // How ours reach the database: our editor's close, or (its store having failed) the next save
+    // or the next opening of the study here.
+    enum class Road { EditorCloses, Save, OpenStudy };
     const struct {
         const char* what;
         Stored stored;                         // what the study keeps when both open it
         std::optional<std::string> theirs;     // what their editor's close then finds written
         bool blankStoredElsewhere;             // then a blank form is stored elsewhere (an import)
-        std::string ours;                      // what our editor's close finds written
+        std::string ours;                      // what our editor wrote
+        Road road;
         std::string kept, shown;               // what the database keeps, and our copy shows, after
     } cases[] = {
-        {"theirs closed untouched, then ours written", Stored::Nothing, blank, false, kFindingsOurs, kFindingsOurs,
-         kFindingsOurs},
+        {"theirs closed untouched, then ours written", Stored::Nothing, blank, false, kFindingsOurs,
+         Road::EditorCloses, kFindingsOurs, kFindingsOurs},
         {"a blank form stored elsewhere, then ours written", Stored::Nothing, std::nullopt, true, kFindingsOurs,
-         kFindingsOurs, kFindingsOurs},
-        {"theirs written, then ours closed untouched", Stored::Written, kFindingsTheirs, false, blank, kFindingsTheirs,
-         kFindingsTheirs},
-        {"ours closed untouched on a study without findings", Stored::Nothing, std::nullopt, false, blank, "<none>",
-         blank},
+         Road::EditorCloses, kFindingsOurs, kFindingsOurs},
+        {"theirs written, then ours closed untouched", Stored::Written, kFindingsTheirs, false, blank,
+         Road::EditorCloses, kFindingsTheirs, kFindingsTheirs},
+        {"ours closed untouched on a study without findings", Stored::Nothing, std::nullopt, false, blank,
+         Road::EditorCloses, "<none>", blank},
+        {"ours not stored, a blank form stored elsewhere, then our save", Stored::Nothing, std::nullopt, true,
+         kFindingsOurs, Road::Save, kFindingsOurs, kFindingsOurs},
+        {"ours not stored, a blank form stored elsewhere, then Open Study", Stored::Nothing, std::nullopt, true,
+         kFindingsOurs, Road::OpenStudy, kFindingsOurs, kFindingsOurs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -984,8 +992,24 @@ TEST_P(StudyVersionsTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAtTheEdit
         if (c.blankStoredElsewhere)
             zave::testing::StoreSideKind(Db(), id_, StudySideKind::Findings,
                                          {{QString(), QByteArray::fromStdString(blank)}});
-        EditorCloses(kOurs, c.ours);
-        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        std::vector<std::string> toldOurs;
+        switch (c.road) {
+        case Road::EditorCloses: EditorCloses(kOurs, c.ours); break;
+        case Road::Save:
+            OurFindingsNotStored(c.ours);
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            toldOurs = {"Data saved correctly"};
+            break;
+        case Road::OpenStudy:
+            OurFindingsNotStored(c.ours);
+            Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
+            std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+            toldOurs = {FormatResourceString(CMervaneDoc::kCopyTakenInText, "the findings", id_)};
+            break;
+        }
+        ASSERT_EQ(told_[kOurs].size(), toldOurs.size()) << told_[kOurs].front().text;
+        for (std::size_t i = 0; i < toldOurs.size(); ++i)
+            EXPECT_EQ(told_[kOurs][i].text, toldOurs[i]);
         EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
         EXPECT_EQ(SideInTheDatabase().findings, c.kept);
         EXPECT_EQ(ShownBy(kOurs).findings, c.shown);

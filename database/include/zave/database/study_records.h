@@ -122,6 +122,9 @@ struct TStudyData {
     std::set<StudySideKind> m_SideChanged;
     std::map<StudySideKind, TSideVersions> m_SideVersions;
     std::map<StudySideKind, QString> m_SideReplace;
+    // What of another workstation's store a change made here replaces unasked (a report form
+    // with nothing written in it, in the place of written findings). May be empty.
+    std::function<bool(StudySideKind, const SideFiles& theirs)> m_SideReplaceable;
 };
 
 // One stage row of a save with its stretch of signal.
