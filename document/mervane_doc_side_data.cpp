@@ -173,9 +173,26 @@ void CMervaneDoc::CollectSideData(TStudyData& s)
         zave::log::Error("a working copy is not stored: " + why.toStdString());
         m_NotWritten.push_back(FormatResourceString(kCopyNotStoredText, why.toStdString().c_str()));
     };
+    // A stored study's working copy that looks on the disk as it did when it was made or stored
+    // holds what it held then: it is not read, unless the save must write it.
+    s.m_SideUnread.clear();
+    std::optional<BookHold> hold;
+    const auto asMade = [&](StudySideKind kind, const fs::path& place) {
+        const auto made = m_SideCopy.find(kind);
+        if (newStudy || place != WorkingCopyOf(kind, m_StudyId) || made == m_SideCopy.end())
+            return false;
+        if (!hold)
+            hold.emplace(*this);
+        const std::optional<TWorkingCopy> record = Book().Find(kind, m_StudyId);
+        if (!record || record->studyMark != QString::fromStdString(m_StudyMark) || record->digest != made->second ||
+            record->stamp.isEmpty() || record->stamp != CopyStamp(place))
+            return false;
+        s.m_SideUnread[kind] = place;
+        return true;
+    };
     QString why;
     const fs::path findings = m_ReportId != 0 ? FindingsFilePath(m_ReportId) : fs::path();
-    if (std::error_code ec; !findings.empty() && fs::exists(findings, ec)) {
+    if (std::error_code ec; !findings.empty() && fs::exists(findings, ec) && !asMade(StudySideKind::Findings, findings)) {
         if (const std::optional<QByteArray> bytes = ReadSideFile(findings, &why))
             take(StudySideKind::Findings, {{QString(), *bytes}});
         else
@@ -190,7 +207,7 @@ void CMervaneDoc::CollectSideData(TStudyData& s)
                  {{QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}});
     }
     const fs::path ptv = m_Ptv.RecordingFolder();
-    if (std::error_code ec; !ptv.empty() && fs::exists(ptv, ec)) {
+    if (std::error_code ec; !ptv.empty() && fs::exists(ptv, ec) && !asMade(StudySideKind::LatePotentials, ptv)) {
         if (std::optional<SideFiles> files = ReadSideFolder(ptv, &why))
             take(StudySideKind::LatePotentials, std::move(*files));
         else

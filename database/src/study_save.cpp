@@ -256,15 +256,22 @@ struct SidePlan {
                                                   // kept (a kind written takes its version then)
     std::set<StudySideKind> restored;             // written over a version older than the copy's
     std::map<StudySideKind, QString> conflicts;   // versions the save may not write over
+    std::map<StudySideKind, SideFiles> read;      // the working copies it read to write them
 };
 
 // The kinds changed here (every kind, for a study stored anew), against what the database keeps.
 SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
 {
     SidePlan plan;
-    const StudySideVersions stored =
-        anew || s.m_Side.empty() ? StudySideVersions() : ReadStudySideVersions(db, s.m_nStudyId, s.m_strStudyMark);
-    for (const auto& [kind, files] : s.m_Side) {
+    const StudySideVersions stored = anew || (s.m_Side.empty() && s.m_SideUnread.empty())
+                                         ? StudySideVersions()
+                                         : ReadStudySideVersions(db, s.m_nStudyId, s.m_strStudyMark);
+    std::set<StudySideKind> kinds;
+    for (const auto& [kind, files] : s.m_Side)
+        kinds.insert(kind);
+    for (const auto& [kind, place] : s.m_SideUnread)
+        kinds.insert(kind);
+    for (const StudySideKind kind : kinds) {
         const TSideStored now = StoredKind(stored, kind);
         // A kind not changed here is written only where the database went back to an older
         // version than the one stored here (it was brought back from a copy of itself).
@@ -272,9 +279,20 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
         const bool wentBack = by == SideStoredBy::Older;
         if (!anew && !s.m_SideChanged.count(kind) && !wentBack)
             continue;
+        const SideFiles* files = nullptr;
+        if (const auto held = s.m_Side.find(kind); held != s.m_Side.end()) {
+            files = &held->second;
+        } else {
+            // A copy left unread, unchanged since it was made, is read now that it is written.
+            QString why;
+            std::optional<SideFiles> copy = ReadWorkingCopy(kind, s.m_SideUnread.at(kind), &why);
+            if (!copy)
+                throw SaveFailure{why};
+            files = &(plan.read[kind] = std::move(*copy));
+        }
         // The holder may have digested them already.
         const auto given = s.m_SideDigests.find(kind);
-        SideDigests digests = given != s.m_SideDigests.end() ? given->second : DigestsOf(files);
+        SideDigests digests = given != s.m_SideDigests.end() ? given->second : DigestsOf(*files);
         const QString ours = KindDigest(digests);
         // The database keeps these very bytes: nothing to write, whoever stored them.
         if (now.digest == ours) {
@@ -539,9 +557,12 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
             side = PlanSideKinds(*m_pDatabase, s, studyIdBefore <= 0 || m_nNoLongerOurs > 0);
             if (!side.conflicts.empty())
                 throw CStudySaveConflict{std::nullopt, side.conflicts};
-            for (const auto& [kind, digests] : side.write)
+            for (const auto& [kind, digests] : side.write) {
+                const auto read = side.read.find(kind);
+                const SideFiles& files = read != side.read.end() ? read->second : s.m_Side.at(kind);
                 side.kept[kind].version =
-                    WriteStudySideKind(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, kind, s.m_Side.at(kind), &digests);
+                    WriteStudySideKind(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, kind, files, &digests);
+            }
         } catch (const CDBException& e) {
             throw refused(dbtext::Text(dbtext::kSideDataRefused, e.m_strError));
         }
@@ -622,6 +643,11 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
     s.m_strReplaceVersion.clear();
     s.m_strRowsDigest = rowsDigest;
     m_sideKept = side.kept;
+    // What it read of the copies it left unread before is the study's as the rest is.
+    for (auto& [kind, files] : side.read) {
+        s.m_Side[kind] = std::move(files);
+        s.m_SideUnread.erase(kind);
+    }
     for (const auto& [kind, kept] : side.kept) {
         TSideVersions& versions = s.m_SideVersions[kind];
         versions.made = kept.version;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <new>
@@ -120,6 +121,11 @@ struct TStudyData {
     // computed twice).
     std::map<StudySideKind, SideDigests> m_SideDigests;
     std::set<StudySideKind> m_SideChanged;
+    // Kinds whose working copy is unchanged since it was made or stored here (it looks on the
+    // disk as it did then), by where it lies: not read, and not in m_Side. A save that must write
+    // one after all (the database went back to an older version of it, or the study is stored
+    // anew) reads it there.
+    std::map<StudySideKind, std::filesystem::path> m_SideUnread;
     std::map<StudySideKind, TSideVersions> m_SideVersions;
     std::map<StudySideKind, QString> m_SideReplace;
     // What of another workstation's store a change made here replaces unasked (a report form
