@@ -375,10 +375,358 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
     return saved;
 }
 
+// One attempt of a save: the plan of its stretches and rows, the signal files, the rows and what
+// the study keeps beside them in one transaction, and what becomes of the record after it.
+class CEstudios::SaveRun {
+public:
+    SaveRun(CEstudios& writer, TStudyData& s, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
+            DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning)
+        : m_w(writer), m_db(*writer.m_pDatabase), m_s(s), m_events(events), m_sampler(sampler),
+          m_lastRFrame(lastRFrame), m_n(static_cast<int>(events.size())), m_stored(s.m_bStoredStudy != 0),
+          m_lastR(lastRFrame), m_newStudy(writer.m_bNewStudy), m_studyIdBefore(s.m_nStudyId),
+          m_markBefore(s.m_strStudyMark), m_versionBefore(s.m_strRowVersion), m_base(s.m_nBaseFileNumber)
+    {
+        m_stretches = PlanStageStretches(events, s.m_FirstFrames, m_stored, s.m_nSaveFormat, s.m_nTimeSaved, m_lastR,
+                                         lastAnalysedFrame, scanning);
+        m_firstFrames.assign(static_cast<std::size_t>(m_n), 0);
+        for (int i = 1; i < m_n; ++i)
+            m_firstFrames[static_cast<std::size_t>(i)] =
+                m_stored && s.m_nSaveFormat != 0 && i < static_cast<int>(s.m_FirstFrames.size())
+                    ? s.m_FirstFrames[static_cast<std::size_t>(i)]
+                    : events[static_cast<std::size_t>(i)].time;
+        m_rowsDigest = RowsDigest(s, events, m_stretches);
+    }
+
+    // TRUE when the save was kept; otherwise the writer says why, and the record is as it was.
+    BOOL Run(bool forceRows)
+    {
+        using zave::database::SaveStep;
+        bool committed = false;  // the save's outcome: its text only says why it failed
+        try {
+            // 0. A server back from a copy of an older version lacks what the save writes.
+            m_db.EnsureCurrentSchema();
+            DecideRows(forceRows);
+            // Another workstation's save or store since this study was read is not written over:
+            // the user is asked first, before any file is written. The save's own writes check it
+            // again.
+            if (std::optional<CStudySaveConflict> conflict = m_w.FindConflict(m_s, m_writesRows))
+                throw std::move(*conflict);
+            // 1. The signal, under new numbers, whole on the disk before any row names it.
+            NewSignalFiles files(m_db);
+            WriteSignalFiles(files);
+            files.Sync();
+            SaveStep();
+            // 2. The rows, in one transaction, and what the study keeps beside them.
+            CZaveDatabase::Transaction transaction(m_db);
+            WriteRows();
+            WriteSide();
+            SaveStep();
+            files.CheckStillThere();
+            Commit(transaction, files);
+            committed = true;
+            files.Keep();
+            SaveStep();
+        } catch (const CStudySaveConflict& e) {
+            m_w.m_conflict = e;
+        } catch (const SaveFailure& e) {
+            m_w.m_strSaveError = e.text;
+        } catch (const CDBException& e) {
+            m_w.m_strSaveError = e.m_strError;
+        } catch (const std::exception& e) {
+            m_w.m_strSaveError = QString::fromLocal8Bit(e.what());
+        }
+        if (!committed) {
+            Undo();
+            return FALSE;
+        }
+        Keep();
+        SaveStep();
+        return TRUE;
+    }
+
+    bool rowsNeeded = false;
+
+private:
+    // A stored study whose rows are as it read or last saved them keeps them, and its files,
+    // while its row still holds it.
+    void DecideRows(bool forceRows)
+    {
+        m_writesRows = forceRows || m_s.m_nStudyId <= 0 || m_s.m_strRowsDigest.isEmpty() ||
+                       m_rowsDigest != m_s.m_strRowsDigest;
+        if (m_writesRows)
+            return;
+        // Rows as they were here are still written where the row no longer holds the study (it
+        // is stored anew), or holds an older version of this workstation's own than the one it
+        // last wrote: the database was brought back from a copy of itself.
+        const std::optional<QString> now = m_w.OwnRowVersion(m_s);
+        m_writesRows = !now || (!m_s.m_strRowVersion.isEmpty() && *now != m_s.m_strRowVersion &&
+                                m_s.m_KnownVersions.count(*now) > 0);
+        m_w.m_bRowsRestored = m_writesRows && now;
+    }
+
+    // Another workstation's save into the same folder may take a number this one chose before
+    // it made that file: this one then writes its files again under numbers after it.
+    void WriteSignalFiles(NewSignalFiles& files)
+    {
+        const QString dataDir = ReadDataDirSetting();
+        for (int from = std::max(m_s.m_nBaseFileNumber, ReadBaseFileNumber()); m_writesRows;) {
+            m_base = FreeFileNumbers(m_db, dataDir, from, m_n);
+            try {
+                for (int i = 0; i < m_n; ++i) {
+                    TStageData d = StageOf(m_events[static_cast<std::size_t>(i)], m_stored);
+                    const TStageStretch& stretch = m_stretches[static_cast<std::size_t>(i)];
+                    d.m_nFirstFrame = stretch.first;
+                    d.m_nEndFrame = stretch.end;
+                    d.m_nFrames = stretch.end - stretch.first;
+                    d.m_nLength = d.m_nFrames * kFrameBytes;
+                    m_checks.push_back(files.Write(d, dataDir, m_base + i, m_sampler));
+                    m_stages.push_back(std::move(d));
+                }
+                return;
+            } catch (const FileNumberTaken& taken) {
+                zave::log::Info("the signal file number " + std::to_string(taken.number) +
+                                " was taken by another save meanwhile; the files are written under later numbers");
+                files.RemoveAll();
+                m_stages.clear();
+                m_checks.clear();
+                from = taken.number + 1;
+            }
+        }
+    }
+
+    // A row refused because the database file went meanwhile is told as that.
+    SaveFailure Refused(const QString& reason)
+    {
+        QString gone;
+        return SaveFailure{m_db.IsSameDatabaseFile(&gone) ? reason : gone};
+    }
+
+    // The study's row, or only holding it; then its stage and file rows.
+    void WriteRows()
+    {
+        // Without its own row the study is not stored: its stages are never written under a
+        // study that does not exist, nor queued for one.
+        QString saveMark;
+        if (m_writesRows) {
+            try {
+                saveMark = m_w.WriteOwnStudyRow(m_s);
+            } catch (CStudySaveConflict& conflict) {
+                // What else the save would write over is asked about in the same question.
+                conflict.kinds = FindSideConflicts(m_db, m_s);
+                throw;
+            } catch (const CDBException& e) {
+                throw Refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
+            }
+            if (m_s.m_nStudyId <= 0)
+                throw SaveFailure{dbtext::Text(dbtext::kStudyWithoutRow)};
+            if (m_w.m_nNoLongerOurs > 0 && m_w.m_onStoredAnew)
+                m_w.m_onStoredAnew(m_w.m_nNoLongerOurs, m_markBefore, m_s.m_nStudyId, m_s.m_strStudyMark);
+        } else {
+            // The rows stay as they are; the row is held to the commit, so that no save of the
+            // study comes between the check of the kinds below and their write.
+            bool held = false;
+            try {
+                held = HoldOwnStudyRow(m_db, m_s.m_nStudyId, m_s.m_strStudyMark, m_s.m_KnownVersions);
+            } catch (const CDBException& e) {
+                throw Refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
+            }
+            if (!held) {
+                rowsNeeded = true;
+                throw SaveFailure{QString()};
+            }
+        }
+        zave::database::SaveStep();
+        if (!m_writesRows)
+            return;
+        WriteStageRows();
+        // The version this save leaves: its save mark with the files its rows now name.
+        if (!saveMark.isEmpty())
+            m_s.m_strRowVersion = StudyRowVersion(m_db, m_s.m_nStudyId, saveMark);
+    }
+
+    // Event i updates the i-th stage row and names its new file in the i-th file row; the rows
+    // stored past this save's events (an earlier save of more events, another workstation's that
+    // the user agreed to replace) go: the study is this save's rows only, and their files go once
+    // the save is kept.
+    void WriteStageRows()
+    {
+        const StoredRows storedRows = ReadStoredRows(m_db, m_s.m_nStudyId);
+        for (int i = 0; i < m_n; ++i) {
+            TStageData& d = m_stages[static_cast<std::size_t>(i)];
+            d.m_nStudyId = m_s.m_nStudyId;
+            const std::size_t at = static_cast<std::size_t>(i);
+            const bool newRow = at >= storedRows.stageKeys.size();
+            // Every row is stored now or the save fails: a refusal (a constraint, a text longer
+            // than its column, a trigger) would be refused again at every start.
+            int key = -1;
+            try {
+                key = m_w.StoreStageRow(d, newRow, newRow ? -1 : storedRows.stageKeys[at]);
+            } catch (const CDBException& e) {
+                throw Refused(dbtext::Text(dbtext::kStageRowRefused, i + 1, d.m_strDescription, e.m_strError));
+            }
+            const QString name = SignalFileName(m_base + i);
+            try {
+                if (at < storedRows.fileNames.size())
+                    m_w.ReplaceFileRow(d.m_nStudyId, storedRows.fileNames[at], name, m_checks[at], m_replaced);
+                else
+                    m_db.Execute(QStringLiteral("RecordCheckedSignalFile"),
+                                 {d.m_nStudyId, name, key, static_cast<int>(m_checks[at].length),
+                                  static_cast<int>(m_checks[at].crc)});
+            } catch (const CDBException& e) {
+                throw Refused(dbtext::Text(dbtext::kSignalRowRefused, name, e.m_strError));
+            }
+            zave::database::SaveStep();
+        }
+        for (std::size_t at = static_cast<std::size_t>(m_n); at < storedRows.fileNames.size(); ++at) {
+            try {
+                m_db.Execute(QStringLiteral("DeleteSignalFileRow"), {m_s.m_nStudyId, storedRows.fileNames[at]});
+            } catch (const CDBException& e) {
+                throw Refused(dbtext::Text(dbtext::kSignalRowRefused, storedRows.fileNames[at], e.m_strError));
+            }
+            m_replaced.push_back(storedRows.fileNames[at]);
+        }
+        for (std::size_t at = static_cast<std::size_t>(m_n); at < storedRows.stageKeys.size(); ++at) {
+            try {
+                m_db.Execute(QStringLiteral("DeleteStageRow"), {storedRows.stageKeys[at]});
+            } catch (const CDBException& e) {
+                throw Refused(dbtext::Text(dbtext::kStageRowRefused, static_cast<int>(at) + 1, QString(), e.m_strError));
+            }
+        }
+    }
+
+    // What the study keeps beside its rows, with them: the kinds changed here (all of them for a
+    // study stored anew), each over a version the study knows.
+    void WriteSide()
+    {
+        try {
+            m_side = PlanSideKinds(m_db, m_s, m_studyIdBefore <= 0 || m_w.m_nNoLongerOurs > 0);
+            if (!m_side.conflicts.empty())
+                throw CStudySaveConflict{std::nullopt, m_side.conflicts};
+            for (const auto& [kind, digests] : m_side.write) {
+                const auto read = m_side.read.find(kind);
+                const SideFiles& files = read != m_side.read.end() ? read->second : m_s.m_Side.at(kind);
+                m_side.kept[kind].version =
+                    WriteStudySideKind(m_db, m_s.m_nStudyId, m_s.m_strStudyMark, kind, files, &digests);
+            }
+        } catch (const CDBException& e) {
+            throw Refused(dbtext::Text(dbtext::kSideDataRefused, e.m_strError));
+        }
+    }
+
+    // A commit whose answer was lost: the rows may be stored, so every file they may name stays,
+    // and so does every file they may have replaced, until the next save finds out.
+    void Commit(CZaveDatabase::Transaction& transaction, NewSignalFiles& files)
+    {
+        try {
+            transaction.Commit();
+        } catch (const CCommitNotKnown& e) {
+            files.Keep();
+            TUnresolvedSave unresolved;
+            unresolved.transaction = e.m_transaction;
+            unresolved.study = m_s;
+            unresolved.study.m_Side.clear();
+            unresolved.study.m_SideChanged.clear();
+            unresolved.study.m_KnownVersions.insert(m_s.m_strRowVersion);
+            unresolved.study.m_strRowsDigest = m_rowsDigest;
+            unresolved.version = m_s.m_strRowVersion;
+            unresolved.study.m_nBaseFileNumber = m_base;
+            if (m_writesRows)
+                unresolved.study.m_FirstFrames = m_firstFrames;
+            unresolved.events = m_n;
+            for (int i = 0; m_writesRows && i < m_n; ++i)
+                unresolved.newFiles.push_back(SignalFileName(m_base + i));
+            unresolved.replaced = m_replaced;
+            unresolved.noLongerOurs = m_w.m_nNoLongerOurs;
+            unresolved.oldMark = m_markBefore;
+            unresolved.otherStudyInRow = m_w.m_bOtherStudyInRow;
+            m_w.m_unresolvedSave = std::move(unresolved);
+            throw SaveFailure{dbtext::Text(dbtext::kSaveOutcomeNotKnown, e.m_strError) + QStringLiteral("\n\n") +
+                              dbtext::Text(dbtext::kNotKnownKept)};
+        }
+    }
+
+    // Nothing of the save stays: the record and the writer are as they were.
+    void Undo()
+    {
+        if (m_w.m_conflict) {
+            zave::log::Info("study " + std::to_string(m_s.m_nStudyId) +
+                            " was changed elsewhere since it was read here: nothing of this save was written");
+        } else if (rowsNeeded) {
+            zave::log::Info("the row of study " + std::to_string(m_s.m_nStudyId) +
+                            " no longer holds it: the study is saved again, rows and all");
+        } else {
+            // Without the language library the texts are empty: the failure still says something.
+            if (m_w.m_strSaveError.isEmpty())
+                m_w.m_strSaveError = QStringLiteral("The study's signal files or rows could not be written");
+            zave::log::Error((m_w.m_unresolvedSave ? "whether the study was saved is not known yet: "
+                                                   : "the study was not saved: ") +
+                             m_w.m_strSaveError.toStdString());
+        }
+        m_s.m_nStudyId = m_studyIdBefore;
+        m_s.m_strStudyMark = m_markBefore;
+        m_s.m_strRowVersion = m_versionBefore;
+        m_w.m_bNewStudy = m_newStudy;
+        m_w.m_nNoLongerOurs = 0;
+        m_w.m_bOtherStudyInRow = false;
+    }
+
+    // 3. The save is kept: the files it replaced go, the next save numbers after it, and the
+    // record holds what the database keeps now.
+    void Keep()
+    {
+        if (m_writesRows) {
+            m_w.KeepCommittedSave(m_replaced, m_base + m_n);
+            m_s.m_nBaseFileNumber = m_base;
+            m_s.m_FirstFrames = m_firstFrames;
+            m_s.m_KnownVersions.insert(m_s.m_strRowVersion);
+        }
+        m_s.m_strReplaceVersion.clear();
+        m_s.m_strRowsDigest = m_rowsDigest;
+        m_w.m_sideKept = m_side.kept;
+        // What it read of the copies it left unread before is the study's as the rest is.
+        for (auto& [kind, files] : m_side.read) {
+            m_s.m_Side[kind] = std::move(files);
+            m_s.m_SideUnread.erase(kind);
+        }
+        for (const auto& [kind, kept] : m_side.kept) {
+            TSideVersions& versions = m_s.m_SideVersions[kind];
+            versions.made = kept.version;
+            versions.See(kept.version);
+        }
+        m_s.m_SideReplace.clear();
+        m_w.m_bRowsWritten = m_writesRows;
+        m_w.m_sideRestored = m_side.restored;
+        m_lastRFrame = m_lastR;
+    }
+
+    CEstudios& m_w;
+    CZaveDatabase& m_db;
+    TStudyData& m_s;
+    const std::vector<TErgoEvent>& m_events;
+    ISamplerBlocks* m_sampler;
+    DWORD& m_lastRFrame;
+    const int m_n;
+    const bool m_stored;
+    DWORD m_lastR;
+    std::vector<TStageStretch> m_stretches;
+    std::vector<int> m_firstFrames;
+    QString m_rowsDigest;
+    // The record and the writer as they were, for a save that is not kept.
+    const BOOL m_newStudy;
+    const int m_studyIdBefore;
+    const QString m_markBefore;
+    const QString m_versionBefore;
+    int m_base;
+    bool m_writesRows = true;
+    std::vector<TStageData> m_stages;
+    std::vector<signal_file::Check> m_checks;
+    std::vector<QString> m_replaced;  // files of the stored study that committed rows no longer name
+    SidePlan m_side;
+};
+
 BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
                          DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning, bool forceRows, bool& rowsNeeded)
 {
-    using zave::database::SaveStep;
     m_strSaveError.clear();
     m_unresolvedSave.reset();
     m_conflict.reset();
@@ -388,277 +736,10 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
     m_bRowsRestored = false;
     m_sideKept.clear();
     m_sideRestored.clear();
-    rowsNeeded = false;
-    const int n = static_cast<int>(events.size());
-    const bool stored = s.m_bStoredStudy != 0;
-    DWORD lastR = lastRFrame;
-    const std::vector<TStageStretch> stretches = PlanStageStretches(
-        events, s.m_FirstFrames, stored, s.m_nSaveFormat, s.m_nTimeSaved, lastR, lastAnalysedFrame, scanning);
-    std::vector<int> firstFrames(static_cast<std::size_t>(n), 0);
-    for (int i = 1; i < n; ++i)
-        firstFrames[static_cast<std::size_t>(i)] =
-            stored && s.m_nSaveFormat != 0 && i < static_cast<int>(s.m_FirstFrames.size())
-                ? s.m_FirstFrames[static_cast<std::size_t>(i)]
-                : events[static_cast<std::size_t>(i)].time;
-    const QString rowsDigest = RowsDigest(s, events, stretches);
-
-    const BOOL newStudy = m_bNewStudy;
-    const int studyIdBefore = s.m_nStudyId;
-    const QString markBefore = s.m_strStudyMark;
-    const QString versionBefore = s.m_strRowVersion;
-    int base = s.m_nBaseFileNumber;
-    bool writesRows = true;
-    std::vector<QString> replaced;  // files of the stored study that committed rows no longer name
-    bool committed = false;         // the save's outcome: its text only says why it failed
-    SidePlan side;
-    try {
-        // 0. A server back from a copy of an older version lacks what the save writes.
-        m_pDatabase->EnsureCurrentSchema();
-        // A stored study whose rows are as it read or last saved them keeps them, and its files,
-        // while its row still holds it.
-        writesRows = forceRows || s.m_nStudyId <= 0 || s.m_strRowsDigest.isEmpty() ||
-                     rowsDigest != s.m_strRowsDigest;
-        if (!writesRows) {
-            // Rows as they were here are still written where the row no longer holds the study
-            // (it is stored anew), or holds an older version of this workstation's own than the
-            // one it last wrote: the database was brought back from a copy of itself.
-            const std::optional<QString> now = OwnRowVersion(s);
-            writesRows = !now || (!s.m_strRowVersion.isEmpty() && *now != s.m_strRowVersion &&
-                                  s.m_KnownVersions.count(*now) > 0);
-            m_bRowsRestored = writesRows && now;
-        }
-        // Another workstation's save or store since this study was read is not written over: the
-        // user is asked first, before any file is written. The save's own writes check it again.
-        if (std::optional<CStudySaveConflict> conflict = FindConflict(s, writesRows))
-            throw std::move(*conflict);
-        // 1. The signal, under new numbers, whole on the disk before any row names it.
-        const QString dataDir = ReadDataDirSetting();
-        NewSignalFiles files(*m_pDatabase);
-        std::vector<TStageData> stages;
-        std::vector<signal_file::Check> checks;
-        // Another workstation's save into the same folder may take a number this one chose before
-        // it made that file: this one then writes its files again under numbers after it.
-        for (int from = std::max(s.m_nBaseFileNumber, ReadBaseFileNumber()); writesRows;) {
-            base = FreeFileNumbers(*m_pDatabase, dataDir, from, n);
-            try {
-                for (int i = 0; i < n; ++i) {
-                    TStageData d = StageOf(events[static_cast<std::size_t>(i)], stored);
-                    const TStageStretch& stretch = stretches[static_cast<std::size_t>(i)];
-                    d.m_nFirstFrame = stretch.first;
-                    d.m_nEndFrame = stretch.end;
-                    d.m_nFrames = stretch.end - stretch.first;
-                    d.m_nLength = d.m_nFrames * kFrameBytes;
-                    checks.push_back(files.Write(d, dataDir, base + i, sampler));
-                    stages.push_back(std::move(d));
-                }
-                break;
-            } catch (const FileNumberTaken& taken) {
-                zave::log::Info("the signal file number " + std::to_string(taken.number) +
-                                " was taken by another save meanwhile; the files are written under later numbers");
-                files.RemoveAll();
-                stages.clear();
-                checks.clear();
-                from = taken.number + 1;
-            }
-        }
-        files.Sync();
-        SaveStep();
-
-        // 2. The rows, in one transaction.
-        CZaveDatabase::Transaction transaction(*m_pDatabase);
-        // A row refused because the database file went meanwhile is told as that.
-        const auto refused = [this](const QString& reason) {
-            QString gone;
-            return SaveFailure{m_pDatabase->IsSameDatabaseFile(&gone) ? reason : gone};
-        };
-        // Without its own row the study is not stored: its stages are never written under a
-        // study that does not exist, nor queued for one.
-        QString saveMark;
-        if (writesRows) {
-            try {
-                saveMark = WriteOwnStudyRow(s);
-            } catch (CStudySaveConflict& conflict) {
-                // What else the save would write over is asked about in the same question.
-                conflict.kinds = FindSideConflicts(*m_pDatabase, s);
-                throw;
-            } catch (const CDBException& e) {
-                throw refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
-            }
-            if (s.m_nStudyId <= 0)
-                throw SaveFailure{dbtext::Text(dbtext::kStudyWithoutRow)};
-            if (m_nNoLongerOurs > 0 && m_onStoredAnew)
-                m_onStoredAnew(m_nNoLongerOurs, markBefore, s.m_nStudyId, s.m_strStudyMark);
-        } else {
-            // The rows stay as they are; the row is held to the commit, so that no save of the
-            // study comes between the check of the kinds below and their write.
-            bool held = false;
-            try {
-                held = HoldOwnStudyRow(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, s.m_KnownVersions);
-            } catch (const CDBException& e) {
-                throw refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
-            }
-            if (!held) {
-                rowsNeeded = true;
-                throw SaveFailure{QString()};
-            }
-        }
-        SaveStep();
-        const StoredRows storedRows = writesRows ? ReadStoredRows(*m_pDatabase, s.m_nStudyId) : StoredRows();
-        for (int i = 0; writesRows && i < n; ++i) {
-            TStageData& d = stages[static_cast<std::size_t>(i)];
-            d.m_nStudyId = s.m_nStudyId;
-            const std::size_t at = static_cast<std::size_t>(i);
-            const bool newRow = at >= storedRows.stageKeys.size();
-            // Every row is stored now or the save fails: a refusal (a constraint, a text longer
-            // than its column, a trigger) would be refused again at every start.
-            int key = -1;
-            try {
-                key = StoreStageRow(d, newRow, newRow ? -1 : storedRows.stageKeys[at]);
-            } catch (const CDBException& e) {
-                throw refused(dbtext::Text(dbtext::kStageRowRefused, i + 1, d.m_strDescription, e.m_strError));
-            }
-            const QString name = SignalFileName(base + i);
-            try {
-                if (at < storedRows.fileNames.size())
-                    ReplaceFileRow(d.m_nStudyId, storedRows.fileNames[at], name, checks[at], replaced);
-                else
-                    m_pDatabase->Execute(QStringLiteral("RecordCheckedSignalFile"),
-                                         {d.m_nStudyId, name, key, static_cast<int>(checks[at].length),
-                                          static_cast<int>(checks[at].crc)});
-            } catch (const CDBException& e) {
-                throw refused(dbtext::Text(dbtext::kSignalRowRefused, name, e.m_strError));
-            }
-            SaveStep();
-        }
-        // The rows stored past this save's events (an earlier save of more events, another
-        // workstation's that the user agreed to replace) go: the study is this save's rows only,
-        // and their files go once the save is kept.
-        for (std::size_t at = static_cast<std::size_t>(n); writesRows && at < storedRows.fileNames.size(); ++at) {
-            try {
-                m_pDatabase->Execute(QStringLiteral("DeleteSignalFileRow"), {s.m_nStudyId, storedRows.fileNames[at]});
-            } catch (const CDBException& e) {
-                throw refused(dbtext::Text(dbtext::kSignalRowRefused, storedRows.fileNames[at], e.m_strError));
-            }
-            replaced.push_back(storedRows.fileNames[at]);
-        }
-        for (std::size_t at = static_cast<std::size_t>(n); writesRows && at < storedRows.stageKeys.size(); ++at) {
-            try {
-                m_pDatabase->Execute(QStringLiteral("DeleteStageRow"), {storedRows.stageKeys[at]});
-            } catch (const CDBException& e) {
-                throw refused(dbtext::Text(dbtext::kStageRowRefused, static_cast<int>(at) + 1, QString(), e.m_strError));
-            }
-        }
-        // The version this save leaves: its save mark with the files its rows now name.
-        if (!saveMark.isEmpty())
-            s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, saveMark);
-        // What the study keeps beside its rows, with them: the kinds changed here (all of them
-        // for a study stored anew), each over a version the study knows.
-        try {
-            side = PlanSideKinds(*m_pDatabase, s, studyIdBefore <= 0 || m_nNoLongerOurs > 0);
-            if (!side.conflicts.empty())
-                throw CStudySaveConflict{std::nullopt, side.conflicts};
-            for (const auto& [kind, digests] : side.write) {
-                const auto read = side.read.find(kind);
-                const SideFiles& files = read != side.read.end() ? read->second : s.m_Side.at(kind);
-                side.kept[kind].version =
-                    WriteStudySideKind(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, kind, files, &digests);
-            }
-        } catch (const CDBException& e) {
-            throw refused(dbtext::Text(dbtext::kSideDataRefused, e.m_strError));
-        }
-        SaveStep();
-        files.CheckStillThere();
-        try {
-            transaction.Commit();
-        } catch (const CCommitNotKnown& e) {
-            // The rows may be stored: every file they may name stays, and so does every file
-            // they may have replaced, until the next save finds out.
-            files.Keep();
-            TUnresolvedSave unresolved;
-            unresolved.transaction = e.m_transaction;
-            unresolved.study = s;
-            unresolved.study.m_Side.clear();
-            unresolved.study.m_SideChanged.clear();
-            unresolved.study.m_KnownVersions.insert(s.m_strRowVersion);
-            unresolved.study.m_strRowsDigest = rowsDigest;
-            unresolved.version = s.m_strRowVersion;
-            unresolved.study.m_nBaseFileNumber = base;
-            if (writesRows)
-                unresolved.study.m_FirstFrames = firstFrames;
-            unresolved.events = n;
-            for (int i = 0; writesRows && i < n; ++i)
-                unresolved.newFiles.push_back(SignalFileName(base + i));
-            unresolved.replaced = replaced;
-            unresolved.noLongerOurs = m_nNoLongerOurs;
-            unresolved.oldMark = markBefore;
-            unresolved.otherStudyInRow = m_bOtherStudyInRow;
-            m_unresolvedSave = std::move(unresolved);
-            throw SaveFailure{dbtext::Text(dbtext::kSaveOutcomeNotKnown, e.m_strError) + QStringLiteral("\n\n") +
-                              dbtext::Text(dbtext::kNotKnownKept)};
-        }
-        committed = true;
-        files.Keep();
-        SaveStep();
-    } catch (const CStudySaveConflict& e) {
-        m_conflict = e;
-    } catch (const SaveFailure& e) {
-        m_strSaveError = e.text;
-    } catch (const CDBException& e) {
-        m_strSaveError = e.m_strError;
-    } catch (const std::exception& e) {
-        m_strSaveError = QString::fromLocal8Bit(e.what());
-    }
-    if (!committed) {
-        if (m_conflict) {
-            zave::log::Info("study " + std::to_string(s.m_nStudyId) +
-                            " was changed elsewhere since it was read here: nothing of this save was written");
-        } else if (rowsNeeded) {
-            zave::log::Info("the row of study " + std::to_string(s.m_nStudyId) +
-                            " no longer holds it: the study is saved again, rows and all");
-        } else {
-            // Without the language library the texts are empty: the failure still says something.
-            if (m_strSaveError.isEmpty())
-                m_strSaveError = QStringLiteral("The study's signal files or rows could not be written");
-            zave::log::Error((m_unresolvedSave ? "whether the study was saved is not known yet: "
-                                               : "the study was not saved: ") +
-                             m_strSaveError.toStdString());
-        }
-        // Nothing of the save stays: the record and the writer are as they were.
-        s.m_nStudyId = studyIdBefore;
-        s.m_strStudyMark = markBefore;
-        s.m_strRowVersion = versionBefore;
-        m_bNewStudy = newStudy;
-        m_nNoLongerOurs = 0;
-        m_bOtherStudyInRow = false;
-        return FALSE;
-    }
-
-    // 3. The save is kept: the files it replaced go, and the next save numbers after it.
-    if (writesRows) {
-        KeepCommittedSave(replaced, base + n);
-        s.m_nBaseFileNumber = base;
-        s.m_FirstFrames = firstFrames;
-        s.m_KnownVersions.insert(s.m_strRowVersion);
-    }
-    s.m_strReplaceVersion.clear();
-    s.m_strRowsDigest = rowsDigest;
-    m_sideKept = side.kept;
-    // What it read of the copies it left unread before is the study's as the rest is.
-    for (auto& [kind, files] : side.read) {
-        s.m_Side[kind] = std::move(files);
-        s.m_SideUnread.erase(kind);
-    }
-    for (const auto& [kind, kept] : side.kept) {
-        TSideVersions& versions = s.m_SideVersions[kind];
-        versions.made = kept.version;
-        versions.See(kept.version);
-    }
-    s.m_SideReplace.clear();
-    m_bRowsWritten = writesRows;
-    m_sideRestored = side.restored;
-    lastRFrame = lastR;
-    SaveStep();
-    return TRUE;
+    SaveRun run(*this, s, events, sampler, lastRFrame, lastAnalysedFrame, scanning);
+    const BOOL kept = run.Run(forceRows);
+    rowsNeeded = run.rowsNeeded;
+    return kept;
 }
 
 CommitOutcome CEstudios::ResolveSave(const TUnresolvedSave& save)

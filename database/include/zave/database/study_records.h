@@ -450,6 +450,8 @@ public:
     std::function<void(int oldId, const QString& oldMark, int newId, const QString& newMark)> m_onStoredAnew;
 
 private:
+    // One attempt of SaveStudy, step by step (study_save.cpp).
+    class SaveRun;
     // One attempt of SaveStudy; `forceRows` writes the rows whatever they hold. `rowsNeeded`: it
     // meant to leave the rows as they were, and found the row no longer holds the study.
     BOOL SaveOnce(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
