@@ -110,23 +110,32 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
     try {
         db.EnsureCurrentSchema();
         // The database's record decides: one put back from a copy taken before the import
-        // imports again.
+        // imports again. It also tells whether the transaction that wrote a journal a stop left
+        // was committed; an import that left files for later records nothing.
         const StatementResult done = db.Execute(QStringLiteral("GetSideDataImport"), {workstation});
-        if (!done.rows.empty() && done.rows.front().value(0).toInt() > 0) {
+        const bool recorded = !done.rows.empty() && done.rows.front().value(0).toInt() > 0;
+        const std::optional<TSideImportJournal> stopped = ReadStoppedJournal(folders, result);
+        if (recorded) {
             result.done = true;
-            FinishStoppedImport(folders, result);
+            if (stopped) {
+                zave::log::Info("the side data import was committed before a stop: its journal " +
+                                folders.journal.string() + " is done now");
+                CWorkingCopyBook stoppedBook(BookFile(folders));
+                FinishPlan(*stopped, stoppedBook, false, result);
+                RemoveEarlierMoves(folders.earlierMoves);
+            }
             told();
-            if (result.unfinished.isEmpty() && result.journalUnread.isEmpty())
+            if (stopped && result.unfinished.isEmpty())
                 RemoveJournal(folders.journal);
             return result;
         }
-        if (!folders.journal.empty() && Exists(folders.journal)) {
-            // Its import was never committed: it runs again, planning anew.
-            zave::log::Info("the journal " + folders.journal.string() + " of an import that was not committed is dropped");
-            fs::remove(folders.journal);
-        }
         book.emplace(BookFile(folders));
-
+        if (stopped) {
+            zave::log::Info("the journal " + folders.journal.string() +
+                            " of an import the database does not record is settled: the import runs again");
+            SettleUnrecorded(*stopped, db, *book);
+            RemoveJournal(folders.journal);
+        }
         candidates = FindCandidates(folders);
 
         CZaveDatabase::Transaction transaction(db);
@@ -136,23 +145,23 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
         partial = std::any_of(candidates.begin(), candidates.end(),
                               [](const TCandidate& c) { return c.outcome == Outcome::Later; });
         // Nothing is moved while something is left for later: the next start decides it all
-        // again, and what was taken in counts as taken in then.
+        // again, and what was taken in counts as taken in then. What was taken in is removed
+        // from the journal in either case, so that a stop never leaves it without its record.
         plan = Plan(candidates, folders, import, !partial);
-        if (!partial) {
+        if (!partial)
             db.Execute(QStringLiteral("RecordSideDataImport"), {workstation, QDateTime::currentDateTime()});
-            if (!folders.journal.empty()) {
-                if (!folders.journal.parent_path().empty())
-                    fs::create_directories(folders.journal.parent_path());
-                zave::paths::WriteFileAtomically(folders.journal, EncodeSideImportJournal(plan));
-                journalWritten = true;
-                StepDone();
-            }
+        if (!folders.journal.empty()) {
+            if (!folders.journal.parent_path().empty())
+                fs::create_directories(folders.journal.parent_path());
+            zave::paths::WriteFileAtomically(folders.journal, EncodeSideImportJournal(plan));
+            journalWritten = true;
+            StepDone();
         }
         transaction.Commit();
         StepDone();
     } catch (const CCommitNotKnown& e) {
         // The next start learns from the database whether it was committed, and does the
-        // journal or drops it.
+        // journal or settles it.
         commitNotKnown = true;
         result.error = e.m_strError;
     } catch (const CDBException& e) {
@@ -182,6 +191,8 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
         }
     }
     FinishPlan(plan, *book, true, result);
+    if (result.done)
+        RemoveEarlierMoves(folders.earlierMoves);
     zave::log::Info("side data imported for workstation " + workstation.toStdString() + ": " +
                     std::to_string(result.imported) + " taken in, " + std::to_string(result.notImported.size()) +
                     " not imported, " + std::to_string(result.findingsKeptAside.size()) + " findings kept aside, " +
@@ -191,6 +202,5 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
         RemoveJournal(folders.journal);
         StepDone();
     }
-    CleanUp(candidates, result.done ? folders.earlierMoves : fs::path());
     return result;
 }

@@ -82,6 +82,7 @@ fs::path FreeTarget(const fs::path& folder, StudySideKind kind, const std::strin
 fs::path MakeMove(const TPlannedMove& move)
 {
     fs::path at;
+    const fs::path record = RecordOf(move.from);
     if (Exists(move.from)) {
         fs::create_directories(move.to.parent_path());
         const std::string name = move.to.filename().string();
@@ -92,12 +93,13 @@ fs::path MakeMove(const TPlannedMove& move)
         }
         if (at.empty())
             throw std::system_error(EEXIST, std::generic_category(), "no free name for " + move.from.string());
+        if (Exists(record))
+            StepDone();
     } else if (Exists(move.to)) {
         at = move.to;
     } else {
         return at;
     }
-    const fs::path record = RecordOf(move.from);
     if (Exists(record)) {
         if (move.findingsAside)
             fs::remove(record);
@@ -115,7 +117,8 @@ QString Line(const fs::path& from, const fs::path& to, const QString& why)
 
 // Checks that a journal read back names only the folders' own places: a move from one of the
 // folders to the folder of what is not imported (its kind's), or findings kept beside the
-// study's; a working copy in its kind's folder.
+// study's; a file taken in under a study's number in its kind's folder; a working copy in its
+// kind's folder.
 bool InItsPlaces(const TSideImportJournal& journal, const TSideDataFolders& folders, QString* why)
 {
     auto wrong = [why](const fs::path& path) {
@@ -130,11 +133,98 @@ bool InItsPlaces(const TSideImportJournal& journal, const TSideDataFolders& fold
         if (!DirectlyIn(move.to, into))
             return wrong(move.to);
     }
+    for (const TPlannedRemoval& removal : journal.removals) {
+        if (!DirectlyIn(removal.path, FolderOf(folders, removal.kind)) ||
+            !ParseName(removal.kind, removal.path.filename().string()))
+            return wrong(removal.path);
+    }
     for (const TPlannedCopy& copy : journal.copies) {
         if (!DirectlyIn(copy.path, FolderOf(folders, copy.kind)))
             return wrong(copy.path);
     }
     return true;
+}
+
+// The moves, each told where it went; what could not be moved goes to `unfinished`.
+void MakeMoves(const std::vector<TPlannedMove>& moves, TSideDataImport& result, QStringList& unfinished)
+{
+    for (const TPlannedMove& move : moves) {
+        fs::path at;
+        try {
+            at = MakeMove(move);
+        } catch (const std::exception& e) {
+            zave::log::Error(std::string("a file the import moves aside stays where it is: ") + e.what());
+            unfinished.push_back(QString::fromLocal8Bit(e.what()));
+        }
+        StepDone();
+        if (at.empty()) {
+            zave::log::Warning("a file the import moves aside is neither at " + move.from.string() + " nor at " +
+                               move.to.string());
+            continue;
+        }
+        if (move.findingsAside) {
+            TFindingsKeptAside aside = move.aside;
+            aside.keptAs = at;
+            zave::log::Warning("study " + std::to_string(aside.studyId) + ": the database keeps other written findings; " +
+                               move.from.string() + " is kept beside them as " + at.string());
+            result.findingsKeptAside.push_back(std::move(aside));
+        } else {
+            const QString line = Line(move.from, at, move.why);
+            zave::log::Warning("not imported: " + line.toStdString());
+            result.notImported.push_back(line);
+        }
+    }
+}
+
+// Removes what the import took in, the file before its record; a record whose file is gone goes
+// too. Throws std::system_error when something cannot be removed.
+void Remove(const TPlannedRemoval& removal)
+{
+    if (!removal.fileStays && Exists(removal.path)) {
+        fs::remove_all(removal.path);
+        StepDone();
+    }
+    const fs::path record = RecordOf(removal.path);
+    if ((removal.fileStays || !Exists(removal.path)) && Exists(record)) {
+        fs::remove(record);
+        StepDone();
+    }
+}
+
+// Whether the database keeps, for the study the journal names, the very bytes of that kind that
+// were taken in: only then may a start that cannot tell whether the journal's import committed
+// remove them, as that import would have.
+bool KeptAsTaken(CZaveDatabase& db, const TPlannedRemoval& removal)
+{
+    return StoredKind(ReadStudySideVersions(db, removal.studyId, removal.studyMark), removal.kind).digest == removal.digest;
+}
+
+// The working copies the import leaves, and those no longer this workstation's. A later start
+// records a copy only while its files are still those the journal names.
+void RecordCopies(const TSideImportJournal& plan, bool sameRun, CWorkingCopyBook& book, QStringList& unfinished)
+{
+    std::map<CWorkingCopyBook::Key, TWorkingCopy> record;
+    for (const TPlannedCopy& planned : plan.copies) {
+        if (!sameRun) {
+            QString why;
+            const std::optional<SideFiles> files = ReadWorkingCopy(planned.kind, planned.path, &why);
+            if (!files || KindDigestOf(*files) != planned.digest)
+                continue;
+        }
+        TWorkingCopy copy;
+        copy.studyMark = planned.studyMark;
+        copy.made = planned.version;
+        copy.See(planned.version);
+        copy.digest = planned.digest;
+        record[{planned.kind, planned.studyId}] = std::move(copy);
+    }
+    try {
+        book.Change(record, plan.forget);
+    } catch (const std::exception& e) {
+        zave::log::Error(std::string("the book of working copies is not written: ") + e.what());
+        unfinished.push_back(QString::fromLocal8Bit(e.what()));
+    }
+    StepDone();
 }
 
 }  // namespace
@@ -152,15 +242,20 @@ TSideImportJournal Plan(const std::vector<TCandidate>& candidates, const TSideDa
     const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
     for (const TCandidate& candidate : candidates) {
         const bool ownPlace = candidate.name.aside == 0;
-        if (candidate.outcome == Outcome::Imported && InItsOwnPlace(candidate)) {
-            plan.copies.push_back({candidate.kind, candidate.owner, candidate.ownerMark, candidate.digest,
-                                   candidate.keptVersion, candidate.path});
+        if (candidate.outcome == Outcome::Imported) {
+            const bool stays = InItsOwnPlace(candidate);
+            if (!stays || candidate.hasRecord)
+                plan.removals.push_back({candidate.kind, candidate.owner, candidate.ownerMark, candidate.digest,
+                                         candidate.path, stays});
+            if (stays) {
+                plan.copies.push_back({candidate.kind, candidate.owner, candidate.ownerMark, candidate.digest,
+                                       candidate.keptVersion, candidate.path});
+            } else if (ownPlace) {
+                // Taken in for another study, it is no copy of this workstation's any more.
+                plan.forget.emplace_back(candidate.kind, candidate.name.number);
+            }
             continue;
         }
-        // Taken in for another study, it is removed after the commit: it is no copy of this
-        // workstation's any more.
-        if (candidate.outcome == Outcome::Imported && ownPlace)
-            plan.forget.emplace_back(candidate.kind, candidate.name.number);
         if (!withMoves || (candidate.outcome != Outcome::NotImported && candidate.outcome != Outcome::KeptAside))
             continue;
         if (ownPlace)
@@ -192,55 +287,39 @@ TSideImportJournal Plan(const std::vector<TCandidate>& candidates, const TSideDa
 void FinishPlan(const TSideImportJournal& plan, CWorkingCopyBook& book, bool sameRun, TSideDataImport& result)
 {
     QStringList unfinished;
-    for (const TPlannedMove& move : plan.moves) {
-        fs::path at;
+    MakeMoves(plan.moves, result, unfinished);
+    for (const TPlannedRemoval& removal : plan.removals) {
         try {
-            at = MakeMove(move);
+            Remove(removal);
         } catch (const std::exception& e) {
-            zave::log::Error(std::string("a file the import moves aside stays where it is: ") + e.what());
+            zave::log::Error(std::string("a file the import took in stays: ") + e.what());
             unfinished.push_back(QString::fromLocal8Bit(e.what()));
         }
-        StepDone();
-        if (at.empty()) {
-            zave::log::Warning("a file the import moves aside is neither at " + move.from.string() + " nor at " +
-                               move.to.string());
+    }
+    // After the removals: until a file taken in for another study is gone, the book may be what
+    // names its study.
+    RecordCopies(plan, sameRun, book, unfinished);
+    result.unfinished = unfinished.join(QStringLiteral("; "));
+}
+
+void SettleUnrecorded(const TSideImportJournal& journal, CZaveDatabase& db, CWorkingCopyBook& book)
+{
+    std::vector<CWorkingCopyBook::Key> gone;
+    for (const TPlannedRemoval& removal : journal.removals) {
+        if (Exists(removal.path) && !KeptAsTaken(db, removal)) {
+            zave::log::Info(removal.path.string() + " stays with its record, for the import to decide again: the " +
+                            "database does not keep it as the " + KindText(removal.kind).toStdString() + " of study " +
+                            std::to_string(removal.studyId));
             continue;
         }
-        if (move.findingsAside) {
-            TFindingsKeptAside aside = move.aside;
-            aside.keptAs = at;
-            zave::log::Warning("study " + std::to_string(aside.studyId) + ": the database keeps other written findings; " +
-                               move.from.string() + " is kept beside them as " + at.string());
-            result.findingsKeptAside.push_back(std::move(aside));
-        } else {
-            const QString line = Line(move.from, at, move.why);
-            zave::log::Warning("not imported: " + line.toStdString());
-            result.notImported.push_back(line);
-        }
+        Remove(removal);
+        // The book may have named its study: it forgets a copy that is no longer there.
+        const std::optional<TNumberedName> name = ParseName(removal.kind, removal.path.filename().string());
+        if (!removal.fileStays && name && name->aside == 0)
+            gone.emplace_back(removal.kind, name->number);
     }
-    std::map<CWorkingCopyBook::Key, TWorkingCopy> record;
-    for (const TPlannedCopy& planned : plan.copies) {
-        if (!sameRun) {
-            QString why;
-            const std::optional<SideFiles> files = ReadWorkingCopy(planned.kind, planned.path, &why);
-            if (!files || KindDigestOf(*files) != planned.digest)
-                continue;
-        }
-        TWorkingCopy copy;
-        copy.studyMark = planned.studyMark;
-        copy.made = planned.version;
-        copy.See(planned.version);
-        copy.digest = planned.digest;
-        record[{planned.kind, planned.studyId}] = std::move(copy);
-    }
-    try {
-        book.Change(record, plan.forget);
-    } catch (const std::exception& e) {
-        zave::log::Error(std::string("the book of working copies is not written: ") + e.what());
-        unfinished.push_back(QString::fromLocal8Bit(e.what()));
-    }
-    StepDone();
-    result.unfinished = unfinished.join(QStringLiteral("; "));
+    if (!gone.empty())
+        book.Change({}, gone);
 }
 
 void RemoveJournal(const fs::path& journal)
@@ -253,11 +332,11 @@ void RemoveJournal(const fs::path& journal)
         zave::log::Warning("the journal of the side data import " + journal.string() + " stays: " + ec.message());
 }
 
-void FinishStoppedImport(const TSideDataFolders& folders, TSideDataImport& result)
+std::optional<TSideImportJournal> ReadStoppedJournal(const TSideDataFolders& folders, TSideDataImport& result)
 {
     const fs::path& file = folders.journal;
     if (file.empty() || !Exists(file))
-        return;
+        return std::nullopt;
     QString why;
     std::optional<TSideImportJournal> journal;
     QFile in(PathText(file));
@@ -282,34 +361,19 @@ void FinishStoppedImport(const TSideDataFolders& folders, TSideDataImport& resul
         result.journalUnread = QStringLiteral("%1 (%2)").arg(PathText(file), why);
         std::error_code ec;
         fs::rename(file, unread, ec);
-        return;
     }
-    zave::log::Info("the side data import was committed before a stop: its journal " + file.string() + " is done now");
-    CWorkingCopyBook book(BookFile(folders));
-    FinishPlan(*journal, book, false, result);
+    return journal;
 }
 
-void CleanUp(const std::vector<TCandidate>& candidates, const fs::path& earlierMoves)
+void RemoveEarlierMoves(const fs::path& earlierMoves)
 {
-    for (const TCandidate& candidate : candidates) {
-        if (candidate.outcome != Outcome::Imported)
-            continue;
-        std::error_code ec;
-        const fs::path record = RecordOf(candidate.path);
-        if (candidate.hasRecord && !fs::remove(record, ec) && ec)
-            zave::log::Warning("the record " + record.string() + " of an imported file stays: " + ec.message());
-        if (InItsOwnPlace(candidate))
-            continue;
-        fs::remove_all(candidate.path, ec);
-        if (ec)
-            zave::log::Warning("the imported " + candidate.path.string() + " stays: " + ec.message());
-    }
     std::error_code ec;
-    if (!earlierMoves.empty() && Exists(earlierMoves)) {
-        fs::remove_all(earlierMoves, ec);
-        if (ec)
-            zave::log::Warning("the journal of moves " + earlierMoves.string() + " stays: " + ec.message());
-    }
+    if (earlierMoves.empty() || !Exists(earlierMoves))
+        return;
+    fs::remove_all(earlierMoves, ec);
+    if (ec)
+        zave::log::Warning("the journal of moves " + earlierMoves.string() + " stays: " + ec.message());
+    StepDone();
 }
 
 }  // namespace side_import
