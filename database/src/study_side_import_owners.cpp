@@ -131,7 +131,8 @@ TKept& CImport::Kept(int studyId, const QString& mark, StudySideKind kind)
 {
     TKept& kept = m_kept[{studyId, kind}];
     if (!kept.loaded) {
-        const StatementResult count = m_db.Execute(QStringLiteral("CountStudySideKind"), {studyId, StudySideKindName(kind)});
+        const StatementResult count =
+            m_db.Execute(QStringLiteral("CountStudySideKind"), {studyId, StudySideKindName(kind)});
         kept.rows = count.rows.empty() ? 0 : count.rows.front().value(0).toInt();
         kept.files = kept.rows > 0 ? ReadStudySideKind(m_db, studyId, mark, kind) : SideFiles();
         kept.version = kept.rows > 0 ? StoredKind(ReadStudySideVersions(m_db, studyId, mark), kind).version : QString();
@@ -154,7 +155,8 @@ CImport::Held CImport::TakeRow(int studyId, const QString& mark)
     try {
         locked = m_db.Execute(QStringLiteral("LockOwnStudyRow"), {studyId, mark});
     } catch (const CDBException& e) {
-        zave::log::Warning("the row of study " + std::to_string(studyId) + " cannot be held now: " + e.m_strError.toStdString());
+        zave::log::Warning("the row of study " + std::to_string(studyId) +
+                           " cannot be held now: " + e.m_strError.toStdString());
         m_notNow.insert(studyId);
         // The embedded engine holds the whole file for a writer: no other row can be taken
         // either, and each try would wait out the busy timeout again.

@@ -196,7 +196,8 @@ void Remove(const TPlannedRemoval& removal)
 // remove them, as that import would have.
 bool KeptAsTaken(CZaveDatabase& db, const TPlannedRemoval& removal)
 {
-    return StoredKind(ReadStudySideVersions(db, removal.studyId, removal.studyMark), removal.kind).digest == removal.digest;
+    const StudySideVersions kept = ReadStudySideVersions(db, removal.studyId, removal.studyMark);
+    return StoredKind(kept, removal.kind).digest == removal.digest;
 }
 
 // The working copies the import leaves, and those no longer this workstation's. A later start

@@ -846,7 +846,8 @@ TEST_P(SideImportTest, AJournalTheDatabaseHasNoRecordOfRemovesOnlyWhatTheDatabas
         PutFile(t.path.string() + ".study", recordA);
         if (t.stored)
             WriteStudySideKind(db_, a, markA, t.kind, One(t.stored));
-        journal.removals.push_back({t.kind, a, markA, KindDigestOf(One(t.bytes ? t.bytes : "gone")), t.path, t.fileStays});
+        const QString digest = KindDigestOf(One(t.bytes ? t.bytes : "gone"));
+        journal.removals.push_back({t.kind, a, markA, digest, t.path, t.fileStays});
     }
     PutFile(folders_.journal, EncodeSideImportJournal(journal));
 

@@ -137,10 +137,9 @@ TEST_P(SideImportDocumentTest, EachStartTellsWhatItKeptBesideMovedAwayOrLeftForT
     EXPECT_EQ(told, (std::vector<std::string>{keptBeside, moved}));
     // Said as it is, and whole: this version cannot tell a copy of findings this workstation
     // showed before from findings written here.
-    EXPECT_NE(keptBeside.find("may be a version this workstation showed before, not one written here; it is kept in:\n"
-                              "Study " + std::to_string(twiceWritten) + " (Lima, Ana, 2024-02-29): " + beside[0].string()),
-              std::string::npos)
-        << keptBeside;
+    const std::string keptIn = "may be a version this workstation showed before, not one written here; it is kept in:\n"
+                               "Study " + std::to_string(twiceWritten) + " (Lima, Ana, 2024-02-29): " + beside[0].string();
+    EXPECT_NE(keptBeside.find(keptIn), std::string::npos) << keptBeside;
     EXPECT_EQ(ReadFile(notImported / "findings" / stray.filename()), other);
     // The database keeps the physician's findings for each; the blank form counted as taken in.
     CZaveDatabase& after = Document().GetDatabase();
