@@ -140,6 +140,10 @@ std::string EncodeSideImportJournal(const TSideImportJournal& journal)
         else
             line({"move", JournalField(StudySideKindName(move.kind)), JournalField(move.from), JournalField(move.to), JournalField(move.why)});
     }
+    for (const TPlannedRemoval& removal : journal.removals)
+        line({"taken", JournalField(StudySideKindName(removal.kind)), JournalField(removal.studyId),
+              JournalField(removal.studyMark), JournalField(removal.digest), JournalField(removal.path),
+              removal.fileStays ? "record" : "file"});
     for (const TPlannedCopy& copy : journal.copies)
         line({"copy", JournalField(StudySideKindName(copy.kind)), JournalField(copy.studyId), JournalField(copy.studyMark),
               JournalField(copy.digest), JournalField(copy.version), JournalField(copy.path)});
@@ -171,6 +175,7 @@ std::optional<TSideImportJournal> DecodeSideImportJournal(std::string_view bytes
         const QByteArray& type = parts.front();
         const qsizetype expected = type == "move"     ? 5
                                    : type == "aside"  ? 6
+                                   : type == "taken"  ? 7
                                    : type == "copy"   ? 7
                                    : type == "forget" ? 3
                                                       : 0;
@@ -178,6 +183,17 @@ std::optional<TSideImportJournal> DecodeSideImportJournal(std::string_view bytes
             wrong = QStringLiteral("it is not a line of a journal");
         } else if (type == "forget") {
             journal.forget.emplace_back(fields.Kind(1), fields.Id(2));
+        } else if (type == "taken") {
+            TPlannedRemoval removal;
+            removal.kind = fields.Kind(1);
+            removal.studyId = fields.Id(2);
+            removal.studyMark = fields.Mark(3);
+            removal.digest = fields.Digest(4);
+            removal.path = fields.Path(5);
+            removal.fileStays = parts[6] == "record";
+            if (!removal.fileStays && parts[6] != "file" && wrong.isEmpty())
+                wrong = QStringLiteral("a file taken in is neither removed nor kept");
+            journal.removals.push_back(std::move(removal));
         } else if (type == "copy") {
             TPlannedCopy copy;
             copy.kind = fields.Kind(1);

@@ -1,11 +1,15 @@
 #pragma once
-// The journal of the start's import: what it moves and which working copies it leaves, written
-// before its commit and done after it (also by a later start, when a stop came between).
+// The journal of the start's import: what it moves, what it took in and removes, and which
+// working copies it leaves, written before its commit and done after it (also by a later start,
+// when a stop came between).
 //
 // A text file, a line each, every field percent-encoded (UTF-8) and one space between them:
 //   zave-side-data-import 1
 //   move <kind> <from> <to> <why>                          moved aside, not imported
 //   aside <from> <to> <study id> <patient> <date>          findings kept beside the study's
+//   taken <kind> <study id> <mark> <digest> <path> <file|record>
+//                                                          taken in for that study: the file and
+//                                                          then its record go, or its record only
 //   copy <kind> <study id> <mark> <digest> <version> <path>  a working copy left in place
 //   forget <kind> <study id>                               a working copy no longer there
 
@@ -29,6 +33,18 @@ struct TPlannedMove {
     TFindingsKeptAside aside;    // kept aside: the study (keptAs is `to`)
 };
 
+// A file (or late-potential folder) the import took in for a study, removed after the commit:
+// the file first, then its record, so that it is never found again without the record that names
+// its study; or, where it stays as its own study's working copy, its record only.
+struct TPlannedRemoval {
+    StudySideKind kind = StudySideKind::Findings;
+    int studyId = 0;
+    QString studyMark;
+    QString digest;  // of its bytes as taken in (KindDigestOf)
+    std::filesystem::path path;
+    bool fileStays = false;
+};
+
 struct TPlannedCopy {
     StudySideKind kind = StudySideKind::Findings;
     int studyId = 0;
@@ -40,6 +56,7 @@ struct TPlannedCopy {
 
 struct TSideImportJournal {
     std::vector<TPlannedMove> moves;
+    std::vector<TPlannedRemoval> removals;
     std::vector<TPlannedCopy> copies;
     std::vector<std::pair<StudySideKind, int>> forget;
 };

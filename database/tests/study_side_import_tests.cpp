@@ -685,80 +685,190 @@ int ImportInChild(const DatabaseSettings& settings, const QString& pgDatabase, c
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_P(SideImportTest, AnImportEndedAtAnyStepLeavesEveryFileInPlaceOrMovedAndTold)
+// The import ended before each file change it makes, in a whole import and in one that leaves a
+// row for later (which records nothing: the next start cannot learn from the database whether
+// it committed).
+TEST_P(SideImportTest, AnImportEndedAtAnyStepLeavesEveryFileInPlaceOrMovedAndToldAndNeverGivesOneStudysFileToAnother)
 {
-    bool ranToItsEnd = false;
-    int endedBeforeCommit = 0;
-    int endedAfterCommit = 0;
-    for (int step = 1; step <= 20 && !ranToItsEnd; ++step) {
-        SCOPED_TRACE("ended at step " + std::to_string(step));
-        const std::string round = std::to_string(step);
-        UseRoot(dir_->path() / ("kill-" + round));
-        const QString workstation = QString::fromStdString("ws-kill-" + round);
-        // Marks taken in under their study's number, findings of another study taken in from a
-        // copy kept aside, written findings other than the database's, and beats nothing tells
-        // the study of.
-        const QString markA = QString::fromStdString("mark-a-" + round);
-        const QString markB = QString::fromStdString("mark-b-" + round);
-        const int a = AddStudy(markA);
-        const int b = AddStudy(markB);
-        WriteStudySideKind(db_, b, markB, K::Findings, One("findings B1"));
-        const fs::path marksA = PlaceOf(K::Marks, a);
-        const fs::path findingsA = PlaceOf(K::Findings, b, 1);
-        const fs::path findingsB = PlaceOf(K::Findings, b);
-        const fs::path stray = PlaceOf(K::Measurements, a, 3);
-        PutFile(marksA, "marks A");
-        PutFile(marksA.string() + ".study", markA.toStdString());
-        PutFile(findingsA, "findings A");
-        PutFile(findingsA.string() + ".study", markA.toStdString());
-        PutFile(findingsB, "findings B2");
-        PutFile(stray, "beats ?");
+    for (const bool partial : {false, true}) {
+        SCOPED_TRACE(partial ? "a row left for later" : "a whole import");
+        bool ranToItsEnd = false;
+        int endedBeforeCommit = 0;
+        int endedAfterCommit = 0;
+        for (int step = 1; step <= 40 && !ranToItsEnd; ++step) {
+            SCOPED_TRACE("ended at step " + std::to_string(step));
+            const std::string round = (partial ? "partial-" : "whole-") + std::to_string(step);
+            UseRoot(dir_->path() / ("kill-" + round));
+            const QString workstation = QString::fromStdString("ws-kill-" + round);
+            // Under a's number: marks recorded for a, and beats nothing tells the study of. Under
+            // b's number: findings, beats and a late-potential folder taken in for a (a record,
+            // a record of a copy kept aside, the book naming a), and written findings other
+            // than the database's.
+            const QString markA = QString::fromStdString("mark-a-" + round);
+            const QString markB = QString::fromStdString("mark-b-" + round);
+            const QString markW = QString::fromStdString("mark-w-" + round);
+            const int a = AddStudy(markA);
+            const int b = AddStudy(markB);
+            const int w = partial ? AddStudy(QString()) : 0;
+            WriteStudySideKind(db_, b, markB, K::Findings, One("findings B1"));
+            const fs::path marksA = PlaceOf(K::Marks, a);
+            const fs::path stray = PlaceOf(K::Measurements, a, 3);
+            const fs::path findingsA = PlaceOf(K::Findings, b, 1);
+            const fs::path beatsA = PlaceOf(K::Measurements, b);
+            const fs::path ptvA = PlaceOf(K::LatePotentials, b);
+            const fs::path findingsB = PlaceOf(K::Findings, b);
+            const std::string recordA = markA.toStdString();
+            Place(marksA, K::Marks, "marks A", &recordA);
+            Place(stray, K::Measurements, "beats ?", nullptr);
+            Place(findingsA, K::Findings, "findings A", &recordA);
+            Place(beatsA, K::Measurements, "beats A", &recordA);
+            Place(ptvA, K::LatePotentials, "ptv A", nullptr);
+            TWorkingCopy madeForA;
+            madeForA.studyMark = markA;
+            madeForA.made = QString(64, u'a');
+            CWorkingCopyBook(folders_.book).Record(K::LatePotentials, b, madeForA);
+            Place(findingsB, K::Findings, "findings B2", nullptr);
+            if (partial)
+                Place(PlaceOf(K::Marks, w), K::Marks, "marks W", nullptr);
+            PutFile(folders_.earlierMoves / "entry", "a move");
+            // Study b never keeps what was a's, and a file taken in for a never lies under b's
+            // number without what names a.
+            auto neverGivenToB = [&]() {
+                EXPECT_EQ(ReadStudySideData(db_, b, markB), (StudySideData{{K::Findings, One("findings B1")}}));
+                for (const fs::path& file : {findingsA, beatsA})
+                    EXPECT_TRUE(!fs::exists(file) || ReadFile(file.string() + ".study") == recordA) << file;
+                const std::optional<TWorkingCopy> book = BookEntry(K::LatePotentials, b);
+                EXPECT_TRUE(!fs::exists(ptvA) || (book && book->studyMark == markA));
+            };
 
-        const int exit = ImportInChild(settings_, pgDatabase_, root_, workstation.toStdString(), step);
-        ASSERT_TRUE(exit == 3 || exit == 0) << exit;
-        ranToItsEnd = exit == 0;
-        if (!ranToItsEnd)
-            ++(Recorded(workstation) > 0 ? endedAfterCommit : endedBeforeCommit);
-        // The next start.
-        QStringList told;
-        {
-            std::ifstream in(root_ / "told");
-            for (std::string line; std::getline(in, line);)
-                told.push_back(QString::fromStdString(line));
+            const int exit = ImportInChild(settings_, pgDatabase_, root_, workstation.toStdString(), step);
+            ASSERT_TRUE(exit == 3 || exit == 0) << exit;
+            ranToItsEnd = exit == 0;
+            if (!ranToItsEnd)
+                ++(ReadStudySideKind(db_, a, markA, K::Marks).empty() ? endedBeforeCommit : endedAfterCommit);
+            neverGivenToB();
+            // The next starts: one that leaves the row for later again, then one once it has its mark.
+            QStringList told;
+            {
+                std::ifstream in(root_ / "told");
+                for (std::string line; std::getline(in, line);)
+                    told.push_back(QString::fromStdString(line));
+            }
+            for (const bool rowMarked : {!partial, true}) {
+                if (rowMarked && partial)
+                    Sql(QStringLiteral("UPDATE Estudios SET StudyMark = ? WHERE ID = ?"), {markW, w});
+                const TSideDataImport next = Import(workstation);
+                ASSERT_TRUE(next.error.isEmpty()) << next.error.toStdString();
+                ASSERT_EQ(next.done, rowMarked);
+                ASSERT_TRUE(next.unfinished.isEmpty()) << next.unfinished.toStdString();
+                told += next.notImported;
+                for (const TFindingsKeptAside& aside : next.findingsKeptAside)
+                    told.push_back(QString::fromStdString(aside.keptAs.string()));
+                neverGivenToB();
+                if (rowMarked)
+                    break;
+            }
+
+            EXPECT_EQ(ReadStudySideData(db_, a, markA),
+                      (StudySideData{{K::Findings, One("findings A")},
+                                     {K::Marks, One("marks A")},
+                                     {K::Measurements, One("beats A")},
+                                     {K::LatePotentials, PtvFiles("ptv A")}}));
+            if (partial) {
+                EXPECT_EQ(ReadStudySideData(db_, w, markW), (StudySideData{{K::Marks, One("marks W")}}));
+            }
+            EXPECT_EQ(Recorded(workstation), 1);
+            // What was taken in for a is gone from b's number, with its records and the book's
+            // entry; a's marks stay as its working copy.
+            for (const fs::path& file : {findingsA, beatsA, ptvA, marksA}) {
+                EXPECT_EQ(fs::exists(file), file == marksA) << file;
+                EXPECT_FALSE(fs::exists(file.string() + ".study")) << file;
+            }
+            EXPECT_FALSE(BookEntry(K::LatePotentials, b));
+            const std::optional<TWorkingCopy> entry = BookEntry(K::Marks, a);
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->made, StoredKind(ReadStudySideVersions(db_, a, markA), K::Marks).version);
+            EXPECT_EQ(entry->digest, KindDigestOf(One("marks A")));
+            // Moved, and told where it went.
+            const fs::path moved = folders_.notImported / "measurements" / stray.filename();
+            EXPECT_FALSE(fs::exists(stray));
+            EXPECT_EQ(ReadFile(moved), "beats ?");
+            EXPECT_TRUE(told.contains(Line(stray, moved, QStringLiteral("nothing tells which study it belongs to"))))
+                << told.join(u'\n').toStdString();
+            EXPECT_FALSE(fs::exists(findingsB));
+            const std::vector<fs::path> beside = Named(folders_.findings, std::to_string(b) + "-here-");
+            ASSERT_EQ(beside.size(), 1u);
+            EXPECT_EQ(ReadFile(beside[0]), "findings B2");
+            EXPECT_TRUE(told.contains(QString::fromStdString(beside[0].string()))) << told.join(u'\n').toStdString();
+            EXPECT_FALSE(fs::exists(folders_.earlierMoves));
+            EXPECT_FALSE(fs::exists(folders_.journal));
         }
-        const TSideDataImport next = Import(workstation);
-        ASSERT_TRUE(next.error.isEmpty()) << next.error.toStdString();
-        ASSERT_TRUE(next.done);
-        told += next.notImported;
-        for (const TFindingsKeptAside& aside : next.findingsKeptAside)
-            told.push_back(QString::fromStdString(aside.keptAs.string()));
-
-        EXPECT_EQ(ReadStudySideData(db_, a, markA),
-                  (StudySideData{{K::Findings, One("findings A")}, {K::Marks, One("marks A")}}));
-        EXPECT_EQ(ReadStudySideData(db_, b, markB), (StudySideData{{K::Findings, One("findings B1")}}));
-        EXPECT_EQ(Recorded(workstation), 1);
-        EXPECT_EQ(ReadFile(marksA), "marks A");
-        const std::optional<TWorkingCopy> entry = BookEntry(K::Marks, a);
-        ASSERT_TRUE(entry);
-        EXPECT_EQ(entry->made, StoredKind(ReadStudySideVersions(db_, a, markA), K::Marks).version);
-        EXPECT_EQ(entry->digest, KindDigestOf(One("marks A")));
-        // Moved, and told where it went.
-        const fs::path moved = folders_.notImported / "measurements" / stray.filename();
-        EXPECT_FALSE(fs::exists(stray));
-        EXPECT_EQ(ReadFile(moved), "beats ?");
-        EXPECT_TRUE(told.contains(Line(stray, moved, QStringLiteral("nothing tells which study it belongs to"))))
-            << told.join(u'\n').toStdString();
-        EXPECT_FALSE(fs::exists(findingsB));
-        const std::vector<fs::path> beside = Named(folders_.findings, std::to_string(b) + "-here-");
-        ASSERT_EQ(beside.size(), 1u);
-        EXPECT_EQ(ReadFile(beside[0]), "findings B2");
-        EXPECT_TRUE(told.contains(QString::fromStdString(beside[0].string()))) << told.join(u'\n').toStdString();
-        EXPECT_FALSE(fs::exists(folders_.journal));
+        EXPECT_TRUE(ranToItsEnd);
+        // The journal written.
+        EXPECT_GT(endedBeforeCommit, 0);
+        // The two moves, a file taken in and its record, the book, the telling and the
+        // journal's removal.
+        EXPECT_GE(endedAfterCommit, 7);
     }
-    EXPECT_TRUE(ranToItsEnd);
-    EXPECT_GT(endedBeforeCommit, 0);
-    // Each move, the book, the telling and the journal's removal.
-    EXPECT_GE(endedAfterCommit, 5);
+}
+
+// A journal the database has no record of the import for: its import left a row for later, or
+// its commit never came. Each file it took in for study a under b's number (or a's own, whose
+// record then goes) is removed only where the database keeps those bytes for a.
+TEST_P(SideImportTest, AJournalTheDatabaseHasNoRecordOfRemovesOnlyWhatTheDatabaseKeepsAsTaken)
+{
+    const QString markA = QStringLiteral("mark-a");
+    const QString markB = QStringLiteral("mark-b");
+    const int a = AddStudy(markA);
+    const int b = AddStudy(markB);
+    struct Taken {
+        const char* what;
+        fs::path path;
+        StudySideKind kind;
+        const char* bytes;   // of the file; nullptr: it is gone, its record stays
+        const char* stored;  // what the database keeps of that kind for a
+        bool fileStays;
+        const char* why;     // why the import, deciding it again, did not take it in; nullptr: removed
+    };
+    const Taken taken[] = {
+        {"the database keeps those bytes", PlaceOf(K::Marks, b), K::Marks, "marks A", "marks A", false, nullptr},
+        {"the database keeps other bytes", PlaceOf(K::Measurements, b), K::Measurements, "beats A0", "beats A1", false,
+         "the database already keeps other measured beats for this study"},
+        {"the file is gone", PlaceOf(K::LatePotentials, b), K::LatePotentials, nullptr, nullptr, false, nullptr},
+        {"a working copy's record, the database keeping its bytes", PlaceOf(K::Findings, a), K::Findings, "findings A",
+         "findings A", true, nullptr},
+    };
+    TSideImportJournal journal;
+    const std::string recordA = markA.toStdString();
+    for (const Taken& t : taken) {
+        if (t.bytes)
+            PutFile(t.path, t.bytes);
+        PutFile(t.path.string() + ".study", recordA);
+        if (t.stored)
+            WriteStudySideKind(db_, a, markA, t.kind, One(t.stored));
+        const QString digest = KindDigestOf(One(t.bytes ? t.bytes : "gone"));
+        journal.removals.push_back({t.kind, a, markA, digest, t.path, t.fileStays});
+    }
+    PutFile(folders_.journal, EncodeSideImportJournal(journal));
+
+    const TSideDataImport result = Import();
+    ASSERT_TRUE(result.done) << result.error.toStdString();
+    EXPECT_TRUE(result.journalUnread.isEmpty());
+    for (const Taken& t : taken) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(fs::exists(t.path), t.fileStays);
+        EXPECT_FALSE(fs::exists(t.path.string() + ".study"));
+        EXPECT_EQ(ReadStudySideKind(db_, a, markA, t.kind), t.stored ? One(t.stored) : SideFiles());
+        if (!t.why)
+            continue;
+        // Decided again by its record: a's, which keeps other bytes.
+        const fs::path moved = folders_.notImported / StudySideKindName(t.kind).toStdString() / t.path.filename();
+        EXPECT_EQ(ReadFile(moved), t.bytes);
+        EXPECT_EQ(ReadFile(moved.string() + ".study"), recordA);
+        EXPECT_EQ(result.notImported, QStringList{Line(t.path, moved, QString::fromLatin1(t.why))});
+    }
+    EXPECT_EQ(ReadStudySideData(db_, b, markB), StudySideData());
+    EXPECT_FALSE(fs::exists(folders_.journal));
 }
 
 TEST_P(SideImportTest, AJournalThatCannotBeReadOrNamesOtherPlacesMovesNothingAndIsTold)
@@ -777,10 +887,17 @@ TEST_P(SideImportTest, AJournalThatCannotBeReadOrNamesOtherPlacesMovesNothingAnd
     TPlannedMove fromOwn = outside;
     fromOwn.from = own;
     fromOwn.to = dir_->path() / "elsewhere" / "taken";
+    // Findings kept aside here lie in the findings folder under no study's number.
+    const fs::path keptHere = folders_.findings / "1-here-20240503-103000.txt";
+    PutFile(keptHere, "not the import's");
+    const TPlannedRemoval takenElsewhere{K::Marks, id, QStringLiteral("mark-1"), QString(64, u'a'), elsewhere, false};
+    const TPlannedRemoval takenKeptHere{K::Findings, id, QStringLiteral("mark-1"), QString(64, u'a'), keptHere, false};
     const std::pair<const char*, std::string> journals[] = {
         {"not a journal", "garbage\n"},
-        {"a move from outside the folders", EncodeSideImportJournal({{outside}, {}, {}})},
-        {"a move to outside the folders", EncodeSideImportJournal({{fromOwn}, {}, {}})},
+        {"a move from outside the folders", EncodeSideImportJournal({{outside}, {}, {}, {}})},
+        {"a move to outside the folders", EncodeSideImportJournal({{fromOwn}, {}, {}, {}})},
+        {"a removal outside the folders", EncodeSideImportJournal({{}, {takenElsewhere}, {}, {}})},
+        {"a removal of a file under no study's number", EncodeSideImportJournal({{}, {takenKeptHere}, {}, {}})},
     };
     for (const auto& [what, bytes] : journals) {
         SCOPED_TRACE(what);
@@ -790,6 +907,7 @@ TEST_P(SideImportTest, AJournalThatCannotBeReadOrNamesOtherPlacesMovesNothingAnd
         EXPECT_FALSE(result.journalUnread.isEmpty());
         EXPECT_TRUE(result.notImported.isEmpty());
         EXPECT_EQ(ReadFile(elsewhere), "not the import's");
+        EXPECT_EQ(ReadFile(keptHere), "not the import's");
         EXPECT_EQ(ReadFile(own), "marks 1");
         EXPECT_FALSE(fs::exists(folders_.journal));
         EXPECT_EQ(ReadFile(folders_.journal.string() + "-unread"), bytes);
@@ -816,6 +934,10 @@ TEST(SideImportJournal, ReadsBackWhatItWroteAndRefusesAnythingElse)
     aside.to = "/data/laudo DB/12-here-20240503-103000.txt";
     aside.aside = {12, QStringLiteral("Lima, João"), QStringLiteral("2024-05-03"), aside.to};
     journal.moves.push_back(aside);
+    journal.removals.push_back({StudySideKind::LatePotentials, 12, QStringLiteral("3f1c-mark"), QString(64, u'b'),
+                                "/data/Ptv/00000015", false});
+    journal.removals.push_back({StudySideKind::Marks, 12, QStringLiteral("3f1c-mark"), QString(64, u'c'),
+                                "/data/marcas/00000012", true});
     journal.copies.push_back({StudySideKind::Findings, 12, QStringLiteral("3f1c-mark"), QString(64, u'a'),
                               QStringLiteral("9b2e-store"), "/data/laudo DB/13.txt"});
     journal.forget.emplace_back(StudySideKind::LatePotentials, 14);
@@ -834,6 +956,17 @@ TEST(SideImportJournal, ReadsBackWhatItWroteAndRefusesAnythingElse)
     EXPECT_EQ(back->moves[1].aside.date, aside.aside.date);
     EXPECT_EQ(back->moves[1].aside.studyId, 12);
     EXPECT_EQ(back->moves[1].aside.keptAs, aside.to);
+    ASSERT_EQ(back->removals.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const TPlannedRemoval& was = journal.removals[i];
+        const TPlannedRemoval& read = back->removals[i];
+        EXPECT_EQ(read.kind, was.kind);
+        EXPECT_EQ(read.studyId, was.studyId);
+        EXPECT_EQ(read.studyMark, was.studyMark);
+        EXPECT_EQ(read.digest, was.digest);
+        EXPECT_EQ(read.path, was.path);
+        EXPECT_EQ(read.fileStays, was.fileStays);
+    }
     ASSERT_EQ(back->copies.size(), 1u);
     EXPECT_EQ(back->copies[0].studyMark, QStringLiteral("3f1c-mark"));
     EXPECT_EQ(back->copies[0].digest, QString(64, u'a'));
@@ -861,6 +994,8 @@ TEST(SideImportJournal, ReadsBackWhatItWroteAndRefusesAnythingElse)
         {"a field that is not text", header + "move marks /a/1 /b/1 %FF%FE\n"},
         {"a NUL in a path", header + "move marks /a/1%00 /b/1 why\n"},
         {"a copy to forget of no study", header + "forget ptv -4\n"},
+        {"a file taken in that is neither removed nor kept", header + "taken marks 1 mark-1 " + version + " /a/1 some\n"},
+        {"a file taken in without its digest", header + "taken marks 1 mark-1 - /a/1 file\n"},
     };
     for (const auto& [what, text] : bad) {
         SCOPED_TRACE(what);

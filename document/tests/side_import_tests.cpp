@@ -135,9 +135,11 @@ TEST_P(SideImportDocumentTest, EachStartTellsWhatItKeptBesideMovedAwayOrLeftForT
     const fs::path notImported = zave::paths::DataRoot() / "side-data-not-imported";
     const std::string moved = FormatResourceString(CMervaneDoc::kNotImportedText, 1, notImported.string().c_str());
     EXPECT_EQ(told, (std::vector<std::string>{keptBeside, moved}));
-    EXPECT_NE(keptBeside.find("Study " + std::to_string(twiceWritten) + " (Lima, Ana, 2024-02-29): " + beside[0].string()),
-              std::string::npos)
-        << keptBeside;
+    // Said as it is, and whole: this version cannot tell a copy of findings this workstation
+    // showed before from findings written here.
+    const std::string keptIn = "may be a version this workstation showed before, not one written here; it is kept in:\n"
+                               "Study " + std::to_string(twiceWritten) + " (Lima, Ana, 2024-02-29): " + beside[0].string();
+    EXPECT_NE(keptBeside.find(keptIn), std::string::npos) << keptBeside;
     EXPECT_EQ(ReadFile(notImported / "findings" / stray.filename()), other);
     // The database keeps the physician's findings for each; the blank form counted as taken in.
     CZaveDatabase& after = Document().GetDatabase();

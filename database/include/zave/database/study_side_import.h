@@ -30,8 +30,8 @@ struct TSideDataFolders {
     std::filesystem::path latePotentials;  // "%08d" folders
     std::filesystem::path notImported;     // where what cannot be imported is moved
     std::filesystem::path earlierMoves;    // the earlier version's journal of moves: removed once imported
-    // The import's own journal: the moves and the working copies it plans, written before its
-    // commit and done after it, also by a later start when a stop came between.
+    // The import's own journal: the moves, the removals and the working copies it plans, written
+    // before its commit and done after it, also by a later start when a stop came between.
     std::filesystem::path journal;
     std::filesystem::path book;            // the book of working copies; empty: CWorkingCopyBook::DefaultFile()
     // Checks the bytes of a single-file kind (marks, measurements) before they are taken in:
@@ -88,20 +88,29 @@ QString WorkstationId();
 // are kept beside the study's findings working copy as "<id>-here-<date>-<time>.txt". Everything
 // else that cannot be taken in is moved under `folders.notImported`, with the reason logged and
 // returned. A file whose study's row cannot be taken now stays where it is: then the import is
-// not recorded, nothing is moved, and the next start runs it again.
+// not recorded, nothing is moved aside, and the next start runs it again.
 //
-// The writes and the record of the import happen in one transaction; the moves and the working
-// copies it leaves are written to the journal before the commit and made after it. A failure
-// before the commit imports nothing. After the commit the files are moved, the book of working
-// copies records every file left under its own study's number, `tell` is called with the result
-// (also on failure), and the journal goes; then the records and the imported "-old-k" copies are
-// removed. A start that finds the journal and the database's record of the import finishes it
-// and tells it; a journal without the record is dropped, as the import runs again.
+// The writes and the record of the import happen in one transaction. What it moves, what it
+// took in and removes, and the working copies it leaves are written to the journal before the
+// commit (also by an import that leaves files for later) and done after it. A failure before
+// the commit imports nothing. After the commit the files are moved; a file taken in that does
+// not stay as its own study's working copy is removed, the file before its record, and one that
+// stays loses its record; then the book of working copies records every file left under its own
+// study's number and forgets those removed, `tell` is called with the result (also on failure),
+// the earlier version's journal of moves goes once the import is done, and the journal goes.
+// A start that finds the journal and the database's record of the import finishes it and tells
+// it. Without that record (the import left files for later, or its commit never came) a start
+// cannot tell whether the journal's transaction committed: it removes a file the journal took
+// in, and then its record, only where the database keeps those very bytes of that kind for the
+// study the journal names, and leaves every other file with its record for the import to decide
+// again.
 TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, const TSideDataFolders& folders,
                                const std::function<void(const TSideDataImport&)>& tell = {});
 
-// The steps of the import, for the tests that end it part-way: the journal written, the commit,
-// each move, the book written, the telling, the journal removed. A hook set by a test sees each
-// step's number, counted from 1 since the hook was set.
+// The steps of the import, for the tests that end it part-way: each comes after a change of the
+// files or of the database, so that ending at each ends it before the next change: the journal
+// written, the commit, each file moved and its record, each file taken in removed and its
+// record, the book written, the earlier journal of moves removed, the telling, the journal
+// removed. A hook set by a test sees each step's number, counted from 1 since the hook was set.
 using SideImportStepHook = void (*)(int step);
 void SetSideImportStepHook(SideImportStepHook hook);
