@@ -17,7 +17,9 @@
 // with them stores them in its save and reads them back in its open, as the program does; their
 // cost is the median of the rounds' differences in the save, and their own read in the open. A
 // save of the same study again, nothing changed, compares them and writes none of them. --no-side
-// runs the study without them only. With --postgres the database is one of its own on the
+// runs the study without them only. The reopen with the working copies in step is also timed with
+// the book of working copies as the program uses it, once while the book holds 100,000 other
+// copies' lines and once with only this study's, and their ratio printed. With --postgres the database is one of its own on the
 // PostgreSQL test server that scripts/postgres-test-server.sh starts (the signal files stay on the
 // local disk).
 //
@@ -27,6 +29,7 @@
 #include "zave/database/database_settings.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
+#include "zave/database/working_copy_book.h"
 #include "zave/database/zave_database.h"
 #include "zave/sampler/recorder.h"
 #include "zave/sampler/sampler_object.h"
@@ -38,6 +41,7 @@
 #include "zave/paths.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QSqlQuery>
 
 #include <fcntl.h>
@@ -51,6 +55,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -296,14 +301,100 @@ OpenResult Open(CZaveDatabase& db, int studyId, bool prepared, const Recording& 
     return result;
 }
 
+// The book of working copies of a workstation after years of studies: the lines of 100,000 copies
+// of other studies (25,000 studies of each of the four kinds), each as long as the program writes
+// it.
+constexpr int kOtherCopies = 100000;
+constexpr int kBookOpens = 5;  // of each book in every round
+
+QString BenchHex(int seed, int length)
+{
+    QByteArray hex;
+    for (int round = 0; hex.size() < length; ++round)
+        hex += QCryptographicHash::hash(QByteArray::number(seed) + '/' + QByteArray::number(round),
+                                        QCryptographicHash::Sha256)
+                   .toHex();
+    return QString::fromLatin1(hex.left(length));
+}
+
+TWorkingCopy BenchCopy(int seed, const QString& stamp)
+{
+    TWorkingCopy copy;
+    copy.studyMark = BenchHex(seed, 36);
+    copy.made = BenchHex(seed + 1, 64);
+    copy.digest = copy.made;
+    copy.See(BenchHex(seed + 2, 64));
+    copy.See(copy.made);
+    copy.stamp = stamp;
+    return copy;
+}
+
+bool FillBook(const fs::path& file)
+{
+    std::map<CWorkingCopyBook::Key, TWorkingCopy> lines;
+    for (int i = 0; i < kOtherCopies; ++i)
+        lines[{kStudySideKinds[std::size_t(i % 4)], 10000000 + i / 4}] =
+            BenchCopy(i, QStringLiteral("%1-1700000000%2-%3").arg(800 + i).arg(i, 9, 10, QChar(u'0')).arg(5000000 + i));
+    try {
+        CWorkingCopyBook(file).Change(lines, {});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the book of working copies cannot be written: %s\n", e.what());
+        return false;
+    }
+    return true;
+}
+
+// The study's lines in a book, as Open Study recorded them with its copies (those of the marks and
+// measured beats on the disk); the lines of the study of the round before go.
+void RecordStudy(const fs::path& file, int studyId, int studyBefore, const std::map<StudySideKind, fs::path>& copies)
+{
+    CWorkingCopyBook book(file);
+    book.Defer();
+    for (StudySideKind kind : kStudySideKinds) {
+        if (studyBefore > 0)
+            book.Forget(kind, studyBefore);
+        const auto copy = copies.find(kind);
+        book.Record(kind, studyId, BenchCopy(studyId * 4 + int(kind), copy == copies.end() ? QString() : CopyStamp(copy->second)));
+    }
+    book.Flush();
+}
+
+// What Open Study does with its book for a study whose copies are in step: a book for the
+// operation, each kind's line found, the copies' stamps compared with their lines', the lines
+// recorded again and flushed once. Its seconds; negative when a copy was not found in step.
+double BookOfTheOpen(const fs::path& file, int studyId, const std::map<StudySideKind, fs::path>& copies)
+{
+    const Clock::time_point start = Clock::now();
+    CWorkingCopyBook book(file);
+    book.Defer();
+    bool inStep = true;
+    for (StudySideKind kind : kStudySideKinds) {
+        const std::optional<TWorkingCopy> line = book.Find(kind, studyId);
+        if (!line) {
+            inStep = false;
+            continue;
+        }
+        const auto copy = copies.find(kind);
+        if (copy != copies.end())
+            inStep = inStep && line->stamp == CopyStamp(copy->second);
+        book.Record(kind, studyId, *line);
+    }
+    book.Flush();
+    return inStep ? Seconds(start) : -1.0;
+}
+
 // The study saved and opened with what it keeps beside its rows, or without: its figures.
 struct Variant {
     bool withSide = false;
     StudySideData side;
     int studyId = -1;
+    int bookStudy = -1;  // the study whose lines the books hold
     std::vector<fs::path> files;
     std::vector<double> save, saveAgain, first, openCopy, openPrepared, coldCopy, coldPrepared, sideRead, inStep,
         sideInStep;
+    // The reopen with its copies in step and the book, which holds the lines of 100,000 other copies
+    // or only this study's; and the book's part of each.
+    std::vector<double> inStepLargeBook, inStepSmallBook, largeBook, smallBook;
 };
 
 struct Setting {
@@ -313,6 +404,7 @@ struct Setting {
     const Recording* recording;
     const std::vector<TErgoEvent>* events;
     fs::path scratch;  // where the reference writes its files
+    fs::path largeBook, smallBook;
 };
 
 // The plain reads and writes of the same bytes, taken in every round of both variants: the open
@@ -404,6 +496,29 @@ bool Round(const Setting& at, Variant& v, int round, References& references)
     v.inStep.push_back(inStep.seconds);
     v.sideInStep.push_back(inStep.sideSeconds);
     ok = ok && inStep.ok;
+    if (v.withSide) {
+        // The same with the book, holding 100,000 other copies' lines or only this study's, in turn
+        // and each first in every other round; a few times each, as the open is short and the
+        // machine shared.
+        std::map<StudySideKind, fs::path> copyOf;
+        for (const fs::path& copy : copies)
+            copyOf[copy.filename() == "copy-marks" ? StudySideKind::Marks : StudySideKind::Measurements] = copy;
+        for (const fs::path& book : {at.largeBook, at.smallBook})
+            RecordStudy(book, v.studyId, v.bookStudy, copyOf);
+        v.bookStudy = v.studyId;
+        for (int i = 0; i < 2 * kBookOpens; ++i) {
+            const bool large = (i + round) % 2 == 0;
+            const OpenResult open =
+                Open(*at.db, v.studyId, true, *at.recording, at.frames, sideBytes, SideOpen::CopiesInStep, copies);
+            const double book = BookOfTheOpen(large ? at.largeBook : at.smallBook, v.studyId, copyOf);
+            ok = ok && open.ok && book >= 0;
+            (large ? v.inStepLargeBook : v.inStepSmallBook).push_back(open.seconds + book);
+            (large ? v.largeBook : v.smallBook).push_back(book);
+            if (verbose)
+                std::printf("round %d, working copies in step, book of %s: open %.4f s, its book %.4f s\n", round,
+                            large ? "100,000 other copies" : "this study only", open.seconds, book);
+        }
+    }
     for (const bool prepared : {false, true}) {
         const OpenResult warm = Open(*at.db, v.studyId, prepared, *at.recording, at.frames, sideBytes);
         (prepared ? v.openPrepared : v.openCopy).push_back(warm.seconds);
@@ -515,7 +630,10 @@ int main(int argc, char** argv)
                          : "without what it keeps beside its rows",
                 postgres ? "PostgreSQL" : "SQLite");
 
-    const Setting at{&db, patient, frames, &recording, &events, root.path()};
+    const Setting at{&db, patient, frames, &recording, &events, root.path(),
+                     root.path() / "large-book" / "working-copies.db", root.path() / "small-book" / "working-copies.db"};
+    if (withSide && !FillBook(at.largeBook))
+        return 1;
     References references;
     bool ok = true;
     for (int run = 0; run < runs && ok; ++run) {
@@ -568,6 +686,13 @@ int main(int argc, char** argv)
                     "in step %.3f s\n",
                     sideBytes / 1e6, saveCost, saveCost > 0 ? sideBytes / 1e6 / saveCost : 0.0, againCost, readCost,
                     readCost > 0 ? sideBytes / 1e6 / readCost : 0.0, inStepCost);
+    }
+    if (withSide) {
+        const double large = Median(variants[1].inStepLargeBook), small = Median(variants[1].inStepSmallBook);
+        std::printf("book of 100,000 copies: open warm with the working copies in step %.4f s (its book %.4f s, a "
+                    "file of %.1f MB), with only this study's lines in the book %.4f s (its book %.4f s): %.3f x\n",
+                    large, Median(variants[1].largeBook), double(fs::file_size(at.largeBook)) / 1e6, small,
+                    Median(variants[1].smallBook), large / small);
     }
     std::printf("cold: %s\n", dropCaches ? "the page cache dropped through /proc/sys/vm/drop_caches"
                                          : "the files' pages dropped with posix_fadvise(DONTNEED) after fdatasync");

@@ -2,6 +2,8 @@
 
 #include "zave/database/working_copy_book.h"
 
+#include "working_copy_store.h"
+
 #include <zave/log.h>
 #include <zave/paths.h>
 
@@ -9,147 +11,351 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <vector>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-constexpr qint64 kLongestBook = 64 * 1024 * 1024;  // far more than years of copies write
-constexpr int kLongestText = 128;                 // a mark is a UUID, a version a 64-digit digest
+// The book's one transaction: rolled back unless it is committed.
+class CBookTransaction {
+public:
+    explicit CBookTransaction(CWorkingCopyStore& store) : m_Store(store) { m_Store.Begin(); }
+    ~CBookTransaction()
+    {
+        if (!m_Committed)
+            m_Store.Rollback();
+    }
+    CBookTransaction(const CBookTransaction&) = delete;
+    CBookTransaction& operator=(const CBookTransaction&) = delete;
+    void Commit()
+    {
+        m_Store.Commit();
+        m_Committed = true;
+    }
 
-bool IsToken(const QString& text)
+private:
+    CWorkingCopyStore& m_Store;
+    bool m_Committed = false;
+};
+
+const QString kPruneKindNote = QStringLiteral("prune-after-kind");
+const QString kPruneStudyNote = QStringLiteral("prune-after-study");
+
+// A copy is gone when the folder that held it is there without it; a place that cannot be looked
+// at, or a folder missing with it (a drive not there), tells nothing.
+bool CopyIsGone(const fs::path& place)
 {
-    if (text.isEmpty() || text.size() > kLongestText)
+    if (place.empty())
         return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-';
-    });
+    std::error_code ec;
+    if (fs::exists(place, ec) || ec)
+        return false;
+    return fs::is_directory(place.parent_path(), ec) && !ec;
 }
 
-QString VersionText(const QString& version) { return version.isEmpty() ? QStringLiteral("-") : version; }
+// The book as earlier versions wrote it, a text file beside the new one, and the note of the new
+// one that it was taken in (with the stamp the text file had then).
+const char* const kOldBookName = "working-copies";
+const QString kOldBookTakenNote = QStringLiteral("old-book-taken");
+// Far more than a line of it with all its versions: a longer one is no line it wrote.
+constexpr qint64 kLongestOldLine = 16 * 1024;
 
-const QString kStampPrefix = QStringLiteral("at-");
-const QString kDigestPrefix = QStringLiteral("dg-");
+QString OldBookVersion(const QString& text)
+{
+    return text == QStringLiteral("-") ? QString() : text;
+}
 
-QString VersionOf(const QString& text) { return text == QStringLiteral("-") ? QString() : text; }
+// A line of the text book:
+//   <kind> <study id> <study mark> <made> [at-<stamp>] [dg-<digest>] <seen> <seen> ...
+// a version or digest "-" for none, no digest meaning the one of the version made.
+std::optional<std::pair<CWorkingCopyBook::Key, TWorkingCopy>> OldBookLine(const QStringList& parts)
+{
+    bool number = false;
+    const int id = parts.size() >= 4 ? parts[1].toInt(&number) : 0;
+    const std::optional<StudySideKind> kind = parts.size() >= 4 ? StudySideKindNamed(parts[0]) : std::nullopt;
+    if (!kind || !number || id <= 0 || !std::all_of(parts.begin() + 2, parts.end(), working_copy_store::IsToken))
+        return std::nullopt;
+    const QString stampPrefix = QStringLiteral("at-"), digestPrefix = QStringLiteral("dg-");
+    TWorkingCopy copy;
+    copy.studyMark = parts[2];
+    copy.made = OldBookVersion(parts[3]);
+    qsizetype next = 4;
+    if (next < parts.size() && parts[next].startsWith(stampPrefix))
+        copy.stamp = parts[next++].mid(stampPrefix.size());
+    // Before a copy's digest was written apart from its version, the version was its digest.
+    copy.digest = copy.made;
+    if (next < parts.size() && parts[next].startsWith(digestPrefix))
+        copy.digest = OldBookVersion(parts[next++].mid(digestPrefix.size()));
+    for (qsizetype i = next; i < parts.size(); ++i)
+        copy.See(OldBookVersion(parts[i]));
+    std::optional<TWorkingCopy> storable = working_copy_store::Storable(std::move(copy));
+    if (!storable)
+        return std::nullopt;
+    return std::pair<CWorkingCopyBook::Key, TWorkingCopy>{{*kind, id}, std::move(*storable)};
+}
 
 }  // namespace
 
-std::filesystem::path CWorkingCopyBook::DefaultFile()
+fs::path CWorkingCopyBook::DefaultFile()
 {
-    return zave::paths::DataRoot() / "working-copies";
+    return zave::paths::DataRoot() / "working-copies.db";
 }
 
-CWorkingCopyBook::CWorkingCopyBook(std::filesystem::path file) : m_File(std::move(file))
+template <typename Work>
+auto CWorkingCopyBook::WithStore(Work&& work) const
 {
-    QFile in(QString::fromStdString(m_File.string()));
-    if (!in.exists())
-        return;
-    if (!in.open(QIODevice::ReadOnly) || in.size() > kLongestBook) {
-        zave::log::Warning("the book of working copies " + m_File.string() +
-                           " cannot be read: the copies it names are taken as not made here");
-        return;
-    }
-    int unread = 0;
-    for (const QByteArray& line : in.readAll().split('\n')) {
-        const QStringList parts = QString::fromLatin1(line.trimmed()).split(u' ', Qt::SkipEmptyParts);
-        if (parts.isEmpty())
-            continue;
-        bool number = false;
-        const int id = parts.size() >= 4 ? parts[1].toInt(&number) : 0;
-        const std::optional<StudySideKind> kind = parts.size() >= 4 ? StudySideKindNamed(parts[0]) : std::nullopt;
-        const bool good = kind && number && id > 0 &&
-                          std::all_of(parts.begin() + 2, parts.end(), [](const QString& p) { return IsToken(p); });
-        if (!good) {
-            ++unread;
-            continue;
+    for (bool repaired = false;; repaired = true) {
+        try {
+            return work(OpenStore());
+        } catch (const CBookDamaged& damage) {
+            m_Store.reset();
+            if (repaired)
+                throw std::system_error(std::make_error_code(std::errc::io_error),
+                                        std::string(damage.what()) + ", also after its repair");
+            Repair(damage);
         }
-        TWorkingCopy copy;
-        copy.studyMark = parts[2];
-        copy.made = VersionOf(parts[3]);
-        qsizetype next = 4;
-        if (next < parts.size() && parts[next].startsWith(kStampPrefix))
-            copy.stamp = parts[next++].mid(kStampPrefix.size());
-        // Before a copy's digest was written apart from its version, the version was its digest.
-        copy.digest = copy.made;
-        if (next < parts.size() && parts[next].startsWith(kDigestPrefix))
-            copy.digest = VersionOf(parts[next++].mid(kDigestPrefix.size()));
-        for (qsizetype i = next; i < parts.size(); ++i)
-            copy.See(VersionOf(parts[i]));
-        m_Copies[{*kind, id}] = std::move(copy);
     }
-    if (unread > 0)
-        zave::log::Warning(std::to_string(unread) + " lines of the book of working copies " + m_File.string() +
-                           " cannot be read: the copies they name are taken as not made here");
+}
+
+CWorkingCopyBook::CWorkingCopyBook(fs::path file) : m_File(std::move(file))
+{
+    try {
+        WithStore([](CWorkingCopyStore&) {});
+    } catch (const std::exception& e) {
+        zave::log::Warning(std::string(e.what()) + ": the copies it names are taken as not made here");
+        m_ToldUnreadable = true;
+    }
+}
+
+CWorkingCopyBook::~CWorkingCopyBook() = default;
+
+CWorkingCopyStore& CWorkingCopyBook::OpenStore() const
+{
+    if (!m_Store) {
+        auto store = std::make_unique<CWorkingCopyStore>(m_File);
+        store->Open();
+        m_Store = std::move(store);
+        TakeOldBook();
+    }
+    return *m_Store;
+}
+
+void CWorkingCopyBook::Repair(const CBookDamaged& damage) const
+{
+    zave::log::Warning(std::string(damage.what()) + ": it is repaired");
+    const std::optional<working_copy_store::TFileIdentity> damaged =
+        damage.File() ? damage.File() : working_copy_store::IdentityOf(m_File);
+    if (!damaged)
+        return;
+    try {
+        working_copy_store::Repair(m_File, *damaged);
+    } catch (const CBookDamaged& e) {
+        throw std::system_error(std::make_error_code(std::errc::io_error), e.what());
+    }
+}
+
+void CWorkingCopyBook::TakeOldBook() const
+{
+    const fs::path old = m_File.parent_path() / kOldBookName;
+    std::error_code ec;
+    if (old == m_File || !fs::exists(fs::symlink_status(old, ec)))
+        return;
+    CWorkingCopyStore& store = *m_Store;
+    // Taken in once: a stop after the commit leaves the file, which the next book only removes.
+    const QString stamp = CopyStamp(old);
+    try {
+        CBookTransaction transaction(store);
+        if (stamp.isEmpty() || store.Note(kOldBookTakenNote).toString() != stamp) {
+            QFile in(QString::fromStdString(old.string()));
+            if (!in.open(QIODevice::ReadOnly))
+                throw std::system_error(std::make_error_code(std::errc::io_error), in.errorString().toStdString());
+            int taken = 0, unread = 0;
+            while (!in.atEnd()) {
+                QByteArray line = in.readLine(kLongestOldLine);
+                if (!line.endsWith('\n') && !in.atEnd()) {
+                    ++unread;
+                    while (!line.endsWith('\n') && !in.atEnd())
+                        line = in.readLine(kLongestOldLine);
+                    continue;
+                }
+                const QStringList parts = QString::fromLatin1(line.trimmed()).split(u' ', Qt::SkipEmptyParts);
+                if (parts.isEmpty())
+                    continue;
+                const std::optional<std::pair<Key, TWorkingCopy>> copy = OldBookLine(parts);
+                if (!copy) {
+                    ++unread;
+                    continue;
+                }
+                store.Put(copy->first, copy->second);
+                ++taken;
+            }
+            if (in.error() != QFileDevice::NoError)
+                throw std::system_error(std::make_error_code(std::errc::io_error), in.errorString().toStdString());
+            store.SetNote(kOldBookTakenNote, stamp.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(stamp));
+            if (unread > 0) {
+                TBookDamage damage = store.Damage().value_or(TBookDamage{});
+                TBookDamage unreadLines;
+                unreadLines.oldLinesUnread = unread;
+                working_copy_store::AddDamage(damage, unreadLines);
+                store.SetDamage(damage);
+            }
+            transaction.Commit();
+            zave::log::Info("the book of working copies " + m_File.string() + " took in " + std::to_string(taken) +
+                            " lines of " + old.string() +
+                            (unread > 0 ? "; " + std::to_string(unread) + " lines of it could not be read" : ""));
+        }
+    } catch (const std::system_error& e) {
+        zave::log::Warning("the book of working copies " + old.string() + " is not taken in now: " + e.what());
+        return;
+    }
+    fs::remove(old, ec);
+    if (ec)
+        zave::log::Warning("the book of working copies " + old.string() + " stays after it was taken in: " +
+                           ec.message());
 }
 
 std::optional<TWorkingCopy> CWorkingCopyBook::Find(StudySideKind kind, int studyId) const
 {
-    const auto at = m_Copies.find({kind, studyId});
-    if (at == m_Copies.end())
+    if (const auto at = m_Pending.find({kind, studyId}); at != m_Pending.end())
+        return at->second;
+    try {
+        return WithStore([&](CWorkingCopyStore& store) { return store.Find({kind, studyId}); });
+    } catch (const std::exception& e) {
+        if (!m_ToldUnreadable)
+            zave::log::Warning(std::string(e.what()) + ": the copies it names are taken as not made here");
+        m_ToldUnreadable = true;
         return std::nullopt;
-    return at->second;
+    }
 }
 
 void CWorkingCopyBook::Record(StudySideKind kind, int studyId, const TWorkingCopy& copy)
 {
-    TWorkingCopy& kept = m_Copies[{kind, studyId}];
-    if (kept == copy)
-        return;
-    kept = copy;
-    Write();
+    Write({{{kind, studyId}, working_copy_store::Storable(copy)}});
 }
 
 void CWorkingCopyBook::Forget(StudySideKind kind, int studyId)
 {
-    if (m_Copies.erase({kind, studyId}) > 0)
-        Write();
+    Write({{{kind, studyId}, std::nullopt}});
 }
 
 void CWorkingCopyBook::Change(const std::map<Key, TWorkingCopy>& record, const std::vector<Key>& forget)
 {
-    bool changed = false;
+    std::map<Key, std::optional<TWorkingCopy>> changes;
     for (const Key& key : forget)
-        changed = m_Copies.erase(key) > 0 || changed;
-    for (const auto& [key, copy] : record) {
-        TWorkingCopy& kept = m_Copies[key];
-        changed = changed || !(kept == copy);
-        kept = copy;
-    }
-    if (changed)
-        Write();
+        changes[key] = std::nullopt;
+    for (const auto& [key, copy] : record)
+        changes[key] = working_copy_store::Storable(copy);
+    Write(changes);
 }
 
 void CWorkingCopyBook::Flush()
 {
-    if (!m_Dirty)
-        return;
     m_Deferred = false;
-    Write();
+    if (m_Pending.empty())
+        return;
+    try {
+        Write(m_Pending);
+    } catch (...) {
+        m_Deferred = true;
+        throw;
+    }
+    m_Pending.clear();
 }
 
-void CWorkingCopyBook::Write()
+void CWorkingCopyBook::Write(const std::map<Key, std::optional<TWorkingCopy>>& changes)
 {
     if (m_Deferred) {
-        m_Dirty = true;
+        for (const auto& [key, copy] : changes)
+            m_Pending[key] = copy;
         return;
     }
-    QByteArray text;
-    for (const auto& [key, copy] : m_Copies) {
-        // A mark that is no token (none: a study never stored) has no line.
-        if (!IsToken(copy.studyMark))
-            continue;
-        QString line = StudySideKindName(key.first) + u' ' + QString::number(key.second) + u' ' + copy.studyMark +
-                       u' ' + VersionText(copy.made);
-        if (IsToken(copy.stamp))
-            line += u' ' + kStampPrefix + copy.stamp;
-        if (copy.digest != copy.made)
-            line += u' ' + kDigestPrefix + VersionText(copy.digest);
-        for (const QString& version : copy.seen)
-            line += u' ' + VersionText(version);
-        text += line.toLatin1() + '\n';
+    WithStore([&](CWorkingCopyStore& store) {
+        // Lines already as they are to be are not written again: an operation that changed nothing
+        // commits nothing.
+        std::vector<std::pair<Key, const std::optional<TWorkingCopy>*>> changed;
+        for (const auto& [key, copy] : changes) {
+            if (store.Find(key) != copy)
+                changed.emplace_back(key, &copy);
+        }
+        if (changed.empty())
+            return;
+        CBookTransaction transaction(store);
+        for (const auto& [key, copy] : changed) {
+            if (*copy)
+                store.Put(key, **copy);
+            else
+                store.Remove(key);
+        }
+        transaction.Commit();
+    });
+}
+
+int CWorkingCopyBook::Prune(const std::function<fs::path(StudySideKind, int)>& placeOf, int count)
+{
+    if (count <= 0)
+        return 0;
+    return WithStore([&](CWorkingCopyStore& store) {
+        CBookTransaction transaction(store);
+        const QVariant afterKind = store.Note(kPruneKindNote), afterStudy = store.Note(kPruneStudyNote);
+        const QVariantList after = {afterKind.isValid() ? afterKind.toString() : QStringLiteral(""),
+                                    afterStudy.isValid() ? afterStudy.toLongLong() : qlonglong(0)};
+        struct TLine {
+            QVariant kind, study;
+            std::optional<std::pair<Key, TWorkingCopy>> copy;
+        };
+        std::vector<TLine> lines;
+        // From where the last call stopped to the end, then from the start.
+        for (const char* where : {"(kind, study) > (?, ?)", "(kind, study) <= (?, ?)"}) {
+            QSqlQuery query = store.Run(
+                QStringLiteral("SELECT %1 FROM copies WHERE %2 ORDER BY kind, study LIMIT ?")
+                    .arg(QString::fromLatin1(working_copy_store::kCopyColumns), QString::fromLatin1(where)),
+                {after[0], after[1], qlonglong(count) - qlonglong(lines.size())});
+            while (store.Next(query))
+                lines.push_back({query.value(0), query.value(1), working_copy_store::RowCopy(query)});
+            if (lines.size() >= std::size_t(count))
+                break;
+        }
+        int removed = 0;
+        for (const TLine& line : lines) {
+            // A line that does not check out names no copy: it goes too.
+            if (line.copy && !CopyIsGone(placeOf(line.copy->first.first, line.copy->first.second)))
+                continue;
+            store.Run(QStringLiteral("DELETE FROM copies WHERE kind = ? AND study = ?"), {line.kind, line.study});
+            ++removed;
+        }
+        if (!lines.empty()) {
+            store.SetNote(kPruneKindNote, lines.back().kind);
+            store.SetNote(kPruneStudyNote, lines.back().study);
+        }
+        transaction.Commit();
+        if (removed > 0)
+            zave::log::Info("the book of working copies " + m_File.string() + " forgot " + std::to_string(removed) +
+                            " copies that are gone");
+        return removed;
+    });
+}
+
+std::optional<TBookDamage> CWorkingCopyBook::TakeDamage()
+{
+    if (m_DamageTaken)
+        return std::nullopt;
+    std::optional<TBookDamage> damage;
+    try {
+        WithStore([&](CWorkingCopyStore& store) {
+            damage.reset();
+            if (!store.Damage())
+                return;
+            // Taken by one book only, even when two programs look at once.
+            CBookTransaction transaction(store);
+            damage = store.Damage();
+            store.SetDamage(std::nullopt);
+            transaction.Commit();
+        });
+    } catch (const std::exception& e) {
+        zave::log::Warning(std::string("what the book of working copies lost cannot be taken from it: ") + e.what());
+        // Told by this book once all the same.
+        m_DamageTaken = damage.has_value();
     }
-    std::error_code ec;
-    std::filesystem::create_directories(m_File.parent_path(), ec);
-    zave::paths::WriteFileAtomically(m_File, std::string_view(text.constData(), std::size_t(text.size())));
-    m_Dirty = false;
+    return damage;
 }

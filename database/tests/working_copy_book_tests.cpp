@@ -7,12 +7,18 @@
 
 #include <zave/paths.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
+
+#include <system_error>
 
 namespace working_copy_book_tests {
 namespace {
 
 namespace fs = std::filesystem;
+using K = StudySideKind;
 
 TEST(SideVersionTest, OneFileIsKnownByItsDigestAFolderByItsNamesWithTheirs)
 {
@@ -28,47 +34,298 @@ TEST(SideVersionTest, OneFileIsKnownByItsDigestAFolderByItsNamesWithTheirs)
     EXPECT_EQ(KindDigestOf(folder), KindDigestOf(SideFiles(folder)));
 }
 
-TEST(WorkingCopyBookTest, ARecordIsReadBackByTheNextBookAndABadLineOnlyForgetsItsCopy)
-{
-    zave::testing::TempDataRoot root;
-    const fs::path file = root.path() / "working-copies";
-    const QString a(64, u'a'), b(64, u'b');
-    {
-        CWorkingCopyBook book(file);
-        TWorkingCopy copy;
-        copy.studyMark = QStringLiteral("3f1c-mark");
-        copy.made = a;
-        copy.See(QString());
-        copy.See(a);
-        book.Record(StudySideKind::Findings, 12, copy);
-        copy.made = QString();
-        book.Record(StudySideKind::LatePotentials, 12, copy);
-        copy.made = b;
-        book.Record(StudySideKind::Marks, 7, copy);
-        book.Forget(StudySideKind::Marks, 7);
-    }
-    CWorkingCopyBook book(file);
-    const std::optional<TWorkingCopy> findings = book.Find(StudySideKind::Findings, 12);
-    ASSERT_TRUE(findings);
-    EXPECT_EQ(findings->studyMark, QStringLiteral("3f1c-mark"));
-    EXPECT_EQ(findings->made, a);
-    EXPECT_EQ(findings->seen, (std::vector<QString>{QString(), a}));
-    ASSERT_TRUE(book.Find(StudySideKind::LatePotentials, 12));
-    EXPECT_EQ(book.Find(StudySideKind::LatePotentials, 12)->made, QString());
-    EXPECT_FALSE(book.Find(StudySideKind::Marks, 7));
-    EXPECT_FALSE(book.Find(StudySideKind::Measurements, 12));
+const QString kA(64, u'a'), kB(64, u'b'), kC(64, u'c');
 
-    // Damaged lines: each only makes its own copy unknown.
-    std::string text = zave::testing::ReadFile(file);
-    text += "findings 13 mark\nnothing 14 mark - -\nfindings -1 mark - -\nmarks 15 m'ark - -\n\xff\xfe\n"
-            "measurements 16 mark16 - -\n";
-    zave::paths::WriteFileAtomically(file, text);
-    CWorkingCopyBook damaged(file);
-    EXPECT_TRUE(damaged.Find(StudySideKind::Findings, 12));
-    for (int id : {13, 14, 15})
-        EXPECT_FALSE(damaged.Find(StudySideKind::Findings, id) || damaged.Find(StudySideKind::Marks, id));
-    ASSERT_TRUE(damaged.Find(StudySideKind::Measurements, 16));
-    EXPECT_EQ(damaged.Find(StudySideKind::Measurements, 16)->seen, std::vector<QString>{QString()});
+TWorkingCopy CopyFor(const QString& mark, const QString& made)
+{
+    TWorkingCopy copy;
+    copy.studyMark = mark;
+    copy.made = made;
+    copy.digest = made;
+    copy.See(made);
+    return copy;
+}
+
+// A connection to the book's file from outside the book, as another program's.
+class OtherConnection {
+public:
+    explicit OtherConnection(const fs::path& file)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db.setDatabaseName(QString::fromStdString(file.string()));
+        EXPECT_TRUE(db.open());
+    }
+    ~OtherConnection() { QSqlDatabase::removeDatabase(kName); }
+    QSqlQuery Query() const { return QSqlQuery(QSqlDatabase::database(kName)); }
+
+private:
+    inline static const QString kName = QStringLiteral("book-test");
+};
+
+void OnFile(const fs::path& file, const QString& sql)
+{
+    OtherConnection other(file);
+    EXPECT_TRUE(other.Query().exec(sql)) << sql.toStdString();
+}
+
+class WorkingCopyBookTest : public ::testing::Test {
+protected:
+    zave::testing::TempDataRoot root_;
+    const fs::path file_ = root_.path() / "working-copies.db";
+};
+
+TEST_F(WorkingCopyBookTest, EveryFieldIsReadBackByTheNextBookAndACopyWithoutAMarkHasNoLine)
+{
+    EXPECT_EQ(CWorkingCopyBook::DefaultFile(), file_);
+    TWorkingCopy full = CopyFor(QStringLiteral("3f1c-mark"), kA);
+    full.digest = kB;
+    full.stamp = QStringLiteral("120-1700000000123456789-4242");
+    full.seen = {QString(), kC, kA};
+    TWorkingCopy none = CopyFor(QStringLiteral("3f1c-mark"), QString());
+    none.seen.clear();
+    {
+        CWorkingCopyBook book;
+        book.Record(K::Findings, 12, full);
+        book.Record(K::LatePotentials, 12, none);
+        book.Record(K::Marks, 7, CopyFor(QStringLiteral("m7"), kB));
+        book.Forget(K::Marks, 7);
+        book.Record(K::Measurements, 8, CopyFor(QStringLiteral("m8"), kB));
+        // A study never stored: its copy is no longer the one the line named.
+        book.Record(K::Measurements, 8, CopyFor(QString(), kB));
+    }
+    CWorkingCopyBook book;
+    EXPECT_EQ(book.Find(K::Findings, 12), full);
+    EXPECT_EQ(book.Find(K::LatePotentials, 12), none);
+    EXPECT_FALSE(book.Find(K::Marks, 7));
+    EXPECT_FALSE(book.Find(K::Measurements, 8));
+    EXPECT_FALSE(book.Find(K::Measurements, 12));
+    EXPECT_FALSE(book.Find(K::Findings, 13));
+    EXPECT_FALSE(book.TakeDamage());
+}
+
+TEST_F(WorkingCopyBookTest, DeferredChangesAndAChangeAreEachWrittenInOneTransaction)
+{
+    CWorkingCopyBook book;
+    book.Record(K::Findings, 1, CopyFor(QStringLiteral("m1"), kA));
+    EXPECT_TRUE(CWorkingCopyBook().Find(K::Findings, 1)) << "a record outside Defer commits at once";
+
+    // Another program's file refuses the third line: neither of the others is written.
+    OnFile(file_, QStringLiteral("CREATE TRIGGER refuse AFTER INSERT ON copies WHEN NEW.study = 3 "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    book.Defer();
+    book.Forget(K::Findings, 1);
+    book.Record(K::Findings, 2, CopyFor(QStringLiteral("m2"), kA));
+    book.Record(K::Marks, 3, CopyFor(QStringLiteral("m3"), kB));
+    EXPECT_FALSE(book.Find(K::Findings, 1));
+    EXPECT_TRUE(CWorkingCopyBook().Find(K::Findings, 1)) << "deferred: nothing is written before Flush";
+    EXPECT_THROW(book.Flush(), std::system_error);
+    {
+        CWorkingCopyBook other;
+        EXPECT_TRUE(other.Find(K::Findings, 1));
+        EXPECT_FALSE(other.Find(K::Findings, 2));
+    }
+    // The changes are kept for the next Flush.
+    EXPECT_TRUE(book.Find(K::Marks, 3));
+    OnFile(file_, QStringLiteral("DROP TRIGGER refuse"));
+    book.Flush();
+    {
+        CWorkingCopyBook other;
+        EXPECT_FALSE(other.Find(K::Findings, 1));
+        EXPECT_TRUE(other.Find(K::Findings, 2));
+        EXPECT_TRUE(other.Find(K::Marks, 3));
+    }
+
+    // Change: the same.
+    OnFile(file_, QStringLiteral("CREATE TRIGGER refuse AFTER DELETE ON copies WHEN OLD.study = 3 "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const std::map<CWorkingCopyBook::Key, TWorkingCopy> record = {{{K::Findings, 4}, CopyFor(QStringLiteral("m4"), kC)},
+                                                                  {{K::Findings, 2}, CopyFor(QStringLiteral("m2"), kC)}};
+    const std::vector<CWorkingCopyBook::Key> forget = {{K::Findings, 2}, {K::Marks, 3}};
+    EXPECT_THROW(book.Change(record, forget), std::system_error);
+    EXPECT_FALSE(CWorkingCopyBook().Find(K::Findings, 4));
+    EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 2)->made, kA);
+    OnFile(file_, QStringLiteral("DROP TRIGGER refuse"));
+    book.Change(record, forget);
+    CWorkingCopyBook after;
+    EXPECT_TRUE(after.Find(K::Findings, 4));
+    EXPECT_EQ(after.Find(K::Findings, 2)->made, kC) << "forgotten, then recorded";
+    EXPECT_FALSE(after.Find(K::Marks, 3));
+}
+
+TEST_F(WorkingCopyBookTest, ABookThatCannotBeOpenedKnowsNoCopyAndItsChangesThrow)
+{
+    fs::create_directories(file_);
+    CWorkingCopyBook book;
+    EXPECT_FALSE(book.Find(K::Findings, 1));
+    EXPECT_THROW(book.Record(K::Findings, 1, CopyFor(QStringLiteral("m1"), kA)), std::system_error);
+    book.Defer();
+    book.Record(K::Findings, 1, CopyFor(QStringLiteral("m1"), kA));
+    EXPECT_THROW(book.Flush(), std::system_error);
+    EXPECT_TRUE(fs::is_directory(file_));
+}
+
+TEST_F(WorkingCopyBookTest, TheTextBookOfAnEarlierVersionIsTakenInOnceCountingTheLinesItCannotRead)
+{
+    const fs::path old = root_.path() / "working-copies";
+    const std::string a = kA.toStdString(), b = kB.toStdString();
+    zave::paths::WriteFileAtomically(
+        old, "findings 12 3f1c-mark " + a + " at-120-17-42 - " + a + "\n" +  // digest = made
+                 "ptv 12 3f1c-mark - dg-" + b + " -\n" +                       // no version, a digest
+                 "\n"
+                 "findings 13 mark\nnothing 14 mark - -\nfindings -1 mark - -\nmarks 15 m'ark - -\n\xff\xfe\n" +
+                 "marks 16 mark16 " + std::string(20000, 'f') + "\n" +  // longer than any line written
+                 "measurements 16 mark16 - -");
+    {
+        CWorkingCopyBook book;
+        TWorkingCopy findings = CopyFor(QStringLiteral("3f1c-mark"), kA);
+        findings.stamp = QStringLiteral("120-17-42");
+        findings.seen = {QString(), kA};
+        EXPECT_EQ(book.Find(K::Findings, 12), findings);
+        TWorkingCopy ptv = CopyFor(QStringLiteral("3f1c-mark"), QString());
+        ptv.digest = kB;
+        ptv.seen = {QString()};
+        EXPECT_EQ(book.Find(K::LatePotentials, 12), ptv);
+        EXPECT_EQ(book.Find(K::Measurements, 16)->seen, std::vector<QString>{QString()});
+        for (int id : {13, 14, 15, 16})
+            EXPECT_FALSE(book.Find(K::Findings, id) || book.Find(K::Marks, id)) << id;
+        EXPECT_FALSE(fs::exists(old));
+        book.Forget(K::Findings, 12);
+
+        const std::optional<TBookDamage> damage = book.TakeDamage();
+        ASSERT_TRUE(damage);
+        EXPECT_EQ(damage->oldLinesUnread, 6);
+        EXPECT_EQ(damage->linesLost, 0);
+        EXPECT_TRUE(damage->keptAs.empty());
+        EXPECT_FALSE(book.TakeDamage());
+    }
+    CWorkingCopyBook again;
+    EXPECT_FALSE(again.TakeDamage());
+    EXPECT_FALSE(again.Find(K::Findings, 12)) << "taken in once: the line forgotten since stays forgotten";
+    EXPECT_TRUE(again.Find(K::LatePotentials, 12));
+}
+
+// A book of 1200 lines (many pages of the file), damaged in one of these ways while no book had it
+// open.
+struct DamageCase {
+    const char* what;
+    std::function<void(const fs::path&)> damage;
+    bool someRead;  // lines on either side of the damage can still be read
+    bool counted;   // the file still tells how many lines it held
+};
+
+TEST_F(WorkingCopyBookTest, ADamagedBookIsKeptAsideAndMadeAgainWithTheLinesThatCanBeReadToldOnce)
+{
+    constexpr int kLines = 1200;
+    const auto overwrite = [](const fs::path& file, std::uintmax_t at, std::size_t length) {
+        std::string bytes = zave::testing::ReadFile(file);
+        for (std::size_t i = 0; i < length && at + i < bytes.size(); ++i)
+            bytes[at + i] = char(0xA5 ^ (i * 37));
+        zave::paths::WriteFileAtomically(file, bytes);
+    };
+    const std::vector<DamageCase> cases = {
+        {"garbage bytes instead of the book", [&](const fs::path& f) { overwrite(f, 0, fs::file_size(f)); }, false,
+         false},
+        {"a truncated book", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }, true, true},
+        {"garbage bytes in two of its pages",
+         [&](const fs::path& f) { overwrite(f, fs::file_size(f) / 4096 / 2 * 4096, 2 * 4096); }, true, true},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_.path());
+        fs::create_directories(root_.path());
+        {
+            CWorkingCopyBook book;
+            std::map<CWorkingCopyBook::Key, TWorkingCopy> lines;
+            for (int i = 1; i <= kLines; ++i)
+                lines[{kStudySideKinds[std::size_t(i % 4)], i}] = CopyFor(QStringLiteral("mark-%1").arg(i), kA);
+            book.Change(lines, {});
+        }
+        c.damage(file_);
+        const std::string damaged = zave::testing::ReadFile(file_);
+        // The lines SQLite can still find one by one, in a copy of the damaged file.
+        int readable = 0;
+        {
+            const fs::path probe = root_.path() / "probe";
+            fs::copy_file(file_, probe);
+            OtherConnection other(probe);
+            QSqlQuery query = other.Query();
+            query.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+            for (int i = 1; i <= kLines; ++i) {
+                query.prepare(QStringLiteral("SELECT mark FROM copies WHERE kind = ? AND study = ?"));
+                query.addBindValue(StudySideKindName(kStudySideKinds[std::size_t(i % 4)]));
+                query.addBindValue(i);
+                readable += query.exec() && query.next();
+            }
+        }
+        // Every line is looked for, as Open Study looks for its study's: the first that meets the
+        // damage has the book repaired.
+        std::optional<TBookDamage> damage;
+        {
+            CWorkingCopyBook book;
+            for (int i = 1; i <= kLines; ++i)
+                book.Find(kStudySideKinds[std::size_t(i % 4)], i);
+            damage = book.TakeDamage();
+            EXPECT_FALSE(book.TakeDamage());
+            book.Record(K::Findings, kLines + 1, CopyFor(QStringLiteral("after"), kB));
+        }
+        ASSERT_TRUE(damage);
+        ASSERT_EQ(damage->keptAs.size(), 1u);
+        EXPECT_EQ(damage->keptAs[0].parent_path(), root_.path());
+        EXPECT_TRUE(damage->keptAs[0].filename().string().starts_with("working-copies.db-damaged-"));
+        EXPECT_EQ(zave::testing::ReadFile(damage->keptAs[0]), damaged) << "kept as it was";
+        EXPECT_EQ(damage->oldLinesUnread, 0);
+        CWorkingCopyBook repaired;
+        EXPECT_FALSE(repaired.TakeDamage()) << "told once";
+        int still = 0;
+        for (int i = 1; i <= kLines; ++i)
+            still += repaired.Find(kStudySideKinds[std::size_t(i % 4)], i).has_value();
+        EXPECT_GE(still, readable) << "a line SQLite can find is in the new book";
+        EXPECT_EQ(damage->linesLost, c.counted ? kLines - still : -1);
+        if (c.someRead) {
+            EXPECT_GT(still, 0);
+            EXPECT_LT(still, kLines);
+        } else {
+            EXPECT_EQ(still, 0);
+        }
+        EXPECT_TRUE(repaired.Find(K::Findings, kLines + 1));
+    }
+}
+
+TEST_F(WorkingCopyBookTest, PruneRemovesTheLinesOfCopiesThatAreGoneAFewAtATimeRoundTheBook)
+{
+    const fs::path folder = root_.path() / "copies";
+    fs::create_directories(folder);
+    const auto place = [&](StudySideKind kind, int id) {
+        return folder / (StudySideKindName(kind).toStdString() + "-" + std::to_string(id));
+    };
+    // In the book's order: findings 1 to 4, then marks 1 and 2.
+    const auto placeOf = [&](StudySideKind kind, int id) -> fs::path {
+        if (kind == K::Findings && id == 4)
+            return root_.path() / "drive-not-there" / "findings-4";
+        if (kind == K::Marks && id == 2)
+            return {};
+        return place(kind, id);
+    };
+    {
+        CWorkingCopyBook book;
+        for (const auto& [kind, id] : std::vector<CWorkingCopyBook::Key>{
+                 {K::Findings, 1}, {K::Findings, 2}, {K::Findings, 3}, {K::Findings, 4}, {K::Marks, 1}, {K::Marks, 2}})
+            book.Record(kind, id, CopyFor(QStringLiteral("mark"), kA));
+    }
+    for (int id : {1, 3})
+        zave::paths::WriteFileAtomically(place(K::Findings, id), "copy");
+
+    EXPECT_EQ(CWorkingCopyBook().Prune(placeOf, 3), 1);  // findings 1 to 3: 2 is gone
+    EXPECT_EQ(CWorkingCopyBook().Prune(placeOf, 3), 1);  // findings 4 (no folder), marks 1 (gone), marks 2
+    fs::remove(place(K::Findings, 1));
+    EXPECT_EQ(CWorkingCopyBook().Prune(placeOf, 2), 1);  // round again: findings 1 is gone now, 3 is there
+    EXPECT_EQ(CWorkingCopyBook().Prune(placeOf, 10), 0);
+
+    CWorkingCopyBook book;
+    for (const auto& [kind, id, kept] : std::vector<std::tuple<StudySideKind, int, bool>>{
+             {K::Findings, 1, false}, {K::Findings, 2, false}, {K::Findings, 3, true}, {K::Findings, 4, true},
+             {K::Marks, 1, false}, {K::Marks, 2, true}})
+        EXPECT_EQ(book.Find(kind, id).has_value(), kept) << StudySideKindName(kind).toStdString() << " " << id;
 }
 
 }  // namespace

@@ -739,7 +739,7 @@ TEST_P(StudyVersionsTest, AWorkingCopyHoldingWhatTheDatabaseDoesNotKeepIsStoredO
         SideKept shown;
         switch (c.then) {
         case Then::ReopenWithoutBook:
-            fs::remove(roots_[kOurs] / "working-copies");
+            fs::remove(roots_[kOurs] / "working-copies.db");
             [[fallthrough]];
         case Then::Reopen:
             Act(kOurs, {IDNO}, [&](SaveDocument&) { return shown = OpenedBy(kOurs, id_), TRUE; });

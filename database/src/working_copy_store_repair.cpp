@@ -1,0 +1,238 @@
+// The repair of a damaged book of working copies: what can still be read of it goes into a new
+// file, and the damaged one is kept aside, as it was.
+
+#include "working_copy_store.h"
+
+#include <zave/log.h>
+#include <zave/paths.h>
+
+#include <QDateTime>
+#include <QLockFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <map>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace working_copy_store {
+
+namespace {
+
+// As long as a repair waits for another program's repair of the same file.
+constexpr int kRepairWaitMilliseconds = 30000;
+// How often one reading of a kind steps over what cannot be read before it gives up.
+constexpr int kStepsOverDamage = 64;
+
+std::atomic<int> g_repairFiles{0};
+
+fs::path WithSuffix(const fs::path& file, const std::string& suffix)
+{
+    return fs::path(file.string() + suffix);
+}
+
+// What could be read of a damaged file.
+struct TSalvage {
+    std::map<Key, TWorkingCopy> copies;
+    std::optional<qlonglong> lines;  // the file's count of its lines
+    std::vector<std::pair<QString, QVariant>> notes;
+    std::optional<TBookDamage> untold;
+};
+
+// What one reading of lines gave before it ended or met a part it cannot read.
+struct TRun {
+    std::optional<qlonglong> first, last;
+    bool whole = false;  // it read to its end
+};
+
+TRun ReadLines(CWorkingCopyStore& from, const QString& sql, const QVariantList& values, TSalvage& salvage)
+{
+    TRun run;
+    try {
+        QSqlQuery query = from.Run(sql, values);
+        while (from.Next(query)) {
+            const QVariant study = query.value(1);
+            if (study.typeId() != QMetaType::LongLong && study.typeId() != QMetaType::Int)
+                continue;
+            run.last = study.toLongLong();
+            if (!run.first)
+                run.first = run.last;
+            if (std::optional<std::pair<Key, TWorkingCopy>> row = RowCopy(query))
+                salvage.copies.insert(std::move(*row));
+        }
+        run.whole = true;
+    } catch (const std::exception&) {
+    }
+    return run;
+}
+
+// Reads the lines of one kind in order of study, stepping over a part that cannot be read by ever
+// longer steps; the lines a step passed over are read back down to that part.
+void SalvageKind(CWorkingCopyStore& from, StudySideKind kind, TSalvage& salvage)
+{
+    const QString name = StudySideKindName(kind);
+    const QString up = QStringLiteral("SELECT %1 FROM copies WHERE kind = ? AND study >= ? ORDER BY study ASC").arg(kCopyColumns);
+    const QString down =
+        QStringLiteral("SELECT %1 FROM copies WHERE kind = ? AND study < ? AND study > ? ORDER BY study DESC")
+            .arg(kCopyColumns);
+    qlonglong start = 1;               // where the next reading up starts: no line below names a study
+    std::optional<qlonglong> damaged;  // the last line read before the part that cannot be read
+    qlonglong step = 1;
+    for (int attempt = 0; attempt < kStepsOverDamage; ++attempt) {
+        const TRun run = ReadLines(from, up, {name, start}, salvage);
+        if (damaged && run.first)
+            ReadLines(from, down, {name, *run.first, *damaged}, salvage);
+        if (run.whole)
+            return;
+        if (run.last) {
+            damaged = run.last;
+            start = *run.last;
+            step = 1;
+        } else if (!damaged) {
+            damaged = start - 1;
+        }
+        if (start > LLONG_MAX - step)
+            return;
+        start += step;
+        step = step > LLONG_MAX / 2 ? step : step * 2;
+    }
+}
+
+// Reads what it can of a copy of the damaged file, so that the file itself stays as it was.
+TSalvage Salvage(const fs::path& file)
+{
+    TSalvage salvage;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw std::system_error(std::make_error_code(std::errc::io_error),
+                                "no folder for a copy of the damaged book of working copies: " +
+                                    scratch.errorString().toStdString());
+    const fs::path copy = fs::path(scratch.path().toStdString()) / "book";
+    fs::copy_file(file, copy);
+    std::error_code ec;
+    // Its commits still in the log are read too.
+    if (fs::exists(WithSuffix(file, "-wal"), ec))
+        fs::copy_file(WithSuffix(file, "-wal"), WithSuffix(copy, "-wal"), ec);
+    CWorkingCopyStore from(copy);
+    try {
+        from.OpenConnection(QString());
+        // SQLite reads a file shorter than its header says up to its end, rather than refusing it.
+        from.Run(QStringLiteral("PRAGMA writable_schema = ON"));
+    } catch (const std::exception&) {
+        return salvage;
+    }
+    try {
+        salvage.lines = from.Lines();
+    } catch (const std::exception&) {
+    }
+    try {
+        salvage.untold = from.Damage();
+    } catch (const std::exception&) {
+    }
+    try {
+        QSqlQuery notes = from.Run(QStringLiteral("SELECT name, value FROM notes"));
+        while (from.Next(notes)) {
+            const QString name = notes.value(0).toString();
+            if (!IsCountedNote(name))
+                salvage.notes.emplace_back(name, notes.value(1));
+        }
+    } catch (const std::exception&) {
+    }
+    for (const StudySideKind kind : kStudySideKinds)
+        SalvageKind(from, kind, salvage);
+    return salvage;
+}
+
+// The first name "<file>-damaged-<time>[-k]" that neither a file nor its log has.
+fs::path KeptName(const fs::path& file)
+{
+    const std::string base =
+        file.string() + "-damaged-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    for (int k = 0;; ++k) {
+        const fs::path name = k == 0 ? fs::path(base) : fs::path(base + "-" + std::to_string(k));
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(name, ec)) && !fs::exists(fs::symlink_status(WithSuffix(name, "-wal"), ec)))
+            return name;
+    }
+}
+
+// Writes the new file under a name of its own, as a start removes it when a stop left it there.
+void WriteNewBook(const fs::path& temporary, const TSalvage& salvage, const std::optional<TBookDamage>& damage)
+{
+    CWorkingCopyStore to(temporary);
+    // No journal for a file nobody else reads until it is complete.
+    to.OpenConnection(QStringLiteral("OFF"));
+    to.Begin();
+    to.CreateTables();
+    for (const auto& [key, copy] : salvage.copies)
+        to.Put(key, copy);
+    for (const auto& [name, value] : salvage.notes)
+        to.SetNote(name, value);
+    to.SetDamage(damage);
+    to.Commit();
+}
+
+}  // namespace
+
+void Repair(const fs::path& file, const TFileIdentity& damaged)
+{
+    QLockFile lock(QString::fromStdString(file.string() + ".lock"));
+    if (!lock.tryLock(kRepairWaitMilliseconds))
+        throw std::system_error(std::make_error_code(std::errc::device_or_resource_busy),
+                                "the damaged book of working copies " + file.string() +
+                                    " is being repaired by another program");
+    if (IdentityOf(file) != damaged)
+        return;
+    const TSalvage salvage = Salvage(file);
+    const qlonglong kept = qlonglong(salvage.copies.size());
+    const int lost = salvage.lines ? int(std::clamp<qlonglong>(*salvage.lines - kept, 0, INT_MAX)) : -1;
+    const fs::path keptAs = KeptName(file);
+    std::optional<TBookDamage> damage = salvage.untold;
+    if (lost != 0) {
+        TBookDamage now;
+        now.linesLost = lost;
+        now.keptAs = {keptAs};
+        if (!damage)
+            damage = TBookDamage{};
+        AddDamage(*damage, now);
+    }
+
+    const fs::path temporary =
+        WithSuffix(file, ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++g_repairFiles));
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    try {
+        WriteNewBook(temporary, salvage, damage);
+    } catch (...) {
+        fs::remove(temporary, ec);
+        throw;
+    }
+    if (!zave::paths::RenameNoReplace(file, keptAs)) {
+        const int error = errno;
+        fs::remove(temporary, ec);
+        throw std::system_error(error, std::generic_category(),
+                                "the damaged book of working copies " + file.string() + " cannot be kept aside");
+    }
+    // Its log goes with it: left here, it would be read into the new file.
+    const fs::path log = WithSuffix(file, "-wal");
+    if (fs::exists(fs::symlink_status(log, ec)) && !zave::paths::RenameNoReplace(log, WithSuffix(keptAs, "-wal")))
+        fs::remove(log, ec);
+    fs::remove(WithSuffix(file, "-shm"), ec);
+    fs::rename(temporary, file, ec);
+    if (ec) {
+        zave::paths::RenameNoReplace(keptAs, file);
+        std::error_code removed;
+        fs::remove(temporary, removed);
+        throw std::system_error(ec, "the repaired book of working copies cannot take the place of " + file.string());
+    }
+    zave::log::Warning("the damaged book of working copies " + file.string() + " is kept as " + keptAs.string() + "; " +
+                       std::to_string(kept) + " of its lines were read into a new one" +
+                       (lost >= 0 ? ", " + std::to_string(lost) + " were lost" : ", how many were lost is not known"));
+}
+
+}  // namespace working_copy_store
