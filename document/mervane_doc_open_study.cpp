@@ -220,6 +220,7 @@ void CMervaneDoc::OnOpenStudy()
             const bool loaded = kind == StudySideKind::Marks || kind == StudySideKind::Measurements;
             BringCopyInStep(kind, StoredKind(stored, kind), false, told, loaded ? &kept[kind] : nullptr);
         }
+        PruneBook();
         // A copy left as it was gives nothing: the study shows what the database keeps, and its
         // save stores what is changed of it here.
         for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {

@@ -245,7 +245,46 @@ CMervaneDoc::BookHold::~BookHold()
         // rather than replaced, and nothing is lost.
         m_Doc.TellNotWritten(CWorkingCopyBook::DefaultFile(), e.what());
     }
+    // What a damaged book lost is told once, by whichever operation met the damage.
+    std::optional<TBookDamage> damage;
+    try {
+        damage = m_Doc.m_Book->TakeDamage();
+    } catch (const std::exception& e) {
+        zave::log::Warning(std::string("what the book of working copies lost cannot be read now: ") + e.what());
+    }
     m_Doc.m_Book.reset();
+    if (damage)
+        m_Doc.TellAll({BookDamageText(*damage)});
+}
+
+std::string CMervaneDoc::BookDamageText(const TBookDamage& damage)
+{
+    std::string kept;
+    for (const fs::path& file : damage.keptAs)
+        kept += (kept.empty() ? "" : "\n") + file.string();
+    std::string text;
+    const auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n\n") + line; };
+    if (!damage.keptAs.empty())
+        add(damage.linesLost >= 0 ? FormatResourceString(TBookDamage::kLinesLostText, damage.linesLost, kept.c_str())
+                                  : FormatResourceString(TBookDamage::kLinesLostUncountedText, kept.c_str()));
+    if (damage.oldLinesUnread > 0)
+        add(FormatResourceString(TBookDamage::kOldLinesUnreadText, damage.oldLinesUnread));
+    add(FormatResourceString(TBookDamage::kCopiesTakenAsNotMadeHereText));
+    return text;
+}
+
+void CMervaneDoc::PruneBook()
+{
+    try {
+        const int removed = Book().Prune(
+            [this](StudySideKind kind, int studyId) { return WorkingCopyOf(kind, studyId); }, kBookLinesLookedAt);
+        if (removed > 0)
+            zave::log::Info(std::to_string(removed) + " lines of working copies that are gone left the book");
+    } catch (const std::exception& e) {
+        // The lines stay for a later opening; nothing is lost.
+        zave::log::Warning(std::string("the book of working copies keeps the lines of copies that are gone: ") +
+                           e.what());
+    }
 }
 
 CWorkingCopyBook& CMervaneDoc::Book()

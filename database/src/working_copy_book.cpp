@@ -318,8 +318,11 @@ int CWorkingCopyBook::Prune(const std::function<fs::path(StudySideKind, int)>& p
         }
         int removed = 0;
         for (const TLine& line : lines) {
-            // A line that does not check out names no copy: it goes too.
-            if (line.copy && !CopyIsGone(placeOf(line.copy->first.first, line.copy->first.second)))
+            // A line that does not check out names no copy: it goes too. A line of a copy made of
+            // nothing (the database kept none of its kind) names none that could be gone: it says
+            // that the nothing there is in step, and stays.
+            if (line.copy && (line.copy->second.digest.isEmpty() ||
+                              !CopyIsGone(placeOf(line.copy->first.first, line.copy->first.second))))
                 continue;
             store.Run(QStringLiteral("DELETE FROM copies WHERE kind = ? AND study = ?"), {line.kind, line.study});
             ++removed;

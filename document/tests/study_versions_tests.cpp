@@ -9,6 +9,7 @@
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "zave/database/study_side_data.h"
+#include "zave/database/working_copy_book.h"
 #include "zave/document/study_marks.h"
 #include "zave/paths.h"
 #include "zave/signal/measurements_file.h"
@@ -864,7 +865,7 @@ TEST_P(StudyVersionsTest, FindingsSetBackToEarlierBytesAreTakenAsAnotherWorkstat
         ASSERT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsStored);
         // Their physician adds a line; our print follows it.
         EditorCloses(kTheirs, added);
-        const fs::path book = roots_[kOurs] / "working-copies";
+        const fs::path book = roots_[kOurs] / "working-copies.db";
         const std::string bookBefore = FileBytes(book);
         ASSERT_EQ(prints(kOurs), added);
         // Their physician takes it out again.
@@ -1117,6 +1118,55 @@ TEST_P(StudyVersionsTest, ProcessBeforeTheFoldersAreTakenInRunsOnTheStudysRecord
     EXPECT_TRUE(kept.at(StudySideKind::LatePotentials).count(QStringLiteral("Header.xml")));
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path()))
         EXPECT_EQ(entry.path().filename().string().find("-here-"), std::string::npos) << entry.path();
+}
+
+// Opening a study here makes the book forget the lines of copies that are gone; a book found
+// damaged is kept aside and made again, and the user is told once what it lost.
+TEST_P(StudyVersionsTest, TheBookForgetsCopiesThatAreGoneAndWhatADamagedBookLostIsToldOnce)
+{
+    const int first = StoreStudy();
+    const int second = StoreStudy();
+    OpenedBy(kOurs, second);
+    OpenedBy(kOurs, first);
+    Use(kOurs);
+    const auto knows = [&](StudySideKind kind, int id) { return CWorkingCopyBook().Find(kind, id).has_value(); };
+    ASSERT_TRUE(knows(StudySideKind::Findings, second));
+    ASSERT_TRUE(knows(StudySideKind::Marks, second));
+    // The second study's copies are removed by hand.
+    fs::remove(CMervaneDoc::FindingsFilePath(second));
+    fs::remove(Doc().GetMarksFilePath(second));
+    told_[kOurs].clear();
+    Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, first), TRUE; });
+    std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+    EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+    EXPECT_FALSE(knows(StudySideKind::Findings, second));
+    EXPECT_FALSE(knows(StudySideKind::Marks, second));
+    EXPECT_TRUE(knows(StudySideKind::Measurements, second));
+    EXPECT_TRUE(knows(StudySideKind::Findings, first));
+
+    // The book damaged: the next opening tells what it lost, the one after it nothing.
+    Use(kOurs);
+    zave::paths::WriteFileAtomically(CWorkingCopyBook::DefaultFile(), std::string(8192, 'x'));
+    for (const bool firstTime : {true, false}) {
+        SCOPED_TRACE(firstTime ? "the first opening" : "the next one");
+        told_[kOurs].clear();
+        Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, first), TRUE; });
+        std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+        if (!firstTime) {
+            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+            continue;
+        }
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        const std::string& text = told_[kOurs][0].text;
+        const std::string damaged = "The book in which this workstation keeps what it knows of its working copies was "
+                                    "damaged";
+        EXPECT_EQ(text.rfind(damaged, 0), 0u) << text;
+        EXPECT_NE(text.find(FormatResourceString(TBookDamage::kCopiesTakenAsNotMadeHereText)), std::string::npos) << text;
+        EXPECT_NE(text.find(CWorkingCopyBook::DefaultFile().string() + "-damaged-"), std::string::npos) << text;
+    }
+    // The copies, in step with the database, are known again.
+    EXPECT_TRUE(knows(StudySideKind::Findings, first));
+    EXPECT_EQ(ShownBy(kOurs).findings, kFindingsStored);
 }
 
 // A late-potential analysis that ends after its study gave way to another is stored with the

@@ -85,7 +85,8 @@ public:
     // Looks at up to `count` lines, going on from where the last call stopped and starting again
     // at the first line after the last, and removes those whose copy is gone (and any that does
     // not check out): `placeOf` names where the copy of a kind of a study lies (empty: not known).
-    // A copy is taken as gone only when the folder it lies in is there without it. Written in a
+    // A copy is taken as gone only when the folder it lies in is there without it; a line of a
+    // copy made of nothing (its digest empty) stays. Written in a
     // transaction of its own, also while deferred. Returns the lines removed; throws as Record.
     int Prune(const std::function<std::filesystem::path(StudySideKind, int)>& placeOf, int count);
 

@@ -851,6 +851,12 @@ private:
     CWorkingCopyBook& Book();
     std::unique_ptr<CWorkingCopyBook> m_Book;
     int m_BookHolds = 0;
+    // What a damaged book lost, as the user is told it.
+    static std::string BookDamageText(const TBookDamage& damage);
+    // The book forgets a few lines of copies that are gone, going round it one opening after
+    // another, under a BookHold.
+    void PruneBook();
+    static constexpr int kBookLinesLookedAt = 32;
     // The analysis of a study that gave way to another has ended: what it wrote is stored under
     // that study's key and mark, as the book knows its copy (LatePotentialsAnalysed).
     void StoreAnalysisOfOtherStudy(int studyId);
