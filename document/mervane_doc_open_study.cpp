@@ -130,61 +130,13 @@ void CMervaneDoc::OnOpenStudy()
     SetLastQrsFrame(0);
     EndScanForOpenStudy();
     TStudyData s;
-    BOOL signalRead = FALSE;
     QStringList unread;  // why the signal could not be read, told once below
     std::filesystem::path folderWithoutFiles;  // set when none of its files is in the data folder
-    {
-        // Reading the signal cannot stop half-way: the dialog has no Cancel.
-        CProgressDlg progress(CProgressDlg::kOpeningStudyText, FALSE);
-        progress.Create(DialogParent());
-        progress.SetRange(0, 100);
-        zave::com::ComPtr<ISampler> sampler = GetSampler();
-        SamplerBlocks blocks(sampler.Get(), progress);
-        const DatabaseMessageHandler shown =
-            SetDatabaseMessageHandler([&unread](const QString& text) { unread << text; });
-        signalRead = LoadStoredStudy(&m_Database, studyId, s, &blocks, &folderWithoutFiles);
-        SetDatabaseMessageHandler(shown);
-        progress.DestroyWindow();
-    }
-    if (!signalRead)
-        s.m_nSignalBlockSize = 0;
+    const BOOL signalRead = ReadStudyToOpen(studyId, s, unread, folderWithoutFiles);
     const DWORD frames = DWORD(s.m_nSignalBlockSize / kFrameBytes);
 
     // 5. The study's values.
-    m_PatientName = s.m_strPatientName.toStdString();
-    m_PatientId = s.m_nPatientId;
-    m_AttendantId = s.m_nAttendantId;
-    m_AttendantName = s.m_strAttendantName.toStdString();
-    m_ReferringPhysician = s.m_strReferring.toStdString();
-    m_Operator = s.m_strOperator.toStdString();
-    m_Height = DecimalCommaToPoint(s.m_strHeight.toStdString());
-    m_Weight = float(ParseTypedNumber(s.m_strWeight.toStdString()));
-    if (m_Weight < 0.0f)
-        m_Weight = kDefaultWeight;
-    m_Interpretation = s.m_strInterpretation.toStdString();
-    m_Medication = s.m_strMedication.toStdString();
-    m_AditionalInfo = s.m_strAdditionalInfo.toStdString();
-    m_Observations = s.m_strObservations.toStdString();
-    m_StudyDateTime = s.m_Date;
-    m_ErgoProtocolName = s.m_strProtocolName.toStdString();
-    SetLastUsedProtocol(m_ErgoProtocolName);
-    m_Description = s.m_strProtocolDescription.toStdString();
-    m_DeviceType = s.m_strProtocolType.toStdString();
-    m_SaveFormat = s.m_nSaveFormat;
-    m_SavePreference.m_Mode = s.m_nSaveFormat;
-    if (s.m_nSaveFormat == CSavePreference_Dlg::kSummary)
-        m_SavePreference.m_Seconds = s.m_nTimeSaved;
-    m_SecondsKept = s.m_nTimeSaved;
-    m_PrintProtocolName = m_ErgoProtocolName;
-    m_PrintConfigName = s.m_strPrintConfig.toStdString();
-    SetLastUsedConfigPrint(m_PrintConfigName);
-    SetLastUsedProtocol(m_ErgoProtocolName);
-    m_StudyId = s.m_nStudyId;
-    m_BaseFileNumber = s.m_nBaseFileNumber;
-    m_FirstSaveId = s.m_nStudyId;
-    m_StudyMark = s.m_strStudyMark.toStdString();
-    m_RecordingLength = frames;
-    SetLastQrsFrame(frames);
+    TakeStudyValues(s, frames);
 
     // 6. and 7. The events, and where each stage file begins.
     RemoveAllErgoEvents();
@@ -200,84 +152,15 @@ void CMervaneDoc::OnOpenStudy()
 
     // 8. to 12. Measurements, marks, views, print pages, the filter and the trends. What the
     // study keeps beside its rows is in the database: each working copy is brought in step with
-    // it first (only the digests are read for a copy that is), and the marks and measured beats
+    // it first (only the versions are read for a copy that is), and the marks and measured beats
     // come from what the study keeps once they are.
-    const QString mark = QString::fromStdString(m_StudyMark);
-    std::map<StudySideKind, std::optional<SideFiles>> kept;
-    std::vector<std::string> told;
-    std::string sideUnread;
     m_KnownVersions = s.m_KnownVersions;
     m_RowVersion = s.m_strRowVersion;
-    m_SideVersions.clear();
-    m_SideCopy.clear();
-    m_CopiesLeft.clear();
-    m_FindingsAtEditorOpen.reset();
-    try {
-        BookHold hold(*this);
-        const StudySideVersions stored = ReadStudySideVersions(m_Database, m_StudyId, mark);
-        for (StudySideKind kind : kStudySideKinds) {
-            // The marks and measured beats are loaded from what the study keeps once in step.
-            const bool loaded = kind == StudySideKind::Marks || kind == StudySideKind::Measurements;
-            BringCopyInStep(kind, StoredKind(stored, kind), false, told, loaded ? &kept[kind] : nullptr);
-        }
-        PruneBook();
-        // A copy left as it was gives nothing: the study shows what the database keeps, and its
-        // save stores what is changed of it here.
-        for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {
-            if (kept[kind])
-                continue;
-            const TSideStored now = StoredKind(stored, kind);
-            kept[kind] = now.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, m_StudyId, mark, kind);
-            TSideVersions& versions = m_SideVersions[kind];
-            versions.made = now.version;
-            versions.See(versions.made);
-            m_SideCopy[kind] = now.digest;
-        }
-    } catch (const CDBException& e) {
-        // Every working copy stays as it is: nothing of them is taken for the study's.
-        sideUnread = e.m_strError.toStdString();
-        zave::log::Warning("what study " + std::to_string(m_StudyId) + " keeps beside its rows cannot be read: " +
-                           sideUnread);
-        m_SideVersions.clear();
-        m_SideCopy.clear();
-    }
-    const auto bytesOf = [&kept](StudySideKind kind) -> std::optional<std::string> {
-        const auto at = kept.find(kind);
-        if (at == kept.end() || !at->second || at->second->empty())
-            return std::nullopt;
-        return at->second->begin()->second.toStdString();
-    };
-    m_MeasurementsLoaded = FALSE;
+    std::vector<std::string> told;
+    std::string sideUnread;
+    const std::map<StudySideKind, std::optional<SideFiles>> kept = BringSideDataInStep(told, sideUnread);
     std::string measurementsUnread;
-    if (const std::optional<std::string> beats = bytesOf(StudySideKind::Measurements)) {
-        m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurementsFrom(*beats, &measurementsUnread);
-        if (!m_MeasurementsLoaded)
-            zave::log::Warning("the measured beats of study " + std::to_string(m_StudyId) +
-                               " are not read: " + measurementsUnread);
-    } else {
-        m_SignalAnalizer->Reset();
-    }
-    std::vector<UINT> marks;
-    if (m_SaveFormat == 0) {
-        if (const std::optional<std::string> bytes = bytesOf(StudySideKind::Marks)) {
-            std::string error;
-            if (std::optional<std::vector<UINT>> read = zave::marks::DecodeMarks(*bytes, &error))
-                marks = std::move(*read);
-            else
-                zave::log::Warning("the marks of study " + std::to_string(m_StudyId) + " are not read: " + error);
-        }
-    }
-    {
-        std::lock_guard lock(m_MarksLock);
-        m_Marks.assign(marks.begin(), marks.end());
-        m_MarkCount = int(m_Marks.size());
-    }
-    // What a save compares the marks and measured beats with: their encoding as loaded.
-    if (m_SideCopy.count(StudySideKind::Marks))
-        m_SideCopy[StudySideKind::Marks] = KindDigestOf({{QString(), QByteArray::fromStdString(zave::marks::EncodeMarks(marks))}});
-    if (m_SideCopy.count(StudySideKind::Measurements) && m_MeasurementsLoaded)
-        m_SideCopy[StudySideKind::Measurements] =
-            KindDigestOf({{QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}});
+    LoadMarksAndMeasurements(kept, measurementsUnread);
     UpdateAllViews(nullptr);
     ComputeMaxMets();
     BuildStagePrintPages();
@@ -312,6 +195,32 @@ void CMervaneDoc::OnOpenStudy()
     // leaves them, and another workstation's save of them, as they are.
     m_RowsDigest = StudyRowsDigest(StudyRecord(), m_ErgoEvents.RowsToStore(), GetLastQrsFrame(), GetLastAnalysedFrame(),
                                    IsScanning());
+    TellOpened(signalRead, unread, folderWithoutFiles, sideUnread, measurementsUnread);
+    // What became of working copies that held what the database does not keep.
+    TellAll(told);
+}
+
+BOOL CMervaneDoc::ReadStudyToOpen(int studyId, TStudyData& s, QStringList& unread,
+                                  std::filesystem::path& folderWithoutFiles)
+{
+    // Reading the signal cannot stop half-way: the dialog has no Cancel.
+    CProgressDlg progress(CProgressDlg::kOpeningStudyText, FALSE);
+    progress.Create(DialogParent());
+    progress.SetRange(0, 100);
+    zave::com::ComPtr<ISampler> sampler = GetSampler();
+    SamplerBlocks blocks(sampler.Get(), progress);
+    const DatabaseMessageHandler shown = SetDatabaseMessageHandler([&unread](const QString& text) { unread << text; });
+    const BOOL signalRead = LoadStoredStudy(&m_Database, studyId, s, &blocks, &folderWithoutFiles);
+    SetDatabaseMessageHandler(shown);
+    progress.DestroyWindow();
+    if (!signalRead)
+        s.m_nSignalBlockSize = 0;
+    return signalRead;
+}
+
+void CMervaneDoc::TellOpened(BOOL signalRead, QStringList unread, const std::filesystem::path& folderWithoutFiles,
+                             const std::string& sideUnread, const std::string& measurementsUnread)
+{
     if (!signalRead && !folderWithoutFiles.empty()) {
         // None of its files is here: the user learns which folder was looked in, and how the
         // studies of other workstations open with their signal.
@@ -329,8 +238,126 @@ void CMervaneDoc::OnOpenStudy()
     } else if (!m_MeasurementsLoaded) {
         TellOpenedWithoutMeasurements(measurementsUnread);
     }
-    // What became of working copies that held what the database does not keep.
-    TellAll(told);
+}
+
+void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
+{
+    m_PatientName = s.m_strPatientName.toStdString();
+    m_PatientId = s.m_nPatientId;
+    m_AttendantId = s.m_nAttendantId;
+    m_AttendantName = s.m_strAttendantName.toStdString();
+    m_ReferringPhysician = s.m_strReferring.toStdString();
+    m_Operator = s.m_strOperator.toStdString();
+    m_Height = DecimalCommaToPoint(s.m_strHeight.toStdString());
+    m_Weight = float(ParseTypedNumber(s.m_strWeight.toStdString()));
+    if (m_Weight < 0.0f)
+        m_Weight = kDefaultWeight;
+    m_Interpretation = s.m_strInterpretation.toStdString();
+    m_Medication = s.m_strMedication.toStdString();
+    m_AditionalInfo = s.m_strAdditionalInfo.toStdString();
+    m_Observations = s.m_strObservations.toStdString();
+    m_StudyDateTime = s.m_Date;
+    m_ErgoProtocolName = s.m_strProtocolName.toStdString();
+    SetLastUsedProtocol(m_ErgoProtocolName);
+    m_Description = s.m_strProtocolDescription.toStdString();
+    m_DeviceType = s.m_strProtocolType.toStdString();
+    m_SaveFormat = s.m_nSaveFormat;
+    m_SavePreference.m_Mode = s.m_nSaveFormat;
+    if (s.m_nSaveFormat == CSavePreference_Dlg::kSummary)
+        m_SavePreference.m_Seconds = s.m_nTimeSaved;
+    m_SecondsKept = s.m_nTimeSaved;
+    m_PrintProtocolName = m_ErgoProtocolName;
+    m_PrintConfigName = s.m_strPrintConfig.toStdString();
+    SetLastUsedConfigPrint(m_PrintConfigName);
+    SetLastUsedProtocol(m_ErgoProtocolName);
+    m_StudyId = s.m_nStudyId;
+    m_BaseFileNumber = s.m_nBaseFileNumber;
+    m_FirstSaveId = s.m_nStudyId;
+    m_StudyMark = s.m_strStudyMark.toStdString();
+    m_RecordingLength = frames;
+    SetLastQrsFrame(frames);
+}
+
+std::map<StudySideKind, std::optional<SideFiles>> CMervaneDoc::BringSideDataInStep(std::vector<std::string>& told,
+                                                                                 std::string& unread)
+{
+    const QString mark = QString::fromStdString(m_StudyMark);
+    std::map<StudySideKind, std::optional<SideFiles>> kept;
+    m_SideVersions.clear();
+    m_SideCopy.clear();
+    m_CopiesLeft.clear();
+    m_FindingsAtEditorOpen.reset();
+    try {
+        BookHold hold(*this);
+        const StudySideVersions stored = ReadStudySideVersions(m_Database, m_StudyId, mark);
+        for (StudySideKind kind : kStudySideKinds) {
+            // The marks and measured beats are loaded from what the study keeps once in step.
+            const bool loaded = kind == StudySideKind::Marks || kind == StudySideKind::Measurements;
+            BringCopyInStep(kind, StoredKind(stored, kind), false, told, loaded ? &kept[kind] : nullptr);
+        }
+        PruneBook();
+        // A copy left as it was gives nothing: the study shows what the database keeps, and its
+        // save stores what is changed of it here.
+        for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {
+            if (kept[kind])
+                continue;
+            const TSideStored now = StoredKind(stored, kind);
+            kept[kind] = now.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, m_StudyId, mark, kind);
+            TSideVersions& versions = m_SideVersions[kind];
+            versions.made = now.version;
+            versions.See(versions.made);
+            m_SideCopy[kind] = now.digest;
+        }
+    } catch (const CDBException& e) {
+        // Every working copy stays as it is: nothing of them is taken for the study's.
+        unread = e.m_strError.toStdString();
+        zave::log::Warning("what study " + std::to_string(m_StudyId) + " keeps beside its rows cannot be read: " +
+                           unread);
+        m_SideVersions.clear();
+        m_SideCopy.clear();
+    }
+    return kept;
+}
+
+void CMervaneDoc::LoadMarksAndMeasurements(const std::map<StudySideKind, std::optional<SideFiles>>& kept,
+                                           std::string& measurementsUnread)
+{
+    const auto bytesOf = [&kept](StudySideKind kind) -> std::optional<std::string> {
+        const auto at = kept.find(kind);
+        if (at == kept.end() || !at->second || at->second->empty())
+            return std::nullopt;
+        return at->second->begin()->second.toStdString();
+    };
+    m_MeasurementsLoaded = FALSE;
+    if (const std::optional<std::string> beats = bytesOf(StudySideKind::Measurements)) {
+        m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurementsFrom(*beats, &measurementsUnread);
+        if (!m_MeasurementsLoaded)
+            zave::log::Warning("the measured beats of study " + std::to_string(m_StudyId) +
+                               " are not read: " + measurementsUnread);
+    } else {
+        m_SignalAnalizer->Reset();
+    }
+    std::vector<UINT> marks;
+    if (m_SaveFormat == 0) {
+        if (const std::optional<std::string> bytes = bytesOf(StudySideKind::Marks)) {
+            std::string error;
+            if (std::optional<std::vector<UINT>> read = zave::marks::DecodeMarks(*bytes, &error))
+                marks = std::move(*read);
+            else
+                zave::log::Warning("the marks of study " + std::to_string(m_StudyId) + " are not read: " + error);
+        }
+    }
+    {
+        std::lock_guard lock(m_MarksLock);
+        m_Marks.assign(marks.begin(), marks.end());
+        m_MarkCount = int(m_Marks.size());
+    }
+    // What a save compares the marks and measured beats with: their encoding as loaded.
+    if (m_SideCopy.count(StudySideKind::Marks))
+        m_SideCopy[StudySideKind::Marks] = KindDigestOf({{QString(), QByteArray::fromStdString(zave::marks::EncodeMarks(marks))}});
+    if (m_SideCopy.count(StudySideKind::Measurements) && m_MeasurementsLoaded)
+        m_SideCopy[StudySideKind::Measurements] =
+            KindDigestOf({{QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}});
 }
 
 int CMervaneDoc::LoadStageRows(const TStudyData& study)

@@ -915,6 +915,27 @@ public:
     // The stage rows of the study into the event array and the review protocol's events. 0,
     // or the driver's error code when they could not be read (the rows read so far stay).
     int LoadStageRows(const TStudyData& study);
+private:
+    // The steps of Open Study (mervane_doc_open_study.cpp). The study's rows, and its signal into
+    // a fresh recording store: TRUE when it was read whole; `unread` takes why not, and
+    // `folderWithoutFiles` the data folder when none of its files is there.
+    BOOL ReadStudyToOpen(int studyId, TStudyData& study, QStringList& unread, std::filesystem::path& folderWithoutFiles);
+    // What the user hears of an opening: the first of the signal not read, what the study keeps
+    // beside its rows not read, its measured beats not read.
+    void TellOpened(BOOL signalRead, QStringList unread, const std::filesystem::path& folderWithoutFiles,
+                    const std::string& sideUnread, const std::string& measurementsUnread);
+    // The study's values, as its rows hold them, of a recording of `frames` frames.
+    void TakeStudyValues(const TStudyData& study, DWORD frames);
+    // Each working copy of what the study keeps beside its rows brought in step with the
+    // database: the marks and measured beats the study keeps, as far as they were read. What the
+    // user must hear is added to `told`; `unread` takes why the database could not be read.
+    std::map<StudySideKind, std::optional<SideFiles>> BringSideDataInStep(std::vector<std::string>& told,
+                                                                          std::string& unread);
+    // The marks and measured beats of the study, from what it keeps; `measurementsUnread` takes
+    // why its measured beats could not be read.
+    void LoadMarksAndMeasurements(const std::map<StudySideKind, std::optional<SideFiles>>& kept,
+                                  std::string& measurementsUnread);
+public:
     SHORT GetSaveFormat() const { return m_SaveFormat; }
     SHORT GetSecondsKept() const { return m_SecondsKept; }
     int GetBaseFileNumber() const { return m_BaseFileNumber; }
