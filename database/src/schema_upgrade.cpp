@@ -6,6 +6,7 @@
 
 #include "database_texts.h"
 #include "schema.h"
+#include "sql_errors.h"
 #include "zave/database/study_records.h"
 #include "zave/database/study_side_data.h"
 
@@ -22,18 +23,8 @@
 
 namespace {
 
-QString ErrorText(const QSqlError& error)
-{
-    QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
-}
-
-int RetCode(const QSqlError& error)
-{
-    bool ok = false;
-    const int native = error.nativeErrorCode().toInt(&ok);
-    return ok && native != 0 ? (native < 0 ? native : -native) : -1;
-}
+using sql_errors::ErrorText;
+using sql_errors::RetCode;
 
 // Runs one statement of the schema code; a refusal throws CDBException with the statement.
 QSqlQuery Run(CZaveDatabase& db, const QString& sql, const QVariantList& args = {})
