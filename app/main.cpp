@@ -6,6 +6,7 @@
 
 #include "zave/docview/app.h"
 #include "zave/docview/frame.h"
+#include "zave/memory.h"
 #include "zave/shell/mervane_app.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    zave::memory::KeepFreedBlocks();
     QApplication application(argc, argv);
     // Numbers in every printf-style text use the C locale, whatever the user's language.
     std::setlocale(LC_NUMERIC, "C");

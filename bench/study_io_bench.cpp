@@ -37,6 +37,7 @@
 #include "zave/testing/temp_data_root.h"
 #include "zave/com/com_ptr.h"
 #include "zave/exercise/ergo_event_table.h"
+#include "zave/memory.h"
 #include "zave/registry.h"
 #include "zave/paths.h"
 
@@ -547,6 +548,8 @@ double MedianDifference(const std::vector<double>& with, const std::vector<doubl
 
 int main(int argc, char** argv)
 {
+    // As the program does.
+    zave::memory::KeepFreedBlocks();
     int runs = 5;
     int minutes = 60;
     bool postgres = false;
