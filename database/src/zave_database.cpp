@@ -195,6 +195,10 @@ bool CZaveDatabase::OpenConnection(const DatabaseSettings& settings)
             // References are kept as the server keeps them; a second program waits its turn.
             RunDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
             RunDirect(QStringLiteral("PRAGMA busy_timeout = 10000"));
+            // A new file takes pages of 16 KB rather than 4 KB: the megabytes a study keeps beside
+            // its rows then lie in a quarter of the pages, written and read in a quarter of the
+            // calls. A file that holds pages already keeps their size.
+            RunDirect(QStringLiteral("PRAGMA page_size = 16384"));
             // Makes the file exist on the disk, so that it can be known by its inode.
             RunDirect(QStringLiteral("PRAGMA user_version"));
         } else {

@@ -79,6 +79,41 @@ TEST(DatabaseConnection, EmbeddedDatabaseLiesUnderTheDataRootByDefault)
     EXPECT_EQ(db.PendingFile().Path(), zave::paths::DataRoot() / "sql_pend.dat");
 }
 
+TEST(DatabaseConnection, ANewFileTakesLargePagesAndAFileWithPagesKeepsTheirSize)
+{
+    const zave::testing::TempDir dir;
+    const auto pageSize = [](CZaveDatabase& db) {
+        QSqlQuery query(db.Handle());
+        return query.exec(QStringLiteral("PRAGMA page_size")) && query.next() ? query.value(0).toInt() : -1;
+    };
+    DatabaseSettings settings;
+    settings.sqliteFile = dir.path() / "new.db";
+    CZaveDatabase made;
+    ASSERT_TRUE(made.Open(settings) && made.CreateSchema());
+    EXPECT_EQ(pageSize(made), 16384);
+
+    // A file an earlier version made, with pages of 4 KB and a row in them.
+    settings.sqliteFile = dir.path() / "earlier.db";
+    {
+        QSqlDatabase earlier = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier"));
+        earlier.setDatabaseName(QString::fromStdString(settings.sqliteFile.string()));
+        ASSERT_TRUE(earlier.open());
+        QSqlQuery query(earlier);
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA page_size = 4096")));
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE Kept (x INTEGER)")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Kept (x) VALUES (7)")));
+        query.finish();
+        earlier.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("earlier"));
+    CZaveDatabase opened;
+    ASSERT_TRUE(opened.Open(settings) && opened.CreateSchema());
+    EXPECT_EQ(pageSize(opened), 4096);
+    QSqlQuery kept(opened.Handle());
+    ASSERT_TRUE(kept.exec(QStringLiteral("SELECT x FROM Kept")) && kept.next());
+    EXPECT_EQ(kept.value(0).toInt(), 7);
+}
+
 TEST(DatabaseConnection, ServerThatCannotBeReachedIsReportedNotFatal)
 {
     DatabaseSettings settings;
