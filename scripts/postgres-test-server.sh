@@ -49,6 +49,8 @@ zave_pg_start() {
   fi
   rm -f "$ZAVE_PG_DIR/pwfile"
 
+  local keep_freed='glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864'
+
   # A free port of the loopback address; another run on the machine may hold the first choice.
   local port="" try
   for try in 1 2 3 4 5 6 7 8; do
@@ -56,8 +58,10 @@ zave_pg_start() {
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       continue
     fi
-    if (cd "$ZAVE_PG_DIR" && "${ZAVE_PG_RUN[@]}" "$ZAVE_PG_BIN/pg_ctl" -D "$ZAVE_PG_DIR/data" \
-          -l "$ZAVE_PG_DIR/server.log" -w -t 60 \
+    # The server's processes keep the memory they free, as README.md advises for a server on a
+    # virtual machine.
+    if (cd "$ZAVE_PG_DIR" && "${ZAVE_PG_RUN[@]}" env "GLIBC_TUNABLES=$keep_freed" \
+          "$ZAVE_PG_BIN/pg_ctl" -D "$ZAVE_PG_DIR/data" -l "$ZAVE_PG_DIR/server.log" -w -t 60 \
           -o "-c listen_addresses=127.0.0.1 -p $port -k $ZAVE_PG_DIR -c fsync=off -c max_connections=200" \
           start >/dev/null); then
       break
