@@ -602,6 +602,8 @@ private:
             m_side = PlanSideKinds(m_db, m_s, m_studyIdBefore <= 0 || m_w.m_nNoLongerOurs > 0);
             if (!m_side.conflicts.empty())
                 throw CStudySaveConflict{std::nullopt, m_side.conflicts};
+            // A refusal fails the save: its kinds are written as one.
+            CZaveDatabase::StatementGroup group(m_db);
             for (const auto& [kind, digests] : m_side.write) {
                 const auto read = m_side.read.find(kind);
                 const SideFiles& files = read != m_side.read.end() ? read->second : m_s.m_Side.at(kind);

@@ -26,6 +26,8 @@ QString WriteKind(CZaveDatabase& db, int studyId, const QString& studyMark, Stud
 {
     const QString kindName = StudySideKindName(kind);
     const QString mark = files.empty() ? QString() : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The kind is replaced whole or not at all.
+    CZaveDatabase::StatementGroup group(db);
     db.Execute(QStringLiteral("DeleteStudySideKind"), {studyId, kindName});
     for (const auto& [name, bytes] : files)
         db.Execute(QStringLiteral("InsertStudySideItem"),

@@ -414,6 +414,9 @@ StatementResult CZaveDatabase::Execute(const QString& name, const QVariantList& 
     }
     if (!IsOpen())
         throw CDBException(QStringLiteral("The database is not open"), name, -1);
+    // In a group, a refusal rolls back to the group's savepoint while its query still lives.
+    if (m_inGroup)
+        return RunPrepared(*statement, args, true);
     // A refused statement must not end the transaction (PostgreSQL would refuse every later
     // statement), so each runs under a savepoint of its own.
     RunDirect(QStringLiteral("SAVEPOINT zave_statement"));
@@ -521,12 +524,38 @@ void CZaveDatabase::CreateView(const QString& viewName)
     }
 }
 
+CZaveDatabase::StatementGroup::StatementGroup(CZaveDatabase& db)
+{
+    if (!db.m_inTransaction || db.m_inGroup)
+        return;
+    db.RunDirect(QStringLiteral("SAVEPOINT zave_group"));
+    db.m_inGroup = true;
+    m_db = &db;
+}
+
+CZaveDatabase::StatementGroup::~StatementGroup()
+{
+    if (!m_db)
+        return;
+    m_db->m_inGroup = false;
+    // The refusal's own words are what the user reads: a line that went down meanwhile only
+    // makes this fail too, and the transaction is lost with it anyway.
+    // A refused statement rolled back to the savepoint already.
+    const QString sql = QStringLiteral("RELEASE SAVEPOINT zave_group");
+    try {
+        m_db->RunDirect(sql);
+    } catch (const CDBException& e) {
+        zave::log::Warning("database: " + sql.toStdString() + " failed: " + e.m_strError.toStdString());
+    }
+}
+
 void CZaveDatabase::UndoStatement(bool rollBack)
 {
     // The refusal's own words are what the user reads: a line that went down meanwhile only
     // makes this fail too, and the transaction is lost with it anyway.
-    const QString sql = rollBack ? QStringLiteral("ROLLBACK TO SAVEPOINT zave_statement")
-                                 : QStringLiteral("RELEASE SAVEPOINT zave_statement");
+    const QString savepoint = m_inGroup ? QStringLiteral("zave_group") : QStringLiteral("zave_statement");
+    const QString sql = (rollBack ? QStringLiteral("ROLLBACK TO SAVEPOINT ") : QStringLiteral("RELEASE SAVEPOINT ")) +
+                        savepoint;
     try {
         RunDirect(sql);
     } catch (const CDBException& e) {

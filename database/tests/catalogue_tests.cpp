@@ -208,10 +208,16 @@ TEST_P(CatalogueTest, BytesKeptBesideAStudysRowsComeBackAsTheyWereStored)
         WriteStudySideKind(db_, 7, QStringLiteral("mark-7"), StudySideKind::Findings, {{QString(), every}});
         WriteStudySideKind(db_, 7, QStringLiteral("mark-7"), StudySideKind::LatePotentials, folder);
         // The same file twice breaks the key: refused alone, the transaction goes on.
-        EXPECT_THROW(db_.Execute(QStringLiteral("InsertStudySideItem"),
-                                 {7, QStringLiteral("mark-7"), QStringLiteral("ptv"), QStringLiteral("empty"),
-                                  QByteArray("x"), QStringLiteral("d")}),
-                     CDBException);
+        const QVariantList again = {7, QStringLiteral("mark-7"), QStringLiteral("ptv"), QStringLiteral("empty"),
+                                    QByteArray("x"), QStringLiteral("d"), QStringLiteral("store")};
+        EXPECT_THROW(db_.Execute(QStringLiteral("InsertStudySideItem"), again), CDBException);
+        // Statements that stand or fall together: the refusal undoes the group's other ones, and
+        // the transaction still goes on.
+        {
+            CZaveDatabase::StatementGroup group(db_);
+            db_.Execute(QStringLiteral("DeleteStudySideKind"), {7, QStringLiteral("findings")});
+            EXPECT_THROW(db_.Execute(QStringLiteral("InsertStudySideItem"), again), CDBException);
+        }
         transaction.Commit();
     }
     WriteStudySideKind(db_, 7, QStringLiteral("mark-7"), StudySideKind::Marks, {{QString(), QByteArray("\0\0\0\0", 4)}});

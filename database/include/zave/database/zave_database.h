@@ -148,6 +148,21 @@ public:
     };
     bool InTransaction() const { return m_inTransaction; }
 
+    // Statements of a transaction that stand or fall together: they run under one savepoint
+    // rather than one each, and a refusal of any of them undoes all of them (the caller's
+    // transaction goes on, as after a single refused statement). A group within a group, or
+    // outside a transaction, changes nothing.
+    class StatementGroup {
+    public:
+        explicit StatementGroup(CZaveDatabase& db);
+        ~StatementGroup();
+        StatementGroup(const StatementGroup&) = delete;
+        StatementGroup& operator=(const StatementGroup&) = delete;
+
+    private:
+        CZaveDatabase* m_db = nullptr;  // null: not the outermost group of a transaction
+    };
+
     // Asks the server again whether the transaction of a CCommitNotKnown committed. An answer
     // (Committed or NotCommitted) is final: records the transaction wrote to the pending file
     // are taken out again when it did not commit. NotKnown with LastError() saying why.
@@ -166,6 +181,10 @@ public:
 
 private:
     friend class Transaction;
+    friend class StatementGroup;
+    // Within a StatementGroup: its statements take no savepoint of their own, and a refusal rolls
+    // back to the group's.
+    bool m_inGroup = false;
     // A commit whose answer was lost: the server's backend that ran it, and where its pending
     // records went.
     struct LostCommit {
