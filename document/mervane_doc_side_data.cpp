@@ -301,9 +301,14 @@ void CMervaneDoc::RecordCopy(StudySideKind kind, bool asMade)
     copy.studyMark = QString::fromStdString(m_StudyMark);
     if (const auto made = m_SideCopy.find(kind); made != m_SideCopy.end())
         copy.digest = made->second;
-    if (asMade)
-        copy.stamp = CopyStamp(WorkingCopyOf(kind, m_StudyId));
     BookHold hold(*this);
+    if (asMade) {
+        copy.stamp = CopyStamp(WorkingCopyOf(kind, m_StudyId));
+    } else if (const std::optional<TWorkingCopy> known = Book().Find(kind, m_StudyId);
+               known && known->studyMark == copy.studyMark && known->digest == copy.digest) {
+        // The copy was made of these same bytes: the stamp the book kept of it still says so.
+        copy.stamp = known->stamp;
+    }
     Book().Record(kind, m_StudyId, copy);
 }
 

@@ -837,7 +837,8 @@ private:
     // The name of a kind in the user's language ("the findings").
     static std::string PartName(StudySideKind kind);
     // Records the open study's working copy of a kind in the book, as m_SideVersions knows it;
-    // `asMade`: the copy holds what it was made with now, and the book keeps how it looks.
+    // `asMade`: the copy holds what it was made with now, and the book keeps how it looks;
+    // otherwise the book keeps the stamp it had for a copy of the same bytes.
     void RecordCopy(StudySideKind kind, bool asMade);
     // The book of working copies, read once and written once for a whole operation (Open Study, a
     // save, a reader's refresh) while a BookHold lives; Book() only under one.
