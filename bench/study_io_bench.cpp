@@ -263,7 +263,7 @@ struct OpenResult {
 
 // How the open takes what the study keeps beside its rows: all of its bytes from the database (a
 // workstation that has no working copies of them yet), or, as the program opens a study whose
-// working copies are in step, only their digests from the database and the marks and measured
+// working copies are in step, only their versions from the database and the marks and measured
 // beats it loads from its working copies.
 enum class SideOpen { Database, CopiesInStep };
 
@@ -286,7 +286,7 @@ OpenResult Open(CZaveDatabase& db, int studyId, bool prepared, const Recording& 
         sideRead = SideBytes(ReadStudySideData(db, studyId, study.m_strStudyMark));
         sideOk = sideRead == sideBytes;
     } else if (sideBytes > 0) {
-        sideOk = ReadStudySideDigests(db, studyId, study.m_strStudyMark).size() == kStudySideKinds.size();
+        sideOk = ReadStudySideVersions(db, studyId, study.m_strStudyMark).size() == kStudySideKinds.size();
         for (const fs::path& copy : copies)
             sideOk = sideOk && ReadSideFile(copy, nullptr).has_value();
     }

@@ -165,16 +165,6 @@ SideFiles ReadStudySideKind(CZaveDatabase& db, int studyId, const QString& study
     return files;
 }
 
-std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int studyId, const QString& studyMark)
-{
-    std::map<StudySideKind, SideDigests> digests;
-    for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideDigests"), {studyId, studyMark}).rows) {
-        if (const std::optional<StudySideKind> kind = StudySideKindNamed(row.value(0).toString()))
-            digests[*kind][row.value(1).toString()] = row.value(2).toString();
-    }
-    return digests;
-}
-
 StudySideVersions ReadStudySideVersions(CZaveDatabase& db, int studyId, const QString& studyMark)
 {
     std::map<StudySideKind, SideDigests> digests;

@@ -403,7 +403,8 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredTakesItsVersionA
     std::map<StudySideKind, SideDigests> digests;
     EXPECT_EQ(ReadStudySideData(db_, 4, QStringLiteral("mark-4"), &digests),
               (StudySideData{{StudySideKind::Findings, findings}, {StudySideKind::LatePotentials, folder}}));
-    EXPECT_EQ(ReadStudySideDigests(db_, 4, QStringLiteral("mark-4")), digests);
+    for (const auto& [kind, stored] : ReadStudySideVersions(db_, 4, QStringLiteral("mark-4")))
+        EXPECT_EQ(stored.digest, KindDigest(digests.at(kind)));
     // Each kind took the digest of its files for its version: what the workstations knew of it.
     const StudySideVersions versions = ReadStudySideVersions(db_, 4, QStringLiteral("mark-4"));
     for (const auto& [kind, files] : std::map<StudySideKind, SideFiles>{{StudySideKind::Findings, findings},

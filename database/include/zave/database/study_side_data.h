@@ -62,8 +62,6 @@ std::optional<SideFiles> ReadWorkingCopy(StudySideKind kind, const std::filesyst
 StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark,
                                 std::map<StudySideKind, SideDigests>* digests = nullptr);
 SideFiles ReadStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind);
-// The digests of what it keeps, by kind, without the bytes.
-std::map<StudySideKind, SideDigests> ReadStudySideDigests(CZaveDatabase& db, int studyId, const QString& studyMark);
 // What the database keeps of one kind for a study: its version (the mark of the store that wrote
 // it), and the digest of its files (KindDigest). Both empty: it keeps nothing of that kind. A
 // version tells who stored what is there; only the digest tells what bytes it holds.
