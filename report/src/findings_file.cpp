@@ -16,6 +16,8 @@ constexpr const char* kConfigSection = "Config";
 constexpr std::array<const char*, 8> kSentenceKeys = {"Variacion_PA0", "Variacion_PA1",      "Variacion_PA2",
                                                       "Comportamiento_FC0", "Comportamiento_FC1", "Capacidad_Fisica",
                                                       "Analisis_ST",        "Analisis_T"};
+// Says that a person chose or changed something in the form; written only as "Yes".
+constexpr const char* kWrittenKey = "Written";
 
 }  // namespace
 
@@ -84,6 +86,11 @@ void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<
         file.WriteString(kSection, sentence.key, sentence.text);
 }
 
+void WriteWrittenMark(CProfileFile& file)
+{
+    file.WriteString(kSection, kWrittenKey, QStringLiteral("Yes"));
+}
+
 namespace {
 
 void ReadMemos(const CProfileFile& file, MemoLines& memos, bool onlyGiven)
@@ -144,6 +151,12 @@ MemoLines GivenMemos(const QString& medication, const QString& additional)
 bool NoFindingWritten(const CProfileFile& file, const MemoLines& given)
 {
     if (!file.HasSection(kSection))
+        return false;
+    // A class the physician chose or a reading corrected reads like what the form composes by
+    // itself; only the mark tells them apart. Any other value of the key is a key the editor
+    // does not write, and the rule below finds it.
+    if (const std::optional<QString> written = file.Find(kSection, kWrittenKey);
+        written && *written == QLatin1String("Yes"))
         return false;
     // The editor's keys the file holds: in the end they must be every line but the section's.
     int known = 0;

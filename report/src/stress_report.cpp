@@ -158,7 +158,16 @@ QString StressReport::Text(const QString& control) const
 
 void StressReport::SetText(const QString& control, const QString& text)
 {
+    MarkWrittenIn();
     texts_[control] = text;
+}
+
+void StressReport::MarkWrittenIn()
+{
+    // The opening fills the spin fields and preselects the capacity class through the same
+    // calls as the physician; only what comes after it is a person's.
+    if (openedCompletely_)
+        writtenIn_ = true;
 }
 
 void StressReport::Show(const QString& text) const
@@ -461,11 +470,12 @@ void StressReport::CapacidadFisicaAHA()
     for (int i = 0; i < 8; ++i)
         bounds[i] = StrToFloat(Text(QString::fromLatin1(kThresholdLabels[i])));
     if (const int chosen = CapacityClass(oxygen_, bounds))
-        CapacidadFisicaResaltar(chosen);
+        Highlight(ChoiceGroup::Capacity, chosen);
 }
 
 void StressReport::SetSpin(Spin spin, int value)
 {
+    MarkWrittenIn();
     spins_[static_cast<int>(spin)] = value;
     switch (spin) {
     case Spin::SistolicaAcostado:
@@ -491,6 +501,7 @@ void StressReport::SetSpin(Spin spin, int value)
 
 void StressReport::SelectPosition(int row)
 {
+    MarkWrittenIn();
     positionRow_ = row;
     PorcAumentoPAS();
     PorcAumentoPAD();
@@ -500,6 +511,12 @@ void StressReport::SelectPosition(int row)
 // Classification buttons
 
 void StressReport::Resaltar(ChoiceGroup group, int choice)
+{
+    MarkWrittenIn();
+    Highlight(group, choice);
+}
+
+void StressReport::Highlight(ChoiceGroup group, int choice)
 {
     const auto buttons = ChoiceButtons(group);
     const int index = static_cast<int>(group);
@@ -596,6 +613,8 @@ bool StressReport::SaveOnClose(QString* error)
     try {
         if (WillSaveFindings()) {
             WriteFindings(*findings_, memos_, Sentences());
+            if (writtenIn_)
+                WriteWrittenMark(*findings_);
             findings_->UpdateFile();
         }
         if (config_ && openedCompletely_) {

@@ -226,6 +226,12 @@ TEST(FindingsFile, NoFindingIsWrittenOnlyInTheFormAsTheEditorLeavesItUntouched)
     CProfileFile form{std::filesystem::path()};
     WriteFindings(form, given, ComposeSentences(TTranslate(0), in, flags));
     const std::string untouched = form.Bytes();
+    // Marked as written in by a person; a later save that marks nothing keeps the mark.
+    WriteWrittenMark(form);
+    const std::string marked = form.Bytes();
+    EXPECT_EQ(marked, untouched + "Written=Yes\r\n");
+    WriteFindings(form, given, ComposeSentences(TTranslate(0), in, flags));
+    EXPECT_EQ(form.Bytes(), marked);
     auto replaced = [&untouched](const std::string& from, const std::string& to) {
         std::string bytes = untouched;
         const std::size_t at = bytes.find(from);
@@ -252,6 +258,10 @@ TEST(FindingsFile, NoFindingIsWrittenOnlyInTheFormAsTheEditorLeavesItUntouched)
         {"a key twice", replaced("n_Devido=0", "n_Devido=0\r\nn_Devido=1")},
         {"a comment", replaced("n_Devido=0", "n_Devido=0\r\n; revisar")},
         {"a second section", untouched + "[Otros]\r\nx=1\r\n"},
+        {"marked written", marked},
+        {"marked in other case and with blanks", untouched + "WRITTEN = Yes \r\n"},
+        {"the new study's file marked", "[Laudo]\r\nSave=No\r\nWritten=Yes\r\n"},
+        {"a mark of another value", untouched + "Written=No\r\n"},
         {"a count that is no number", replaced("n_Arritmias=0", "n_Arritmias=cero")},
         {"a count past the lines", replaced("n_Arritmias=0", "n_Arritmias=1")},
         {"a count missing", replaced("n_Arritmias=0\r\n", "")},

@@ -171,6 +171,29 @@ TEST(FrmStress, HoveringEmphasisesOneButtonOfItsGroup)
     form.close();
 }
 
+// A click on the form's capacity button reaches the rules as the physician's choice, even on
+// the class the opening preselected, and the findings file says it was written in.
+TEST(FrmStress, AClassClickedOnTheFormMarksTheFindingsWritten)
+{
+    EditorFolder folder;
+    folder.WriteExchange(ExchangeFile("si", 0));
+    folder.WriteTrend(TrendFile());
+    TFrmStress form(folder.paths);
+    form.show();
+    form.FormShow();
+    EXPECT_FALSE(form.Report().WrittenIn());
+    auto* good = Find<QAbstractButton>(&form, "sb_Boa");
+    ASSERT_EQ(good->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+    good->click();
+    EXPECT_TRUE(form.Report().WrittenIn());
+    form.close();
+
+    CProfileFile findings(folder.Findings("17"));
+    ASSERT_TRUE(findings.Load());
+    EXPECT_EQ(findings.Find("Laudo", "Written"), QStringLiteral("Yes"));
+    EXPECT_FALSE(NoFindingWritten(findings, MemoLines{}));
+}
+
 TEST(FrmStress, AFindingsFileThatCannotBeWrittenKeepsTheFormOpenUntilTheUserLetsItGo)
 {
     EditorFolder folder;

@@ -202,7 +202,9 @@ TEST(StressReport, ClosingComposesTheSentencesInTheExchangeLanguage)
 }
 
 // What the form writes when it is closed without a finding written holds none, however often it
-// is opened and closed again; a line typed or a classification chosen is written.
+// is opened and closed again; a line typed, or anything the physician chose or changed that the
+// sentences are made of, is written and stays so. The bytes show the lines typed; a choice the
+// sentences' bytes cannot tell from the form's own composition is marked.
 TEST(StressReport, AFormClosedUntouchedHoldsNoFindingWritten)
 {
     // The medication typed for the study comes into the form through the exchange file.
@@ -213,38 +215,69 @@ TEST(StressReport, AFormClosedUntouchedHoldsNoFindingWritten)
         const char* what;
         void (*touch)(StressReport&);
         bool blank;
+        bool marked;
     } cases[] = {
-        {"closed untouched", [](StressReport&) {}, true},
+        {"closed untouched", [](StressReport&) {}, true, false},
         {"with every sentence printed",
          [](StressReport& r) {
              for (int flag = 0; flag < kPrintFlagCount; ++flag)
                  r.SetFlag(static_cast<PrintFlag>(flag), true);
          },
-         true},
-        {"a conclusion typed", [](StressReport& r) { r.SetMemo(12, {QStringLiteral("Normal")}); }, false},
-        {"the medication changed", [](StressReport& r) { r.SetMemo(1, {QStringLiteral("AAS")}); }, false},
+         true, false},
+        {"a conclusion typed", [](StressReport& r) { r.SetMemo(12, {QStringLiteral("Normal")}); }, false, false},
+        {"the medication changed", [](StressReport& r) { r.SetMemo(1, {QStringLiteral("AAS")}); }, false, false},
         {"an ST classification chosen",
          [](StressReport& r) {
              r.SetFlag(PrintST, true);
              r.AnalisisSTDireccionResaltar(2);
          },
-         false},
+         false, true},
+        {"another capacity class chosen",
+         [](StressReport& r) {
+             r.SetFlag(PrintCapacidadFisica, true);
+             r.CapacidadFisicaResaltar(2);
+         },
+         false, true},
+        {"the preselected capacity class clicked again",
+         [](StressReport& r) {
+             ASSERT_EQ(r.Choice(ChoiceGroup::Capacity), 4);
+             r.CapacidadFisicaResaltar(4);
+         },
+         false, true},
+        {"a spin field corrected", [](StressReport& r) { r.SetSpin(Spin::PASMaxima, 185); }, false, true},
+        {"a position chosen", [](StressReport& r) { r.SelectPosition(1); }, false, true},
+        {"the METs typed",
+         [](StressReport& r) { r.SetText(QStringLiteral("e_ConsumoMiocardioO2METs"), QStringLiteral("11")); }, false,
+         true},
+        {"an ST concavity chosen, not printed", [](StressReport& r) { r.AnalisisSTConcavidadResaltar(1); }, false,
+         true},
+        {"a T polarity chosen, not printed", [](StressReport& r) { r.AnalisisTPolaridadResaltar(3); }, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Opened o(exchange);
         ASSERT_TRUE(o.Open()) << o.messages.join("\n").toStdString();
+        // The opening filled the spin fields and preselected the capacity class itself.
+        EXPECT_FALSE(o.report->WrittenIn());
         c.touch(*o.report);
+        EXPECT_EQ(o.report->WrittenIn(), c.marked);
         ASSERT_TRUE(o.Close());
+        const std::string bytes = ReadBytes(o.folder.Findings("17"));
+        const std::string mark = "Analisis_T=\r\nWritten=Yes\r\n";
+        if (c.marked)
+            EXPECT_TRUE(bytes.ends_with(mark)) << bytes;
+        else
+            EXPECT_EQ(bytes.find("Written"), std::string::npos) << bytes;
         EXPECT_EQ(NoFindingWritten(o.Findings("17"), given), c.blank);
-        if (!c.blank)
-            continue;
-        // Opened over what it wrote and closed again.
+
+        // Opened over what it wrote and closed again untouched: nothing is lost, nothing gained.
         Opened again(exchange);
         again.folder.paths = o.folder.paths;
         ASSERT_TRUE(again.Open());
         ASSERT_TRUE(again.Close());
-        EXPECT_TRUE(NoFindingWritten(again.Findings("17"), given));
+        EXPECT_FALSE(again.report->WrittenIn());
+        EXPECT_EQ(ReadBytes(again.folder.Findings("17")).ends_with(mark), c.marked);
+        EXPECT_EQ(NoFindingWritten(again.Findings("17"), given), c.blank);
     }
 }
 

@@ -58,6 +58,12 @@ std::array<Sentence, 8> ComposeSentences(const TTranslate& translator, const Sen
 // Writes "Save", the fourteen groups and the sentences into the profile in memory (WriteDB
 // before the file is written).
 void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, 8>& sentences);
+// Writes "Written=Yes" after the sentences: a person chose or changed in the form something the
+// sentences are made of (a classification, a reading, the position, the O2 consumption), which
+// their bytes cannot tell from what the form composes from the study by itself. Nothing removes
+// the key or writes it otherwise, and a save leaves the keys it does not write, so a file once
+// written in stays so.
+void WriteWrittenMark(CProfileFile& file);
 
 // Appends to each memo the lines saved for its group, group by group (ReadDB). A count that
 // is missing or not a whole number throws ReportError; the groups before it keep their lines.
@@ -77,8 +83,9 @@ MemoLines GivenMemos(const QString& medication, const QString& additional);
 // study ("Save=No", no memo line), or the form as the editor writes it when nothing was written
 // (every memo group holding only the lines `given` gave it, no ST or T classification). The
 // pressure, heart-rate and capacity sentences are not looked at: the form makes them from the
-// study's readings. A file that does not read as one of these (another section, a key or line
-// the editor does not write, a count that is no number) is not blank.
+// study's readings. A file marked written (WriteWrittenMark) is not blank, nor is a file that
+// does not read as one of these (another section, a key or line the editor does not write, a
+// count that is no number).
 bool NoFindingWritten(const CProfileFile& file, const MemoLines& given);
 
 PrintFlagSet ReadPrintFlags(const CProfileFile& file);

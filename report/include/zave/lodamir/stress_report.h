@@ -101,7 +101,7 @@ public:
     // The text of a named label, edit, button, group box or tab ("lb_PesoErgo").
     QString Text(const QString& control) const;
     const std::map<QString, QString>& Texts() const { return texts_; }
-    // The user typed into an edit.
+    // The user typed into an edit (the O2 consumption or the METs field).
     void SetText(const QString& control, const QString& text);
 
     int SpinValue(Spin spin) const { return spins_[static_cast<int>(spin)]; }
@@ -113,6 +113,14 @@ public:
     int PositionRow() const { return positionRow_; }
     void SelectPosition(int row);
 
+    // Whether a person, after the opening ran to its end, clicked a classification button
+    // (even the one already chosen), changed a spin field, chose the blood-pressure position
+    // or typed into an edit. The sentences' bytes cannot tell such a choice from what the form
+    // composes by itself, so closing then marks the findings file written (WriteWrittenMark).
+    // What the opening does itself, the print flags and the memos (whose lines the file shows)
+    // do not count.
+    bool WrittenIn() const { return writtenIn_; }
+
     bool Flag(PrintFlag flag) const { return flags_[flag]; }
     void SetFlag(PrintFlag flag, bool on) { flags_[flag] = on; }
     const PrintFlagSet& Flags() const { return flags_; }
@@ -121,7 +129,8 @@ public:
     void SetMemo(int group, QStringList lines) { memos_[group] = std::move(lines); }
     const MemoLines& Memos() const { return memos_; }
 
-    // Classification buttons: CapacidadFisicaResaltar and the five analysis groups.
+    // Classification buttons: CapacidadFisicaResaltar and the five analysis groups, as the
+    // physician clicks them.
     void Resaltar(ChoiceGroup group, int choice);
     void CapacidadFisicaResaltar(int choice) { Resaltar(ChoiceGroup::Capacity, choice); }
     void AnalisisSTDireccionResaltar(int choice) { Resaltar(ChoiceGroup::STDirection, choice); }
@@ -195,6 +204,8 @@ private:
     void Show(const QString& text) const;
     void SetDesignedTexts();
     void PorcAumento(bool systolic);
+    void Highlight(ChoiceGroup group, int choice);
+    void MarkWrittenIn();
 
     ReportPaths paths_;
     MessageSink sink_;
@@ -207,6 +218,7 @@ private:
     bool openedCompletely_ = false;
     bool lookConfigured_ = false;
     bool typingLocked_ = false;
+    bool writtenIn_ = false;
 
     QString caption_;
     std::map<QString, QString> texts_;
