@@ -4,11 +4,15 @@
 #include "zave/document/mervane_doc.h"
 
 #include "zave/database/database_error.h"
+#include "zave/database/study_side_import.h"
 #include "zave/database/ui/people_records.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
+#include "zave/paths.h"
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -24,6 +28,63 @@ zave::analysis::PtvDateTime ToPtvDateTime(const QDateTime& value)
     result.minute = value.time().minute();
     result.second = value.time().second();
     return result;
+}
+
+// Whether a study's late-potential folder was written for another study, as the start's import
+// tells whose it is: the study its record names (an unreadable record names none that could be
+// this one), else the study the book names for the copy made there. A folder that nothing names
+// is the study's of its number.
+bool NamedForAnotherStudy(const std::filesystem::path& folder, const std::optional<TWorkingCopy>& bookLine,
+                          const QString& studyMark)
+{
+    if (const TSideRecord record = ReadSideRecord(folder); record.present)
+        return studyMark.isEmpty() || record.mark != studyMark;
+    return bookLine && !bookLine->studyMark.isEmpty() && bookLine->studyMark != studyMark;
+}
+
+// Moves a study's late-potential folder written for another study beside it as "<name>-old-<k>",
+// the name under which the start's import takes a folder in for the study its record names, with
+// its record, or one naming the study the book names for it. The record is there before the
+// folder and leaves the study's place after it, so that a stop in between never leaves the
+// folder without it (a record left behind without its folder goes at the next PROCESS). Where it
+// went; none, with `why`, when it could not go.
+std::optional<std::filesystem::path> KeepForItsStudy(const std::filesystem::path& folder,
+                                                     const std::optional<TWorkingCopy>& bookLine, std::string* why)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path record = SideRecordOf(folder);
+    const bool recorded = fs::exists(fs::symlink_status(record, ec));
+    for (int k = 1; k < 1000; ++k) {
+        const fs::path aside = folder.parent_path() / (folder.filename().string() + "-old-" + std::to_string(k));
+        if (fs::exists(fs::symlink_status(aside, ec)) || fs::exists(fs::symlink_status(SideRecordOf(aside), ec)))
+            continue;
+        try {
+            if (recorded)
+                fs::copy_file(record, SideRecordOf(aside));
+            else
+                zave::paths::WriteFileAtomically(SideRecordOf(aside), bookLine->studyMark.toStdString());
+        } catch (const std::exception& e) {
+            if (why)
+                *why = e.what();
+            return std::nullopt;
+        }
+        if (zave::paths::RenameNoReplace(folder, aside)) {
+            if (recorded && !fs::remove(record, ec))
+                zave::log::Warning("the record " + record.string() + " stays: " + ec.message());
+            return aside;
+        }
+        const int error = errno;
+        fs::remove(SideRecordOf(aside), ec);
+        if (error != EEXIST && error != ENOTEMPTY) {
+            if (why)
+                *why = std::generic_category().message(error);
+            return std::nullopt;
+        }
+    }
+    if (why)
+        *why = "no free name";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -97,18 +158,53 @@ zave::analysis::PtvHeaderValues CMervaneDoc::PtvLink::GetPtvHeaderValues() { ret
 void CMervaneDoc::PtvLink::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
 bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folder)
 {
+    namespace fs = std::filesystem;
     constexpr StudySideKind kind = StudySideKind::LatePotentials;
     CMervaneDoc& doc = m_Document;
     const bool ours = doc.m_StudyId > 0 && folder == doc.WorkingCopyOf(kind, doc.m_StudyId);
+    std::error_code ec;
+    // Until this workstation's folders are taken in, the study's folder may hold a recording an
+    // earlier build wrote there for another study; the next start's import gives it to that
+    // study, and nothing here may make it this one's: it is kept aside, with its record, before
+    // the analysis or a recording writes there.
+    // A record without its folder is what a stop left while the folder went aside: it would name
+    // the next recording made there.
+    if (ours && !doc.m_SideDataImported && !fs::exists(fs::symlink_status(folder, ec)) &&
+        fs::exists(fs::symlink_status(SideRecordOf(folder), ec))) {
+        zave::log::Warning("the record " + SideRecordOf(folder).string() + " names no folder; it is removed");
+        fs::remove(SideRecordOf(folder), ec);
+    }
+    if (ours && !doc.m_SideDataImported && fs::exists(fs::symlink_status(folder, ec))) {
+        std::optional<TWorkingCopy> bookLine;
+        {
+            BookHold hold(doc);
+            bookLine = doc.Book().Find(kind, doc.m_StudyId);
+        }
+        if (NamedForAnotherStudy(folder, bookLine, QString::fromStdString(doc.m_StudyMark))) {
+            std::string why;
+            const std::optional<fs::path> aside = KeepForItsStudy(folder, bookLine, &why);
+            std::vector<std::string> told;
+            if (!aside) {
+                zave::log::Error("the late-potential folder " + folder.string() + " cannot be kept aside: " + why);
+                told.push_back(FormatResourceString(kSideFileNotWrittenText, folder.string().c_str(), why.c_str()));
+                doc.TellAll(told);
+                return false;
+            }
+            zave::log::Warning("the late-potential folder " + folder.string() + " was written for another study than " +
+                               std::to_string(doc.m_StudyId) + "; it is kept as " + aside->string() +
+                               " for the next start's import");
+            told.push_back(doc.KeptAsideText(kCopyNotTheStudysText, kind, doc.m_StudyId, *aside));
+            doc.TellAll(told);
+        }
+    }
     // Before the analysis or a recording writes there, the study's folder is brought in step with
     // the database; a folder that holds what the database does not keep is never removed.
     if (ours)
         doc.RefreshWorkingCopy(kind);
     // A folder left as it is may be the study's own (this workstation's folders are not taken in
-    // yet, or it was changed here): the analysis runs on it, and its end stores it, as Open Study
-    // would.
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(folder, ec)) ||
+    // yet, and nothing names another study for it, or it was changed here): the analysis runs on
+    // it, and its end stores it, as Open Study would.
+    if (!fs::exists(fs::symlink_status(folder, ec)) ||
         (ours && (doc.m_SideCopy.count(kind) || doc.m_CopiesLeft.count(kind))))
         return true;
     // Not known to be this study's (under another number): kept aside, and told.

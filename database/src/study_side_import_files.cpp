@@ -43,27 +43,6 @@ int EightDigits(const std::string& text)
     return text.size() == 8 ? DigitsValue(text) : 0;
 }
 
-// The record beside a candidate: none, a mark, or unreadable (an empty mark).
-void ReadRecord(TCandidate& candidate)
-{
-    const fs::path record = RecordOf(candidate.path);
-    if (!Exists(record))
-        return;
-    candidate.hasRecord = true;
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(record, ec)))
-        return;
-    QFile file(PathText(record));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.read(kLongestRecord + 1);
-    if (bytes.size() > kLongestRecord || file.error() != QFileDevice::NoError)
-        return;
-    const QByteArray text = bytes.trimmed();
-    if (IsMark(text, kLongestMark))
-        candidate.mark = QString::fromLatin1(text);
-}
-
 // The files and folders under the studies' numbers in one folder (none when the folder is not
 // set or not there). Throws std::system_error when the folder cannot be listed.
 void FindInFolder(StudySideKind kind, const fs::path& folder, std::vector<TCandidate>& found)
@@ -121,7 +100,7 @@ bool InItsOwnPlace(const TCandidate& candidate)
 
 fs::path RecordOf(const fs::path& path)
 {
-    return fs::path(path.string() + ".study");
+    return SideRecordOf(path);
 }
 
 QString PathText(const fs::path& path)
@@ -200,8 +179,11 @@ std::vector<TCandidate> FindCandidates(const TSideDataFolders& folders)
         FindInFolder(kind, folder, candidates);
         scanned.push_back(folder);
     }
-    for (TCandidate& candidate : candidates)
-        ReadRecord(candidate);
+    for (TCandidate& candidate : candidates) {
+        const TSideRecord record = ReadSideRecord(candidate.path);
+        candidate.hasRecord = record.present;
+        candidate.mark = record.mark;
+    }
     return candidates;
 }
 
@@ -225,3 +207,31 @@ void ReadBytes(TCandidate& candidate, const TSideDataFolders& folders)
 }
 
 }  // namespace side_import
+
+fs::path SideRecordOf(const fs::path& path)
+{
+    return fs::path(path.string() + ".study");
+}
+
+TSideRecord ReadSideRecord(const fs::path& path)
+{
+    using namespace side_import;
+    TSideRecord read;
+    const fs::path record = SideRecordOf(path);
+    if (!Exists(record))
+        return read;
+    read.present = true;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(record, ec)))
+        return read;
+    QFile file(PathText(record));
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    const QByteArray bytes = file.read(kLongestRecord + 1);
+    if (bytes.size() > kLongestRecord || file.error() != QFileDevice::NoError)
+        return read;
+    const QByteArray text = bytes.trimmed();
+    if (IsMark(text, kLongestMark))
+        read.mark = QString::fromLatin1(text);
+    return read;
+}

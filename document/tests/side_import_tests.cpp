@@ -1,16 +1,22 @@
 // The start's import of the workstation's folders, as the user sees it: what each start says,
-// and the files a start that leaves the import for later keeps out of Open Study's way.
+// and the files a start that leaves the import for later keeps out of Open Study's and PROCESS's
+// way.
 
 #include "engine_fixture.h"
 
 #include "zave/database/study_findings_file.h"
+#include "zave/database/study_records.h"
 #include "zave/database/study_side_data.h"
+#include "zave/database/study_side_import.h"
+#include "zave/database/working_copy_book.h"
+#include "zave/paths.h"
 #include "zave/testing/stored_study.h"
 
 #include <QSqlQuery>
 
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace side_import_document_tests {
 namespace {
@@ -153,6 +159,136 @@ TEST_P(SideImportDocumentTest, EachStartTellsWhatItKeptBesideMovedAwayOrLeftForT
     }
     // Told once: the next start finds the import done.
     EXPECT_TRUE(NextStart().empty());
+}
+
+// A document whose test sets how far the recording's beats were detected.
+class ProcessingDocument : public TestDocument {
+public:
+    using CMervaneDoc::SetLastQrsFrame;
+};
+
+// Until this workstation's folders are taken in, PROCESS runs on a study's late-potential folder
+// only where its record or the book names that study, or nothing names any: a folder written
+// for another study is kept aside with a record naming that study, none of it is stored as this
+// study's, and the import takes it in for its own study.
+TEST_P(SideImportDocumentTest, ProcessBeforeTheFoldersAreTakenInKeepsAsideARecordingOfAnotherStudy)
+{
+    // The program works in <data root>/Program, beside the folder "Db" that holds the
+    // late-potential folders.
+    struct WorkingFolder {
+        WorkingFolder()
+        {
+            fs::create_directories(zave::paths::DataRoot() / "Program");
+            EXPECT_EQ(::chdir((zave::paths::DataRoot() / "Program").c_str()), 0);
+        }
+        ~WorkingFolder() { EXPECT_EQ(::chdir(started.c_str()), 0); }
+        fs::path started = fs::current_path();
+    } working;
+    RegisterSampler();
+    SetSetting(zave::analysis::PtvRecording::kAnalysisProgramSetting, "/bin/true");
+    QSqlQuery patient(Document().GetDatabase().Handle());
+    ASSERT_TRUE(patient.exec(
+        QStringLiteral("INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-7') RETURNING ID")));
+    ASSERT_TRUE(patient.next());
+    const int patientId = patient.value(0).toInt();
+
+    enum Names { kNobody, kFirst, kSecond };
+    struct Case {
+        const char* name;
+        Names record;  // the study the record beside the folder names
+        Names book;    // the study the book names for the copy made there
+        bool runs;
+    };
+    const Case cases[] = {
+        {"its record names the first study", kFirst, kNobody, false},
+        {"the book names the first study", kNobody, kFirst, false},
+        {"its record names the second study", kSecond, kNobody, true},
+        {"its record names the second study, the book the first", kSecond, kFirst, true},
+        {"nothing names a study", kNobody, kNobody, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int first = SaveStudy(patientId);
+        const int second = SaveStudy(patientId);
+        Sql(QStringLiteral("UPDATE Estudios SET tipo_estudio = 2 WHERE ID = ?"), {second});
+        const QString marks[] = {QString(), MarkStudyRow(Document().GetDatabase(), first),
+                                 MarkStudyRow(Document().GetDatabase(), second)};
+        const fs::path folder = zave::analysis::PtvRecording::StudyFolder(second);
+        const std::string recording = std::string("recorded by an earlier build: ") + c.name;
+        PutFile(folder / "ECG.DAT", recording);
+        if (c.record != kNobody)
+            PutFile(SideRecordOf(folder), marks[c.record].toStdString());
+        if (c.book != kNobody) {
+            TWorkingCopy copy;
+            copy.studyMark = marks[c.book];
+            CWorkingCopyBook().Record(StudySideKind::LatePotentials, second, copy);
+        }
+        // The next start cannot finish the import: its journal cannot be read.
+        PutFile(zave::paths::DataRoot() / "side-data-import-journal", "damaged");
+        document.reset();
+        app.messages.clear();
+        document = std::make_unique<ProcessingDocument>();
+        auto& doc = static_cast<ProcessingDocument&>(*document);
+        ASSERT_EQ(app.messages.size(), 1u);
+        ASSERT_EQ(app.messages[0].rfind(FormatResourceString(CMervaneDoc::kImportJournalUnreadText, "%s").substr(0, 40), 0),
+                  0u)
+            << app.messages[0];
+        NewStudy();
+        doc.searchResult = IDOK;
+        doc.searchedStudy = second;
+        doc.OnOpenStudy();
+        ASSERT_EQ(doc.GetStudyId(), second);
+        ASSERT_EQ(ReadFile(folder / "ECG.DAT"), recording);
+
+        app.messages.clear();
+        doc.SetLastQrsFrame(6 * 60 * 1000);  // long enough to be analysed
+        doc.GetPtvRecording().OnPtvProcess();
+        doc.LatePotentialsAnalysed(second);  // the analysis ends
+        std::vector<fs::path> aside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(folder.filename().string() + "-old-", 0) == 0 && entry.is_directory())
+                aside.push_back(entry.path());
+        }
+        CZaveDatabase& db = doc.GetDatabase();
+        const StudySideData kept = ReadStudySideData(db, second, marks[kSecond]);
+        const SideFiles stored = kept.count(StudySideKind::LatePotentials) ? kept.at(StudySideKind::LatePotentials)
+                                                                           : SideFiles();
+        EXPECT_TRUE(ReadStudySideData(db, first, marks[kFirst]).empty());
+        if (c.runs) {
+            EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(ReadFile(folder / "ECG.DAT"), recording);
+            ASSERT_TRUE(stored.count(QStringLiteral("ECG.DAT")));
+            EXPECT_EQ(stored.at(QStringLiteral("ECG.DAT")).toStdString(), recording);
+            EXPECT_TRUE(stored.count(QStringLiteral("Header.xml")));
+            continue;
+        }
+        // Kept aside whole, with a record naming the first study, and told; the analysis ran on
+        // what the database keeps for the second study, which is nothing: only the header it
+        // wrote is stored.
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadFile(aside[0] / "ECG.DAT"), recording);
+        EXPECT_EQ(app.messages, std::vector<std::string>{doc.KeptAsideText(CMervaneDoc::kCopyNotTheStudysText,
+                                                                           StudySideKind::LatePotentials, second,
+                                                                           aside[0])});
+        EXPECT_FALSE(fs::exists(SideRecordOf(folder)));
+        EXPECT_EQ(ReadFile(SideRecordOf(aside[0])), marks[kFirst].toStdString());
+        EXPECT_FALSE(fs::exists(folder / "ECG.DAT"));
+        EXPECT_EQ(stored.size(), 1u);
+        EXPECT_TRUE(stored.count(QStringLiteral("Header.xml")));
+        // The import, run again (a database put back from before it), takes the recording in
+        // for the study it was written for.
+        fs::remove(zave::paths::DataRoot() / "side-data-import-journal");
+        Sql(QStringLiteral("DELETE FROM SideDataImports"));
+        document.reset();
+        app.messages.clear();
+        document = std::make_unique<ProcessingDocument>();
+        const StudySideData imported = ReadStudySideData(Document().GetDatabase(), first, marks[kFirst]);
+        ASSERT_TRUE(imported.count(StudySideKind::LatePotentials)) << (app.messages.empty() ? "" : app.messages[0]);
+        EXPECT_EQ(imported.at(StudySideKind::LatePotentials).at(QStringLiteral("ECG.DAT")).toStdString(), recording);
+        EXPECT_FALSE(fs::exists(aside[0]));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SideImportDocumentTest,

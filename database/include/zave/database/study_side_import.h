@@ -71,6 +71,16 @@ struct TSideDataImport {
     QString journalUnread;
 };
 
+// The record an earlier version wrote beside a file or late-potential folder it kept under a
+// study's number: "<file>.study", naming the study the file was written for by its mark.
+std::filesystem::path SideRecordOf(const std::filesystem::path& path);
+struct TSideRecord {
+    bool present = false;  // there is a record beside the file
+    QString mark;          // the mark it names; empty when it cannot be read (it names no study)
+};
+// What the record beside `path` says, as the import reads it.
+TSideRecord ReadSideRecord(const std::filesystem::path& path);
+
 // A stable random id of this workstation, kept in <data root>/workstation-id (made on first
 // use). When that file cannot be written, an id for this run only (logged).
 QString WorkstationId();
