@@ -186,6 +186,7 @@ void CMervaneDoc::OpenDatabase()
     for (const std::filesystem::path& file : swept.restored)
         zave::log::Warning("the signal file " + file.string() + " was put back from the copy an unfinished save left");
     ImportSideDataOnce();
+    KeepAsideLeftCopies();
 }
 
 void CMervaneDoc::SchemaUpgradeWindow::BeginUpgrade()

@@ -331,7 +331,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
             m_SideVersions[kind] = s.m_SideVersions.at(kind);
             m_SideCopy[kind] = kept->second.digest;
         } else if (newNumber) {
-            m_SideVersions[kind].See(QString());
+            m_SideVersions[kind] = TSideVersions();
             m_SideCopy[kind] = QString();
         }
     }

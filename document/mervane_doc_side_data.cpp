@@ -350,6 +350,49 @@ std::optional<fs::path> CMervaneDoc::MoveAside(const fs::path& from, const fs::p
     return std::nullopt;
 }
 
+void CMervaneDoc::KeepAsideLeftCopies()
+{
+    const std::string suffix = ".aside";
+    struct TLeft {
+        StudySideKind kind;
+        int studyId;
+        fs::path path;
+    };
+    std::vector<TLeft> left;
+    for (const StudySideKind kind : kStudySideKinds) {
+        std::error_code ec;
+        for (fs::directory_iterator it(WorkingCopyOf(kind, 1).parent_path(), ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            // "<place>.aside" of a study's working copy of this kind.
+            const std::string place = name.substr(0, name.size() - suffix.size());
+            const std::string number = place.substr(0, place.find('.'));
+            if (number.empty() || number.size() > 9 ||
+                !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            const int studyId = std::stoi(number);
+            if (studyId > 0 && WorkingCopyOf(kind, studyId).filename() == place)
+                left.push_back({kind, studyId, it->path()});
+        }
+    }
+    std::vector<std::string> told;
+    for (const TLeft& copy : left) {
+        std::string why;
+        if (const std::optional<fs::path> aside = MoveAside(copy.path, WorkingCopyOf(copy.kind, copy.studyId), &why)) {
+            zave::log::Warning("the copy " + copy.path.string() + " that was being kept aside is kept as " +
+                               aside->string());
+            told.push_back(FormatResourceString(kAsideLeftoverText, copy.studyId, StudyNamed(copy.studyId).c_str(),
+                                                PartName(copy.kind).c_str(), aside->string().c_str()));
+        } else {
+            zave::log::Error("the copy " + copy.path.string() + " that was being kept aside stays: " + why);
+            told.push_back(FormatResourceString(kSideFileNotWrittenText, copy.path.string().c_str(), why.c_str()));
+        }
+    }
+    TellAll(told);
+}
+
 fs::path CMervaneDoc::PlaceCopyAside(StudySideKind kind, const fs::path& place, const SideFiles& files)
 {
     // Written whole under a name of its own first, then given an aside name nothing has: a copy
@@ -400,9 +443,11 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
             copyDigest = KindDigestOf(*copy.files);
     }
     TCopyStep step = DecideWorkingCopy(record, mark, copyDigest, stored, m_SideDataImported, beforeReading);
-    // Findings written here take the place of a blank form another workstation stored, unasked.
+    // Findings of the study's own copy take the place of a blank form another workstation stored,
+    // unasked.
     const auto blankForm = [this](const SideFiles& theirs) { return IsBlankFindings(theirs); };
-    const bool overBlank = step.step == Step::SetAside && step.bothChanged && kind == StudySideKind::Findings &&
+    const bool overBlank = step.step == Step::SetAside && (step.bothChanged || step.databaseOlder) &&
+                           kind == StudySideKind::Findings &&
                            IsBlankFindings(ReadStudySideKind(m_Database, id, mark, kind));
     if (overBlank)
         step = {Step::TakeIn};
@@ -416,10 +461,8 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
     TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind]
                              : record && record->studyMark == mark ? static_cast<const TSideVersions&>(*record)
                                                                    : TSideVersions();
-    versions.See(stored.version);
     const auto inStep = [&](const TSideStored& now, const SideFiles* files) {
-        versions.made = now.version;
-        versions.See(now.version);
+        versions.MadeFrom(now);
         m_SideVersions[kind] = versions;
         m_SideCopy[kind] = now.digest;
         RecordCopy(kind, true);
@@ -458,7 +501,9 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         placeStored();
         return;
     case Step::SetAside:
-        setAside(step.bothChanged ? kCopyBothChangedText : kCopyNotTheStudysText);
+        setAside(step.databaseOlder ? kWentBackThenTheirsText
+                 : step.bothChanged ? kCopyBothChangedText
+                                    : kCopyNotTheStudysText);
         return;
     case Step::TakeIn: {
         if (!read() || !copy.files)
@@ -469,17 +514,17 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         switch (outcome.result) {
         case TSideStore::Result::Stored:
         case TSideStore::Result::Unchanged:
-            inStep({outcome.version, *copyDigest}, &*copy.files);
-            told.push_back(FormatResourceString(step.databaseOlder ? kDatabaseOlderText : kCopyTakenInText,
+            inStep({outcome.version, outcome.order, *copyDigest, {}}, &*copy.files);
+            told.push_back(FormatResourceString(outcome.restored ? kDatabaseOlderText : kCopyTakenInText,
                                                 PartName(kind).c_str(), id));
             return;
         case TSideStore::Result::TheirsChanged:
-            setAside(kCopyBothChangedText);
+            setAside(outcome.restored ? kWentBackThenTheirsText : kCopyBothChangedText);
             return;
         case TSideStore::Result::NotOurs:
         case TSideStore::Result::Failed:
             // The copy stays as it is, counted as changed here: the study's next save stores it.
-            versions.made = stored.version;
+            versions.MadeFrom(stored);
             m_SideVersions[kind] = versions;
             m_SideCopy[kind] = stored.digest;
             SetStudyChanged(TRUE);
@@ -621,7 +666,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
         case TSideStore::Result::Stored:
         case TSideStore::Result::Unchanged:
             copy.made = outcome.version;
-            copy.See(copy.made);
+            copy.madeOrder = outcome.order;
             copy.digest = KindDigestOf(*files);
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
@@ -637,7 +682,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
             }
             PlaceCopy(kind, folder, outcome.theirs);
             copy.made = outcome.version;
-            copy.See(copy.made);
+            copy.madeOrder = outcome.order;
             copy.digest = KindDigestOf(outcome.theirs);
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
@@ -672,26 +717,28 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
     const QString mark = QString::fromStdString(m_StudyMark);
     TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind] : TSideVersions();
     const auto inStep = [&](const TSideStored& now) {
-        versions.See(now.version);
-        versions.made = now.version;
+        versions.MadeFrom(now);
         m_SideVersions[kind] = versions;
         m_SideCopy[kind] = now.digest;
         m_CopiesLeft.erase(kind);
         RecordCopy(kind, true);
     };
-    // A report form with no finding written in it never takes the place of written findings, nor
-    // is it stored where the database keeps none: the working copy then shows what is stored.
+    // A report form nobody wrote in gives way to written findings another workstation stored
+    // since the copy was made: the working copy then shows those. Anywhere else it is stored as
+    // any findings are: where the database keeps none, what the editor composed for the study is
+    // the study's findings on every workstation.
     if (findings && IsBlankFindings(ours)) {
         try {
             const TSideStored now = StoredKind(ReadStudySideVersions(m_Database, m_StudyId, mark), kind);
             const SideFiles theirs = now.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, m_StudyId, mark, kind);
-            const bool written = !theirs.empty() && !IsBlankFindings(theirs);
-            if (!written || ClassifyStored(versions, now.version) == SideStoredBy::Another) {
-                if (written)
-                    PlaceCopy(kind, workingCopy, theirs);
-                inStep({now.version, written ? now.digest : ourDigest});
+            const SideStoredBy by = ClassifyStored(versions, now);
+            const bool theirsWritten = !theirs.empty() && !IsBlankFindings(theirs);
+            if (theirsWritten && (by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother)) {
+                PlaceCopy(kind, workingCopy, theirs);
+                inStep(now);
                 zave::log::Info("study " + std::to_string(m_StudyId) +
-                                ": the report editor closed with no finding written; nothing was stored");
+                                ": the report editor closed with no finding written, and another workstation's "
+                                "findings are stored; nothing was stored");
                 return;
             }
         } catch (const CDBException& e) {
@@ -708,7 +755,7 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
     switch (stored.result) {
     case TSideStore::Result::Stored:
     case TSideStore::Result::Unchanged:
-        inStep({stored.version, ourDigest});
+        inStep({stored.version, stored.order, ourDigest, {}});
         if (stored.restored)
             AfxMessageBox(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId),
                           MB_OK | MB_ICONEXCLAMATION);
@@ -716,33 +763,42 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
     case TSideStore::Result::TheirsChanged: {
         // Neither is lost: the database keeps theirs, which the working copy now shows, and ours
         // is kept beside it.
-        std::string where = workingCopy.string();
+        std::optional<fs::path> aside;
+        std::string notAside;
         try {
-            where = PlaceCopyAside(kind, workingCopy, ours).string();
+            aside = PlaceCopyAside(kind, workingCopy, ours);
             // Only this kind's working copy changes: the study's other working copies (the
             // findings the editor and printing read, the late-potential folder) stay as they are.
             PlaceCopy(kind, workingCopy, stored.theirs);
-            inStep({stored.version, KindDigestOf(stored.theirs)});
+            inStep({stored.version, stored.order, KindDigestOf(stored.theirs), {}});
         } catch (const std::exception& e) {
-            // Then ours stays where it is (or also where it was kept), and the next save asks
-            // before it writes over theirs.
+            // Then the working copy still holds ours (and so may the copy kept aside): this
+            // workstation shows it, and the next save asks before it writes over theirs.
             zave::log::Error("the working copy " + workingCopy.string() + " keeps this workstation's files: " + e.what());
-            where = workingCopy.string();
+            notAside = e.what();
         }
+        const std::string where = notAside.empty() ? aside->string() : workingCopy.string();
         zave::log::Warning("study " + std::to_string(m_StudyId) + ": another workstation's " +
                            StudySideKindName(kind).toStdString() + " are kept; this one's are in " + where);
         std::string text;
-        if (findings) {
+        if (stored.restored) {
+            text = FormatResourceString(kWentBackThenTheirsText, PartName(kind).c_str(), m_StudyId,
+                                        StudyNamed(m_StudyId).c_str());
+        } else if (findings) {
             // Stored there before the editor opened here, while this copy held changes of its own,
             // or while it was open.
             const bool before = m_FindingsAtEditorOpen && *m_FindingsAtEditorOpen == stored.version;
-            text = FormatResourceString(before ? kFindingsTheirsBeforeEditorText : kFindingsTheirsKeptText, m_StudyId) +
-                   " " + FormatResourceString(kFindingsReportShowsTheirsText) + "\n\n" +
-                   FormatResourceString(kFindingsOursKeptInText, where.c_str());
+            text = FormatResourceString(before ? kFindingsTheirsBeforeEditorText : kFindingsTheirsKeptText, m_StudyId);
         } else {
-            text = FormatResourceString(kLatePotentialsTheirsKeptText, m_StudyId) + " " +
-                   FormatResourceString(kOursKeptInText, where.c_str());
+            text = FormatResourceString(kLatePotentialsTheirsKeptText, m_StudyId);
         }
+        if (!notAside.empty())
+            text += "\n\n" + FormatResourceString(kCopyNotKeptAsideText, notAside.c_str(), where.c_str());
+        else if (findings)
+            text += " " + FormatResourceString(kFindingsReportShowsTheirsText) + "\n\n" +
+                    FormatResourceString(kFindingsOursKeptInText, where.c_str());
+        else
+            text += " " + FormatResourceString(kOursKeptInText, where.c_str());
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }

@@ -352,6 +352,16 @@ std::vector<CatalogueStatement> Build()
          "SELECT Kind, Name, Digest, StoreMark FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 "
          "ORDER BY Kind, Name");
     write("DeleteStudySideData", {P::Int}, "DELETE FROM StudySideData WHERE EstudioID = :1");
+    // The history of the stores of each kind: one row a store, with its mark and its order.
+    read("GetStudySideStores", {P::Int, P::Text}, "Kind, StoreMark, StoreOrder",
+         "SELECT Kind, StoreMark, StoreOrder FROM StudySideStores WHERE EstudioID = :1 AND StudyMark = :2 "
+         "ORDER BY Kind, StoreOrder");
+    write("InsertStudySideStore", {P::Int, P::Text, P::Text, P::Text},
+          "INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
+          "SELECT :1, :2, :3, :4, {NEXTSTOREORDER} FROM StudySideStores WHERE EstudioID = :1 AND Kind = :3");
+    read("GetStudySideStoreOrder", {P::Int, P::Text, P::Text}, "StoreOrder",
+         "SELECT StoreOrder FROM StudySideStores WHERE EstudioID = :1 AND Kind = :2 AND StoreMark = :3");
+    write("DeleteStudySideStores", {P::Int}, "DELETE FROM StudySideStores WHERE EstudioID = :1");
     for (CatalogueStatement& statement : s) {
         if (statement.name == QStringLiteral("GetStudySideData") || statement.name == QStringLiteral("GetStudySideKind") ||
             statement.name == QStringLiteral("InsertStudySideItem"))

@@ -3,13 +3,15 @@
 
 #include "schema.h"
 
+#include "zave/database/catalogue.h"
+
 namespace schema {
 namespace {
 
 // LargeBinary: megabytes a workstation writes whole and reads whole. A server keeps them in its
 // fast way (LargeBinaryStorageDdl): its default compression made storing them take two to three
 // times as long.
-enum class Type { Counter, Long, Double, Text, Memo, DateTime, Binary, LargeBinary };
+enum class Type { Counter, Long, BigLong, Double, Text, Memo, DateTime, Binary, LargeBinary };
 
 struct Column {
     const char* name;
@@ -121,6 +123,15 @@ const std::vector<Table>& TableSpecs()
          // The versions and digests read without the bytes: SQLite keeps a row's values in order,
          // and reaches a value stored after its Data only through every page that holds the Data.
          {{"StudySideVersions", "EstudioID, StudyMark, Kind, Name, Digest, StoreMark"}}},
+        // The history of the stores of what a study keeps beside its rows: one row a store of a
+        // kind, with the mark it gave the kind and its order (the database's clock in
+        // microseconds, later than every store of the kind before it; 0 for a store made before
+        // stores were ordered). Written in the store's transaction, and put back with the rest by
+        // a restore: a store whose row is gone was lost to a restore.
+        {"StudySideStores",
+         {{"EstudioID", Type::Long}, {"StudyMark", Type::Text, 40}, {"Kind", Type::Text, 20},
+          {"StoreMark", Type::Text, 64}, {"StoreOrder", Type::BigLong}},
+         "PRIMARY KEY (EstudioID, Kind, StoreMark)"},
         // The workstations that have brought what their folders kept under the studies' numbers
         // into this database (once each), recorded in the transaction of that import.
         {"SideDataImports", {{"workstation", Type::Text, 40}, {"imported", Type::DateTime}},
@@ -149,6 +160,7 @@ QString ColumnDdl(const Column& column, DatabaseEngine engine)
                   : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
         break;
     case Type::Long: ddl += QStringLiteral("INTEGER"); break;
+    case Type::BigLong: ddl += pg ? QStringLiteral("BIGINT") : QStringLiteral("INTEGER"); break;
     case Type::Double: ddl += pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL"); break;
     case Type::Text:
         ddl += QStringLiteral("VARCHAR(%1)").arg(column.width);
@@ -197,6 +209,8 @@ std::vector<TableDdl> Tables(DatabaseEngine engine)
             if (index.table == name)
                 after << index.create;
         }
+        if (name == QLatin1String("StudySideStores"))
+            after << SideStoreTriggers(engine);
         ddl.push_back({name, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QStringLiteral(", "))), after});
     }
     return ddl;
@@ -251,6 +265,50 @@ QString LargeBinaryStorageQuery()
                           "FROM pg_attribute AS a WHERE a.attrelid = to_regclass(?) AND a.attname = ? "
                           "AND NOT a.attisdropped")
         .arg(QString::fromLatin1(kServerHasLz4));
+}
+
+QStringList SideStoreTriggers(DatabaseEngine engine)
+{
+    // An earlier build writes a kind's rows without a mark (or with a mark but no record of the
+    // store): all rows of its store take one mark, and the history records the store as any
+    // other, so that what it stored is its store, never read as a restore. It removes a kind's
+    // rows before it writes them, so the kind's other rows with a mark are those of its store.
+    const QString order = NextStoreOrderSql(engine);
+    if (engine == DatabaseEngine::PostgreSQL) {
+        return {QStringLiteral("CREATE OR REPLACE FUNCTION StudySideStoreOfEarlierBuild() RETURNS trigger "
+                               "LANGUAGE plpgsql AS $$ BEGIN "
+                               "IF NEW.StoreMark IS NULL THEN "
+                               "SELECT o.StoreMark INTO NEW.StoreMark FROM StudySideData AS o WHERE o.EstudioID = "
+                               "NEW.EstudioID AND o.Kind = NEW.Kind AND o.StoreMark IS NOT NULL LIMIT 1; "
+                               "IF NEW.StoreMark IS NULL THEN NEW.StoreMark := 'earlier-' || "
+                               "md5(CAST(random() AS text) || CAST(clock_timestamp() AS text)); END IF; "
+                               "END IF; "
+                               "IF NOT EXISTS (SELECT 1 FROM StudySideStores AS s WHERE s.EstudioID = NEW.EstudioID "
+                               "AND s.Kind = NEW.Kind AND s.StoreMark = NEW.StoreMark) THEN "
+                               "INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
+                               "SELECT NEW.EstudioID, NEW.StudyMark, NEW.Kind, NEW.StoreMark, %1 FROM StudySideStores "
+                               "WHERE EstudioID = NEW.EstudioID AND Kind = NEW.Kind; "
+                               "END IF; RETURN NEW; END $$")
+                    .arg(order),
+                QStringLiteral("CREATE TRIGGER StudySideStoreOfEarlierBuild BEFORE INSERT ON StudySideData "
+                               "FOR EACH ROW EXECUTE FUNCTION StudySideStoreOfEarlierBuild()")};
+    }
+    return {QStringLiteral(
+                "CREATE TRIGGER StudySideStoreOfEarlierBuild AFTER INSERT ON StudySideData "
+                "WHEN NEW.StoreMark IS NULL OR NOT EXISTS (SELECT 1 FROM StudySideStores AS s WHERE s.EstudioID = "
+                "NEW.EstudioID AND s.Kind = NEW.Kind AND s.StoreMark = NEW.StoreMark) BEGIN "
+                "UPDATE StudySideData SET StoreMark = COALESCE((SELECT o.StoreMark FROM StudySideData AS o WHERE "
+                "o.EstudioID = NEW.EstudioID AND o.Kind = NEW.Kind AND o.Name <> NEW.Name AND o.StoreMark IS NOT "
+                "NULL LIMIT 1), 'earlier-' || lower(hex(randomblob(16)))) WHERE EstudioID = NEW.EstudioID AND "
+                "Kind = NEW.Kind AND Name = NEW.Name AND StoreMark IS NULL; "
+                "INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
+                "SELECT n.EstudioID, n.StudyMark, n.Kind, n.StoreMark, n.StoreOrder FROM (SELECT NEW.EstudioID AS "
+                "EstudioID, NEW.StudyMark AS StudyMark, NEW.Kind AS Kind, (SELECT d.StoreMark FROM StudySideData "
+                "AS d WHERE d.EstudioID = NEW.EstudioID AND d.Kind = NEW.Kind AND d.Name = NEW.Name) AS StoreMark, "
+                "%1 AS StoreOrder FROM StudySideStores WHERE EstudioID = NEW.EstudioID AND Kind = NEW.Kind) AS n "
+                "WHERE NOT EXISTS (SELECT 1 FROM StudySideStores AS s WHERE s.EstudioID = n.EstudioID AND "
+                "s.Kind = n.Kind AND s.StoreMark = n.StoreMark); END")
+                .arg(order)};
 }
 
 QString ColumnDefinition(const QString& table, const QString& column, DatabaseEngine engine)

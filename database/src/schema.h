@@ -41,6 +41,10 @@ QString LargeBinaryStorageDdl(const QString& table, const QString& column);
 // A query of one value, given the table and the column (lower case) bound: whether the server
 // keeps the column so. No row: the server has no such column.
 QString LargeBinaryStorageQuery();
+// What makes the database record a store of what a study keeps beside its rows that an earlier
+// build wrote without a mark or without its record in StudySideStores: the statements that make
+// it, after both tables are there.
+QStringList SideStoreTriggers(DatabaseEngine engine);
 // The definition of one column ("SaveFormat INTEGER") as ALTER TABLE ... ADD COLUMN takes
 // it; empty when the table has no such column. Names compare without regard to case.
 QString ColumnDefinition(const QString& table, const QString& column, DatabaseEngine engine);

@@ -304,6 +304,19 @@ const std::vector<Step>& Steps()
             }
         };
         s.push_back(std::move(marks));
+        // 11. The history of the stores of what a study keeps beside its rows, and what records
+        // the stores an earlier build still makes. Each kind stored before takes the record of
+        // its store, with the order of a store made before stores were ordered; rows an earlier
+        // build wrote without a mark since step 10 first take their kind's digest for one.
+        Step stores = TableStep(11, "side data stores", "StudySideStores");
+        stores.apply = [create = stores.apply](CZaveDatabase& db, const QStringList& missing) {
+            create(db, missing);
+            MarkStoredSideKinds(db);
+            Run(db, QStringLiteral("INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
+                                   "SELECT EstudioID, MIN(StudyMark), Kind, StoreMark, 0 FROM StudySideData "
+                                   "WHERE StoreMark IS NOT NULL GROUP BY EstudioID, Kind, StoreMark"));
+        };
+        s.push_back(std::move(stores));
         return s;
     }();
     return steps;

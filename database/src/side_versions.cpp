@@ -2,28 +2,25 @@
 
 #include "zave/database/side_versions.h"
 
-#include <algorithm>
-
-bool TSideVersions::Saw(const QString& version) const
+SideStoredBy ClassifyStored(const TSideVersions& versions, const TSideStored& stored)
 {
-    return std::find(seen.begin(), seen.end(), version) != seen.end();
-}
-
-void TSideVersions::See(const QString& version)
-{
-    seen.erase(std::remove(seen.begin(), seen.end(), version), seen.end());
-    seen.push_back(version);
-    if (seen.size() > kSeenKept)
-        seen.erase(seen.begin(), seen.end() - std::ptrdiff_t(kSeenKept));
-}
-
-SideStoredBy ClassifyStored(const TSideVersions& versions, const QString& stored)
-{
-    if (stored == versions.made)
+    if (stored.version == versions.made)
         return SideStoredBy::Made;
-    // No workstation ever stores a kind as nothing: a database that keeps none of what a copy
-    // was made from was brought back from a copy of itself taken before that was stored.
-    if (stored.isEmpty() || versions.Saw(stored))
+    // A copy made of nothing: whatever is stored now was stored after it.
+    if (versions.made.isEmpty())
+        return SideStoredBy::Another;
+    // The database still holds the record of the copy's store: what is there came after it.
+    if (stored.Holds(versions.made))
+        return SideStoredBy::Another;
+    // The database lost the copy's store. Keeping no store of the kind at all, it was brought
+    // back from a copy of itself taken before the kind was ever stored.
+    if (stored.version.isEmpty())
         return SideStoredBy::Older;
-    return SideStoredBy::Another;
+    // A copy made before stores were ordered cannot tell which came first: what another
+    // workstation stored then, a line set back included, is never taken for a restore.
+    if (versions.madeOrder <= 0)
+        return SideStoredBy::Another;
+    // Stored before the copy's store, the database holds what it held when it was copied; stored
+    // after it, another workstation stored on the copy put back.
+    return stored.order < versions.madeOrder ? SideStoredBy::Older : SideStoredBy::OlderThenAnother;
 }

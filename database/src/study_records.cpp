@@ -133,9 +133,8 @@ int CDB_Estudios::DeleteStudy(int studyId)
             transaction.emplace(*m_pDatabase);
         for (const QVariantList& row : m_pDatabase->Execute(QStringLiteral("GetStudyStageKeys"), {studyId}).rows)
             stageKeys.push_back(row.value(0).toInt());
-        for (const char* statement :
-             {"DeleteStudySideData", "DeleteSignalRows", "DeleteErgoStudyStages", "DeleteErgoStudyLaudo", "DeleteStudy",
-              "DeleteStudyData"})
+        for (const char* statement : {"DeleteStudySideData", "DeleteStudySideStores", "DeleteSignalRows",
+                                      "DeleteErgoStudyStages", "DeleteErgoStudyLaudo", "DeleteStudy", "DeleteStudyData"})
             m_pDatabase->Execute(QString::fromLatin1(statement), {studyId});
         if (transaction) {
             transaction->Commit();

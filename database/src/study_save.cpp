@@ -235,10 +235,10 @@ QString RowsDigest(const TStudyData& s, const std::vector<TErgoEvent>& events,
 
 // What the version the database keeps of a kind is to the study (one that knows nothing of a
 // kind made no copy of it).
-SideStoredBy StoredBy(const TStudyData& s, StudySideKind kind, const QString& version)
+SideStoredBy StoredBy(const TStudyData& s, StudySideKind kind, const TSideStored& stored)
 {
     const auto known = s.m_SideVersions.find(kind);
-    return ClassifyStored(known != s.m_SideVersions.end() ? known->second : TSideVersions(), version);
+    return ClassifyStored(known != s.m_SideVersions.end() ? known->second : TSideVersions(), stored);
 }
 
 // Whether the save may write a kind over another workstation's version: the one the user agreed
@@ -254,7 +254,7 @@ struct SidePlan {
     std::map<StudySideKind, SideDigests> write;   // the kinds to write, with their digests
     std::map<StudySideKind, TSideStored> kept;    // what the database keeps of them once the save is
                                                   // kept (a kind written takes its version then)
-    std::set<StudySideKind> restored;             // written over a version older than the copy's
+    std::set<StudySideKind> restored;             // written where the database lost the copy's version
     std::map<StudySideKind, QString> conflicts;   // versions the save may not write over
     std::map<StudySideKind, SideFiles> read;      // the working copies it read to write them
 };
@@ -273,10 +273,12 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
         kinds.insert(kind);
     for (const StudySideKind kind : kinds) {
         const TSideStored now = StoredKind(stored, kind);
-        // A kind not changed here is written only where the database went back to an older
-        // version than the one stored here (it was brought back from a copy of itself).
-        const SideStoredBy by = StoredBy(s, kind, now.version);
+        // A kind not changed here is written only where the database went back to a version
+        // stored before the one stored here (it was brought back from a copy of itself). Where
+        // another workstation stored since, the next opening here keeps this one's aside.
+        const SideStoredBy by = StoredBy(s, kind, now);
         const bool wentBack = by == SideStoredBy::Older;
+        const bool another = by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother;
         if (!anew && !s.m_SideChanged.count(kind) && !wentBack)
             continue;
         const SideFiles* files = nullptr;
@@ -299,14 +301,14 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
             plan.kept[kind] = now;
             continue;
         }
-        if (!anew && by == SideStoredBy::Another && !MayReplaceKind(s, kind, now.version) &&
+        if (!anew && another && !MayReplaceKind(s, kind, now.version) &&
             !(s.m_SideReplaceable && s.m_SideReplaceable(kind, ReadStudySideKind(db, s.m_nStudyId, s.m_strStudyMark, kind)))) {
             plan.conflicts[kind] = now.version;
             continue;
         }
-        if (!anew && wentBack)
+        if (!anew && (wentBack || by == SideStoredBy::OlderThenAnother))
             plan.restored.insert(kind);
-        plan.kept[kind] = {QString(), ours};
+        plan.kept[kind] = {QString(), 0, ours, {}};
         plan.write[kind] = std::move(digests);
     }
     return plan;
@@ -607,7 +609,7 @@ private:
             for (const auto& [kind, digests] : m_side.write) {
                 const auto read = m_side.read.find(kind);
                 const SideFiles& files = read != m_side.read.end() ? read->second : m_s.m_Side.at(kind);
-                m_side.kept[kind].version =
+                m_side.kept[kind] =
                     WriteStudySideKind(m_db, m_s.m_nStudyId, m_s.m_strStudyMark, kind, files, &digests);
             }
         } catch (const CDBException& e) {
@@ -690,11 +692,8 @@ private:
             m_s.m_Side[kind] = std::move(files);
             m_s.m_SideUnread.erase(kind);
         }
-        for (const auto& [kind, kept] : m_side.kept) {
-            TSideVersions& versions = m_s.m_SideVersions[kind];
-            versions.made = kept.version;
-            versions.See(kept.version);
-        }
+        for (const auto& [kind, kept] : m_side.kept)
+            m_s.m_SideVersions[kind].MadeFrom(kept);
         m_s.m_SideReplace.clear();
         m_w.m_bRowsWritten = m_writesRows;
         m_w.m_sideRestored = m_side.restored;

@@ -21,18 +21,28 @@ QString Digest(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex());
 }
 
-QString WriteKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind, const SideFiles& files,
-                  const SideDigests& digests)
+TSideStored WriteKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                      const SideFiles& files, const SideDigests& digests)
 {
     const QString kindName = StudySideKindName(kind);
-    const QString mark = files.empty() ? QString() : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    // The kind is replaced whole or not at all.
+    TSideStored stored;
+    stored.version = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    stored.digest = KindDigest(digests);
+    // The kind is replaced whole or not at all, with the record of its store, which comes first:
+    // the database records by itself the rows of a store it has no record of (an earlier build's).
     CZaveDatabase::StatementGroup group(db);
+    db.Execute(QStringLiteral("InsertStudySideStore"), {studyId, studyMark, kindName, stored.version});
     db.Execute(QStringLiteral("DeleteStudySideKind"), {studyId, kindName});
     for (const auto& [name, bytes] : files)
         db.Execute(QStringLiteral("InsertStudySideItem"),
-                   {studyId, studyMark, kindName, name, bytes, digests.at(name), mark});
-    return mark;
+                   {studyId, studyMark, kindName, name, bytes, digests.at(name), stored.version});
+    const StatementResult order =
+        db.Execute(QStringLiteral("GetStudySideStoreOrder"), {studyId, kindName, stored.version});
+    if (order.rows.empty())
+        throw CDBException(QStringLiteral("the store of the %1 of study %2 was not recorded").arg(kindName).arg(studyId),
+                           QStringLiteral("InsertStudySideStore"), -1);
+    stored.order = order.rows.front().value(0).toLongLong();
+    return stored;
 }
 
 }  // namespace
@@ -175,14 +185,40 @@ StudySideVersions ReadStudySideVersions(CZaveDatabase& db, int studyId, const QS
             marks[*kind].insert(row.value(3).toString());
         }
     }
+    // The history of each kind, oldest first, with the order of each store.
+    std::map<StudySideKind, std::vector<std::pair<QString, qint64>>> stores;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideStores"), {studyId, studyMark}).rows) {
+        if (const std::optional<StudySideKind> kind = StudySideKindNamed(row.value(0).toString()))
+            stores[*kind].emplace_back(row.value(1).toString(), row.value(2).toLongLong());
+    }
     StudySideVersions versions;
-    for (const auto& [kind, files] : digests) {
+    for (const StudySideKind kind : kStudySideKinds) {
+        const auto files = digests.find(kind);
+        const auto history = stores.find(kind);
+        if (files == digests.end() && history == stores.end())
+            continue;
         TSideStored& stored = versions[kind];
-        stored.digest = KindDigest(files);
+        if (history != stores.end()) {
+            for (const auto& [mark, order] : history->second)
+                stored.history.push_back(mark);
+        }
+        if (files == digests.end()) {
+            // Stored as nothing: the latest store is the version.
+            stored.version = history->second.back().first;
+            stored.order = history->second.back().second;
+            continue;
+        }
+        stored.digest = KindDigest(files->second);
         // Rows an earlier version stored have no mark: their kind's digest stands for one, as the
         // upgrade gave the rows it found.
         const std::set<QString>& kindMarks = marks[kind];
         stored.version = kindMarks.size() == 1 && !kindMarks.begin()->isEmpty() ? *kindMarks.begin() : stored.digest;
+        if (history != stores.end()) {
+            for (const auto& [mark, order] : history->second) {
+                if (mark == stored.version)
+                    stored.order = order;
+            }
+        }
     }
     return versions;
 }
@@ -193,8 +229,8 @@ TSideStored StoredKind(const StudySideVersions& stored, StudySideKind kind)
     return at == stored.end() ? TSideStored() : at->second;
 }
 
-QString WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
-                           const SideFiles& files, const SideDigests* digests)
+TSideStored WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                               const SideFiles& files, const SideDigests* digests)
 {
     return WriteKind(db, studyId, studyMark, kind, files, digests ? *digests : DigestsOf(files));
 }
@@ -218,12 +254,14 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
         }
         const TSideStored stored = StoredKind(ReadStudySideVersions(db, studyId, studyMark), kind);
         outcome.version = stored.version;
+        outcome.order = stored.order;
         if (stored.digest == ourDigest) {
             outcome.result = TSideStore::Result::Unchanged;
             return outcome;
         }
-        const SideStoredBy by = ClassifyStored(versions, stored.version);
-        if (by == SideStoredBy::Another) {
+        const SideStoredBy by = ClassifyStored(versions, stored);
+        outcome.restored = by == SideStoredBy::Older || by == SideStoredBy::OlderThenAnother;
+        if (by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother) {
             SideFiles theirs = ReadStudySideKind(db, studyId, studyMark, kind);
             if (!mayReplace || !mayReplace(theirs)) {
                 outcome.result = TSideStore::Result::TheirsChanged;
@@ -231,10 +269,11 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
                 return outcome;
             }
         }
-        outcome.version = WriteKind(db, studyId, studyMark, kind, ours, ourDigests);
+        const TSideStored written = WriteKind(db, studyId, studyMark, kind, ours, ourDigests);
         transaction.Commit();
+        outcome.version = written.version;
+        outcome.order = written.order;
         outcome.result = TSideStore::Result::Stored;
-        outcome.restored = by == SideStoredBy::Older;
         return outcome;
     } catch (const CDBException& e) {
         outcome.error = e.m_strError;
@@ -243,6 +282,8 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
     }
     outcome.result = TSideStore::Result::Failed;
     outcome.version.clear();
+    outcome.order = 0;
+    outcome.restored = false;
     zave::log::Warning("what study " + std::to_string(studyId) + " keeps of its " +
                        StudySideKindName(kind).toStdString() + " is not stored: " + outcome.error.toStdString());
     return outcome;

@@ -146,7 +146,8 @@ std::string EncodeSideImportJournal(const TSideImportJournal& journal)
               removal.fileStays ? "record" : "file"});
     for (const TPlannedCopy& copy : journal.copies)
         line({"copy", JournalField(StudySideKindName(copy.kind)), JournalField(copy.studyId), JournalField(copy.studyMark),
-              JournalField(copy.digest), JournalField(copy.version), JournalField(copy.path)});
+              JournalField(copy.digest), JournalField(copy.version), JournalField(copy.path),
+              QByteArray::number(copy.order)});
     for (const auto& [kind, studyId] : journal.forget)
         line({"forget", JournalField(StudySideKindName(kind)), JournalField(studyId)});
     return text.toStdString();
@@ -179,7 +180,8 @@ std::optional<TSideImportJournal> DecodeSideImportJournal(std::string_view bytes
                                    : type == "copy"   ? 7
                                    : type == "forget" ? 3
                                                       : 0;
-        if (expected == 0 || parts.size() != expected) {
+        // A copy line of an earlier version has no order.
+        if (expected == 0 || (parts.size() != expected && !(type == "copy" && parts.size() == expected + 1))) {
             wrong = QStringLiteral("it is not a line of a journal");
         } else if (type == "forget") {
             journal.forget.emplace_back(fields.Kind(1), fields.Id(2));
@@ -202,6 +204,12 @@ std::optional<TSideImportJournal> DecodeSideImportJournal(std::string_view bytes
             copy.digest = fields.Digest(4);
             copy.version = fields.Version(5);
             copy.path = fields.Path(6);
+            if (parts.size() > 7) {
+                bool number = false;
+                copy.order = parts[7].toLongLong(&number);
+                if ((!number || copy.order < 0) && wrong.isEmpty())
+                    wrong = QStringLiteral("an order is not one");
+            }
             journal.copies.push_back(std::move(copy));
         } else {
             TPlannedMove move;

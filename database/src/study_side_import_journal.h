@@ -10,7 +10,9 @@
 //   taken <kind> <study id> <mark> <digest> <path> <file|record>
 //                                                          taken in for that study: the file and
 //                                                          then its record go, or its record only
-//   copy <kind> <study id> <mark> <digest> <version> <path>  a working copy left in place
+//   copy <kind> <study id> <mark> <digest> <version> <path> [<order>]
+//                                                          a working copy left in place, with the
+//                                                          order of its version (none: 0)
 //   forget <kind> <study id>                               a working copy no longer there
 
 #include "zave/database/study_side_import.h"
@@ -52,6 +54,7 @@ struct TPlannedCopy {
     QString digest;   // of its files (KindDigestOf)
     QString version;  // the version the database keeps of that kind
     std::filesystem::path path;
+    qint64 order = 0;  // the order of that version
 };
 
 struct TSideImportJournal {

@@ -55,9 +55,11 @@ void CImport::Run(std::vector<TCandidate>& candidates)
         }
         const auto kept = m_kept.find(key);
         const QString keptVersion = kept == m_kept.end() ? QString() : kept->second.version;
+        const qint64 keptOrder = kept == m_kept.end() ? 0 : kept->second.order;
         for (TCandidate* candidate : offered) {
             candidate->files.clear();
             candidate->keptVersion = keptVersion;
+            candidate->keptOrder = keptOrder;
         }
         m_kept.erase(key);
     }
@@ -135,7 +137,9 @@ TKept& CImport::Kept(int studyId, const QString& mark, StudySideKind kind)
             m_db.Execute(QStringLiteral("CountStudySideKind"), {studyId, StudySideKindName(kind)});
         kept.rows = count.rows.empty() ? 0 : count.rows.front().value(0).toInt();
         kept.files = kept.rows > 0 ? ReadStudySideKind(m_db, studyId, mark, kind) : SideFiles();
-        kept.version = kept.rows > 0 ? StoredKind(ReadStudySideVersions(m_db, studyId, mark), kind).version : QString();
+        const TSideStored stored = kept.rows > 0 ? StoredKind(ReadStudySideVersions(m_db, studyId, mark), kind) : TSideStored();
+        kept.version = stored.version;
+        kept.order = stored.order;
         kept.loaded = true;
     }
     return kept;
@@ -223,13 +227,16 @@ void CImport::Offer(TCandidate& candidate)
     switch (decision) {
     case Decision::Same:
     case Decision::CountsAsTaken: candidate.outcome = Outcome::Imported; return;
-    case Decision::Write:
-        kept.version = WriteStudySideKind(m_db, id, mark, candidate.kind, candidate.files);
+    case Decision::Write: {
+        const TSideStored written = WriteStudySideKind(m_db, id, mark, candidate.kind, candidate.files);
+        kept.version = written.version;
+        kept.order = written.order;
         kept.rows = int(candidate.files.size());
         kept.files = candidate.files;
         kept.source = &candidate;
         candidate.outcome = Outcome::Imported;
         return;
+    }
     case Decision::KeepAside:
         candidate.outcome = Outcome::KeptAside;
         candidate.reason = QStringLiteral("the database keeps other written findings for this study");

@@ -215,7 +215,7 @@ void RecordCopies(const TSideImportJournal& plan, bool sameRun, CWorkingCopyBook
         TWorkingCopy copy;
         copy.studyMark = planned.studyMark;
         copy.made = planned.version;
-        copy.See(planned.version);
+        copy.madeOrder = planned.order;
         copy.digest = planned.digest;
         record[{planned.kind, planned.studyId}] = std::move(copy);
     }
@@ -250,7 +250,7 @@ TSideImportJournal Plan(const std::vector<TCandidate>& candidates, const TSideDa
                                          candidate.path, stays});
             if (stays) {
                 plan.copies.push_back({candidate.kind, candidate.owner, candidate.ownerMark, candidate.digest,
-                                       candidate.keptVersion, candidate.path});
+                                       candidate.keptVersion, candidate.path, candidate.keptOrder});
             } else if (ownPlace) {
                 // Taken in for another study, it is no copy of this workstation's any more.
                 plan.forget.emplace_back(candidate.kind, candidate.name.number);

@@ -44,11 +44,14 @@ TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QSt
     // Only a copy this workstation made for this very study is known to be the study's.
     if (!record || studyMark.isEmpty() || record->studyMark != studyMark)
         return {Step::SetAside};
-    const SideStoredBy by = ClassifyStored(*record, stored.version);
+    const SideStoredBy by = ClassifyStored(*record, stored);
     if (*copy == record->digest) {
-        // Unchanged since it was made: it takes what the database keeps, unless that is older.
+        // Unchanged since it was made: it takes what the database keeps, unless the database lost
+        // it. Then it is stored again, or, where another workstation stored since, kept aside.
         if (by == SideStoredBy::Older)
             return {Step::TakeIn, true};
+        if (by == SideStoredBy::OlderThenAnother)
+            return {Step::SetAside, true};
         return {Step::Replace};
     }
     // Changed here since it was made.
@@ -56,6 +59,8 @@ TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QSt
         return {Step::Leave};
     if (by == SideStoredBy::Another)
         return {Step::SetAside, false, true};
+    if (by == SideStoredBy::OlderThenAnother)
+        return {Step::SetAside, true, true};
     return {Step::TakeIn, by == SideStoredBy::Older};
 }
 

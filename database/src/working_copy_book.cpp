@@ -87,8 +87,7 @@ std::optional<std::pair<CWorkingCopyBook::Key, TWorkingCopy>> OldBookLine(const 
     copy.digest = copy.made;
     if (next < parts.size() && parts[next].startsWith(digestPrefix))
         copy.digest = OldBookVersion(parts[next++].mid(digestPrefix.size()));
-    for (qsizetype i = next; i < parts.size(); ++i)
-        copy.See(OldBookVersion(parts[i]));
+    // The versions it saw follow; they tell nothing now. Its copy's version has no order known.
     std::optional<TWorkingCopy> storable = working_copy_store::Storable(std::move(copy));
     if (!storable)
         return std::nullopt;

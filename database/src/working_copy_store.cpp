@@ -19,7 +19,9 @@ namespace working_copy_store {
 namespace {
 
 constexpr int kLongestToken = 128;  // a mark is a UUID, a version a 64-digit digest
-constexpr int kSchemaVersion = 1;
+// 2: each line also keeps the order of the version its copy was made from, with the version that
+// order is of (a line an earlier version rewrote keeps an order that is not its version's).
+constexpr int kSchemaVersion = 2;
 // As long as the database's own connection waits for another program.
 constexpr int kBusyMilliseconds = 10000;
 // SQLite's primary result codes for a damaged file and for a file that is no database.
@@ -47,14 +49,6 @@ QVariant BookText(const QString& text)
     return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
 }
 
-QString SeenText(const std::vector<QString>& seen)
-{
-    QStringList parts;
-    for (const QString& version : seen)
-        parts.push_back(version.isEmpty() ? kNoVersion : version);
-    return parts.join(u' ');
-}
-
 std::optional<QString> TextColumn(const QSqlQuery& row, int column)
 {
     const QVariant value = row.value(column);
@@ -70,7 +64,9 @@ const QString kOldUnreadNote = QStringLiteral("damage-old-unread");
 
 }  // namespace
 
-const char* const kCopyColumns = "kind, study, mark, made, digest, stamp, seen";
+const char* const kCopyColumns = "kind, study, mark, made, digest, stamp, seen, made_order, made_order_of";
+const char* const kCopyColumnsBeforeOrders =
+    "kind, study, mark, made, digest, stamp, seen, 0 AS made_order, '' AS made_order_of";
 
 bool IsCountedNote(const QString& name)
 {
@@ -88,11 +84,12 @@ bool IsToken(const QString& text)
 
 std::optional<TWorkingCopy> Storable(TWorkingCopy copy)
 {
-    if (!IsToken(copy.studyMark) || !IsVersion(copy.made) || !IsVersion(copy.digest) ||
-        !std::all_of(copy.seen.begin(), copy.seen.end(), IsVersion))
+    if (!IsToken(copy.studyMark) || !IsVersion(copy.made) || !IsVersion(copy.digest))
         return std::nullopt;
     if (!IsToken(copy.stamp))
         copy.stamp.clear();
+    if (copy.madeOrder < 0)
+        copy.madeOrder = 0;
     return copy;
 }
 
@@ -106,22 +103,20 @@ std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int fi
     const qlonglong id = study.toLongLong();
     const std::optional<QString> mark = TextColumn(row, first + 2), made = TextColumn(row, first + 3),
                                  digest = TextColumn(row, first + 4), stamp = TextColumn(row, first + 5),
-                                 seen = TextColumn(row, first + 6);
-    if (id <= 0 || id > INT_MAX || !mark || !made || !digest || !stamp || !seen || !IsToken(*mark) ||
-        !IsVersion(*made) || !IsVersion(*digest) || !(stamp->isEmpty() || IsToken(*stamp)))
+                                 orderOf = TextColumn(row, first + 8);
+    const QVariant order = row.value(first + 7);
+    if (id <= 0 || id > INT_MAX || !mark || !made || !digest || !stamp || !orderOf || !IsToken(*mark) ||
+        !IsVersion(*made) || !IsVersion(*digest) || !(stamp->isEmpty() || IsToken(*stamp)) ||
+        (order.typeId() != QMetaType::LongLong && order.typeId() != QMetaType::Int))
         return std::nullopt;
     TWorkingCopy copy;
     copy.studyMark = *mark;
     copy.made = *made;
     copy.digest = *digest;
     copy.stamp = *stamp;
-    if (!seen->isEmpty()) {
-        for (const QString& version : seen->split(u' ')) {
-            if (version != kNoVersion && !IsVersion(version))
-                return std::nullopt;
-            copy.See(version == kNoVersion ? QString() : version);
-        }
-    }
+    // The versions an earlier version listed as seen tell nothing now.
+    if (*orderOf == *made)
+        copy.madeOrder = std::max<qlonglong>(order.toLongLong(), 0);
     return std::pair<Key, TWorkingCopy>{{*kind, int(id)}, std::move(copy)};
 }
 
@@ -183,12 +178,20 @@ void CWorkingCopyStore::Open()
         QSqlQuery query = Run(QStringLiteral("PRAGMA user_version"));
         return Next(query) ? query.value(0).toInt() : 0;
     };
-    if (version() == 0) {
+    if (const int found = version(); found == 0 || found == 1) {
         Begin();
         try {
-            // Another program may have made them since.
-            if (version() == 0)
+            // Another program may have made or brought them up since.
+            const int now = version();
+            if (now == 0) {
                 CreateTables();
+            } else if (now == 1) {
+                // The lines of a first-version book keep no order: their copies' versions are of
+                // an order not known.
+                Run(QStringLiteral("ALTER TABLE copies ADD COLUMN made_order INTEGER NOT NULL DEFAULT 0"));
+                Run(QStringLiteral("ALTER TABLE copies ADD COLUMN made_order_of TEXT NOT NULL DEFAULT ''"));
+                Run(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+            }
             Commit();
         } catch (...) {
             Rollback();
@@ -213,6 +216,7 @@ void CWorkingCopyStore::CreateTables()
     // STRICT: a value of another type than its column's is refused rather than kept.
     Run(QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, "
                        "made TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT NOT NULL, "
+                       "made_order INTEGER NOT NULL DEFAULT 0, made_order_of TEXT NOT NULL DEFAULT '', "
                        "PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"));
     Run(QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID"));
     // The number of lines, which tells a repair how many a damaged file lost.
@@ -347,12 +351,15 @@ std::optional<TWorkingCopy> CWorkingCopyStore::Find(const Key& key)
 void CWorkingCopyStore::Put(const Key& key, const TWorkingCopy& copy)
 {
     QSqlQuery& query =
-        Prepared(m_PutQuery, QStringLiteral("INSERT INTO copies (%1) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (kind, "
-                                            "study) DO UPDATE SET mark = excluded.mark, made = excluded.made, digest "
-                                            "= excluded.digest, stamp = excluded.stamp, seen = excluded.seen")
+        Prepared(m_PutQuery, QStringLiteral("INSERT INTO copies (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT "
+                                            "(kind, study) DO UPDATE SET mark = excluded.mark, made = excluded.made, "
+                                            "digest = excluded.digest, stamp = excluded.stamp, seen = excluded.seen, "
+                                            "made_order = excluded.made_order, made_order_of = excluded.made_order_of")
                                  .arg(kCopyColumns));
+    // The versions an earlier version listed as seen are no longer kept.
     Execute(query, {StudySideKindName(key.first), key.second, BookText(copy.studyMark), BookText(copy.made),
-                    BookText(copy.digest), BookText(copy.stamp), BookText(SeenText(copy.seen))});
+                    BookText(copy.digest), BookText(copy.stamp), QVariant(QStringLiteral("")), qlonglong(copy.madeOrder),
+                    BookText(copy.made)});
     query.finish();
 }
 

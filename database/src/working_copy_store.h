@@ -56,11 +56,13 @@ bool IsToken(const QString& text);
 // A copy as the book keeps it: none when it cannot have a line (a mark or version that is no
 // token); a stamp that is no token is left out.
 std::optional<TWorkingCopy> Storable(TWorkingCopy copy);
-// The copy of a row whose columns are kind, study, mark, made, digest, stamp, seen from `first`
-// on; none when a value does not check out.
+// The copy of a row whose columns are kCopyColumns from `first` on; none when a value does not
+// check out.
 std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int first = 0);
-// The columns RowCopy reads, in its order.
+// The columns RowCopy reads, in its order; and the same of a first-version book, which keeps no
+// orders.
 extern const char* const kCopyColumns;
+extern const char* const kCopyColumnsBeforeOrders;
 // Notes a repair does not carry over as they are: the number of lines, which the new file counts
 // itself, and the damage not yet told, which it adds to its own.
 bool IsCountedNote(const QString& name);

@@ -73,13 +73,13 @@ TRun ReadLines(CWorkingCopyStore& from, const QString& sql, const QVariantList& 
 
 // Reads the lines of one kind in order of study, stepping over a part that cannot be read by ever
 // longer steps; the lines a step passed over are read back down to that part.
-void SalvageKind(CWorkingCopyStore& from, StudySideKind kind, TSalvage& salvage)
+void SalvageKind(CWorkingCopyStore& from, StudySideKind kind, const char* columns, TSalvage& salvage)
 {
     const QString name = StudySideKindName(kind);
-    const QString up = QStringLiteral("SELECT %1 FROM copies WHERE kind = ? AND study >= ? ORDER BY study ASC").arg(kCopyColumns);
+    const QString up = QStringLiteral("SELECT %1 FROM copies WHERE kind = ? AND study >= ? ORDER BY study ASC").arg(columns);
     const QString down =
         QStringLiteral("SELECT %1 FROM copies WHERE kind = ? AND study < ? AND study > ? ORDER BY study DESC")
-            .arg(kCopyColumns);
+            .arg(columns);
     qlonglong start = 1;               // where the next reading up starts: no line below names a study
     std::optional<qlonglong> damaged;  // the last line read before the part that cannot be read
     qlonglong step = 1;
@@ -143,8 +143,15 @@ TSalvage Salvage(const fs::path& file)
         }
     } catch (const std::exception&) {
     }
+    // A first-version book has no orders to read.
+    const char* columns = kCopyColumns;
+    try {
+        from.Run(QStringLiteral("SELECT made_order, made_order_of FROM copies LIMIT 0"));
+    } catch (const std::exception&) {
+        columns = kCopyColumnsBeforeOrders;
+    }
     for (const StudySideKind kind : kStudySideKinds)
-        SalvageKind(from, kind, salvage);
+        SalvageKind(from, kind, columns, salvage);
     return salvage;
 }
 

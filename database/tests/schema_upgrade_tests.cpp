@@ -75,6 +75,16 @@ protected:
         ASSERT_FALSE(db_.HasSchema());
     }
 
+    // As version 10 left it: no history of the stores of what studies keep beside their rows.
+    void DropSideStores()
+    {
+        Sql(QStringLiteral("DROP TRIGGER StudySideStoreOfEarlierBuild%1")
+                .arg(Pg() ? QStringLiteral(" ON StudySideData") : QString()));
+        if (Pg())
+            Sql(QStringLiteral("DROP FUNCTION StudySideStoreOfEarlierBuild()"));
+        Sql(QStringLiteral("DROP TABLE StudySideStores"));
+    }
+
     bool HasColumn(const char* table, const char* column)
     {
         return db_.Handle().record(QString::fromLatin1(table).toLower()).indexOf(QString::fromLatin1(column)) >= 0;
@@ -370,6 +380,7 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredTakesItsVersionA
     }
 
     // As version 8 left it: no marks, no index, and on a server the default compression.
+    DropSideStores();
     Sql(QStringLiteral("DROP INDEX StudySideVersions"));
     Sql(QStringLiteral("ALTER TABLE StudySideData DROP COLUMN StoreMark"));
     if (Pg()) {
@@ -395,8 +406,10 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredTakesItsVersionA
 
     const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
     ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
-    const QStringList stepsRun = Pg() ? QStringList{QStringLiteral("side data storage"), QStringLiteral("side data versions")}
-                                      : QStringList{QStringLiteral("side data versions")};
+    const QStringList stepsRun =
+        Pg() ? QStringList{QStringLiteral("side data storage"), QStringLiteral("side data versions"),
+                           QStringLiteral("side data stores")}
+             : QStringList{QStringLiteral("side data versions"), QStringLiteral("side data stores")};
     EXPECT_EQ(outcome.stepsRun, stepsRun);
     EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
     EXPECT_TRUE(indexed());
@@ -405,11 +418,13 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredTakesItsVersionA
               (StudySideData{{StudySideKind::Findings, findings}, {StudySideKind::LatePotentials, folder}}));
     for (const auto& [kind, stored] : ReadStudySideVersions(db_, 4, QStringLiteral("mark-4")))
         EXPECT_EQ(stored.digest, KindDigest(digests.at(kind)));
-    // Each kind took the digest of its files for its version: what the workstations knew of it.
+    // Each kind took the digest of its files for its version: what the workstations knew of it,
+    // recorded as a store made before stores were ordered.
     const StudySideVersions versions = ReadStudySideVersions(db_, 4, QStringLiteral("mark-4"));
     for (const auto& [kind, files] : std::map<StudySideKind, SideFiles>{{StudySideKind::Findings, findings},
                                                                           {StudySideKind::LatePotentials, folder}}) {
-        EXPECT_EQ(StoredKind(versions, kind), (TSideStored{KindDigestOf(files), KindDigestOf(files)}));
+        EXPECT_EQ(StoredKind(versions, kind),
+                  (TSideStored{KindDigestOf(files), 0, KindDigestOf(files), {KindDigestOf(files)}}));
         EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM StudySideData WHERE EstudioID = 4 AND Kind = ? "
                                        "AND StoreMark = ?"),
                         {StudySideKindName(kind), KindDigestOf(files)})
@@ -417,10 +432,12 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredTakesItsVersionA
                   int(files.size()));
     }
     // A store from then on is a version of its own, though its bytes are the same.
-    const QString stored = WriteStudySideKind(db_, 4, QStringLiteral("mark-4"), StudySideKind::Findings, findings);
-    EXPECT_FALSE(stored.isEmpty());
+    const TSideStored stored = WriteStudySideKind(db_, 4, QStringLiteral("mark-4"), StudySideKind::Findings, findings);
+    EXPECT_FALSE(stored.version.isEmpty());
+    EXPECT_GT(stored.order, 0);
     EXPECT_EQ(StoredKind(ReadStudySideVersions(db_, 4, QStringLiteral("mark-4")), StudySideKind::Findings),
-              (TSideStored{stored, KindDigestOf(findings)}));
+              (TSideStored{stored.version, stored.order, KindDigestOf(findings),
+                           {KindDigestOf(findings), stored.version}}));
     if (Pg()) {
         WriteStudySideKind(db_, 5, QStringLiteral("mark-5"), StudySideKind::Findings, findings);
         keptTheFastWay(5);
@@ -439,17 +456,89 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredTakesItsVersionA
     EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
 }
 
+// Every store of what a study keeps beside its rows is recorded with its order: those made before
+// the history began as made before stores were ordered, and those an earlier build still makes
+// after the upgrade (without a mark, or with one and no record) as its own, later stores.
+TEST_P(SchemaUpgradeTest, EveryStoreOfWhatAStudyKeepsIsRecordedInOrderAlsoThoseOfAnEarlierBuild)
+{
+    const QString mark = QStringLiteral("mark-4");
+    const SideFiles findings = {{QString(), QByteArray("[Laudo]\r\nSave=Yes\r\n")}};
+    const SideFiles folder = {{QStringLiteral("ECG.DAT"), QByteArray("recording")},
+                              {QStringLiteral("Header.xml"), QByteArray("<h/>")}};
+    const auto storeAsEarlierBuild = [&](const char* kind, const SideFiles& files, const QString& storeMark) {
+        Sql(QStringLiteral("DELETE FROM StudySideData WHERE EstudioID = 4 AND Kind = ?"), {QString::fromLatin1(kind)});
+        for (const auto& [name, bytes] : files) {
+            QVariantList values = {mark, QString::fromLatin1(kind), name.isEmpty() ? QStringLiteral("") : name, bytes,
+                                   DigestsOf({{name, bytes}}).at(name)};
+            if (storeMark.isEmpty()) {
+                Sql(QStringLiteral("INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest) "
+                                   "VALUES (4, ?, ?, ?, ?, ?)"),
+                    values);
+            } else {
+                values.append(storeMark);
+                Sql(QStringLiteral("INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest, "
+                                   "StoreMark) VALUES (4, ?, ?, ?, ?, ?, ?)"),
+                    values);
+            }
+        }
+    };
+    const auto stored = [&](StudySideKind kind) { return StoredKind(ReadStudySideVersions(db_, 4, mark), kind); };
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    const TSideStored first = WriteStudySideKind(db_, 4, mark, StudySideKind::Findings, findings);
+
+    // Version 10, on which an earlier build stored a folder without a mark.
+    DropSideStores();
+    Sql(QStringLiteral("UPDATE SchemaVersion SET version = 10"));
+    storeAsEarlierBuild("ptv", folder, QString());
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.stepsRun, QStringList{QStringLiteral("side data stores")});
+    EXPECT_EQ(stored(StudySideKind::Findings), (TSideStored{first.version, 0, KindDigestOf(findings), {first.version}}));
+    EXPECT_EQ(stored(StudySideKind::LatePotentials),
+              (TSideStored{KindDigestOf(folder), 0, KindDigestOf(folder), {KindDigestOf(folder)}}));
+
+    // After the upgrade, an earlier build stores the folder again, without a mark: one mark for
+    // all its rows, recorded after the stores before it.
+    storeAsEarlierBuild("ptv", folder, QString());
+    const TSideStored earlier = stored(StudySideKind::LatePotentials);
+    EXPECT_TRUE(earlier.version.startsWith(QStringLiteral("earlier-"))) << earlier.version.toStdString();
+    EXPECT_GT(earlier.order, 0);
+    EXPECT_EQ(earlier.history, (std::vector<QString>{KindDigestOf(folder), earlier.version}));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM StudySideData WHERE EstudioID = 4 AND Kind = 'ptv' AND "
+                                   "StoreMark = ?"),
+                    {earlier.version})
+                  .toInt(),
+              2);
+    // A build that marks its stores but keeps no history stores the findings: its store, after
+    // the others; a holder of the findings stored first takes it for another workstation's.
+    storeAsEarlierBuild("findings", findings, QStringLiteral("5d0c1e2f-mark-of-a-build-before"));
+    const TSideStored marked = stored(StudySideKind::Findings);
+    EXPECT_EQ(marked.version, QStringLiteral("5d0c1e2f-mark-of-a-build-before"));
+    EXPECT_GT(marked.order, earlier.order);
+    EXPECT_EQ(marked.history, (std::vector<QString>{first.version, marked.version}));
+    EXPECT_EQ(ClassifyStored(TSideVersions{first.version, first.order}, marked), SideStoredBy::Another);
+    // The next store of this build comes after it.
+    const TSideStored next = WriteStudySideKind(db_, 4, mark, StudySideKind::Findings, findings);
+    EXPECT_GT(next.order, marked.order);
+    EXPECT_EQ(stored(StudySideKind::Findings).history,
+              (std::vector<QString>{first.version, marked.version, next.version}));
+    // A study deleted takes its history with it.
+    ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(4), 1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM StudySideStores WHERE EstudioID = 4")).toInt(), 0);
+}
+
 // A version 9 database has the earlier index of the digests: the upgrade replaces it.
 TEST_P(SchemaUpgradeTest, TheEarlierIndexOfTheSideDigestsGivesWayToTheOneOfTheirVersions)
 {
     ASSERT_TRUE(TestAndUpdate(db_).ok);
+    DropSideStores();
     Sql(QStringLiteral("DROP INDEX StudySideVersions"));
     Sql(QStringLiteral("ALTER TABLE StudySideData DROP COLUMN StoreMark"));
     Sql(QStringLiteral("CREATE INDEX StudySideDigests ON StudySideData (EstudioID, StudyMark, Kind, Name, Digest)"));
     Sql(QStringLiteral("UPDATE SchemaVersion SET version = 9"));
     const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
     ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
-    EXPECT_EQ(outcome.stepsRun, QStringList{QStringLiteral("side data versions")});
+    EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("side data versions"), QStringLiteral("side data stores")}));
     EXPECT_EQ(Value(Pg() ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'studysidedigests'")
                          : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'StudySideDigests'"))
                   .toInt(),

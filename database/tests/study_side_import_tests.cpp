@@ -349,7 +349,8 @@ TEST_P(SideImportTest, TakesInWhatItCanTellTheStudyOfAndMovesTheRestAway)
         EXPECT_EQ(stored.digest, KindDigestOf(expected[c.name][c.kind]));
         EXPECT_EQ(entry->studyMark, marks[c.name]);
         EXPECT_EQ(entry->made, stored.version);
-        EXPECT_EQ(entry->seen, std::vector<QString>{stored.version});
+        EXPECT_EQ(entry->madeOrder, stored.order);
+        EXPECT_GT(entry->madeOrder, 0);
         EXPECT_EQ(entry->digest, stored.digest);
     }
     EXPECT_FALSE(BookEntry(K::Marks, ids[F]));
@@ -433,9 +434,9 @@ TEST_P(SideImportTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAndOtherWrit
             EXPECT_EQ(ReadFile(own), c.second);
             const std::optional<TWorkingCopy> entry = BookEntry(K::Findings, id);
             ASSERT_TRUE(entry);
-            const QString stored = StoredKind(ReadStudySideVersions(db_, id, mark), K::Findings).version;
-            EXPECT_EQ(entry->made, stored);
-            EXPECT_EQ(entry->seen, std::vector<QString>{stored});
+            const TSideStored stored = StoredKind(ReadStudySideVersions(db_, id, mark), K::Findings);
+            EXPECT_EQ(entry->made, stored.version);
+            EXPECT_EQ(entry->madeOrder, stored.order);
             EXPECT_EQ(entry->digest, KindDigestOf(One(c.second)));
         }
     }

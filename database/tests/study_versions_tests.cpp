@@ -115,8 +115,7 @@ protected:
         s.m_bStoredStudy = 1;
         // What it keeps beside its rows, as Open Study reads it.
         for (const auto& [kind, stored] : ReadStudySideVersions(db, studyId, s.m_strStudyMark)) {
-            s.m_SideVersions[kind].made = stored.version;
-            s.m_SideVersions[kind].See(stored.version);
+            s.m_SideVersions[kind].MadeFrom(stored);
         }
         return s;
     }
@@ -394,7 +393,10 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
         EarlierBuildSaves,
         OtherHolderStoresFindings,
         OtherHolderSetsFindingsBack,
+        EarlierBuildStoresFindings,
+        BuildBeforeHistoryStoresFindings,
         DatabaseBackFromACopy,
+        DatabaseBackThenOtherHolderStores,
         RowGone,
         RowOfAnotherStudy,
         RowBackFromBeforeItsMark
@@ -415,8 +417,14 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
          false},
         {"another holder stored other findings, then those read here again", Before::OtherHolderSetsFindingsBack,
          edited, Result::TheirsChanged, false},
+        {"an earlier build stored findings without a mark", Before::EarlierBuildStoresFindings, edited,
+         Result::TheirsChanged, false},
+        {"a build before the history stored findings", Before::BuildBeforeHistoryStoresFindings, edited,
+         Result::TheirsChanged, false},
         {"the database back from a copy taken before the holder stored its findings", Before::DatabaseBackFromACopy,
          edited, Result::Stored, true},
+        {"the same, then another holder stored other findings", Before::DatabaseBackThenOtherHolderStores, edited,
+         Result::TheirsChanged, true},
         {"the row is gone", Before::RowGone, edited, Result::NotOurs, false},
         {"the row holds another study", Before::RowOfAnotherStudy, edited, Result::NotOurs, false},
         {"the row back from a copy taken before it had a mark", Before::RowBackFromBeforeItsMark, edited,
@@ -449,25 +457,49 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
                 break;
             // The bytes both read first, stored again: a correction back, not the database put back.
             known.made = first.version;
-            known.See(first.version);
+            known.madeOrder = first.order;
             ASSERT_EQ(StoreStudySideKind(other_, id, theirs.m_strStudyMark, theirs.m_KnownVersions,
                                          StudySideKind::Findings, {{QString(), stored}}, known)
                           .result,
                       Result::Stored);
             break;
         }
-        case Before::DatabaseBackFromACopy: {
-            // The holder stored other findings, which a copy of the database taken before lacks.
+        case Before::EarlierBuildStoresFindings:
+        case Before::BuildBeforeHistoryStoresFindings:
+            // Its statements: the kind's rows replaced, without a mark, or with one but no record
+            // of the store.
+            Sql(QStringLiteral("DELETE FROM StudySideData WHERE EstudioID = ? AND Kind = 'findings'"), {id});
+            if (c.before == Before::EarlierBuildStoresFindings)
+                Sql(QStringLiteral("INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest) "
+                                   "VALUES (?, ?, 'findings', '', ?, ?)"),
+                    {id, ours.m_strStudyMark, theirFindings.begin()->second, DigestsOf(theirFindings).begin()->second});
+            else
+                Sql(QStringLiteral("INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest, "
+                                   "StoreMark) VALUES (?, ?, 'findings', '', ?, ?, 'their-mark')"),
+                    {id, ours.m_strStudyMark, theirFindings.begin()->second, DigestsOf(theirFindings).begin()->second});
+            break;
+        case Before::DatabaseBackFromACopy:
+        case Before::DatabaseBackThenOtherHolderStores: {
+            // The holder stored other findings, which a copy of the database taken before lacks:
+            // the copy put back keeps neither their bytes nor the record of their store.
             const SideFiles storedHere = {{QString(), "findings stored here earlier"}};
             const QString storedFirst = versions.made;
             const TSideStore here = StoreStudySideKind(db_, id, ours.m_strStudyMark, ours.m_KnownVersions,
                                                        StudySideKind::Findings, storedHere, versions);
             ASSERT_EQ(here.result, Result::Stored);
             versions.made = here.version;
-            versions.See(versions.made);
+            versions.madeOrder = here.order;
             Sql(QStringLiteral("UPDATE StudySideData SET Data = ?, Digest = ?, StoreMark = ? WHERE EstudioID = ? AND "
                                "Kind = 'findings'"),
                 {stored, DigestsOf(SideOf(1).at(StudySideKind::Findings)).begin()->second, storedFirst, id});
+            Sql(QStringLiteral("DELETE FROM StudySideStores WHERE StoreMark = ?"), {here.version});
+            if (c.before == Before::DatabaseBackThenOtherHolderStores) {
+                TSideVersions known = theirs.m_SideVersions[StudySideKind::Findings];
+                ASSERT_EQ(StoreStudySideKind(other_, id, theirs.m_strStudyMark, theirs.m_KnownVersions,
+                                             StudySideKind::Findings, theirFindings, known)
+                              .result,
+                          Result::Stored);
+            }
             break;
         }
         case Before::RowGone: ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(id), 1); break;
@@ -490,10 +522,15 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
         // The row's version is never the store's business.
         EXPECT_EQ(VersionNow(id), versionBefore);
         if (c.result == Result::Stored) {
-            // A new version of its own, whatever the bytes.
-            EXPECT_FALSE(versions.Saw(outcome.version));
-            EXPECT_EQ(StoredKind(ReadStudySideVersions(db_, id, ours.m_strStudyMark), StudySideKind::Findings),
-                      (TSideStored{outcome.version, KindDigestOf(mine)}));
+            // A new version of its own, whatever the bytes, stored after every other.
+            const TSideStored now = StoredKind(ReadStudySideVersions(db_, id, ours.m_strStudyMark), StudySideKind::Findings);
+            EXPECT_NE(outcome.version, versions.made);
+            EXPECT_EQ(now.version, outcome.version);
+            EXPECT_EQ(now.order, outcome.order);
+            EXPECT_GT(outcome.order, versions.madeOrder);
+            EXPECT_EQ(now.digest, KindDigestOf(mine));
+            ASSERT_FALSE(now.history.empty());
+            EXPECT_EQ(now.history.back(), outcome.version);
             StudySideData expected = sideBefore;
             expected[StudySideKind::Findings] = mine;
             EXPECT_EQ(sideAfter, expected);

@@ -42,7 +42,6 @@ TWorkingCopy CopyFor(const QString& mark, const QString& made)
     copy.studyMark = mark;
     copy.made = made;
     copy.digest = made;
-    copy.See(made);
     return copy;
 }
 
@@ -80,9 +79,8 @@ TEST_F(WorkingCopyBookTest, EveryFieldIsReadBackByTheNextBookAndACopyWithoutAMar
     TWorkingCopy full = CopyFor(QStringLiteral("3f1c-mark"), kA);
     full.digest = kB;
     full.stamp = QStringLiteral("120-1700000000123456789-4242");
-    full.seen = {QString(), kC, kA};
+    full.madeOrder = 1765800000123456;
     TWorkingCopy none = CopyFor(QStringLiteral("3f1c-mark"), QString());
-    none.seen.clear();
     {
         CWorkingCopyBook book;
         book.Record(K::Findings, 12, full);
@@ -101,6 +99,32 @@ TEST_F(WorkingCopyBookTest, EveryFieldIsReadBackByTheNextBookAndACopyWithoutAMar
     EXPECT_FALSE(book.Find(K::Measurements, 12));
     EXPECT_FALSE(book.Find(K::Findings, 13));
     EXPECT_FALSE(book.TakeDamage());
+}
+
+// A book of the first version keeps no orders: it is brought up to date, its lines read as copies
+// of a version whose order is not known. A line an earlier version rewrote keeps the order of
+// another version, which is not taken for its own.
+TEST_F(WorkingCopyBookTest, ABookOfTheFirstVersionAndLinesAnEarlierVersionRewroteHaveNoOrder)
+{
+    for (const char* sql :
+         {"CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, made TEXT NOT NULL, "
+          "digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT NOT NULL, PRIMARY KEY (kind, study)) STRICT, "
+          "WITHOUT ROWID",
+          "CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID",
+          "INSERT INTO notes (name, value) VALUES ('lines', 1)", "PRAGMA user_version = 1"})
+        OnFile(file_, QString::fromLatin1(sql));
+    OnFile(file_, QStringLiteral("INSERT INTO copies VALUES ('findings', 5, 'm5', '%1', '%1', '', '- %1')").arg(kA));
+    {
+        CWorkingCopyBook book;
+        EXPECT_EQ(book.Find(K::Findings, 5), CopyFor(QStringLiteral("m5"), kA));
+        TWorkingCopy ordered = CopyFor(QStringLiteral("m5"), kB);
+        ordered.madeOrder = 42;
+        book.Record(K::Findings, 5, ordered);
+        EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 5), ordered);
+    }
+    // An earlier version records another version made, and knows nothing of the order.
+    OnFile(file_, QStringLiteral("UPDATE copies SET made = '%1', digest = '%1', seen = '%1' WHERE study = 5").arg(kA));
+    EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 5), CopyFor(QStringLiteral("m5"), kA));
 }
 
 TEST_F(WorkingCopyBookTest, DeferredChangesAndAChangeAreEachWrittenInOneTransaction)
@@ -179,13 +203,11 @@ TEST_F(WorkingCopyBookTest, TheTextBookOfAnEarlierVersionIsTakenInOnceCountingTh
         CWorkingCopyBook book;
         TWorkingCopy findings = CopyFor(QStringLiteral("3f1c-mark"), kA);
         findings.stamp = QStringLiteral("120-17-42");
-        findings.seen = {QString(), kA};
         EXPECT_EQ(book.Find(K::Findings, 12), findings);
         TWorkingCopy ptv = CopyFor(QStringLiteral("3f1c-mark"), QString());
         ptv.digest = kB;
-        ptv.seen = {QString()};
         EXPECT_EQ(book.Find(K::LatePotentials, 12), ptv);
-        EXPECT_EQ(book.Find(K::Measurements, 16)->seen, std::vector<QString>{QString()});
+        EXPECT_EQ(book.Find(K::Measurements, 16), CopyFor(QStringLiteral("mark16"), QString()));
         for (int id : {13, 14, 15, 16})
             EXPECT_FALSE(book.Find(K::Findings, id) || book.Find(K::Marks, id)) << id;
         EXPECT_FALSE(fs::exists(old));

@@ -417,7 +417,8 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
     EXPECT_EQ(replace.text,
               "Since this study was opened here, both another workstation and this one changed the study's values. "
               "Saving now would replace what was changed there, and it would be lost.\n\nReplace what the "
-              "other workstation saved with what was changed here? No leaves it as it is and saves nothing.");
+              "other workstation saved with what was changed here? If you press No, nothing is saved and what the "
+              "other workstation saved stays as it is.");
     ASSERT_EQ(replaceBoth.text.rfind("Since this study was opened here, both another workstation and this one changed "
                                      "the study's values and the findings. Saving",
                                      0),
@@ -946,12 +947,41 @@ std::string BlankForm()
     return form;
 }
 
-// A report form with no finding written in it never takes the place of written findings, and
-// is not stored where the database keeps none; written findings take the place of a blank form
-// another workstation stored, without a question and with nothing kept aside.
-TEST_P(StudyVersionsTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAtTheEditorsCloseEither)
+// The form with the sentences the editor composes by itself for the study, nothing chosen.
+std::string ComposedForm()
+{
+    return BlankForm() +
+           "Variacion_PA0=Before test (Basal): 120/80\r\n"
+           "Variacion_PA1=Maximum During Test 150 (25 % increase systolic pressure).\r\n"
+           "Variacion_PA2=Maximum During Test 88 (10 % increase diastolic pressure).\r\n"
+           "Comportamiento_FC0=Sub-Maximum: = 145,  Maximum= 170,  Reached= 160\r\n"
+           "Comportamiento_FC1=94 % of maximum pre-established H.R.\r\n"
+           "Capacidad_Fisica=Good. O2 consumption: 10.5 METs. IMC: 24.69 %%.\r\n"
+           "Analisis_ST=\r\nAnalisis_T=\r\n";
+}
+
+// A report form nobody wrote in (what the editor composes by itself for the study, and the lines
+// the program gave it) gives way to written findings, never the other way round: written
+// findings take the place of such a form another workstation stored, without a question and with
+// nothing kept aside, and such a form closed here over written findings stored meanwhile leaves
+// them. Anywhere else the form is stored as any findings are, so that every print on every
+// workstation, and every opening, shows what the editor composed. What a person chose or
+// corrected in the form (a class, a reading) is written findings: stored, and never replaced
+// unasked.
+TEST_P(StudyVersionsTest, OnlyAFormNobodyWroteInGivesWayToWrittenFindings)
 {
     const std::string blank = BlankForm();
+    const std::string composed = ComposedForm();
+    std::string medication = blank;
+    medication.replace(medication.find("n_Medicamentos=0"), 16, "n_Medicamentos=1\r\nMedicamentos0=Atenolol 50 mg");
+    // The capacity class the physician chose, and a maximum pressure corrected: their bytes alone
+    // read like the composed form's, the mark tells them apart.
+    std::string chosen = composed;
+    chosen.replace(chosen.find("Capacidad_Fisica=Good"), 21, "Capacidad_Fisica=Fair");
+    chosen += "Written=Yes\r\n";
+    std::string corrected = composed;
+    corrected.replace(corrected.find("Test 150 (25 %"), 14, "Test 160 (33 %");
+    corrected += "Written=Yes\r\n";
     enum class Stored { Nothing, Written };
     // How ours reach the database: our editor's close, or (its store having failed) the next save
     // or the next opening of the study here.
@@ -963,32 +993,64 @@ TEST_P(StudyVersionsTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAtTheEdit
         bool blankStoredElsewhere;             // then a blank form is stored elsewhere (an import)
         std::string ours;                      // what our editor wrote
         Road road;
-        std::string kept, shown;               // what the database keeps, and our copy shows, after
+        std::string kept;                      // what the database keeps after
+        bool oursAside;                        // ours kept aside, and the user told where
     } cases[] = {
         {"theirs closed untouched, then ours written", Stored::Nothing, blank, false, kFindingsOurs,
-         Road::EditorCloses, kFindingsOurs, kFindingsOurs},
+         Road::EditorCloses, kFindingsOurs, false},
+        {"theirs composed, then ours chosen", Stored::Nothing, composed, false, chosen, Road::EditorCloses, chosen,
+         false},
         {"a blank form stored elsewhere, then ours written", Stored::Nothing, std::nullopt, true, kFindingsOurs,
-         Road::EditorCloses, kFindingsOurs, kFindingsOurs},
+         Road::EditorCloses, kFindingsOurs, false},
         {"theirs written, then ours closed untouched", Stored::Written, kFindingsTheirs, false, blank,
-         Road::EditorCloses, kFindingsTheirs, kFindingsTheirs},
+         Road::EditorCloses, kFindingsTheirs, false},
+        {"theirs written, then ours composed", Stored::Written, kFindingsTheirs, false, composed, Road::EditorCloses,
+         kFindingsTheirs, false},
         {"ours closed untouched on a study without findings", Stored::Nothing, std::nullopt, false, blank,
-         Road::EditorCloses, "<none>", blank},
+         Road::EditorCloses, blank, false},
+        {"ours composed on a study without findings", Stored::Nothing, std::nullopt, false, composed,
+         Road::EditorCloses, composed, false},
+        {"ours with the study's medication on a study without findings", Stored::Nothing, std::nullopt, false,
+         medication, Road::EditorCloses, medication, false},
+        {"a class chosen on a study without findings", Stored::Nothing, std::nullopt, false, chosen,
+         Road::EditorCloses, chosen, false},
+        {"a reading corrected on a study without findings", Stored::Nothing, std::nullopt, false, corrected,
+         Road::EditorCloses, corrected, false},
+        {"theirs written, then a class chosen here", Stored::Written, kFindingsTheirs, false, chosen,
+         Road::EditorCloses, kFindingsTheirs, true},
+        {"theirs written, then a reading corrected here", Stored::Written, kFindingsTheirs, false, corrected,
+         Road::EditorCloses, kFindingsTheirs, true},
         {"ours not stored, a blank form stored elsewhere, then our save", Stored::Nothing, std::nullopt, true,
-         kFindingsOurs, Road::Save, kFindingsOurs, kFindingsOurs},
+         kFindingsOurs, Road::Save, kFindingsOurs, false},
         {"ours not stored, a blank form stored elsewhere, then Open Study", Stored::Nothing, std::nullopt, true,
-         kFindingsOurs, Road::OpenStudy, kFindingsOurs, kFindingsOurs},
+         kFindingsOurs, Road::OpenStudy, kFindingsOurs, false},
+    };
+    const auto prints = [&](Station station) {
+        Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
+        return ShownBy(station).findings;
+    };
+    // Our findings kept aside, beside our working copy.
+    const auto keptAside = [&] {
+        Use(kOurs);
+        std::vector<fs::path> aside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
+            if (entry.path().filename().string().rfind(std::to_string(id_) + "-here-", 0) == 0)
+                aside.push_back(entry.path());
+        return aside;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         id_ = StoreStudy(c.stored == Stored::Written ? kFindingsStored : std::string());
+        // The program typed the medication of the study whose form gives it.
+        if (c.ours == medication)
+            Query("UPDATE Estudios SET medicacion = 'Atenolol 50 mg' WHERE ID = ?", {id_});
         OpenedBy(kOurs, id_);
         OpenedBy(kTheirs, id_);
         told_[kOurs].clear();
         told_[kTheirs].clear();
-        if (c.theirs)
+        if (c.theirs) {
             EditorCloses(kTheirs, *c.theirs);
-        if (c.theirs == blank) {
-            EXPECT_EQ(SideInTheDatabase().findings, "<none>");
+            EXPECT_EQ(SideInTheDatabase().findings, *c.theirs);
         }
         if (c.blankStoredElsewhere)
             zave::testing::StoreSideKind(Db(), id_, StudySideKind::Findings,
@@ -1008,18 +1070,34 @@ TEST_P(StudyVersionsTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAtTheEdit
             toldOurs = {FormatResourceString(CMervaneDoc::kCopyTakenInText, "the findings", id_)};
             break;
         }
-        ASSERT_EQ(told_[kOurs].size(), toldOurs.size()) << told_[kOurs].front().text;
-        for (std::size_t i = 0; i < toldOurs.size(); ++i)
-            EXPECT_EQ(told_[kOurs][i].text, toldOurs[i]);
+        const std::vector<fs::path> aside = keptAside();
+        if (c.oursAside) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(FileBytes(aside[0]), c.ours);
+            ASSERT_EQ(told_[kOurs].size(), 1u);
+            EXPECT_EQ(told_[kOurs][0].text,
+                      FormatResourceString(CMervaneDoc::kFindingsTheirsKeptText, id_) + " " +
+                          FormatResourceString(CMervaneDoc::kFindingsReportShowsTheirsText) + "\n\n" +
+                          FormatResourceString(CMervaneDoc::kFindingsOursKeptInText, aside[0].string().c_str()));
+        } else {
+            EXPECT_TRUE(aside.empty()) << aside.front();
+            ASSERT_EQ(told_[kOurs].size(), toldOurs.size()) << told_[kOurs].front().text;
+            for (std::size_t i = 0; i < toldOurs.size(); ++i)
+                EXPECT_EQ(told_[kOurs][i].text, toldOurs[i]);
+        }
         EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
         EXPECT_EQ(SideInTheDatabase().findings, c.kept);
-        EXPECT_EQ(ShownBy(kOurs).findings, c.shown);
-        for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
-            EXPECT_NE(entry.path().filename().string().rfind(std::to_string(id_) + "-here-", 0), 0u) << entry.path();
-        // Opened again, both show what is kept; nothing is stored by the opening.
+        EXPECT_EQ(ShownBy(kOurs).findings, c.kept);
+        // Every print here and there, and every opening, shows what is kept, and stores nothing.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(prints(kOurs), c.kept);
+            EXPECT_EQ(prints(kTheirs), c.kept);
+        }
         EXPECT_EQ(OpenedBy(kOurs, id_).findings, c.kept);
         EXPECT_EQ(OpenedBy(kTheirs, id_).findings, c.kept);
         EXPECT_EQ(SideInTheDatabase().findings, c.kept);
+        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+        EXPECT_EQ(keptAside().size(), c.oursAside ? 1u : 0u);
     }
 }
 
@@ -1158,8 +1236,7 @@ TEST_P(StudyVersionsTest, TheBookForgetsCopiesThatAreGoneAndWhatADamagedBookLost
         }
         ASSERT_EQ(told_[kOurs].size(), 1u);
         const std::string& text = told_[kOurs][0].text;
-        const std::string damaged = "The book in which this workstation keeps what it knows of its working copies was "
-                                    "damaged";
+        const std::string damaged = "The list of the working copies this workstation made was damaged";
         EXPECT_EQ(text.rfind(damaged, 0), 0u) << text;
         EXPECT_NE(text.find(FormatResourceString(TBookDamage::kCopiesTakenAsNotMadeHereText)), std::string::npos) << text;
         EXPECT_NE(text.find(CWorkingCopyBook::DefaultFile().string() + "-damaged-"), std::string::npos) << text;

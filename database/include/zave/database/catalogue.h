@@ -56,6 +56,9 @@ struct PreparedText {
     QString sql;
     std::vector<int> argumentOfMarker;
 };
+// The order of a new store of what a study keeps beside its rows, as an aggregate over the rows
+// of StudySideStores of its study and kind (the macro {NEXTSTOREORDER} of a statement's text).
+QString NextStoreOrderSql(DatabaseEngine engine);
 PreparedText PrepareText(const CatalogueStatement& statement, DatabaseEngine engine);
 
 // How a filter text is matched: the same folding the SQL applies to the column.

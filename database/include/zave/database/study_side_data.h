@@ -62,23 +62,18 @@ std::optional<SideFiles> ReadWorkingCopy(StudySideKind kind, const std::filesyst
 StudySideData ReadStudySideData(CZaveDatabase& db, int studyId, const QString& studyMark,
                                 std::map<StudySideKind, SideDigests>* digests = nullptr);
 SideFiles ReadStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind);
-// What the database keeps of one kind for a study: its version (the mark of the store that wrote
-// it), and the digest of its files (KindDigest). Both empty: it keeps nothing of that kind. A
-// version tells who stored what is there; only the digest tells what bytes it holds.
-struct TSideStored {
-    QString version;
-    QString digest;
-    bool operator==(const TSideStored&) const = default;
-};
 using StudySideVersions = std::map<StudySideKind, TSideStored>;
-// What the study keeps of each kind, without the bytes; a kind it keeps nothing of is not there.
+// What the study keeps of each kind (TSideStored), without the bytes; a kind it keeps nothing of
+// and has no store of is not there.
 StudySideVersions ReadStudySideVersions(CZaveDatabase& db, int studyId, const QString& studyMark);
 // What `stored` says of a kind: nothing when the kind is not there.
 TSideStored StoredKind(const StudySideVersions& stored, StudySideKind kind);
-// Replaces what the study keeps of that kind, in the caller's transaction, under a new mark: the
-// kind's version from then on (empty when `files` is: the study keeps nothing of that kind).
+// Replaces what the study keeps of that kind, in the caller's transaction, as a new store: its
+// mark is the kind's version from then on, also when `files` is empty (the study then keeps
+// nothing of that kind), and the database's history of the kind records it with its order.
+// Returns the version, its order and the digest of `files` (the history is left empty).
 // `digests`: those of `files`, where the caller computed them already. Throws CDBException.
-QString WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+TSideStored WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
                            const SideFiles& files, const SideDigests* digests = nullptr);
 // The outcome of storing what the report editor or the late-potential analysis wrote, outside a
 // save (StoreStudySideKind).
@@ -92,11 +87,13 @@ struct TSideStore {
         Failed,         // see `error`; nothing was written
     };
     Result result = Result::Failed;
-    // Stored over a version older than the copy was made from: the database was brought back
-    // from an earlier copy of itself, and lost what this workstation stored since.
+    // The database lost the version the copy was made from or stored as: it was brought back from
+    // an earlier copy of itself. Stored: this workstation's version is stored again. TheirsChanged:
+    // another workstation stored since the copy was put back.
     bool restored = false;
-    // The kind's version in the database now (Stored, Unchanged, TheirsChanged).
+    // The kind's version in the database now, and its order (Stored, Unchanged, TheirsChanged).
     QString version;
+    qint64 order = 0;
     // TheirsChanged: what the database keeps of the kind.
     SideFiles theirs;
     QString error;

@@ -11,8 +11,7 @@
 #include <optional>
 
 // What this workstation knows of a working copy it made: the study it was made for, the version
-// of the kind it was made from or last stored as (with the versions it saw the database keep),
-// and what it held then.
+// of the kind it was made from or last stored as (with its order), and what it held then.
 struct TWorkingCopy : TSideVersions {
     QString studyMark;  // the study the copy was made for
     // The digest of its files when it was made or stored (KindDigestOf): a copy whose files
@@ -42,10 +41,12 @@ struct TCopyStep {
         Leave,     // left as it is, for now
     };
     Step step = Step::Keep;
-    // TakeIn: the database keeps an older version than the one the copy was made from or stored
-    // as (or none): it was brought back from an earlier copy of itself. SetAside: the copy is the
-    // study's own, changed here, and another workstation stored another version since.
+    // The database lost the version the copy was made from or stored as: it was brought back from
+    // an earlier copy of itself. TakeIn: the copy is stored again. SetAside: another workstation
+    // stored since the copy was put back; the copy, the study's own, is kept aside.
     bool databaseOlder = false;
+    // SetAside: the copy is the study's own, changed here, and another workstation stored another
+    // version since it was made.
     bool bothChanged = false;
 };
 

@@ -2,7 +2,7 @@
 // What this workstation knows of the working copies it keeps of what studies keep beside their
 // rows (the findings, marks, measured beats and late-potential folders under the studies'
 // numbers): for each, the study it was made for (by its mark), the version it was made from or
-// stored as, and the versions of that kind this workstation saw the database keep for the study.
+// stored as with that store's order, and the digest of what it held then.
 // A copy whose version is still the one it was made with holds nothing the database did not
 // keep; a copy the book does not know was not made here, and nothing tells whether the database
 // keeps what it holds.

@@ -741,6 +741,16 @@ public:
     static constexpr UINT kCopyNotTheStudysText = 6760;
     static constexpr UINT kCopyBothChangedText = 6761;
     static constexpr UINT kCopyKeptAsideText = 6767;
+    // %s part, %d study, %s the study: the database was brought back from an older copy that lost
+    // this workstation's version, and another workstation stored since; then where this
+    // workstation's was kept aside (6767, or 6757 and 6714 after the editor's or analysis's end).
+    static constexpr UINT kWentBackThenTheirsText = 6774;
+    // %s why, %s the working copy: this workstation's copy could not be kept aside and still holds
+    // what was written here, which this workstation shows; its next save asks.
+    static constexpr UINT kCopyNotKeptAsideText = 6775;
+    // %d study, %s the study, %s part, %s where: a copy this workstation was keeping aside when it
+    // stopped, kept at the next start.
+    static constexpr UINT kAsideLeftoverText = 6776;
     static constexpr UINT kCopyNotCheckedText = 6762;           // %s part, %s why
     // The analysis of a study that gave way: %d study, %s the study, then %s why (6763, followed
     // by 6768) or what became of it (6764, 6765, followed by 6769 with where it was kept).
@@ -1206,6 +1216,9 @@ protected:
     // findings are kept beside the study's, and what cannot be taken now is left for the next
     // start; each is told.
     void ImportSideDataOnce();
+    // A copy this workstation was writing aside when it stopped ("<place>.aside", written whole
+    // before it takes its aside name) takes that name now, as it was, and the user is told where.
+    void KeepAsideLeftCopies();
     // Creates a sampler object; empty when it cannot be made (the user has been told).
     virtual zave::com::ComPtr<ISampler> CreateSampler();
     // The delayed Open Study: after 1500 ms, command 33908 to the main window.
