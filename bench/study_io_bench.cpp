@@ -323,9 +323,8 @@ TWorkingCopy BenchCopy(int seed, const QString& stamp)
     TWorkingCopy copy;
     copy.studyMark = BenchHex(seed, 36);
     copy.made = BenchHex(seed + 1, 64);
+    copy.madeOrder = 1765800000000000 + seed;
     copy.digest = copy.made;
-    copy.See(BenchHex(seed + 2, 64));
-    copy.See(copy.made);
     copy.stamp = stamp;
     return copy;
 }

@@ -344,15 +344,8 @@ std::vector<CatalogueStatement> Build()
          "SELECT Name, Data FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 AND Kind = :3 ORDER BY Name");
     read("CountStudySideKind", {P::Int, P::Text}, "Cant",
          "SELECT COUNT(*) AS Cant FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
-    write("DeleteStudySideKind", {P::Int, P::Text}, "DELETE FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
-    write("InsertStudySideItem", {P::Int, P::Text, P::Text, P::Text, P::Binary, P::Text, P::Text},
-          "INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest, StoreMark) "
-          "VALUES (:1, :2, :3, :4, :5, :6, :7)");
-    read("GetStudySideDigests", {P::Int, P::Text}, "Kind, Name, Digest, StoreMark",
-         "SELECT Kind, Name, Digest, StoreMark FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 "
-         "ORDER BY Kind, Name");
-    write("DeleteStudySideData", {P::Int}, "DELETE FROM StudySideData WHERE EstudioID = :1");
-    // The history of the stores of each kind: one row a store, with its mark and its order.
+    // The history of the stores of each kind: one row a store, with its mark and its order, written
+    // before the store's rows.
     read("GetStudySideStores", {P::Int, P::Text}, "Kind, StoreMark, StoreOrder",
          "SELECT Kind, StoreMark, StoreOrder FROM StudySideStores WHERE EstudioID = :1 AND StudyMark = :2 "
          "ORDER BY Kind, StoreOrder");
@@ -362,6 +355,14 @@ std::vector<CatalogueStatement> Build()
     read("GetStudySideStoreOrder", {P::Int, P::Text, P::Text}, "StoreOrder",
          "SELECT StoreOrder FROM StudySideStores WHERE EstudioID = :1 AND Kind = :2 AND StoreMark = :3");
     write("DeleteStudySideStores", {P::Int}, "DELETE FROM StudySideStores WHERE EstudioID = :1");
+    write("DeleteStudySideKind", {P::Int, P::Text}, "DELETE FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
+    write("InsertStudySideItem", {P::Int, P::Text, P::Text, P::Text, P::Binary, P::Text, P::Text},
+          "INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest, StoreMark) "
+          "VALUES (:1, :2, :3, :4, :5, :6, :7)");
+    read("GetStudySideDigests", {P::Int, P::Text}, "Kind, Name, Digest, StoreMark",
+         "SELECT Kind, Name, Digest, StoreMark FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 "
+         "ORDER BY Kind, Name");
+    write("DeleteStudySideData", {P::Int}, "DELETE FROM StudySideData WHERE EstudioID = :1");
     for (CatalogueStatement& statement : s) {
         if (statement.name == QStringLiteral("GetStudySideData") || statement.name == QStringLiteral("GetStudySideKind") ||
             statement.name == QStringLiteral("InsertStudySideItem"))

@@ -6,6 +6,7 @@
 
 #include "zave/database/laudo_library.h"
 #include "zave/database/save_steps.h"
+#include "zave/database/schema_upgrade.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "zave/database/study_side_data.h"
@@ -17,9 +18,12 @@
 #include "zave/testing/private_postgres_server.h"
 #include "zave/testing/stored_study.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <deque>
 #include <functional>
 #include <ostream>
@@ -1101,6 +1105,76 @@ TEST_P(StudyVersionsTest, OnlyAFormNobodyWroteInGivesWayToWrittenFindings)
     }
 }
 
+// Our findings, changed here while another workstation stored other findings, cannot be kept
+// aside (the name they are written under first is taken): nothing is lost, and the user is told
+// what is true, that the copy still holds what was written here and is what this workstation
+// shows and prints, and that the next save asks before it replaces theirs.
+TEST_P(StudyVersionsTest, FindingsThatCannotBeKeptAsideStayAndTheCloseSaysSo)
+{
+    id_ = StoreStudy();
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+    EditorCloses(kTheirs, kFindingsTheirs);
+    Use(kOurs);
+    const fs::path findings = CMervaneDoc::FindingsFilePath(id_);
+    fs::create_directories(findings.string() + ".aside/taken");
+    told_[kOurs].clear();
+    EditorCloses(kOurs, kFindingsOurs);
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    const std::string& text = told_[kOurs][0].text;
+    const std::string notAside = FormatResourceString(CMervaneDoc::kCopyNotKeptAsideText, "%s", findings.string().c_str());
+    const std::string begins =
+        FormatResourceString(CMervaneDoc::kFindingsTheirsKeptText, id_) + "\n\n" + notAside.substr(0, notAside.find("%s"));
+    EXPECT_EQ(text.rfind(begins, 0), 0u) << text;
+    EXPECT_NE(text.find(findings.string()), std::string::npos) << text;
+    EXPECT_EQ(text.find(FormatResourceString(CMervaneDoc::kFindingsReportShowsTheirsText)), std::string::npos) << text;
+    EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
+    Act(kOurs, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
+    EXPECT_EQ(ShownBy(kOurs).findings, kFindingsOurs);
+    // The next save asks before it replaces theirs; No keeps both as they are.
+    told_[kOurs].clear();
+    EXPECT_FALSE(Act(kOurs, {IDNO}, [](SaveDocument& doc) {
+        doc.SetStudyChanged(TRUE);
+        return doc.SaveStudy();
+    }));
+    EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
+    EXPECT_EQ(FileBytes(findings), kFindingsOurs);
+}
+
+// A copy this workstation was writing aside when it stopped (its findings, a late-potential
+// folder) takes its aside name at the next start, its bytes as they were, and the user is told
+// where it is.
+TEST_P(StudyVersionsTest, ACopyLeftHalfWayAsideIsKeptAtTheNextStart)
+{
+    id_ = StoreStudy();
+    Use(kOurs);
+    const fs::path findings = CMervaneDoc::FindingsFilePath(id_);
+    const fs::path folder = zave::analysis::PtvRecording::StudyFolder(id_);
+    zave::paths::WriteFileAtomically(findings.string() + ".aside", kFindingsOurs);
+    fs::create_directories(folder.string() + ".aside");
+    zave::paths::WriteFileAtomically(fs::path(folder.string() + ".aside") / "ECG.DAT", "analysed here");
+    document.reset();
+    app.messages.clear();
+    Doc();
+    ASSERT_EQ(app.messages.size(), 1u);
+    const std::string& text = app.messages[0];
+    std::vector<fs::path> kept;
+    for (const fs::path& parent : {findings.parent_path(), folder.parent_path()})
+        for (const fs::directory_entry& entry : fs::directory_iterator(parent))
+            if (entry.path().filename().string().find("-here-") != std::string::npos)
+                kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 2u);
+    for (const fs::path& place : kept) {
+        EXPECT_NE(text.find(place.string()), std::string::npos) << text;
+        EXPECT_EQ(FileBytes(place.extension() == ".txt" ? place : place / "ECG.DAT"),
+                  place.extension() == ".txt" ? kFindingsOurs : "analysed here");
+    }
+    const std::string begins = FormatResourceString(CMervaneDoc::kAsideLeftoverText, id_, "%s", "%s", "%s");
+    EXPECT_EQ(text.rfind(begins.substr(0, begins.find("%s")), 0), 0u) << text;
+    EXPECT_FALSE(fs::exists(findings.string() + ".aside"));
+    EXPECT_FALSE(fs::exists(folder.string() + ".aside"));
+}
+
 // What the report editor or the analysis wrote here, kept beside what another workstation
 // stored, never takes the name of a file or folder already there: not in the same second, not
 // after the clock was set back.
@@ -1278,6 +1352,117 @@ TEST_P(StudyVersionsTest, AnAnalysisEndingAfterItsStudyGaveWayIsStoredWithThatSt
     EXPECT_EQ(FileBytes(folder / "ECG.DAT"), "analysed while study 2 was open");
 }
 
+// ---- workstations of an earlier build ---------------------------------------------------------
+
+// The findings the physician of the other workstation wrote, then added a line to.
+const std::string kFindingsWithLine = "[Laudo]\r\nSave=Yes\r\nConclusion0=Normal\r\nConclusion1=Ischaemia?\r\n";
+
+std::string DigestOf(const std::string& bytes)
+{
+    return KindDigestOf({{QString(), QByteArray::fromStdString(bytes)}}).toStdString();
+}
+
+// Under an earlier build (its database without marks or history, its books text files), their
+// physician wrote findings, added a line, took it out and put it back, the exact bytes of an
+// earlier version; this workstation followed every version but the last. Both are upgraded: no
+// workstation takes that for the database put back, and those whose copies are in step open the
+// study in silence.
+TEST_P(StudyVersionsTest, ASetBackMadeBeforeTheUpgradeIsNeverTakenForARestoreAfterIt)
+{
+    id_ = StoreStudy(kFindingsWithLine);
+    const std::string mark = ReadStudyRowMarks(Db(), id_).studyMark.toStdString();
+    // The database as the earlier build kept it.
+    const bool pg = GetParam() == DatabaseEngine::PostgreSQL;
+    for (const QString& sql : {QStringLiteral("DROP TRIGGER StudySideStoreOfEarlierBuild%1")
+                                   .arg(pg ? QStringLiteral(" ON StudySideData") : QString()),
+                               pg ? QStringLiteral("DROP FUNCTION StudySideStoreOfEarlierBuild()") : QString(),
+                               QStringLiteral("DROP TABLE StudySideStores"), QStringLiteral("DROP INDEX StudySideVersions"),
+                               QStringLiteral("ALTER TABLE StudySideData DROP COLUMN StoreMark"),
+                               QStringLiteral("CREATE INDEX StudySideDigests ON StudySideData "
+                                              "(EstudioID, StudyMark, Kind, Name, Digest)"),
+                               QStringLiteral("UPDATE SchemaVersion SET version = 9")}) {
+        QSqlQuery query(Db().Handle());
+        if (!sql.isEmpty()) {
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        }
+    }
+    // Their copy and book follow the line put back; ours the version before it, and saw both.
+    const auto earlierBuild = [&](Station station, const std::string& copy, const std::string& seen) {
+        Use(station);
+        zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(id_), copy);
+        fs::remove(roots_[station] / "working-copies.db");
+        zave::paths::WriteFileAtomically(roots_[station] / "working-copies",
+                                         "findings " + std::to_string(id_) + " " + mark + " " + DigestOf(copy) + " " +
+                                             DigestOf(seen) + " " + DigestOf(copy) + "\n");
+    };
+    earlierBuild(kTheirs, kFindingsWithLine, kFindingsStored);
+    earlierBuild(kOurs, kFindingsStored, kFindingsWithLine);
+
+    Use(kOurs);
+    const SchemaUpgradeOutcome upgraded = BringSchemaUpToDate(Db());
+    ASSERT_TRUE(upgraded.ok) << upgraded.failure.toStdString();
+    const auto prints = [&](Station station) {
+        Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
+        return ShownBy(station).findings;
+    };
+    for (const Station station : {kOurs, kTheirs}) {
+        Act(station, {IDNO}, [&](SaveDocument&) { return OpenedBy(station, id_), TRUE; });
+        std::erase_if(told_[station], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+        EXPECT_EQ(ShownBy(station).findings, kFindingsWithLine);
+    }
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(prints(kOurs), kFindingsWithLine);
+        EXPECT_EQ(prints(kTheirs), kFindingsWithLine);
+    }
+    EXPECT_EQ(SideInTheDatabase().findings, kFindingsWithLine);
+    EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+    EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+}
+
+// A workstation of an earlier build still running after the upgrade stores findings with its own
+// statements, without a mark: that is its store, never the database put back. This workstation's
+// next print or save takes it in silence and stores nothing of its own over it.
+TEST_P(StudyVersionsTest, WhatAnEarlierBuildStoresAfterTheUpgradeIsItsStoreNeverARestore)
+{
+    enum class Road { Print, Save, OpenStudy };
+    for (const Road road : {Road::Print, Road::Save, Road::OpenStudy}) {
+        SCOPED_TRACE(int(road));
+        id_ = StoreStudy();
+        ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+        EditorCloses(kOurs, kFindingsWithLine);
+        ASSERT_EQ(SideInTheDatabase().findings, kFindingsWithLine);
+        // The earlier build takes our line out again.
+        const QString studyMark = ReadStudyRowMarks(Db(), id_).studyMark;
+        Query("DELETE FROM StudySideData WHERE EstudioID = ? AND Kind = 'findings'", {id_});
+        Query("INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest) VALUES (?, ?, 'findings', '', "
+              "?, ?)",
+              {id_, studyMark, QByteArray::fromStdString(kFindingsStored), QString::fromStdString(DigestOf(kFindingsStored))});
+        told_[kOurs].clear();
+        std::size_t toldOurs = 0;
+        switch (road) {
+        case Road::Print:
+            Act(kOurs, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
+            break;
+        case Road::Save:
+            WeCorrect(143);
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            toldOurs = 1;  // saved
+            break;
+        case Road::OpenStudy:
+            Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
+            std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+            break;
+        }
+        EXPECT_EQ(SideInTheDatabase().findings, kFindingsStored);
+        Act(kOurs, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
+        EXPECT_EQ(ShownBy(kOurs).findings, kFindingsStored);
+        EXPECT_EQ(SideInTheDatabase().findings, kFindingsStored);
+        ASSERT_EQ(told_[kOurs].size(), toldOurs) << told_[kOurs].front().text;
+        for (const Shown& shown : told_[kOurs])
+            EXPECT_EQ(shown.text.find("brought back from an older copy"), std::string::npos) << shown.text;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
                          EngineName);
 
@@ -1448,6 +1633,183 @@ TEST_P(StudyVersionsRestoreTest, FindingsStoredHereThatACopyPutBackLacksAreStore
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, StudyVersionsRestoreTest, ::testing::Values(DatabaseEngine::PostgreSQL), EngineName);
+
+// ---- a database put back from any earlier copy, on either engine ------------------------------
+
+// The database both workstations use is copied and put back as a restore from a backup would:
+// a server of the test's own, stopped, its data folder copied and put back; the embedded
+// database's file copied and put back while both workstations have it open, as they see it at
+// their next statement.
+class StudyVersionsPutBackTest : public StudyVersionsRestoreTest {
+protected:
+    void PointAtServer() override
+    {
+        if (GetParam() == DatabaseEngine::PostgreSQL)
+            StudyVersionsRestoreTest::PointAtServer();
+    }
+    // A copy of the database as it is now, under `name`.
+    void CopyDatabase(const std::string& name)
+    {
+        if (server_) {
+            ASSERT_TRUE(server_->Stop()) << server_->Error();
+            ASSERT_TRUE(server_->CopyData(name)) << server_->Error();
+            ASSERT_TRUE(server_->Start()) << server_->Error();
+            return;
+        }
+        fs::copy_file(ReadDatabaseSettings().sqliteFile, copies_.path() / name, fs::copy_options::overwrite_existing);
+    }
+    void PutBack(const std::string& name)
+    {
+        if (server_) {
+            Restart(name.c_str());
+            return;
+        }
+        // The file's bytes as they were, in place. Its change counter is set past the one the
+        // open connections saw last, as a file written anew would have it, so that they read it
+        // again rather than from what they keep of it.
+        const fs::path file = ReadDatabaseSettings().sqliteFile;
+        std::string live = FileBytes(file);
+        std::string bytes = FileBytes(copies_.path() / name);
+        ASSERT_GE(live.size(), 100u);
+        ASSERT_GE(bytes.size(), 100u);
+        const auto counter = [](const std::string& header) {
+            return (std::uint32_t(std::uint8_t(header[24])) << 24) | (std::uint32_t(std::uint8_t(header[25])) << 16) |
+                   (std::uint32_t(std::uint8_t(header[26])) << 8) | std::uint32_t(std::uint8_t(header[27]));
+        };
+        const std::uint32_t next = std::max(counter(live), counter(bytes)) + 1;
+        for (const std::size_t at : {std::size_t(24), std::size_t(92)})
+            for (int i = 0; i < 4; ++i)
+                bytes[at + std::size_t(i)] = char((next >> (24 - 8 * i)) & 0xff);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+
+    zave::testing::TempDir copies_;
+};
+
+// However many stores ago the copy put back was taken, twice in a row, or from before this
+// workstation first opened the study, the database is known as older: what this workstation held
+// is stored again and the user is told, on every road it meets the database by. Where another
+// workstation stored after the copy was put back, both are kept: theirs in the database, ours
+// aside, and the user is told. The prints that follow, on either workstation, change nothing.
+TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlder)
+{
+    enum class Before { OurStores, TwoPutBacksInARow, BeforeWeOpened, ThenTheyStore };
+    enum class Road { OpenStudy, Print, EditorCloses };
+    const struct {
+        const char* what;
+        Before before;
+        int stores;  // ours, after the copy was taken
+        Road road;
+    } cases[] = {
+        {"one store ago, then Open Study", Before::OurStores, 1, Road::OpenStudy},
+        {"eight stores ago, then a print", Before::OurStores, 8, Road::Print},
+        {"twelve stores ago, then our editor's close", Before::OurStores, 12, Road::EditorCloses},
+        {"two put back in a row, then Open Study", Before::TwoPutBacksInARow, 1, Road::OpenStudy},
+        {"from before we first opened the study, then a print", Before::BeforeWeOpened, 0, Road::Print},
+        {"put back, then their editor's close, then Open Study", Before::ThenTheyStore, 2, Road::OpenStudy},
+        {"put back, then their editor's close, then a print", Before::ThenTheyStore, 1, Road::Print},
+    };
+    const std::string theirs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Theirs\r\n";
+    const std::string editedNow = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written after the put back\r\n";
+    const auto prints = [&](Station station) {
+        Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
+        return ShownBy(station).findings;
+    };
+    const auto keptAside = [&] {
+        Use(kOurs);
+        std::vector<fs::path> aside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
+            if (entry.path().filename().string().rfind(std::to_string(id_) + "-here-", 0) == 0)
+                aside.push_back(entry.path());
+        return aside;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        id_ = StoreStudy();
+        if (c.before != Before::BeforeWeOpened) {
+            ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+        }
+        ASSERT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsStored);
+        std::string ours = kFindingsStored;
+        const auto weStore = [&](int times) {
+            for (int i = 0; i < times; ++i) {
+                ours = "[Laudo]\r\nSave=Yes\r\nConclusion0=Ours, version " + std::to_string(i + 1) + "\r\n";
+                EditorCloses(kOurs, ours);
+            }
+        };
+        CopyDatabase("first");
+        ASSERT_FALSE(HasFatalFailure());
+        switch (c.before) {
+        case Before::OurStores: weStore(c.stores); break;
+        case Before::TwoPutBacksInARow:
+            EditorCloses(kTheirs, theirs);
+            CopyDatabase("second");
+            PutBack("first");
+            weStore(c.stores);
+            break;
+        case Before::BeforeWeOpened:
+            EditorCloses(kTheirs, theirs);
+            ASSERT_EQ(OpenedBy(kOurs, id_).findings, theirs);
+            ours = theirs;
+            break;
+        case Before::ThenTheyStore: weStore(c.stores); break;
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(SideInTheDatabase().findings, ours);
+        PutBack(c.before == Before::TwoPutBacksInARow ? "second" : "first");
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string putBack = SideInTheDatabase().findings;
+        ASSERT_NE(putBack, ours);
+        if (c.before == Before::ThenTheyStore)
+            EditorCloses(kTheirs, theirs);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+
+        std::string expected = c.before == Before::ThenTheyStore ? theirs : ours;
+        switch (c.road) {
+        case Road::OpenStudy:
+            Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
+            std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+            break;
+        case Road::Print: prints(kOurs); break;
+        case Road::EditorCloses:
+            EditorCloses(kOurs, editedNow);
+            expected = editedNow;
+            break;
+        }
+        EXPECT_EQ(SideInTheDatabase().findings, expected);
+        EXPECT_EQ(ShownBy(kOurs).findings, expected);
+        const std::vector<fs::path> aside = keptAside();
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        if (c.before == Before::ThenTheyStore) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(FileBytes(aside[0]), ours);
+            EXPECT_EQ(told_[kOurs][0].text, DocOf(kOurs).KeptAsideText(CMervaneDoc::kWentBackThenTheirsText,
+                                                                       StudySideKind::Findings, id_, aside[0]));
+        } else {
+            EXPECT_TRUE(aside.empty()) << aside.front();
+            EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_));
+        }
+        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+        // Every print after it, on either workstation, shows what is kept, stores nothing and
+        // says nothing.
+        told_[kOurs].clear();
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(prints(kTheirs), expected);
+            EXPECT_EQ(prints(kOurs), expected);
+        }
+        EXPECT_EQ(SideInTheDatabase().findings, expected);
+        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+        EXPECT_EQ(keptAside().size(), aside.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsPutBackTest,
+                         ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), EngineName);
+
 
 }  // namespace
 }  // namespace document_test
