@@ -178,6 +178,22 @@ protected:
         shown.beats = doc.GetSignalAnalizer()->GetBeatPointsList().size();
         return shown;
     }
+    // What that workstation prints of the findings, its copy brought in step first as a print does.
+    std::string Prints(Station station)
+    {
+        Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
+        return ShownBy(station).findings;
+    }
+    // Our findings of the study kept aside, beside our working copy.
+    std::vector<fs::path> OurFindingsKeptAside()
+    {
+        Use(kOurs);
+        std::vector<fs::path> aside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
+            if (entry.path().filename().string().rfind(std::to_string(id_) + "-here-", 0) == 0)
+                aside.push_back(entry.path());
+        return aside;
+    }
     // Opens the study there with Open Study, the study it held going as last saved.
     SideKept OpenedBy(Station station, int id)
     {
@@ -859,10 +875,6 @@ TEST_P(StudyVersionsTest, FindingsSetBackToEarlierBytesAreTakenAsAnotherWorkstat
         {"Open Study with a book from before the copy followed", Road::StaleBook, CMervaneDoc::kCopyBothChangedText},
         {"Open Study without the book", Road::NoBook, CMervaneDoc::kCopyNotTheStudysText},
     };
-    const auto prints = [&](Station station) {
-        Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
-        return ShownBy(station).findings;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         id_ = StoreStudy();
@@ -872,7 +884,7 @@ TEST_P(StudyVersionsTest, FindingsSetBackToEarlierBytesAreTakenAsAnotherWorkstat
         EditorCloses(kTheirs, added);
         const fs::path book = roots_[kOurs] / "working-copies.db";
         const std::string bookBefore = FileBytes(book);
-        ASSERT_EQ(prints(kOurs), added);
+        ASSERT_EQ(Prints(kOurs), added);
         // Their physician takes it out again.
         EditorCloses(kTheirs, kFindingsStored);
         ASSERT_EQ(SideInTheDatabase().findings, kFindingsStored);
@@ -882,7 +894,7 @@ TEST_P(StudyVersionsTest, FindingsSetBackToEarlierBytesAreTakenAsAnotherWorkstat
         SetSetting("LaudoLibrary", "missing-editor.so");
         std::size_t toldOurs = 0;
         switch (c.road) {
-        case Road::Print: EXPECT_EQ(prints(kOurs), kFindingsStored); break;
+        case Road::Print: EXPECT_EQ(Prints(kOurs), kFindingsStored); break;
         case Road::Editor:
             Act(kOurs, {}, [](SaveDocument& doc) { return doc.OpenLaudoLibrary(), TRUE; });
             toldOurs = 1;  // the editor library is not there
@@ -930,8 +942,8 @@ TEST_P(StudyVersionsTest, FindingsSetBackToEarlierBytesAreTakenAsAnotherWorkstat
         }
         // Every print after it, on either workstation, shows the correction and stores nothing.
         for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(prints(kTheirs), kFindingsStored);
-            EXPECT_EQ(prints(kOurs), kFindingsStored);
+            EXPECT_EQ(Prints(kTheirs), kFindingsStored);
+            EXPECT_EQ(Prints(kOurs), kFindingsStored);
             EXPECT_EQ(SideInTheDatabase().findings, kFindingsStored);
         }
         EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
@@ -1029,19 +1041,6 @@ TEST_P(StudyVersionsTest, OnlyAFormNobodyWroteInGivesWayToWrittenFindings)
         {"ours not stored, a blank form stored elsewhere, then Open Study", Stored::Nothing, std::nullopt, true,
          kFindingsOurs, Road::OpenStudy, kFindingsOurs, false},
     };
-    const auto prints = [&](Station station) {
-        Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
-        return ShownBy(station).findings;
-    };
-    // Our findings kept aside, beside our working copy.
-    const auto keptAside = [&] {
-        Use(kOurs);
-        std::vector<fs::path> aside;
-        for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
-            if (entry.path().filename().string().rfind(std::to_string(id_) + "-here-", 0) == 0)
-                aside.push_back(entry.path());
-        return aside;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         id_ = StoreStudy(c.stored == Stored::Written ? kFindingsStored : std::string());
@@ -1074,7 +1073,7 @@ TEST_P(StudyVersionsTest, OnlyAFormNobodyWroteInGivesWayToWrittenFindings)
             toldOurs = {FormatResourceString(CMervaneDoc::kCopyTakenInText, "the findings", id_)};
             break;
         }
-        const std::vector<fs::path> aside = keptAside();
+        const std::vector<fs::path> aside = OurFindingsKeptAside();
         if (c.oursAside) {
             ASSERT_EQ(aside.size(), 1u);
             EXPECT_EQ(FileBytes(aside[0]), c.ours);
@@ -1094,14 +1093,14 @@ TEST_P(StudyVersionsTest, OnlyAFormNobodyWroteInGivesWayToWrittenFindings)
         EXPECT_EQ(ShownBy(kOurs).findings, c.kept);
         // Every print here and there, and every opening, shows what is kept, and stores nothing.
         for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(prints(kOurs), c.kept);
-            EXPECT_EQ(prints(kTheirs), c.kept);
+            EXPECT_EQ(Prints(kOurs), c.kept);
+            EXPECT_EQ(Prints(kTheirs), c.kept);
         }
         EXPECT_EQ(OpenedBy(kOurs, id_).findings, c.kept);
         EXPECT_EQ(OpenedBy(kTheirs, id_).findings, c.kept);
         EXPECT_EQ(SideInTheDatabase().findings, c.kept);
         EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
-        EXPECT_EQ(keptAside().size(), c.oursAside ? 1u : 0u);
+        EXPECT_EQ(OurFindingsKeptAside().size(), c.oursAside ? 1u : 0u);
     }
 }
 
@@ -1129,8 +1128,7 @@ TEST_P(StudyVersionsTest, FindingsThatCannotBeKeptAsideStayAndTheCloseSaysSo)
     EXPECT_NE(text.find(findings.string()), std::string::npos) << text;
     EXPECT_EQ(text.find(FormatResourceString(CMervaneDoc::kFindingsReportShowsTheirsText)), std::string::npos) << text;
     EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
-    Act(kOurs, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
-    EXPECT_EQ(ShownBy(kOurs).findings, kFindingsOurs);
+    EXPECT_EQ(Prints(kOurs), kFindingsOurs);
     // The next save asks before it replaces theirs; No keeps both as they are.
     told_[kOurs].clear();
     EXPECT_FALSE(Act(kOurs, {IDNO}, [](SaveDocument& doc) {
@@ -1401,18 +1399,14 @@ TEST_P(StudyVersionsTest, ASetBackMadeBeforeTheUpgradeIsNeverTakenForARestoreAft
     Use(kOurs);
     const SchemaUpgradeOutcome upgraded = BringSchemaUpToDate(Db());
     ASSERT_TRUE(upgraded.ok) << upgraded.failure.toStdString();
-    const auto prints = [&](Station station) {
-        Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
-        return ShownBy(station).findings;
-    };
     for (const Station station : {kOurs, kTheirs}) {
         Act(station, {IDNO}, [&](SaveDocument&) { return OpenedBy(station, id_), TRUE; });
         std::erase_if(told_[station], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
         EXPECT_EQ(ShownBy(station).findings, kFindingsWithLine);
     }
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(prints(kOurs), kFindingsWithLine);
-        EXPECT_EQ(prints(kTheirs), kFindingsWithLine);
+        EXPECT_EQ(Prints(kOurs), kFindingsWithLine);
+        EXPECT_EQ(Prints(kTheirs), kFindingsWithLine);
     }
     EXPECT_EQ(SideInTheDatabase().findings, kFindingsWithLine);
     EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
@@ -1440,9 +1434,7 @@ TEST_P(StudyVersionsTest, WhatAnEarlierBuildStoresAfterTheUpgradeIsItsStoreNever
         told_[kOurs].clear();
         std::size_t toldOurs = 0;
         switch (road) {
-        case Road::Print:
-            Act(kOurs, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
-            break;
+        case Road::Print: Prints(kOurs); break;
         case Road::Save:
             WeCorrect(143);
             EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
@@ -1454,8 +1446,7 @@ TEST_P(StudyVersionsTest, WhatAnEarlierBuildStoresAfterTheUpgradeIsItsStoreNever
             break;
         }
         EXPECT_EQ(SideInTheDatabase().findings, kFindingsStored);
-        Act(kOurs, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
-        EXPECT_EQ(ShownBy(kOurs).findings, kFindingsStored);
+        EXPECT_EQ(Prints(kOurs), kFindingsStored);
         EXPECT_EQ(SideInTheDatabase().findings, kFindingsStored);
         ASSERT_EQ(told_[kOurs].size(), toldOurs) << told_[kOurs].front().text;
         for (const Shown& shown : told_[kOurs])
@@ -1713,18 +1704,6 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
     };
     const std::string theirs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Theirs\r\n";
     const std::string editedNow = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written after the put back\r\n";
-    const auto prints = [&](Station station) {
-        Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
-        return ShownBy(station).findings;
-    };
-    const auto keptAside = [&] {
-        Use(kOurs);
-        std::vector<fs::path> aside;
-        for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
-            if (entry.path().filename().string().rfind(std::to_string(id_) + "-here-", 0) == 0)
-                aside.push_back(entry.path());
-        return aside;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         id_ = StoreStudy();
@@ -1773,7 +1752,7 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
             Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
             std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
             break;
-        case Road::Print: prints(kOurs); break;
+        case Road::Print: Prints(kOurs); break;
         case Road::EditorCloses:
             EditorCloses(kOurs, editedNow);
             expected = editedNow;
@@ -1781,7 +1760,7 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         }
         EXPECT_EQ(SideInTheDatabase().findings, expected);
         EXPECT_EQ(ShownBy(kOurs).findings, expected);
-        const std::vector<fs::path> aside = keptAside();
+        const std::vector<fs::path> aside = OurFindingsKeptAside();
         ASSERT_EQ(told_[kOurs].size(), 1u);
         if (c.before == Before::ThenTheyStore) {
             ASSERT_EQ(aside.size(), 1u);
@@ -1797,13 +1776,13 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         // says nothing.
         told_[kOurs].clear();
         for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(prints(kTheirs), expected);
-            EXPECT_EQ(prints(kOurs), expected);
+            EXPECT_EQ(Prints(kTheirs), expected);
+            EXPECT_EQ(Prints(kOurs), expected);
         }
         EXPECT_EQ(SideInTheDatabase().findings, expected);
         EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
         EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
-        EXPECT_EQ(keptAside().size(), aside.size());
+        EXPECT_EQ(OurFindingsKeptAside().size(), aside.size());
     }
 }
 
