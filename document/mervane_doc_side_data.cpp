@@ -350,6 +350,32 @@ std::optional<fs::path> CMervaneDoc::MoveAside(const fs::path& from, const fs::p
     return std::nullopt;
 }
 
+std::function<bool(const SideFiles&)> CMervaneDoc::KeepBeside(StudySideKind kind, const fs::path& place,
+                                                             BesideKept& kept)
+{
+    return [this, kind, place, &kept](const SideFiles& theirs) {
+        try {
+            kept.at = PlaceCopyAside(kind, place, theirs);
+            zave::log::Warning("another workstation's version of the " + StudySideKindName(kind).toStdString() +
+                               " that a database put back kept is kept as " + kept.at->string());
+            return true;
+        } catch (const std::exception& e) {
+            kept.why = e.what();
+            zave::log::Error("another workstation's version of the " + StudySideKindName(kind).toStdString() +
+                             " cannot be kept beside " + place.string() + ": " + kept.why);
+            return false;
+        }
+    };
+}
+
+std::string CMervaneDoc::BesideKeptText(StudySideKind kind, int studyId, const fs::path& place, const BesideKept& kept)
+{
+    if (kept.at)
+        return FormatResourceString(kPutBackBesideText, PartName(kind).c_str(), studyId, StudyNamed(studyId).c_str(),
+                                    kept.at->string().c_str());
+    return FormatResourceString(kSideFileNotWrittenText, (place.string() + ".aside").c_str(), kept.why.c_str());
+}
+
 void CMervaneDoc::KeepAsideLeftCopies()
 {
     const std::string suffix = ".aside";
@@ -508,17 +534,22 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
     case Step::TakeIn: {
         if (!read() || !copy.files)
             return;
+        BesideKept beside;
         const TSideStore outcome =
             StoreStudySideKind(m_Database, id, mark, m_KnownVersions, kind, *copy.files, versions, nullptr,
-                               overBlank ? blankForm : std::function<bool(const SideFiles&)>());
+                               overBlank ? blankForm : std::function<bool(const SideFiles&)>(),
+                               KeepBeside(kind, place, beside));
         switch (outcome.result) {
         case TSideStore::Result::Stored:
         case TSideStore::Result::Unchanged:
-            inStep({outcome.version, outcome.order, *copyDigest, {}}, &*copy.files);
-            told.push_back(FormatResourceString(outcome.restored ? kDatabaseOlderText : kCopyTakenInText,
-                                                PartName(kind).c_str(), id));
+            inStep({outcome.version, outcome.order, *copyDigest, outcome.history}, &*copy.files);
+            told.push_back(beside.at ? BesideKeptText(kind, id, place, beside)
+                                     : FormatResourceString(outcome.restored ? kDatabaseOlderText : kCopyTakenInText,
+                                                            PartName(kind).c_str(), id));
             return;
         case TSideStore::Result::TheirsChanged:
+            if (!beside.why.empty())
+                told.push_back(BesideKeptText(kind, id, place, beside));
             setAside(outcome.restored ? kWentBackThenTheirsText : kCopyBothChangedText);
             return;
         case TSideStore::Result::NotOurs:
@@ -659,14 +690,17 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
         keepAside(kAnalysisNotOursText);
         return;
     }
-    const TSideStore outcome = StoreStudySideKind(m_Database, studyId, record->studyMark, {}, kind, *files, *record);
+    BesideKept beside;
+    const TSideStore outcome = StoreStudySideKind(m_Database, studyId, record->studyMark, {}, kind, *files, *record,
+                                                  nullptr, {}, KeepBeside(kind, folder, beside));
+    if (beside.at || !beside.why.empty())
+        AfxMessageBox(BesideKeptText(kind, studyId, folder, beside), MB_OK | MB_ICONEXCLAMATION);
     TWorkingCopy copy = *record;
     try {
         switch (outcome.result) {
         case TSideStore::Result::Stored:
         case TSideStore::Result::Unchanged:
-            copy.made = outcome.version;
-            copy.madeOrder = outcome.order;
+            copy.MadeFrom({outcome.version, outcome.order, QString(), outcome.history});
             copy.digest = KindDigestOf(*files);
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
@@ -681,8 +715,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
                 return;
             }
             PlaceCopy(kind, folder, outcome.theirs);
-            copy.made = outcome.version;
-            copy.madeOrder = outcome.order;
+            copy.MadeFrom({outcome.version, outcome.order, QString(), outcome.history});
             copy.digest = KindDigestOf(outcome.theirs);
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
@@ -733,7 +766,8 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
             const SideFiles theirs = now.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, m_StudyId, mark, kind);
             const SideStoredBy by = ClassifyStored(versions, now);
             const bool theirsWritten = !theirs.empty() && !IsBlankFindings(theirs);
-            if (theirsWritten && (by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother)) {
+            if (theirsWritten && (by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother ||
+                                  by == SideStoredBy::OlderBeside)) {
                 PlaceCopy(kind, workingCopy, theirs);
                 inStep(now);
                 zave::log::Info("study " + std::to_string(m_StudyId) +
@@ -750,13 +784,18 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         }
     }
     const auto blankForm = [this](const SideFiles& theirs) { return IsBlankFindings(theirs); };
-    const TSideStore stored = StoreStudySideKind(m_Database, m_StudyId, mark, m_KnownVersions, kind, ours, versions,
-                                                 &ourDigests, findings ? blankForm : std::function<bool(const SideFiles&)>());
+    BesideKept beside;
+    const TSideStore stored =
+        StoreStudySideKind(m_Database, m_StudyId, mark, m_KnownVersions, kind, ours, versions, &ourDigests,
+                           findings ? blankForm : std::function<bool(const SideFiles&)>(),
+                           KeepBeside(kind, workingCopy, beside));
     switch (stored.result) {
     case TSideStore::Result::Stored:
     case TSideStore::Result::Unchanged:
-        inStep({stored.version, stored.order, ourDigest, {}});
-        if (stored.restored)
+        inStep({stored.version, stored.order, ourDigest, stored.history});
+        if (beside.at)
+            AfxMessageBox(BesideKeptText(kind, m_StudyId, workingCopy, beside), MB_OK | MB_ICONEXCLAMATION);
+        else if (stored.restored)
             AfxMessageBox(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId),
                           MB_OK | MB_ICONEXCLAMATION);
         return;
@@ -770,7 +809,7 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
             // Only this kind's working copy changes: the study's other working copies (the
             // findings the editor and printing read, the late-potential folder) stay as they are.
             PlaceCopy(kind, workingCopy, stored.theirs);
-            inStep({stored.version, stored.order, KindDigestOf(stored.theirs), {}});
+            inStep({stored.version, stored.order, KindDigestOf(stored.theirs), stored.history});
         } catch (const std::exception& e) {
             // Then the working copy still holds ours (and so may the copy kept aside): this
             // workstation shows it, and the next save asks before it writes over theirs.
@@ -780,17 +819,18 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         const std::string where = notAside.empty() ? aside->string() : workingCopy.string();
         zave::log::Warning("study " + std::to_string(m_StudyId) + ": another workstation's " +
                            StudySideKindName(kind).toStdString() + " are kept; this one's are in " + where);
-        std::string text;
+        // Theirs, stored beside ours, that could not be kept before ours went in its place.
+        std::string text = beside.why.empty() ? std::string() : BesideKeptText(kind, m_StudyId, workingCopy, beside) + "\n\n";
         if (stored.restored) {
-            text = FormatResourceString(kWentBackThenTheirsText, PartName(kind).c_str(), m_StudyId,
-                                        StudyNamed(m_StudyId).c_str());
+            text += FormatResourceString(kWentBackThenTheirsText, PartName(kind).c_str(), m_StudyId,
+                                         StudyNamed(m_StudyId).c_str());
         } else if (findings) {
             // Stored there before the editor opened here, while this copy held changes of its own,
             // or while it was open.
             const bool before = m_FindingsAtEditorOpen && *m_FindingsAtEditorOpen == stored.version;
-            text = FormatResourceString(before ? kFindingsTheirsBeforeEditorText : kFindingsTheirsKeptText, m_StudyId);
+            text += FormatResourceString(before ? kFindingsTheirsBeforeEditorText : kFindingsTheirsKeptText, m_StudyId);
         } else {
-            text = FormatResourceString(kLatePotentialsTheirsKeptText, m_StudyId);
+            text += FormatResourceString(kLatePotentialsTheirsKeptText, m_StudyId);
         }
         if (!notAside.empty())
             text += "\n\n" + FormatResourceString(kCopyNotKeptAsideText, notAside.c_str(), where.c_str());

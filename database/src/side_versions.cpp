@@ -20,7 +20,26 @@ SideStoredBy ClassifyStored(const TSideVersions& versions, const TSideStored& st
     // workstation stored then, a line set back included, is never taken for a restore.
     if (versions.madeOrder <= 0)
         return SideStoredBy::Another;
-    // Stored before the copy's store, the database holds what it held when it was copied; stored
-    // after it, another workstation stored on the copy put back.
-    return stored.order < versions.madeOrder ? SideStoredBy::Older : SideStoredBy::OlderThenAnother;
+    // Stored after the copy's store, another workstation stored on the copy put back.
+    if (stored.order >= versions.madeOrder)
+        return SideStoredBy::OlderThenAnother;
+    // Stored before it: what the database held when the copy was made, put back; or a store made
+    // beside it that a copy put back kept, which its order alone cannot tell from the first. A
+    // store made before stores were ordered is of the history the copy's came after.
+    return stored.order <= 0 || versions.MayDescendFrom(stored.version) ? SideStoredBy::Older
+                                                                         : SideStoredBy::OlderBeside;
+}
+
+void TSideVersions::MadeFrom(const TSideStored& stored)
+{
+    made = stored.version;
+    madeOrder = stored.order;
+    const std::size_t from = stored.history.size() > kLineageKept ? stored.history.size() - kLineageKept : 0;
+    lineage.assign(stored.history.begin() + std::ptrdiff_t(from), stored.history.end());
+}
+
+bool TSideVersions::MayDescendFrom(const QString& mark) const
+{
+    return lineage.empty() || lineage.size() >= kLineageKept ||
+           std::find(lineage.begin(), lineage.end(), mark) != lineage.end();
 }

@@ -278,7 +278,10 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
         // another workstation stored since, the next opening here keeps this one's aside.
         const SideStoredBy by = StoredBy(s, kind, now);
         const bool wentBack = by == SideStoredBy::Older;
-        const bool another = by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother;
+        // A version stored beside this one's is another workstation's too: a change made here asks
+        // before it replaces it, and the next opening here keeps both.
+        const bool another = by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother ||
+                             by == SideStoredBy::OlderBeside;
         if (!anew && !s.m_SideChanged.count(kind) && !wentBack)
             continue;
         const SideFiles* files = nullptr;
@@ -306,9 +309,10 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
             plan.conflicts[kind] = now.version;
             continue;
         }
-        if (!anew && (wentBack || by == SideStoredBy::OlderThenAnother))
+        if (!anew && (wentBack || by == SideStoredBy::OlderThenAnother || by == SideStoredBy::OlderBeside))
             plan.restored.insert(kind);
-        plan.kept[kind] = {QString(), 0, ours, {}};
+        // The history it is written after, which its version joins.
+        plan.kept[kind] = {QString(), 0, ours, now.history};
         plan.write[kind] = std::move(digests);
     }
     return plan;
@@ -609,8 +613,11 @@ private:
             for (const auto& [kind, digests] : m_side.write) {
                 const auto read = m_side.read.find(kind);
                 const SideFiles& files = read != m_side.read.end() ? read->second : m_s.m_Side.at(kind);
-                m_side.kept[kind] =
-                    WriteStudySideKind(m_db, m_s.m_nStudyId, m_s.m_strStudyMark, kind, files, &digests);
+                TSideStored& kept = m_side.kept[kind];
+                std::vector<QString> history = std::move(kept.history);
+                kept = WriteStudySideKind(m_db, m_s.m_nStudyId, m_s.m_strStudyMark, kind, files, &digests);
+                history.push_back(kept.version);
+                kept.history = std::move(history);
             }
         } catch (const CDBException& e) {
             throw Refused(dbtext::Text(dbtext::kSideDataRefused, e.m_strError));

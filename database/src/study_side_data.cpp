@@ -238,7 +238,8 @@ TSideStored WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& st
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
                               const std::set<QString>& rowVersions, StudySideKind kind, const SideFiles& ours,
                               const TSideVersions& versions, const SideDigests* digests,
-                              const std::function<bool(const SideFiles&)>& mayReplace)
+                              const std::function<bool(const SideFiles&)>& mayReplace,
+                              const std::function<bool(const SideFiles&)>& keepBeside)
 {
     TSideStore outcome;
     const SideDigests ourDigests = digests ? *digests : DigestsOf(ours);
@@ -255,15 +256,20 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
         const TSideStored stored = StoredKind(ReadStudySideVersions(db, studyId, studyMark), kind);
         outcome.version = stored.version;
         outcome.order = stored.order;
+        outcome.history = stored.history;
         if (stored.digest == ourDigest) {
             outcome.result = TSideStore::Result::Unchanged;
             return outcome;
         }
         const SideStoredBy by = ClassifyStored(versions, stored);
-        outcome.restored = by == SideStoredBy::Older || by == SideStoredBy::OlderThenAnother;
-        if (by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother) {
+        outcome.restored = by == SideStoredBy::Older || by == SideStoredBy::OlderThenAnother ||
+                           by == SideStoredBy::OlderBeside;
+        if (by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother || by == SideStoredBy::OlderBeside) {
             SideFiles theirs = ReadStudySideKind(db, studyId, studyMark, kind);
-            if (!mayReplace || !mayReplace(theirs)) {
+            // Stored beside this one's, before it: this one's is stored again once theirs is kept.
+            const bool givesWay = (mayReplace && mayReplace(theirs)) ||
+                                  (by == SideStoredBy::OlderBeside && keepBeside && keepBeside(theirs));
+            if (!givesWay) {
                 outcome.result = TSideStore::Result::TheirsChanged;
                 outcome.theirs = std::move(theirs);
                 return outcome;
@@ -273,6 +279,7 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
         transaction.Commit();
         outcome.version = written.version;
         outcome.order = written.order;
+        outcome.history.push_back(written.version);
         outcome.result = TSideStore::Result::Stored;
         return outcome;
     } catch (const CDBException& e) {
@@ -283,6 +290,7 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
     outcome.result = TSideStore::Result::Failed;
     outcome.version.clear();
     outcome.order = 0;
+    outcome.history.clear();
     outcome.restored = false;
     zave::log::Warning("what study " + std::to_string(studyId) + " keeps of its " +
                        StudySideKindName(kind).toStdString() + " is not stored: " + outcome.error.toStdString());

@@ -48,7 +48,7 @@ TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QSt
     if (*copy == record->digest) {
         // Unchanged since it was made: it takes what the database keeps, unless the database lost
         // it. Then it is stored again, or, where another workstation stored since, kept aside.
-        if (by == SideStoredBy::Older)
+        if (by == SideStoredBy::Older || by == SideStoredBy::OlderBeside)
             return {Step::TakeIn, true};
         if (by == SideStoredBy::OlderThenAnother)
             return {Step::SetAside, true};
@@ -61,7 +61,7 @@ TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QSt
         return {Step::SetAside, false, true};
     if (by == SideStoredBy::OlderThenAnother)
         return {Step::SetAside, true, true};
-    return {Step::TakeIn, by == SideStoredBy::Older};
+    return {Step::TakeIn, by == SideStoredBy::Older || by == SideStoredBy::OlderBeside};
 }
 
 QString CopyStamp(const std::filesystem::path& place)

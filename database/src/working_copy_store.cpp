@@ -19,8 +19,9 @@ namespace working_copy_store {
 namespace {
 
 constexpr int kLongestToken = 128;  // a mark is a UUID, a version a 64-digit digest
-// 2: each line also keeps the order of the version its copy was made from, with the version that
-// order is of (a line an earlier version rewrote keeps an order that is not its version's).
+// 2: each line also keeps the order of the version its copy was made from and the stores the
+// database held then, with the version they are of (a line an earlier version rewrote keeps an
+// order and a lineage that are not its version's).
 constexpr int kSchemaVersion = 2;
 // As long as the database's own connection waits for another program.
 constexpr int kBusyMilliseconds = 10000;
@@ -64,9 +65,9 @@ const QString kOldUnreadNote = QStringLiteral("damage-old-unread");
 
 }  // namespace
 
-const char* const kCopyColumns = "kind, study, mark, made, digest, stamp, seen, made_order, made_order_of";
+const char* const kCopyColumns = "kind, study, mark, made, digest, stamp, seen, made_order, made_order_of, made_lineage";
 const char* const kCopyColumnsBeforeOrders =
-    "kind, study, mark, made, digest, stamp, seen, 0 AS made_order, '' AS made_order_of";
+    "kind, study, mark, made, digest, stamp, seen, 0 AS made_order, '' AS made_order_of, '' AS made_lineage";
 
 bool IsCountedNote(const QString& name)
 {
@@ -90,6 +91,9 @@ std::optional<TWorkingCopy> Storable(TWorkingCopy copy)
         copy.stamp.clear();
     if (copy.madeOrder < 0)
         copy.madeOrder = 0;
+    // A lineage with a mark that is no token is not known.
+    if (!std::all_of(copy.lineage.begin(), copy.lineage.end(), IsToken))
+        copy.lineage.clear();
     return copy;
 }
 
@@ -103,9 +107,9 @@ std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int fi
     const qlonglong id = study.toLongLong();
     const std::optional<QString> mark = TextColumn(row, first + 2), made = TextColumn(row, first + 3),
                                  digest = TextColumn(row, first + 4), stamp = TextColumn(row, first + 5),
-                                 orderOf = TextColumn(row, first + 8);
+                                 orderOf = TextColumn(row, first + 8), lineage = TextColumn(row, first + 9);
     const QVariant order = row.value(first + 7);
-    if (id <= 0 || id > INT_MAX || !mark || !made || !digest || !stamp || !orderOf || !IsToken(*mark) ||
+    if (id <= 0 || id > INT_MAX || !mark || !made || !digest || !stamp || !orderOf || !lineage || !IsToken(*mark) ||
         !IsVersion(*made) || !IsVersion(*digest) || !(stamp->isEmpty() || IsToken(*stamp)) ||
         (order.typeId() != QMetaType::LongLong && order.typeId() != QMetaType::Int))
         return std::nullopt;
@@ -115,8 +119,14 @@ std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int fi
     copy.digest = *digest;
     copy.stamp = *stamp;
     // The versions an earlier version listed as seen tell nothing now.
-    if (*orderOf == *made)
+    if (*orderOf == *made) {
         copy.madeOrder = std::max<qlonglong>(order.toLongLong(), 0);
+        for (const QString& version : lineage->split(u' ', Qt::SkipEmptyParts)) {
+            if (!IsToken(version))
+                return std::nullopt;
+            copy.lineage.push_back(version);
+        }
+    }
     return std::pair<Key, TWorkingCopy>{{*kind, int(id)}, std::move(copy)};
 }
 
@@ -190,6 +200,7 @@ void CWorkingCopyStore::Open()
                 // an order not known.
                 Run(QStringLiteral("ALTER TABLE copies ADD COLUMN made_order INTEGER NOT NULL DEFAULT 0"));
                 Run(QStringLiteral("ALTER TABLE copies ADD COLUMN made_order_of TEXT NOT NULL DEFAULT ''"));
+                Run(QStringLiteral("ALTER TABLE copies ADD COLUMN made_lineage TEXT NOT NULL DEFAULT ''"));
                 Run(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
             }
             Commit();
@@ -217,6 +228,7 @@ void CWorkingCopyStore::CreateTables()
     Run(QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, "
                        "made TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT NOT NULL, "
                        "made_order INTEGER NOT NULL DEFAULT 0, made_order_of TEXT NOT NULL DEFAULT '', "
+                       "made_lineage TEXT NOT NULL DEFAULT '', "
                        "PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"));
     Run(QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID"));
     // The number of lines, which tells a repair how many a damaged file lost.
@@ -351,15 +363,16 @@ std::optional<TWorkingCopy> CWorkingCopyStore::Find(const Key& key)
 void CWorkingCopyStore::Put(const Key& key, const TWorkingCopy& copy)
 {
     QSqlQuery& query =
-        Prepared(m_PutQuery, QStringLiteral("INSERT INTO copies (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT "
+        Prepared(m_PutQuery, QStringLiteral("INSERT INTO copies (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT "
                                             "(kind, study) DO UPDATE SET mark = excluded.mark, made = excluded.made, "
                                             "digest = excluded.digest, stamp = excluded.stamp, seen = excluded.seen, "
-                                            "made_order = excluded.made_order, made_order_of = excluded.made_order_of")
+                                            "made_order = excluded.made_order, made_order_of = excluded.made_order_of, "
+                                            "made_lineage = excluded.made_lineage")
                                  .arg(kCopyColumns));
     // The versions an earlier version listed as seen are no longer kept.
     Execute(query, {StudySideKindName(key.first), key.second, BookText(copy.studyMark), BookText(copy.made),
                     BookText(copy.digest), BookText(copy.stamp), QVariant(QStringLiteral("")), qlonglong(copy.madeOrder),
-                    BookText(copy.made)});
+                    BookText(copy.made), BookText(QStringList(copy.lineage.begin(), copy.lineage.end()).join(u' '))});
     query.finish();
 }
 

@@ -146,7 +146,7 @@ TSalvage Salvage(const fs::path& file)
     // A first-version book has no orders to read.
     const char* columns = kCopyColumns;
     try {
-        from.Run(QStringLiteral("SELECT made_order, made_order_of FROM copies LIMIT 0"));
+        from.Run(QStringLiteral("SELECT made_order, made_order_of, made_lineage FROM copies LIMIT 0"));
     } catch (const std::exception&) {
         columns = kCopyColumnsBeforeOrders;
     }

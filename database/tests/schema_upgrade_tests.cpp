@@ -516,7 +516,7 @@ TEST_P(SchemaUpgradeTest, EveryStoreOfWhatAStudyKeepsIsRecordedInOrderAlsoThoseO
     EXPECT_EQ(marked.version, QStringLiteral("5d0c1e2f-mark-of-a-build-before"));
     EXPECT_GT(marked.order, earlier.order);
     EXPECT_EQ(marked.history, (std::vector<QString>{first.version, marked.version}));
-    EXPECT_EQ(ClassifyStored(TSideVersions{first.version, first.order}, marked), SideStoredBy::Another);
+    EXPECT_EQ(ClassifyStored(TSideVersions{first.version, first.order, {first.version}}, marked), SideStoredBy::Another);
     // The next store of this build comes after it.
     const TSideStored next = WriteStudySideKind(db_, 4, mark, StudySideKind::Findings, findings);
     EXPECT_GT(next.order, marked.order);

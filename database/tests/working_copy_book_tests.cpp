@@ -80,6 +80,7 @@ TEST_F(WorkingCopyBookTest, EveryFieldIsReadBackByTheNextBookAndACopyWithoutAMar
     full.digest = kB;
     full.stamp = QStringLiteral("120-1700000000123456789-4242");
     full.madeOrder = 1765800000123456;
+    full.lineage = {kC, QStringLiteral("2b1d-store"), kA};
     TWorkingCopy none = CopyFor(QStringLiteral("3f1c-mark"), QString());
     {
         CWorkingCopyBook book;
@@ -102,8 +103,8 @@ TEST_F(WorkingCopyBookTest, EveryFieldIsReadBackByTheNextBookAndACopyWithoutAMar
 }
 
 // A book of the first version keeps no orders: it is brought up to date, its lines read as copies
-// of a version whose order is not known. A line an earlier version rewrote keeps the order of
-// another version, which is not taken for its own.
+// of a version whose order and lineage are not known. A line an earlier version rewrote keeps the
+// order and lineage of another version, which are not taken for its own.
 TEST_F(WorkingCopyBookTest, ABookOfTheFirstVersionAndLinesAnEarlierVersionRewroteHaveNoOrder)
 {
     for (const char* sql :
@@ -119,6 +120,7 @@ TEST_F(WorkingCopyBookTest, ABookOfTheFirstVersionAndLinesAnEarlierVersionRewrot
         EXPECT_EQ(book.Find(K::Findings, 5), CopyFor(QStringLiteral("m5"), kA));
         TWorkingCopy ordered = CopyFor(QStringLiteral("m5"), kB);
         ordered.madeOrder = 42;
+        ordered.lineage = {kA, kB};
         book.Record(K::Findings, 5, ordered);
         EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 5), ordered);
     }

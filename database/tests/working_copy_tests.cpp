@@ -20,7 +20,13 @@ namespace fs = std::filesystem;
 // lost the copy's: whatever bytes either holds, and however many stores ago.
 TEST(SideVersionsTest, AStoredVersionIsTheCopysAnOlderOneOrAnotherWorkstations)
 {
-    const auto versions = [](const char* made, qint64 order) { return TSideVersions{QString::fromLatin1(made), order}; };
+    // The copy made from `made`, the database's history then being `lineage`.
+    const auto versions = [](const char* made, qint64 order, std::vector<const char*> lineage) {
+        TSideVersions known{QString::fromLatin1(made), order, {}};
+        for (const char* mark : lineage)
+            known.lineage.push_back(QString::fromLatin1(mark));
+        return known;
+    };
     const auto stored = [](const char* version, qint64 order, std::vector<const char*> history) {
         TSideStored kept{QString::fromLatin1(version), order, QStringLiteral("bytes"), {}};
         for (const char* mark : history)
@@ -28,7 +34,10 @@ TEST(SideVersionsTest, AStoredVersionIsTheCopysAnOlderOneOrAnotherWorkstations)
         return kept;
     };
     // Ours was stored as m5, the fifth store of the kind.
-    const TSideVersions ours = versions("m5", 500);
+    const TSideVersions ours = versions("m5", 500, {"m1", "m2", "m3", "m4", "m5"});
+    // The history kept only the latest of its stores.
+    std::vector<const char*> long_(TSideVersions::kLineageKept, "m0");
+    long_.back() = "m5";
     const struct {
         const char* what;
         TSideVersions versions;
@@ -41,18 +50,22 @@ TEST(SideVersionsTest, AStoredVersionIsTheCopysAnOlderOneOrAnotherWorkstations)
         {"put back one store ago", ours, stored("m4", 400, {"m1", "m2", "m3", "m4"}), SideStoredBy::Older},
         {"put back many stores ago", ours, stored("m1", 100, {"m1"}), SideStoredBy::Older},
         {"put back from before any store", ours, TSideStored(), SideStoredBy::Older},
-        {"put back from before the copy's store, whoever stored then", versions("m5", 500),
-         stored("t4", 450, {"m1", "m2", "m3", "t4"}), SideStoredBy::Older},
+        {"put back, holding a store made beside ours before it", ours, stored("t4", 450, {"m1", "m2", "m3", "t4"}),
+         SideStoredBy::OlderBeside},
+        {"the same, the copy's lineage not known", versions("m5", 500, {}), stored("t4", 450, {"m1", "t4"}),
+         SideStoredBy::Older},
+        {"put back farther than the lineage the copy kept", versions("m5", 500, long_), stored("m1", 100, {"m1"}),
+         SideStoredBy::Older},
         {"put back, then another workstation stored", ours, stored("x6", 900, {"m1", "m2", "m3", "m4", "x6"}),
          SideStoredBy::OlderThenAnother},
         {"put back, then stored in the same microsecond", ours, stored("x6", 500, {"m1", "x6"}),
          SideStoredBy::OlderThenAnother},
         {"put back from a copy taken before the upgrade", ours, stored("d0", 0, {"d0"}), SideStoredBy::Older},
-        {"a copy made before the upgrade, another version now", versions("d3", 0), stored("d2", 0, {"d2"}),
+        {"a copy made before the upgrade, another version now", versions("d3", 0, {}), stored("d2", 0, {"d2"}),
          SideStoredBy::Another},
-        {"the same, the version stored after the upgrade", versions("d3", 0), stored("m1", 100, {"d2", "m1"}),
+        {"the same, the version stored after the upgrade", versions("d3", 0, {}), stored("m1", 100, {"d2", "m1"}),
          SideStoredBy::Another},
-        {"a copy made before the upgrade, the database keeping nothing", versions("d3", 0), TSideStored(),
+        {"a copy made before the upgrade, the database keeping nothing", versions("d3", 0, {}), TSideStored(),
          SideStoredBy::Older},
         {"a copy made of nothing, nothing kept", TSideVersions(), TSideStored(), SideStoredBy::Made},
         {"a copy made of nothing, a store since", TSideVersions(), stored("m1", 100, {"m1"}), SideStoredBy::Another},

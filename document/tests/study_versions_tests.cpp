@@ -1683,7 +1683,9 @@ protected:
 // workstation first opened the study, the database is known as older: what this workstation held
 // is stored again and the user is told, on every road it meets the database by. Where another
 // workstation stored after the copy was put back, both are kept: theirs in the database, ours
-// aside, and the user is told. The prints that follow, on either workstation, change nothing.
+// aside; where the copy put back holds a store made beside ours (the second of two put back in a
+// row), ours is stored again and theirs kept aside; the user is told either way. The prints that
+// follow, on either workstation, change nothing.
 TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlder)
 {
     enum class Before { OurStores, TwoPutBacksInARow, BeforeWeOpened, ThenTheyStore };
@@ -1767,6 +1769,15 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
             EXPECT_EQ(FileBytes(aside[0]), ours);
             EXPECT_EQ(told_[kOurs][0].text, DocOf(kOurs).KeptAsideText(CMervaneDoc::kWentBackThenTheirsText,
                                                                        StudySideKind::Findings, id_, aside[0]));
+        } else if (c.before == Before::TwoPutBacksInARow) {
+            // Theirs, which the second copy kept, was stored beside ours, not before it: ours is
+            // stored again, and theirs is kept.
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(FileBytes(aside[0]), theirs);
+            const std::string begins =
+                FormatResourceString(CMervaneDoc::kPutBackBesideText, "the findings", id_, "%s", "%s");
+            EXPECT_EQ(told_[kOurs][0].text.rfind(begins.substr(0, begins.find("%s")), 0), 0u) << told_[kOurs][0].text;
+            EXPECT_NE(told_[kOurs][0].text.find(aside[0].string()), std::string::npos) << told_[kOurs][0].text;
         } else {
             EXPECT_TRUE(aside.empty()) << aside.front();
             EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_));

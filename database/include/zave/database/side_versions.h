@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 // What the database keeps of one kind for a study: its version (the mark of the store that wrote
@@ -33,18 +34,21 @@ struct TSideStored {
 
 // What a holder of a study knows of one kind of what it keeps: the version its copy was made
 // from or last stored as, with that store's order (0: not known, a copy made before stores were
-// ordered).
+// ordered), and the stores the database's history held then, oldest first and that version last
+// (its latest kLineageKept; none known for a copy made otherwise).
 struct TSideVersions {
     QString made;
     qint64 madeOrder = 0;
+    std::vector<QString> lineage;
 
     // The copy now holds what the database keeps as `stored`.
-    void MadeFrom(const TSideStored& stored)
-    {
-        made = stored.version;
-        madeOrder = stored.order;
-    }
+    void MadeFrom(const TSideStored& stored);
+    // The history held the store of that mark when the copy was made, or may have (a lineage
+    // that lost its oldest stores, or none known).
+    bool MayDescendFrom(const QString& mark) const;
     bool operator==(const TSideVersions&) const = default;
+
+    static constexpr std::size_t kLineageKept = 64;
 };
 
 // What the version the database keeps of a kind is to a holder that knows `versions` of it.
@@ -56,5 +60,8 @@ enum class SideStoredBy {
               // or a version the holder cannot place, made before stores were ordered
     OlderThenAnother,  // the database lost that version, and another workstation stored since:
                        // it was brought back from an earlier copy, then written again
+    OlderBeside,  // the database lost that version, and holds one stored before it that is not in
+                  // its lineage: another workstation stored beside it on a copy put back before
+                  // (or by a clock set back); neither came after the other
 };
 SideStoredBy ClassifyStored(const TSideVersions& versions, const TSideStored& stored);

@@ -91,9 +91,11 @@ struct TSideStore {
     // an earlier copy of itself. Stored: this workstation's version is stored again. TheirsChanged:
     // another workstation stored since the copy was put back.
     bool restored = false;
-    // The kind's version in the database now, and its order (Stored, Unchanged, TheirsChanged).
+    // The kind's version in the database now, its order, and the history of its stores, oldest
+    // first (Stored, Unchanged, TheirsChanged).
     QString version;
     qint64 order = 0;
+    std::vector<QString> history;
     // TheirsChanged: what the database keeps of the kind.
     SideFiles theirs;
     QString error;
@@ -105,8 +107,12 @@ struct TSideStore {
 // workstation stored (ClassifyStored) that `mayReplace`, when given, does not let go. `rowVersions`:
 // the versions of the study's row the holder read or wrote, for a row put back from a copy taken
 // before it had a mark. Never waits in the pending file.
-// `digests`: those of `ours`, where the caller computed them already.
+// `digests`: those of `ours`, where the caller computed them already. Where the database lost
+// the holder's version and holds one another workstation stored beside it (OlderBeside), ours
+// is stored again once `keepBeside` kept theirs (it returns whether it did); without it, or when
+// it could not, that is TheirsChanged.
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
                               const std::set<QString>& rowVersions, StudySideKind kind, const SideFiles& ours,
                               const TSideVersions& versions, const SideDigests* digests = nullptr,
-                              const std::function<bool(const SideFiles& theirs)>& mayReplace = {});
+                              const std::function<bool(const SideFiles& theirs)>& mayReplace = {},
+                              const std::function<bool(const SideFiles& theirs)>& keepBeside = {});

@@ -42,8 +42,9 @@ struct TCopyStep {
     };
     Step step = Step::Keep;
     // The database lost the version the copy was made from or stored as: it was brought back from
-    // an earlier copy of itself. TakeIn: the copy is stored again. SetAside: another workstation
-    // stored since the copy was put back; the copy, the study's own, is kept aside.
+    // an earlier copy of itself. TakeIn: the copy is stored again (and what another workstation
+    // stored beside it is kept, StoreStudySideKind). SetAside: another workstation stored since
+    // the copy was put back; the copy, the study's own, is kept aside.
     bool databaseOlder = false;
     // SetAside: the copy is the study's own, changed here, and another workstation stored another
     // version since it was made.

@@ -751,6 +751,10 @@ public:
     // %d study, %s the study, %s part, %s where: a copy this workstation was keeping aside when it
     // stopped, kept at the next start.
     static constexpr UINT kAsideLeftoverText = 6776;
+    // %s part, %d study, %s the study, %s where: the database was brought back from an older copy
+    // holding another workstation's version stored beside this one's lost one; this one's is
+    // stored again, and theirs kept there.
+    static constexpr UINT kPutBackBesideText = 6777;
     static constexpr UINT kCopyNotCheckedText = 6762;           // %s part, %s why
     // The analysis of a study that gave way: %d study, %s the study, then %s why (6763, followed
     // by 6768) or what became of it (6764, 6765, followed by 6769 with where it was kept).
@@ -832,6 +836,17 @@ private:
     // Writes `files` beside `place` under an aside name that nothing has yet; where they went.
     // Throws when they cannot be written.
     std::filesystem::path PlaceCopyAside(StudySideKind kind, const std::filesystem::path& place, const SideFiles& files);
+    // What keeps, beside `place`, another workstation's version a store is about to replace
+    // (StoreStudySideKind's keepBeside): where it went, or why it could not go.
+    struct BesideKept {
+        std::optional<std::filesystem::path> at;
+        std::string why;
+    };
+    std::function<bool(const SideFiles&)> KeepBeside(StudySideKind kind, const std::filesystem::path& place,
+                                                     BesideKept& kept);
+    // What the user hears of it: where theirs went, or that it could not be kept.
+    std::string BesideKeptText(StudySideKind kind, int studyId, const std::filesystem::path& place,
+                               const BesideKept& kept);
     // Whether findings are the report editor's form with no finding written in it: for a study
     // for which the program typed `medication` and `additional`, or for this study.
     static bool IsBlankForm(const QByteArray& bytes, const QString& medication, const QString& additional);
