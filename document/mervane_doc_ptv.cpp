@@ -56,7 +56,7 @@ std::optional<std::filesystem::path> KeepForItsStudy(const std::filesystem::path
     const fs::path record = SideRecordOf(folder);
     const bool recorded = fs::exists(fs::symlink_status(record, ec));
     for (int k = 1; k < 1000; ++k) {
-        const fs::path aside = folder.parent_path() / (folder.filename().string() + "-old-" + std::to_string(k));
+        const fs::path aside = SideKeptForImport(folder, k);
         if (fs::exists(fs::symlink_status(aside, ec)) || fs::exists(fs::symlink_status(SideRecordOf(aside), ec)))
             continue;
         try {

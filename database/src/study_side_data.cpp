@@ -198,27 +198,26 @@ StudySideVersions ReadStudySideVersions(CZaveDatabase& db, int studyId, const QS
         if (files == digests.end() && history == stores.end())
             continue;
         TSideStored& stored = versions[kind];
+        std::map<QString, qint64> orderOf;
         if (history != stores.end()) {
-            for (const auto& [mark, order] : history->second)
+            for (const auto& [mark, order] : history->second) {
                 stored.history.push_back(mark);
+                orderOf[mark] = order;
+            }
         }
         if (files == digests.end()) {
             // Stored as nothing: the latest store is the version.
             stored.version = history->second.back().first;
-            stored.order = history->second.back().second;
-            continue;
+        } else {
+            stored.digest = KindDigest(files->second);
+            // Rows an earlier version stored have no mark: their kind's digest stands for one, as
+            // the upgrade gave the rows it found.
+            const std::set<QString>& kindMarks = marks[kind];
+            stored.version =
+                kindMarks.size() == 1 && !kindMarks.begin()->isEmpty() ? *kindMarks.begin() : stored.digest;
         }
-        stored.digest = KindDigest(files->second);
-        // Rows an earlier version stored have no mark: their kind's digest stands for one, as the
-        // upgrade gave the rows it found.
-        const std::set<QString>& kindMarks = marks[kind];
-        stored.version = kindMarks.size() == 1 && !kindMarks.begin()->isEmpty() ? *kindMarks.begin() : stored.digest;
-        if (history != stores.end()) {
-            for (const auto& [mark, order] : history->second) {
-                if (mark == stored.version)
-                    stored.order = order;
-            }
-        }
+        if (const auto order = orderOf.find(stored.version); order != orderOf.end())
+            stored.order = order->second;
     }
     return versions;
 }

@@ -213,6 +213,11 @@ fs::path SideRecordOf(const fs::path& path)
     return fs::path(path.string() + ".study");
 }
 
+fs::path SideKeptForImport(const fs::path& place, int k)
+{
+    return fs::path(place.string() + "-old-" + std::to_string(k));
+}
+
 TSideRecord ReadSideRecord(const fs::path& path)
 {
     using namespace side_import;

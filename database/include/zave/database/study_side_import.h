@@ -80,6 +80,10 @@ struct TSideRecord {
 };
 // What the record beside `path` says, as the import reads it.
 TSideRecord ReadSideRecord(const std::filesystem::path& path);
+// The k-th name (k from 1) beside a late-potential folder, marks or measured-beats file under a
+// study's number that the import reads as a copy kept aside there, to be taken in for the study
+// its record names: "<name>-old-<k>".
+std::filesystem::path SideKeptForImport(const std::filesystem::path& place, int k);
 
 // A stable random id of this workstation, kept in <data root>/workstation-id (made on first
 // use). When that file cannot be written, an id for this run only (logged).
