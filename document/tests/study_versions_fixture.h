@@ -1,0 +1,542 @@
+#pragma once
+// Two workstations with the same stored study open on one database, each with its document and
+// its own data root (its settings, and the working copies of what a study keeps beside its rows:
+// findings, marks, measured beats); the database both use copied and put back as a restore from
+// a backup would.
+#include "study_save_fixture.h"
+
+#include "zave/database/laudo_library.h"
+#include "zave/database/save_steps.h"
+#include "zave/database/schema_upgrade.h"
+#include "zave/database/signal_files.h"
+#include "zave/database/study_records.h"
+#include "zave/database/study_side_data.h"
+#include "zave/database/working_copy_book.h"
+#include "zave/document/study_marks.h"
+#include "zave/paths.h"
+#include "zave/signal/measurements_file.h"
+#include "zave/testing/postgres_proxy.h"
+#include "zave/testing/private_postgres_server.h"
+#include "zave/testing/stored_study.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <set>
+
+namespace document_test {
+
+namespace fs = std::filesystem;
+
+// This workstation, and the other one.
+enum Station { kOurs = 0, kTheirs = 1 };
+
+// A message box a user was shown: its text (or, with `begins`, how it begins) and its type.
+struct Shown {
+    std::string text;
+    UINT type = MB_OK;
+    bool begins = false;
+    friend void PrintTo(const Shown& s, std::ostream* out)
+    {
+        *out << "\"" << s.text << (s.begins ? "...\"" : "\"") << " (type " << std::hex << s.type << std::dec << ")";
+    }
+};
+
+// What the study keeps beside its rows, as the database keeps it or as a document shows it.
+struct SideKept {
+    std::string findings;
+    std::vector<UINT> marks;
+    std::size_t beats = 0;
+    bool operator==(const SideKept&) const = default;
+    friend void PrintTo(const SideKept& k, std::ostream* out)
+    {
+        *out << "findings \"" << k.findings << "\", marks {";
+        for (UINT m : k.marks)
+            *out << m << " ";
+        *out << "}, " << k.beats << " beats";
+    }
+};
+
+// The study both workstations open: four stages over 100 s, the recovery's systolic 140.
+inline constexpr int kRecoverySystolic = 140;
+inline const std::vector<int> kSystolicsBefore = {120, 130, 150};  // the stages before the recovery
+
+inline const std::string kFindingsStored = "[Laudo]\r\nSave=Yes\r\nConclusion0=Normal\r\n";
+inline const std::string kFindingsOurs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Ischaemia\r\n";
+inline const std::string kFindingsTheirs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Normal, reviewed\r\n";
+inline const std::vector<UINT> kMarksStored = {30000};
+inline constexpr std::size_t kBeatsStored = 3;
+
+class StudyVersionsTest : public StudySaveFixture {
+protected:
+    void SetUp() override
+    {
+        StudySaveFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        PointAtServer();
+        if (HasFatalFailure())
+            return;
+        RegisterSampler();
+        // The late-potential folders lie beside the working folder, which both workstations share
+        // here.
+        fs::create_directories(root.path() / "work");
+        started_ = fs::current_path();
+        fs::current_path(root.path() / "work");
+        roots_[kOurs] = root.path();
+        roots_[kTheirs] = otherRoot_.path() / "zave";
+        Use(kOurs);
+        Doc();
+        SetOwnFolders(kOurs);
+        // The other workstation has this one's settings (the same database and the same shared
+        // signal folder), with folders of its own for the working copies.
+        const DatabaseSettings database = ReadDatabaseSettings();
+        fs::create_directories(roots_[kTheirs]);
+        fs::copy(root.path() / "registry", roots_[kTheirs] / "registry", fs::copy_options::recursive);
+        Use(kTheirs);
+        SetOwnFolders(kTheirs);
+        SetSetting("DatabasePath", database.sqliteFile.parent_path().string().c_str());
+        SetSetting("DatabaseFileName", database.sqliteFile.filename().string().c_str());
+        theirs_ = std::make_unique<SaveDocument>();
+        ASSERT_TRUE(theirs_->OnNewDocument());
+        Use(kOurs);
+    }
+    void TearDown() override
+    {
+        zave::database::SetSaveStepHook(nullptr);
+        if (theirs_) {
+            Use(kTheirs);
+            theirs_.reset();
+            Use(kOurs);
+        }
+        if (!started_.empty())
+            fs::current_path(started_);
+        StudySaveFixture::TearDown();
+    }
+    // The database both workstations use: the engine's test database unless a test points them
+    // at a server of its own.
+    virtual void PointAtServer() {}
+
+    // The data root the program of that workstation runs in, from here on.
+    void Use(Station station) { ::setenv("ZAVE_HOME", roots_[station].c_str(), 1); }
+    SaveDocument& DocOf(Station station) { return station == kOurs ? Doc() : *theirs_; }
+    CZaveDatabase& Db() { return Doc().GetDatabase(); }
+
+    void SetOwnFolders(Station station)
+    {
+        for (const char* name : {"Marcas", "Measurements"}) {
+            const fs::path folder = roots_[station] / name;
+            fs::create_directories(folder);
+            SetSetting(name, (folder.string() + "/").c_str());
+        }
+    }
+
+    // A stored study of a new patient, with its findings (none: `findings` empty), marks and
+    // measured beats.
+    int StoreStudy(const std::string& findings = kFindingsStored)
+    {
+        patient_ = AddPatient();
+        zave::testing::StoredStudy study;
+        study.patientId = patient_;
+        study.firstFile = nextFile_ += 100;
+        study.rows = {{0, 0, 30000, "Basal", kSystolicsBefore[0], 80, 0},
+                      {0, 30000, 50000, "Pre-Esfuerzo", kSystolicsBefore[1], 85, 1},
+                      {0, 50000, 80000, "Etapa 1", kSystolicsBefore[2], 88, 2},
+                      {0, 80000, 100000, "Recuperacion", kRecoverySystolic, 85, 3}};
+        zave::testing::FakeSamplerBlocks recording{100000};
+        const int id = zave::testing::SaveStoredStudy(Db(), study, recording);
+        quenvar::beatPoints::CBeatPointsList beats;
+        for (std::size_t i = 0; i < kBeatsStored; ++i)
+            beats.push_back(std::make_unique<quenvar::beatPoints::CBeatPoints>(DWORD(1000 + 600 * i), DWORD(400 + 600 * i),
+                                                                              DWORD(1600 + 600 * i)));
+        const auto bytes = [](const std::string& text) { return SideFiles{{QString(), QByteArray::fromStdString(text)}}; };
+        if (!findings.empty())
+            zave::testing::StoreSideKind(Db(), id, StudySideKind::Findings, bytes(findings));
+        zave::testing::StoreSideKind(Db(), id, StudySideKind::Marks, bytes(zave::marks::EncodeMarks(kMarksStored)));
+        zave::testing::StoreSideKind(Db(), id, StudySideKind::Measurements,
+                                     bytes(zave::scan::EncodeMeasurements(beats)));
+        return id;
+    }
+
+    // What the document of that workstation shows of the study it has open: the findings it
+    // prints, its marks and its measured beats.
+    SideKept ShownBy(Station station)
+    {
+        Use(station);
+        SaveDocument& doc = DocOf(station);
+        SideKept shown;
+        const std::optional<fs::path> findings = doc.GetPrintStudy().GetFindingsFilePath();
+        shown.findings = findings && fs::exists(*findings) ? FileBytes(*findings) : "<none>";
+        shown.marks = doc.GetMarks();
+        std::lock_guard lock(doc.GetSignalAnalizer()->GetLock());
+        shown.beats = doc.GetSignalAnalizer()->GetBeatPointsList().size();
+        return shown;
+    }
+    // What that workstation prints of the findings, its copy brought in step first as a print does.
+    std::string Prints(Station station)
+    {
+        Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
+        return ShownBy(station).findings;
+    }
+    // Our findings of the study kept aside, beside our working copy.
+    std::vector<fs::path> OurFindingsKeptAside()
+    {
+        Use(kOurs);
+        std::vector<fs::path> aside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
+            if (entry.path().filename().string().rfind(std::to_string(id_) + "-here-", 0) == 0)
+                aside.push_back(entry.path());
+        return aside;
+    }
+    // Opens the study there with Open Study, the study it held going as last saved.
+    SideKept OpenedBy(Station station, int id)
+    {
+        Use(station);
+        SaveDocument& doc = DocOf(station);
+        doc.openWithServer = true;
+        app.questionAnswers = {IDNO};
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        app.questionAnswers.clear();
+        EXPECT_EQ(doc.GetStudyId(), id);
+        return ShownBy(station);
+    }
+
+    // What the user of that workstation does, with the answers to the questions it is asked;
+    // what it is shown meanwhile is added to its list. Its returned value.
+    BOOL Act(Station station, std::deque<int> answers, const std::function<BOOL(SaveDocument&)>& action)
+    {
+        std::vector<std::string> messages = std::exchange(app.messages, {});
+        std::vector<UINT> types = std::exchange(app.types, {});
+        std::deque<int> pending = std::exchange(app.questionAnswers, std::move(answers));
+        const Station before = acting_;
+        acting_ = station;
+        Use(station);
+        const BOOL result = action(DocOf(station));
+        EXPECT_TRUE(app.questionAnswers.empty()) << "not asked as often as the test answers";
+        for (std::size_t i = 0; i < app.messages.size(); ++i)
+            told_[station].push_back({app.messages[i], app.types[i]});
+        app.messages = std::move(messages);
+        app.types = std::move(types);
+        app.questionAnswers = std::move(pending);
+        acting_ = before;
+        Use(before);
+        // A version of the row this step wrote is this workstation's.
+        const QString now = RowVersion();
+        if (now != version_)
+            lastVersionBy_[station] = version_ = now;
+        return result;
+    }
+
+    // The report editor of that workstation closes; `typed`: what its working copy then holds
+    // (none: nothing was typed).
+    void EditorCloses(Station station, const std::optional<std::string>& typed)
+    {
+        Act(station, {}, [&](SaveDocument& doc) {
+            if (typed)
+                zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(doc.GetStudyId()), *typed);
+            doc.StoreEditedFindings();
+            return TRUE;
+        });
+    }
+    // Our user corrects the recovery's systolic, and does not save yet.
+    void WeCorrect(int systolic)
+    {
+        Act(kOurs, {}, [systolic](SaveDocument& doc) {
+            RecoveryOf(doc).systolic = systolic;
+            doc.SetStudyChanged(TRUE);
+            return TRUE;
+        });
+        ourSystolic_ = systolic;
+    }
+    // Our workstation's findings copy holds lines that were not stored (its editor's store failed).
+    void OurFindingsNotStored(const std::string& findings)
+    {
+        Act(kOurs, {}, [&](SaveDocument& doc) {
+            zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(doc.GetStudyId()), findings);
+            doc.SetStudyChanged(TRUE);
+            return TRUE;
+        });
+    }
+    // The other workstation corrects the recovery's systolic to 146, adds a mark and saves.
+    void TheyCorrectAndSave()
+    {
+        const BOOL saved = Act(kTheirs, {}, [](SaveDocument& doc) {
+            RecoveryOf(doc).systolic = 146;
+            doc.confirmAnswers = {IDOK};
+            doc.confirmations = 0;
+            doc.AddMark();
+            doc.SetStudyChanged(TRUE);
+            return doc.SaveStudy();
+        });
+        EXPECT_TRUE(saved);
+    }
+    static TErgoEvent& RecoveryOf(SaveDocument& doc)
+    {
+        for (TErgoEvent& e : doc.GetErgoEventArray())
+            if (e.name == "Recuperacion")
+                return e;
+        ADD_FAILURE() << "no recovery stage";
+        static TErgoEvent none;
+        return none;
+    }
+    // Their save runs within the next save of ours, once ours has checked the row: at its first
+    // step, as it has made the first of its signal files; or once it has made them all, just
+    // before its transaction.
+    enum class Within { FirstStep, BeforeTransaction };
+    void TheySaveWithinOurNextSave(Within within)
+    {
+        s_within = this;
+        s_filesAwaited = within == Within::FirstStep ? 0 : SignalFilesThere().size() + kSystolicsBefore.size() + 1;
+        zave::database::SetSaveStepHook([](int) {
+            if (!s_within || s_within->SignalFilesThere().size() < s_filesAwaited)
+                return;
+            StudyVersionsTest* test = std::exchange(s_within, nullptr);
+            EXPECT_FALSE(test->Db().InTransaction());
+            test->TheyCorrectAndSave();
+        });
+    }
+    // A workstation's late-potential analysis of the study ends with this recording in its folder.
+    void AnalysisEnds(Station station, const std::string& recording)
+    {
+        Act(station, {}, [&](SaveDocument& doc) {
+            const fs::path folder = zave::analysis::PtvRecording::StudyFolder(doc.GetStudyId());
+            fs::create_directories(folder);
+            zave::paths::WriteFileAtomically(folder / "ECG.DAT", recording);
+            doc.LatePotentialsAnalysed(doc.GetStudyId());
+            return TRUE;
+        });
+    }
+    std::set<fs::path> SignalFilesThere()
+    {
+        std::set<fs::path> there;
+        const fs::path folder = SignalFilePath(ReadDataDirSetting(), QString()).parent_path();
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file())
+                there.insert(entry.path());
+        return there;
+    }
+
+    QString RowVersion()
+    {
+        if (id_ <= 0)
+            return QString();
+        return StudyRowVersion(Db(), id_, ReadStudyRowMarks(Db(), id_).saveMark);
+    }
+    QSqlQuery Query(const char* statement, const QVariantList& values)
+    {
+        QSqlQuery query(Db().Handle());
+        EXPECT_TRUE(query.prepare(QString::fromLatin1(statement)));
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        EXPECT_TRUE(query.exec()) << statement;
+        return query;
+    }
+    std::vector<int> StoredSystolics()
+    {
+        std::vector<int> systolics;
+        QSqlQuery rows = Query("SELECT sistolica FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY inicio", {id_});
+        while (rows.next())
+            systolics.push_back(rows.value(0).toInt());
+        return systolics;
+    }
+    int StudiesOfThePatient()
+    {
+        QSqlQuery count = Query("SELECT COUNT(*) FROM Estudios WHERE paciente_id = ?", {patient_});
+        return count.next() ? count.value(0).toInt() : -1;
+    }
+    SideKept SideInTheDatabase()
+    {
+        const StudySideData side = ReadStudySideData(Db(), id_, ReadStudyRowMarks(Db(), id_).studyMark);
+        const auto bytesOf = [&side](StudySideKind kind) -> std::optional<std::string> {
+            const auto at = side.find(kind);
+            if (at == side.end() || at->second.empty())
+                return std::nullopt;
+            return at->second.begin()->second.toStdString();
+        };
+        SideKept kept;
+        kept.findings = bytesOf(StudySideKind::Findings).value_or("<none>");
+        if (const std::optional<std::string> marks = bytesOf(StudySideKind::Marks))
+            kept.marks = zave::marks::DecodeMarks(*marks).value_or(std::vector<UINT>{9999});
+        if (const std::optional<std::string> measurements = bytesOf(StudySideKind::Measurements)) {
+            quenvar::beatPoints::CBeatPointsList beats;
+            EXPECT_EQ(zave::scan::DecodeMeasurements(*measurements, beats), zave::scan::MeasurementsRead::read);
+            kept.beats = beats.size();
+        }
+        return kept;
+    }
+    // The study's file rows were written by one save (consecutive numbers, one a stage) and
+    // every file a row names is in the signal folder; with `nothingElse`, no other file is.
+    void ExpectOneSaveAndNoMissingFile(bool nothingElse = true)
+    {
+        std::vector<int> numbers;
+        QSqlQuery own = Query("SELECT DataPath FROM SenalEtapa WHERE EstudioID = ? ORDER BY ID", {id_});
+        while (own.next())
+            numbers.push_back(std::stoi(own.value(0).toString().toStdString()));
+        ASSERT_EQ(numbers.size(), kSystolicsBefore.size() + 1);
+        for (std::size_t i = 1; i < numbers.size(); ++i)
+            EXPECT_EQ(numbers[i], numbers[0] + int(i)) << "file rows of more than one save";
+        std::set<fs::path> named;
+        QSqlQuery all = Query("SELECT DataPath FROM SenalEtapa", {});
+        while (all.next())
+            named.insert(SignalFilePath(ReadDataDirSetting(), all.value(0).toString()));
+        const std::set<fs::path> there = SignalFilesThere();
+        if (nothingElse) {
+            EXPECT_EQ(named, there);
+        } else {
+            for (const fs::path& file : named)
+                EXPECT_TRUE(there.count(file)) << file;
+        }
+    }
+
+    std::vector<Shown> told_[2];
+    QString version_;                // the row's version as last seen
+    QString lastVersionBy_[2];       // the last version each workstation wrote
+    int id_ = -1;
+    int patient_ = -1;
+    int ourSystolic_ = kRecoverySystolic;  // what our user typed last
+    fs::path roots_[2];
+
+private:
+    static inline StudyVersionsTest* s_within = nullptr;
+    static inline std::size_t s_filesAwaited = 0;
+    zave::testing::TempDir otherRoot_;
+    fs::path started_;
+    std::unique_ptr<SaveDocument> theirs_;
+    Station acting_ = kOurs;
+    int nextFile_ = 1000;
+};
+
+// The report editor's form as it saves it when nothing was written in it: every group of lines
+// empty.
+inline std::string BlankForm()
+{
+    std::string form = "[Laudo]\r\nSave=Yes\r\n";
+    for (const char* count : {"n_Motivos", "n_Medicamentos", "n_Historico", "n_Factores", "n_SintomasAntesTest",
+                              "n_Devido", "n_ComportamientoPA", "n_SintomasDuranteTest", "n_AnalisisECGAntes",
+                              "n_AnalisisECGDespues", "n_Arritmias", "n_Disturbios", "n_Conclusion", "n_Comentarios"})
+        form += std::string(count) + "=0\r\n";
+    return form;
+}
+
+// The form with the sentences the editor composes by itself for the study, nothing chosen.
+inline std::string ComposedForm()
+{
+    return BlankForm() +
+           "Variacion_PA0=Before test (Basal): 120/80\r\n"
+           "Variacion_PA1=Maximum During Test 150 (25 % increase systolic pressure).\r\n"
+           "Variacion_PA2=Maximum During Test 88 (10 % increase diastolic pressure).\r\n"
+           "Comportamiento_FC0=Sub-Maximum: = 145,  Maximum= 170,  Reached= 160\r\n"
+           "Comportamiento_FC1=94 % of maximum pre-established H.R.\r\n"
+           "Capacidad_Fisica=Good. O2 consumption: 10.5 METs. IMC: 24.69 %%.\r\n"
+           "Analisis_ST=\r\nAnalisis_T=\r\n";
+}
+
+// The findings the physician of the other workstation wrote, then added a line to.
+inline const std::string kFindingsWithLine = "[Laudo]\r\nSave=Yes\r\nConclusion0=Normal\r\nConclusion1=Ischaemia?\r\n";
+
+inline std::string DigestOf(const std::string& bytes)
+{
+    return KindDigestOf({{QString(), QByteArray::fromStdString(bytes)}}).toStdString();
+}
+
+// ---- a database back from an older copy ------------------------------------------------------
+
+// Both workstations use a PostgreSQL server of the test's own, whose data folder is copied with
+// the server stopped and put back later, as a restore from a backup would.
+class StudyVersionsRestoreTest : public StudyVersionsTest {
+protected:
+    void PointAtServer() override
+    {
+        password_ = std::make_unique<zave::testing::PasswordFileForAnyPort>(root.path().string());
+        server_ = std::make_unique<zave::testing::PrivatePostgresServer>();
+        ASSERT_TRUE(server_->Error().empty()) << server_->Error();
+        const DatabaseSettings& settings = server_->Settings();
+        SetSetting("DatabaseServer", settings.host.toStdString().c_str());
+        SetSetting("DatabasePort", DWORD(settings.port));
+        SetSetting("DatabaseName", settings.databaseName.toStdString().c_str());
+        SetSetting("DatabaseUser", settings.user.toStdString().c_str());
+    }
+    void TearDown() override
+    {
+        StudyVersionsTest::TearDown();
+        server_.reset();
+        password_.reset();
+    }
+    void Restart(const char* putBack)
+    {
+        ASSERT_TRUE(server_->Stop()) << server_->Error();
+        if (putBack) {
+            ASSERT_TRUE(server_->PutBackData(putBack)) << server_->Error();
+        } else {
+            ASSERT_TRUE(server_->CopyData("older")) << server_->Error();
+        }
+        ASSERT_TRUE(server_->Start()) << server_->Error();
+    }
+
+    std::unique_ptr<zave::testing::PasswordFileForAnyPort> password_;
+    std::unique_ptr<zave::testing::PrivatePostgresServer> server_;
+};
+
+// ---- a database put back from any earlier copy, on either engine ------------------------------
+
+// The database both workstations use is copied and put back as a restore from a backup would:
+// a server of the test's own, stopped, its data folder copied and put back; the embedded
+// database's file copied and put back while both workstations have it open, as they see it at
+// their next statement.
+class StudyVersionsPutBackTest : public StudyVersionsRestoreTest {
+protected:
+    void PointAtServer() override
+    {
+        if (GetParam() == DatabaseEngine::PostgreSQL)
+            StudyVersionsRestoreTest::PointAtServer();
+    }
+    // A copy of the database as it is now, under `name`.
+    void CopyDatabase(const std::string& name)
+    {
+        if (server_) {
+            ASSERT_TRUE(server_->Stop()) << server_->Error();
+            ASSERT_TRUE(server_->CopyData(name)) << server_->Error();
+            ASSERT_TRUE(server_->Start()) << server_->Error();
+            return;
+        }
+        fs::copy_file(ReadDatabaseSettings().sqliteFile, copies_.path() / name, fs::copy_options::overwrite_existing);
+    }
+    void PutBack(const std::string& name)
+    {
+        if (server_) {
+            Restart(name.c_str());
+            return;
+        }
+        // The file's bytes as they were, in place. Its change counter is set past the one the
+        // open connections saw last, as a file written anew would have it, so that they read it
+        // again rather than from what they keep of it.
+        const fs::path file = ReadDatabaseSettings().sqliteFile;
+        std::string live = FileBytes(file);
+        std::string bytes = FileBytes(copies_.path() / name);
+        ASSERT_GE(live.size(), 100u);
+        ASSERT_GE(bytes.size(), 100u);
+        const auto counter = [](const std::string& header) {
+            return (std::uint32_t(std::uint8_t(header[24])) << 24) | (std::uint32_t(std::uint8_t(header[25])) << 16) |
+                   (std::uint32_t(std::uint8_t(header[26])) << 8) | std::uint32_t(std::uint8_t(header[27]));
+        };
+        const std::uint32_t next = std::max(counter(live), counter(bytes)) + 1;
+        for (const std::size_t at : {std::size_t(24), std::size_t(92)})
+            for (int i = 0; i < 4; ++i)
+                bytes[at + std::size_t(i)] = char((next >> (24 - 8 * i)) & 0xff);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+
+    zave::testing::TempDir copies_;
+};
+
+}  // namespace document_test
