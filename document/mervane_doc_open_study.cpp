@@ -303,7 +303,7 @@ std::map<StudySideKind, std::optional<SideFiles>> CMervaneDoc::BringSideDataInSt
                 continue;
             const TSideStored now = StoredKind(stored, kind);
             kept[kind] = now.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, m_StudyId, mark, kind);
-            m_SideVersions[kind].MadeFrom(now);
+            m_SideVersions[kind] = StudySideVersionsOf(m_Database, m_StudyId, mark, kind, now);
             m_SideCopy[kind] = now.digest;
         }
     } catch (const CDBException& e) {

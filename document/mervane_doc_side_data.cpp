@@ -350,32 +350,6 @@ std::optional<fs::path> CMervaneDoc::MoveAside(const fs::path& from, const fs::p
     return std::nullopt;
 }
 
-std::function<bool(const SideFiles&)> CMervaneDoc::KeepBeside(StudySideKind kind, const fs::path& place,
-                                                             BesideKept& kept)
-{
-    return [this, kind, place, &kept](const SideFiles& theirs) {
-        try {
-            kept.at = PlaceCopyAside(kind, place, theirs);
-            zave::log::Warning("another workstation's version of the " + StudySideKindName(kind).toStdString() +
-                               " that a database put back kept is kept as " + kept.at->string());
-            return true;
-        } catch (const std::exception& e) {
-            kept.why = e.what();
-            zave::log::Error("another workstation's version of the " + StudySideKindName(kind).toStdString() +
-                             " cannot be kept beside " + place.string() + ": " + kept.why);
-            return false;
-        }
-    };
-}
-
-std::string CMervaneDoc::BesideKeptText(StudySideKind kind, int studyId, const fs::path& place, const BesideKept& kept)
-{
-    if (kept.at)
-        return FormatResourceString(kPutBackBesideText, PartName(kind).c_str(), studyId, StudyNamed(studyId).c_str(),
-                                    kept.at->string().c_str());
-    return FormatResourceString(kSideFileNotWrittenText, (place.string() + ".aside").c_str(), kept.why.c_str());
-}
-
 void CMervaneDoc::KeepAsideLeftCopies()
 {
     const std::string suffix = ".aside";
@@ -442,10 +416,11 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
     const fs::path place = WorkingCopyOf(kind, id);
     BookHold hold(*this);
     const std::optional<TWorkingCopy> record = Book().Find(kind, id);
+    const bool recordOurs = record && record->studyMark == mark;
     // A copy that looks on the disk as it did when it was made holds what it was made with: it
     // is read only where its bytes are wanted.
     const QString stamp = CopyStamp(place);
-    const bool asMade = record && record->studyMark == mark && !stamp.isEmpty() && record->stamp == stamp;
+    const bool asMade = recordOurs && !stamp.isEmpty() && record->stamp == stamp;
     CopyOnDisk copy;
     const auto read = [&]() -> bool {
         if (copy.files)
@@ -468,15 +443,18 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         if (copy.files)
             copyDigest = KindDigestOf(*copy.files);
     }
-    TCopyStep step = DecideWorkingCopy(record, mark, copyDigest, stored, m_SideDataImported, beforeReading);
+    // The database's history is asked only where the copy is the study's own and not in step.
+    const bool historyHoldsMade = recordOurs && copyDigest && *copyDigest != stored.digest &&
+                                  PlaceStoredKind(m_Database, id, mark, kind, *record, stored) == SideStoredBy::Later;
+    TCopyStep step =
+        DecideWorkingCopy(record, mark, copyDigest, stored, historyHoldsMade, m_SideDataImported, beforeReading);
     // Findings of the study's own copy take the place of a blank form another workstation stored,
     // unasked.
     const auto blankForm = [this](const SideFiles& theirs) { return IsBlankFindings(theirs); };
-    const bool overBlank = step.step == Step::SetAside && (step.bothChanged || step.databaseOlder) &&
-                           kind == StudySideKind::Findings &&
+    const bool overBlank = step.step == Step::SetAside && !step.notTheStudys && kind == StudySideKind::Findings &&
                            IsBlankFindings(ReadStudySideKind(m_Database, id, mark, kind));
     if (overBlank)
-        step = {Step::TakeIn};
+        step.step = Step::TakeIn;
     if (step.step == Step::Leave) {
         m_CopiesLeft.insert(kind);
         return;
@@ -484,22 +462,26 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
     m_CopiesLeft.erase(kind);
     // From here the copy follows the database: what this workstation knows of the kind starts
     // from the book's line of it.
-    TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind]
-                             : record && record->studyMark == mark ? static_cast<const TSideVersions&>(*record)
-                                                                   : TSideVersions();
-    const auto inStep = [&](const TSideStored& now, const SideFiles* files) {
-        versions.MadeFrom(now);
-        m_SideVersions[kind] = versions;
-        m_SideCopy[kind] = now.digest;
+    const TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind]
+                                   : recordOurs                ? static_cast<const TSideVersions&>(*record)
+                                                               : TSideVersions();
+    const auto inStep = [&](const TSideVersions& now, const QString& digest, const SideFiles* files) {
+        m_SideVersions[kind] = now;
+        m_SideCopy[kind] = digest;
         RecordCopy(kind, true);
         if (keptNow && files)
             *keptNow = *files;
     };
+    // What a copy made now of what the database keeps knows of it.
+    const auto storedVersions = [&] {
+        return stored.version == versions.made ? versions : StudySideVersionsOf(m_Database, id, mark, kind, stored);
+    };
     const auto placeStored = [&]() -> bool {
         try {
             const SideFiles files = stored.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, id, mark, kind);
+            const TSideVersions now = storedVersions();
             PlaceCopy(kind, place, files);
-            inStep(stored, &files);
+            inStep(now, stored.digest, &files);
             return true;
         } catch (const CDBException& e) {
             told.push_back(FormatResourceString(kCopyNotCheckedText, PartName(kind).c_str(), e.m_strError.toStdString().c_str()));
@@ -519,7 +501,11 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         if (keptNow && !read())
             return;
         const SideFiles files = copy.files.value_or(SideFiles());
-        inStep(stored, &files);
+        try {
+            inStep(storedVersions(), stored.digest, &files);
+        } catch (const CDBException& e) {
+            told.push_back(FormatResourceString(kCopyNotCheckedText, PartName(kind).c_str(), e.m_strError.toStdString().c_str()));
+        }
         return;
     }
     case Step::Place:
@@ -527,37 +513,38 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         placeStored();
         return;
     case Step::SetAside:
-        setAside(step.databaseOlder ? kWentBackThenTheirsText
-                 : step.bothChanged ? kCopyBothChangedText
-                                    : kCopyNotTheStudysText);
+        setAside(step.notTheStudys               ? kCopyNotTheStudysText
+                 : step.by == SideStoredBy::Apart ? kCopyApartText
+                                                  : kCopyBothChangedText);
         return;
     case Step::TakeIn: {
         if (!read() || !copy.files)
             return;
-        BesideKept beside;
         const TSideStore outcome =
-            StoreStudySideKind(m_Database, id, mark, m_KnownVersions, kind, *copy.files, versions, nullptr,
-                               overBlank ? blankForm : std::function<bool(const SideFiles&)>(),
-                               KeepBeside(kind, place, beside));
+            StoreStudySideKind(m_Database, id, mark, m_KnownVersions, kind, *copy.files, versions, !step.changed,
+                               nullptr, overBlank ? blankForm : std::function<bool(const SideFiles&)>());
         switch (outcome.result) {
         case TSideStore::Result::Stored:
         case TSideStore::Result::Unchanged:
-            inStep({outcome.version, outcome.order, *copyDigest, outcome.history}, &*copy.files);
-            told.push_back(beside.at ? BesideKeptText(kind, id, place, beside)
-                                     : FormatResourceString(outcome.restored ? kDatabaseOlderText : kCopyTakenInText,
-                                                            PartName(kind).c_str(), id));
+            inStep(outcome.now, *copyDigest, &*copy.files);
+            if (outcome.result == TSideStore::Result::Stored)
+                told.push_back(FormatResourceString(outcome.by == SideStoredBy::Earlier ? kDatabaseOlderText
+                                                                                        : kCopyTakenInText,
+                                                    PartName(kind).c_str(), id));
             return;
         case TSideStore::Result::TheirsChanged:
-            if (!beside.why.empty())
-                told.push_back(BesideKeptText(kind, id, place, beside));
-            setAside(outcome.restored ? kWentBackThenTheirsText : kCopyBothChangedText);
+            setAside(outcome.by == SideStoredBy::Apart ? kCopyApartText : kCopyBothChangedText);
             return;
         case TSideStore::Result::NotOurs:
         case TSideStore::Result::Failed:
             // The copy stays as it is, counted as changed here: the study's next save stores it.
-            versions.MadeFrom(stored);
-            m_SideVersions[kind] = versions;
-            m_SideCopy[kind] = stored.digest;
+            try {
+                m_SideVersions[kind] = storedVersions();
+                m_SideCopy[kind] = stored.digest;
+            } catch (const CDBException&) {
+                m_SideVersions.erase(kind);
+                m_SideCopy.erase(kind);
+            }
             SetStudyChanged(TRUE);
             told.push_back(FormatResourceString(
                 kCopyNotStoredText,
@@ -690,17 +677,14 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
         keepAside(kAnalysisNotOursText);
         return;
     }
-    BesideKept beside;
-    const TSideStore outcome = StoreStudySideKind(m_Database, studyId, record->studyMark, {}, kind, *files, *record,
-                                                  nullptr, {}, KeepBeside(kind, folder, beside));
-    if (beside.at || !beside.why.empty())
-        AfxMessageBox(BesideKeptText(kind, studyId, folder, beside), MB_OK | MB_ICONEXCLAMATION);
+    const TSideStore outcome =
+        StoreStudySideKind(m_Database, studyId, record->studyMark, {}, kind, *files, *record, KindDigestOf(*files) == record->digest);
     TWorkingCopy copy = *record;
     try {
         switch (outcome.result) {
         case TSideStore::Result::Stored:
         case TSideStore::Result::Unchanged:
-            copy.MadeFrom({outcome.version, outcome.order, QString(), outcome.history});
+            static_cast<TSideVersions&>(copy) = outcome.now;
             copy.digest = KindDigestOf(*files);
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
@@ -715,7 +699,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
                 return;
             }
             PlaceCopy(kind, folder, outcome.theirs);
-            copy.MadeFrom({outcome.version, outcome.order, QString(), outcome.history});
+            static_cast<TSideVersions&>(copy) = outcome.now;
             copy.digest = KindDigestOf(outcome.theirs);
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
@@ -748,11 +732,10 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         return;
     const bool findings = kind == StudySideKind::Findings;
     const QString mark = QString::fromStdString(m_StudyMark);
-    TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind] : TSideVersions();
-    const auto inStep = [&](const TSideStored& now) {
-        versions.MadeFrom(now);
-        m_SideVersions[kind] = versions;
-        m_SideCopy[kind] = now.digest;
+    const TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind] : TSideVersions();
+    const auto inStep = [&](const TSideVersions& now, const QString& digest) {
+        m_SideVersions[kind] = now;
+        m_SideCopy[kind] = digest;
         m_CopiesLeft.erase(kind);
         RecordCopy(kind, true);
     };
@@ -764,12 +747,12 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         try {
             const TSideStored now = StoredKind(ReadStudySideVersions(m_Database, m_StudyId, mark), kind);
             const SideFiles theirs = now.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, m_StudyId, mark, kind);
-            const SideStoredBy by = ClassifyStored(versions, now);
+            const SideStoredBy by = PlaceStoredKind(m_Database, m_StudyId, mark, kind, versions, now);
             const bool theirsWritten = !theirs.empty() && !IsBlankFindings(theirs);
-            if (theirsWritten && (by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother ||
-                                  by == SideStoredBy::OlderBeside)) {
+            if (theirsWritten && (by == SideStoredBy::Later || by == SideStoredBy::Apart)) {
+                const TSideVersions theirVersions = StudySideVersionsOf(m_Database, m_StudyId, mark, kind, now);
                 PlaceCopy(kind, workingCopy, theirs);
-                inStep(now);
+                inStep(theirVersions, now.digest);
                 zave::log::Info("study " + std::to_string(m_StudyId) +
                                 ": the report editor closed with no finding written, and another workstation's "
                                 "findings are stored; nothing was stored");
@@ -784,18 +767,14 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         }
     }
     const auto blankForm = [this](const SideFiles& theirs) { return IsBlankFindings(theirs); };
-    BesideKept beside;
     const TSideStore stored =
-        StoreStudySideKind(m_Database, m_StudyId, mark, m_KnownVersions, kind, ours, versions, &ourDigests,
-                           findings ? blankForm : std::function<bool(const SideFiles&)>(),
-                           KeepBeside(kind, workingCopy, beside));
+        StoreStudySideKind(m_Database, m_StudyId, mark, m_KnownVersions, kind, ours, versions, false, &ourDigests,
+                           findings ? blankForm : std::function<bool(const SideFiles&)>());
     switch (stored.result) {
     case TSideStore::Result::Stored:
     case TSideStore::Result::Unchanged:
-        inStep({stored.version, stored.order, ourDigest, stored.history});
-        if (beside.at)
-            AfxMessageBox(BesideKeptText(kind, m_StudyId, workingCopy, beside), MB_OK | MB_ICONEXCLAMATION);
-        else if (stored.restored)
+        inStep(stored.now, ourDigest);
+        if (stored.result == TSideStore::Result::Stored && stored.by == SideStoredBy::Earlier)
             AfxMessageBox(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId),
                           MB_OK | MB_ICONEXCLAMATION);
         return;
@@ -809,7 +788,7 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
             // Only this kind's working copy changes: the study's other working copies (the
             // findings the editor and printing read, the late-potential folder) stay as they are.
             PlaceCopy(kind, workingCopy, stored.theirs);
-            inStep({stored.version, stored.order, KindDigestOf(stored.theirs), stored.history});
+            inStep(stored.now, KindDigestOf(stored.theirs));
         } catch (const std::exception& e) {
             // Then the working copy still holds ours (and so may the copy kept aside): this
             // workstation shows it, and the next save asks before it writes over theirs.
@@ -819,18 +798,16 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         const std::string where = notAside.empty() ? aside->string() : workingCopy.string();
         zave::log::Warning("study " + std::to_string(m_StudyId) + ": another workstation's " +
                            StudySideKindName(kind).toStdString() + " are kept; this one's are in " + where);
-        // Theirs, stored beside ours, that could not be kept before ours went in its place.
-        std::string text = beside.why.empty() ? std::string() : BesideKeptText(kind, m_StudyId, workingCopy, beside) + "\n\n";
-        if (stored.restored) {
-            text += FormatResourceString(kWentBackThenTheirsText, PartName(kind).c_str(), m_StudyId,
-                                         StudyNamed(m_StudyId).c_str());
+        std::string text;
+        if (stored.by == SideStoredBy::Apart) {
+            text = FormatResourceString(kCopyApartText, PartName(kind).c_str(), m_StudyId, StudyNamed(m_StudyId).c_str());
         } else if (findings) {
             // Stored there before the editor opened here, while this copy held changes of its own,
             // or while it was open.
-            const bool before = m_FindingsAtEditorOpen && *m_FindingsAtEditorOpen == stored.version;
-            text += FormatResourceString(before ? kFindingsTheirsBeforeEditorText : kFindingsTheirsKeptText, m_StudyId);
+            const bool before = m_FindingsAtEditorOpen && stored.now.made == *m_FindingsAtEditorOpen;
+            text = FormatResourceString(before ? kFindingsTheirsBeforeEditorText : kFindingsTheirsKeptText, m_StudyId);
         } else {
-            text += FormatResourceString(kLatePotentialsTheirsKeptText, m_StudyId);
+            text = FormatResourceString(kLatePotentialsTheirsKeptText, m_StudyId);
         }
         if (!notAside.empty())
             text += "\n\n" + FormatResourceString(kCopyNotKeptAsideText, notAside.c_str(), where.c_str());

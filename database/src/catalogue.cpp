@@ -344,16 +344,28 @@ std::vector<CatalogueStatement> Build()
          "SELECT Name, Data FROM StudySideData WHERE EstudioID = :1 AND StudyMark = :2 AND Kind = :3 ORDER BY Name");
     read("CountStudySideKind", {P::Int, P::Text}, "Cant",
          "SELECT COUNT(*) AS Cant FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
-    // The history of the stores of each kind: one row a store, with its mark and its order, written
-    // before the store's rows.
-    read("GetStudySideStores", {P::Int, P::Text}, "Kind, StoreMark, StoreOrder",
-         "SELECT Kind, StoreMark, StoreOrder FROM StudySideStores WHERE EstudioID = :1 AND StudyMark = :2 "
-         "ORDER BY Kind, StoreOrder");
+    // The history of each kind: one row a version it holds or was written over, with its place
+    // in the order they came, written before the store's rows.
+    // The latest of each kind: the version of a kind whose latest store wrote no file.
+    read("GetStudySideLatestStores", {P::Int, P::Text}, "Kind, StoreMark",
+         "SELECT k.Kind AS Kind, (SELECT s.StoreMark FROM StudySideStores AS s WHERE s.EstudioID = :1 AND "
+         "s.Kind = k.Kind AND s.StudyMark = :2 ORDER BY s.StoreOrder DESC LIMIT 1) AS StoreMark FROM "
+         "(SELECT 'findings' AS Kind UNION ALL SELECT 'marks' UNION ALL SELECT 'measurements' UNION ALL "
+         "SELECT 'ptv') AS k");
+    read("StudySideHistoryHolds", {P::Int, P::Text, P::Text, P::Text}, "Held",
+         "SELECT 1 AS Held FROM StudySideStores WHERE EstudioID = :1 AND Kind = :3 AND StoreMark = :4 AND "
+         "StudyMark = :2");
+    // A version's history: the versions before it, and itself.
+    read("GetStudySideHistory", {P::Int, P::Text, P::Text, P::Text}, "StoreMark",
+         "SELECT StoreMark FROM StudySideStores WHERE EstudioID = :1 AND Kind = :3 AND StudyMark = :2 AND "
+         "StoreOrder <= (SELECT MAX(o.StoreOrder) FROM StudySideStores AS o WHERE o.EstudioID = :1 AND "
+         "o.Kind = :3 AND o.StoreMark = :4) ORDER BY StoreOrder");
+    // Records a version the history lacks, after every one it holds.
     write("InsertStudySideStore", {P::Int, P::Text, P::Text, P::Text},
           "INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
-          "SELECT :1, :2, :3, :4, {NEXTSTOREORDER} FROM StudySideStores WHERE EstudioID = :1 AND Kind = :3");
-    read("GetStudySideStoreOrder", {P::Int, P::Text, P::Text}, "StoreOrder",
-         "SELECT StoreOrder FROM StudySideStores WHERE EstudioID = :1 AND Kind = :2 AND StoreMark = :3");
+          "SELECT :1, :2, :3, :4, n.NextOrder FROM (SELECT {NEXTSTOREORDER} AS NextOrder FROM StudySideStores "
+          "WHERE EstudioID = :1 AND Kind = :3) AS n WHERE NOT EXISTS (SELECT 1 FROM StudySideStores AS h WHERE "
+          "h.EstudioID = :1 AND h.Kind = :3 AND h.StoreMark = :4)");
     write("DeleteStudySideStores", {P::Int}, "DELETE FROM StudySideStores WHERE EstudioID = :1");
     write("DeleteStudySideKind", {P::Int, P::Text}, "DELETE FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
     write("InsertStudySideItem", {P::Int, P::Text, P::Text, P::Text, P::Binary, P::Text, P::Text},

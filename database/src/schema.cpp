@@ -123,15 +123,16 @@ const std::vector<Table>& TableSpecs()
          // The versions and digests read without the bytes: SQLite keeps a row's values in order,
          // and reaches a value stored after its Data only through every page that holds the Data.
          {{"StudySideVersions", "EstudioID, StudyMark, Kind, Name, Digest, StoreMark"}}},
-        // The history of the stores of what a study keeps beside its rows: one row a store of a
-        // kind, with the mark it gave the kind and its order (the database's clock in
-        // microseconds, later than every store of the kind before it; 0 for a store made before
-        // stores were ordered). Written in the store's transaction, and put back with the rest by
-        // a restore: a store whose row is gone was lost to a restore.
+        // The history of each kind of what a study keeps beside its rows: one row a version the
+        // kind holds or was written over, with its mark and its place in the order they came (0
+        // for a version stored before the history began). Written in the store's transaction, and
+        // put back with the rest by a restore: a version whose row is gone was lost to a restore.
         {"StudySideStores",
          {{"EstudioID", Type::Long}, {"StudyMark", Type::Text, 40}, {"Kind", Type::Text, 20},
           {"StoreMark", Type::Text, 64}, {"StoreOrder", Type::BigLong}},
-         "PRIMARY KEY (EstudioID, Kind, StoreMark)"},
+         "PRIMARY KEY (EstudioID, Kind, StoreMark)",
+         // The latest version of a kind read without the others.
+         {{"StudySideStoreOrder", "EstudioID, Kind, StoreOrder"}}},
         // The workstations that have brought what their folders kept under the studies' numbers
         // into this database (once each), recorded in the transaction of that import.
         {"SideDataImports", {{"workstation", Type::Text, 40}, {"imported", Type::DateTime}},
@@ -270,10 +271,11 @@ QString LargeBinaryStorageQuery()
 QStringList SideStoreTriggers(DatabaseEngine engine)
 {
     // An earlier build writes a kind's rows without a mark (or with a mark but no record of the
-    // store): all rows of its store take one mark, and the history records the store as any
-    // other, so that what it stored is its store, never read as a restore. It removes a kind's
-    // rows before it writes them, so the kind's other rows with a mark are those of its store.
-    const QString order = NextStoreOrderSql(engine);
+    // store): all rows of its store take one mark, and the history records it after every version
+    // it holds, as written over what the database kept: an earlier build writes only over a
+    // version its copy was made from. It removes a kind's rows before it writes them, so the
+    // kind's other rows with a mark are those of its store.
+    const QString order = NextStoreOrderSql();
     if (engine == DatabaseEngine::PostgreSQL) {
         return {QStringLiteral("CREATE OR REPLACE FUNCTION StudySideStoreOfEarlierBuild() RETURNS trigger "
                                "LANGUAGE plpgsql AS $$ BEGIN "

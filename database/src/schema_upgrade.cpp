@@ -172,6 +172,8 @@ Step TableStep(int version, const char* name, const char* table)
 
 // The index of the side data's digests that version 9 made.
 const QString kEarlierSideIndex = QStringLiteral("StudySideDigests");
+// The index of the order of each kind's history.
+const QString kStoreOrderIndex = QStringLiteral("StudySideStoreOrder");
 
 // Every kind stored before kinds had marks takes its digest for one: a single file's is its own
 // digest, a folder's that of its names with theirs (KindDigest).
@@ -282,7 +284,7 @@ const std::vector<Step>& Steps()
                 missing << QStringLiteral("StoreMark");
             const QStringList present = catalogue.Indexes();
             for (const schema::IndexDdl& index : schema::Indexes()) {
-                if (!present.contains(index.name.toLower()))
+                if (index.table == QStringLiteral("StudySideData") && !present.contains(index.name.toLower()))
                     missing << index.name;
             }
             if (present.contains(kEarlierSideIndex.toLower()))
@@ -317,6 +319,28 @@ const std::vector<Step>& Steps()
                                    "WHERE StoreMark IS NOT NULL GROUP BY EstudioID, Kind, StoreMark"));
         };
         s.push_back(std::move(stores));
+        // 12. The history of each kind is ordered by place rather than by the clock, and read
+        // latest first through an index of its own; what records an earlier build's stores
+        // takes the new order.
+        Step order;
+        order.version = 12;
+        order.name = "side data history order";
+        order.missing = [](Catalogue& catalogue) {
+            return catalogue.Indexes().contains(kStoreOrderIndex.toLower()) ? QStringList()
+                                                                            : QStringList{kStoreOrderIndex};
+        };
+        order.apply = [](CZaveDatabase& db, const QStringList&) {
+            for (const schema::IndexDdl& index : schema::Indexes()) {
+                if (index.name == kStoreOrderIndex)
+                    Run(db, index.create);
+            }
+            Run(db, db.GetEngine() == DatabaseEngine::PostgreSQL
+                        ? QStringLiteral("DROP TRIGGER IF EXISTS StudySideStoreOfEarlierBuild ON StudySideData")
+                        : QStringLiteral("DROP TRIGGER IF EXISTS StudySideStoreOfEarlierBuild"));
+            for (const QString& statement : schema::SideStoreTriggers(db.GetEngine()))
+                Run(db, statement);
+        };
+        s.push_back(std::move(order));
         return s;
     }();
     return steps;

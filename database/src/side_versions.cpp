@@ -2,44 +2,56 @@
 
 #include "zave/database/side_versions.h"
 
-SideStoredBy ClassifyStored(const TSideVersions& versions, const TSideStored& stored)
+#include <algorithm>
+
+bool IsBytesName(const QString& version)
 {
-    if (stored.version == versions.made)
+    return version.size() == 64 &&
+           std::all_of(version.begin(), version.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+void TSideVersions::MadeFrom(const QString& version, std::vector<QString> history)
+{
+    made = version;
+    lineage = std::move(history);
+    if (!made.isEmpty() && (lineage.empty() || lineage.back() != made))
+        lineage.push_back(made);
+}
+
+void TSideVersions::Wrote(const QString& version)
+{
+    made = version;
+    lineage.push_back(version);
+}
+
+bool TSideVersions::Shows(const QString& version) const
+{
+    // Where the history holds the name more than once, the latest stands: a name of bytes stored
+    // again before the database's stores had marks is a store only where a marked one follows it.
+    const auto at = std::find(lineage.rbegin(), lineage.rend(), version);
+    if (at == lineage.rend())
+        return false;
+    if (!IsBytesName(version))
+        return true;
+    return std::any_of(lineage.rbegin(), at, [](const QString& later) { return !IsBytesName(later); });
+}
+
+std::vector<QString> TSideVersions::After(const QString& version) const
+{
+    const auto at = std::find(lineage.rbegin(), lineage.rend(), version);
+    return std::vector<QString>(at == lineage.rend() ? lineage.begin() : at.base(), lineage.end());
+}
+
+SideStoredBy ClassifyStored(const TSideVersions& copy, const TSideStored& stored, bool historyHoldsMade)
+{
+    if (stored.version == copy.made)
         return SideStoredBy::Made;
-    // A copy made of nothing: whatever is stored now was stored after it.
-    if (versions.made.isEmpty())
-        return SideStoredBy::Another;
-    // The database still holds the record of the copy's store: what is there came after it.
-    if (stored.Holds(versions.made))
-        return SideStoredBy::Another;
-    // The database lost the copy's store. Keeping no store of the kind at all, it was brought
-    // back from a copy of itself taken before the kind was ever stored.
-    if (stored.version.isEmpty())
-        return SideStoredBy::Older;
-    // A copy made before stores were ordered cannot tell which came first: what another
-    // workstation stored then, a line set back included, is never taken for a restore.
-    if (versions.madeOrder <= 0)
-        return SideStoredBy::Another;
-    // Stored after the copy's store, another workstation stored on the copy put back.
-    if (stored.order >= versions.madeOrder)
-        return SideStoredBy::OlderThenAnother;
-    // Stored before it: what the database held when the copy was made, put back; or a store made
-    // beside it that a copy put back kept, which its order alone cannot tell from the first. A
-    // store made before stores were ordered is of the history the copy's came after.
-    return stored.order <= 0 || versions.MayDescendFrom(stored.version) ? SideStoredBy::Older
-                                                                         : SideStoredBy::OlderBeside;
-}
-
-void TSideVersions::MadeFrom(const TSideStored& stored)
-{
-    made = stored.version;
-    madeOrder = stored.order;
-    const std::size_t from = stored.history.size() > kLineageKept ? stored.history.size() - kLineageKept : 0;
-    lineage.assign(stored.history.begin() + std::ptrdiff_t(from), stored.history.end());
-}
-
-bool TSideVersions::MayDescendFrom(const QString& mark) const
-{
-    return lineage.empty() || lineage.size() >= kLineageKept ||
-           std::find(lineage.begin(), lineage.end(), mark) != lineage.end();
+    // A copy made of nothing comes before whatever is stored now; a store of its version that
+    // the history still records was written over by what is there.
+    if (copy.made.isEmpty() || historyHoldsMade)
+        return SideStoredBy::Later;
+    // Keeping no store of the kind at all, the database went back to before any was made.
+    if (stored.version.isEmpty() || copy.Shows(stored.version))
+        return SideStoredBy::Earlier;
+    return SideStoredBy::Apart;
 }

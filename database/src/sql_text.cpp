@@ -74,7 +74,7 @@ QString PostgresType(SqlParam param)
 
 QString ExpandMacros(QString text, DatabaseEngine engine)
 {
-    text.replace(QStringLiteral("{NEXTSTOREORDER}"), NextStoreOrderSql(engine));
+    text.replace(QStringLiteral("{NEXTSTOREORDER}"), NextStoreOrderSql());
     static const QRegularExpression match(QStringLiteral(R"(\{MATCH\(([^,{}]+),\s*(:\d+)\)\})"));
     static const QRegularExpression fold(QStringLiteral(R"(\{FOLD\(([^{}]+)\)\})"));
     static const QRegularExpression dateText(QStringLiteral(R"(\{DATETEXT\(([^{}]+)\)\})"));
@@ -94,15 +94,10 @@ QString ExpandMacros(QString text, DatabaseEngine engine)
 
 }  // namespace
 
-QString NextStoreOrderSql(DatabaseEngine engine)
+QString NextStoreOrderSql()
 {
-    // The database's clock in microseconds, and never before the latest store it holds. SQLite's
-    // clock counts in milliseconds.
-    if (engine == DatabaseEngine::PostgreSQL)
-        return QStringLiteral("GREATEST(CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000000 AS BIGINT), "
-                              "COALESCE(MAX(StoreOrder), 0) + 1)");
-    return QStringLiteral("MAX(CAST((julianday('now') - 2440587.5) * 86400000000.0 AS INTEGER), "
-                          "COALESCE(MAX(StoreOrder), 0) + 1)");
+    // After every version the history of the kind holds: its order is its place, not a time.
+    return QStringLiteral("COALESCE(MAX(StoreOrder), 0) + 1");
 }
 
 QString FoldForSearch(const QString& text)

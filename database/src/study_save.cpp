@@ -233,14 +233,6 @@ QString RowsDigest(const TStudyData& s, const std::vector<TErgoEvent>& events,
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex());
 }
 
-// What the version the database keeps of a kind is to the study (one that knows nothing of a
-// kind made no copy of it).
-SideStoredBy StoredBy(const TStudyData& s, StudySideKind kind, const TSideStored& stored)
-{
-    const auto known = s.m_SideVersions.find(kind);
-    return ClassifyStored(known != s.m_SideVersions.end() ? known->second : TSideVersions(), stored);
-}
-
 // Whether the save may write a kind over another workstation's version: the one the user agreed
 // to replace.
 bool MayReplaceKind(const TStudyData& s, StudySideKind kind, const QString& version)
@@ -251,12 +243,15 @@ bool MayReplaceKind(const TStudyData& s, StudySideKind kind, const QString& vers
 
 // What a save does with each kind of what the study keeps.
 struct SidePlan {
-    std::map<StudySideKind, SideDigests> write;   // the kinds to write, with their digests
-    std::map<StudySideKind, TSideStored> kept;    // what the database keeps of them once the save is
-                                                  // kept (a kind written takes its version then)
-    std::set<StudySideKind> restored;             // written where the database lost the copy's version
-    std::map<StudySideKind, QString> conflicts;   // versions the save may not write over
-    std::map<StudySideKind, SideFiles> read;      // the working copies it read to write them
+    std::map<StudySideKind, SideDigests> write;    // the kinds to write, with their digests
+    std::map<StudySideKind, TSideWrite> how;       // how each is written over what is kept
+    std::set<StudySideKind> overTheirs;            // written over a version the copy's did not come before
+    std::map<StudySideKind, TSideStored> kept;     // what the database keeps of them once the save is
+                                                   // kept (a kind written takes its version then)
+    std::map<StudySideKind, TSideVersions> known;  // what the copies know of them then
+    std::set<StudySideKind> restored;              // written where the database lost the copy's version
+    std::map<StudySideKind, QString> conflicts;    // versions the save may not write over
+    std::map<StudySideKind, SideFiles> read;       // the working copies it read to write them
 };
 
 // The kinds changed here (every kind, for a study stored anew), against what the database keeps.
@@ -273,20 +268,19 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
         kinds.insert(kind);
     for (const StudySideKind kind : kinds) {
         const TSideStored now = StoredKind(stored, kind);
+        // One that knows nothing of a kind made no copy of it; a study stored anew starts anew.
+        const auto held = s.m_SideVersions.find(kind);
+        const TSideVersions copy = anew || held == s.m_SideVersions.end() ? TSideVersions() : held->second;
+        const SideStoredBy by =
+            anew ? SideStoredBy::Made : PlaceStoredKind(db, s.m_nStudyId, s.m_strStudyMark, kind, copy, now);
+        const bool changed = anew || s.m_SideChanged.count(kind) > 0;
         // A kind not changed here is written only where the database went back to a version
-        // stored before the one stored here (it was brought back from a copy of itself). Where
-        // another workstation stored since, the next opening here keeps this one's aside.
-        const SideStoredBy by = StoredBy(s, kind, now);
-        const bool wentBack = by == SideStoredBy::Older;
-        // A version stored beside this one's is another workstation's too: a change made here asks
-        // before it replaces it, and the next opening here keeps both.
-        const bool another = by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother ||
-                             by == SideStoredBy::OlderBeside;
-        if (!anew && !s.m_SideChanged.count(kind) && !wentBack)
+        // stored before the one stored here (it was brought back from a copy of itself).
+        if (!changed && by != SideStoredBy::Earlier)
             continue;
         const SideFiles* files = nullptr;
-        if (const auto held = s.m_Side.find(kind); held != s.m_Side.end()) {
-            files = &held->second;
+        if (const auto read = s.m_Side.find(kind); read != s.m_Side.end()) {
+            files = &read->second;
         } else {
             // A copy left unread, unchanged since it was made, is read now that it is written.
             QString why;
@@ -302,17 +296,37 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
         // The database keeps these very bytes: nothing to write, whoever stored them.
         if (now.digest == ours) {
             plan.kept[kind] = now;
+            plan.known[kind] = by == SideStoredBy::Made ? copy
+                                                        : StudySideVersionsOf(db, s.m_nStudyId, s.m_strStudyMark, kind, now);
             continue;
         }
-        if (!anew && another && !MayReplaceKind(s, kind, now.version) &&
-            !(s.m_SideReplaceable && s.m_SideReplaceable(kind, ReadStudySideKind(db, s.m_nStudyId, s.m_strStudyMark, kind)))) {
-            plan.conflicts[kind] = now.version;
-            continue;
-        }
-        if (!anew && (wentBack || by == SideStoredBy::OlderThenAnother || by == SideStoredBy::OlderBeside))
+        TSideWrite& how = plan.how[kind];
+        switch (by) {
+        case SideStoredBy::Made: break;
+        case SideStoredBy::Earlier:
+            // Stored again, with the history the database lost; as the version it was where
+            // nothing was changed here since.
             plan.restored.insert(kind);
-        // The history it is written after, which its version joins.
-        plan.kept[kind] = {QString(), 0, ours, now.history};
+            how.history = copy.After(now.version);
+            if (!changed)
+                how.version = copy.made;
+            break;
+        case SideStoredBy::Later:
+        case SideStoredBy::Apart:
+            // Another workstation's version, which a change made here replaces only where the
+            // user agreed to, or a form nobody wrote in.
+            if (!MayReplaceKind(s, kind, now.version) &&
+                !(s.m_SideReplaceable &&
+                  s.m_SideReplaceable(kind, ReadStudySideKind(db, s.m_nStudyId, s.m_strStudyMark, kind)))) {
+                plan.how.erase(kind);
+                plan.conflicts[kind] = now.version;
+                continue;
+            }
+            how.history = copy.lineage;
+            plan.overTheirs.insert(kind);
+            break;
+        }
+        plan.known[kind] = copy;
         plan.write[kind] = std::move(digests);
     }
     return plan;
@@ -613,11 +627,14 @@ private:
             for (const auto& [kind, digests] : m_side.write) {
                 const auto read = m_side.read.find(kind);
                 const SideFiles& files = read != m_side.read.end() ? read->second : m_s.m_Side.at(kind);
-                TSideStored& kept = m_side.kept[kind];
-                std::vector<QString> history = std::move(kept.history);
-                kept = WriteStudySideKind(m_db, m_s.m_nStudyId, m_s.m_strStudyMark, kind, files, &digests);
-                history.push_back(kept.version);
-                kept.history = std::move(history);
+                const TSideStored& kept = m_side.kept[kind] = WriteStudySideKind(
+                    m_db, m_s.m_nStudyId, m_s.m_strStudyMark, kind, files, &digests, m_side.how[kind]);
+                TSideVersions& known = m_side.known[kind];
+                if (m_side.overTheirs.count(kind))
+                    known.MadeFrom(kept.version,
+                                   ReadStudySideHistory(m_db, m_s.m_nStudyId, m_s.m_strStudyMark, kind, kept.version));
+                else if (kept.version != known.made)
+                    known.Wrote(kept.version);
             }
         } catch (const CDBException& e) {
             throw Refused(dbtext::Text(dbtext::kSideDataRefused, e.m_strError));
@@ -699,8 +716,8 @@ private:
             m_s.m_Side[kind] = std::move(files);
             m_s.m_SideUnread.erase(kind);
         }
-        for (const auto& [kind, kept] : m_side.kept)
-            m_s.m_SideVersions[kind].MadeFrom(kept);
+        for (const auto& [kind, known] : m_side.known)
+            m_s.m_SideVersions[kind] = known;
         m_s.m_SideReplace.clear();
         m_w.m_bRowsWritten = m_writesRows;
         m_w.m_sideRestored = m_side.restored;

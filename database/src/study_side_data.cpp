@@ -22,26 +22,24 @@ QString Digest(const QByteArray& bytes)
 }
 
 TSideStored WriteKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
-                      const SideFiles& files, const SideDigests& digests)
+                      const SideFiles& files, const SideDigests& digests, const TSideWrite& write)
 {
     const QString kindName = StudySideKindName(kind);
     TSideStored stored;
-    stored.version = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    stored.version = write.version.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : write.version;
     stored.digest = KindDigest(digests);
     // The kind is replaced whole or not at all, with the record of its store, which comes first:
     // the database records by itself the rows of a store it has no record of (an earlier build's).
     CZaveDatabase::StatementGroup group(db);
+    for (const QString& earlier : write.history) {
+        if (earlier != stored.version)
+            db.Execute(QStringLiteral("InsertStudySideStore"), {studyId, studyMark, kindName, earlier});
+    }
     db.Execute(QStringLiteral("InsertStudySideStore"), {studyId, studyMark, kindName, stored.version});
     db.Execute(QStringLiteral("DeleteStudySideKind"), {studyId, kindName});
     for (const auto& [name, bytes] : files)
         db.Execute(QStringLiteral("InsertStudySideItem"),
                    {studyId, studyMark, kindName, name, bytes, digests.at(name), stored.version});
-    const StatementResult order =
-        db.Execute(QStringLiteral("GetStudySideStoreOrder"), {studyId, kindName, stored.version});
-    if (order.rows.empty())
-        throw CDBException(QStringLiteral("the store of the %1 of study %2 was not recorded").arg(kindName).arg(studyId),
-                           QStringLiteral("InsertStudySideStore"), -1);
-    stored.order = order.rows.front().value(0).toLongLong();
     return stored;
 }
 
@@ -185,39 +183,28 @@ StudySideVersions ReadStudySideVersions(CZaveDatabase& db, int studyId, const QS
             marks[*kind].insert(row.value(3).toString());
         }
     }
-    // The history of each kind, oldest first, with the order of each store.
-    std::map<StudySideKind, std::vector<std::pair<QString, qint64>>> stores;
-    for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideStores"), {studyId, studyMark}).rows) {
-        if (const std::optional<StudySideKind> kind = StudySideKindNamed(row.value(0).toString()))
-            stores[*kind].emplace_back(row.value(1).toString(), row.value(2).toLongLong());
+    // The latest store of each kind: the version of a kind stored as nothing.
+    std::map<StudySideKind, QString> latest;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideLatestStores"), {studyId, studyMark}).rows) {
+        const std::optional<StudySideKind> kind = StudySideKindNamed(row.value(0).toString());
+        if (kind && !row.value(1).isNull() && !row.value(1).toString().isEmpty())
+            latest[*kind] = row.value(1).toString();
     }
     StudySideVersions versions;
     for (const StudySideKind kind : kStudySideKinds) {
         const auto files = digests.find(kind);
-        const auto history = stores.find(kind);
-        if (files == digests.end() && history == stores.end())
-            continue;
-        TSideStored& stored = versions[kind];
-        std::map<QString, qint64> orderOf;
-        if (history != stores.end()) {
-            for (const auto& [mark, order] : history->second) {
-                stored.history.push_back(mark);
-                orderOf[mark] = order;
-            }
-        }
+        const auto store = latest.find(kind);
         if (files == digests.end()) {
-            // Stored as nothing: the latest store is the version.
-            stored.version = history->second.back().first;
-        } else {
-            stored.digest = KindDigest(files->second);
-            // Rows an earlier version stored have no mark: their kind's digest stands for one, as
-            // the upgrade gave the rows it found.
-            const std::set<QString>& kindMarks = marks[kind];
-            stored.version =
-                kindMarks.size() == 1 && !kindMarks.begin()->isEmpty() ? *kindMarks.begin() : stored.digest;
+            if (store != latest.end())
+                versions[kind].version = store->second;
+            continue;
         }
-        if (const auto order = orderOf.find(stored.version); order != orderOf.end())
-            stored.order = order->second;
+        TSideStored& stored = versions[kind];
+        stored.digest = KindDigest(files->second);
+        // Rows an earlier version stored have no mark: their kind's digest stands for one, as
+        // the upgrade gave the rows it found.
+        const std::set<QString>& kindMarks = marks[kind];
+        stored.version = kindMarks.size() == 1 && !kindMarks.begin()->isEmpty() ? *kindMarks.begin() : stored.digest;
     }
     return versions;
 }
@@ -228,17 +215,46 @@ TSideStored StoredKind(const StudySideVersions& stored, StudySideKind kind)
     return at == stored.end() ? TSideStored() : at->second;
 }
 
-TSideStored WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
-                               const SideFiles& files, const SideDigests* digests)
+std::vector<QString> ReadStudySideHistory(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                                          const QString& version)
 {
-    return WriteKind(db, studyId, studyMark, kind, files, digests ? *digests : DigestsOf(files));
+    std::vector<QString> history;
+    if (version.isEmpty())
+        return history;
+    for (const QVariantList& row :
+         db.Execute(QStringLiteral("GetStudySideHistory"), {studyId, studyMark, StudySideKindName(kind), version}).rows)
+        history.push_back(row.value(0).toString());
+    return history;
+}
+
+TSideVersions StudySideVersionsOf(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                                  const TSideStored& stored)
+{
+    TSideVersions versions;
+    versions.MadeFrom(stored.version, ReadStudySideHistory(db, studyId, studyMark, kind, stored.version));
+    return versions;
+}
+
+SideStoredBy PlaceStoredKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                             const TSideVersions& copy, const TSideStored& stored)
+{
+    const bool asked = stored.version != copy.made && !copy.made.isEmpty() && !stored.version.isEmpty();
+    const bool holds = asked && !db.Execute(QStringLiteral("StudySideHistoryHolds"),
+                                            {studyId, studyMark, StudySideKindName(kind), copy.made})
+                                     .rows.empty();
+    return ClassifyStored(copy, stored, holds);
+}
+
+TSideStored WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                               const SideFiles& files, const SideDigests* digests, const TSideWrite& write)
+{
+    return WriteKind(db, studyId, studyMark, kind, files, digests ? *digests : DigestsOf(files), write);
 }
 
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
                               const std::set<QString>& rowVersions, StudySideKind kind, const SideFiles& ours,
-                              const TSideVersions& versions, const SideDigests* digests,
-                              const std::function<bool(const SideFiles&)>& mayReplace,
-                              const std::function<bool(const SideFiles&)>& keepBeside)
+                              const TSideVersions& versions, bool asMade, const SideDigests* digests,
+                              const std::function<bool(const SideFiles&)>& mayReplace)
 {
     TSideStore outcome;
     const SideDigests ourDigests = digests ? *digests : DigestsOf(ours);
@@ -253,32 +269,47 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
             return outcome;
         }
         const TSideStored stored = StoredKind(ReadStudySideVersions(db, studyId, studyMark), kind);
-        outcome.version = stored.version;
-        outcome.order = stored.order;
-        outcome.history = stored.history;
+        outcome.by = PlaceStoredKind(db, studyId, studyMark, kind, versions, stored);
         if (stored.digest == ourDigest) {
             outcome.result = TSideStore::Result::Unchanged;
+            outcome.now = outcome.by == SideStoredBy::Made ? versions
+                                                           : StudySideVersionsOf(db, studyId, studyMark, kind, stored);
             return outcome;
         }
-        const SideStoredBy by = ClassifyStored(versions, stored);
-        outcome.restored = by == SideStoredBy::Older || by == SideStoredBy::OlderThenAnother ||
-                           by == SideStoredBy::OlderBeside;
-        if (by == SideStoredBy::Another || by == SideStoredBy::OlderThenAnother || by == SideStoredBy::OlderBeside) {
+        TSideWrite write;
+        bool overTheirs = false;
+        switch (outcome.by) {
+        case SideStoredBy::Made: break;
+        case SideStoredBy::Earlier:
+            // Stored again with what the database lost of its history: every holder whose copy
+            // came after any of those versions can place it.
+            write.version = asMade ? versions.made : QString();
+            write.history = versions.After(stored.version);
+            break;
+        case SideStoredBy::Later:
+        case SideStoredBy::Apart: {
             SideFiles theirs = ReadStudySideKind(db, studyId, studyMark, kind);
-            // Stored beside this one's, before it: this one's is stored again once theirs is kept.
-            const bool givesWay = (mayReplace && mayReplace(theirs)) ||
-                                  (by == SideStoredBy::OlderBeside && keepBeside && keepBeside(theirs));
-            if (!givesWay) {
+            if (!mayReplace || !mayReplace(theirs)) {
                 outcome.result = TSideStore::Result::TheirsChanged;
+                outcome.now = StudySideVersionsOf(db, studyId, studyMark, kind, stored);
                 outcome.theirs = std::move(theirs);
                 return outcome;
             }
+            // Theirs gives way: ours is written over it, and over what the copy came from.
+            write.history = versions.lineage;
+            overTheirs = true;
+            break;
         }
-        const TSideStored written = WriteKind(db, studyId, studyMark, kind, ours, ourDigests);
+        }
+        const TSideStored written = WriteKind(db, studyId, studyMark, kind, ours, ourDigests, write);
+        if (overTheirs) {
+            outcome.now.MadeFrom(written.version, ReadStudySideHistory(db, studyId, studyMark, kind, written.version));
+        } else {
+            outcome.now = versions;
+            if (written.version != versions.made)
+                outcome.now.Wrote(written.version);
+        }
         transaction.Commit();
-        outcome.version = written.version;
-        outcome.order = written.order;
-        outcome.history.push_back(written.version);
         outcome.result = TSideStore::Result::Stored;
         return outcome;
     } catch (const CDBException& e) {
@@ -287,10 +318,8 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
         outcome.error = QString::fromLocal8Bit(e.what());
     }
     outcome.result = TSideStore::Result::Failed;
-    outcome.version.clear();
-    outcome.order = 0;
-    outcome.history.clear();
-    outcome.restored = false;
+    outcome.now = TSideVersions();
+    outcome.theirs.clear();
     zave::log::Warning("what study " + std::to_string(studyId) + " keeps of its " +
                        StudySideKindName(kind).toStdString() + " is not stored: " + outcome.error.toStdString());
     return outcome;

@@ -121,7 +121,7 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
                 zave::log::Info("the side data import was committed before a stop: its journal " +
                                 folders.journal.string() + " is done now");
                 CWorkingCopyBook stoppedBook(BookFile(folders));
-                FinishPlan(*stopped, stoppedBook, false, result);
+                FinishPlan(*stopped, db, stoppedBook, false, result);
                 RemoveEarlierMoves(folders.earlierMoves);
             }
             told();
@@ -190,7 +190,7 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
             zave::log::Warning("left for a later start: " + candidate.path.string() + ": " + candidate.reason.toStdString());
         }
     }
-    FinishPlan(plan, *book, true, result);
+    FinishPlan(plan, db, *book, true, result);
     if (result.done)
         RemoveEarlierMoves(folders.earlierMoves);
     zave::log::Info("side data imported for workstation " + workstation.toStdString() + ": " +

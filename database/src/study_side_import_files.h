@@ -46,7 +46,6 @@ struct TCandidate {
     Outcome outcome = Outcome::Open;
     QString reason;      // why it is not imported, or left for later
     QString keptVersion; // taken in: the version the database keeps of its kind for its study
-    qint64 keptOrder = 0; // and its order
 };
 
 // Whether the candidate lies in its owner's own place: once taken in it stays there as that

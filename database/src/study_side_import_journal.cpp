@@ -146,8 +146,7 @@ std::string EncodeSideImportJournal(const TSideImportJournal& journal)
               removal.fileStays ? "record" : "file"});
     for (const TPlannedCopy& copy : journal.copies)
         line({"copy", JournalField(StudySideKindName(copy.kind)), JournalField(copy.studyId), JournalField(copy.studyMark),
-              JournalField(copy.digest), JournalField(copy.version), JournalField(copy.path),
-              QByteArray::number(copy.order)});
+              JournalField(copy.digest), JournalField(copy.version), JournalField(copy.path)});
     for (const auto& [kind, studyId] : journal.forget)
         line({"forget", JournalField(StudySideKindName(kind)), JournalField(studyId)});
     return text.toStdString();
@@ -180,7 +179,7 @@ std::optional<TSideImportJournal> DecodeSideImportJournal(std::string_view bytes
                                    : type == "copy"   ? 7
                                    : type == "forget" ? 3
                                                       : 0;
-        // A copy line of an earlier version has no order.
+        // A copy line of an earlier version adds the order of its version, which tells nothing now.
         if (expected == 0 || (parts.size() != expected && !(type == "copy" && parts.size() == expected + 1))) {
             wrong = QStringLiteral("it is not a line of a journal");
         } else if (type == "forget") {
@@ -206,9 +205,10 @@ std::optional<TSideImportJournal> DecodeSideImportJournal(std::string_view bytes
             copy.path = fields.Path(6);
             if (parts.size() > 7) {
                 bool number = false;
-                copy.order = parts[7].toLongLong(&number);
-                if ((!number || copy.order < 0) && wrong.isEmpty())
-                    wrong = QStringLiteral("an order is not one");
+                if (parts[7].toLongLong(&number) < 0 || !number) {
+                    if (wrong.isEmpty())
+                        wrong = QStringLiteral("an order is not one");
+                }
             }
             journal.copies.push_back(std::move(copy));
         } else {

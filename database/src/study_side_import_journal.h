@@ -10,9 +10,10 @@
 //   taken <kind> <study id> <mark> <digest> <path> <file|record>
 //                                                          taken in for that study: the file and
 //                                                          then its record go, or its record only
-//   copy <kind> <study id> <mark> <digest> <version> <path> [<order>]
+//   copy <kind> <study id> <mark> <digest> <version> <path>
 //                                                          a working copy left in place, with the
-//                                                          order of its version (none: 0)
+//                                                          version it holds (an earlier version's
+//                                                          line adds the order of that version)
 //   forget <kind> <study id>                               a working copy no longer there
 
 #include "zave/database/study_side_import.h"
@@ -54,7 +55,6 @@ struct TPlannedCopy {
     QString digest;   // of its files (KindDigestOf)
     QString version;  // the version the database keeps of that kind
     std::filesystem::path path;
-    qint64 order = 0;  // the order of that version
 };
 
 struct TSideImportJournal {

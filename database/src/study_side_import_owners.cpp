@@ -55,11 +55,9 @@ void CImport::Run(std::vector<TCandidate>& candidates)
         }
         const auto kept = m_kept.find(key);
         const QString keptVersion = kept == m_kept.end() ? QString() : kept->second.version;
-        const qint64 keptOrder = kept == m_kept.end() ? 0 : kept->second.order;
         for (TCandidate* candidate : offered) {
             candidate->files.clear();
             candidate->keptVersion = keptVersion;
-            candidate->keptOrder = keptOrder;
         }
         m_kept.erase(key);
     }
@@ -139,7 +137,6 @@ TKept& CImport::Kept(int studyId, const QString& mark, StudySideKind kind)
         kept.files = kept.rows > 0 ? ReadStudySideKind(m_db, studyId, mark, kind) : SideFiles();
         const TSideStored stored = kept.rows > 0 ? StoredKind(ReadStudySideVersions(m_db, studyId, mark), kind) : TSideStored();
         kept.version = stored.version;
-        kept.order = stored.order;
         kept.loaded = true;
     }
     return kept;
@@ -230,7 +227,6 @@ void CImport::Offer(TCandidate& candidate)
     case Decision::Write: {
         const TSideStored written = WriteStudySideKind(m_db, id, mark, candidate.kind, candidate.files);
         kept.version = written.version;
-        kept.order = written.order;
         kept.rows = int(candidate.files.size());
         kept.files = candidate.files;
         kept.source = &candidate;

@@ -25,7 +25,6 @@ struct TKept {
     int rows = 0;          // of any mark
     SideFiles files;       // under the study's mark
     QString version;       // theirs
-    qint64 order = 0;      // its order
     const TCandidate* source = nullptr;  // the candidate this import took in for it
     bool Whole() const { return rows == int(files.size()); }
 };

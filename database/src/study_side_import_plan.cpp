@@ -200,9 +200,11 @@ bool KeptAsTaken(CZaveDatabase& db, const TPlannedRemoval& removal)
     return StoredKind(kept, removal.kind).digest == removal.digest;
 }
 
-// The working copies the import leaves, and those no longer this workstation's. A later start
-// records a copy only while its files are still those the journal names.
-void RecordCopies(const TSideImportJournal& plan, bool sameRun, CWorkingCopyBook& book, QStringList& unfinished)
+// The working copies the import leaves, with the history of the version each holds, and those no
+// longer this workstation's. A later start records a copy only while its files are still those
+// the journal names.
+void RecordCopies(const TSideImportJournal& plan, CZaveDatabase& db, bool sameRun, CWorkingCopyBook& book,
+                  QStringList& unfinished)
 {
     std::map<CWorkingCopyBook::Key, TWorkingCopy> record;
     for (const TPlannedCopy& planned : plan.copies) {
@@ -215,8 +217,14 @@ void RecordCopies(const TSideImportJournal& plan, bool sameRun, CWorkingCopyBook
         TWorkingCopy copy;
         copy.studyMark = planned.studyMark;
         copy.made = planned.version;
-        copy.madeOrder = planned.order;
         copy.digest = planned.digest;
+        try {
+            copy.lineage = ReadStudySideHistory(db, planned.studyId, planned.studyMark, planned.kind, planned.version);
+        } catch (const CDBException& e) {
+            // Then it knows its version only: where the database goes back, both are kept.
+            zave::log::Warning("the history of the " + KindText(planned.kind).toStdString() + " of study " +
+                               std::to_string(planned.studyId) + " is not read: " + e.m_strError.toStdString());
+        }
         record[{planned.kind, planned.studyId}] = std::move(copy);
     }
     try {
@@ -250,7 +258,7 @@ TSideImportJournal Plan(const std::vector<TCandidate>& candidates, const TSideDa
                                          candidate.path, stays});
             if (stays) {
                 plan.copies.push_back({candidate.kind, candidate.owner, candidate.ownerMark, candidate.digest,
-                                       candidate.keptVersion, candidate.path, candidate.keptOrder});
+                                       candidate.keptVersion, candidate.path});
             } else if (ownPlace) {
                 // Taken in for another study, it is no copy of this workstation's any more.
                 plan.forget.emplace_back(candidate.kind, candidate.name.number);
@@ -285,7 +293,8 @@ TSideImportJournal Plan(const std::vector<TCandidate>& candidates, const TSideDa
     return plan;
 }
 
-void FinishPlan(const TSideImportJournal& plan, CWorkingCopyBook& book, bool sameRun, TSideDataImport& result)
+void FinishPlan(const TSideImportJournal& plan, CZaveDatabase& db, CWorkingCopyBook& book, bool sameRun,
+                TSideDataImport& result)
 {
     QStringList unfinished;
     MakeMoves(plan.moves, result, unfinished);
@@ -299,7 +308,7 @@ void FinishPlan(const TSideImportJournal& plan, CWorkingCopyBook& book, bool sam
     }
     // After the removals: until a file taken in for another study is gone, the book may be what
     // names its study.
-    RecordCopies(plan, sameRun, book, unfinished);
+    RecordCopies(plan, db, sameRun, book, unfinished);
     result.unfinished = unfinished.join(QStringLiteral("; "));
 }
 

@@ -31,7 +31,8 @@ TSideImportJournal Plan(const std::vector<TCandidate>& candidates, const TSideDa
 // journal keeps for the next start). `sameRun`: the import of this run planned it and read the
 // copies as they are; a later start records a copy only while its files are still those the
 // journal names.
-void FinishPlan(const TSideImportJournal& plan, CWorkingCopyBook& book, bool sameRun, TSideDataImport& result);
+void FinishPlan(const TSideImportJournal& plan, CZaveDatabase& db, CWorkingCopyBook& book, bool sameRun,
+                TSideDataImport& result);
 
 // A later start that finds the journal of an import the database does not record (one that left
 // files for later, or one whose commit never came) cannot tell whether it committed: it removes

@@ -31,8 +31,8 @@ QString FileStamp(const std::filesystem::path& file, std::error_code& ec)
 }  // namespace
 
 TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QString& studyMark,
-                            const std::optional<QString>& copy, const TSideStored& stored, bool importDone,
-                            bool beforeReading)
+                            const std::optional<QString>& copy, const TSideStored& stored, bool historyHoldsMade,
+                            bool importDone, bool beforeReading)
 {
     using Step = TCopyStep::Step;
     if (!copy)
@@ -43,25 +43,25 @@ TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QSt
         return {Step::Leave};
     // Only a copy this workstation made for this very study is known to be the study's.
     if (!record || studyMark.isEmpty() || record->studyMark != studyMark)
-        return {Step::SetAside};
-    const SideStoredBy by = ClassifyStored(*record, stored);
-    if (*copy == record->digest) {
-        // Unchanged since it was made: it takes what the database keeps, unless the database lost
-        // it. Then it is stored again, or, where another workstation stored since, kept aside.
-        if (by == SideStoredBy::Older || by == SideStoredBy::OlderBeside)
-            return {Step::TakeIn, true};
-        if (by == SideStoredBy::OlderThenAnother)
-            return {Step::SetAside, true};
-        return {Step::Replace};
+        return {Step::SetAside, SideStoredBy::Made, false, true};
+    const SideStoredBy by = ClassifyStored(*record, stored, historyHoldsMade);
+    const bool changed = *copy != record->digest;
+    // Changed here, left for its own store.
+    if (changed && beforeReading)
+        return {Step::Leave, by, true};
+    switch (by) {
+    case SideStoredBy::Made:
+        // Unchanged, its version holding other bytes than it was made with: it takes them.
+        return {changed ? Step::TakeIn : Step::Replace, by, changed};
+    case SideStoredBy::Earlier: return {Step::TakeIn, by, changed};
+    case SideStoredBy::Later:
+        // Moved on from an unchanged copy: it takes what is there. From a changed one: both
+        // were written over the copy's version, apart from each other.
+        return {changed ? Step::SetAside : Step::Replace, by, changed};
+    case SideStoredBy::Apart: break;
     }
-    // Changed here since it was made.
-    if (beforeReading)
-        return {Step::Leave};
-    if (by == SideStoredBy::Another)
-        return {Step::SetAside, false, true};
-    if (by == SideStoredBy::OlderThenAnother)
-        return {Step::SetAside, true, true};
-    return {Step::TakeIn, by == SideStoredBy::Older || by == SideStoredBy::OlderBeside};
+    // Which came first cannot be shown: both are kept, the database's where it is.
+    return {Step::SetAside, by, changed};
 }
 
 QString CopyStamp(const std::filesystem::path& place)

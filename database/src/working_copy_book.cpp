@@ -87,7 +87,11 @@ std::optional<std::pair<CWorkingCopyBook::Key, TWorkingCopy>> OldBookLine(const 
     copy.digest = copy.made;
     if (next < parts.size() && parts[next].startsWith(digestPrefix))
         copy.digest = OldBookVersion(parts[next++].mid(digestPrefix.size()));
-    // The versions it saw follow; they tell nothing now. Its copy's version has no order known.
+    // The versions it saw follow, oldest first: versions its copy's was written over or is.
+    for (qsizetype at = next; at < parts.size(); ++at) {
+        if (const QString seen = OldBookVersion(parts[at]); !seen.isEmpty())
+            copy.lineage.push_back(seen);
+    }
     std::optional<TWorkingCopy> storable = working_copy_store::Storable(std::move(copy));
     if (!storable)
         return std::nullopt;

@@ -19,10 +19,10 @@ namespace working_copy_store {
 namespace {
 
 constexpr int kLongestToken = 128;  // a mark is a UUID, a version a 64-digit digest
-// 2: each line also keeps the order of the version its copy was made from and the stores the
-// database held then, with the version they are of (a line an earlier version rewrote keeps an
-// order and a lineage that are not its version's).
-constexpr int kSchemaVersion = 2;
+// 3: the history of each line's version is kept in rows of its own, beside the line. Version 1
+// kept the versions a copy saw on its line, version 2 the order of its version and the history
+// as the database held it, 64 versions at most.
+constexpr int kSchemaVersion = 3;
 // As long as the database's own connection waits for another program.
 constexpr int kBusyMilliseconds = 10000;
 // SQLite's primary result codes for a damaged file and for a file that is no database.
@@ -65,9 +65,12 @@ const QString kOldUnreadNote = QStringLiteral("damage-old-unread");
 
 }  // namespace
 
-const char* const kCopyColumns = "kind, study, mark, made, digest, stamp, seen, made_order, made_order_of, made_lineage";
-const char* const kCopyColumnsBeforeOrders =
-    "kind, study, mark, made, digest, stamp, seen, 0 AS made_order, '' AS made_order_of, '' AS made_lineage";
+const char* const kCopyColumns = "kind, study, mark, made, digest, stamp";
+const char* const kHistoryBeforeVersion2 = "seen";
+// A line version 2 rewrote keeps the history of its version; one it never rewrote, what version 1
+// saw.
+const char* const kHistoryOfVersion2 =
+    "CASE WHEN made_order_of = made AND made_lineage <> '' THEN made_lineage ELSE seen END";
 
 bool IsCountedNote(const QString& name)
 {
@@ -89,15 +92,17 @@ std::optional<TWorkingCopy> Storable(TWorkingCopy copy)
         return std::nullopt;
     if (!IsToken(copy.stamp))
         copy.stamp.clear();
-    if (copy.madeOrder < 0)
-        copy.madeOrder = 0;
-    // A lineage with a mark that is no token is not known.
     if (!std::all_of(copy.lineage.begin(), copy.lineage.end(), IsToken))
         copy.lineage.clear();
+    // The history of a version ends with it; a copy made of nothing has none.
+    if (copy.made.isEmpty())
+        copy.lineage.clear();
+    else if (copy.lineage.empty() || copy.lineage.back() != copy.made)
+        copy.lineage.push_back(copy.made);
     return copy;
 }
 
-std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int first)
+std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int first, bool history)
 {
     const std::optional<QString> kindName = TextColumn(row, first);
     const std::optional<StudySideKind> kind = kindName ? StudySideKindNamed(*kindName) : std::nullopt;
@@ -106,28 +111,27 @@ std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int fi
         return std::nullopt;
     const qlonglong id = study.toLongLong();
     const std::optional<QString> mark = TextColumn(row, first + 2), made = TextColumn(row, first + 3),
-                                 digest = TextColumn(row, first + 4), stamp = TextColumn(row, first + 5),
-                                 orderOf = TextColumn(row, first + 8), lineage = TextColumn(row, first + 9);
-    const QVariant order = row.value(first + 7);
-    if (id <= 0 || id > INT_MAX || !mark || !made || !digest || !stamp || !orderOf || !lineage || !IsToken(*mark) ||
-        !IsVersion(*made) || !IsVersion(*digest) || !(stamp->isEmpty() || IsToken(*stamp)) ||
-        (order.typeId() != QMetaType::LongLong && order.typeId() != QMetaType::Int))
+                                 digest = TextColumn(row, first + 4), stamp = TextColumn(row, first + 5);
+    if (id <= 0 || id > INT_MAX || !mark || !made || !digest || !stamp || !IsToken(*mark) || !IsVersion(*made) ||
+        !IsVersion(*digest) || !(stamp->isEmpty() || IsToken(*stamp)))
         return std::nullopt;
     TWorkingCopy copy;
     copy.studyMark = *mark;
     copy.made = *made;
     copy.digest = *digest;
     copy.stamp = *stamp;
-    // The versions an earlier version listed as seen tell nothing now.
-    if (*orderOf == *made) {
-        copy.madeOrder = std::max<qlonglong>(order.toLongLong(), 0);
-        for (const QString& version : lineage->split(u' ', Qt::SkipEmptyParts)) {
-            if (!IsToken(version))
-                return std::nullopt;
-            copy.lineage.push_back(version);
+    if (history) {
+        // An earlier book's versions, oldest first; "-" stood for none.
+        const std::optional<QString> versions = TextColumn(row, first + 6);
+        for (const QString& version : versions ? versions->split(u' ', Qt::SkipEmptyParts) : QStringList()) {
+            if (version != kNoVersion)
+                copy.lineage.push_back(version);
         }
     }
-    return std::pair<Key, TWorkingCopy>{{*kind, int(id)}, std::move(copy)};
+    std::optional<TWorkingCopy> storable = Storable(std::move(copy));
+    if (!storable)
+        return std::nullopt;
+    return std::pair<Key, TWorkingCopy>{{*kind, int(id)}, std::move(*storable)};
 }
 
 std::optional<TFileIdentity> IdentityOf(const fs::path& file)
@@ -188,21 +192,15 @@ void CWorkingCopyStore::Open()
         QSqlQuery query = Run(QStringLiteral("PRAGMA user_version"));
         return Next(query) ? query.value(0).toInt() : 0;
     };
-    if (const int found = version(); found == 0 || found == 1) {
+    if (const int found = version(); found < kSchemaVersion) {
         Begin();
         try {
             // Another program may have made or brought them up since.
             const int now = version();
-            if (now == 0) {
+            if (now == 0)
                 CreateTables();
-            } else if (now == 1) {
-                // The lines of a first-version book keep no order: their copies' versions are of
-                // an order not known.
-                Run(QStringLiteral("ALTER TABLE copies ADD COLUMN made_order INTEGER NOT NULL DEFAULT 0"));
-                Run(QStringLiteral("ALTER TABLE copies ADD COLUMN made_order_of TEXT NOT NULL DEFAULT ''"));
-                Run(QStringLiteral("ALTER TABLE copies ADD COLUMN made_lineage TEXT NOT NULL DEFAULT ''"));
-                Run(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-            }
+            else if (now < kSchemaVersion)
+                Upgrade(now);
             Commit();
         } catch (...) {
             Rollback();
@@ -211,6 +209,7 @@ void CWorkingCopyStore::Open()
     }
     // A file whose tables are not the book's is no book.
     for (const QString& probe : {QStringLiteral("SELECT %1 FROM copies WHERE kind = '' AND study = 0").arg(kCopyColumns),
+                                 QStringLiteral("SELECT place, mark FROM lineage WHERE kind = '' AND study = 0"),
                                  QStringLiteral("SELECT value FROM notes WHERE name = ''")}) {
         QSqlQuery query(m_Db);
         if (!query.prepare(probe)) {
@@ -226,9 +225,7 @@ void CWorkingCopyStore::CreateTables()
 {
     // STRICT: a value of another type than its column's is refused rather than kept.
     Run(QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, "
-                       "made TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT NOT NULL, "
-                       "made_order INTEGER NOT NULL DEFAULT 0, made_order_of TEXT NOT NULL DEFAULT '', "
-                       "made_lineage TEXT NOT NULL DEFAULT '', "
+                       "made TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, "
                        "PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"));
     Run(QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID"));
     // The number of lines, which tells a repair how many a damaged file lost.
@@ -237,6 +234,43 @@ void CWorkingCopyStore::CreateTables()
                        "UPDATE notes SET value = value + 1 WHERE name = 'lines'; END"));
     Run(QStringLiteral("CREATE TRIGGER copies_removed AFTER DELETE ON copies BEGIN "
                        "UPDATE notes SET value = value - 1 WHERE name = 'lines'; END"));
+    CreateHistory();
+    Run(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+}
+
+void CWorkingCopyStore::CreateHistory()
+{
+    // The history of each line's version, one row a version at its place, oldest first; it goes
+    // with its line.
+    Run(QStringLiteral("CREATE TABLE lineage (kind TEXT NOT NULL, study INTEGER NOT NULL, place INTEGER NOT NULL, "
+                       "mark TEXT NOT NULL, PRIMARY KEY (kind, study, place)) STRICT, WITHOUT ROWID"));
+    Run(QStringLiteral("CREATE TRIGGER copies_forgotten AFTER DELETE ON copies BEGIN "
+                       "DELETE FROM lineage WHERE kind = OLD.kind AND study = OLD.study; END"));
+}
+
+void CWorkingCopyStore::Upgrade(int from)
+{
+    // The history an earlier version kept on each line goes into rows of its own: what version 1
+    // saw, or what version 2 kept of the database's history (or, on a line it never rewrote, what
+    // version 1 saw). Both hold only versions the line's was written over or is.
+    CreateHistory();
+    std::vector<std::pair<Key, TWorkingCopy>> lines;
+    {
+        QSqlQuery query = Run(QStringLiteral("SELECT %1, %2 FROM copies")
+                                  .arg(QString::fromLatin1(kCopyColumns),
+                                       QString::fromLatin1(from == 1 ? kHistoryBeforeVersion2 : kHistoryOfVersion2)));
+        while (Next(query)) {
+            if (std::optional<std::pair<Key, TWorkingCopy>> line = RowCopy(query, 0, true))
+                lines.push_back(std::move(*line));
+        }
+    }
+    const QStringList earlier = from == 1 ? QStringList{QStringLiteral("seen")}
+                                          : QStringList{QStringLiteral("seen"), QStringLiteral("made_order"),
+                                                        QStringLiteral("made_order_of"), QStringLiteral("made_lineage")};
+    for (const QString& column : earlier)
+        Run(QStringLiteral("ALTER TABLE copies DROP COLUMN %1").arg(column));
+    for (const auto& [key, copy] : lines)
+        Put(key, copy);
     Run(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
 }
 
@@ -247,6 +281,9 @@ void CWorkingCopyStore::Close() noexcept
     m_InTransaction = false;
     m_FindQuery.reset();
     m_PutQuery.reset();
+    m_HistoryQuery.reset();
+    m_HistoryEndsQuery.reset();
+    m_HistoryPutQuery.reset();
     m_Db.close();
     m_Db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_Connection);
@@ -343,37 +380,84 @@ void CWorkingCopyStore::Execute(QSqlQuery& query, const QVariantList& values)
 
 std::optional<TWorkingCopy> CWorkingCopyStore::Find(const Key& key)
 {
-    QSqlQuery& query =
-        Prepared(m_FindQuery, QStringLiteral("SELECT %1 FROM copies WHERE kind = ? AND study = ?").arg(kCopyColumns));
-    Execute(query, {StudySideKindName(key.first), key.second});
     // A statement left open would hold this connection to what the file held when it ran.
     struct Finish {
         QSqlQuery& query;
         ~Finish() { query.finish(); }
-    } finish{query};
-    if (!Next(query))
-        return std::nullopt;
-    std::optional<std::pair<Key, TWorkingCopy>> row = RowCopy(query);
+    };
+    const QVariantList values = {StudySideKindName(key.first), key.second};
+    QSqlQuery& query =
+        Prepared(m_FindQuery, QStringLiteral("SELECT %1 FROM copies WHERE kind = ? AND study = ?").arg(kCopyColumns));
+    std::optional<std::pair<Key, TWorkingCopy>> row;
+    {
+        Execute(query, values);
+        Finish finish{query};
+        if (!Next(query))
+            return std::nullopt;
+        row = RowCopy(query);
+    }
     // A line that does not check out names no copy this book can vouch for.
     if (!row || row->first != key)
         return std::nullopt;
-    return std::move(row->second);
+    TWorkingCopy& copy = row->second;
+    QSqlQuery& history = Prepared(
+        m_HistoryQuery, QStringLiteral("SELECT mark FROM lineage WHERE kind = ? AND study = ? ORDER BY place"));
+    Execute(history, values);
+    Finish finish{history};
+    std::vector<QString> lineage;
+    while (Next(history)) {
+        const std::optional<QString> mark = TextColumn(history, 0);
+        // A history that does not check out is not known: the copy's version is all it holds.
+        if (!mark || !IsToken(*mark)) {
+            lineage.clear();
+            break;
+        }
+        lineage.push_back(*mark);
+    }
+    if (!copy.made.isEmpty() && !lineage.empty() && lineage.back() == copy.made)
+        copy.lineage = std::move(lineage);
+    return std::move(copy);
 }
 
 void CWorkingCopyStore::Put(const Key& key, const TWorkingCopy& copy)
 {
     QSqlQuery& query =
-        Prepared(m_PutQuery, QStringLiteral("INSERT INTO copies (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT "
+        Prepared(m_PutQuery, QStringLiteral("INSERT INTO copies (%1) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT "
                                             "(kind, study) DO UPDATE SET mark = excluded.mark, made = excluded.made, "
-                                            "digest = excluded.digest, stamp = excluded.stamp, seen = excluded.seen, "
-                                            "made_order = excluded.made_order, made_order_of = excluded.made_order_of, "
-                                            "made_lineage = excluded.made_lineage")
+                                            "digest = excluded.digest, stamp = excluded.stamp")
                                  .arg(kCopyColumns));
-    // The versions an earlier version listed as seen are no longer kept.
-    Execute(query, {StudySideKindName(key.first), key.second, BookText(copy.studyMark), BookText(copy.made),
-                    BookText(copy.digest), BookText(copy.stamp), QVariant(QStringLiteral("")), qlonglong(copy.madeOrder),
-                    BookText(copy.made), BookText(QStringList(copy.lineage.begin(), copy.lineage.end()).join(u' '))});
+    const QString kind = StudySideKindName(key.first);
+    Execute(query, {kind, key.second, BookText(copy.studyMark), BookText(copy.made), BookText(copy.digest),
+                    BookText(copy.stamp)});
     query.finish();
+    // The history written before, where it begins this one, only grows: a store adds one row.
+    QSqlQuery& ends = Prepared(m_HistoryEndsQuery,
+                               QStringLiteral("SELECT place, mark FROM lineage WHERE kind = ? AND study = ? AND "
+                                              "place IN (0, (SELECT MAX(place) FROM lineage WHERE kind = ? AND "
+                                              "study = ?)) ORDER BY place"));
+    Execute(ends, {kind, key.second, kind, key.second});
+    std::vector<std::pair<qlonglong, QString>> written;
+    while (Next(ends))
+        written.emplace_back(ends.value(0).toLongLong(), ends.value(1).toString());
+    ends.finish();
+    std::size_t from = 0;
+    if (!written.empty()) {
+        const qlonglong count = written.back().first + 1;
+        const bool begins = written.front().first == 0 && qlonglong(copy.lineage.size()) >= count &&
+                            copy.lineage.front() == written.front().second &&
+                            copy.lineage[std::size_t(count - 1)] == written.back().second;
+        if (begins) {
+            from = std::size_t(count);
+        } else {
+            Run(QStringLiteral("DELETE FROM lineage WHERE kind = ? AND study = ?"), {kind, key.second});
+        }
+    }
+    QSqlQuery& add =
+        Prepared(m_HistoryPutQuery, QStringLiteral("INSERT INTO lineage (kind, study, place, mark) VALUES (?, ?, ?, ?)"));
+    for (std::size_t place = from; place < copy.lineage.size(); ++place) {
+        Execute(add, {kind, key.second, qlonglong(place), BookText(copy.lineage[place])});
+        add.finish();
+    }
 }
 
 void CWorkingCopyStore::Remove(const Key& key)

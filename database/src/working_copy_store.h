@@ -54,15 +54,19 @@ using Key = CWorkingCopyBook::Key;
 // A mark, version or stamp as the book keeps it: letters, digits and '-', 128 at most.
 bool IsToken(const QString& text);
 // A copy as the book keeps it: none when it cannot have a line (a mark or version that is no
-// token); a stamp that is no token is left out.
+// token); a stamp that is no token is left out, and a history with a version that is no token is
+// not known: it holds the copy's version only.
 std::optional<TWorkingCopy> Storable(TWorkingCopy copy);
 // The copy of a row whose columns are kCopyColumns from `first` on; none when a value does not
-// check out.
-std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int first = 0);
-// The columns RowCopy reads, in its order; and the same of a first-version book, which keeps no
-// orders.
+// check out. `history`: the row has one more column, the history of an earlier book's line
+// (versions between blanks, "-" for none), which the copy takes.
+std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int first = 0, bool history = false);
+// The columns RowCopy reads, in its order.
 extern const char* const kCopyColumns;
-extern const char* const kCopyColumnsBeforeOrders;
+// The history column of a line of a book of version 1 (the versions it saw, "seen") or 2 (the
+// history of the version it was made from, or what it saw before): for RowCopy's `history`.
+extern const char* const kHistoryBeforeVersion2;
+extern const char* const kHistoryOfVersion2;
 // Notes a repair does not carry over as they are: the number of lines, which the new file counts
 // itself, and the damage not yet told, which it adds to its own.
 bool IsCountedNote(const QString& name);
@@ -95,6 +99,8 @@ public:
     void Rollback() noexcept;
 
     std::optional<TWorkingCopy> Find(const working_copy_store::Key& key);
+    // Writes the copy's line and its history, adding only what it lacks where the history written
+    // before begins the copy's.
     void Put(const working_copy_store::Key& key, const TWorkingCopy& copy);
     void Remove(const working_copy_store::Key& key);
 
@@ -119,6 +125,9 @@ private:
     // A statement prepared once for the many lines written or read one at a time.
     QSqlQuery& Prepared(std::optional<QSqlQuery>& slot, const QString& sql);
     void Execute(QSqlQuery& query, const QVariantList& values);
+    // Brings a book of an earlier version up to this one; inside a transaction.
+    void Upgrade(int from);
+    void CreateHistory();
 
     std::filesystem::path m_File;
     QString m_Connection;
@@ -127,6 +136,9 @@ private:
     bool m_InTransaction = false;
     std::optional<QSqlQuery> m_FindQuery;
     std::optional<QSqlQuery> m_PutQuery;
+    std::optional<QSqlQuery> m_HistoryQuery;
+    std::optional<QSqlQuery> m_HistoryEndsQuery;
+    std::optional<QSqlQuery> m_HistoryPutQuery;
 };
 
 namespace working_copy_store {

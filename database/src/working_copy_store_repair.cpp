@@ -50,7 +50,8 @@ struct TRun {
     bool whole = false;  // it read to its end
 };
 
-TRun ReadLines(CWorkingCopyStore& from, const QString& sql, const QVariantList& values, TSalvage& salvage)
+TRun ReadLines(CWorkingCopyStore& from, const QString& sql, const QVariantList& values, bool history,
+              TSalvage& salvage)
 {
     TRun run;
     try {
@@ -62,7 +63,7 @@ TRun ReadLines(CWorkingCopyStore& from, const QString& sql, const QVariantList& 
             run.last = study.toLongLong();
             if (!run.first)
                 run.first = run.last;
-            if (std::optional<std::pair<Key, TWorkingCopy>> row = RowCopy(query))
+            if (std::optional<std::pair<Key, TWorkingCopy>> row = RowCopy(query, 0, history))
                 salvage.copies.insert(std::move(*row));
         }
         run.whole = true;
@@ -73,7 +74,7 @@ TRun ReadLines(CWorkingCopyStore& from, const QString& sql, const QVariantList& 
 
 // Reads the lines of one kind in order of study, stepping over a part that cannot be read by ever
 // longer steps; the lines a step passed over are read back down to that part.
-void SalvageKind(CWorkingCopyStore& from, StudySideKind kind, const char* columns, TSalvage& salvage)
+void SalvageKind(CWorkingCopyStore& from, StudySideKind kind, const QString& columns, bool history, TSalvage& salvage)
 {
     const QString name = StudySideKindName(kind);
     const QString up = QStringLiteral("SELECT %1 FROM copies WHERE kind = ? AND study >= ? ORDER BY study ASC").arg(columns);
@@ -84,9 +85,9 @@ void SalvageKind(CWorkingCopyStore& from, StudySideKind kind, const char* column
     std::optional<qlonglong> damaged;  // the last line read before the part that cannot be read
     qlonglong step = 1;
     for (int attempt = 0; attempt < kStepsOverDamage; ++attempt) {
-        const TRun run = ReadLines(from, up, {name, start}, salvage);
+        const TRun run = ReadLines(from, up, {name, start}, history, salvage);
         if (damaged && run.first)
-            ReadLines(from, down, {name, *run.first, *damaged}, salvage);
+            ReadLines(from, down, {name, *run.first, *damaged}, history, salvage);
         if (run.whole)
             return;
         if (run.last) {
@@ -100,6 +101,38 @@ void SalvageKind(CWorkingCopyStore& from, StudySideKind kind, const char* column
             return;
         start += step;
         step = step > LLONG_MAX / 2 ? step : step * 2;
+    }
+}
+
+// Whether the damaged file's lines have those columns.
+bool ColumnsRead(CWorkingCopyStore& from, const QString& columns)
+{
+    try {
+        from.Run(QStringLiteral("SELECT %1 FROM copies LIMIT 0").arg(columns));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The history of each line read, where every row of it can be read; a line whose history cannot
+// be is taken as knowing only its version.
+void SalvageHistories(CWorkingCopyStore& from, TSalvage& salvage)
+{
+    for (auto& [key, copy] : salvage.copies) {
+        try {
+            QSqlQuery query = from.Run(QStringLiteral("SELECT mark FROM lineage WHERE kind = ? AND study = ? ORDER BY place"),
+                                       {StudySideKindName(key.first), key.second});
+            std::vector<QString> lineage;
+            bool tokens = true;
+            while (from.Next(query)) {
+                lineage.push_back(query.value(0).toString());
+                tokens = tokens && IsToken(lineage.back());
+            }
+            if (tokens && !lineage.empty() && lineage.back() == copy.made)
+                copy.lineage = std::move(lineage);
+        } catch (const std::exception&) {
+        }
     }
 }
 
@@ -143,15 +176,20 @@ TSalvage Salvage(const fs::path& file)
         }
     } catch (const std::exception&) {
     }
-    // A first-version book has no orders to read.
-    const char* columns = kCopyColumns;
-    try {
-        from.Run(QStringLiteral("SELECT made_order, made_order_of, made_lineage FROM copies LIMIT 0"));
-    } catch (const std::exception&) {
-        columns = kCopyColumnsBeforeOrders;
-    }
+    // An earlier book keeps the history of a line's version on the line; this one in rows of its
+    // own, read where they can be.
+    QString columns = QString::fromLatin1(kCopyColumns);
+    bool history = true;
+    if (ColumnsRead(from, QStringLiteral("made_order_of, made_lineage, seen")))
+        columns += QStringLiteral(", ") + QString::fromLatin1(kHistoryOfVersion2);
+    else if (ColumnsRead(from, QStringLiteral("seen")))
+        columns += QStringLiteral(", ") + QString::fromLatin1(kHistoryBeforeVersion2);
+    else
+        history = false;
     for (const StudySideKind kind : kStudySideKinds)
-        SalvageKind(from, kind, columns, salvage);
+        SalvageKind(from, kind, columns, history, salvage);
+    if (!history)
+        SalvageHistories(from, salvage);
     return salvage;
 }
 

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     TStudyData s = savekill::StoredStudy(db, std::atoi(argv[3]), std::atoi(argv[4]));
     // What it keeps beside its rows, read as Open Study reads it, and changed here.
     for (const auto& [kind, stored] : ReadStudySideVersions(db, s.m_nStudyId, s.m_strStudyMark)) {
-        s.m_SideVersions[kind].MadeFrom(stored);
+        s.m_SideVersions[kind] = StudySideVersionsOf(db, s.m_nStudyId, s.m_strStudyMark, kind, stored);
     }
     s.m_Side = savekill::Side(2);
     for (const auto& [kind, files] : s.m_Side)

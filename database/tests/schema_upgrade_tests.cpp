@@ -419,12 +419,13 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredTakesItsVersionA
     for (const auto& [kind, stored] : ReadStudySideVersions(db_, 4, QStringLiteral("mark-4")))
         EXPECT_EQ(stored.digest, KindDigest(digests.at(kind)));
     // Each kind took the digest of its files for its version: what the workstations knew of it,
-    // recorded as a store made before stores were ordered.
+    // recorded as the first of its history.
     const StudySideVersions versions = ReadStudySideVersions(db_, 4, QStringLiteral("mark-4"));
     for (const auto& [kind, files] : std::map<StudySideKind, SideFiles>{{StudySideKind::Findings, findings},
                                                                           {StudySideKind::LatePotentials, folder}}) {
-        EXPECT_EQ(StoredKind(versions, kind),
-                  (TSideStored{KindDigestOf(files), 0, KindDigestOf(files), {KindDigestOf(files)}}));
+        EXPECT_EQ(StoredKind(versions, kind), (TSideStored{KindDigestOf(files), KindDigestOf(files)}));
+        EXPECT_EQ(ReadStudySideHistory(db_, 4, QStringLiteral("mark-4"), kind, KindDigestOf(files)),
+                  std::vector<QString>{KindDigestOf(files)});
         EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM StudySideData WHERE EstudioID = 4 AND Kind = ? "
                                        "AND StoreMark = ?"),
                         {StudySideKindName(kind), KindDigestOf(files)})
@@ -434,10 +435,10 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredTakesItsVersionA
     // A store from then on is a version of its own, though its bytes are the same.
     const TSideStored stored = WriteStudySideKind(db_, 4, QStringLiteral("mark-4"), StudySideKind::Findings, findings);
     EXPECT_FALSE(stored.version.isEmpty());
-    EXPECT_GT(stored.order, 0);
     EXPECT_EQ(StoredKind(ReadStudySideVersions(db_, 4, QStringLiteral("mark-4")), StudySideKind::Findings),
-              (TSideStored{stored.version, stored.order, KindDigestOf(findings),
-                           {KindDigestOf(findings), stored.version}}));
+              (TSideStored{stored.version, KindDigestOf(findings)}));
+    EXPECT_EQ(ReadStudySideHistory(db_, 4, QStringLiteral("mark-4"), StudySideKind::Findings, stored.version),
+              (std::vector<QString>{KindDigestOf(findings), stored.version}));
     if (Pg()) {
         WriteStudySideKind(db_, 5, QStringLiteral("mark-5"), StudySideKind::Findings, findings);
         keptTheFastWay(5);
@@ -456,9 +457,9 @@ TEST_P(SchemaUpgradeTest, SideDataOfAnOlderVersionIsReadAsStoredTakesItsVersionA
     EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
 }
 
-// Every store of what a study keeps beside its rows is recorded with its order: those made before
-// the history began as made before stores were ordered, and those an earlier build still makes
-// after the upgrade (without a mark, or with one and no record) as its own, later stores.
+// Every store of what a study keeps beside its rows is recorded in its history: those made before
+// the history began first, and those an earlier build still makes after the upgrade (without a
+// mark, or with one and no record) as its own, written over what the database kept.
 TEST_P(SchemaUpgradeTest, EveryStoreOfWhatAStudyKeepsIsRecordedInOrderAlsoThoseOfAnEarlierBuild)
 {
     const QString mark = QStringLiteral("mark-4");
@@ -493,17 +494,20 @@ TEST_P(SchemaUpgradeTest, EveryStoreOfWhatAStudyKeepsIsRecordedInOrderAlsoThoseO
     const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
     ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
     EXPECT_EQ(outcome.stepsRun, QStringList{QStringLiteral("side data stores")});
-    EXPECT_EQ(stored(StudySideKind::Findings), (TSideStored{first.version, 0, KindDigestOf(findings), {first.version}}));
-    EXPECT_EQ(stored(StudySideKind::LatePotentials),
-              (TSideStored{KindDigestOf(folder), 0, KindDigestOf(folder), {KindDigestOf(folder)}}));
+    const auto history = [&](StudySideKind kind) {
+        return ReadStudySideHistory(db_, 4, mark, kind, stored(kind).version);
+    };
+    EXPECT_EQ(stored(StudySideKind::Findings), (TSideStored{first.version, KindDigestOf(findings)}));
+    EXPECT_EQ(history(StudySideKind::Findings), std::vector<QString>{first.version});
+    EXPECT_EQ(stored(StudySideKind::LatePotentials), (TSideStored{KindDigestOf(folder), KindDigestOf(folder)}));
+    EXPECT_EQ(history(StudySideKind::LatePotentials), std::vector<QString>{KindDigestOf(folder)});
 
     // After the upgrade, an earlier build stores the folder again, without a mark: one mark for
     // all its rows, recorded after the stores before it.
     storeAsEarlierBuild("ptv", folder, QString());
     const TSideStored earlier = stored(StudySideKind::LatePotentials);
     EXPECT_TRUE(earlier.version.startsWith(QStringLiteral("earlier-"))) << earlier.version.toStdString();
-    EXPECT_GT(earlier.order, 0);
-    EXPECT_EQ(earlier.history, (std::vector<QString>{KindDigestOf(folder), earlier.version}));
+    EXPECT_EQ(history(StudySideKind::LatePotentials), (std::vector<QString>{KindDigestOf(folder), earlier.version}));
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM StudySideData WHERE EstudioID = 4 AND Kind = 'ptv' AND "
                                    "StoreMark = ?"),
                     {earlier.version})
@@ -514,14 +518,35 @@ TEST_P(SchemaUpgradeTest, EveryStoreOfWhatAStudyKeepsIsRecordedInOrderAlsoThoseO
     storeAsEarlierBuild("findings", findings, QStringLiteral("5d0c1e2f-mark-of-a-build-before"));
     const TSideStored marked = stored(StudySideKind::Findings);
     EXPECT_EQ(marked.version, QStringLiteral("5d0c1e2f-mark-of-a-build-before"));
-    EXPECT_GT(marked.order, earlier.order);
-    EXPECT_EQ(marked.history, (std::vector<QString>{first.version, marked.version}));
-    EXPECT_EQ(ClassifyStored(TSideVersions{first.version, first.order, {first.version}}, marked), SideStoredBy::Another);
+    EXPECT_EQ(history(StudySideKind::Findings), (std::vector<QString>{first.version, marked.version}));
+    TSideVersions firstCopy;
+    firstCopy.MadeFrom(first.version, {first.version});
+    EXPECT_EQ(PlaceStoredKind(db_, 4, mark, StudySideKind::Findings, firstCopy, marked), SideStoredBy::Later);
     // The next store of this build comes after it.
     const TSideStored next = WriteStudySideKind(db_, 4, mark, StudySideKind::Findings, findings);
-    EXPECT_GT(next.order, marked.order);
-    EXPECT_EQ(stored(StudySideKind::Findings).history,
-              (std::vector<QString>{first.version, marked.version, next.version}));
+    EXPECT_EQ(history(StudySideKind::Findings), (std::vector<QString>{first.version, marked.version, next.version}));
+
+    // Version 11 ordered the history by the clock, without the index of its order, and recorded
+    // an earlier build's stores in that order: the upgrade makes the index and records them after
+    // every version the history holds.
+    Sql(QStringLiteral("DROP INDEX StudySideStoreOrder"));
+    Sql(QStringLiteral("DROP TRIGGER StudySideStoreOfEarlierBuild%1").arg(Pg() ? QStringLiteral(" ON StudySideData") : QString()));
+    Sql(QStringLiteral("UPDATE StudySideStores SET StoreOrder = StoreOrder + 1780000000000000 WHERE EstudioID = 4"));
+    Sql(QStringLiteral("UPDATE SchemaVersion SET version = 11"));
+    const SchemaUpgradeOutcome ordered = TestAndUpdate(db_);
+    ASSERT_TRUE(ordered.ok) << ordered.failure.toStdString();
+    EXPECT_EQ(ordered.stepsRun, QStringList{QStringLiteral("side data history order")});
+    storeAsEarlierBuild("findings", findings, QString());
+    const TSideStored afterUpgrade = stored(StudySideKind::Findings);
+    EXPECT_EQ(history(StudySideKind::Findings),
+              (std::vector<QString>{first.version, marked.version, next.version, afterUpgrade.version}));
+    EXPECT_EQ(Value(QStringLiteral("SELECT MAX(StoreOrder) FROM StudySideStores WHERE EstudioID = 4 AND Kind = 'findings'"))
+                  .toLongLong(),
+              Value(QStringLiteral("SELECT StoreOrder FROM StudySideStores WHERE EstudioID = 4 AND Kind = 'findings' "
+                                   "AND StoreMark = ?"),
+                    {next.version})
+                      .toLongLong() +
+                  1);
     // A study deleted takes its history with it.
     ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(4), 1);
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM StudySideStores WHERE EstudioID = 4")).toInt(), 0);

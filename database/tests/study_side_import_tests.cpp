@@ -349,8 +349,8 @@ TEST_P(SideImportTest, TakesInWhatItCanTellTheStudyOfAndMovesTheRestAway)
         EXPECT_EQ(stored.digest, KindDigestOf(expected[c.name][c.kind]));
         EXPECT_EQ(entry->studyMark, marks[c.name]);
         EXPECT_EQ(entry->made, stored.version);
-        EXPECT_EQ(entry->madeOrder, stored.order);
-        EXPECT_GT(entry->madeOrder, 0);
+        EXPECT_EQ(entry->lineage, ReadStudySideHistory(db_, ids[c.name], marks[c.name], c.kind, stored.version));
+        EXPECT_FALSE(entry->lineage.empty());
         EXPECT_EQ(entry->digest, stored.digest);
     }
     EXPECT_FALSE(BookEntry(K::Marks, ids[F]));
@@ -436,7 +436,7 @@ TEST_P(SideImportTest, ABlankFormNeverTakesThePlaceOfWrittenFindingsAndOtherWrit
             ASSERT_TRUE(entry);
             const TSideStored stored = StoredKind(ReadStudySideVersions(db_, id, mark), K::Findings);
             EXPECT_EQ(entry->made, stored.version);
-            EXPECT_EQ(entry->madeOrder, stored.order);
+            EXPECT_EQ(entry->lineage, ReadStudySideHistory(db_, id, mark, K::Findings, stored.version));
             EXPECT_EQ(entry->digest, KindDigestOf(One(c.second)));
         }
     }

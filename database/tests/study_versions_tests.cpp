@@ -114,9 +114,8 @@ protected:
         TStudyData s = savekill::StoredStudy(db, studyId, patientId);
         s.m_bStoredStudy = 1;
         // What it keeps beside its rows, as Open Study reads it.
-        for (const auto& [kind, stored] : ReadStudySideVersions(db, studyId, s.m_strStudyMark)) {
-            s.m_SideVersions[kind].MadeFrom(stored);
-        }
+        for (const auto& [kind, stored] : ReadStudySideVersions(db, studyId, s.m_strStudyMark))
+            s.m_SideVersions[kind] = StudySideVersionsOf(db, studyId, s.m_strStudyMark, kind, stored);
         return s;
     }
     QString SaveMarkNow(int studyId) { return ReadStudyRowMarks(db_, studyId).saveMark; }
@@ -406,29 +405,29 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
         Before before;
         QByteArray ours;
         Result result;
-        bool restored;
+        SideStoredBy by;
     } cases[] = {
-        {"stored over the version read", Before::Nothing, edited, Result::Stored, false},
+        {"stored over the version read", Before::Nothing, edited, Result::Stored, SideStoredBy::Made},
         {"another holder saved since, its findings as they were", Before::OtherHolderSavesOtherKinds, edited,
-         Result::Stored, false},
-        {"an earlier build saved since", Before::EarlierBuildSaves, edited, Result::Stored, false},
-        {"the same findings as stored", Before::Nothing, stored, Result::Unchanged, false},
+         Result::Stored, SideStoredBy::Made},
+        {"an earlier build saved since", Before::EarlierBuildSaves, edited, Result::Stored, SideStoredBy::Made},
+        {"the same findings as stored", Before::Nothing, stored, Result::Unchanged, SideStoredBy::Made},
         {"another holder stored other findings", Before::OtherHolderStoresFindings, edited, Result::TheirsChanged,
-         false},
+         SideStoredBy::Later},
         {"another holder stored other findings, then those read here again", Before::OtherHolderSetsFindingsBack,
-         edited, Result::TheirsChanged, false},
+         edited, Result::TheirsChanged, SideStoredBy::Later},
         {"an earlier build stored findings without a mark", Before::EarlierBuildStoresFindings, edited,
-         Result::TheirsChanged, false},
+         Result::TheirsChanged, SideStoredBy::Later},
         {"a build before the history stored findings", Before::BuildBeforeHistoryStoresFindings, edited,
-         Result::TheirsChanged, false},
+         Result::TheirsChanged, SideStoredBy::Later},
         {"the database back from a copy taken before the holder stored its findings", Before::DatabaseBackFromACopy,
-         edited, Result::Stored, true},
+         edited, Result::Stored, SideStoredBy::Earlier},
         {"the same, then another holder stored other findings", Before::DatabaseBackThenOtherHolderStores, edited,
-         Result::TheirsChanged, true},
-        {"the row is gone", Before::RowGone, edited, Result::NotOurs, false},
-        {"the row holds another study", Before::RowOfAnotherStudy, edited, Result::NotOurs, false},
+         Result::TheirsChanged, SideStoredBy::Apart},
+        {"the row is gone", Before::RowGone, edited, Result::NotOurs, SideStoredBy::Made},
+        {"the row holds another study", Before::RowOfAnotherStudy, edited, Result::NotOurs, SideStoredBy::Made},
         {"the row back from a copy taken before it had a mark", Before::RowBackFromBeforeItsMark, edited,
-         Result::Stored, false},
+         Result::Stored, SideStoredBy::Made},
     };
     const SideFiles theirFindings = {{QString(), "findings stored on the other workstation"}};
     for (const auto& c : cases) {
@@ -456,8 +455,7 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
             if (c.before == Before::OtherHolderStoresFindings)
                 break;
             // The bytes both read first, stored again: a correction back, not the database put back.
-            known.made = first.version;
-            known.madeOrder = first.order;
+            known = first.now;
             ASSERT_EQ(StoreStudySideKind(other_, id, theirs.m_strStudyMark, theirs.m_KnownVersions,
                                          StudySideKind::Findings, {{QString(), stored}}, known)
                           .result,
@@ -487,12 +485,11 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
             const TSideStore here = StoreStudySideKind(db_, id, ours.m_strStudyMark, ours.m_KnownVersions,
                                                        StudySideKind::Findings, storedHere, versions);
             ASSERT_EQ(here.result, Result::Stored);
-            versions.made = here.version;
-            versions.madeOrder = here.order;
+            versions = here.now;
             Sql(QStringLiteral("UPDATE StudySideData SET Data = ?, Digest = ?, StoreMark = ? WHERE EstudioID = ? AND "
                                "Kind = 'findings'"),
                 {stored, DigestsOf(SideOf(1).at(StudySideKind::Findings)).begin()->second, storedFirst, id});
-            Sql(QStringLiteral("DELETE FROM StudySideStores WHERE StoreMark = ?"), {here.version});
+            Sql(QStringLiteral("DELETE FROM StudySideStores WHERE StoreMark = ?"), {here.now.made});
             if (c.before == Before::DatabaseBackThenOtherHolderStores) {
                 TSideVersions known = theirs.m_SideVersions[StudySideKind::Findings];
                 ASSERT_EQ(StoreStudySideKind(other_, id, theirs.m_strStudyMark, theirs.m_KnownVersions,
@@ -517,20 +514,23 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
         const TSideStore outcome =
             StoreStudySideKind(db_, id, ours.m_strStudyMark, ours.m_KnownVersions, StudySideKind::Findings, mine, versions);
         EXPECT_EQ(outcome.result, c.result) << outcome.error.toStdString();
-        EXPECT_EQ(outcome.restored, c.restored);
+        if (c.result != Result::NotOurs) {
+            EXPECT_EQ(outcome.by, c.by);
+        }
         const StudySideData sideAfter = ReadStudySideData(db_, id, ours.m_strStudyMark);
         // The row's version is never the store's business.
         EXPECT_EQ(VersionNow(id), versionBefore);
         if (c.result == Result::Stored) {
-            // A new version of its own, whatever the bytes, stored after every other.
+            // A new version of its own, whatever the bytes, written over the copy's: the database's
+            // history of it is the copy's, which it brought back where the database had lost it.
             const TSideStored now = StoredKind(ReadStudySideVersions(db_, id, ours.m_strStudyMark), StudySideKind::Findings);
-            EXPECT_NE(outcome.version, versions.made);
-            EXPECT_EQ(now.version, outcome.version);
-            EXPECT_EQ(now.order, outcome.order);
-            EXPECT_GT(outcome.order, versions.madeOrder);
+            EXPECT_NE(outcome.now.made, versions.made);
+            EXPECT_EQ(now.version, outcome.now.made);
             EXPECT_EQ(now.digest, KindDigestOf(mine));
-            ASSERT_FALSE(now.history.empty());
-            EXPECT_EQ(now.history.back(), outcome.version);
+            std::vector<QString> history = versions.lineage;
+            history.push_back(now.version);
+            EXPECT_EQ(outcome.now.lineage, history);
+            EXPECT_EQ(ReadStudySideHistory(db_, id, ours.m_strStudyMark, StudySideKind::Findings, now.version), history);
             StudySideData expected = sideBefore;
             expected[StudySideKind::Findings] = mine;
             EXPECT_EQ(sideAfter, expected);

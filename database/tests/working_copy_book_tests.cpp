@@ -42,6 +42,8 @@ TWorkingCopy CopyFor(const QString& mark, const QString& made)
     copy.studyMark = mark;
     copy.made = made;
     copy.digest = made;
+    if (!made.isEmpty())
+        copy.lineage = {made};
     return copy;
 }
 
@@ -79,7 +81,6 @@ TEST_F(WorkingCopyBookTest, EveryFieldIsReadBackByTheNextBookAndACopyWithoutAMar
     TWorkingCopy full = CopyFor(QStringLiteral("3f1c-mark"), kA);
     full.digest = kB;
     full.stamp = QStringLiteral("120-1700000000123456789-4242");
-    full.madeOrder = 1765800000123456;
     full.lineage = {kC, QStringLiteral("2b1d-store"), kA};
     TWorkingCopy none = CopyFor(QStringLiteral("3f1c-mark"), QString());
     {
@@ -100,33 +101,74 @@ TEST_F(WorkingCopyBookTest, EveryFieldIsReadBackByTheNextBookAndACopyWithoutAMar
     EXPECT_FALSE(book.Find(K::Measurements, 12));
     EXPECT_FALSE(book.Find(K::Findings, 13));
     EXPECT_FALSE(book.TakeDamage());
+    // A store adds its version to the history; a copy that takes another version takes that one's.
+    TWorkingCopy stored = full;
+    stored.Wrote(QStringLiteral("4c2e-store"));
+    book.Record(K::Findings, 12, stored);
+    EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 12), stored);
+    TWorkingCopy taken = full;
+    taken.MadeFrom(kB, {kC, kB});
+    book.Record(K::Findings, 12, taken);
+    EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 12), taken);
+    // Forgotten, its history goes with it.
+    book.Forget(K::Findings, 12);
+    OtherConnection other(file_);
+    QSqlQuery rows = other.Query();
+    ASSERT_TRUE(rows.exec(QStringLiteral("SELECT COUNT(*) FROM lineage WHERE study = 12")) && rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 0);
 }
 
-// A book of the first version keeps no orders: it is brought up to date, its lines read as copies
-// of a version whose order and lineage are not known. A line an earlier version rewrote keeps the
-// order and lineage of another version, which are not taken for its own.
-TEST_F(WorkingCopyBookTest, ABookOfTheFirstVersionAndLinesAnEarlierVersionRewroteHaveNoOrder)
+// A book of an earlier version kept on each line what it knew of the history of its copy's
+// version: the versions the first version saw, or those the second kept of the database's history
+// (on a line it rewrote; on one it never did, what the first saw). Brought up to date, each line
+// knows that history, and its version's history only grows from there.
+TEST_F(WorkingCopyBookTest, TheHistoryABookOfAnEarlierVersionKnewIsKept)
 {
-    for (const char* sql :
-         {"CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, made TEXT NOT NULL, "
-          "digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT NOT NULL, PRIMARY KEY (kind, study)) STRICT, "
-          "WITHOUT ROWID",
-          "CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID",
-          "INSERT INTO notes (name, value) VALUES ('lines', 1)", "PRAGMA user_version = 1"})
-        OnFile(file_, QString::fromLatin1(sql));
-    OnFile(file_, QStringLiteral("INSERT INTO copies VALUES ('findings', 5, 'm5', '%1', '%1', '', '- %1')").arg(kA));
-    {
+    const QString m1 = QStringLiteral("1a11-store"), m2 = QStringLiteral("2b22-store");
+    const char* const firstVersion =
+        "CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, made TEXT NOT NULL, "
+        "digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT NOT NULL, PRIMARY KEY (kind, study)) STRICT, "
+        "WITHOUT ROWID";
+    const struct {
+        const char* what;
+        int version;
+        QString line;  // the values of the line of findings 5
+        std::vector<QString> lineage;
+    } cases[] = {
+        {"the first version, with what it saw", 1, QStringLiteral("'m5', '%1', '%2', '', '- %3 %1'").arg(m2, kA, m1),
+         {m1, m2}},
+        {"the first version, which saw nothing", 1, QStringLiteral("'m5', '%1', '%2', '', ''").arg(m2, kA), {m2}},
+        {"the second version, with the database's history", 2,
+         QStringLiteral("'m5', '%1', '%2', '', '', 42, '%1', '%3 %1'").arg(m2, kA, m1), {m1, m2}},
+        {"the second version, a line it never rewrote", 2,
+         QStringLiteral("'m5', '%1', '%2', '', '%3 %1', 0, '', ''").arg(m2, kA, m1), {m1, m2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_.path());
+        fs::create_directories(root_.path());
+        OnFile(file_, QString::fromLatin1(firstVersion));
+        if (c.version == 2) {
+            for (const char* column : {"made_order INTEGER NOT NULL DEFAULT 0", "made_order_of TEXT NOT NULL DEFAULT ''",
+                                       "made_lineage TEXT NOT NULL DEFAULT ''"})
+                OnFile(file_, QStringLiteral("ALTER TABLE copies ADD COLUMN %1").arg(QString::fromLatin1(column)));
+        }
+        for (const QString& sql : {QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, "
+                                                  "WITHOUT ROWID"),
+                                   QStringLiteral("INSERT INTO notes (name, value) VALUES ('lines', 1)"),
+                                   QStringLiteral("INSERT INTO copies VALUES ('findings', 5, %1)").arg(c.line),
+                                   QStringLiteral("PRAGMA user_version = %1").arg(c.version)})
+            OnFile(file_, sql);
         CWorkingCopyBook book;
-        EXPECT_EQ(book.Find(K::Findings, 5), CopyFor(QStringLiteral("m5"), kA));
-        TWorkingCopy ordered = CopyFor(QStringLiteral("m5"), kB);
-        ordered.madeOrder = 42;
-        ordered.lineage = {kA, kB};
-        book.Record(K::Findings, 5, ordered);
-        EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 5), ordered);
+        TWorkingCopy expected = CopyFor(QStringLiteral("m5"), m2);
+        expected.digest = kA;
+        expected.lineage = c.lineage;
+        EXPECT_EQ(book.Find(K::Findings, 5), expected);
+        expected.Wrote(QStringLiteral("3c33-store"));
+        book.Record(K::Findings, 5, expected);
+        EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 5), expected);
+        EXPECT_FALSE(book.TakeDamage());
     }
-    // An earlier version records another version made, and knows nothing of the order.
-    OnFile(file_, QStringLiteral("UPDATE copies SET made = '%1', digest = '%1', seen = '%1' WHERE study = 5").arg(kA));
-    EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 5), CopyFor(QStringLiteral("m5"), kA));
 }
 
 TEST_F(WorkingCopyBookTest, DeferredChangesAndAChangeAreEachWrittenInOneTransaction)
@@ -249,7 +291,7 @@ TEST_F(WorkingCopyBookTest, ADamagedBookIsKeptAsideAndMadeAgainWithTheLinesThatC
     const std::vector<DamageCase> cases = {
         {"garbage bytes instead of the book", [&](const fs::path& f) { overwrite(f, 0, fs::file_size(f)); }, false,
          false},
-        {"a truncated book", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }, true, true},
+        {"a truncated book", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 4 * 3); }, true, true},
         {"garbage bytes in two of its pages",
          [&](const fs::path& f) { overwrite(f, fs::file_size(f) / 4096 / 2 * 4096, 2 * 4096); }, true, true},
     };

@@ -185,13 +185,16 @@ protected:
         return ShownBy(station).findings;
     }
     // Our findings of the study kept aside, beside our working copy.
-    std::vector<fs::path> OurFindingsKeptAside()
+    std::vector<fs::path> OurFindingsKeptAside() { return FindingsKeptAsideOn(kOurs); }
+    // That workstation's findings of the study kept aside, beside its working copy.
+    std::vector<fs::path> FindingsKeptAsideOn(Station station)
     {
-        Use(kOurs);
+        Use(station);
         std::vector<fs::path> aside;
         for (const fs::directory_entry& entry : fs::directory_iterator(CMervaneDoc::FindingsFilePath(id_).parent_path()))
             if (entry.path().filename().string().rfind(std::to_string(id_) + "-here-", 0) == 0)
                 aside.push_back(entry.path());
+        Use(kOurs);
         return aside;
     }
     // Opens the study there with Open Study, the study it held going as last saved.

@@ -924,7 +924,9 @@ TEST_P(StudyVersionsTest, AnAnalysisEndingAfterItsStudyGaveWayIsStoredWithThatSt
 // physician wrote findings, added a line, took it out and put it back, the exact bytes of an
 // earlier version; this workstation followed every version but the last. Both are upgraded: no
 // workstation takes that for the database put back, and those whose copies are in step open the
-// study in silence.
+// study in silence. A version named by its bytes tells no store from another: ours cannot tell
+// whether the database went back or theirs came after, so both are kept, the database's where it
+// is and ours aside, and we are told once.
 TEST_P(StudyVersionsTest, ASetBackMadeBeforeTheUpgradeIsNeverTakenForARestoreAfterIt)
 {
     id_ = StoreStudy(kFindingsWithLine);
@@ -969,7 +971,12 @@ TEST_P(StudyVersionsTest, ASetBackMadeBeforeTheUpgradeIsNeverTakenForARestoreAft
         EXPECT_EQ(Prints(kTheirs), kFindingsWithLine);
     }
     EXPECT_EQ(SideInTheDatabase().findings, kFindingsWithLine);
-    EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+    const std::vector<fs::path> aside = OurFindingsKeptAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(FileBytes(aside[0]), kFindingsStored);
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text,
+              DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyApartText, StudySideKind::Findings, id_, aside[0]));
     EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
 }
 
@@ -1011,6 +1018,112 @@ TEST_P(StudyVersionsTest, WhatAnEarlierBuildStoresAfterTheUpgradeIsItsStoreNever
         ASSERT_EQ(told_[kOurs].size(), toldOurs) << told_[kOurs].front().text;
         for (const Shown& shown : told_[kOurs])
             EXPECT_EQ(shown.text.find("brought back from an older copy"), std::string::npos) << shown.text;
+    }
+}
+
+// Under the build before the history, which gave each store a mark and kept in its list of
+// working copies the versions each copy saw, our editor stored F1, a copy of the database was
+// taken, and our editor stored F2. The clinic upgraded, and the copy, taken back to that build's
+// schema, was put back and brought up to date by the next start. Our Open Study (with that
+// build's list) or print (after the upgrade) stores F2 again and says so, as that build did: what
+// its list knew counts as the copy's history. Where a workstation of that build stored first
+// after the put-back, nothing shows which came first: the database keeps its store, ours is kept
+// aside, and we are told once.
+TEST_P(StudyVersionsTest, APutBackAcrossTheUpgradeIsToldAndOursStoredAgainWhereNothingCameBetween)
+{
+    enum class Road { OpenStudy, Print };
+    const std::string f1 = kFindingsOurs;
+    const std::string f2 = "[Laudo]\r\nSave=Yes\r\nConclusion0=Ischaemia, revised\r\n";
+    const std::string e = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written on the earlier build\r\n";
+    const bool pg = GetParam() == DatabaseEngine::PostgreSQL;
+    for (const Road road : {Road::OpenStudy, Road::Print}) {
+        for (const bool earlierStoresFirst : {false, true}) {
+            SCOPED_TRACE(std::string(road == Road::OpenStudy ? "Open Study" : "a print") +
+                         (earlierStoresFirst ? ", the earlier build storing first" : ""));
+            id_ = StoreStudy(f1);
+            const QString studyMark = ReadStudyRowMarks(Db(), id_).studyMark;
+            const QString m1 = StoredKind(ReadStudySideVersions(Db(), id_, studyMark), StudySideKind::Findings).version;
+            QString m2 = QStringLiteral("5b1e7d42-0c2a-4d6e-9f11-%1").arg(id_, 12, 10, QChar(u'0'));
+            if (road == Road::Print) {
+                // Stored here after the upgrade, then the copy put back.
+                ASSERT_EQ(OpenedBy(kOurs, id_).findings, f1);
+                EditorCloses(kOurs, f2);
+                m2 = StoredKind(ReadStudySideVersions(Db(), id_, studyMark), StudySideKind::Findings).version;
+                Query("UPDATE StudySideData SET Data = ?, Digest = ?, StoreMark = ? WHERE EstudioID = ? AND Kind = "
+                      "'findings'",
+                      {QByteArray::fromStdString(f1), QString::fromStdString(DigestOf(f1)), m1, id_});
+            } else {
+                // That build's list of working copies: our copy made from F2, having seen F1.
+                Use(kOurs);
+                zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(id_), f2);
+                const fs::path book = roots_[kOurs] / "working-copies.db";
+                fs::remove(book);
+                {
+                    QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier-book"));
+                    file.setDatabaseName(QString::fromStdString(book.string()));
+                    ASSERT_TRUE(file.open());
+                    QSqlQuery query(file);
+                    for (const QString& sql :
+                         {QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT "
+                                         "NULL, made TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT "
+                                         "NOT NULL, PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"),
+                          QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, "
+                                         "WITHOUT ROWID"),
+                          QStringLiteral("INSERT INTO notes (name, value) VALUES ('lines', 1)"),
+                          QStringLiteral("INSERT INTO copies VALUES ('findings', %1, '%2', '%3', '%4', '', '%5 %3')")
+                              .arg(QString::number(id_), studyMark, m2, QString::fromStdString(DigestOf(f2)), m1),
+                          QStringLiteral("PRAGMA user_version = 1")})
+                        ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+                }
+                QSqlDatabase::removeDatabase(QStringLiteral("earlier-book"));
+            }
+            // The copy put back, of that build's schema: a mark for each store, no history.
+            for (const QString& sql : {QStringLiteral("DROP TRIGGER StudySideStoreOfEarlierBuild%1")
+                                           .arg(pg ? QStringLiteral(" ON StudySideData") : QString()),
+                                       pg ? QStringLiteral("DROP FUNCTION StudySideStoreOfEarlierBuild()") : QString(),
+                                       QStringLiteral("DROP TABLE StudySideStores"),
+                                       QStringLiteral("UPDATE SchemaVersion SET version = 10")}) {
+                QSqlQuery query(Db().Handle());
+                if (!sql.isEmpty()) {
+                    ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+                }
+            }
+            const SchemaUpgradeOutcome upgraded = BringSchemaUpToDate(Db());
+            ASSERT_TRUE(upgraded.ok) << upgraded.failure.toStdString();
+            ASSERT_EQ(SideInTheDatabase().findings, f1);
+            if (earlierStoresFirst) {
+                Query("DELETE FROM StudySideData WHERE EstudioID = ? AND Kind = 'findings'", {id_});
+                Query("INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest, StoreMark) VALUES "
+                      "(?, ?, 'findings', '', ?, ?, '0e4c1b9a-earlier-build-store')",
+                      {id_, studyMark, QByteArray::fromStdString(e), QString::fromStdString(DigestOf(e))});
+            }
+            told_[kOurs].clear();
+            if (road == Road::Print) {
+                Prints(kOurs);
+            } else {
+                Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
+                std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+            }
+            const std::string kept = earlierStoresFirst ? e : f2;
+            EXPECT_EQ(SideInTheDatabase().findings, kept);
+            EXPECT_EQ(ShownBy(kOurs).findings, kept);
+            const std::vector<fs::path> aside = OurFindingsKeptAside();
+            ASSERT_EQ(told_[kOurs].size(), 1u);
+            if (earlierStoresFirst) {
+                ASSERT_EQ(aside.size(), 1u);
+                EXPECT_EQ(FileBytes(aside[0]), f2);
+                EXPECT_EQ(told_[kOurs][0].text,
+                          DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyApartText, StudySideKind::Findings, id_, aside[0]));
+            } else {
+                EXPECT_TRUE(aside.empty());
+                EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_));
+                EXPECT_EQ(StoredKind(ReadStudySideVersions(Db(), id_, studyMark), StudySideKind::Findings).version, m2)
+                    << "stored again as the version it was";
+            }
+            told_[kOurs].clear();
+            EXPECT_EQ(Prints(kOurs), kept);
+            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        }
     }
 }
 
@@ -1151,13 +1264,13 @@ INSTANTIATE_TEST_SUITE_P(Server, StudyVersionsRestoreTest, ::testing::Values(Dat
 
 // ---- a database put back from any earlier copy, on either engine ------------------------------
 
-// However many stores ago the copy put back was taken, twice in a row, or from before this
-// workstation first opened the study, the database is known as older: what this workstation held
-// is stored again and the user is told, on every road it meets the database by. Where another
-// workstation stored after the copy was put back, both are kept: theirs in the database, ours
-// aside; where the copy put back holds a store made beside ours (the second of two put back in a
-// row), ours is stored again and theirs kept aside; the user is told either way. The prints that
-// follow, on either workstation, change nothing.
+// However many stores ago the copy put back was taken, or from before this workstation first
+// opened the study, the database is known as older: what this workstation held is stored again
+// and the user is told, on every road it meets the database by. Where another workstation stored
+// after the copy was put back, or the copy put back holds a version stored beside ours (the second
+// of two put back in a row), which came first cannot be told: both are kept, theirs in the
+// database and ours aside, and our user is told. The prints that follow, on either workstation,
+// change nothing.
 TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlder)
 {
     enum class Before { OurStores, TwoPutBacksInARow, BeforeWeOpened, ThenTheyStore };
@@ -1167,11 +1280,18 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         Before before;
         int stores;  // ours, after the copy was taken
         Road road;
+        int storedBefore = 0;            // ours, before the copy was taken
+        bool historyForgotten = false;   // our list of working copies then knows our version only
     } cases[] = {
         {"one store ago, then Open Study", Before::OurStores, 1, Road::OpenStudy},
         {"eight stores ago, then a print", Before::OurStores, 8, Road::Print},
         {"twelve stores ago, then our editor's close", Before::OurStores, 12, Road::EditorCloses},
+        {"seventy stores ago, then a print", Before::OurStores, 70, Road::Print},
         {"two put back in a row, then Open Study", Before::TwoPutBacksInARow, 1, Road::OpenStudy},
+        {"two put back in a row after seventy stores, then Open Study", Before::TwoPutBacksInARow, 1, Road::OpenStudy,
+         70},
+        {"two put back in a row, our list knowing only our version, then Open Study", Before::TwoPutBacksInARow, 1,
+         Road::OpenStudy, 0, true},
         {"from before we first opened the study, then a print", Before::BeforeWeOpened, 0, Road::Print},
         {"put back, then their editor's close, then Open Study", Before::ThenTheyStore, 2, Road::OpenStudy},
         {"put back, then their editor's close, then a print", Before::ThenTheyStore, 1, Road::Print},
@@ -1186,17 +1306,21 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         }
         ASSERT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsStored);
         std::string ours = kFindingsStored;
+        int written = 0;
         const auto weStore = [&](int times) {
             for (int i = 0; i < times; ++i) {
-                ours = "[Laudo]\r\nSave=Yes\r\nConclusion0=Ours, version " + std::to_string(i + 1) + "\r\n";
+                ours = "[Laudo]\r\nSave=Yes\r\nConclusion0=Ours, version " + std::to_string(++written) + "\r\n";
                 EditorCloses(kOurs, ours);
             }
         };
+        weStore(c.storedBefore);
         CopyDatabase("first");
         ASSERT_FALSE(HasFatalFailure());
         switch (c.before) {
         case Before::OurStores: weStore(c.stores); break;
         case Before::TwoPutBacksInARow:
+            // They follow what is stored, then write over it.
+            ASSERT_EQ(Prints(kTheirs), ours);
             EditorCloses(kTheirs, theirs);
             CopyDatabase("second");
             PutBack("first");
@@ -1217,10 +1341,19 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         ASSERT_NE(putBack, ours);
         if (c.before == Before::ThenTheyStore)
             EditorCloses(kTheirs, theirs);
+        if (c.historyForgotten) {
+            Use(kOurs);
+            CWorkingCopyBook book;
+            std::optional<TWorkingCopy> line = book.Find(StudySideKind::Findings, id_);
+            ASSERT_TRUE(line);
+            line->lineage = {line->made};
+            book.Record(StudySideKind::Findings, id_, *line);
+        }
         told_[kOurs].clear();
         told_[kTheirs].clear();
 
-        std::string expected = c.before == Before::ThenTheyStore ? theirs : ours;
+        const bool apart = c.before == Before::ThenTheyStore || c.before == Before::TwoPutBacksInARow;
+        std::string expected = apart ? theirs : ours;
         switch (c.road) {
         case Road::OpenStudy:
             Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
@@ -1236,20 +1369,11 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         EXPECT_EQ(ShownBy(kOurs).findings, expected);
         const std::vector<fs::path> aside = OurFindingsKeptAside();
         ASSERT_EQ(told_[kOurs].size(), 1u);
-        if (c.before == Before::ThenTheyStore) {
+        if (apart) {
             ASSERT_EQ(aside.size(), 1u);
             EXPECT_EQ(FileBytes(aside[0]), ours);
-            EXPECT_EQ(told_[kOurs][0].text, DocOf(kOurs).KeptAsideText(CMervaneDoc::kWentBackThenTheirsText,
-                                                                       StudySideKind::Findings, id_, aside[0]));
-        } else if (c.before == Before::TwoPutBacksInARow) {
-            // Theirs, which the second copy kept, was stored beside ours, not before it: ours is
-            // stored again, and theirs is kept.
-            ASSERT_EQ(aside.size(), 1u);
-            EXPECT_EQ(FileBytes(aside[0]), theirs);
-            const std::string begins =
-                FormatResourceString(CMervaneDoc::kPutBackBesideText, "the findings", id_, "%s", "%s");
-            EXPECT_EQ(told_[kOurs][0].text.rfind(begins.substr(0, begins.find("%s")), 0), 0u) << told_[kOurs][0].text;
-            EXPECT_NE(told_[kOurs][0].text.find(aside[0].string()), std::string::npos) << told_[kOurs][0].text;
+            EXPECT_EQ(told_[kOurs][0].text,
+                      DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyApartText, StudySideKind::Findings, id_, aside[0]));
         } else {
             EXPECT_TRUE(aside.empty()) << aside.front();
             EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_));
@@ -1266,6 +1390,76 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
         EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
         EXPECT_EQ(OurFindingsKeptAside().size(), aside.size());
+    }
+}
+
+// The night's copy of the database is put back after our physician wrote findings and theirs,
+// following, corrected them. Whichever workstation meets the database first, by Open Study or by
+// a print, the version it held is stored again as the version it was, with the history it came
+// from: the first to meet the database is told it went back; the other then places what it finds,
+// taking the correction or storing it again in turn. Once both have met it the database holds the
+// correction, both show it, and nothing is kept aside.
+TEST_P(StudyVersionsPutBackTest, AfterAPutBackTheNewestFindingsComeBackWhicheverWorkstationMeetsItFirst)
+{
+    enum class Road { OpenStudy, Print };
+    for (const Station first : {kOurs, kTheirs}) {
+        for (const Road road : {Road::OpenStudy, Road::Print}) {
+            SCOPED_TRACE(std::string(first == kOurs ? "we meet it first" : "they meet it first") +
+                         (road == Road::OpenStudy ? ", by Open Study" : ", by a print"));
+            id_ = StoreStudy();
+            ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+            ASSERT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsStored);
+            CopyDatabase("night");
+            ASSERT_FALSE(HasFatalFailure());
+            EditorCloses(kOurs, kFindingsOurs);
+            ASSERT_EQ(Prints(kTheirs), kFindingsOurs);
+            EditorCloses(kTheirs, kFindingsTheirs);
+            ASSERT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
+            PutBack("night");
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(SideInTheDatabase().findings, kFindingsStored);
+            told_[kOurs].clear();
+            told_[kTheirs].clear();
+            const auto meet = [&](Station station) {
+                if (road == Road::Print) {
+                    Prints(station);
+                    return;
+                }
+                Act(station, {IDNO}, [&](SaveDocument&) { return OpenedBy(station, id_), TRUE; });
+                std::erase_if(told_[station],
+                              [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+            };
+            const Station second = first == kOurs ? kTheirs : kOurs;
+            meet(first);
+            meet(second);
+            EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
+            // Each shows what it held when it met the database, until it meets it again.
+            EXPECT_EQ(ShownBy(second).findings, kFindingsTheirs);
+            EXPECT_EQ(ShownBy(first).findings, first == kOurs ? kFindingsOurs : kFindingsTheirs);
+            for (const Station station : {kOurs, kTheirs})
+                EXPECT_TRUE(FindingsKeptAsideOn(station).empty());
+            // Told that the database went back: the first to meet it, and we as well where we stored
+            // again after them the version they had written over.
+            const std::string wentBack = FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_);
+            ASSERT_EQ(told_[first].size(), 1u);
+            EXPECT_EQ(told_[first][0].text, wentBack);
+            if (first == kOurs) {
+                ASSERT_EQ(told_[kTheirs].size(), 1u);
+                EXPECT_EQ(told_[kTheirs][0].text, wentBack);
+            } else {
+                EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+            }
+            told_[kOurs].clear();
+            told_[kTheirs].clear();
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(Prints(kOurs), kFindingsTheirs);
+                EXPECT_EQ(Prints(kTheirs), kFindingsTheirs);
+            }
+            EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
+            EXPECT_TRUE(told_[kOurs].empty() && told_[kTheirs].empty());
+            for (const Station station : {kOurs, kTheirs})
+                EXPECT_TRUE(FindingsKeptAsideOn(station).empty());
+        }
     }
 }
 

@@ -58,7 +58,7 @@ struct PreparedText {
 };
 // The order of a new store of what a study keeps beside its rows, as an aggregate over the rows
 // of StudySideStores of its study and kind (the macro {NEXTSTOREORDER} of a statement's text).
-QString NextStoreOrderSql(DatabaseEngine engine);
+QString NextStoreOrderSql();
 PreparedText PrepareText(const CatalogueStatement& statement, DatabaseEngine engine);
 
 // How a filter text is matched: the same folding the SQL applies to the column.

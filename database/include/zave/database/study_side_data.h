@@ -68,34 +68,52 @@ using StudySideVersions = std::map<StudySideKind, TSideStored>;
 StudySideVersions ReadStudySideVersions(CZaveDatabase& db, int studyId, const QString& studyMark);
 // What `stored` says of a kind: nothing when the kind is not there.
 TSideStored StoredKind(const StudySideVersions& stored, StudySideKind kind);
-// Replaces what the study keeps of that kind, in the caller's transaction, as a new store: its
-// mark is the kind's version from then on, also when `files` is empty (the study then keeps
-// nothing of that kind), and the database's history of the kind records it with its order.
-// Returns the version, its order and the digest of `files` (the history is left empty).
-// `digests`: those of `files`, where the caller computed them already. Throws CDBException.
+// The history of `version` as the database keeps it: the versions of the kind it was written over,
+// oldest first, and itself last; none when the database keeps no store of it.
+std::vector<QString> ReadStudySideHistory(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                                          const QString& version);
+// What a copy made now of what the database keeps as `stored` knows of it.
+TSideVersions StudySideVersionsOf(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                                  const TSideStored& stored);
+// What the version the database keeps of a kind (`stored`) is to a holder that knows `copy` of it
+// (ClassifyStored, with the database's history asked only where it is needed).
+SideStoredBy PlaceStoredKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                             const TSideVersions& copy, const TSideStored& stored);
+
+// How a store writes a kind over the version the database keeps.
+struct TSideWrite {
+    // The version to write the files under: a new one when empty; a copy's own version when the
+    // database went back and the copy is stored again as it was.
+    QString version;
+    // Versions the written one was written over that the database's history may lack, oldest
+    // first: those of a copy's history the database lost, or the history of a version it replaces.
+    std::vector<QString> history;
+};
+// Replaces what the study keeps of that kind, in the caller's transaction: its version from then
+// on, also when `files` is empty (the study then keeps nothing of that kind). The database's
+// history of the kind records first the versions of `write.history` it lacks, in their order,
+// then the version written. Returns the version and the digest of `files`. `digests`: those of
+// `files`, where the caller computed them already. Throws CDBException.
 TSideStored WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
-                           const SideFiles& files, const SideDigests* digests = nullptr);
+                               const SideFiles& files, const SideDigests* digests = nullptr,
+                               const TSideWrite& write = {});
 // The outcome of storing what the report editor or the late-potential analysis wrote, outside a
 // save (StoreStudySideKind).
 struct TSideStore {
     enum class Result {
-        Stored,         // stored: the kind's version is now `version`
-        Unchanged,      // the database keeps the same already: nothing was written
-        TheirsChanged,  // another workstation stored other files of that kind since this one's
-                        // copy was made: nothing was written, `theirs` is what is stored
+        Stored,         // stored: `now` tells the version
+        Unchanged,      // the database keeps the same bytes already: nothing was written
+        TheirsChanged,  // the database keeps a version the copy's does not come after (`by`):
+                        // nothing was written, `theirs` is what is stored
         NotOurs,        // the study's row is gone or holds another study: nothing was written
         Failed,         // see `error`; nothing was written
     };
     Result result = Result::Failed;
-    // The database lost the version the copy was made from or stored as: it was brought back from
-    // an earlier copy of itself. Stored: this workstation's version is stored again. TheirsChanged:
-    // another workstation stored since the copy was put back.
-    bool restored = false;
-    // The kind's version in the database now, its order, and the history of its stores, oldest
-    // first (Stored, Unchanged, TheirsChanged).
-    QString version;
-    qint64 order = 0;
-    std::vector<QString> history;
+    // What the version the database kept was to the copy when the store ran.
+    SideStoredBy by = SideStoredBy::Made;
+    // Stored, Unchanged, TheirsChanged: what the copy knows of the kind once it holds what the
+    // database keeps.
+    TSideVersions now;
     // TheirsChanged: what the database keeps of the kind.
     SideFiles theirs;
     QString error;
@@ -103,16 +121,18 @@ struct TSideStore {
 
 // Stores what the study keeps of one kind, in one transaction that holds the study's row (only
 // while it holds the study's mark) without changing it: the study's row and its other kinds keep
-// their versions. Written unless the database keeps the same bytes already, or a version another
-// workstation stored (ClassifyStored) that `mayReplace`, when given, does not let go. `rowVersions`:
-// the versions of the study's row the holder read or wrote, for a row put back from a copy taken
-// before it had a mark. Never waits in the pending file.
-// `digests`: those of `ours`, where the caller computed them already. Where the database lost
-// the holder's version and holds one another workstation stored beside it (OlderBeside), ours
-// is stored again once `keepBeside` kept theirs (it returns whether it did); without it, or when
-// it could not, that is TheirsChanged.
+// their versions. What the database keeps is to the copy (`versions`, PlaceStoredKind):
+// - the version it was made from: `ours` is stored as a new version;
+// - one it went back to: `ours` is stored again, under the copy's own version when `asMade` (the
+//   copy holds the bytes of that version, unchanged) and as a new one written over it otherwise,
+//   with the history the database lost;
+// - a later one, or one the copy cannot place: nothing is written (TheirsChanged), unless
+//   `mayReplace` lets theirs go; ours is then written over theirs too.
+// Nothing is written where the database keeps the same bytes. `rowVersions`: the versions of the
+// study's row the holder read or wrote, for a row put back from a copy taken before it had a
+// mark. Never waits in the pending file. `digests`: those of `ours`, where the caller computed
+// them already.
 TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark,
                               const std::set<QString>& rowVersions, StudySideKind kind, const SideFiles& ours,
-                              const TSideVersions& versions, const SideDigests* digests = nullptr,
-                              const std::function<bool(const SideFiles& theirs)>& mayReplace = {},
-                              const std::function<bool(const SideFiles& theirs)>& keepBeside = {});
+                              const TSideVersions& versions, bool asMade = false, const SideDigests* digests = nullptr,
+                              const std::function<bool(const SideFiles& theirs)>& mayReplace = {});

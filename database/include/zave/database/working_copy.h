@@ -11,7 +11,8 @@
 #include <optional>
 
 // What this workstation knows of a working copy it made: the study it was made for, the version
-// of the kind it was made from or last stored as (with its order), and what it held then.
+// of the kind it was made from or last stored as with that version's history, and what it held
+// then.
 struct TWorkingCopy : TSideVersions {
     QString studyMark;  // the study the copy was made for
     // The digest of its files when it was made or stored (KindDigestOf): a copy whose files
@@ -34,28 +35,28 @@ struct TCopyStep {
     enum class Step {
         Keep,      // nothing to do: the copy holds what the database keeps (or there is neither)
         Place,     // there is no copy: the database's bytes are written there
-        Replace,   // the copy is unchanged since it was made and the database keeps another version
+        Replace,   // the copy is unchanged since it was made and the database moved on from it
         TakeIn,    // the copy holds what the database does not keep, and is the study's own: stored
+                   // (again, where the database went back to an earlier version of it)
         SetAside,  // the copy holds what the database does not keep and cannot be stored as the
                    // study's: it is moved aside and told, and the database's bytes are placed
         Leave,     // left as it is, for now
     };
     Step step = Step::Keep;
-    // The database lost the version the copy was made from or stored as: it was brought back from
-    // an earlier copy of itself. TakeIn: the copy is stored again (and what another workstation
-    // stored beside it is kept, StoreStudySideKind). SetAside: another workstation stored since
-    // the copy was put back; the copy, the study's own, is kept aside.
-    bool databaseOlder = false;
-    // SetAside: the copy is the study's own, changed here, and another workstation stored another
-    // version since it was made.
-    bool bothChanged = false;
+    // What the database's version is to the copy (ClassifyStored); Made where the copy is not the
+    // study's own.
+    SideStoredBy by = SideStoredBy::Made;
+    // The copy was changed here since it was made.
+    bool changed = false;
+    // SetAside: the copy is not known to be the study's own (not made here for this study).
+    bool notTheStudys = false;
 };
 
 // `record`: the book's line of the copy; `copy`: the digest of its files, none when there is no
-// copy; `stored`: what the database keeps. Until this workstation's folders are taken into the
-// database, a copy there may be the study's own and is left. `beforeReading`: a reader is about
-// to read the copy, and a copy changed here is left for its own store (the editor's close, or
-// the save).
+// copy; `stored`: what the database keeps, whose history holds the record's version where
+// `historyHoldsMade`. Until this workstation's folders are taken into the database, a copy there
+// may be the study's own and is left. `beforeReading`: a reader is about to read the copy, and a
+// copy changed here is left for its own store (the editor's close, or the save).
 TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QString& studyMark,
-                            const std::optional<QString>& copy, const TSideStored& stored, bool importDone,
-                            bool beforeReading);
+                            const std::optional<QString>& copy, const TSideStored& stored, bool historyHoldsMade,
+                            bool importDone, bool beforeReading);

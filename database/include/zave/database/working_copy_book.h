@@ -2,13 +2,14 @@
 // What this workstation knows of the working copies it keeps of what studies keep beside their
 // rows (the findings, marks, measured beats and late-potential folders under the studies'
 // numbers): for each, the study it was made for (by its mark), the version it was made from or
-// stored as with that store's order, and the digest of what it held then.
+// stored as with that version's history, and the digest of what it held then.
 // A copy whose version is still the one it was made with holds nothing the database did not
 // keep; a copy the book does not know was not made here, and nothing tells whether the database
 // keeps what it holds.
 //
-// The book is a small SQLite file of the data root with a row per copy, read and written a
-// study's rows at a time, so that its cost does not grow with the number of studies it knows.
+// The book is a small SQLite file of the data root with a row per copy and the rows of its
+// version's history beside it, read and written a study's rows at a time, so that its cost does
+// not grow with the number of studies it knows, and a store adds one row of history.
 // A book object is used on one thread at a time; several objects, in one process or in several
 // on one data root, may have the file open at once. A book an earlier version wrote as text
 // ("<data root>/working-copies") is taken in once, and a damaged file is kept aside and made

@@ -741,20 +741,17 @@ public:
     static constexpr UINT kCopyNotTheStudysText = 6760;
     static constexpr UINT kCopyBothChangedText = 6761;
     static constexpr UINT kCopyKeptAsideText = 6767;
-    // %s part, %d study, %s the study: the database was brought back from an older copy that lost
-    // this workstation's version, and another workstation stored since; then where this
-    // workstation's was kept aside (6767, or 6757 and 6714 after the editor's or analysis's end).
-    static constexpr UINT kWentBackThenTheirsText = 6774;
+    // %s part, %d study, %s the study: the database keeps another version than this
+    // workstation's, and which was written last cannot be told (it was brought back from an older
+    // copy that lost this workstation's, and another workstation stored since); then where this
+    // workstation's was kept aside (6767, or 6766 and 6757 after the editor's end).
+    static constexpr UINT kCopyApartText = 6774;
     // %s why, %s the working copy: this workstation's copy could not be kept aside and still holds
     // what was written here, which this workstation shows; its next save asks.
     static constexpr UINT kCopyNotKeptAsideText = 6775;
     // %d study, %s the study, %s part, %s where: a copy this workstation was keeping aside when it
     // stopped, kept at the next start.
     static constexpr UINT kAsideLeftoverText = 6776;
-    // %s part, %d study, %s the study, %s where: the database was brought back from an older copy
-    // holding another workstation's version stored beside this one's lost one; this one's is
-    // stored again, and theirs kept there.
-    static constexpr UINT kPutBackBesideText = 6777;
     static constexpr UINT kCopyNotCheckedText = 6762;           // %s part, %s why
     // The analysis of a study that gave way: %d study, %s the study, then %s why (6763, followed
     // by 6768) or what became of it (6764, 6765, followed by 6769 with where it was kept).
@@ -813,9 +810,10 @@ private:
     // or held another study) and its new number. Empty when the study kept its number.
     static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId);
     // Stores what the study keeps of one kind outside a save, from its working copy, over a
-    // version of the kind the working copy knew: the database keeps another workstation's files
-    // that came since the working copy was made (ours are kept beside them, and the user
-    // is told); one that cannot be stored now is left for the next save, and the user is told.
+    // version of the kind the working copy knew or one the database went back to: where it keeps
+    // another workstation's files that came since the working copy was made, or a version it
+    // cannot place, ours are kept beside them and the user is told; one that cannot be stored now
+    // is left for the next save, and the user is told.
     void StoreSideKindNow(StudySideKind kind, const SideFiles& ours, const std::filesystem::path& workingCopy);
     // Brings the open study's working copy of one kind in step with `stored`, the version the
     // database keeps of it (DecideWorkingCopy): placed, replaced, stored as the study's, kept
@@ -836,17 +834,6 @@ private:
     // Writes `files` beside `place` under an aside name that nothing has yet; where they went.
     // Throws when they cannot be written.
     std::filesystem::path PlaceCopyAside(StudySideKind kind, const std::filesystem::path& place, const SideFiles& files);
-    // What keeps, beside `place`, another workstation's version a store is about to replace
-    // (StoreStudySideKind's keepBeside): where it went, or why it could not go.
-    struct BesideKept {
-        std::optional<std::filesystem::path> at;
-        std::string why;
-    };
-    std::function<bool(const SideFiles&)> KeepBeside(StudySideKind kind, const std::filesystem::path& place,
-                                                     BesideKept& kept);
-    // What the user hears of it: where theirs went, or that it could not be kept.
-    std::string BesideKeptText(StudySideKind kind, int studyId, const std::filesystem::path& place,
-                               const BesideKept& kept);
     // Whether findings are the report editor's form with no finding written in it: for a study
     // for which the program typed `medication` and `additional`, or for this study.
     static bool IsBlankForm(const QByteArray& bytes, const QString& medication, const QString& additional);
@@ -893,7 +880,7 @@ private:
     QString m_RowsDigest;
     QString m_RowVersion;
     // Per kind of what the study keeps: what this workstation knows of its versions in the
-    // database (the one its copy was made from or last stored as, and those seen), and the
+    // database (the one its copy was made from or last stored as, with its history), and the
     // version of its copy as made (for the marks and measured beats, of their encoding as
     // loaded): a copy whose version is another one was changed here. A kind without an entry has
     // no copy in step with the database (the read failed, or the copy was left).
