@@ -1,8 +1,8 @@
 #pragma once
-// Two workstations with the same stored study open on one database, each with its document and
-// its own data root (its settings, and the working copies of what a study keeps beside its rows:
-// findings, marks, measured beats); the database both use copied and put back as a restore from
-// a backup would.
+// Two workstations (or three: AddStation) with the same stored study open on one database, each
+// with its document and its own data root (its settings, and the working copies of what a study
+// keeps beside its rows: findings, marks, measured beats); the database they use copied and put
+// back as a restore from a backup would.
 #include "study_save_fixture.h"
 
 #include "zave/database/laudo_library.h"
@@ -34,8 +34,9 @@ namespace document_test {
 
 namespace fs = std::filesystem;
 
-// This workstation, and the other one.
+// This workstation, and the other one; a test may add more (AddStation), up to kStationsAtMost.
 enum Station { kOurs = 0, kTheirs = 1 };
+inline constexpr int kStationsAtMost = 3;
 
 // A message box a user was shown: its text (or, with `begins`, how it begins) and its type.
 struct Shown {
@@ -90,30 +91,20 @@ protected:
         started_ = fs::current_path();
         fs::current_path(root.path() / "work");
         roots_[kOurs] = root.path();
-        roots_[kTheirs] = otherRoot_.path() / "zave";
         Use(kOurs);
         Doc();
         SetOwnFolders(kOurs);
-        // The other workstation has this one's settings (the same database and the same shared
-        // signal folder), with folders of its own for the working copies.
-        const DatabaseSettings database = ReadDatabaseSettings();
-        fs::create_directories(roots_[kTheirs]);
-        fs::copy(root.path() / "registry", roots_[kTheirs] / "registry", fs::copy_options::recursive);
-        Use(kTheirs);
-        SetOwnFolders(kTheirs);
-        SetSetting("DatabasePath", database.sqliteFile.parent_path().string().c_str());
-        SetSetting("DatabaseFileName", database.sqliteFile.filename().string().c_str());
-        theirs_ = std::make_unique<SaveDocument>();
-        ASSERT_TRUE(theirs_->OnNewDocument());
-        Use(kOurs);
+        AddStation(kTheirs, otherRoot_.path() / "zave");
     }
     void TearDown() override
     {
         zave::database::SetSaveStepHook(nullptr);
-        if (theirs_) {
-            Use(kTheirs);
-            theirs_.reset();
-            Use(kOurs);
+        for (int station = kTheirs; station < kStationsAtMost; ++station) {
+            if (others_[station - 1]) {
+                Use(Station(station));
+                others_[station - 1].reset();
+                Use(kOurs);
+            }
         }
         if (!started_.empty())
             fs::current_path(started_);
@@ -125,7 +116,24 @@ protected:
 
     // The data root the program of that workstation runs in, from here on.
     void Use(Station station) { ::setenv("ZAVE_HOME", roots_[station].c_str(), 1); }
-    SaveDocument& DocOf(Station station) { return station == kOurs ? Doc() : *theirs_; }
+    SaveDocument& DocOf(Station station) { return station == kOurs ? Doc() : *others_[station - 1]; }
+    // Another workstation, its data root `home`: it has this one's settings (the same database
+    // and the same shared signal folder), with folders of its own for the working copies.
+    void AddStation(Station station, const fs::path& home)
+    {
+        Use(kOurs);
+        const DatabaseSettings database = ReadDatabaseSettings();
+        roots_[station] = home;
+        fs::create_directories(home);
+        fs::copy(root.path() / "registry", home / "registry", fs::copy_options::recursive);
+        Use(station);
+        SetOwnFolders(station);
+        SetSetting("DatabasePath", database.sqliteFile.parent_path().string().c_str());
+        SetSetting("DatabaseFileName", database.sqliteFile.filename().string().c_str());
+        others_[station - 1] = std::make_unique<SaveDocument>();
+        ASSERT_TRUE(others_[station - 1]->OnNewDocument());
+        Use(kOurs);
+    }
     CZaveDatabase& Db() { return Doc().GetDatabase(); }
 
     void SetOwnFolders(Station station)
@@ -184,10 +192,9 @@ protected:
         Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
         return ShownBy(station).findings;
     }
-    // Our findings of the study kept aside, beside our working copy.
-    std::vector<fs::path> OurFindingsKeptAside() { return FindingsKeptAsideOn(kOurs); }
-    // That workstation's findings of the study kept aside, beside its working copy.
-    std::vector<fs::path> FindingsKeptAsideOn(Station station)
+    // Our findings of the study kept aside, beside our working copy; or that workstation's.
+    std::vector<fs::path> OurFindingsKeptAside() { return FindingsKeptAsideBy(kOurs); }
+    std::vector<fs::path> FindingsKeptAsideBy(Station station)
     {
         Use(station);
         std::vector<fs::path> aside;
@@ -399,20 +406,20 @@ protected:
         }
     }
 
-    std::vector<Shown> told_[2];
+    std::vector<Shown> told_[kStationsAtMost];
     QString version_;                // the row's version as last seen
-    QString lastVersionBy_[2];       // the last version each workstation wrote
+    QString lastVersionBy_[kStationsAtMost];  // the last version each workstation wrote
     int id_ = -1;
     int patient_ = -1;
     int ourSystolic_ = kRecoverySystolic;  // what our user typed last
-    fs::path roots_[2];
+    fs::path roots_[kStationsAtMost];
 
 private:
     static inline StudyVersionsTest* s_within = nullptr;
     static inline std::size_t s_filesAwaited = 0;
     zave::testing::TempDir otherRoot_;
     fs::path started_;
-    std::unique_ptr<SaveDocument> theirs_;
+    std::unique_ptr<SaveDocument> others_[kStationsAtMost - 1];  // the documents of the workstations after ours
     Station acting_ = kOurs;
     int nextFile_ = 1000;
 };

@@ -1437,7 +1437,7 @@ TEST_P(StudyVersionsPutBackTest, AfterAPutBackTheNewestFindingsComeBackWhichever
             EXPECT_EQ(ShownBy(second).findings, kFindingsTheirs);
             EXPECT_EQ(ShownBy(first).findings, first == kOurs ? kFindingsOurs : kFindingsTheirs);
             for (const Station station : {kOurs, kTheirs})
-                EXPECT_TRUE(FindingsKeptAsideOn(station).empty());
+                EXPECT_TRUE(FindingsKeptAsideBy(station).empty());
             // Told that the database went back: the first to meet it, and we as well where we stored
             // again after them the version they had written over.
             const std::string wentBack = FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_);
@@ -1458,7 +1458,7 @@ TEST_P(StudyVersionsPutBackTest, AfterAPutBackTheNewestFindingsComeBackWhichever
             EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
             EXPECT_TRUE(told_[kOurs].empty() && told_[kTheirs].empty());
             for (const Station station : {kOurs, kTheirs})
-                EXPECT_TRUE(FindingsKeptAsideOn(station).empty());
+                EXPECT_TRUE(FindingsKeptAsideBy(station).empty());
         }
     }
 }

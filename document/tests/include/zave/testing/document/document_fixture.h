@@ -29,13 +29,28 @@ public:
             questionAnswers.pop_front();
             return given;
         }
+        if (answerDefaults && (type & 0x0F) != MB_OK)
+            return DefaultAnswer(type);
         return answer;
+    }
+    // The answer of a question's default button, the one Enter presses: the first, or the one
+    // its MB_DEFBUTTON flag names.
+    static int DefaultAnswer(UINT type)
+    {
+        const std::vector<int> buttons = (type & 0x0F) == MB_OKCANCEL     ? std::vector<int>{IDOK, IDCANCEL}
+                                         : (type & 0x0F) == MB_YESNOCANCEL ? std::vector<int>{IDYES, IDNO, IDCANCEL}
+                                         : (type & 0x0F) == MB_YESNO       ? std::vector<int>{IDYES, IDNO}
+                                                                           : std::vector<int>{IDOK};
+        const std::size_t at = (type >> 8) & 0x0F;
+        return at < buttons.size() ? buttons[at] : buttons.front();
     }
     std::vector<std::string> messages;
     std::vector<UINT> types;
     int answer = IDOK;
-    // The answers to the next questions, in order; `answer` once they are used up.
+    // The answers to the next questions, in order; `answer` once they are used up, or with
+    // `answerDefaults` the default button's.
     std::deque<int> questionAnswers;
+    bool answerDefaults = false;
 };
 
 // What EndProcess throws instead of ending the test's process.
