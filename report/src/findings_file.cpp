@@ -12,10 +12,10 @@ namespace {
 
 constexpr const char* kSection = "Laudo";
 constexpr const char* kConfigSection = "Config";
-// The sentence keys in the order they are written; the last two are the ST and T classification.
-constexpr std::array<const char*, 8> kSentenceKeys = {"Variacion_PA0", "Variacion_PA1",      "Variacion_PA2",
-                                                      "Comportamiento_FC0", "Comportamiento_FC1", "Capacidad_Fisica",
-                                                      "Analisis_ST",        "Analisis_T"};
+// The sentence keys in the order they are written.
+constexpr std::array<const char*, kSentenceCount> kSentenceKeys = {
+    "Variacion_PA0",      "Variacion_PA1",    "Variacion_PA2", "Comportamiento_FC0",
+    "Comportamiento_FC1", "Capacidad_Fisica", "Analisis_ST",   "Analisis_T"};
 // Says that a person chose or changed something in the form; written only as "Yes".
 constexpr const char* kWrittenKey = "Written";
 
@@ -54,7 +54,8 @@ const std::array<PrintFlagInfo, kPrintFlagCount>& PrintFlags()
     return flags;
 }
 
-std::array<Sentence, 8> ComposeSentences(const TTranslate& tr, const SentenceInputs& in, const PrintFlagSet& flags)
+std::array<Sentence, kSentenceCount> ComposeSentences(const TTranslate& tr, const SentenceInputs& in,
+                                                      const PrintFlagSet& flags)
 {
     const auto T = [&tr](int n) { return tr.GetTranslate(n); };
     const auto when = [&flags](PrintFlag flag, const QString& text) { return flags[flag] ? text : QString(); };
@@ -72,7 +73,15 @@ std::array<Sentence, 8> ComposeSentences(const TTranslate& tr, const SentenceInp
     }};
 }
 
-void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, 8>& sentences)
+StoredSentences ReadSentences(const CProfileFile& file)
+{
+    StoredSentences stored;
+    for (int s = 0; s < kSentenceCount; ++s)
+        stored[s] = file.Find(kSection, kSentenceKeys[s]);
+    return stored;
+}
+
+void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, kSentenceCount>& sentences)
 {
     file.WriteString(kSection, "Save", QStringLiteral("Yes"));
     for (int g = 0; g < kFindingsGroupCount; ++g) {
@@ -189,9 +198,9 @@ bool NoFindingWritten(const CProfileFile& file, const MemoLines& given)
         if (saved ? lines != ComparedLines(given[g]) : !lines.isEmpty())
             return false;
     }
-    for (std::size_t s = 0; s < kSentenceKeys.size(); ++s) {
+    for (int s = 0; s < kSentenceCount; ++s) {
         const std::optional<QString> sentence = value(kSentenceKeys[s]);
-        const bool classification = s >= kSentenceKeys.size() - 2;
+        const bool classification = s == kSTSentence || s == kTSentence;
         if (sentence && classification && !sentence->trimmed().isEmpty())
             return false;
     }

@@ -48,6 +48,50 @@ bool TakesNineBlanks(ChoiceGroup group)
     return group == ChoiceGroup::STDirection || group == ChoiceGroup::TForm || group == ChoiceGroup::TAmplitude;
 }
 
+// The fragment a choice of the group gives in a language, as Highlight makes it from the
+// button's caption; empty for no choice (0).
+QString FragmentIn(ChoiceGroup group, int choice, int language)
+{
+    if (choice < 1)
+        return QString();
+    const std::string_view button = ChoiceButtons(group)[choice - 1];
+    for (const CaptionControl& control : TranslatedCaptions()) {
+        if (control.name == button)
+            return TTranslate::Text(control.text, language) + (TakesNineBlanks(group) ? kNineBlanks : QString());
+    }
+    return QString();
+}
+
+constexpr int kLanguages[] = {TTranslate::kEnglish, TTranslate::kSpanish, TTranslate::kPortuguese};
+// The groups whose fragments make the ST and the T sentence, in their order there.
+constexpr ChoiceGroup kSTParts[] = {ChoiceGroup::STDirection, ChoiceGroup::STConcavity};
+constexpr ChoiceGroup kTParts[] = {ChoiceGroup::TForm, ChoiceGroup::TAmplitude, ChoiceGroup::TPolarity};
+
+// The choices of `parts` whose fragments, one after the other, make the sentence in one of the
+// languages (0 for a part that adds nothing); nothing when no choices do. A reader drops the
+// blanks that end a value, so they do not count.
+std::optional<std::vector<int>> ChoicesComposing(const QString& sentence, std::span<const ChoiceGroup> parts)
+{
+    const QString wanted = sentence.trimmed();
+    for (const int language : kLanguages) {
+        std::vector<int> choices(parts.size(), 0);
+        for (;;) {
+            QString composed;
+            for (std::size_t p = 0; p < parts.size(); ++p)
+                composed += FragmentIn(parts[p], choices[p], language);
+            if (composed.trimmed() == wanted)
+                return choices;
+            // The next combination, the first part counting fastest.
+            std::size_t p = 0;
+            while (p < parts.size() && ++choices[p] > static_cast<int>(ChoiceButtons(parts[p]).size()))
+                choices[p++] = 0;
+            if (p == parts.size())
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
 QString FileName(const std::filesystem::path& file)
 {
     return QString::fromStdString(file.string());
@@ -87,6 +131,34 @@ std::span<const char* const> ChoiceButtons(ChoiceGroup group)
         return kAmplitudeButtons;
     }
     return {};
+}
+
+std::array<int, kChoiceGroupCount> ChoicesNamedIn(const StoredSentences& sentences)
+{
+    std::array<int, kChoiceGroupCount> named{};
+    // The capacity sentence goes on with the readings after its class.
+    const auto capacityClass = [](const QString& sentence) {
+        for (const int language : kLanguages) {
+            for (int c = 1; c <= static_cast<int>(ChoiceButtons(ChoiceGroup::Capacity).size()); ++c) {
+                if (sentence.startsWith(FragmentIn(ChoiceGroup::Capacity, c, language) + QStringLiteral(". ")))
+                    return c;
+            }
+        }
+        return 0;
+    };
+    if (const std::optional<QString>& capacity = sentences[kCapacitySentence])
+        named[static_cast<int>(ChoiceGroup::Capacity)] = capacityClass(*capacity);
+    const auto name = [&](int sentence, std::span<const ChoiceGroup> parts) {
+        if (!sentences[sentence])
+            return;
+        if (const std::optional<std::vector<int>> choices = ChoicesComposing(*sentences[sentence], parts)) {
+            for (std::size_t p = 0; p < parts.size(); ++p)
+                named[static_cast<int>(parts[p])] = (*choices)[p];
+        }
+    };
+    name(kSTSentence, kSTParts);
+    name(kTSentence, kTParts);
+    return named;
 }
 
 std::span<const char* const> ThresholdLabels()
@@ -285,6 +357,7 @@ void StressReport::OpeningSteps()
         } catch (const ReportError& e) {
             throw ReportError(e.Text() + QStringLiteral("\nFindings file %1.").arg(FileName(findings_->Path())));
         }
+        choicesRead_ = ChoicesNamedIn(ReadSentences(*findings_));
     } else {
         // Findings not written yet start from what the program typed for the study: the
         // medication and the additional information, in the same groups of lines.
@@ -309,8 +382,13 @@ void StressReport::OpeningSteps()
         SetSpin(Spin::FC_SubMaxima, limits.subMaxima);
     }
 
-    // 12. Physical capacity.
+    // 12. Physical capacity. A choice the saved findings name stays chosen: the class the
+    // classification preselects only stands where they name none.
     CapacidadFisicaAHA();
+    for (int g = 0; g < kChoiceGroupCount; ++g) {
+        if (choicesRead_[g])
+            Highlight(static_cast<ChoiceGroup>(g), choicesRead_[g]);
+    }
 
     // 13. From now on only the arrows change the spin fields.
     typingLocked_ = true;
@@ -584,7 +662,7 @@ bool StressReport::DeletePhrase(int group, int selected)
 // ---------------------------------------------------------------------------------------------
 // Closing
 
-std::array<Sentence, 8> StressReport::Sentences() const
+std::array<Sentence, kSentenceCount> StressReport::Sentences() const
 {
     SentenceInputs in;
     in.systolicBase = systolicBase_;

@@ -281,6 +281,79 @@ TEST(StressReport, AFormClosedUntouchedHoldsNoFindingWritten)
     }
 }
 
+// The classification choices the saved sentences name are read back in any of the editor's
+// languages, whole: a sentence the form could not have made names none.
+TEST(StressReport, TheSavedSentencesNameTheirChoices)
+{
+    using Choices = std::array<int, kChoiceGroupCount>;  // capacity, ST direction, concavity, T polarity, form, amplitude
+    const struct {
+        std::optional<const char*> capacity, st, t;
+        Choices named;
+    } cases[] = {
+        {"Weak. O2 consumption: 10.5 METs. IMC: 22.86 kg/m².", {}, {}, {2, 0, 0, 0, 0, 0}},
+        {"Muy débil. Consumo de O2: 3 METs. IMC: .", "", "", {1, 0, 0, 0, 0, 0}},
+        {"Boa. Consumo de O2: 10 METs.", {}, {}, {4, 0, 0, 0, 0, 0}},
+        {"Weakish. O2 consumption: 10.5 METs.", {}, {}, {}},
+        {". O2 consumption: 10.5 METs. IMC: .", {}, {}, {}},
+        {"Good", {}, {}, {}},
+        {"", {}, {}, {}},
+        {{}, "Descendente         Rectificada", {}, {0, 2, 3, 0, 0, 0}},
+        {{}, "Horizontal", {}, {0, 3, 0, 0, 0, 0}},  // the reader dropped the blanks that ended it
+        {{}, "Upward", {}, {0, 0, 1, 0, 0, 0}},
+        {{}, "Horizontal Rectified", {}, {}},
+        {{}, {}, "Symmetrical         Normal Amplitude         Positive", {0, 0, 0, 1, 2, 1}},
+        {{}, {}, "Simétrica         Amplitud Normal", {0, 0, 0, 0, 2, 1}},
+        {{}, {}, "Negativa", {0, 0, 0, 3, 0, 0}},
+        {{}, {}, "Negative Symmetrical", {}},
+    };
+    for (const auto& c : cases) {
+        StoredSentences sentences;
+        const auto set = [&](int sentence, const std::optional<const char*>& text) {
+            if (text)
+                sentences[sentence] = QString::fromUtf8(*text);
+        };
+        set(kCapacitySentence, c.capacity);
+        set(kSTSentence, c.st);
+        set(kTSentence, c.t);
+        EXPECT_EQ(ChoicesNamedIn(sentences), c.named)
+            << c.capacity.value_or("-") << " | " << c.st.value_or("-") << " | " << c.t.value_or("-");
+    }
+}
+
+// The form opens on the choices the saved findings name, in its own language; the class the
+// oxygen consumption gives is preselected only where they name none.
+TEST(StressReport, AChoiceTheSavedFindingsNameStaysChosen)
+{
+    const struct {
+        const char* what;
+        std::string sentences;
+        int capacity, direction;
+    } cases[] = {
+        {"a class and a direction named", "Capacidad_Fisica=Weak. O2 consumption: 10.5 METs.\r\nAnalisis_ST=Horizontal\r\n", 2, 3},
+        {"none named", "Capacidad_Fisica=\r\nAnalisis_ST=\r\n", 4, 0},
+        {"no sentences", "", 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened o(ExchangeFile("si", 1));
+        std::string findings = "[Laudo]\r\nSave=Yes\r\n";
+        for (const FindingsGroup& group : FindingsGroups())
+            findings += std::string(group.countKey) + "=0\r\n";
+        WriteBytes(o.folder.Findings("17"), findings + c.sentences);
+        ASSERT_TRUE(o.Open()) << o.messages.join("\n").toStdString();
+        StressReport& r = *o.report;
+        EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), c.capacity);
+        EXPECT_EQ(r.IsRed(QStringLiteral("sb_Fraca")), c.capacity == 2);
+        EXPECT_EQ(r.IsRed(QStringLiteral("sb_Boa")), c.capacity == 4);
+        EXPECT_EQ(r.Choice(ChoiceGroup::STDirection), c.direction);
+        // The fragments are the captions of this form's language.
+        EXPECT_EQ(r.Fragment(ChoiceGroup::Capacity), c.capacity == 2 ? QStringLiteral("Débil") : QStringLiteral("Buena"));
+        EXPECT_EQ(r.Fragment(ChoiceGroup::STDirection), c.direction ? QStringLiteral("Horizontal         ") : QString());
+        EXPECT_FALSE(r.WrittenIn());
+        r.FinishClose();
+    }
+}
+
 TEST(StressReport, ExamCodesAndExistingExams)
 {
     {

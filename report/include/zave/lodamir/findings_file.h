@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace zave::report {
 
@@ -52,12 +53,22 @@ struct Sentence {
     const char* key;
     QString text;
 };
-std::array<Sentence, 8> ComposeSentences(const TTranslate& translator, const SentenceInputs& in,
-                                         const PrintFlagSet& flags);
+inline constexpr int kSentenceCount = 8;
+// The capacity, ST and T sentences among them.
+inline constexpr int kCapacitySentence = 5;
+inline constexpr int kSTSentence = 6;
+inline constexpr int kTSentence = 7;
+std::array<Sentence, kSentenceCount> ComposeSentences(const TTranslate& translator, const SentenceInputs& in,
+                                                      const PrintFlagSet& flags);
+
+// The values of the eight sentence keys as the file holds them, in the order they are written;
+// nothing for a key it lacks.
+using StoredSentences = std::array<std::optional<QString>, kSentenceCount>;
+StoredSentences ReadSentences(const CProfileFile& file);
 
 // Writes "Save", the fourteen groups and the sentences into the profile in memory (WriteDB
 // before the file is written).
-void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, 8>& sentences);
+void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, kSentenceCount>& sentences);
 // Writes "Written=Yes" after the sentences: a person chose or changed in the form something the
 // sentences are made of (a classification, a reading, the position, the O2 consumption), which
 // their bytes cannot tell from what the form composes from the study by itself. Nothing removes

@@ -49,6 +49,12 @@ enum class ChoiceGroup { Capacity, STDirection, STConcavity, TPolarity, TForm, T
 inline constexpr int kChoiceGroupCount = 6;
 std::span<const char* const> ChoiceButtons(ChoiceGroup group);
 
+// The choice of each group (0 for none) that the stored capacity, ST and T sentences name, in
+// any of the editor's languages: the capacity sentence by the class it begins with, the ST and T
+// sentences by the fragments they are made of, whole. A sentence that is missing, empty or made
+// otherwise names none.
+std::array<int, kChoiceGroupCount> ChoicesNamedIn(const StoredSentences& sentences);
+
 // The eight threshold labels and their MET labels of the capacity table.
 std::span<const char* const> ThresholdLabels();
 std::span<const char* const> ThresholdMetLabels();
@@ -182,7 +188,7 @@ public:
     const ReportPaths& Paths() const { return paths_; }
 
     // The sentences the findings file would get now.
-    std::array<Sentence, 8> Sentences() const;
+    std::array<Sentence, kSentenceCount> Sentences() const;
 
     // The derived values, run by the opening and by the change events.
     void imc();
@@ -219,6 +225,8 @@ private:
     bool lookConfigured_ = false;
     bool typingLocked_ = false;
     bool writtenIn_ = false;
+    // The choices the saved findings name, as the opening read them.
+    std::array<int, kChoiceGroupCount> choicesRead_{};
 
     QString caption_;
     std::map<QString, QString> texts_;
