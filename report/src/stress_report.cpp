@@ -48,6 +48,29 @@ bool TakesNineBlanks(ChoiceGroup group)
     return group == ChoiceGroup::STDirection || group == ChoiceGroup::TForm || group == ChoiceGroup::TAmplitude;
 }
 
+// The sentence a group's choice goes into, by its print flag.
+PrintFlag SentenceGroup(ChoiceGroup group)
+{
+    switch (group) {
+    case ChoiceGroup::Capacity:
+        return PrintCapacidadFisica;
+    case ChoiceGroup::STDirection:
+    case ChoiceGroup::STConcavity:
+        return PrintST;
+    case ChoiceGroup::TPolarity:
+    case ChoiceGroup::TForm:
+    case ChoiceGroup::TAmplitude:
+        return Print_T;
+    }
+    return PrintST;
+}
+
+// The sentence a spin field's reading goes into.
+PrintFlag SentenceGroup(Spin spin)
+{
+    return spin == Spin::FC_SubMaxima || spin == Spin::FC_Maxima || spin == Spin::FC_Alcanzada ? PrintFC : PrintPA;
+}
+
 // The fragment a choice of the group gives in a language, as Highlight makes it from the
 // button's caption; empty for no choice (0).
 QString FragmentIn(ChoiceGroup group, int choice, int language)
@@ -230,16 +253,27 @@ QString StressReport::Text(const QString& control) const
 
 void StressReport::SetText(const QString& control, const QString& text)
 {
-    MarkWrittenIn();
+    // The edits are the O2 consumption and the METs, of the capacity sentence.
+    MarkWrittenIn(PrintCapacidadFisica);
     texts_[control] = text;
 }
 
-void StressReport::MarkWrittenIn()
+void StressReport::MarkWrittenIn(PrintFlag group)
 {
     // The opening fills the spin fields and preselects the capacity class through the same
     // calls as the physician; only what comes after it is a person's.
-    if (openedCompletely_)
-        writtenIn_ = true;
+    if (!openedCompletely_)
+        return;
+    writtenIn_ = true;
+    changedGroups_[group] = true;
+}
+
+PrintFlagSet StressReport::ChangedGroups() const
+{
+    PrintFlagSet changed = changedGroups_;
+    for (int f = 0; f < kPrintFlagCount; ++f)
+        changed[f] = changed[f] || flags_[f] != flagsRead_[f];
+    return changed;
 }
 
 void StressReport::Show(const QString& text) const
@@ -351,12 +385,14 @@ void StressReport::OpeningSteps()
         findings_.reset();
         throw ReportError(error);
     }
-    if (FindingsSaved(*findings_)) {
+    savedFindings_ = FindingsSaved(*findings_);
+    if (savedFindings_) {
         try {
             ReadFindings(*findings_, memos_);
         } catch (const ReportError& e) {
             throw ReportError(e.Text() + QStringLiteral("\nFindings file %1.").arg(FileName(findings_->Path())));
         }
+        memosRead_ = memos_;
         choicesRead_ = ChoicesNamedIn(ReadSentences(*findings_));
     } else {
         // Findings not written yet start from what the program typed for the study: the
@@ -371,6 +407,7 @@ void StressReport::OpeningSteps()
 
     // 10. Print flags and colours.
     flags_ = ReadPrintFlags(*config_);
+    flagsRead_ = flags_;
     lookConfigured_ = true;
 
     // 11. Heart rates from the age.
@@ -553,7 +590,7 @@ void StressReport::CapacidadFisicaAHA()
 
 void StressReport::SetSpin(Spin spin, int value)
 {
-    MarkWrittenIn();
+    MarkWrittenIn(SentenceGroup(spin));
     spins_[static_cast<int>(spin)] = value;
     switch (spin) {
     case Spin::SistolicaAcostado:
@@ -579,7 +616,7 @@ void StressReport::SetSpin(Spin spin, int value)
 
 void StressReport::SelectPosition(int row)
 {
-    MarkWrittenIn();
+    MarkWrittenIn(PrintPA);
     positionRow_ = row;
     PorcAumentoPAS();
     PorcAumentoPAD();
@@ -590,7 +627,7 @@ void StressReport::SelectPosition(int row)
 
 void StressReport::Resaltar(ChoiceGroup group, int choice)
 {
-    MarkWrittenIn();
+    MarkWrittenIn(SentenceGroup(group));
     Highlight(group, choice);
 }
 
@@ -690,10 +727,15 @@ bool StressReport::SaveOnClose(QString* error)
 {
     try {
         if (WillSaveFindings()) {
-            WriteFindings(*findings_, memos_, Sentences());
+            bool changed = true;
+            if (savedFindings_)
+                changed = WriteChangedFindings(*findings_, memosRead_, memos_, Sentences(), ChangedGroups());
+            else
+                WriteFindings(*findings_, memos_, Sentences());
             if (writtenIn_)
                 WriteWrittenMark(*findings_);
-            findings_->UpdateFile();
+            if (changed)
+                findings_->UpdateFile();
         }
         if (config_ && openedCompletely_) {
             WritePrintFlags(*config_, flags_);

@@ -94,8 +94,10 @@ public:
     // First part of the closing: writes the findings file and the print-flag file, and only
     // after an opening that ran to its end: an opening stopped by a missing or damaged file
     // writes nothing, so it never puts an empty form's findings or default print flags over
-    // the stored ones. False with the message when a file could not be written; the form may
-    // then stay open.
+    // the stored ones. Findings the editor saved before change only where a person changed
+    // them in this opening (ChangedGroups and the memos): a file nobody changed keeps its
+    // bytes, whatever this workstation's print flags; findings never saved get the whole form.
+    // False with the message when a file could not be written; the form may then stay open.
     bool SaveOnClose(QString* error);
     // Whether closing will write the findings file.
     bool WillSaveFindings() const { return openedCompletely_ && findings_ && findingsReadOk_; }
@@ -126,6 +128,10 @@ public:
     // What the opening does itself, the print flags and the memos (whose lines the file shows)
     // do not count.
     bool WrittenIn() const { return writtenIn_; }
+    // The sentence groups, by their print flag, that a person changed in this opening: such a
+    // choice or reading of the group, or its print flag standing otherwise than it opened. Only
+    // their sentences are composed anew over findings the editor saved before.
+    PrintFlagSet ChangedGroups() const;
 
     bool Flag(PrintFlag flag) const { return flags_[flag]; }
     void SetFlag(PrintFlag flag, bool on) { flags_[flag] = on; }
@@ -211,7 +217,7 @@ private:
     void SetDesignedTexts();
     void PorcAumento(bool systolic);
     void Highlight(ChoiceGroup group, int choice);
-    void MarkWrittenIn();
+    void MarkWrittenIn(PrintFlag group);
 
     ReportPaths paths_;
     MessageSink sink_;
@@ -225,8 +231,13 @@ private:
     bool lookConfigured_ = false;
     bool typingLocked_ = false;
     bool writtenIn_ = false;
-    // The choices the saved findings name, as the opening read them.
+    PrintFlagSet changedGroups_{};
+    // The findings as the opening read them: whether the editor had saved them, their lines,
+    // the choices their sentences name; and the print flags it read.
+    bool savedFindings_ = false;
+    MemoLines memosRead_;
     std::array<int, kChoiceGroupCount> choicesRead_{};
+    PrintFlagSet flagsRead_{};
 
     QString caption_;
     std::map<QString, QString> texts_;
