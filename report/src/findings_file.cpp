@@ -12,12 +12,34 @@ namespace {
 
 constexpr const char* kSection = "Laudo";
 constexpr const char* kConfigSection = "Config";
-// The sentence keys in the order they are written; the last two are the ST and T classification.
-constexpr std::array<const char*, 8> kSentenceKeys = {"Variacion_PA0", "Variacion_PA1",      "Variacion_PA2",
-                                                      "Comportamiento_FC0", "Comportamiento_FC1", "Capacidad_Fisica",
-                                                      "Analisis_ST",        "Analisis_T"};
+// The sentence keys in the order they are written.
+constexpr std::array<const char*, kSentenceCount> kSentenceKeys = {
+    "Variacion_PA0",      "Variacion_PA1",    "Variacion_PA2", "Comportamiento_FC0",
+    "Comportamiento_FC1", "Capacidad_Fisica", "Analisis_ST",   "Analisis_T"};
+// The print flag of each sentence, in the same order.
+constexpr std::array<PrintFlag, kSentenceCount> kSentenceFlags = {
+    PrintPA, PrintPA, PrintPA, PrintFC, PrintFC, PrintCapacidadFisica, PrintST, Print_T};
 // Says that a person chose or changed something in the form; written only as "Yes".
 constexpr const char* kWrittenKey = "Written";
+
+// A memo's lines as a reader compares them: without surrounding blanks, and without the empty
+// lines that end it.
+QStringList ComparedLines(const QStringList& lines)
+{
+    QStringList compared;
+    for (const QString& line : lines)
+        compared.append(line.trimmed());
+    while (!compared.isEmpty() && compared.back().isEmpty())
+        compared.removeLast();
+    return compared;
+}
+
+void WriteGroup(CProfileFile& file, const FindingsGroup& group, const QStringList& lines)
+{
+    file.WriteString(kSection, group.countKey, QString::number(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        file.WriteString(kSection, group.linePrefix + std::to_string(i), lines[i]);
+}
 
 }  // namespace
 
@@ -54,36 +76,60 @@ const std::array<PrintFlagInfo, kPrintFlagCount>& PrintFlags()
     return flags;
 }
 
-std::array<Sentence, 8> ComposeSentences(const TTranslate& tr, const SentenceInputs& in, const PrintFlagSet& flags)
+std::array<Sentence, kSentenceCount> ComposeSentences(const TTranslate& tr, const SentenceInputs& in,
+                                                      const PrintFlagSet& flags)
 {
     const auto T = [&tr](int n) { return tr.GetTranslate(n); };
-    const auto when = [&flags](PrintFlag flag, const QString& text) { return flags[flag] ? text : QString(); };
-    return {{
-        {kSentenceKeys[0], when(PrintPA, T(24) + ": " + in.systolicBase + "/" + in.diastolicBase)},
-        {kSentenceKeys[1], when(PrintPA, T(43) + " " + in.pasMaxima + " (" + in.porcAumentoPAS + " " + T(29) + ").")},
-        {kSentenceKeys[2], when(PrintPA, T(44) + " " + in.padMaxima + " (" + in.porcAumentoPAD + " " + T(30) + ").")},
-        {kSentenceKeys[3], when(PrintFC, T(36) + "= " + in.fcSubMaxima + ",  " + T(37) + "= " + in.fcMaxima + ",  " +
-                                             T(39) + "= " + in.fcAlcanzada)},
-        {kSentenceKeys[4], when(PrintFC, in.porcFcAlcanzada + " " + T(40))},
-        {kSentenceKeys[5], when(PrintCapacidadFisica, in.capacityClass + ". " + T(110) + ": " + in.mets + " METs. " +
-                                                          T(10) + ": " + in.imc + ".")},
-        {kSentenceKeys[6], when(PrintST, in.stDirection + in.stConcavity)},
-        {kSentenceKeys[7], when(Print_T, in.tForm + in.tAmplitude + in.tPolarity)},
-    }};
+    const QString texts[kSentenceCount] = {
+        T(24) + ": " + in.systolicBase + "/" + in.diastolicBase,
+        T(43) + " " + in.pasMaxima + " (" + in.porcAumentoPAS + " " + T(29) + ").",
+        T(44) + " " + in.padMaxima + " (" + in.porcAumentoPAD + " " + T(30) + ").",
+        T(36) + "= " + in.fcSubMaxima + ",  " + T(37) + "= " + in.fcMaxima + ",  " + T(39) + "= " + in.fcAlcanzada,
+        in.porcFcAlcanzada + " " + T(40),
+        in.capacityClass + ". " + T(110) + ": " + in.mets + " METs. " + T(10) + ": " + in.imc + ".",
+        in.stDirection + in.stConcavity,
+        in.tForm + in.tAmplitude + in.tPolarity,
+    };
+    std::array<Sentence, kSentenceCount> sentences;
+    for (int s = 0; s < kSentenceCount; ++s)
+        sentences[s] = {kSentenceKeys[s], flags[kSentenceFlags[s]] ? texts[s] : QString()};
+    return sentences;
 }
 
-void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, 8>& sentences)
+StoredSentences ReadSentences(const CProfileFile& file)
+{
+    StoredSentences stored;
+    for (int s = 0; s < kSentenceCount; ++s)
+        stored[s] = file.Find(kSection, kSentenceKeys[s]);
+    return stored;
+}
+
+void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, kSentenceCount>& sentences)
 {
     file.WriteString(kSection, "Save", QStringLiteral("Yes"));
-    for (int g = 0; g < kFindingsGroupCount; ++g) {
-        const FindingsGroup& group = FindingsGroups()[g];
-        const QStringList& lines = memos[g];
-        file.WriteString(kSection, group.countKey, QString::number(lines.size()));
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            file.WriteString(kSection, group.linePrefix + std::to_string(i), lines[i]);
-    }
+    for (int g = 0; g < kFindingsGroupCount; ++g)
+        WriteGroup(file, FindingsGroups()[g], memos[g]);
     for (const Sentence& sentence : sentences)
         file.WriteString(kSection, sentence.key, sentence.text);
+}
+
+bool WriteChangedFindings(CProfileFile& file, const MemoLines& read, const MemoLines& memos,
+                          const std::array<Sentence, kSentenceCount>& sentences, const PrintFlagSet& changed)
+{
+    bool wrote = false;
+    for (int g = 0; g < kFindingsGroupCount; ++g) {
+        if (ComparedLines(memos[g]) == ComparedLines(read[g]))
+            continue;
+        WriteGroup(file, FindingsGroups()[g], memos[g]);
+        wrote = true;
+    }
+    for (int s = 0; s < kSentenceCount; ++s) {
+        if (!changed[kSentenceFlags[s]])
+            continue;
+        file.WriteString(kSection, sentences[s].key, sentences[s].text);
+        wrote = true;
+    }
+    return wrote;
 }
 
 void WriteWrittenMark(CProfileFile& file)
@@ -119,22 +165,6 @@ bool FindingsSaved(const CProfileFile& file)
 {
     return file.ReadString(kSection, "Save") == QLatin1String("Yes");
 }
-
-namespace {
-
-// A memo's lines as a reader compares them: without surrounding blanks, and without the empty
-// lines that end it.
-QStringList ComparedLines(const QStringList& lines)
-{
-    QStringList compared;
-    for (const QString& line : lines)
-        compared.append(line.trimmed());
-    while (!compared.isEmpty() && compared.back().isEmpty())
-        compared.removeLast();
-    return compared;
-}
-
-}  // namespace
 
 MemoLines GivenMemos(const QString& medication, const QString& additional)
 {
@@ -189,9 +219,9 @@ bool NoFindingWritten(const CProfileFile& file, const MemoLines& given)
         if (saved ? lines != ComparedLines(given[g]) : !lines.isEmpty())
             return false;
     }
-    for (std::size_t s = 0; s < kSentenceKeys.size(); ++s) {
+    for (int s = 0; s < kSentenceCount; ++s) {
         const std::optional<QString> sentence = value(kSentenceKeys[s]);
-        const bool classification = s >= kSentenceKeys.size() - 2;
+        const bool classification = s == kSTSentence || s == kTSentence;
         if (sentence && classification && !sentence->trimmed().isEmpty())
             return false;
     }

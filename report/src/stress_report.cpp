@@ -48,6 +48,73 @@ bool TakesNineBlanks(ChoiceGroup group)
     return group == ChoiceGroup::STDirection || group == ChoiceGroup::TForm || group == ChoiceGroup::TAmplitude;
 }
 
+// The sentence a group's choice goes into, by its print flag.
+PrintFlag SentenceGroup(ChoiceGroup group)
+{
+    switch (group) {
+    case ChoiceGroup::Capacity:
+        return PrintCapacidadFisica;
+    case ChoiceGroup::STDirection:
+    case ChoiceGroup::STConcavity:
+        return PrintST;
+    case ChoiceGroup::TPolarity:
+    case ChoiceGroup::TForm:
+    case ChoiceGroup::TAmplitude:
+        return Print_T;
+    }
+    return PrintST;
+}
+
+// The sentence a spin field's reading goes into.
+PrintFlag SentenceGroup(Spin spin)
+{
+    return spin == Spin::FC_SubMaxima || spin == Spin::FC_Maxima || spin == Spin::FC_Alcanzada ? PrintFC : PrintPA;
+}
+
+// The fragment a choice of the group gives in a language, as Highlight makes it from the
+// button's caption; empty for no choice (0).
+QString FragmentIn(ChoiceGroup group, int choice, int language)
+{
+    if (choice < 1)
+        return QString();
+    const std::string_view button = ChoiceButtons(group)[choice - 1];
+    for (const CaptionControl& control : TranslatedCaptions()) {
+        if (control.name == button)
+            return TTranslate::Text(control.text, language) + (TakesNineBlanks(group) ? kNineBlanks : QString());
+    }
+    return QString();
+}
+
+constexpr int kLanguages[] = {TTranslate::kEnglish, TTranslate::kSpanish, TTranslate::kPortuguese};
+// The groups whose fragments make the ST and the T sentence, in their order there.
+constexpr ChoiceGroup kSTParts[] = {ChoiceGroup::STDirection, ChoiceGroup::STConcavity};
+constexpr ChoiceGroup kTParts[] = {ChoiceGroup::TForm, ChoiceGroup::TAmplitude, ChoiceGroup::TPolarity};
+
+// The choices of `parts` whose fragments, one after the other, make the sentence in one of the
+// languages (0 for a part that adds nothing); nothing when no choices do. A reader drops the
+// blanks that end a value, so they do not count.
+std::optional<std::vector<int>> ChoicesComposing(const QString& sentence, std::span<const ChoiceGroup> parts)
+{
+    const QString wanted = sentence.trimmed();
+    for (const int language : kLanguages) {
+        std::vector<int> choices(parts.size(), 0);
+        for (;;) {
+            QString composed;
+            for (std::size_t p = 0; p < parts.size(); ++p)
+                composed += FragmentIn(parts[p], choices[p], language);
+            if (composed.trimmed() == wanted)
+                return choices;
+            // The next combination, the first part counting fastest.
+            std::size_t p = 0;
+            while (p < parts.size() && ++choices[p] > static_cast<int>(ChoiceButtons(parts[p]).size()))
+                choices[p++] = 0;
+            if (p == parts.size())
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
 QString FileName(const std::filesystem::path& file)
 {
     return QString::fromStdString(file.string());
@@ -87,6 +154,34 @@ std::span<const char* const> ChoiceButtons(ChoiceGroup group)
         return kAmplitudeButtons;
     }
     return {};
+}
+
+std::array<int, kChoiceGroupCount> ChoicesNamedIn(const StoredSentences& sentences)
+{
+    std::array<int, kChoiceGroupCount> named{};
+    // The capacity sentence goes on with the readings after its class.
+    const auto capacityClass = [](const QString& sentence) {
+        for (const int language : kLanguages) {
+            for (int c = 1; c <= static_cast<int>(ChoiceButtons(ChoiceGroup::Capacity).size()); ++c) {
+                if (sentence.startsWith(FragmentIn(ChoiceGroup::Capacity, c, language) + QStringLiteral(". ")))
+                    return c;
+            }
+        }
+        return 0;
+    };
+    if (const std::optional<QString>& capacity = sentences[kCapacitySentence])
+        named[static_cast<int>(ChoiceGroup::Capacity)] = capacityClass(*capacity);
+    const auto name = [&](int sentence, std::span<const ChoiceGroup> parts) {
+        if (!sentences[sentence])
+            return;
+        if (const std::optional<std::vector<int>> choices = ChoicesComposing(*sentences[sentence], parts)) {
+            for (std::size_t p = 0; p < parts.size(); ++p)
+                named[static_cast<int>(parts[p])] = (*choices)[p];
+        }
+    };
+    name(kSTSentence, kSTParts);
+    name(kTSentence, kTParts);
+    return named;
 }
 
 std::span<const char* const> ThresholdLabels()
@@ -158,16 +253,27 @@ QString StressReport::Text(const QString& control) const
 
 void StressReport::SetText(const QString& control, const QString& text)
 {
-    MarkWrittenIn();
+    // The edits are the O2 consumption and the METs, of the capacity sentence.
+    MarkWrittenIn(PrintCapacidadFisica);
     texts_[control] = text;
 }
 
-void StressReport::MarkWrittenIn()
+void StressReport::MarkWrittenIn(PrintFlag group)
 {
     // The opening fills the spin fields and preselects the capacity class through the same
     // calls as the physician; only what comes after it is a person's.
-    if (openedCompletely_)
-        writtenIn_ = true;
+    if (!openedCompletely_)
+        return;
+    writtenIn_ = true;
+    changedGroups_[group] = true;
+}
+
+PrintFlagSet StressReport::ChangedGroups() const
+{
+    PrintFlagSet changed = changedGroups_;
+    for (int f = 0; f < kPrintFlagCount; ++f)
+        changed[f] = changed[f] || flags_[f] != flagsRead_[f];
+    return changed;
 }
 
 void StressReport::Show(const QString& text) const
@@ -279,12 +385,15 @@ void StressReport::OpeningSteps()
         findings_.reset();
         throw ReportError(error);
     }
-    if (FindingsSaved(*findings_)) {
+    savedFindings_ = FindingsSaved(*findings_);
+    if (savedFindings_) {
         try {
             ReadFindings(*findings_, memos_);
         } catch (const ReportError& e) {
             throw ReportError(e.Text() + QStringLiteral("\nFindings file %1.").arg(FileName(findings_->Path())));
         }
+        memosRead_ = memos_;
+        choicesRead_ = ChoicesNamedIn(ReadSentences(*findings_));
     } else {
         // Findings not written yet start from what the program typed for the study: the
         // medication and the additional information, in the same groups of lines.
@@ -298,6 +407,7 @@ void StressReport::OpeningSteps()
 
     // 10. Print flags and colours.
     flags_ = ReadPrintFlags(*config_);
+    flagsRead_ = flags_;
     lookConfigured_ = true;
 
     // 11. Heart rates from the age.
@@ -309,8 +419,13 @@ void StressReport::OpeningSteps()
         SetSpin(Spin::FC_SubMaxima, limits.subMaxima);
     }
 
-    // 12. Physical capacity.
+    // 12. Physical capacity. A choice the saved findings name stays chosen: the class the
+    // classification preselects only stands where they name none.
     CapacidadFisicaAHA();
+    for (int g = 0; g < kChoiceGroupCount; ++g) {
+        if (choicesRead_[g])
+            Highlight(static_cast<ChoiceGroup>(g), choicesRead_[g]);
+    }
 
     // 13. From now on only the arrows change the spin fields.
     typingLocked_ = true;
@@ -475,7 +590,7 @@ void StressReport::CapacidadFisicaAHA()
 
 void StressReport::SetSpin(Spin spin, int value)
 {
-    MarkWrittenIn();
+    MarkWrittenIn(SentenceGroup(spin));
     spins_[static_cast<int>(spin)] = value;
     switch (spin) {
     case Spin::SistolicaAcostado:
@@ -501,7 +616,7 @@ void StressReport::SetSpin(Spin spin, int value)
 
 void StressReport::SelectPosition(int row)
 {
-    MarkWrittenIn();
+    MarkWrittenIn(PrintPA);
     positionRow_ = row;
     PorcAumentoPAS();
     PorcAumentoPAD();
@@ -512,7 +627,7 @@ void StressReport::SelectPosition(int row)
 
 void StressReport::Resaltar(ChoiceGroup group, int choice)
 {
-    MarkWrittenIn();
+    MarkWrittenIn(SentenceGroup(group));
     Highlight(group, choice);
 }
 
@@ -584,7 +699,7 @@ bool StressReport::DeletePhrase(int group, int selected)
 // ---------------------------------------------------------------------------------------------
 // Closing
 
-std::array<Sentence, 8> StressReport::Sentences() const
+std::array<Sentence, kSentenceCount> StressReport::Sentences() const
 {
     SentenceInputs in;
     in.systolicBase = systolicBase_;
@@ -612,10 +727,15 @@ bool StressReport::SaveOnClose(QString* error)
 {
     try {
         if (WillSaveFindings()) {
-            WriteFindings(*findings_, memos_, Sentences());
+            bool changed = true;
+            if (savedFindings_)
+                changed = WriteChangedFindings(*findings_, memosRead_, memos_, Sentences(), ChangedGroups());
+            else
+                WriteFindings(*findings_, memos_, Sentences());
             if (writtenIn_)
                 WriteWrittenMark(*findings_);
-            findings_->UpdateFile();
+            if (changed)
+                findings_->UpdateFile();
         }
         if (config_ && openedCompletely_) {
             WritePrintFlags(*config_, flags_);

@@ -194,6 +194,39 @@ TEST(FrmStress, AClassClickedOnTheFormMarksTheFindingsWritten)
     EXPECT_FALSE(NoFindingWritten(findings, MemoLines{}));
 }
 
+// A class the saved findings name shows chosen when the form opens again, in place of the one
+// the oxygen consumption gives; a line typed then changes only its own group of the file.
+TEST(FrmStress, ASavedClassShowsChosenAndALineTypedLeavesIt)
+{
+    EditorFolder folder;
+    folder.WriteExchange(ExchangeFile("si", 0));
+    folder.WriteTrend(TrendFile());
+    std::string counts;
+    for (const FindingsGroup& group : FindingsGroups())
+        counts += std::string(group.countKey) + "=0\r\n";
+    const std::string sentence = "Capacidad_Fisica=Weak. O2 consumption: 10.5 METs. IMC: 22.86.\r\nWritten=Yes\r\n";
+    WriteBytes(folder.Findings("17"), "[Laudo]\r\nSave=Yes\r\n" + counts + sentence);
+    TFrmStress form(folder.paths);
+    form.show();
+    form.FormShow();
+    const auto colour = [&form](const char* name) {
+        return Find<QAbstractButton>(&form, name)->palette().color(QPalette::ButtonText);
+    };
+    EXPECT_EQ(colour("sb_Fraca"), QColor(255, 0, 0));
+    EXPECT_EQ(colour("sb_Boa"), QColor(Qt::black));
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(1005, 712);
+    Find<QTabWidget>(&form, "PageControl1")->setCurrentIndex(3);
+    SavePicture(&form, QStringLiteral("report_saved_class.png"));
+    Find<QPlainTextEdit>(&form, "dbm_Conclusion")->setPlainText(QStringLiteral("Exercise test negative for ischaemia"));
+    form.close();
+
+    std::string expected = "[Laudo]\r\nSave=Yes\r\n" + counts + sentence +
+                           "Conclusion0=Exercise test negative for ischaemia\r\n";
+    expected.replace(expected.find("n_Conclusion=0"), 14, "n_Conclusion=1");
+    EXPECT_EQ(ReadBytes(folder.Findings("17")), expected);
+}
+
 TEST(FrmStress, AFindingsFileThatCannotBeWrittenKeepsTheFormOpenUntilTheUserLetsItGo)
 {
     EditorFolder folder;

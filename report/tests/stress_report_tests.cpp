@@ -140,7 +140,7 @@ TEST(StressReport, OpensAnExistingExamFromTheExchangeFiles)
     EXPECT_TRUE(r.TypingLocked());
     EXPECT_TRUE(r.LookConfigured());
 
-    // Closing writes the findings file even when nothing changed, and the print flags.
+    // A first closing writes the whole form even when nothing changed, and the print flags.
     ASSERT_TRUE(o.Close());
     const CProfileFile findings = o.Findings("17");
     EXPECT_EQ(findings.ReadString("Laudo", "Save"), QStringLiteral("Yes"));
@@ -270,14 +270,190 @@ TEST(StressReport, AFormClosedUntouchedHoldsNoFindingWritten)
             EXPECT_EQ(bytes.find("Written"), std::string::npos) << bytes;
         EXPECT_EQ(NoFindingWritten(o.Findings("17"), given), c.blank);
 
-        // Opened over what it wrote and closed again untouched: nothing is lost, nothing gained.
+        // Opened over what it wrote and closed again untouched: its bytes stay as they are.
         Opened again(exchange);
         again.folder.paths = o.folder.paths;
         ASSERT_TRUE(again.Open());
         ASSERT_TRUE(again.Close());
         EXPECT_FALSE(again.report->WrittenIn());
-        EXPECT_EQ(ReadBytes(again.folder.Findings("17")).ends_with(mark), c.marked);
-        EXPECT_EQ(NoFindingWritten(again.Findings("17"), given), c.blank);
+        EXPECT_EQ(ReadBytes(again.folder.Findings("17")), bytes);
+    }
+}
+
+namespace {
+
+const std::string kAllFlags = "[Config]\r\nPrintPA=1\r\nPrintFC=1\r\nPrintCapacidadFisica=1\r\nPrintST=1\r\nPrint_T=1\r\n";
+const std::string kNoFlags = "[Config]\r\nPrintPA=0\r\nPrintFC=0\r\nPrintCapacidadFisica=0\r\nPrintST=0\r\nPrint_T=0\r\n";
+
+// The bytes of a findings file with some keys written over.
+std::string WrittenOver(const std::string& bytes, const std::vector<std::pair<const char*, const char*>>& keys)
+{
+    CProfileFile file{std::filesystem::path()};
+    EXPECT_TRUE(file.LoadBytes(bytes));
+    for (const auto& [key, value] : keys)
+        file.WriteString("Laudo", key, QString::fromUtf8(value));
+    return file.Bytes();
+}
+
+}  // namespace
+
+// Findings the editor saved change at a closing only where a person changed them in that
+// opening: a group of lines typed in, or the sentences of a group whose choice, reading or print
+// flag the person changed. Every other key keeps its bytes, whatever the print flags of the
+// workstation that opened them, and a closing with nothing changed leaves the file as it was.
+TEST(StressReport, AClosingChangesOnlyWhatAPersonChanged)
+{
+    // Saved where every sentence is printed, with a class other than the one the study's oxygen
+    // consumption gives (good), an ST direction and a conclusion.
+    Opened first(ExchangeFile("si", 0));
+    WriteBytes(first.folder.paths.configFile, kAllFlags);
+    ASSERT_TRUE(first.Open());
+    first.report->CapacidadFisicaResaltar(2);
+    first.report->AnalisisSTDireccionResaltar(3);
+    first.report->SetMemo(12, {QStringLiteral("Normal")});
+    ASSERT_TRUE(first.Close());
+    const std::string saved = ReadBytes(first.folder.Findings("17"));
+    ASSERT_NE(saved.find("Capacidad_Fisica=Weak. O2 consumption: 10.5 METs."), std::string::npos) << saved;
+    ASSERT_NE(saved.find("Written=Yes"), std::string::npos) << saved;
+
+    const struct {
+        const char* what;
+        const std::string& flags;
+        void (*touch)(StressReport&);
+        std::vector<std::pair<const char*, const char*>> changed;
+    } cases[] = {
+        {"untouched where nothing is printed", kNoFlags, [](StressReport&) {}, {}},
+        {"untouched where everything is printed", kAllFlags, [](StressReport&) {}, {}},
+        {"a print flag turned on and off again",
+         kNoFlags,
+         [](StressReport& r) {
+             r.SetFlag(PrintCapacidadFisica, true);
+             r.SetFlag(PrintCapacidadFisica, false);
+         },
+         {}},
+        {"the same lines typed again, with blanks the reader drops",
+         kNoFlags,
+         [](StressReport& r) { r.SetMemo(12, {QStringLiteral("Normal "), QString()}); },
+         {}},
+        {"a conclusion line typed where nothing is printed",
+         kNoFlags,
+         [](StressReport& r) { r.SetMemo(12, {QStringLiteral("Normal"), QStringLiteral("Ischaemia?")}); },
+         {{"n_Conclusion", "2"}, {"Conclusion1", "Ischaemia?"}}},
+        {"a comment typed", kNoFlags, [](StressReport& r) { r.SetMemo(13, {QStringLiteral("Reviewed")}); },
+         {{"n_Comentarios", "1"}, {"Comentarios0", "Reviewed"}}},
+        {"the conclusion taken out", kNoFlags, [](StressReport& r) { r.ClearMemo(12); }, {{"n_Conclusion", "0"}}},
+        {"the capacity flag turned off", kAllFlags, [](StressReport& r) { r.SetFlag(PrintCapacidadFisica, false); },
+         {{"Capacidad_Fisica", ""}}},
+        {"the ST flag turned on where it was off",
+         kNoFlags,
+         [](StressReport& r) { r.SetFlag(PrintST, true); },
+         {{"Analisis_ST", "Horizontal         "}}},
+        {"another class chosen",
+         kAllFlags,
+         [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
+         {{"Capacidad_Fisica", "Excellent. O2 consumption: 10.5 METs. BMI: 22.86 kg/m²."}}},
+        {"a class chosen where it is not printed", kNoFlags, [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
+         {{"Capacidad_Fisica", ""}}},
+        {"the METs typed",
+         kAllFlags,
+         [](StressReport& r) { r.SetText(QStringLiteral("e_ConsumoMiocardioO2METs"), QStringLiteral("11")); },
+         {{"Capacidad_Fisica", "Weak. O2 consumption: 11 METs. BMI: 22.86 kg/m²."}}},
+        {"the maximal heart rate corrected",
+         kAllFlags,
+         [](StressReport& r) { r.SetSpin(Spin::FC_Maxima, 170); },
+         {{"Comportamiento_FC0", "Sub-Maximum: = 150,  Maximum= 170,  Reached= 160"},
+          {"Comportamiento_FC1", "94 % of maximum pre-established H.R."}}},
+        {"the position chosen",
+         kAllFlags,
+         [](StressReport& r) { r.SelectPosition(1); },
+         {{"Variacion_PA0", "Before test (Basal): 118/78"},
+          {"Variacion_PA1", "Maximum During Test 180 (53 % increase systolic pressure)."},
+          {"Variacion_PA2", "Maximum During Test 90 (15 % increase diastolic pressure)."}}},
+        {"a T polarity chosen", kAllFlags, [](StressReport& r) { r.AnalisisTPolaridadResaltar(1); },
+         {{"Analisis_T", "Positive"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened o(ExchangeFile("si", 0));
+        WriteBytes(o.folder.Findings("17"), saved);
+        WriteBytes(o.folder.paths.configFile, c.flags);
+        ASSERT_TRUE(o.Open()) << o.messages.join("\n").toStdString();
+        c.touch(*o.report);
+        ASSERT_TRUE(o.Close());
+        EXPECT_EQ(ReadBytes(o.folder.Findings("17")), WrittenOver(saved, c.changed));
+    }
+}
+
+// The classification choices the saved sentences name are read back in any of the editor's
+// languages, whole: a sentence the form could not have made names none.
+TEST(StressReport, TheSavedSentencesNameTheirChoices)
+{
+    using Choices = std::array<int, kChoiceGroupCount>;  // capacity, ST direction, concavity, T polarity, form, amplitude
+    const struct {
+        std::optional<const char*> capacity, st, t;
+        Choices named;
+    } cases[] = {
+        {"Weak. O2 consumption: 10.5 METs. IMC: 22.86 kg/m².", {}, {}, {2, 0, 0, 0, 0, 0}},
+        {"Muy débil. Consumo de O2: 3 METs. IMC: .", "", "", {1, 0, 0, 0, 0, 0}},
+        {"Boa. Consumo de O2: 10 METs.", {}, {}, {4, 0, 0, 0, 0, 0}},
+        {"Weakish. O2 consumption: 10.5 METs.", {}, {}, {}},
+        {". O2 consumption: 10.5 METs. IMC: .", {}, {}, {}},
+        {"Good", {}, {}, {}},
+        {"", {}, {}, {}},
+        {{}, "Descendente         Rectificada", {}, {0, 2, 3, 0, 0, 0}},
+        {{}, "Horizontal", {}, {0, 3, 0, 0, 0, 0}},  // the reader dropped the blanks that ended it
+        {{}, "Upward", {}, {0, 0, 1, 0, 0, 0}},
+        {{}, "Horizontal Rectified", {}, {}},
+        {{}, {}, "Symmetrical         Normal Amplitude         Positive", {0, 0, 0, 1, 2, 1}},
+        {{}, {}, "Simétrica         Amplitud Normal", {0, 0, 0, 0, 2, 1}},
+        {{}, {}, "Negativa", {0, 0, 0, 3, 0, 0}},
+        {{}, {}, "Negative Symmetrical", {}},
+    };
+    for (const auto& c : cases) {
+        StoredSentences sentences;
+        const auto set = [&](int sentence, const std::optional<const char*>& text) {
+            if (text)
+                sentences[sentence] = QString::fromUtf8(*text);
+        };
+        set(kCapacitySentence, c.capacity);
+        set(kSTSentence, c.st);
+        set(kTSentence, c.t);
+        EXPECT_EQ(ChoicesNamedIn(sentences), c.named)
+            << c.capacity.value_or("-") << " | " << c.st.value_or("-") << " | " << c.t.value_or("-");
+    }
+}
+
+// The form opens on the choices the saved findings name, in its own language; the class the
+// oxygen consumption gives is preselected only where they name none.
+TEST(StressReport, AChoiceTheSavedFindingsNameStaysChosen)
+{
+    const struct {
+        const char* what;
+        std::string sentences;
+        int capacity, direction;
+    } cases[] = {
+        {"a class and a direction named", "Capacidad_Fisica=Weak. O2 consumption: 10.5 METs.\r\nAnalisis_ST=Horizontal\r\n", 2, 3},
+        {"none named", "Capacidad_Fisica=\r\nAnalisis_ST=\r\n", 4, 0},
+        {"no sentences", "", 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened o(ExchangeFile("si", 1));
+        std::string findings = "[Laudo]\r\nSave=Yes\r\n";
+        for (const FindingsGroup& group : FindingsGroups())
+            findings += std::string(group.countKey) + "=0\r\n";
+        WriteBytes(o.folder.Findings("17"), findings + c.sentences);
+        ASSERT_TRUE(o.Open()) << o.messages.join("\n").toStdString();
+        StressReport& r = *o.report;
+        EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), c.capacity);
+        EXPECT_EQ(r.IsRed(QStringLiteral("sb_Fraca")), c.capacity == 2);
+        EXPECT_EQ(r.IsRed(QStringLiteral("sb_Boa")), c.capacity == 4);
+        EXPECT_EQ(r.Choice(ChoiceGroup::STDirection), c.direction);
+        // The fragments are the captions of this form's language.
+        EXPECT_EQ(r.Fragment(ChoiceGroup::Capacity), c.capacity == 2 ? QStringLiteral("Débil") : QStringLiteral("Buena"));
+        EXPECT_EQ(r.Fragment(ChoiceGroup::STDirection), c.direction ? QStringLiteral("Horizontal         ") : QString());
+        EXPECT_FALSE(r.WrittenIn());
+        r.FinishClose();
     }
 }
 

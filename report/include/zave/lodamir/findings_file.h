@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 namespace zave::report {
 
@@ -52,17 +53,33 @@ struct Sentence {
     const char* key;
     QString text;
 };
-std::array<Sentence, 8> ComposeSentences(const TTranslate& translator, const SentenceInputs& in,
-                                         const PrintFlagSet& flags);
+inline constexpr int kSentenceCount = 8;
+// The capacity, ST and T sentences among them.
+inline constexpr int kCapacitySentence = 5;
+inline constexpr int kSTSentence = 6;
+inline constexpr int kTSentence = 7;
+std::array<Sentence, kSentenceCount> ComposeSentences(const TTranslate& translator, const SentenceInputs& in,
+                                                      const PrintFlagSet& flags);
+
+// The values of the eight sentence keys as the file holds them, in the order they are written;
+// nothing for a key it lacks.
+using StoredSentences = std::array<std::optional<QString>, kSentenceCount>;
+StoredSentences ReadSentences(const CProfileFile& file);
 
 // Writes "Save", the fourteen groups and the sentences into the profile in memory (WriteDB
 // before the file is written).
-void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, 8>& sentences);
-// Writes "Written=Yes" after the sentences: a person chose or changed in the form something the
-// sentences are made of (a classification, a reading, the position, the O2 consumption), which
-// their bytes cannot tell from what the form composes from the study by itself. Nothing removes
-// the key or writes it otherwise, and a save leaves the keys it does not write, so a file once
-// written in stays so.
+void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, kSentenceCount>& sentences);
+// Writes over findings the editor saved before only what a person changed since they were read:
+// each group of lines that reads otherwise than `read` (its lines as the opening read them), and
+// the sentences of the groups `changed` names, by their print flag. Every other key keeps its
+// value and its line, whatever the form would compose now. Returns whether it wrote anything.
+bool WriteChangedFindings(CProfileFile& file, const MemoLines& read, const MemoLines& memos,
+                          const std::array<Sentence, kSentenceCount>& sentences, const PrintFlagSet& changed);
+// Writes "Written=Yes": a person chose or changed in the form something the sentences are made
+// of (a classification, a reading, the position, the O2 consumption), which their bytes cannot
+// tell from what the form composes from the study by itself. A line typed needs no mark: the
+// file's lines show it. Nothing removes the key or writes it otherwise, and a save leaves the
+// keys it does not write, so a file once written in stays so.
 void WriteWrittenMark(CProfileFile& file);
 
 // Appends to each memo the lines saved for its group, group by group (ReadDB). A count that

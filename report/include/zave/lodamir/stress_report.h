@@ -49,6 +49,12 @@ enum class ChoiceGroup { Capacity, STDirection, STConcavity, TPolarity, TForm, T
 inline constexpr int kChoiceGroupCount = 6;
 std::span<const char* const> ChoiceButtons(ChoiceGroup group);
 
+// The choice of each group (0 for none) that the stored capacity, ST and T sentences name, in
+// any of the editor's languages: the capacity sentence by the class it begins with, the ST and T
+// sentences by the fragments they are made of, whole. A sentence that is missing, empty or made
+// otherwise names none.
+std::array<int, kChoiceGroupCount> ChoicesNamedIn(const StoredSentences& sentences);
+
 // The eight threshold labels and their MET labels of the capacity table.
 std::span<const char* const> ThresholdLabels();
 std::span<const char* const> ThresholdMetLabels();
@@ -88,8 +94,10 @@ public:
     // First part of the closing: writes the findings file and the print-flag file, and only
     // after an opening that ran to its end: an opening stopped by a missing or damaged file
     // writes nothing, so it never puts an empty form's findings or default print flags over
-    // the stored ones. False with the message when a file could not be written; the form may
-    // then stay open.
+    // the stored ones. Findings the editor saved before change only where a person changed
+    // them in this opening (ChangedGroups and the memos): a file nobody changed keeps its
+    // bytes, whatever this workstation's print flags; findings never saved get the whole form.
+    // False with the message when a file could not be written; the form may then stay open.
     bool SaveOnClose(QString* error);
     // Whether closing will write the findings file.
     bool WillSaveFindings() const { return openedCompletely_ && findings_ && findingsReadOk_; }
@@ -120,6 +128,10 @@ public:
     // What the opening does itself, the print flags and the memos (whose lines the file shows)
     // do not count.
     bool WrittenIn() const { return writtenIn_; }
+    // The sentence groups, by their print flag, that a person changed in this opening: such a
+    // choice or reading of the group, or its print flag standing otherwise than it opened. Only
+    // their sentences are composed anew over findings the editor saved before.
+    PrintFlagSet ChangedGroups() const;
 
     bool Flag(PrintFlag flag) const { return flags_[flag]; }
     void SetFlag(PrintFlag flag, bool on) { flags_[flag] = on; }
@@ -182,7 +194,7 @@ public:
     const ReportPaths& Paths() const { return paths_; }
 
     // The sentences the findings file would get now.
-    std::array<Sentence, 8> Sentences() const;
+    std::array<Sentence, kSentenceCount> Sentences() const;
 
     // The derived values, run by the opening and by the change events.
     void imc();
@@ -205,7 +217,7 @@ private:
     void SetDesignedTexts();
     void PorcAumento(bool systolic);
     void Highlight(ChoiceGroup group, int choice);
-    void MarkWrittenIn();
+    void MarkWrittenIn(PrintFlag group);
 
     ReportPaths paths_;
     MessageSink sink_;
@@ -219,6 +231,13 @@ private:
     bool lookConfigured_ = false;
     bool typingLocked_ = false;
     bool writtenIn_ = false;
+    PrintFlagSet changedGroups_{};
+    // The findings as the opening read them: whether the editor had saved them, their lines,
+    // the choices their sentences name; and the print flags it read.
+    bool savedFindings_ = false;
+    MemoLines memosRead_;
+    std::array<int, kChoiceGroupCount> choicesRead_{};
+    PrintFlagSet flagsRead_{};
 
     QString caption_;
     std::map<QString, QString> texts_;

@@ -1,0 +1,228 @@
+// The report editor as the program loads it (libLodamir.so from the Lib folder, opened on the
+// exchange files the document writes) on two workstations with one stored study: what a person
+// does in its form, or leaves undone, and what the database then keeps and both workstations
+// print.
+#include "study_versions_fixture.h"
+
+#include "zave/lodamir/profile_file.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace document_test {
+namespace {
+
+// The capacity buttons of the form, by class.
+constexpr const char* kClassButtons[] = {"sb_MuitoFraca", "sb_Fraca", "sb_Razoavel", "sb_Boa", "sb_Excelente"};
+
+// The bytes of findings with some keys written over, as the editor writes them.
+std::string FindingsWithKeys(const std::string& bytes, const std::vector<std::pair<const char*, std::string>>& keys)
+{
+    zave::report::CProfileFile file{fs::path()};
+    EXPECT_TRUE(file.LoadBytes(bytes));
+    for (const auto& [key, value] : keys)
+        file.WriteString("Laudo", key, QString::fromStdString(value));
+    return file.Bytes();
+}
+
+std::string FindingsKey(const std::string& bytes, const char* key)
+{
+    zave::report::CProfileFile file{fs::path()};
+    EXPECT_TRUE(file.LoadBytes(bytes));
+    return file.ReadString("Laudo", key).toStdString();
+}
+
+class ReportEditorVersionsTest : public StudyVersionsTest {
+protected:
+    void SetUp() override
+    {
+        StudyVersionsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Our workstation prints every sentence; the other prints none.
+        SetTicks(kOurs, true);
+        SetTicks(kTheirs, false);
+    }
+
+    void SetTicks(Station station, bool on)
+    {
+        Use(station);
+        const std::string flag = on ? "1" : "0";
+        const fs::path file = zave::paths::MapWindowsPath("c:\\laudo\\Config\\Config.txt");
+        fs::create_directories(file.parent_path());
+        zave::paths::WriteFileAtomically(file,
+                                         "[Config]\r\nPrintPA=" + flag + "\r\nPrintFC=" + flag +
+                                             "\r\nPrintCapacidadFisica=" + flag + "\r\nPrintST=" + flag +
+                                             "\r\nPrint_T=" + flag + "\r\n");
+        Use(kOurs);
+    }
+
+    // That workstation's physician opens the report editor as the program does, does `act` in
+    // its form and closes it with its close button. The capacity button the form showed chosen
+    // when it opened.
+    std::string Edits(Station station, const std::function<void(QDialog&)>& act = {})
+    {
+        std::string classShown;
+        Act(station, {}, [&](SaveDocument& doc) {
+            int forms = 0;
+            QTimer turn;
+            QObject::connect(&turn, &QTimer::timeout, [&] {
+                auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!modal)
+                    return;
+                if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    ADD_FAILURE() << "the editor said: " << box->text().toStdString();
+                    box->done(QMessageBox::Ok);
+                    return;
+                }
+                turn.stop();
+                ++forms;
+                for (const char* name : kClassButtons) {
+                    auto* button = modal->findChild<QAbstractButton*>(QString::fromLatin1(name));
+                    if (button && button->palette().color(QPalette::ButtonText) == QColor(255, 0, 0))
+                        classShown = name;
+                }
+                if (act)
+                    act(*modal);
+                if (auto* close = modal->findChild<QAbstractButton*>(QStringLiteral("sp_Next")))
+                    close->click();
+                else
+                    ADD_FAILURE() << "no report editor: " << modal->objectName().toStdString();
+            });
+            turn.start(5);
+            doc.WriteLaudoFile(doc.IsStoredStudy() || doc.IsTestStarted());
+            doc.OpenLaudoLibrary();
+            EXPECT_EQ(forms, 1);
+            return TRUE;
+        });
+        return classShown;
+    }
+
+    static std::function<void(QDialog&)> Click(const char* button)
+    {
+        return [button](QDialog& form) {
+            auto* control = form.findChild<QAbstractButton*>(QString::fromLatin1(button));
+            ASSERT_NE(control, nullptr) << button;
+            control->click();
+        };
+    }
+    static std::function<void(QDialog&)> Types(const char* memo, const char* line)
+    {
+        return [memo, line](QDialog& form) {
+            auto* control = form.findChild<QPlainTextEdit*>(QString::fromLatin1(memo));
+            ASSERT_NE(control, nullptr) << memo;
+            control->appendPlainText(QString::fromUtf8(line));
+        };
+    }
+
+    // The database keeps `findings`, and both workstations print them; nobody was told anything
+    // and nothing was kept aside.
+    void ExpectKeptAndPrinted(const std::string& findings)
+    {
+        EXPECT_EQ(SideInTheDatabase().findings, findings);
+        EXPECT_EQ(Prints(kOurs), findings);
+        EXPECT_EQ(Prints(kTheirs), findings);
+        EXPECT_EQ(SideInTheDatabase().findings, findings);
+        for (const Station station : {kOurs, kTheirs}) {
+            for (const Shown& shown : told_[station])
+                ADD_FAILURE() << "told: " << shown.text;
+            told_[station].clear();
+        }
+        EXPECT_TRUE(OurFindingsKeptAside().empty());
+    }
+};
+
+// A class our physician chose stays the study's, whoever opens the editor after: the other
+// workstation's editor closed untouched, or with a comment typed, where no sentence is printed,
+// leaves it; ours reopened shows it chosen, and a line typed later leaves it. A close stores only
+// what its person changed: a line, another class, a print flag turned off.
+TEST_P(ReportEditorVersionsTest, AChosenClassStaysAndAClosingStoresOnlyWhatItsPersonChanged)
+{
+    id_ = StoreStudy("");
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+
+    // Our physician chooses another class than the one the form preselects.
+    const std::string preselected = Edits(kOurs, Click("sb_Boa"));
+    ASSERT_FALSE(preselected.empty());
+    ASSERT_NE(preselected, "sb_Boa");
+    const std::string chosen = SideInTheDatabase().findings;
+    ASSERT_EQ(FindingsKey(chosen, "Capacidad_Fisica").rfind("Good. ", 0), 0u) << chosen;
+    ExpectKeptAndPrinted(chosen);
+
+    {
+        SCOPED_TRACE("their editor closed untouched");
+        EXPECT_EQ(Edits(kTheirs), "sb_Boa");
+        ExpectKeptAndPrinted(chosen);
+    }
+    {
+        SCOPED_TRACE("our editor reopened untouched");
+        EXPECT_EQ(Edits(kOurs), "sb_Boa");
+        ExpectKeptAndPrinted(chosen);
+    }
+    const std::string conclusion = "Exercise test negative for ischaemia";
+    const std::string withConclusion = FindingsWithKeys(chosen, {{"n_Conclusion", "1"}, {"Conclusion0", conclusion}});
+    {
+        SCOPED_TRACE("a line typed later here");
+        EXPECT_EQ(Edits(kOurs, Types("dbm_Conclusion", conclusion.c_str())), "sb_Boa");
+        ExpectKeptAndPrinted(withConclusion);
+    }
+    const std::string withComment = FindingsWithKeys(withConclusion, {{"n_Comentarios", "1"}, {"Comentarios0", "Reviewed"}});
+    {
+        SCOPED_TRACE("a comment typed on the other workstation");
+        Edits(kTheirs, Types("dbm_Comentarios", "Reviewed"));
+        ExpectKeptAndPrinted(withComment);
+    }
+    std::string excellent = FindingsKey(withComment, "Capacidad_Fisica");
+    excellent.replace(0, 4, "Excellent");
+    const std::string otherClass = FindingsWithKeys(withComment, {{"Capacidad_Fisica", excellent}});
+    {
+        SCOPED_TRACE("another class chosen here");
+        Edits(kOurs, Click("sb_Excelente"));
+        ExpectKeptAndPrinted(otherClass);
+    }
+    {
+        SCOPED_TRACE("the capacity sentence's print flag turned off here");
+        Edits(kOurs, Click("cb_Print_CapacidadFisica"));
+        ExpectKeptAndPrinted(FindingsWithKeys(otherClass, {{"Capacidad_Fisica", ""}}));
+    }
+}
+
+// A study without findings gets the whole form the editor composes at its first close, as the
+// print flags of the workstation that closed it make it, and every workstation prints it.
+TEST_P(ReportEditorVersionsTest, AFirstCloseStoresTheComposedForm)
+{
+    for (const Station station : {kTheirs, kOurs}) {
+        SCOPED_TRACE(station == kOurs ? "every sentence printed" : "no sentence printed");
+        id_ = StoreStudy("");
+        OpenedBy(kOurs, id_);
+        OpenedBy(kTheirs, id_);
+        const std::string preselected = Edits(station);
+        const std::string stored = SideInTheDatabase().findings;
+        ASSERT_EQ(stored.rfind(BlankForm(), 0), 0u) << stored;
+        const std::string capacity = FindingsKey(stored, "Capacidad_Fisica");
+        if (station == kTheirs) {
+            EXPECT_EQ(stored, BlankForm() + "Variacion_PA0=\r\nVariacion_PA1=\r\nVariacion_PA2=\r\nComportamiento_FC0=\r\n"
+                                            "Comportamiento_FC1=\r\nCapacidad_Fisica=\r\nAnalisis_ST=\r\nAnalisis_T=\r\n");
+        } else {
+            // The class the form preselected.
+            const std::size_t shown = std::size_t(std::find(std::begin(kClassButtons), std::end(kClassButtons),
+                                                            preselected) - std::begin(kClassButtons));
+            ASSERT_LT(shown, std::size(kClassButtons));
+            const char* classes[] = {"Very weak. ", "Weak. ", "Reasonable. ", "Good. ", "Excellent. "};
+            EXPECT_EQ(capacity.rfind(classes[shown], 0), 0u) << capacity;
+        }
+        ExpectKeptAndPrinted(stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReportEditorVersionsTest,
+                         ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), EngineName);
+
+}  // namespace
+}  // namespace document_test
