@@ -368,7 +368,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
         const bool copied = kind == StudySideKind::Findings || kind == StudySideKind::LatePotentials;
         if (at == s.m_Side.end() || (copied && !renumbered) || m_CopiesLeft.count(kind))
             continue;
-        const std::optional<TWorkingCopy> record = book.Find(kind, m_StudyId);
+        const std::optional<TWorkingCopy> record = book.FindLine(kind, m_StudyId);
         const std::filesystem::path place = WorkingCopyOf(kind, m_StudyId);
         std::error_code ec;
         if (!renumbered && record && record->studyMark == s.m_strStudyMark && record->digest == m_SideCopy[kind] &&

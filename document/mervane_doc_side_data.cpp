@@ -183,7 +183,7 @@ void CMervaneDoc::CollectSideData(TStudyData& s)
             return false;
         if (!hold)
             hold.emplace(*this);
-        const std::optional<TWorkingCopy> record = Book().Find(kind, m_StudyId);
+        const std::optional<TWorkingCopy> record = Book().FindLine(kind, m_StudyId);
         if (!record || record->studyMark != QString::fromStdString(m_StudyMark) || record->digest != made->second ||
             record->stamp.isEmpty() || record->stamp != CopyStamp(place))
             return false;
@@ -304,7 +304,7 @@ void CMervaneDoc::RecordCopy(StudySideKind kind, bool asMade)
     BookHold hold(*this);
     if (asMade) {
         copy.stamp = CopyStamp(WorkingCopyOf(kind, m_StudyId));
-    } else if (const std::optional<TWorkingCopy> known = Book().Find(kind, m_StudyId);
+    } else if (const std::optional<TWorkingCopy> known = Book().FindLine(kind, m_StudyId);
                known && known->studyMark == copy.studyMark && known->digest == copy.digest) {
         // The copy was made of these same bytes: the stamp the book kept of it still says so.
         copy.stamp = known->stamp;
@@ -415,8 +415,17 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
     const QString mark = QString::fromStdString(m_StudyMark);
     const fs::path place = WorkingCopyOf(kind, id);
     BookHold hold(*this);
-    const std::optional<TWorkingCopy> record = Book().Find(kind, id);
+    // The history of the copy's version is read from the book only where this document does not
+    // hold it already.
+    const auto held = m_SideVersions.find(kind);
+    std::optional<TWorkingCopy> record = held != m_SideVersions.end() ? Book().FindLine(kind, id) : Book().Find(kind, id);
     const bool recordOurs = record && record->studyMark == mark;
+    if (recordOurs && held != m_SideVersions.end()) {
+        if (held->second.made == record->made)
+            static_cast<TSideVersions&>(*record) = held->second;
+        else
+            record = Book().Find(kind, id);
+    }
     // A copy that looks on the disk as it did when it was made holds what it was made with: it
     // is read only where its bytes are wanted.
     const QString stamp = CopyStamp(place);
@@ -462,9 +471,9 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
     m_CopiesLeft.erase(kind);
     // From here the copy follows the database: what this workstation knows of the kind starts
     // from the book's line of it.
-    const TSideVersions versions = m_SideVersions.count(kind) ? m_SideVersions[kind]
-                                   : recordOurs                ? static_cast<const TSideVersions&>(*record)
-                                                               : TSideVersions();
+    const TSideVersions versions = held != m_SideVersions.end() ? held->second
+                                   : recordOurs                 ? static_cast<const TSideVersions&>(*record)
+                                                                : TSideVersions();
     const auto inStep = [&](const TSideVersions& now, const QString& digest, const SideFiles* files) {
         m_SideVersions[kind] = now;
         m_SideCopy[kind] = digest;
@@ -472,9 +481,15 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         if (keptNow && files)
             *keptNow = *files;
     };
-    // What a copy made now of what the database keeps knows of it.
+    // What the copy knows once it holds what the database keeps: that version's history, and, for
+    // the study's own copy, what it knew before (a version it keeps aside among it).
     const auto storedVersions = [&] {
-        return stored.version == versions.made ? versions : StudySideVersionsOf(m_Database, id, mark, kind, stored);
+        if (stored.version == versions.made)
+            return versions;
+        TSideVersions now = StudySideVersionsOf(m_Database, id, mark, kind, stored);
+        if (recordOurs)
+            now.Keep(versions.lineage);
+        return now;
     };
     const auto placeStored = [&]() -> bool {
         try {
@@ -750,7 +765,8 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
             const SideStoredBy by = PlaceStoredKind(m_Database, m_StudyId, mark, kind, versions, now);
             const bool theirsWritten = !theirs.empty() && !IsBlankFindings(theirs);
             if (theirsWritten && (by == SideStoredBy::Later || by == SideStoredBy::Apart)) {
-                const TSideVersions theirVersions = StudySideVersionsOf(m_Database, m_StudyId, mark, kind, now);
+                TSideVersions theirVersions = StudySideVersionsOf(m_Database, m_StudyId, mark, kind, now);
+                theirVersions.Keep(versions.lineage);
                 PlaceCopy(kind, workingCopy, theirs);
                 inStep(theirVersions, now.digest);
                 zave::log::Info("study " + std::to_string(m_StudyId) +

@@ -352,6 +352,8 @@ std::vector<CatalogueStatement> Build()
          "s.Kind = k.Kind AND s.StudyMark = :2 ORDER BY s.StoreOrder DESC LIMIT 1) AS StoreMark FROM "
          "(SELECT 'findings' AS Kind UNION ALL SELECT 'marks' UNION ALL SELECT 'measurements' UNION ALL "
          "SELECT 'ptv') AS k");
+    read("GetStudySideHistoryMarks", {P::Int, P::Text}, "StoreMark",
+         "SELECT StoreMark FROM StudySideStores WHERE EstudioID = :1 AND Kind = :2");
     read("StudySideHistoryHolds", {P::Int, P::Text, P::Text, P::Text}, "Held",
          "SELECT 1 AS Held FROM StudySideStores WHERE EstudioID = :1 AND Kind = :3 AND StoreMark = :4 AND "
          "StudyMark = :2");

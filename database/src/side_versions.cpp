@@ -3,6 +3,7 @@
 #include "zave/database/side_versions.h"
 
 #include <algorithm>
+#include <set>
 
 bool IsBytesName(const QString& version)
 {
@@ -36,10 +37,16 @@ bool TSideVersions::Shows(const QString& version) const
     return std::any_of(lineage.rbegin(), at, [](const QString& later) { return !IsBytesName(later); });
 }
 
-std::vector<QString> TSideVersions::After(const QString& version) const
+void TSideVersions::Keep(const std::vector<QString>& earlier)
 {
-    const auto at = std::find(lineage.rbegin(), lineage.rend(), version);
-    return std::vector<QString>(at == lineage.rend() ? lineage.begin() : at.base(), lineage.end());
+    const std::set<QString> known(lineage.begin(), lineage.end());
+    std::vector<QString> kept;
+    std::set<QString> added;
+    for (const QString& version : earlier) {
+        if (!version.isEmpty() && !known.count(version) && added.insert(version).second)
+            kept.push_back(version);
+    }
+    lineage.insert(lineage.begin(), kept.begin(), kept.end());
 }
 
 SideStoredBy ClassifyStored(const TSideVersions& copy, const TSideStored& stored, bool historyHoldsMade)

@@ -296,8 +296,11 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
         // The database keeps these very bytes: nothing to write, whoever stored them.
         if (now.digest == ours) {
             plan.kept[kind] = now;
-            plan.known[kind] = by == SideStoredBy::Made ? copy
-                                                        : StudySideVersionsOf(db, s.m_nStudyId, s.m_strStudyMark, kind, now);
+            TSideVersions& known = plan.known[kind] = copy;
+            if (by != SideStoredBy::Made) {
+                known = StudySideVersionsOf(db, s.m_nStudyId, s.m_strStudyMark, kind, now);
+                known.Keep(copy.lineage);
+            }
             continue;
         }
         TSideWrite& how = plan.how[kind];
@@ -307,7 +310,7 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
             // Stored again, with the history the database lost; as the version it was where
             // nothing was changed here since.
             plan.restored.insert(kind);
-            how.history = copy.After(now.version);
+            how.history = copy.lineage;
             if (!changed)
                 how.version = copy.made;
             break;

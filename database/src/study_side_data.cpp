@@ -31,9 +31,15 @@ TSideStored WriteKind(CZaveDatabase& db, int studyId, const QString& studyMark, 
     // The kind is replaced whole or not at all, with the record of its store, which comes first:
     // the database records by itself the rows of a store it has no record of (an earlier build's).
     CZaveDatabase::StatementGroup group(db);
-    for (const QString& earlier : write.history) {
-        if (earlier != stored.version)
-            db.Execute(QStringLiteral("InsertStudySideStore"), {studyId, studyMark, kindName, earlier});
+    if (!write.history.empty()) {
+        // The versions of it the history lacks, read once and written in their order.
+        std::set<QString> held;
+        for (const QVariantList& row : db.Execute(QStringLiteral("GetStudySideHistoryMarks"), {studyId, kindName}).rows)
+            held.insert(row.value(0).toString());
+        for (const QString& earlier : write.history) {
+            if (earlier != stored.version && held.insert(earlier).second)
+                db.Execute(QStringLiteral("InsertStudySideStore"), {studyId, studyMark, kindName, earlier});
+        }
     }
     db.Execute(QStringLiteral("InsertStudySideStore"), {studyId, studyMark, kindName, stored.version});
     db.Execute(QStringLiteral("DeleteStudySideKind"), {studyId, kindName});
@@ -270,10 +276,15 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
         }
         const TSideStored stored = StoredKind(ReadStudySideVersions(db, studyId, studyMark), kind);
         outcome.by = PlaceStoredKind(db, studyId, studyMark, kind, versions, stored);
+        // What the copy knows once it holds what the database keeps.
+        const auto takesTheirs = [&] {
+            TSideVersions now = StudySideVersionsOf(db, studyId, studyMark, kind, stored);
+            now.Keep(versions.lineage);
+            return now;
+        };
         if (stored.digest == ourDigest) {
             outcome.result = TSideStore::Result::Unchanged;
-            outcome.now = outcome.by == SideStoredBy::Made ? versions
-                                                           : StudySideVersionsOf(db, studyId, studyMark, kind, stored);
+            outcome.now = outcome.by == SideStoredBy::Made ? versions : takesTheirs();
             return outcome;
         }
         TSideWrite write;
@@ -284,14 +295,14 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
             // Stored again with what the database lost of its history: every holder whose copy
             // came after any of those versions can place it.
             write.version = asMade ? versions.made : QString();
-            write.history = versions.After(stored.version);
+            write.history = versions.lineage;
             break;
         case SideStoredBy::Later:
         case SideStoredBy::Apart: {
             SideFiles theirs = ReadStudySideKind(db, studyId, studyMark, kind);
             if (!mayReplace || !mayReplace(theirs)) {
                 outcome.result = TSideStore::Result::TheirsChanged;
-                outcome.now = StudySideVersionsOf(db, studyId, studyMark, kind, stored);
+                outcome.now = takesTheirs();
                 outcome.theirs = std::move(theirs);
                 return outcome;
             }

@@ -77,7 +77,7 @@ void CImport::Own(TCandidate& candidate, const std::map<int, QString>& markOf,
     if (candidate.hasRecord && mark.isEmpty())
         return refuse(QStringLiteral("its record cannot be read"));
     if (!candidate.hasRecord && candidate.name.aside == 0) {
-        if (const std::optional<TWorkingCopy> copy = m_book.Find(candidate.kind, candidate.name.number)) {
+        if (const std::optional<TWorkingCopy> copy = m_book.FindLine(candidate.kind, candidate.name.number)) {
             mark = copy->studyMark;
             nobody = QStringLiteral("the study it was made for is no longer in this database");
         }

@@ -218,6 +218,24 @@ void CWorkingCopyBook::TakeOldBook() const
                            ec.message());
 }
 
+std::optional<TWorkingCopy> CWorkingCopyBook::FindLine(StudySideKind kind, int studyId) const
+{
+    if (const auto at = m_Pending.find({kind, studyId}); at != m_Pending.end()) {
+        std::optional<TWorkingCopy> line = at->second;
+        if (line)
+            line->lineage.clear();
+        return line;
+    }
+    try {
+        return WithStore([&](CWorkingCopyStore& store) { return store.Find({kind, studyId}, false); });
+    } catch (const std::exception& e) {
+        if (!m_ToldUnreadable)
+            zave::log::Warning(std::string(e.what()) + ": the copies it names are taken as not made here");
+        m_ToldUnreadable = true;
+        return std::nullopt;
+    }
+}
+
 std::optional<TWorkingCopy> CWorkingCopyBook::Find(StudySideKind kind, int studyId) const
 {
     if (const auto at = m_Pending.find({kind, studyId}); at != m_Pending.end())
@@ -278,7 +296,7 @@ void CWorkingCopyBook::Write(const std::map<Key, std::optional<TWorkingCopy>>& c
         // commits nothing.
         std::vector<std::pair<Key, const std::optional<TWorkingCopy>*>> changed;
         for (const auto& [key, copy] : changes) {
-            if (store.Find(key) != copy)
+            if (!store.Holds(key, copy))
                 changed.emplace_back(key, &copy);
         }
         if (changed.empty())

@@ -378,7 +378,7 @@ void CWorkingCopyStore::Execute(QSqlQuery& query, const QVariantList& values)
     }
 }
 
-std::optional<TWorkingCopy> CWorkingCopyStore::Find(const Key& key)
+std::optional<TWorkingCopy> CWorkingCopyStore::Find(const Key& key, bool history)
 {
     // A statement left open would hold this connection to what the file held when it ran.
     struct Finish {
@@ -400,13 +400,16 @@ std::optional<TWorkingCopy> CWorkingCopyStore::Find(const Key& key)
     if (!row || row->first != key)
         return std::nullopt;
     TWorkingCopy& copy = row->second;
-    QSqlQuery& history = Prepared(
+    copy.lineage.clear();
+    if (!history)
+        return std::move(copy);
+    QSqlQuery& versions = Prepared(
         m_HistoryQuery, QStringLiteral("SELECT mark FROM lineage WHERE kind = ? AND study = ? ORDER BY place"));
-    Execute(history, values);
-    Finish finish{history};
+    Execute(versions, values);
+    Finish finish{versions};
     std::vector<QString> lineage;
-    while (Next(history)) {
-        const std::optional<QString> mark = TextColumn(history, 0);
+    while (Next(versions)) {
+        const std::optional<QString> mark = TextColumn(versions, 0);
         // A history that does not check out is not known: the copy's version is all it holds.
         if (!mark || !IsToken(*mark)) {
             lineage.clear();
@@ -416,7 +419,39 @@ std::optional<TWorkingCopy> CWorkingCopyStore::Find(const Key& key)
     }
     if (!copy.made.isEmpty() && !lineage.empty() && lineage.back() == copy.made)
         copy.lineage = std::move(lineage);
+    else if (!copy.made.isEmpty())
+        copy.lineage = {copy.made};
     return std::move(copy);
+}
+
+std::vector<std::pair<qlonglong, QString>> CWorkingCopyStore::HistoryEnds(const Key& key)
+{
+    const QString kind = StudySideKindName(key.first);
+    QSqlQuery& ends = Prepared(m_HistoryEndsQuery,
+                               QStringLiteral("SELECT place, mark FROM lineage WHERE kind = ? AND study = ? AND "
+                                              "place IN (0, (SELECT MAX(place) FROM lineage WHERE kind = ? AND "
+                                              "study = ?)) ORDER BY place"));
+    Execute(ends, {kind, key.second, kind, key.second});
+    std::vector<std::pair<qlonglong, QString>> found;
+    while (Next(ends))
+        found.emplace_back(ends.value(0).toLongLong(), ends.value(1).toString());
+    ends.finish();
+    return found;
+}
+
+bool CWorkingCopyStore::Holds(const Key& key, const std::optional<TWorkingCopy>& copy)
+{
+    std::optional<TWorkingCopy> line = Find(key, false);
+    if (!line || !copy)
+        return !line && !copy;
+    line->lineage = copy->lineage;
+    if (*line != *copy)
+        return false;
+    const std::vector<std::pair<qlonglong, QString>> ends = HistoryEnds(key);
+    if (copy->lineage.empty())
+        return ends.empty();
+    return !ends.empty() && ends.front().first == 0 && ends.front().second == copy->lineage.front() &&
+           ends.back().first + 1 == qlonglong(copy->lineage.size()) && ends.back().second == copy->lineage.back();
 }
 
 void CWorkingCopyStore::Put(const Key& key, const TWorkingCopy& copy)
@@ -431,15 +466,7 @@ void CWorkingCopyStore::Put(const Key& key, const TWorkingCopy& copy)
                     BookText(copy.stamp)});
     query.finish();
     // The history written before, where it begins this one, only grows: a store adds one row.
-    QSqlQuery& ends = Prepared(m_HistoryEndsQuery,
-                               QStringLiteral("SELECT place, mark FROM lineage WHERE kind = ? AND study = ? AND "
-                                              "place IN (0, (SELECT MAX(place) FROM lineage WHERE kind = ? AND "
-                                              "study = ?)) ORDER BY place"));
-    Execute(ends, {kind, key.second, kind, key.second});
-    std::vector<std::pair<qlonglong, QString>> written;
-    while (Next(ends))
-        written.emplace_back(ends.value(0).toLongLong(), ends.value(1).toString());
-    ends.finish();
+    const std::vector<std::pair<qlonglong, QString>> written = HistoryEnds(key);
     std::size_t from = 0;
     if (!written.empty()) {
         const qlonglong count = written.back().first + 1;

@@ -98,7 +98,11 @@ public:
     void Commit();
     void Rollback() noexcept;
 
-    std::optional<TWorkingCopy> Find(const working_copy_store::Key& key);
+    // `history`: with the history of the copy's version, read a row a version.
+    std::optional<TWorkingCopy> Find(const working_copy_store::Key& key, bool history = true);
+    // Whether the book holds that line already as it is (none: no line), its history known by its
+    // length, first and last versions, as Put writes it.
+    bool Holds(const working_copy_store::Key& key, const std::optional<TWorkingCopy>& copy);
     // Writes the copy's line and its history, adding only what it lacks where the history written
     // before begins the copy's.
     void Put(const working_copy_store::Key& key, const TWorkingCopy& copy);
@@ -125,6 +129,8 @@ private:
     // A statement prepared once for the many lines written or read one at a time.
     QSqlQuery& Prepared(std::optional<QSqlQuery>& slot, const QString& sql);
     void Execute(QSqlQuery& query, const QVariantList& values);
+    // The place and version of the first and last rows of a line's history, first first.
+    std::vector<std::pair<qlonglong, QString>> HistoryEnds(const working_copy_store::Key& key);
     // Brings a book of an earlier version up to this one; inside a transaction.
     void Upgrade(int from);
     void CreateHistory();

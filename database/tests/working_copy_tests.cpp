@@ -68,10 +68,14 @@ TEST(SideVersionsTest, AStoredVersionIsTheCopysALaterOneAnEarlierOneOrOneItCanno
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ClassifyStored(c.versions, c.stored, c.historyHoldsMade), c.by);
     }
-    // What a copy stored again brings back of its history: the versions after the one the
-    // database went back to.
-    EXPECT_EQ(ours.After(QStringLiteral("m3")), (std::vector<QString>{QStringLiteral("m4"), QStringLiteral("m5")}));
-    EXPECT_EQ(ours.After(QString()), ours.lineage);
+    // Ours went aside for x6, written over m2: the copy that takes x6 still counts ours, and what
+    // it was written over, as written over, so that the database gone back to ours is no
+    // stranger's.
+    TSideVersions taken = versions("x6", {"m1", "m2", "x6"});
+    taken.Keep(ours.lineage);
+    EXPECT_EQ(taken, versions("x6", {"m3", "m4", "m5", "m1", "m2", "x6"}));
+    EXPECT_EQ(ClassifyStored(taken, stored("m5"), false), SideStoredBy::Earlier);
+    EXPECT_EQ(ClassifyStored(taken, stored("y3"), false), SideStoredBy::Apart);
 }
 
 // A copy's stamp changes whenever it is written again, and a folder's whenever one of its files

@@ -26,9 +26,10 @@ struct TSideStored {
 
 // What a holder of a study knows of one kind: the version its copy was made from or last stored
 // as, and that version's history, oldest first and ending with it: the versions it was written
-// over. A history may lack versions (a copy an earlier build made knows only those it saw), never
-// hold one the version was not written over. Both empty: a copy made where the database kept
-// nothing of the kind.
+// over, and those a copy of the holder's went aside for (with theirs), which the holder counts as
+// written over too. A history may lack versions (a copy an earlier build made knows only those it
+// saw), never hold one that is neither. Both empty: a copy made where the database kept nothing of
+// the kind.
 struct TSideVersions {
     QString made;
     std::vector<QString> lineage;
@@ -37,11 +38,12 @@ struct TSideVersions {
     void MadeFrom(const QString& version, std::vector<QString> history);
     // The copy was written over and stored as `version`.
     void Wrote(const QString& version);
+    // The copy takes this version in place of one whose history was `earlier`: whatever of it this
+    // history lacks comes first, as written over too (a version kept aside, for one, that the
+    // database goes back to later is not taken for another workstation's).
+    void Keep(const std::vector<QString>& earlier);
     // Whether the history shows `version` among the versions the copy's was written over or is.
     bool Shows(const QString& version) const;
-    // The versions the copy's was written over after `version`, oldest first, ending with its own
-    // (all of them when `version` is not among them).
-    std::vector<QString> After(const QString& version) const;
     bool operator==(const TSideVersions&) const = default;
 };
 

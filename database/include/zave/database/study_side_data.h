@@ -86,7 +86,7 @@ struct TSideWrite {
     // database went back and the copy is stored again as it was.
     QString version;
     // Versions the written one was written over that the database's history may lack, oldest
-    // first: those of a copy's history the database lost, or the history of a version it replaces.
+    // first: a copy's history, of which the database lost part, or kept none.
     std::vector<QString> history;
 };
 // Replaces what the study keeps of that kind, in the caller's transaction: its version from then

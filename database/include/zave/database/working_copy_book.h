@@ -65,6 +65,9 @@ public:
 
     // None also when the book cannot be read now: the copy is then taken as not made here.
     std::optional<TWorkingCopy> Find(StudySideKind kind, int studyId) const;
+    // The same without the history of the copy's version (its lineage empty), which is read a row
+    // a version: for what the line says of the copy, never to be recorded back.
+    std::optional<TWorkingCopy> FindLine(StudySideKind kind, int studyId) const;
     // Records the copy of that kind for the study and writes it. Throws std::system_error when
     // the book cannot be written (the record then stays in this object only). A copy whose mark
     // is no token (a study never stored) has no line: it forgets the one there was.
