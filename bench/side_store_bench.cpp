@@ -9,10 +9,10 @@
 // With --postgres the database is one of its own on the PostgreSQL test server that
 // scripts/postgres-test-server.sh starts. Figures are medians over windows of 20 stores.
 
+#include "bench_database.h"
+
 #include "zave/database/study_side_data.h"
 #include "zave/database/working_copy_book.h"
-#include "zave/database/zave_database.h"
-#include "zave/testing/postgres_test_database.h"
 #include "zave/testing/temp_data_root.h"
 
 #include <QCoreApplication>
@@ -71,27 +71,10 @@ int main(int argc, char** argv)
     }
     QCoreApplication application(argc, argv);
     zave::testing::TempDataRoot root;
-    DatabaseSettings settings;
-    settings.sqliteFile = root.path() / "bench.db";
-    std::unique_ptr<zave::testing::PostgresTestDatabase> server;
-    if (postgres) {
-        if (!zave::testing::PostgresTestDatabase::ServerGiven()) {
-            std::fprintf(stderr, "--postgres needs the test server of scripts/postgres-test-server.sh\n");
-            return 2;
-        }
-        server = std::make_unique<zave::testing::PostgresTestDatabase>();
-        if (!server->Error().empty()) {
-            std::fprintf(stderr, "the server's database cannot be made: %s\n", server->Error().c_str());
-            return 1;
-        }
-        settings = server->Settings();
-    }
-    CZaveDatabase db;
-    if (!db.Open(settings) || !db.CreateSchema()) {
-        std::fprintf(stderr, "the database cannot be made: %s\n", db.LastError().toStdString().c_str());
-        return 1;
-    }
-    db.SetPendingFilePath(root.path() / "sql_pend.dat");
+    TBenchDatabase bench;
+    if (const int status = bench.Open(root.path(), postgres))
+        return status;
+    CZaveDatabase& db = bench.db;
     const QString mark = QStringLiteral("3c0ffee0-side-store-bench");
     int studyId = 0;
     {

@@ -26,6 +26,8 @@
 //   study_io_bench [--runs N] [--minutes M] [--drop-caches] [--no-side] [--postgres] [--verbose]
 // Each figure is the median of N rounds (default 5).
 
+#include "bench_database.h"
+
 #include "zave/database/database_settings.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
@@ -323,7 +325,10 @@ TWorkingCopy BenchCopy(int seed, const QString& stamp)
     TWorkingCopy copy;
     copy.studyMark = BenchHex(seed, 36);
     copy.made = BenchHex(seed + 1, 64);
-    copy.madeOrder = 1765800000000000 + seed;
+    // A history of a few versions, as a copy stored now and then has.
+    for (int version = 0; version < 4; ++version)
+        copy.lineage.push_back(BenchHex(seed * 8 + version, 36));
+    copy.lineage.push_back(copy.made);
     copy.digest = copy.made;
     copy.stamp = stamp;
     return copy;
@@ -582,27 +587,10 @@ int main(int argc, char** argv)
         key.Create(HKEY_LOCAL_MACHINE, kSettingsKey);
         key.SetStringValue("DataDir", (signalDir.string() + "/").c_str());
     }
-    CZaveDatabase db;
-    DatabaseSettings settings;
-    settings.sqliteFile = root.path() / "bench.db";
-    std::unique_ptr<zave::testing::PostgresTestDatabase> server;
-    if (postgres) {
-        if (!zave::testing::PostgresTestDatabase::ServerGiven()) {
-            std::fprintf(stderr, "--postgres needs the test server of scripts/postgres-test-server.sh\n");
-            return 2;
-        }
-        server = std::make_unique<zave::testing::PostgresTestDatabase>();
-        if (!server->Error().empty()) {
-            std::fprintf(stderr, "the server's database cannot be made: %s\n", server->Error().c_str());
-            return 1;
-        }
-        settings = server->Settings();
-    }
-    if (!db.Open(settings) || !db.CreateSchema()) {
-        std::fprintf(stderr, "the database cannot be made: %s\n", db.LastError().toStdString().c_str());
-        return 1;
-    }
-    db.SetPendingFilePath(root.path() / "sql_pend.dat");
+    TBenchDatabase bench;
+    if (const int status = bench.Open(root.path(), postgres))
+        return status;
+    CZaveDatabase& db = bench.db;
 
     const std::size_t frames = std::size_t(minutes) * 60000;
     const Recording recording(frames);
