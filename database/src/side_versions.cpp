@@ -15,6 +15,7 @@ void TSideVersions::MadeFrom(const QString& version, std::vector<QString> histor
 {
     made = version;
     lineage = std::move(history);
+    unshared = 0;
     if (!made.isEmpty() && (lineage.empty() || lineage.back() != made))
         lineage.push_back(made);
 }
@@ -47,6 +48,12 @@ void TSideVersions::Keep(const std::vector<QString>& earlier)
             kept.push_back(version);
     }
     lineage.insert(lineage.begin(), kept.begin(), kept.end());
+    unshared += kept.size();
+}
+
+std::vector<QString> TSideVersions::Unshared() const
+{
+    return std::vector<QString>(lineage.begin(), lineage.begin() + std::ptrdiff_t(std::min(unshared, lineage.size())));
 }
 
 SideStoredBy ClassifyStored(const TSideVersions& copy, const TSideStored& stored, bool historyHoldsMade)

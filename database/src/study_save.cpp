@@ -305,7 +305,7 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
         }
         TSideWrite& how = plan.how[kind];
         switch (by) {
-        case SideStoredBy::Made: break;
+        case SideStoredBy::Made: how.history = copy.Unshared(); break;
         case SideStoredBy::Earlier:
             // Stored again, with the history the database lost; as the version it was where
             // nothing was changed here since.
@@ -638,6 +638,7 @@ private:
                                    ReadStudySideHistory(m_db, m_s.m_nStudyId, m_s.m_strStudyMark, kind, kept.version));
                 else if (kept.version != known.made)
                     known.Wrote(kept.version);
+                known.unshared = 0;
             }
         } catch (const CDBException& e) {
             throw Refused(dbtext::Text(dbtext::kSideDataRefused, e.m_strError));

@@ -290,7 +290,10 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
         TSideWrite write;
         bool overTheirs = false;
         switch (outcome.by) {
-        case SideStoredBy::Made: break;
+        case SideStoredBy::Made:
+            // With what the copy counts as written over that the database may not know yet.
+            write.history = versions.Unshared();
+            break;
         case SideStoredBy::Earlier:
             // Stored again with what the database lost of its history: every holder whose copy
             // came after any of those versions can place it.
@@ -317,6 +320,7 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
             outcome.now.MadeFrom(written.version, ReadStudySideHistory(db, studyId, studyMark, kind, written.version));
         } else {
             outcome.now = versions;
+            outcome.now.unshared = 0;
             if (written.version != versions.made)
                 outcome.now.Wrote(written.version);
         }

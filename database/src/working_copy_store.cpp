@@ -65,7 +65,8 @@ const QString kOldUnreadNote = QStringLiteral("damage-old-unread");
 
 }  // namespace
 
-const char* const kCopyColumns = "kind, study, mark, made, digest, stamp";
+const char* const kCopyColumns = "kind, study, mark, made, digest, stamp, unshared";
+const char* const kCopyColumnsBeforeVersion3 = "kind, study, mark, made, digest, stamp, 0 AS unshared";
 const char* const kHistoryBeforeVersion2 = "seen";
 // A line version 2 rewrote keeps the history of its version; one it never rewrote, what version 1
 // saw.
@@ -99,6 +100,7 @@ std::optional<TWorkingCopy> Storable(TWorkingCopy copy)
         copy.lineage.clear();
     else if (copy.lineage.empty() || copy.lineage.back() != copy.made)
         copy.lineage.push_back(copy.made);
+    copy.unshared = std::min(copy.unshared, copy.lineage.empty() ? 0 : copy.lineage.size() - 1);
     return copy;
 }
 
@@ -112,8 +114,10 @@ std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int fi
     const qlonglong id = study.toLongLong();
     const std::optional<QString> mark = TextColumn(row, first + 2), made = TextColumn(row, first + 3),
                                  digest = TextColumn(row, first + 4), stamp = TextColumn(row, first + 5);
+    const QVariant unshared = row.value(first + 6);
     if (id <= 0 || id > INT_MAX || !mark || !made || !digest || !stamp || !IsToken(*mark) || !IsVersion(*made) ||
-        !IsVersion(*digest) || !(stamp->isEmpty() || IsToken(*stamp)))
+        !IsVersion(*digest) || !(stamp->isEmpty() || IsToken(*stamp)) ||
+        (unshared.typeId() != QMetaType::LongLong && unshared.typeId() != QMetaType::Int) || unshared.toLongLong() < 0)
         return std::nullopt;
     TWorkingCopy copy;
     copy.studyMark = *mark;
@@ -122,7 +126,7 @@ std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int fi
     copy.stamp = *stamp;
     if (history) {
         // An earlier book's versions, oldest first; "-" stood for none.
-        const std::optional<QString> versions = TextColumn(row, first + 6);
+        const std::optional<QString> versions = TextColumn(row, first + 7);
         for (const QString& version : versions ? versions->split(u' ', Qt::SkipEmptyParts) : QStringList()) {
             if (version != kNoVersion)
                 copy.lineage.push_back(version);
@@ -131,6 +135,9 @@ std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int fi
     std::optional<TWorkingCopy> storable = Storable(std::move(copy));
     if (!storable)
         return std::nullopt;
+    // Of a history read apart (Find), as many as the line says.
+    if (!history)
+        storable->unshared = std::size_t(std::min<qlonglong>(unshared.toLongLong(), INT_MAX));
     return std::pair<Key, TWorkingCopy>{{*kind, int(id)}, std::move(*storable)};
 }
 
@@ -226,7 +233,7 @@ void CWorkingCopyStore::CreateTables()
     // STRICT: a value of another type than its column's is refused rather than kept.
     Run(QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, "
                        "made TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, "
-                       "PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"));
+                       "unshared INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"));
     Run(QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID"));
     // The number of lines, which tells a repair how many a damaged file lost.
     Run(QStringLiteral("INSERT INTO notes (name, value) VALUES ('lines', 0)"));
@@ -257,7 +264,7 @@ void CWorkingCopyStore::Upgrade(int from)
     std::vector<std::pair<Key, TWorkingCopy>> lines;
     {
         QSqlQuery query = Run(QStringLiteral("SELECT %1, %2 FROM copies")
-                                  .arg(QString::fromLatin1(kCopyColumns),
+                                  .arg(QString::fromLatin1(kCopyColumnsBeforeVersion3),
                                        QString::fromLatin1(from == 1 ? kHistoryBeforeVersion2 : kHistoryOfVersion2)));
         while (Next(query)) {
             if (std::optional<std::pair<Key, TWorkingCopy>> line = RowCopy(query, 0, true))
@@ -269,6 +276,7 @@ void CWorkingCopyStore::Upgrade(int from)
                                                         QStringLiteral("made_order_of"), QStringLiteral("made_lineage")};
     for (const QString& column : earlier)
         Run(QStringLiteral("ALTER TABLE copies DROP COLUMN %1").arg(column));
+    Run(QStringLiteral("ALTER TABLE copies ADD COLUMN unshared INTEGER NOT NULL DEFAULT 0"));
     for (const auto& [key, copy] : lines)
         Put(key, copy);
     Run(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
@@ -421,6 +429,7 @@ std::optional<TWorkingCopy> CWorkingCopyStore::Find(const Key& key, bool history
         copy.lineage = std::move(lineage);
     else if (!copy.made.isEmpty())
         copy.lineage = {copy.made};
+    copy.unshared = std::min(copy.unshared, copy.lineage.empty() ? 0 : copy.lineage.size() - 1);
     return std::move(copy);
 }
 
@@ -457,13 +466,14 @@ bool CWorkingCopyStore::Holds(const Key& key, const std::optional<TWorkingCopy>&
 void CWorkingCopyStore::Put(const Key& key, const TWorkingCopy& copy)
 {
     QSqlQuery& query =
-        Prepared(m_PutQuery, QStringLiteral("INSERT INTO copies (%1) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT "
+        Prepared(m_PutQuery, QStringLiteral("INSERT INTO copies (%1) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT "
                                             "(kind, study) DO UPDATE SET mark = excluded.mark, made = excluded.made, "
-                                            "digest = excluded.digest, stamp = excluded.stamp")
+                                            "digest = excluded.digest, stamp = excluded.stamp, "
+                                            "unshared = excluded.unshared")
                                  .arg(kCopyColumns));
     const QString kind = StudySideKindName(key.first);
     Execute(query, {kind, key.second, BookText(copy.studyMark), BookText(copy.made), BookText(copy.digest),
-                    BookText(copy.stamp)});
+                    BookText(copy.stamp), qlonglong(copy.unshared)});
     query.finish();
     // The history written before, where it begins this one, only grows: a store adds one row.
     const std::vector<std::pair<qlonglong, QString>> written = HistoryEnds(key);

@@ -61,8 +61,10 @@ std::optional<TWorkingCopy> Storable(TWorkingCopy copy);
 // check out. `history`: the row has one more column, the history of an earlier book's line
 // (versions between blanks, "-" for none), which the copy takes.
 std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int first = 0, bool history = false);
-// The columns RowCopy reads, in its order.
+// The columns RowCopy reads, in its order, and the same of a book before version 3, which kept
+// the history on the line.
 extern const char* const kCopyColumns;
+extern const char* const kCopyColumnsBeforeVersion3;
 // The history column of a line of a book of version 1 (the versions it saw, "seen") or 2 (the
 // history of the version it was made from, or what it saw before): for RowCopy's `history`.
 extern const char* const kHistoryBeforeVersion2;

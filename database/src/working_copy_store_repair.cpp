@@ -181,9 +181,11 @@ TSalvage Salvage(const fs::path& file)
     QString columns = QString::fromLatin1(kCopyColumns);
     bool history = true;
     if (ColumnsRead(from, QStringLiteral("made_order_of, made_lineage, seen")))
-        columns += QStringLiteral(", ") + QString::fromLatin1(kHistoryOfVersion2);
+        columns = QString::fromLatin1(kCopyColumnsBeforeVersion3) + QStringLiteral(", ") +
+                  QString::fromLatin1(kHistoryOfVersion2);
     else if (ColumnsRead(from, QStringLiteral("seen")))
-        columns += QStringLiteral(", ") + QString::fromLatin1(kHistoryBeforeVersion2);
+        columns = QString::fromLatin1(kCopyColumnsBeforeVersion3) + QStringLiteral(", ") +
+                  QString::fromLatin1(kHistoryBeforeVersion2);
     else
         history = false;
     for (const StudySideKind kind : kStudySideKinds)

@@ -82,6 +82,7 @@ TEST_F(WorkingCopyBookTest, EveryFieldIsReadBackByTheNextBookAndACopyWithoutAMar
     full.digest = kB;
     full.stamp = QStringLiteral("120-1700000000123456789-4242");
     full.lineage = {kC, QStringLiteral("2b1d-store"), kA};
+    full.unshared = 1;
     TWorkingCopy none = CopyFor(QStringLiteral("3f1c-mark"), QString());
     {
         CWorkingCopyBook book;

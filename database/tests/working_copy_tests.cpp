@@ -73,7 +73,9 @@ TEST(SideVersionsTest, AStoredVersionIsTheCopysALaterOneAnEarlierOneOrOneItCanno
     // stranger's.
     TSideVersions taken = versions("x6", {"m1", "m2", "x6"});
     taken.Keep(ours.lineage);
-    EXPECT_EQ(taken, versions("x6", {"m3", "m4", "m5", "m1", "m2", "x6"}));
+    EXPECT_EQ(taken.lineage, versions("x6", {"m3", "m4", "m5", "m1", "m2", "x6"}).lineage);
+    // Those the database's history may lack go with the copy's next store.
+    EXPECT_EQ(taken.Unshared(), versions("", {"m3", "m4", "m5"}).lineage);
     EXPECT_EQ(ClassifyStored(taken, stored("m5"), false), SideStoredBy::Earlier);
     EXPECT_EQ(ClassifyStored(taken, stored("y3"), false), SideStoredBy::Apart);
 }

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 // What the database keeps of one kind for a study: its version (the mark of the store that wrote
@@ -33,6 +34,9 @@ struct TSideStored {
 struct TSideVersions {
     QString made;
     std::vector<QString> lineage;
+    // How many versions at the start of the history the database's may lack (those Keep added):
+    // the next store of the copy brings them.
+    std::size_t unshared = 0;
 
     // The copy now holds `version`, whose history is `history`.
     void MadeFrom(const QString& version, std::vector<QString> history);
@@ -44,6 +48,8 @@ struct TSideVersions {
     void Keep(const std::vector<QString>& earlier);
     // Whether the history shows `version` among the versions the copy's was written over or is.
     bool Shows(const QString& version) const;
+    // The versions the database's history may lack, which the copy's next store brings.
+    std::vector<QString> Unshared() const;
     bool operator==(const TSideVersions&) const = default;
 };
 
