@@ -107,6 +107,7 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
     bool partial = false;
     bool journalWritten = false;
     bool commitNotKnown = false;
+    RemoveRecordsWithoutTheirFiles(folders);
     try {
         db.EnsureCurrentSchema();
         // The database's record decides: one put back from a copy taken before the import
