@@ -231,15 +231,24 @@ std::optional<fs::path> KeepAsideForImport(const fs::path& place, const QString&
     };
     const fs::path record = SideRecordOf(place);
     const bool recorded = Exists(record);
+    QByteArray bytes = markWhenUnrecorded.toUtf8();
+    if (recorded) {
+        // A record longer than any is unreadable to the import; one byte past the bound keeps it so.
+        QFile in(side_import::PathText(record));
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(in.errorString().toStdString());
+        bytes = in.read(side_import::kLongestRecord + 1);
+        if (in.error() != QFileDevice::NoError)
+            return fail(in.errorString().toStdString());
+    }
+    const std::string_view recordBytes(bytes.constData(), std::size_t(bytes.size()));
     for (int k = 1; k < 1000; ++k) {
         const fs::path aside = SideKeptForImport(place, k);
         if (Exists(aside) || Exists(SideRecordOf(aside)))
             continue;
+        // Written whole and flushed before the folder moves.
         try {
-            if (recorded)
-                fs::copy_file(record, SideRecordOf(aside));
-            else
-                zave::paths::WriteFileAtomically(SideRecordOf(aside), markWhenUnrecorded.toStdString());
+            zave::paths::WriteFileAtomically(SideRecordOf(aside), recordBytes);
         } catch (const std::exception& e) {
             return fail(e.what());
         }
