@@ -470,7 +470,7 @@ StatementResult CZaveDatabase::ExecuteWithBoundedWait(const QString& name, const
     Begin();
     StatementResult result;
     try {
-        RunDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kServerRowWait.count()));
+        RunDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(ShortRowWait().count()));
         result = Execute(name, args);
     } catch (const CDBException&) {
         RollbackTransaction();

@@ -17,6 +17,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -111,11 +112,12 @@ public:
     // "Another workstation holds this study in the database ...".
     static QString RowHeldText();
     // How long a statement of ExecuteWithBoundedWait waits on a server for a row that another
-    // transaction holds.
+    // transaction holds, at the most: never longer than RowWait.
     static constexpr std::chrono::milliseconds kServerRowWait{2000};
+    std::chrono::milliseconds ShortRowWait() const { return std::min(kServerRowWait, RowWait()); }
     // Runs a catalogue statement as Execute does, for a caller that has something to fall back
     // on: outside a transaction it never waits long for a row that another transaction holds.
-    // On a server it waits at most kServerRowWait, in a transaction of its own that ends the
+    // On a server it waits at most ShortRowWait, in a transaction of its own that ends the
     // bound with it; on SQLite the busy timeout of every statement bounds it (RowWait). Past the
     // bound it is refused (CDBException) and nothing of it is kept. Inside a transaction it runs
     // as Execute: a write there waits for its rows as the transaction's other writes do (RowWait),
