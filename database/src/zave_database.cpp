@@ -146,8 +146,8 @@ QString CZaveDatabase::RowHeldText()
 QString CZaveDatabase::RowWaitOverText(const QString& driverWords) const
 {
     // The user is told who holds the row; the log keeps the driver's words.
-    zave::log::Warning("database: a row held by another connection was waited for " +
-                       std::to_string(RowWait().count()) + " ms: " + driverWords.trimmed().toStdString());
+    zave::log::Warning("database: a row another connection holds was waited for to the end of the bound: " +
+                       driverWords.trimmed().toStdString());
     return RowHeldText();
 }
 
