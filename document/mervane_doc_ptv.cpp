@@ -171,22 +171,30 @@ bool CMervaneDoc::KeepPtvFolderForItsStudy(const std::filesystem::path& folder, 
     zave::log::Warning("the late-potential folder " + folder.string() + " was written for another study than " +
                        std::to_string(m_StudyId) + "; it is kept as " + aside->string() +
                        " for the next start's import");
-    int other = 0;
+    // The study rows that hold that mark; none when they cannot be read.
+    std::optional<std::vector<int>> studies = std::vector<int>();
     try {
-        if (!named.isEmpty()) {
-            const std::vector<int> studies = StudiesWithMark(m_Database, named);
-            other = studies.size() == 1 ? studies.front() : 0;
-        }
+        if (!named.isEmpty())
+            studies = StudiesWithMark(m_Database, named);
     } catch (const CDBException& e) {
+        studies.reset();
         zave::log::Warning("the study of the mark " + named.toStdString() + " cannot be read: " + e.m_strError.toStdString());
     }
     const std::string self = StudyNamed(m_StudyId);
     const std::string where = aside->string();
-    std::string text =
-        other > 0 ? FormatResourceString(kPtvRecordedForText, m_StudyId, self.c_str(), other, StudyNamed(other).c_str()) +
-                        " " + FormatResourceString(kPtvGoesToItsStudyText, where.c_str(), other)
-                  : FormatResourceString(kPtvRecordedForNoStudyText, m_StudyId, self.c_str()) + " " +
-                        FormatResourceString(kPtvGoesApartText, where.c_str());
+    std::string text;
+    if (studies && studies->size() == 1) {
+        const int other = studies->front();
+        text = FormatResourceString(kPtvRecordedForText, m_StudyId, self.c_str(), other, StudyNamed(other).c_str()) +
+               " " + FormatResourceString(kPtvGoesToItsStudyText, where.c_str(), other);
+    } else if (studies && studies->empty()) {
+        text = FormatResourceString(kPtvRecordedForNoStudyText, m_StudyId, self.c_str()) + " " +
+               FormatResourceString(kPtvGoesApartText, where.c_str());
+    } else {
+        // The import takes in no folder whose mark more than one study holds.
+        text = FormatResourceString(kPtvRecordedForAnotherText, m_StudyId, self.c_str()) + " " +
+               FormatResourceString(studies ? kPtvGoesApartText : kPtvGoesToItsStudyOrApartText, where.c_str());
+    }
     // The folder takes what the database keeps for this study: the analysis runs on that, or not
     // at all. Run on an empty folder, its end would store that over what the database keeps.
     m_SideCopy.erase(kind);

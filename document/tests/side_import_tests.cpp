@@ -289,10 +289,12 @@ protected:
 // in for its own study.
 TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
 {
-    enum Names { kNobody, kFirst, kSecond, kGone };
+    enum Names { kNobody, kFirst, kSecond, kGone, kShared };
     struct Case {
         const char* name;
-        Names record;  // the study the record beside the folder names (kGone: one this database does not hold)
+        // The study the record beside the folder names (kGone: one this database does not hold;
+        // kShared: a mark two of its studies hold).
+        Names record;
         Names book;    // the study the book names for the copy made there
         bool runs;
         bool secondKeepsOne;  // the database keeps late-potential files of the second study
@@ -303,6 +305,7 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         {"its record names the first study, the database keeps the second's own", kFirst, kNobody, false, true,
          "ZAVE-Eng"},
         {"the book names the first study, in Spanish", kNobody, kFirst, false, false, "ZAVE-Esp"},
+        {"its record names a mark two studies hold", kShared, kNobody, false, false, "ZAVE-Eng"},
         {"its record names a study this database does not hold, in Portuguese", kGone, kNobody, false, false,
          "ZAVE-Por"},
         {"its record names the second study", kSecond, kNobody, true, false, "ZAVE-Eng"},
@@ -315,7 +318,12 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         SCOPED_TRACE(c.name);
         const std::string recording = std::string("recorded by an earlier build: ") + c.name;
         TwoStudies(recording);
-        const QString marks[] = {QString(), firstMark, secondMark, QStringLiteral("0d5e1c4a-0000-4000-8000-000000000000")};
+        const QString marks[] = {QString(), firstMark, secondMark, QStringLiteral("0d5e1c4a-0000-4000-8000-000000000000"),
+                                 QStringLiteral("7a3b9e20-0000-4000-8000-000000000000")};
+        if (c.record == kShared) {
+            for (int twice = 0; twice < 2; ++twice)
+                Sql(QStringLiteral("UPDATE Estudios SET StudyMark = ? WHERE ID = ?"), {marks[kShared], SaveStudy(patientId)});
+        }
         if (c.record != kNobody)
             PutFile(SideRecordOf(folder), marks[c.record].toStdString());
         if (c.book != kNobody) {
@@ -357,7 +365,14 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         const std::string named = "(Lima, Ana, 29/02/2024 09:30)";
         const std::string s = std::to_string(second), f = std::to_string(first);
         std::string told;
-        if (c.record == kGone) {
+        const bool apart = c.record == kGone || c.record == kShared;
+        if (c.record == kShared) {
+            told = "The late-potential folder of study " + s + " " + named +
+                   " held a recording made for another study. It was kept, as it was, in\n" + aside[0].string() +
+                   "\nand the next start of this workstation moves it to a folder it names, with the other files it "
+                   "cannot take into the database.\n\nThe database keeps no late-potential files for study " + s +
+                   ": PROCESS runs the analysis without a recording.";
+        } else if (c.record == kGone) {
             told = "A pasta de potenciais tardios do estudo " + s + " " + named +
                    " continha um registro feito para outro estudo, que este banco de dados não tem. Ela foi guardada, "
                    "como estava, em\n" + aside[0].string() +
@@ -386,7 +401,7 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         // for the study it was written for, or keeps it apart.
         const std::vector<std::string> start = NextStartImporting();
         EXPECT_FALSE(fs::exists(aside[0]));
-        if (c.record == kGone) {
+        if (apart) {
             EXPECT_TRUE(LatePotentialsOf(first, firstMark).empty());
             EXPECT_EQ(ReadFile(zave::paths::DataRoot() / "side-data-not-imported" / "ptv" /
                                aside[0].filename() / "ECG.DAT"),

@@ -764,16 +764,19 @@ public:
     static constexpr UINT kAnalysisStaysText = 6768;
     static constexpr UINT kAnalysisKeptInText = 6769;
     // PROCESS, before this workstation's folders are taken in, on the study's late-potential
-    // folder recorded for another study: %d and %s this study, %d and %s that study (6791), or
-    // for a study this database does not hold, %d and %s this study (6792); then where it was
-    // kept, %s, and what the next start does with it: gives it to that study, %d (6793), or
-    // moves it with what it cannot take in (6794). Then what the analysis runs on, %d this
-    // study: the files the database keeps (6795), none (6796); or why it did not start, %d this
-    // study, %s why (6797).
+    // folder recorded for another study: %d and %s this study, %d and %s that study (6791); for
+    // a study this database does not hold, %d and %s this study (6792); for one it cannot tell
+    // (its mark on several rows, or not read), the same (6799). Then where it was kept, %s, and
+    // what the next start does with it: gives it to that study, %d (6793); moves it with what
+    // it cannot take in (6794); one or the other (6798). Then what the analysis runs on, %d
+    // this study: the files the database keeps (6795), none (6796); or why it did not start, %d
+    // this study, %s why (6797).
     static constexpr UINT kPtvRecordedForText = 6791;
     static constexpr UINT kPtvRecordedForNoStudyText = 6792;
+    static constexpr UINT kPtvRecordedForAnotherText = 6799;
     static constexpr UINT kPtvGoesToItsStudyText = 6793;
     static constexpr UINT kPtvGoesApartText = 6794;
+    static constexpr UINT kPtvGoesToItsStudyOrApartText = 6798;
     static constexpr UINT kPtvRunsOnStoredText = 6795;
     static constexpr UINT kPtvRunsOnNothingText = 6796;
     static constexpr UINT kPtvNotStartedText = 6797;
