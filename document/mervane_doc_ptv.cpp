@@ -4,15 +4,14 @@
 #include "zave/document/mervane_doc.h"
 
 #include "zave/database/database_error.h"
+#include "zave/database/study_records.h"
 #include "zave/database/study_side_import.h"
 #include "zave/database/ui/people_records.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
 #include "zave/paths.h"
 
-#include <cerrno>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -40,51 +39,6 @@ bool NamedForAnotherStudy(const std::filesystem::path& folder, const std::option
     if (const TSideRecord record = ReadSideRecord(folder); record.present)
         return studyMark.isEmpty() || record.mark != studyMark;
     return bookLine && !bookLine->studyMark.isEmpty() && bookLine->studyMark != studyMark;
-}
-
-// Moves a study's late-potential folder written for another study beside it as "<name>-old-<k>",
-// the name under which the start's import takes a folder in for the study its record names, with
-// its record, or one naming the study the book names for it. The record is there before the
-// folder and leaves the study's place after it, so that a stop in between never leaves the
-// folder without it (a record left behind without its folder goes at the next PROCESS). Where it
-// went; none, with `why`, when it could not go.
-std::optional<std::filesystem::path> KeepForItsStudy(const std::filesystem::path& folder,
-                                                     const std::optional<TWorkingCopy>& bookLine, std::string* why)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path record = SideRecordOf(folder);
-    const bool recorded = fs::exists(fs::symlink_status(record, ec));
-    for (int k = 1; k < 1000; ++k) {
-        const fs::path aside = SideKeptForImport(folder, k);
-        if (fs::exists(fs::symlink_status(aside, ec)) || fs::exists(fs::symlink_status(SideRecordOf(aside), ec)))
-            continue;
-        try {
-            if (recorded)
-                fs::copy_file(record, SideRecordOf(aside));
-            else
-                zave::paths::WriteFileAtomically(SideRecordOf(aside), bookLine->studyMark.toStdString());
-        } catch (const std::exception& e) {
-            if (why)
-                *why = e.what();
-            return std::nullopt;
-        }
-        if (zave::paths::RenameNoReplace(folder, aside)) {
-            if (recorded && !fs::remove(record, ec))
-                zave::log::Warning("the record " + record.string() + " stays: " + ec.message());
-            return aside;
-        }
-        const int error = errno;
-        fs::remove(SideRecordOf(aside), ec);
-        if (error != EEXIST && error != ENOTEMPTY) {
-            if (why)
-                *why = std::generic_category().message(error);
-            return std::nullopt;
-        }
-    }
-    if (why)
-        *why = "no free name";
-    return std::nullopt;
 }
 
 }  // namespace
@@ -163,39 +117,24 @@ bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folde
     CMervaneDoc& doc = m_Document;
     const bool ours = doc.m_StudyId > 0 && folder == doc.WorkingCopyOf(kind, doc.m_StudyId);
     std::error_code ec;
+    // A record without its folder is what a stop left while the folder went aside: it would name
+    // the next recording made there, before the import or after it.
+    if (std::string why; ours && !RemoveRecordWithoutFile(folder, &why)) {
+        doc.TellAll({FormatResourceString(kSideFileNotWrittenText, folder.string().c_str(), why.c_str())});
+        return false;
+    }
     // Until this workstation's folders are taken in, the study's folder may hold a recording an
     // earlier build wrote there for another study; the next start's import gives it to that
     // study, and nothing here may make it this one's: it is kept aside, with its record, before
     // the analysis or a recording writes there.
-    // A record without its folder is what a stop left while the folder went aside: it would name
-    // the next recording made there.
-    if (ours && !doc.m_SideDataImported && !fs::exists(fs::symlink_status(folder, ec)) &&
-        fs::exists(fs::symlink_status(SideRecordOf(folder), ec))) {
-        zave::log::Warning("the record " + SideRecordOf(folder).string() + " names no folder; it is removed");
-        fs::remove(SideRecordOf(folder), ec);
-    }
     if (ours && !doc.m_SideDataImported && fs::exists(fs::symlink_status(folder, ec))) {
         std::optional<TWorkingCopy> bookLine;
         {
             BookHold hold(doc);
             bookLine = doc.Book().Find(kind, doc.m_StudyId);
         }
-        if (NamedForAnotherStudy(folder, bookLine, QString::fromStdString(doc.m_StudyMark))) {
-            std::string why;
-            const std::optional<fs::path> aside = KeepForItsStudy(folder, bookLine, &why);
-            std::vector<std::string> told;
-            if (!aside) {
-                zave::log::Error("the late-potential folder " + folder.string() + " cannot be kept aside: " + why);
-                told.push_back(FormatResourceString(kSideFileNotWrittenText, folder.string().c_str(), why.c_str()));
-                doc.TellAll(told);
-                return false;
-            }
-            zave::log::Warning("the late-potential folder " + folder.string() + " was written for another study than " +
-                               std::to_string(doc.m_StudyId) + "; it is kept as " + aside->string() +
-                               " for the next start's import");
-            told.push_back(doc.KeptAsideText(kCopyNotTheStudysText, kind, doc.m_StudyId, *aside));
-            doc.TellAll(told);
-        }
+        if (NamedForAnotherStudy(folder, bookLine, QString::fromStdString(doc.m_StudyMark)))
+            return doc.KeepPtvFolderForItsStudy(folder, bookLine ? bookLine->studyMark : QString());
     }
     // Before the analysis or a recording writes there, the study's folder is brought in step with
     // the database; a folder that holds what the database does not keep is never removed.
@@ -215,4 +154,75 @@ bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folde
 }
 
 void CMervaneDoc::PtvLink::LatePotentialsAnalysed(int studyId) { m_Document.LatePotentialsAnalysed(studyId); }
+
+bool CMervaneDoc::KeepPtvFolderForItsStudy(const std::filesystem::path& folder, const QString& mark)
+{
+    constexpr StudySideKind kind = StudySideKind::LatePotentials;
+    // The study the message names: the one the record names, read before the folder moves.
+    const TSideRecord record = ReadSideRecord(folder);
+    const QString named = record.present ? record.mark : mark;
+    std::string why;
+    const std::optional<std::filesystem::path> aside = KeepAsideForImport(folder, mark, &why);
+    if (!aside) {
+        zave::log::Error("the late-potential folder " + folder.string() + " cannot be kept aside: " + why);
+        TellAll({FormatResourceString(kSideFileNotWrittenText, folder.string().c_str(), why.c_str())});
+        return false;
+    }
+    zave::log::Warning("the late-potential folder " + folder.string() + " was written for another study than " +
+                       std::to_string(m_StudyId) + "; it is kept as " + aside->string() +
+                       " for the next start's import");
+    // The study rows that hold that mark; none when they cannot be read.
+    std::optional<std::vector<int>> studies = std::vector<int>();
+    try {
+        if (!named.isEmpty())
+            studies = StudiesWithMark(m_Database, named);
+    } catch (const CDBException& e) {
+        studies.reset();
+        zave::log::Warning("the study of the mark " + named.toStdString() + " cannot be read: " + e.m_strError.toStdString());
+    }
+    const std::string self = StudyNamed(m_StudyId);
+    const std::string where = aside->string();
+    std::string text;
+    if (studies && studies->size() == 1) {
+        const int other = studies->front();
+        text = FormatResourceString(kPtvRecordedForText, m_StudyId, self.c_str(), other, StudyNamed(other).c_str()) +
+               " " + FormatResourceString(kPtvGoesToItsStudyText, where.c_str(), other);
+    } else if (studies && studies->empty()) {
+        text = FormatResourceString(kPtvRecordedForNoStudyText, m_StudyId, self.c_str()) + " " +
+               FormatResourceString(kPtvGoesApartText, where.c_str());
+    } else {
+        // The import takes in no folder whose mark more than one study holds.
+        text = FormatResourceString(kPtvRecordedForAnotherText, m_StudyId, self.c_str()) + " " +
+               FormatResourceString(studies ? kPtvGoesApartText : kPtvGoesToItsStudyOrApartText, where.c_str());
+    }
+    // The folder takes what the database keeps for this study: the analysis runs on that, or not
+    // at all. Run on an empty folder, its end would store that over what the database keeps.
+    m_SideCopy.erase(kind);
+    m_CopiesLeft.erase(kind);
+    std::vector<std::string> told;
+    TSideStored stored;
+    QString failed;
+    try {
+        stored = StoredKind(ReadStudySideVersions(m_Database, m_StudyId, QString::fromStdString(m_StudyMark)), kind);
+        BringCopyInStep(kind, stored, true, told);
+    } catch (const CDBException& e) {
+        failed = e.m_strError;
+    }
+    const bool inStep = failed.isEmpty() && m_SideCopy.count(kind) > 0;
+    if (inStep) {
+        text += "\n\n" + FormatResourceString(stored.digest.isEmpty() ? kPtvRunsOnNothingText : kPtvRunsOnStoredText,
+                                               m_StudyId);
+    } else {
+        std::string reason = failed.toStdString();
+        for (const std::string& line : told)
+            reason += (reason.empty() ? "" : " ") + line;
+        told.clear();
+        zave::log::Warning("the late-potential analysis of study " + std::to_string(m_StudyId) + " is not started: " +
+                           reason);
+        text += "\n\n" + FormatResourceString(kPtvNotStartedText, m_StudyId, reason.c_str());
+    }
+    told.insert(told.begin(), text);
+    TellAll(told);
+    return inStep;
+}
 

@@ -280,6 +280,7 @@ std::vector<CatalogueStatement> Build()
     read("GetStudyRowMark", {P::Int}, "StudyMark", "SELECT StudyMark FROM Estudios WHERE ID = :1");
     read("GetStudyRowMarks", {P::Int}, "StudyMark, SaveMark",
          "SELECT COALESCE(StudyMark, '') AS StudyMark, COALESCE(SaveMark, '') AS SaveMark FROM Estudios WHERE ID = :1");
+    read("GetStudiesWithMark", {P::Text}, "ID", "SELECT ID FROM Estudios WHERE StudyMark = :1 ORDER BY ID");
     read("GetAllStudyMarks", {}, "ID, StudyMark",
          "SELECT ID, COALESCE(StudyMark, '') AS StudyMark FROM Estudios ORDER BY ID");
     read("GetUnmarkedStudyRows", {}, "ID",

@@ -58,6 +58,10 @@ DatabaseSettings ReadDatabaseSettings()
     settings.port = static_cast<int>(port);
     settings.databaseName = QString::fromStdString(ReadText(key, "DatabaseName", "zave"));
     settings.user = QString::fromStdString(ReadText(key, "DatabaseUser", ""));
+    DWORD rowWait = 0;
+    if (key.IsOpen() && key.QueryDWORDValue("DatabaseRowWait", rowWait) == ERROR_SUCCESS && rowWait > 0 &&
+        rowWait <= DWORD(DatabaseSettings::kLongestRowWait.count()))
+        settings.rowWait = std::chrono::milliseconds(rowWait);
     return settings;
 }
 

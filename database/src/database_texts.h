@@ -70,6 +70,8 @@ inline constexpr unsigned kTransactionForgotten = 6455;
 inline constexpr unsigned kNotKnownKept = 6456;
 inline constexpr unsigned kPendingNotTakenOut = 6457;  // %s why
 inline constexpr unsigned kConnectionLost = 6458;
+// A row another connection holds (a study's, above all) was waited for past the bound.
+inline constexpr unsigned kStudyHeld = 6790;
 
 inline QString Text(unsigned id)
 {

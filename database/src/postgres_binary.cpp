@@ -173,6 +173,9 @@ std::optional<StatementResult> CZaveDatabase::RunBinary(const CatalogueStatement
             }
         } else {
             refusal = QString::fromUtf8(PQresultErrorMessage(answer));
+            const char* state = PQresultErrorField(answer, PG_DIAG_SQLSTATE);
+            if (state && std::strcmp(state, kServerLockTimeout) == 0)
+                refusal = RowWaitOverText(*refusal);
         }
         PQclear(answer);
     }

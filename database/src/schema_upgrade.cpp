@@ -347,11 +347,15 @@ const std::vector<Step>& Steps()
 }
 
 // Two workstations that start together on one server take the steps one after the other: the
-// second then finds the first one's additions when it looks.
+// second then finds the first one's additions when it looks, however long the first one's step
+// takes. The step's own statements wait for rows and tables no longer than any statement does.
 void WaitForOtherUpgrades(CZaveDatabase& db)
 {
-    if (db.GetEngine() == DatabaseEngine::PostgreSQL)
-        Run(db, QStringLiteral("SELECT pg_advisory_xact_lock(72110601)"));
+    if (db.GetEngine() != DatabaseEngine::PostgreSQL)
+        return;
+    Run(db, QStringLiteral("SET LOCAL lock_timeout = 0"));
+    Run(db, QStringLiteral("SELECT pg_advisory_xact_lock(72110601)"));
+    Run(db, QStringLiteral("SET LOCAL lock_timeout = %1").arg(db.RowWait().count()));
 }
 
 // Records the step; a version another workstation has recorded meanwhile is never lowered.

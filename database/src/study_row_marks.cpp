@@ -41,6 +41,14 @@ TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId)
     return marks;
 }
 
+std::vector<int> StudiesWithMark(CZaveDatabase& db, const QString& mark)
+{
+    std::vector<int> studies;
+    for (const QVariantList& row : db.Execute(QStringLiteral("GetStudiesWithMark"), {mark}).rows)
+        studies.push_back(row.value(0).toInt());
+    return studies;
+}
+
 QString StudyRowVersion(CZaveDatabase& db, int studyId, const QString& saveMark)
 {
     // The files are part of every version: an earlier build's save names other files and

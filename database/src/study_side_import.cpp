@@ -39,7 +39,7 @@ void BoundRowWaits(CZaveDatabase& db)
     if (db.GetEngine() != DatabaseEngine::PostgreSQL)
         return;
     QSqlQuery query(db.Handle());
-    const QString sql = QStringLiteral("SET LOCAL lock_timeout = %1").arg(CZaveDatabase::kServerRowWait.count());
+    const QString sql = QStringLiteral("SET LOCAL lock_timeout = %1").arg(db.ShortRowWait().count());
     if (!query.exec(sql))
         throw CDBException(query.lastError().text(), sql, -1);
 }
@@ -107,6 +107,7 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
     bool partial = false;
     bool journalWritten = false;
     bool commitNotKnown = false;
+    RemoveRecordsWithoutTheirFiles(folders);
     try {
         db.EnsureCurrentSchema();
         // The database's record decides: one put back from a copy taken before the import

@@ -1,11 +1,14 @@
 // The start's import: finding the candidates under the studies' numbers and reading them.
 
 #include "study_side_import_files.h"
+#include "study_side_import_plan.h"
 
 #include <zave/log.h>
+#include <zave/paths.h>
 
 #include <QFile>
 
+#include <cerrno>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -216,6 +219,73 @@ fs::path SideRecordOf(const fs::path& path)
 fs::path SideKeptForImport(const fs::path& place, int k)
 {
     return fs::path(place.string() + "-old-" + std::to_string(k));
+}
+
+std::optional<fs::path> KeepAsideForImport(const fs::path& place, const QString& markWhenUnrecorded, std::string* why)
+{
+    using side_import::Exists;
+    const auto fail = [why](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    const fs::path record = SideRecordOf(place);
+    const bool recorded = Exists(record);
+    QByteArray bytes = markWhenUnrecorded.toUtf8();
+    if (recorded) {
+        // A record longer than any is unreadable to the import; one byte past the bound keeps it so.
+        QFile in(side_import::PathText(record));
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(in.errorString().toStdString());
+        bytes = in.read(side_import::kLongestRecord + 1);
+        if (in.error() != QFileDevice::NoError)
+            return fail(in.errorString().toStdString());
+    }
+    const std::string_view recordBytes(bytes.constData(), std::size_t(bytes.size()));
+    for (int k = 1; k < 1000; ++k) {
+        const fs::path aside = SideKeptForImport(place, k);
+        if (Exists(aside) || Exists(SideRecordOf(aside)))
+            continue;
+        // Written whole and flushed before the folder moves.
+        try {
+            zave::paths::WriteFileAtomically(SideRecordOf(aside), recordBytes);
+        } catch (const std::exception& e) {
+            return fail(e.what());
+        }
+        side_import::StepDone();
+        std::error_code ec;
+        if (zave::paths::RenameNoReplace(place, aside)) {
+            side_import::StepDone();
+            if (recorded && !fs::remove(record, ec))
+                zave::log::Warning("the record " + record.string() + " stays without its file: " + ec.message());
+            else if (recorded)
+                side_import::StepDone();
+            return aside;
+        }
+        const int error = errno;
+        fs::remove(SideRecordOf(aside), ec);
+        if (error != EEXIST && error != ENOTEMPTY)
+            return fail(std::generic_category().message(error));
+    }
+    return fail("no free name");
+}
+
+bool RemoveRecordWithoutFile(const fs::path& place, std::string* why)
+{
+    using side_import::Exists;
+    const fs::path record = SideRecordOf(place);
+    if (Exists(place) || !Exists(record))
+        return true;
+    std::error_code ec;
+    fs::remove(record, ec);
+    if (ec) {
+        zave::log::Error("the record " + record.string() + " names no file, and stays: " + ec.message());
+        if (why)
+            *why = record.string() + ": " + ec.message();
+        return false;
+    }
+    zave::log::Warning("the record " + record.string() + " named no file; it was removed");
+    return true;
 }
 
 TSideRecord ReadSideRecord(const fs::path& path)

@@ -342,25 +342,66 @@ void RemoveJournal(const fs::path& journal)
         zave::log::Warning("the journal of the side data import " + journal.string() + " stays: " + ec.message());
 }
 
+namespace {
+
+// The journal in the file, or none with why.
+std::optional<TSideImportJournal> ReadJournal(const fs::path& file, QString& why)
+{
+    QFile in(PathText(file));
+    if (!in.open(QIODevice::ReadOnly)) {
+        why = in.errorString();
+        return std::nullopt;
+    }
+    if (in.size() > qint64(kLongestSideImportJournal)) {
+        why = QStringLiteral("it is larger than any journal this version writes");
+        return std::nullopt;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        why = in.errorString();
+        return std::nullopt;
+    }
+    return DecodeSideImportJournal(std::string_view(bytes.constData(), std::size_t(bytes.size())), &why);
+}
+
+}  // namespace
+
+void RemoveRecordsWithoutTheirFiles(const TSideDataFolders& folders)
+{
+    // A stopped import moves each file before its record: the journal moves those records still.
+    std::set<fs::path> moving;
+    if (QString why; !folders.journal.empty() && Exists(folders.journal)) {
+        if (const std::optional<TSideImportJournal> journal = ReadJournal(folders.journal, why)) {
+            for (const TPlannedMove& move : journal->moves)
+                moving.insert(RecordOf(move.from).lexically_normal());
+        }
+    }
+    const std::string suffix = RecordOf(fs::path()).string();
+    for (const StudySideKind kind : kStudySideKinds) {
+        const fs::path& folder = FolderOf(folders, kind);
+        std::error_code ec;
+        if (folder.empty() || !fs::is_directory(folder, ec))
+            continue;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const std::string file = name.substr(0, name.size() - suffix.size());
+            if (ParseName(kind, file) && !moving.count(it->path().lexically_normal()))
+                RemoveRecordWithoutFile(it->path().parent_path() / file);
+        }
+        if (ec)
+            zave::log::Warning("the records in " + folder.string() + " are not all looked at: " + ec.message());
+    }
+}
+
 std::optional<TSideImportJournal> ReadStoppedJournal(const TSideDataFolders& folders, TSideDataImport& result)
 {
     const fs::path& file = folders.journal;
     if (file.empty() || !Exists(file))
         return std::nullopt;
     QString why;
-    std::optional<TSideImportJournal> journal;
-    QFile in(PathText(file));
-    if (!in.open(QIODevice::ReadOnly)) {
-        why = in.errorString();
-    } else if (in.size() > qint64(kLongestSideImportJournal)) {
-        why = QStringLiteral("it is larger than any journal this version writes");
-    } else {
-        const QByteArray bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError)
-            why = in.errorString();
-        else
-            journal = DecodeSideImportJournal(std::string_view(bytes.constData(), std::size_t(bytes.size())), &why);
-    }
+    std::optional<TSideImportJournal> journal = ReadJournal(file, why);
     if (journal && !InItsPlaces(*journal, folders, &why))
         journal.reset();
     if (!journal) {

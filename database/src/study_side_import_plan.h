@@ -43,6 +43,10 @@ void FinishPlan(const TSideImportJournal& plan, CZaveDatabase& db, CWorkingCopyB
 // book cannot be written.
 void SettleUnrecorded(const TSideImportJournal& journal, CZaveDatabase& db, CWorkingCopyBook& book);
 
+// Removes every record in the folders whose file is gone (RemoveRecordWithoutFile), but those
+// the journal of a stopped import still moves beside the files it moved.
+void RemoveRecordsWithoutTheirFiles(const TSideDataFolders& folders);
+
 // The journal a stopped import left, when there is one. One that cannot be read, or names other
 // places than the import's folders, is kept under another name and told (`result.journalUnread`).
 std::optional<TSideImportJournal> ReadStoppedJournal(const TSideDataFolders& folders, TSideDataImport& result);

@@ -127,8 +127,34 @@ QString CZaveDatabase::EngineName(DatabaseEngine engine)
     return engine == DatabaseEngine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
 }
 
+bool CZaveDatabase::IsRowWaitOver(const QSqlError& error) const
+{
+    const QString code = error.nativeErrorCode();
+    if (m_engine == DatabaseEngine::PostgreSQL)
+        return code == QLatin1String(kServerLockTimeout);
+    // SQLITE_BUSY and SQLITE_LOCKED, also as their extended codes.
+    bool ok = false;
+    const int number = code.toInt(&ok);
+    return ok && ((number & 0xFF) == SQLITE_BUSY || (number & 0xFF) == SQLITE_LOCKED);
+}
+
+QString CZaveDatabase::RowHeldText()
+{
+    return dbtext::Text(dbtext::kStudyHeld);
+}
+
+QString CZaveDatabase::RowWaitOverText(const QString& driverWords) const
+{
+    // The user is told who holds the row; the log keeps the driver's words.
+    zave::log::Warning("database: a row another connection holds was waited for to the end of the bound: " +
+                       driverWords.trimmed().toStdString());
+    return RowHeldText();
+}
+
 QString CZaveDatabase::FailureText(const QSqlError& error) const
 {
+    if (IsRowWaitOver(error))
+        return RowWaitOverText(ErrorText(error));
     // A statement on a line that already went down fails without a word of the driver's.
     const QString text = ErrorText(error);
     if (!text.isEmpty() || IsOpen())
@@ -194,7 +220,7 @@ bool CZaveDatabase::OpenConnection(const DatabaseSettings& settings)
         if (m_engine == DatabaseEngine::SQLite) {
             // References are kept as the server keeps them; a second program waits its turn.
             RunDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
-            RunDirect(QStringLiteral("PRAGMA busy_timeout = 10000"));
+            RunDirect(QStringLiteral("PRAGMA busy_timeout = %1").arg(settings.rowWait.count()));
             // A new file takes pages of 16 KB rather than 4 KB: the megabytes a study keeps beside
             // its rows then lie in a quarter of the pages, written and read in a quarter of the
             // calls. A file that holds pages already keeps their size.
@@ -203,6 +229,10 @@ bool CZaveDatabase::OpenConnection(const DatabaseSettings& settings)
             RunDirect(QStringLiteral("PRAGMA user_version"));
         } else {
             RunDirect(QStringLiteral("SET client_min_messages = warning"));
+            // Every statement of the connection waits for a row another one holds no longer than
+            // this: a workstation stopped in the middle of a store (a frozen program, a cable
+            // pulled) holds the study's row until the server notices, which may take hours.
+            RunDirect(QStringLiteral("SET lock_timeout = %1").arg(settings.rowWait.count()));
         }
     } catch (const CDBException& e) {
         m_lastError = e.m_strError;
@@ -440,7 +470,7 @@ StatementResult CZaveDatabase::ExecuteWithBoundedWait(const QString& name, const
     Begin();
     StatementResult result;
     try {
-        RunDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kServerRowWait.count()));
+        RunDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(ShortRowWait().count()));
         result = Execute(name, args);
     } catch (const CDBException&) {
         RollbackTransaction();

@@ -4,6 +4,7 @@
 #include "zave/database/recordset.h"
 
 #include <zave/paths.h>
+#include <zave/registry.h>
 
 #include <QSqlRecord>
 
@@ -77,6 +78,26 @@ TEST(DatabaseConnection, EmbeddedDatabaseLiesUnderTheDataRootByDefault)
     ASSERT_TRUE(db.CreateSchema());
     EXPECT_TRUE(std::filesystem::exists(settings.sqliteFile));
     EXPECT_EQ(db.PendingFile().Path(), zave::paths::DataRoot() / "sql_pend.dat");
+}
+
+// The bound of a wait for a row another connection holds: the setting in milliseconds, ten
+// seconds without one or with one out of range.
+TEST(DatabaseConnection, TheRowWaitIsTheSettingWithinItsRange)
+{
+    const std::pair<std::optional<DWORD>, long> cases[] = {
+        {std::nullopt, 10000}, {DWORD(250), 250}, {DWORD(0), 10000}, {DWORD(600000), 600000}, {DWORD(600001), 10000}};
+    for (const auto& [setting, wait] : cases) {
+        CRegKey key;
+        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, kSettingsKey), ERROR_SUCCESS);
+        if (setting)
+            key.SetDWORDValue("DatabaseRowWait", *setting);
+        else
+            key.DeleteValue("DatabaseRowWait");
+        EXPECT_EQ(ReadDatabaseSettings().rowWait.count(), wait) << (setting ? long(*setting) : -1L);
+    }
+    CRegKey key;
+    ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, kSettingsKey), ERROR_SUCCESS);
+    key.DeleteValue("DatabaseRowWait");
 }
 
 TEST(DatabaseConnection, ANewFileTakesLargePagesAndAFileWithPagesKeepsTheirSize)

@@ -185,11 +185,71 @@ TEST_P(StudyRecordsTest, OpenStudyGoesOnWithTheRowsMarkWhileAnotherTransactionHo
     EXPECT_EQ(opened(), whileHeld);
     EXPECT_EQ(rowMark(), whileHeld);
     if (pg) {
-        // The bound ended with the write's own transaction.
-        QSqlQuery setting = Sql(QStringLiteral("SHOW lock_timeout"));
+        // The bound ended with the write's own transaction: the connection's own is back.
+        QSqlQuery setting = Sql(QStringLiteral("SELECT setting FROM pg_settings WHERE name = 'lock_timeout'"));
         ASSERT_TRUE(setting.next());
-        EXPECT_EQ(setting.value(0).toString(), QStringLiteral("0"));
+        EXPECT_EQ(setting.value(0).toString(), QString::number(db_.RowWait().count()));
     }
+}
+
+// A statement that takes a study's row another connection holds (a workstation stopped in the
+// middle of a store) waits no longer than the connection's bound, on either engine and by either
+// of the server's two roads: it is refused, saying in the user's language that another
+// workstation holds the study, and undone alone; its transaction goes on, and once the row is
+// free the same statement goes through.
+TEST_P(StudyRecordsTest, AStatementOnAHeldStudyRowIsRefusedPastTheBoundSayingWhoHoldsIt)
+{
+    const bool pg = GetParam() == DatabaseEngine::PostgreSQL;
+    QSqlQuery row = Sql(QStringLiteral("INSERT INTO Estudios (operador) VALUES ('held') RETURNING ID"));
+    ASSERT_TRUE(row.next());
+    const int id = row.value(0).toInt();
+    row.finish();
+    const QString mark = MarkStudyRow(db_, id);
+    DatabaseSettings bounded = settings_;
+    bounded.rowWait = std::chrono::milliseconds(100);
+    CZaveDatabase ours;
+    ASSERT_TRUE(ours.Open(bounded)) << ours.LastError().toStdString();
+    EXPECT_EQ(ours.RowWait(), std::chrono::milliseconds(100));
+
+    CZaveDatabase holder;
+    ASSERT_TRUE(holder.Open(settings_)) << holder.LastError().toStdString();
+    std::optional<CZaveDatabase::Transaction> holding(std::in_place, holder);
+    QSqlQuery hold(holder.Handle());
+    ASSERT_TRUE(hold.prepare(pg ? QStringLiteral("SELECT ID FROM Estudios WHERE ID = ? FOR UPDATE")
+                                : QStringLiteral("UPDATE Estudios SET operador = operador WHERE ID = ?")));
+    hold.addBindValue(id);
+    ASSERT_TRUE(hold.exec()) << hold.lastError().text().toStdString();
+    const QByteArray bytes("findings");
+    const QVariantList item = {id, mark, StudySideKindName(StudySideKind::Findings), QString(), bytes,
+                               KindDigestOf({{QString(), bytes}}), QStringLiteral("store-1")};
+    // On a server the holder's store of the same file, not committed yet, holds its key too.
+    if (pg)
+        holder.Execute(QStringLiteral("InsertStudySideItem"), item);
+    {
+        CZaveDatabase::Transaction transaction(ours);
+        const auto refused = [&](const char* statement, const QVariantList& values) {
+            try {
+                ours.Execute(QString::fromLatin1(statement), values);
+                ADD_FAILURE() << statement << " was not refused";
+            } catch (const CDBException& e) {
+                EXPECT_EQ(e.m_strError, CZaveDatabase::RowHeldText()) << statement;
+            }
+        };
+        refused("LockOwnStudyRow", {id, mark});
+        // On a server, through the client library's own road too (the store of large values).
+        if (pg)
+            refused("InsertStudySideItem", item);
+        EXPECT_EQ(ReadStudyRowMarks(ours, id).studyMark, mark);
+    }
+    hold.finish();
+    holding.reset();
+    {
+        CZaveDatabase::Transaction transaction(ours);
+        EXPECT_EQ(ours.Execute(QStringLiteral("LockOwnStudyRow"), {id, mark}).rows.size(), 1u);
+        ours.Execute(QStringLiteral("InsertStudySideItem"), item);
+        transaction.Commit();
+    }
+    EXPECT_EQ(ReadStudySideKind(db_, id, mark, StudySideKind::Findings), (SideFiles{{QString(), bytes}}));
 }
 
 TEST_P(StudyRecordsTest, StagesAreInsertedThenUpdatedInPlaceWithOneRowPerFile)

@@ -262,9 +262,12 @@ TEST_P(SideImportTest, TakesInWhatItCanTellTheStudyOfAndMovesTheRestAway)
                                           folders_.findings / "0.txt",  folders_.findings / "07.txt",
                                           folders_.findings / "12-here-20240503-103000.txt",
                                           folders_.marks / "0000012",   folders_.marks / "00000001.bak",
-                                          folders_.marks / "00000099.study", folders_.latePotentials / "new-1" / "ECG.DAT"};
+                                          folders_.marks / "notes.study", folders_.latePotentials / "new-1" / "ECG.DAT"};
     for (const fs::path& other : others)
         PutFile(other, "left alone");
+    // A record whose file is gone goes: it would name the study of a file made there later.
+    const fs::path recordAlone = folders_.marks / "00000099.study";
+    PutFile(recordAlone, marks[A].toStdString());
     PutFile(folders_.earlierMoves / "entry", "a move");
 
     std::vector<TSideDataImport> told;
@@ -359,6 +362,7 @@ TEST_P(SideImportTest, TakesInWhatItCanTellTheStudyOfAndMovesTheRestAway)
     EXPECT_EQ(ReadFile(folders_.notImported / "marks" / NameOf(K::Marks, ids[B], 0)), "earlier");
     for (const fs::path& other : others)
         EXPECT_EQ(ReadFile(other), "left alone") << other;
+    EXPECT_FALSE(fs::exists(recordAlone));
     EXPECT_FALSE(fs::exists(folders_.earlierMoves));
     EXPECT_FALSE(fs::exists(folders_.journal));
     EXPECT_EQ(Recorded(), 1);
@@ -870,6 +874,48 @@ TEST_P(SideImportTest, AJournalTheDatabaseHasNoRecordOfRemovesOnlyWhatTheDatabas
     }
     EXPECT_EQ(ReadStudySideData(db_, b, markB), StudySideData());
     EXPECT_FALSE(fs::exists(folders_.journal));
+}
+
+// A record whose file is gone (a stop in the middle of a move left it) is removed at every start,
+// also once the import is done, so that it never names the study of a file made there later;
+// the record of a file a stopped import moved before it goes beside that file, as the journal
+// says.
+TEST_P(SideImportTest, ARecordWhoseFileIsGoneGoesAtEveryStartButOneAStoppedImportStillMoves)
+{
+    const QString markA = QStringLiteral("mark-a");
+    const int a = AddStudy(markA);
+    ASSERT_TRUE(Import().done);
+    const fs::path place = PlaceOf(K::LatePotentials, a);
+    const std::vector<fs::path> alone = {place.string() + ".study", PlaceOf(K::LatePotentials, a, 1).string() + ".study",
+                                         PlaceOf(K::Findings, a).string() + ".study"};
+    for (const fs::path& record : alone)
+        PutFile(record, "mark-of-another-study");
+    // The import was done, and had moved a file aside but not yet its record when it stopped.
+    const fs::path from = PlaceOf(K::Measurements, a, 2);
+    TPlannedMove move;
+    move.kind = K::Measurements;
+    move.from = from;
+    move.to = folders_.notImported / "measurements" / from.filename();
+    move.why = QStringLiteral("no study of this database has it");
+    PutFile(move.to, "beats ?");
+    PutFile(from.string() + ".study", "mark-nobody-has");
+    PutFile(folders_.journal, EncodeSideImportJournal({{move}, {}, {}, {}}));
+
+    const TSideDataImport next = Import();
+    ASSERT_TRUE(next.done) << next.error.toStdString();
+    for (const fs::path& record : alone)
+        EXPECT_FALSE(fs::exists(record)) << record;
+    EXPECT_FALSE(fs::exists(from.string() + ".study"));
+    EXPECT_EQ(ReadFile(move.to.string() + ".study"), "mark-nobody-has");
+    EXPECT_FALSE(fs::exists(folders_.journal));
+
+    // The study's own folder made again in its place is named by nothing: the import, run again,
+    // takes it in as that study's.
+    Place(place, K::LatePotentials, "ptv a", nullptr);
+    PutBackFromBefore();
+    ASSERT_TRUE(Import().done);
+    EXPECT_EQ(ReadStudySideKind(db_, a, markA, K::LatePotentials), PtvFiles("ptv a"));
+    EXPECT_TRUE(fs::exists(place));
 }
 
 TEST_P(SideImportTest, AJournalThatCannotBeReadOrNamesOtherPlacesMovesNothingAndIsTold)

@@ -10,6 +10,7 @@
 #include "zave/database/study_side_import.h"
 #include "zave/database/working_copy_book.h"
 #include "zave/paths.h"
+#include "zave/resources.h"
 #include "zave/testing/stored_study.h"
 
 #include <QSqlQuery>
@@ -167,55 +168,162 @@ public:
     using CMervaneDoc::SetLastQrsFrame;
 };
 
-// Until this workstation's folders are taken in, PROCESS runs on a study's late-potential folder
-// only where its record or the book names that study, or nothing names any: a folder written
-// for another study is kept aside with a record naming that study, none of it is stored as this
-// study's, and the import takes it in for its own study.
-TEST_P(SideImportDocumentTest, ProcessBeforeTheFoldersAreTakenInKeepsAsideARecordingOfAnotherStudy)
-{
+// PROCESS on a study's late-potential folder before this workstation's folders are taken in.
+class ProcessBeforeImportTest : public SideImportDocumentTest {
+protected:
     // The program works in <data root>/Program, beside the folder "Db" that holds the
     // late-potential folders.
-    struct WorkingFolder {
-        WorkingFolder()
-        {
-            fs::create_directories(zave::paths::DataRoot() / "Program");
-            EXPECT_EQ(::chdir((zave::paths::DataRoot() / "Program").c_str()), 0);
-        }
-        ~WorkingFolder() { EXPECT_EQ(::chdir(started.c_str()), 0); }
-        fs::path started = fs::current_path();
-    } working;
-    RegisterSampler();
-    SetSetting(zave::analysis::PtvRecording::kAnalysisProgramSetting, "/bin/true");
-    QSqlQuery patient(Document().GetDatabase().Handle());
-    ASSERT_TRUE(patient.exec(
-        QStringLiteral("INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-7') RETURNING ID")));
-    ASSERT_TRUE(patient.next());
-    const int patientId = patient.value(0).toInt();
+    void SetUp() override
+    {
+        SideImportDocumentTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fs::create_directories(zave::paths::DataRoot() / "Program");
+        ASSERT_EQ(::chdir((zave::paths::DataRoot() / "Program").c_str()), 0);
+        RegisterSampler();
+        SetSetting(zave::analysis::PtvRecording::kAnalysisProgramSetting, "/bin/true");
+        QSqlQuery patient(Document().GetDatabase().Handle());
+        ASSERT_TRUE(patient.exec(
+            QStringLiteral("INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', 'BR-7') RETURNING ID")));
+        ASSERT_TRUE(patient.next());
+        patientId = patient.value(0).toInt();
+    }
+    void TearDown() override
+    {
+        SetSideImportStepHook(nullptr);
+        EXPECT_EQ(::chdir(started.c_str()), 0);
+        SideImportDocumentTest::TearDown();
+    }
 
-    enum Names { kNobody, kFirst, kSecond };
+    // Two stored studies; the second, of the late-potential kind, has its folder holding
+    // `recording`.
+    void TwoStudies(const std::string& recording)
+    {
+        first = SaveStudy(patientId);
+        second = SaveStudy(patientId);
+        Sql(QStringLiteral("UPDATE Estudios SET tipo_estudio = 2 WHERE ID = ?"), {second});
+        firstMark = MarkStudyRow(Document().GetDatabase(), first);
+        secondMark = MarkStudyRow(Document().GetDatabase(), second);
+        folder = zave::analysis::PtvRecording::StudyFolder(second);
+        PutFile(folder / "ECG.DAT", recording);
+    }
+    // The next start cannot finish the import (its journal cannot be read), and opens the second
+    // study.
+    ProcessingDocument& StartWithTheImportUnfinishedAndOpenTheSecond()
+    {
+        PutFile(zave::paths::DataRoot() / "side-data-import-journal", "damaged");
+        document.reset();
+        app.messages.clear();
+        document = std::make_unique<ProcessingDocument>();
+        EXPECT_EQ(app.messages.size(), 1u);
+        return OpenTheSecond();
+    }
+    ProcessingDocument& OpenTheSecond()
+    {
+        auto& doc = static_cast<ProcessingDocument&>(*document);
+        NewStudy();
+        doc.searchResult = IDOK;
+        doc.searchedStudy = second;
+        doc.OnOpenStudy();
+        EXPECT_EQ(doc.GetStudyId(), second);
+        app.messages.clear();
+        return doc;
+    }
+    // The next start, with the import run (again).
+    std::vector<std::string> NextStartImporting()
+    {
+        fs::remove(zave::paths::DataRoot() / "side-data-import-journal");
+        Sql(QStringLiteral("DELETE FROM SideDataImports"));
+        document.reset();
+        app.messages.clear();
+        document = std::make_unique<ProcessingDocument>();
+        return app.messages;
+    }
+    // The recordings kept aside beside the second study's folder.
+    std::vector<fs::path> KeptAside()
+    {
+        std::vector<fs::path> aside;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(folder.filename().string() + "-old-", 0) == 0 && entry.is_directory())
+                aside.push_back(entry.path());
+        }
+        return aside;
+    }
+    // The records in the late-potential folder whose folder is gone.
+    std::vector<fs::path> RecordsWithoutFolder()
+    {
+        std::vector<fs::path> records;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path())) {
+            const fs::path path = entry.path();
+            if (path.extension() == ".study" && !fs::exists(path.parent_path() / path.stem()))
+                records.push_back(path);
+        }
+        return records;
+    }
+    SideFiles LatePotentialsOf(int study, const QString& mark)
+    {
+        const StudySideData kept = ReadStudySideData(Document().GetDatabase(), study, mark);
+        const auto at = kept.find(StudySideKind::LatePotentials);
+        return at == kept.end() ? SideFiles() : at->second;
+    }
+    static std::string Recording(const SideFiles& files)
+    {
+        const auto at = files.find(QStringLiteral("ECG.DAT"));
+        return at == files.end() ? "<none>" : at->second.toStdString();
+    }
+
+    int patientId = 0;
+    int first = 0, second = 0;
+    QString firstMark, secondMark;
+    fs::path folder;
+    fs::path started = fs::current_path();
+};
+
+// Until this workstation's folders are taken in, PROCESS runs on a study's late-potential folder
+// only where its record or the book names that study, or nothing names any. A folder written
+// for another study is kept aside with a record naming that study, and the message, in the
+// user's language, names that study, says that the next start gives it the recording (or, for a
+// study this database does not hold, keeps it apart) and what the analysis runs on: what the
+// database keeps for this study. None of it is stored as this study's, and the import takes it
+// in for its own study.
+TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
+{
+    enum Names { kNobody, kFirst, kSecond, kGone, kShared };
     struct Case {
         const char* name;
-        Names record;  // the study the record beside the folder names
+        // The study the record beside the folder names (kGone: one this database does not hold;
+        // kShared: a mark two of its studies hold).
+        Names record;
         Names book;    // the study the book names for the copy made there
         bool runs;
+        bool secondKeepsOne;  // the database keeps late-potential files of the second study
+        const char* library;
     };
     const Case cases[] = {
-        {"its record names the first study", kFirst, kNobody, false},
-        {"the book names the first study", kNobody, kFirst, false},
-        {"its record names the second study", kSecond, kNobody, true},
-        {"its record names the second study, the book the first", kSecond, kFirst, true},
-        {"nothing names a study", kNobody, kNobody, true},
+        {"its record names the first study", kFirst, kNobody, false, false, "ZAVE-Eng"},
+        {"its record names the first study, the database keeps the second's own", kFirst, kNobody, false, true,
+         "ZAVE-Eng"},
+        {"the book names the first study, in Spanish", kNobody, kFirst, false, false, "ZAVE-Esp"},
+        {"its record names a mark two studies hold", kShared, kNobody, false, false, "ZAVE-Eng"},
+        {"its record names a study this database does not hold, in Portuguese", kGone, kNobody, false, false,
+         "ZAVE-Por"},
+        {"its record names the second study", kSecond, kNobody, true, false, "ZAVE-Eng"},
+        {"its record names the second study, the book the first", kSecond, kFirst, true, false, "ZAVE-Eng"},
+        {"nothing names a study", kNobody, kNobody, true, false, "ZAVE-Eng"},
     };
+    const std::string secondsOwn = "the second study's own, as the database keeps it";
+    const auto english = zave::resources::GetResourceLibrary();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int first = SaveStudy(patientId);
-        const int second = SaveStudy(patientId);
-        Sql(QStringLiteral("UPDATE Estudios SET tipo_estudio = 2 WHERE ID = ?"), {second});
-        const QString marks[] = {QString(), MarkStudyRow(Document().GetDatabase(), first),
-                                 MarkStudyRow(Document().GetDatabase(), second)};
-        const fs::path folder = zave::analysis::PtvRecording::StudyFolder(second);
         const std::string recording = std::string("recorded by an earlier build: ") + c.name;
-        PutFile(folder / "ECG.DAT", recording);
+        TwoStudies(recording);
+        const QString marks[] = {QString(), firstMark, secondMark, QStringLiteral("0d5e1c4a-0000-4000-8000-000000000000"),
+                                 QStringLiteral("7a3b9e20-0000-4000-8000-000000000000")};
+        if (c.record == kShared) {
+            for (int twice = 0; twice < 2; ++twice)
+                Sql(QStringLiteral("UPDATE Estudios SET StudyMark = ? WHERE ID = ?"), {marks[kShared], SaveStudy(patientId)});
+        }
         if (c.record != kNobody)
             PutFile(SideRecordOf(folder), marks[c.record].toStdString());
         if (c.book != kNobody) {
@@ -223,73 +331,155 @@ TEST_P(SideImportDocumentTest, ProcessBeforeTheFoldersAreTakenInKeepsAsideARecor
             copy.studyMark = marks[c.book];
             CWorkingCopyBook().Record(StudySideKind::LatePotentials, second, copy);
         }
-        // The next start cannot finish the import: its journal cannot be read.
-        PutFile(zave::paths::DataRoot() / "side-data-import-journal", "damaged");
-        document.reset();
-        app.messages.clear();
-        document = std::make_unique<ProcessingDocument>();
-        auto& doc = static_cast<ProcessingDocument&>(*document);
-        ASSERT_EQ(app.messages.size(), 1u);
-        ASSERT_EQ(app.messages[0].rfind(FormatResourceString(CMervaneDoc::kImportJournalUnreadText, "%s").substr(0, 40), 0),
-                  0u)
-            << app.messages[0];
-        NewStudy();
-        doc.searchResult = IDOK;
-        doc.searchedStudy = second;
-        doc.OnOpenStudy();
-        ASSERT_EQ(doc.GetStudyId(), second);
+        if (c.secondKeepsOne)
+            zave::testing::StoreSideKind(Document().GetDatabase(), second, StudySideKind::LatePotentials,
+                                         {{QStringLiteral("ECG.DAT"), QByteArray::fromStdString(secondsOwn)}});
+        ProcessingDocument& doc = StartWithTheImportUnfinishedAndOpenTheSecond();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(ReadFile(folder / "ECG.DAT"), recording);
 
-        app.messages.clear();
         doc.SetLastQrsFrame(6 * 60 * 1000);  // long enough to be analysed
+        const auto language = zave::resources::LoadLanguageLibrary(c.library);
+        ASSERT_TRUE(language.library) << language.error;
+        zave::resources::SetResourceLibrary(language.library);
         doc.GetPtvRecording().OnPtvProcess();
+        zave::resources::SetResourceLibrary(english);
         doc.LatePotentialsAnalysed(second);  // the analysis ends
-        std::vector<fs::path> aside;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder.parent_path())) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind(folder.filename().string() + "-old-", 0) == 0 && entry.is_directory())
-                aside.push_back(entry.path());
-        }
-        CZaveDatabase& db = doc.GetDatabase();
-        const StudySideData kept = ReadStudySideData(db, second, marks[kSecond]);
-        const SideFiles stored = kept.count(StudySideKind::LatePotentials) ? kept.at(StudySideKind::LatePotentials)
-                                                                           : SideFiles();
-        EXPECT_TRUE(ReadStudySideData(db, first, marks[kFirst]).empty());
+        const std::vector<fs::path> aside = KeptAside();
+        const SideFiles stored = LatePotentialsOf(second, secondMark);
+        EXPECT_TRUE(LatePotentialsOf(first, firstMark).empty());
         if (c.runs) {
             EXPECT_TRUE(app.messages.empty()) << app.messages.front();
             EXPECT_TRUE(aside.empty());
             EXPECT_EQ(ReadFile(folder / "ECG.DAT"), recording);
-            ASSERT_TRUE(stored.count(QStringLiteral("ECG.DAT")));
-            EXPECT_EQ(stored.at(QStringLiteral("ECG.DAT")).toStdString(), recording);
+            EXPECT_EQ(Recording(stored), recording);
             EXPECT_TRUE(stored.count(QStringLiteral("Header.xml")));
             continue;
         }
-        // Kept aside whole, with a record naming the first study, and told; the analysis ran on
-        // what the database keeps for the second study, which is nothing: only the header it
-        // wrote is stored.
+        // Kept aside whole, with a record naming the study it was recorded for, and told once;
+        // the analysis ran on what the database keeps for the second study.
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(ReadFile(aside[0] / "ECG.DAT"), recording);
-        EXPECT_EQ(app.messages, std::vector<std::string>{doc.KeptAsideText(CMervaneDoc::kCopyNotTheStudysText,
-                                                                           StudySideKind::LatePotentials, second,
-                                                                           aside[0])});
         EXPECT_FALSE(fs::exists(SideRecordOf(folder)));
-        EXPECT_EQ(ReadFile(SideRecordOf(aside[0])), marks[kFirst].toStdString());
-        EXPECT_FALSE(fs::exists(folder / "ECG.DAT"));
-        EXPECT_EQ(stored.size(), 1u);
+        EXPECT_EQ(ReadFile(SideRecordOf(aside[0])), marks[c.record == kNobody ? c.book : c.record].toStdString());
+        const std::string named = "(Lima, Ana, 29/02/2024 09:30)";
+        const std::string s = std::to_string(second), f = std::to_string(first);
+        std::string told;
+        const bool apart = c.record == kGone || c.record == kShared;
+        if (c.record == kShared) {
+            told = "The late-potential folder of study " + s + " " + named +
+                   " held a recording made for another study. It was kept, as it was, in\n" + aside[0].string() +
+                   "\nand the next start of this workstation moves it to a folder it names, with the other files it "
+                   "cannot take into the database.\n\nThe database keeps no late-potential files for study " + s +
+                   ": PROCESS runs the analysis without a recording.";
+        } else if (c.record == kGone) {
+            told = "A pasta de potenciais tardios do estudo " + s + " " + named +
+                   " continha um registro feito para outro estudo, que este banco de dados não tem. Ela foi guardada, "
+                   "como estava, em\n" + aside[0].string() +
+                   "\ne o próximo início desta estação a move para uma pasta que indica, com os demais arquivos que não "
+                   "pode incorporar ao banco de dados.\n\nO banco de dados não guarda arquivos de potenciais tardios "
+                   "para o estudo " + s + ": PROCESSAR executa a análise sem registro.";
+        } else if (std::string(c.library) == "ZAVE-Esp") {
+            told = "La carpeta de potenciales tardíos del estudio " + s + " " + named +
+                   " tenía un registro hecho para el estudio " + f + " " + named + ". Se guardó, tal cual, en\n" +
+                   aside[0].string() + "\ny el próximo inicio de este puesto da ese registro al estudio " + f +
+                   ".\n\nLa base de datos no guarda archivos de potenciales tardíos para el estudio " + s +
+                   ": PROCESAR ejecuta el análisis sin registro.";
+        } else {
+            told = "The late-potential folder of study " + s + " " + named + " held a recording made for study " + f +
+                   " " + named + ". It was kept, as it was, in\n" + aside[0].string() +
+                   "\nand the next start of this workstation gives that recording to study " + f + ".\n\n" +
+                   (c.secondKeepsOne ? "PROCESS runs the analysis on the late-potential files the database keeps for "
+                                       "study " + s + "."
+                                     : "The database keeps no late-potential files for study " + s +
+                                           ": PROCESS runs the analysis without a recording.");
+        }
+        EXPECT_EQ(app.messages, std::vector<std::string>{told});
+        EXPECT_EQ(Recording(stored), c.secondKeepsOne ? secondsOwn : "<none>");
         EXPECT_TRUE(stored.count(QStringLiteral("Header.xml")));
         // The import, run again (a database put back from before it), takes the recording in
-        // for the study it was written for.
-        fs::remove(zave::paths::DataRoot() / "side-data-import-journal");
-        Sql(QStringLiteral("DELETE FROM SideDataImports"));
-        document.reset();
-        app.messages.clear();
-        document = std::make_unique<ProcessingDocument>();
-        const StudySideData imported = ReadStudySideData(Document().GetDatabase(), first, marks[kFirst]);
-        ASSERT_TRUE(imported.count(StudySideKind::LatePotentials)) << (app.messages.empty() ? "" : app.messages[0]);
-        EXPECT_EQ(imported.at(StudySideKind::LatePotentials).at(QStringLiteral("ECG.DAT")).toStdString(), recording);
+        // for the study it was written for, or keeps it apart.
+        const std::vector<std::string> start = NextStartImporting();
         EXPECT_FALSE(fs::exists(aside[0]));
+        if (apart) {
+            EXPECT_TRUE(LatePotentialsOf(first, firstMark).empty());
+            EXPECT_EQ(ReadFile(zave::paths::DataRoot() / "side-data-not-imported" / "ptv" /
+                               aside[0].filename() / "ECG.DAT"),
+                      recording);
+        } else {
+            EXPECT_TRUE(start.empty()) << start.front();
+            EXPECT_EQ(Recording(LatePotentialsOf(first, firstMark)), recording);
+        }
     }
 }
+
+// The test's stand-in for the program killed at a step.
+struct Stopped {};
+int g_stopAfter = 0;
+void StopAfter(int step)
+{
+    if (step == g_stopAfter)
+        throw Stopped{};
+}
+
+// A stop anywhere in PROCESS's move of a folder recorded for another study aside (here ended at
+// each of its changes of the files, as a kill would) leaves the folder with the record naming its
+// study, in place or aside, and at most a record whose folder is gone, which the next start
+// removes. That start gives the other study its recording; this study's own recording, made
+// later in its place, stays its own, and the import run once more takes nothing from either.
+TEST_P(ProcessBeforeImportTest, AStopInTheMoveAsideGivesNoStudyAnothersRecording)
+{
+    const struct {
+        const char* name;
+        int after;  // the changes made before the stop (0: none, the move ends)
+    } stops[] = {
+        {"stopped once the record is written beside the new name", 1},
+        {"stopped once the folder is moved", 2},
+        {"not stopped", 0},
+    };
+    const std::string theirs = "recorded for the first study";
+    const std::string ours = "the second study's own, recorded after the stop";
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        TwoStudies(theirs);
+        PutFile(SideRecordOf(folder), firstMark.toStdString());
+        ProcessingDocument& doc = StartWithTheImportUnfinishedAndOpenTheSecond();
+        ASSERT_FALSE(HasFatalFailure());
+        doc.SetLastQrsFrame(6 * 60 * 1000);
+        g_stopAfter = stop.after;
+        SetSideImportStepHook(&StopAfter);
+        bool stopped = false;
+        try {
+            doc.GetPtvRecording().OnPtvProcess();
+        } catch (const Stopped&) {
+            stopped = true;
+        }
+        SetSideImportStepHook(nullptr);
+        EXPECT_EQ(stopped, stop.after > 0);
+
+        // The next start: the first study takes its recording in, and no record is left
+        // without its folder.
+        EXPECT_TRUE(NextStartImporting().empty());
+        EXPECT_EQ(Recording(LatePotentialsOf(first, firstMark)), theirs);
+        EXPECT_TRUE(RecordsWithoutFolder().empty()) << RecordsWithoutFolder().front();
+        // The second study's own recording, as the analysis writes it into its folder.
+        ProcessingDocument& reopened = OpenTheSecond();
+        PutFile(folder / "ECG.DAT", ours);
+        reopened.LatePotentialsAnalysed(second);
+        EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+        ASSERT_EQ(Recording(LatePotentialsOf(second, secondMark)), ours);
+        // The import once more: each study keeps its own, and the folder stays the second's.
+        const std::vector<std::string> start = NextStartImporting();
+        EXPECT_TRUE(start.empty()) << start.front();
+        EXPECT_EQ(Recording(LatePotentialsOf(first, firstMark)), theirs);
+        EXPECT_EQ(Recording(LatePotentialsOf(second, secondMark)), ours);
+        EXPECT_EQ(ReadFile(folder / "ECG.DAT"), ours);
+        EXPECT_TRUE(KeptAside().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProcessBeforeImportTest,
+                         ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), EngineName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, SideImportDocumentTest,
                          ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), EngineName);

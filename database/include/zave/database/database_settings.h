@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
 
 enum class DatabaseEngine { SQLite, PostgreSQL };
@@ -18,6 +19,12 @@ struct DatabaseSettings {
     int port = 5432;
     QString databaseName;
     QString user;
+    // How long a statement waits for a row another connection holds (a study's row, which a
+    // workstation holds while it stores the study, and holds on if it stops in the middle of a
+    // store) before it is refused: a server's lock timeout, SQLite's busy timeout.
+    static constexpr std::chrono::milliseconds kDefaultRowWait{10000};
+    static constexpr std::chrono::milliseconds kLongestRowWait{600000};
+    std::chrono::milliseconds rowWait = kDefaultRowWait;
 };
 
 // The settings key every value below is read from (under HKEY_LOCAL_MACHINE).
@@ -25,8 +32,9 @@ inline constexpr const char* kSettingsKey = "Software\\Quenvar\\ZAVE\\General";
 
 // Reads `DatabaseEngine` ("SQLite", the default, or "PostgreSQL"), `DatabasePath` and
 // `DatabaseFileName` (the SQLite file: the path, one backslash and the name, mapped like
-// every Windows path; a relative path lies under the data root), and `DatabaseServer`,
-// `DatabasePort`, `DatabaseName`, `DatabaseUser` for PostgreSQL.
+// every Windows path; a relative path lies under the data root), `DatabaseServer`,
+// `DatabasePort`, `DatabaseName`, `DatabaseUser` for PostgreSQL, and `DatabaseRowWait` (a DWORD
+// in milliseconds, from 1 to kLongestRowWait; another value, or none, gives kDefaultRowWait).
 DatabaseSettings ReadDatabaseSettings();
 
 // The text of `DataDir`, the folder put directly before a signal file's name; a missing

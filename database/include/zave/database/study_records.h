@@ -182,6 +182,9 @@ struct TStudyRowMarks {
     QString saveMark;
 };
 TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId);
+// The ids of the study rows that hold `mark`, in order (one, unless a copy of the database was
+// taken in twice). A refusal throws CDBException.
+std::vector<int> StudiesWithMark(CZaveDatabase& db, const QString& mark);
 // The version of a study's row: the mark of its last save (none for a row that no save of this
 // version wrote) with "files:" and the mark its files derive (DerivedStudyMark), which every save
 // of an earlier version changes with the files it writes, leaving the save mark as it was.

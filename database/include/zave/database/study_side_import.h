@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 // What the program typed for a study in New Study (its medication and additional information),
@@ -85,6 +87,21 @@ TSideRecord ReadSideRecord(const std::filesystem::path& path);
 // its record names: "<name>-old-<k>".
 std::filesystem::path SideKeptForImport(const std::filesystem::path& place, int k);
 
+// Moves a late-potential folder, marks or measured-beats file under a study's number that was
+// written for another study to the first free SideKeptForImport name beside it, with its record
+// (one without a record takes a record naming `markWhenUnrecorded`): the start's import then
+// takes it in for the study the record names. The record is written beside the new name first,
+// then the file moves, then the record at the old place goes, so that a stop anywhere leaves the
+// file with its record, in place or aside: what else it leaves is a record whose file is gone,
+// which RemoveRecordWithoutFile and every start remove. Where it went; none, with `why`, when it
+// could not go (it is then where it was, with its record).
+std::optional<std::filesystem::path> KeepAsideForImport(const std::filesystem::path& place,
+                                                        const QString& markWhenUnrecorded, std::string* why);
+// Removes the record beside `place` when `place` is gone, as a stop in the middle of a move can
+// leave it: it would name the study of whatever is made there next. False (logged, with `why`)
+// when such a record stays.
+bool RemoveRecordWithoutFile(const std::filesystem::path& place, std::string* why = nullptr);
+
 // A stable random id of this workstation, kept in <data root>/workstation-id (made on first
 // use). When that file cannot be written, an id for this run only (logged).
 QString WorkstationId();
@@ -113,7 +130,11 @@ QString WorkstationId();
 // study's number and forgets those removed, `tell` is called with the result (also on failure),
 // the earlier version's journal of moves goes once the import is done, and the journal goes.
 // A start that finds the journal and the database's record of the import finishes it and tells
-// it. Without that record (the import left files for later, or its commit never came) a start
+// it.
+//
+// Every call first removes the records in the folders whose file is gone (a stop in the middle
+// of a move leaves one), but those a stopped import's journal still moves beside their files:
+// a record never names the study of a file made at its place later, before or after the import. Without that record (the import left files for later, or its commit never came) a start
 // cannot tell whether the journal's transaction committed: it removes a file the journal took
 // in, and then its record, only where the database keeps those very bytes of that kind for the
 // study the journal names, and leaves every other file with its record for the import to decide
@@ -125,6 +146,8 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
 // files or of the database, so that ending at each ends it before the next change: the journal
 // written, the commit, each file moved and its record, each file taken in removed and its
 // record, the book written, the earlier journal of moves removed, the telling, the journal
-// removed. A hook set by a test sees each step's number, counted from 1 since the hook was set.
+// removed. The steps of KeepAsideForImport count too: its record written aside, its file moved,
+// its record at the old place removed. A hook set by a test sees each step's number, counted
+// from 1 since the hook was set.
 using SideImportStepHook = void (*)(int step);
 void SetSideImportStepHook(SideImportStepHook hook);

@@ -17,6 +17,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -102,18 +103,25 @@ public:
     // Whether this engine refused a statement because it would give a row a value that a
     // unique key or index keeps for one row only, and another row has it.
     bool IsDuplicateKey(const CDBException& refusal) const;
+    // How long every statement waits for a row that another connection holds (the settings'
+    // rowWait): a workstation whose line went silent, or whose program froze, in the middle of
+    // a store holds the study's row until the server notices, which may take hours. Past it the
+    // statement is refused with RowHeldText (in the user's language) as its text, and undone
+    // alone as any refused statement; what the caller was to store stays with it.
+    std::chrono::milliseconds RowWait() const { return m_settings.rowWait; }
+    // "Another workstation holds this study in the database ...".
+    static QString RowHeldText();
     // How long a statement of ExecuteWithBoundedWait waits on a server for a row that another
-    // transaction holds.
+    // transaction holds, at the most: never longer than RowWait.
     static constexpr std::chrono::milliseconds kServerRowWait{2000};
+    std::chrono::milliseconds ShortRowWait() const { return std::min(kServerRowWait, RowWait()); }
     // Runs a catalogue statement as Execute does, for a caller that has something to fall back
-    // on: outside a transaction it never waits long for a row that another transaction holds
-    // (a workstation whose line went silent in the middle of a save holds its rows until the
-    // server notices, which may take hours).
-    // On a server it waits at most kServerRowWait, in a transaction of its own that ends the
-    // bound with it; on SQLite the busy timeout of every statement bounds it (10 s). Past the
+    // on: outside a transaction it never waits long for a row that another transaction holds.
+    // On a server it waits at most ShortRowWait, in a transaction of its own that ends the
+    // bound with it; on SQLite the busy timeout of every statement bounds it (RowWait). Past the
     // bound it is refused (CDBException) and nothing of it is kept. Inside a transaction it runs
-    // as Execute: a write there waits for its rows as the transaction's other writes do, and
-    // giving up one of them would only fail the transaction for what the next one waits out.
+    // as Execute: a write there waits for its rows as the transaction's other writes do (RowWait),
+    // and giving up one of them would only fail the transaction for what the next one waits out.
     StatementResult ExecuteWithBoundedWait(const QString& name, const QVariantList& args);
     // Opens a server connection that went down again, and brings the database to this
     // program's schema when it records an older one (a server back from a copy of an older
@@ -222,8 +230,14 @@ private:
     void CommitTransaction();
     void RollbackTransaction();
     void RunDirect(const QString& sql);
-    // The words of a failure: the database's own, or that the line is gone when it gave none.
+    // The words of a failure: the database's own, that the line is gone when it gave none, or
+    // RowHeldText when a row another connection holds was waited for past RowWait.
     QString FailureText(const QSqlError& error) const;
+    bool IsRowWaitOver(const QSqlError& error) const;
+    // RowHeldText, for a refusal of a row waited for past RowWait; the driver's words are logged.
+    QString RowWaitOverText(const QString& driverWords) const;
+    // The server's code of a statement that waited for a lock past lock_timeout.
+    static constexpr const char* kServerLockTimeout = "55P03";
     // Rolls back to (rollBack) or releases the statement's savepoint after a refusal; its own
     // failure is logged, never thrown over the refusal.
     void UndoStatement(bool rollBack);
