@@ -287,6 +287,7 @@ std::map<StudySideKind, std::optional<SideFiles>> CMervaneDoc::BringSideDataInSt
     m_SideCopy.clear();
     m_CopiesLeft.clear();
     m_FindingsAtEditorOpen.reset();
+    m_StudyHeldNow = false;
     try {
         BookHold hold(*this);
         const StudySideVersions stored = ReadStudySideVersions(m_Database, m_StudyId, mark);

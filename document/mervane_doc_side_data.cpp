@@ -535,9 +535,15 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
     case Step::TakeIn: {
         if (!read() || !copy.files)
             return;
-        const TSideStore outcome =
-            StoreStudySideKind(m_Database, id, mark, m_KnownVersions, kind, *copy.files, versions, !step.changed,
-                               nullptr, overBlank ? blankForm : std::function<bool(const SideFiles&)>());
+        // Another workstation holds the study's row: what this operation was to store waits for
+        // the next save, without waiting out the bound again nor saying so twice.
+        TSideStore outcome;
+        if (m_StudyHeldNow)
+            outcome.error = CZaveDatabase::RowHeldText();
+        else
+            outcome = StoreStudySideKind(m_Database, id, mark, m_KnownVersions, kind, *copy.files, versions,
+                                         !step.changed, nullptr,
+                                         overBlank ? blankForm : std::function<bool(const SideFiles&)>());
         switch (outcome.result) {
         case TSideStore::Result::Stored:
         case TSideStore::Result::Unchanged:
@@ -561,9 +567,15 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
                 m_SideCopy.erase(kind);
             }
             SetStudyChanged(TRUE);
+            if (m_StudyHeldNow)
+                return;
+            m_StudyHeldNow = outcome.error == CZaveDatabase::RowHeldText();
+            // The reason goes inside a sentence of the message: its own full stop would be doubled.
+            QString why = outcome.error;
+            if (why.endsWith(u'.'))
+                why.chop(1);
             told.push_back(FormatResourceString(
-                kCopyNotStoredText,
-                (QString::fromStdString(place.string()) + QStringLiteral(": ") + outcome.error).toStdString().c_str()));
+                kCopyNotStoredText, (QString::fromStdString(place.string()) + QStringLiteral(": ") + why).toStdString().c_str()));
             return;
         }
         return;
@@ -592,6 +604,7 @@ std::optional<QString> CMervaneDoc::RefreshWorkingCopy(StudySideKind kind)
         return std::nullopt;
     std::vector<std::string> told;
     std::optional<QString> version;
+    m_StudyHeldNow = false;
     BookHold hold(*this);
     try {
         // Only the versions, while nothing changed.

@@ -45,11 +45,12 @@ private:
     std::optional<CZaveDatabase::Transaction> m_transaction;
 };
 
-// Open Study over our changed findings, a print after a database put back (what this workstation
-// held is stored again), the report editor's close, the late-potential analysis's end and a
-// save, each while another connection holds the study's row: each returns, says once that
-// another workstation holds the study, and stores nothing; what was to be stored stays here, and
-// the study's next save, once the row is free, stores it.
+// Open Study over our changed findings (and late-potential files: the bound is waited out and
+// told once for both), a print after a database put back (what this workstation held is stored
+// again), the report editor's close, the late-potential analysis's end and a save, each while
+// another connection holds the study's row: each returns, says once that another workstation
+// holds the study, and stores nothing; what was to be stored stays here, and the study's next
+// save, once the row is free, stores it.
 TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
 {
     enum class Road { OpenStudy, Print, EditorCloses, AnalysisEnds, Save };
@@ -58,8 +59,11 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
         Road road;
         const char* library;
         const char* heldWords;  // how the message says that another workstation holds the study
+        bool recordedToo = false;  // our late-potential folder holds a recording not stored either
     } cases[] = {
         {"Open Study over our changed findings", Road::OpenStudy, "ZAVE-Eng", "Another workstation holds this study"},
+        {"Open Study over our changed findings and late-potential files", Road::OpenStudy, "ZAVE-Eng",
+         "Another workstation holds this study", true},
         {"a print after a put back", Road::Print, "ZAVE-Eng", "Another workstation holds this study"},
         {"the report editor's close", Road::EditorCloses, "ZAVE-Eng", "Another workstation holds this study"},
         {"the analysis's end, in Portuguese", Road::AnalysisEnds, "ZAVE-Por", "Outra estação retém este estudo"},
@@ -76,6 +80,12 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
         if (c.road == Road::OpenStudy) {
             OurFindingsNotStored(ours);
             findings = ours;
+            if (c.recordedToo) {
+                Use(kOurs);
+                const fs::path folder = zave::analysis::PtvRecording::StudyFolder(id_);
+                fs::create_directories(folder);
+                zave::paths::WriteFileAtomically(folder / "ECG.DAT", recording);
+            }
         } else if (c.road == Road::Print) {
             CopyDatabase("before");
             EditorCloses(kOurs, ours);
@@ -96,7 +106,7 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
             const std::string held = CZaveDatabase::RowHeldText().toStdString();
             const std::string notStored =
                 FormatResourceString(CMervaneDoc::kCopyNotStoredText,
-                                     (CMervaneDoc::FindingsFilePath(id_).string() + ": " + held).c_str());
+                                     (CMervaneDoc::FindingsFilePath(id_).string() + ": " + held.substr(0, held.size() - 1)).c_str());
             switch (c.road) {
             case Road::OpenStudy:
                 Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
@@ -137,7 +147,7 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
         EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
         EXPECT_EQ(SideInTheDatabase().findings, findings);
         EXPECT_EQ(StoredSystolics().back(), c.road == Road::Save ? 143 : kRecoverySystolic);
-        if (c.road == Road::AnalysisEnds) {
+        if (c.road == Road::AnalysisEnds || c.recordedToo) {
             const StudySideData kept = ReadStudySideData(Db(), id_, ReadStudyRowMarks(Db(), id_).studyMark);
             ASSERT_TRUE(kept.count(StudySideKind::LatePotentials));
             EXPECT_EQ(kept.at(StudySideKind::LatePotentials).at(QStringLiteral("ECG.DAT")).toStdString(), recording);

@@ -913,6 +913,9 @@ private:
     std::set<StudySideKind> m_CopiesLeft;
     // The version of the findings the database kept when the report editor was opened here.
     std::optional<QString> m_FindingsAtEditorOpen;
+    // Within one operation that brings copies in step: another workstation held the study's row
+    // past the bound, and the user was told; the operation's other copies wait for the next save.
+    bool m_StudyHeldNow = false;
     // The working copies a save could not write, told with its message ("... %s was not
     // written: %s" each); outside a save they are told at once.
     std::vector<std::string> m_NotWritten;
