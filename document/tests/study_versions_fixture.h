@@ -35,7 +35,7 @@ namespace document_test {
 namespace fs = std::filesystem;
 
 // This workstation, and the other one; a test may add more (AddStation), up to kStationsAtMost.
-enum Station { kOurs = 0, kTheirs = 1 };
+enum Station : int { kOurs = 0, kTheirs = 1 };
 inline constexpr int kStationsAtMost = 3;
 
 // A message box a user was shown: its text (or, with `begins`, how it begins) and its type.
