@@ -8,9 +8,9 @@
 // - I1: every version no later one was written over is in the database, in a working copy, or in
 //   a copy kept aside whose workstation was told where, when it went aside;
 // - I2: once every workstation has opened the study at the end, the database holds such a version;
-// - I3: no copy is kept aside of a version that a later one had been written over (with three
-//   workstations, one the database's own history had held: a version written over on a
-//   workstation that has not met the database since a put-back cannot be known elsewhere).
+// - I3: no copy is kept aside of a version that a later one the database's own history had held
+//   was written over, however many versions later: a version written over on a workstation and
+//   then lost to a put-back, or not stored yet, cannot be known on another.
 // ZAVE_CLINIC_HISTORIES (3 on SQLite, 1 on PostgreSQL), ZAVE_CLINIC_FIRST_SEED (1) and
 // ZAVE_CLINIC_STEPS (30) size a run; bench/clinic-simulation.sh runs thousands.
 #include "study_versions_fixture.h"
@@ -375,12 +375,16 @@ private:
     {
         if (aside.version < 0)
             return;
-        for (int child : versions_[std::size_t(aside.version)].children) {
-            if (stations_ == 2 || timeline_.count(child)) {
+        std::vector<int> later = versions_[std::size_t(aside.version)].children;
+        for (std::size_t at = 0; at < later.size(); ++at) {
+            const int version = later[at];
+            if (timeline_.count(version)) {
                 Broke("I3", Named(aside.version) + " is kept aside on " + Letter(aside.station) + ", though " +
-                                Named(child) + " was written over it");
+                                Named(version) + " was written over it");
                 return;
             }
+            const std::vector<int>& next = versions_[std::size_t(version)].children;
+            later.insert(later.end(), next.begin(), next.end());
         }
     }
     // An invariant broken at this step; `once`: said only the first time for that key.
