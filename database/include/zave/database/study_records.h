@@ -114,8 +114,9 @@ struct TStudyData {
     // What the study keeps beside its rows, as its holder has it; a save leaves a kind that is
     // not here as stored. A save writes the kinds in m_SideChanged only (the holder changed them
     // since it read or last stored them), or all of them when it stores the study anew; each over
-    // the version this workstation's copy was made from or one stored before it (m_SideVersions,
-    // ClassifyStored), or another workstation's that the user agreed to replace (m_SideReplace).
+    // the version this workstation's copy was made from or one the database went back to
+    // (m_SideVersions, ClassifyStored), or another workstation's that the user agreed to replace
+    // (m_SideReplace). A kind not changed here is written only where the database went back.
     StudySideData m_Side;
     // The digests of m_Side's kinds, where the holder computed them already (they are not
     // computed twice).
