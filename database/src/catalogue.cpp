@@ -365,10 +365,10 @@ std::vector<CatalogueStatement> Build()
          "o.Kind = :3 AND o.StoreMark = :4) ORDER BY StoreOrder");
     // Records a version the history lacks, after every one it holds.
     write("InsertStudySideStore", {P::Int, P::Text, P::Text, P::Text},
-          "INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
-          "SELECT :1, :2, :3, :4, n.NextOrder FROM (SELECT {NEXTSTOREORDER} AS NextOrder FROM StudySideStores "
-          "WHERE EstudioID = :1 AND Kind = :3) AS n WHERE NOT EXISTS (SELECT 1 FROM StudySideStores AS h WHERE "
-          "h.EstudioID = :1 AND h.Kind = :3 AND h.StoreMark = :4)");
+          QStringLiteral("INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
+                         "SELECT :1, :2, :3, :4, %1 WHERE NOT EXISTS (SELECT 1 FROM StudySideStores AS h WHERE "
+                         "h.EstudioID = :1 AND h.Kind = :3 AND h.StoreMark = :4)")
+              .arg(NextStoreOrderSql(QStringLiteral(":1"), QStringLiteral(":3"))));
     write("DeleteStudySideStores", {P::Int}, "DELETE FROM StudySideStores WHERE EstudioID = :1");
     write("DeleteStudySideKind", {P::Int, P::Text}, "DELETE FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
     write("InsertStudySideItem", {P::Int, P::Text, P::Text, P::Text, P::Binary, P::Text, P::Text},

@@ -275,7 +275,7 @@ QStringList SideStoreTriggers(DatabaseEngine engine)
     // it holds, as written over what the database kept: an earlier build writes only over a
     // version its copy was made from. It removes a kind's rows before it writes them, so the
     // kind's other rows with a mark are those of its store.
-    const QString order = NextStoreOrderSql();
+    const QString order = NextStoreOrderSql(QStringLiteral("NEW.EstudioID"), QStringLiteral("NEW.Kind"));
     if (engine == DatabaseEngine::PostgreSQL) {
         return {QStringLiteral("CREATE OR REPLACE FUNCTION StudySideStoreOfEarlierBuild() RETURNS trigger "
                                "LANGUAGE plpgsql AS $$ BEGIN "
@@ -288,8 +288,7 @@ QStringList SideStoreTriggers(DatabaseEngine engine)
                                "IF NOT EXISTS (SELECT 1 FROM StudySideStores AS s WHERE s.EstudioID = NEW.EstudioID "
                                "AND s.Kind = NEW.Kind AND s.StoreMark = NEW.StoreMark) THEN "
                                "INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
-                               "SELECT NEW.EstudioID, NEW.StudyMark, NEW.Kind, NEW.StoreMark, %1 FROM StudySideStores "
-                               "WHERE EstudioID = NEW.EstudioID AND Kind = NEW.Kind; "
+                               "VALUES (NEW.EstudioID, NEW.StudyMark, NEW.Kind, NEW.StoreMark, %1); "
                                "END IF; RETURN NEW; END $$")
                     .arg(order),
                 QStringLiteral("CREATE TRIGGER StudySideStoreOfEarlierBuild BEFORE INSERT ON StudySideData "
@@ -307,7 +306,7 @@ QStringList SideStoreTriggers(DatabaseEngine engine)
                 "SELECT n.EstudioID, n.StudyMark, n.Kind, n.StoreMark, n.StoreOrder FROM (SELECT NEW.EstudioID AS "
                 "EstudioID, NEW.StudyMark AS StudyMark, NEW.Kind AS Kind, (SELECT d.StoreMark FROM StudySideData "
                 "AS d WHERE d.EstudioID = NEW.EstudioID AND d.Kind = NEW.Kind AND d.Name = NEW.Name) AS StoreMark, "
-                "%1 AS StoreOrder FROM StudySideStores WHERE EstudioID = NEW.EstudioID AND Kind = NEW.Kind) AS n "
+                "%1 AS StoreOrder) AS n "
                 "WHERE NOT EXISTS (SELECT 1 FROM StudySideStores AS s WHERE s.EstudioID = n.EstudioID AND "
                 "s.Kind = n.Kind AND s.StoreMark = n.StoreMark); END")
                 .arg(order)};

@@ -74,7 +74,6 @@ QString PostgresType(SqlParam param)
 
 QString ExpandMacros(QString text, DatabaseEngine engine)
 {
-    text.replace(QStringLiteral("{NEXTSTOREORDER}"), NextStoreOrderSql());
     static const QRegularExpression match(QStringLiteral(R"(\{MATCH\(([^,{}]+),\s*(:\d+)\)\})"));
     static const QRegularExpression fold(QStringLiteral(R"(\{FOLD\(([^{}]+)\)\})"));
     static const QRegularExpression dateText(QStringLiteral(R"(\{DATETEXT\(([^{}]+)\)\})"));
@@ -94,10 +93,13 @@ QString ExpandMacros(QString text, DatabaseEngine engine)
 
 }  // namespace
 
-QString NextStoreOrderSql()
+QString NextStoreOrderSql(const QString& study, const QString& kind)
 {
-    // After every version the history of the kind holds: its order is its place, not a time.
-    return QStringLiteral("COALESCE(MAX(StoreOrder), 0) + 1");
+    // After every version the history of the kind holds: its order is its place, not a time. The
+    // latest is read through the index of the order, whatever the server knows of the table.
+    return QStringLiteral("COALESCE((SELECT o.StoreOrder FROM StudySideStores AS o WHERE o.EstudioID = %1 AND "
+                          "o.Kind = %2 ORDER BY o.StoreOrder DESC LIMIT 1), 0) + 1")
+        .arg(study, kind);
 }
 
 QString FoldForSearch(const QString& text)

@@ -56,9 +56,9 @@ struct PreparedText {
     QString sql;
     std::vector<int> argumentOfMarker;
 };
-// The order of a new store of what a study keeps beside its rows, as an aggregate over the rows
-// of StudySideStores of its study and kind (the macro {NEXTSTOREORDER} of a statement's text).
-QString NextStoreOrderSql();
+// The order of a version a study's history of a kind records next, after every one it holds: an
+// expression of the study's key and the kind's name, as `study` and `kind` give them.
+QString NextStoreOrderSql(const QString& study, const QString& kind);
 PreparedText PrepareText(const CatalogueStatement& statement, DatabaseEngine engine);
 
 // How a filter text is matched: the same folding the SQL applies to the column.
