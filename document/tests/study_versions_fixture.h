@@ -204,6 +204,17 @@ protected:
         Use(kOurs);
         return aside;
     }
+    // Our findings `ours` went aside, and we were told so once: the database keeps another version,
+    // and which of the two came first cannot be told.
+    void ExpectOursKeptApartAndToldOnce(const std::string& ours)
+    {
+        const std::vector<fs::path> aside = OurFindingsKeptAside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(FileBytes(aside[0]), ours);
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        EXPECT_EQ(told_[kOurs][0].text,
+                  DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyApartText, StudySideKind::Findings, id_, aside[0]));
+    }
     // Opens the study there with Open Study, the study it held going as last saved.
     SideKept OpenedBy(Station station, int id)
     {

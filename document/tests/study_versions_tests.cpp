@@ -971,12 +971,7 @@ TEST_P(StudyVersionsTest, ASetBackMadeBeforeTheUpgradeIsNeverTakenForARestoreAft
         EXPECT_EQ(Prints(kTheirs), kFindingsWithLine);
     }
     EXPECT_EQ(SideInTheDatabase().findings, kFindingsWithLine);
-    const std::vector<fs::path> aside = OurFindingsKeptAside();
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(FileBytes(aside[0]), kFindingsStored);
-    ASSERT_EQ(told_[kOurs].size(), 1u);
-    EXPECT_EQ(told_[kOurs][0].text,
-              DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyApartText, StudySideKind::Findings, id_, aside[0]));
+    ExpectOursKeptApartAndToldOnce(kFindingsStored);
     EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
 }
 
@@ -1107,15 +1102,11 @@ TEST_P(StudyVersionsTest, APutBackAcrossTheUpgradeIsToldAndOursStoredAgainWhereN
             const std::string kept = earlierStoresFirst ? e : f2;
             EXPECT_EQ(SideInTheDatabase().findings, kept);
             EXPECT_EQ(ShownBy(kOurs).findings, kept);
-            const std::vector<fs::path> aside = OurFindingsKeptAside();
-            ASSERT_EQ(told_[kOurs].size(), 1u);
             if (earlierStoresFirst) {
-                ASSERT_EQ(aside.size(), 1u);
-                EXPECT_EQ(FileBytes(aside[0]), f2);
-                EXPECT_EQ(told_[kOurs][0].text,
-                          DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyApartText, StudySideKind::Findings, id_, aside[0]));
+                ExpectOursKeptApartAndToldOnce(f2);
             } else {
-                EXPECT_TRUE(aside.empty());
+                EXPECT_TRUE(OurFindingsKeptAside().empty());
+                ASSERT_EQ(told_[kOurs].size(), 1u);
                 EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_));
                 EXPECT_EQ(StoredKind(ReadStudySideVersions(Db(), id_, studyMark), StudySideKind::Findings).version, m2)
                     << "stored again as the version it was";
@@ -1368,13 +1359,10 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         EXPECT_EQ(SideInTheDatabase().findings, expected);
         EXPECT_EQ(ShownBy(kOurs).findings, expected);
         const std::vector<fs::path> aside = OurFindingsKeptAside();
-        ASSERT_EQ(told_[kOurs].size(), 1u);
         if (apart) {
-            ASSERT_EQ(aside.size(), 1u);
-            EXPECT_EQ(FileBytes(aside[0]), ours);
-            EXPECT_EQ(told_[kOurs][0].text,
-                      DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyApartText, StudySideKind::Findings, id_, aside[0]));
+            ExpectOursKeptApartAndToldOnce(ours);
         } else {
+            ASSERT_EQ(told_[kOurs].size(), 1u);
             EXPECT_TRUE(aside.empty()) << aside.front();
             EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_));
         }
