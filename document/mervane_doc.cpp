@@ -187,6 +187,7 @@ void CMervaneDoc::OpenDatabase()
         zave::log::Warning("the signal file " + file.string() + " was put back from the copy an unfinished save left");
     ImportSideDataOnce();
     KeepAsideLeftCopies();
+    CompleteBookHistories();
 }
 
 void CMervaneDoc::SchemaUpgradeWindow::BeginUpgrade()

@@ -124,8 +124,10 @@ std::string CMervaneDoc::PartName(StudySideKind kind)
 
 std::string CMervaneDoc::KeptAsideText(UINT text, StudySideKind kind, int studyId, const fs::path& where)
 {
+    // A copy that only held another workstation's version is not called this workstation's.
+    const UINT kept = text == kCopyHeldApartText ? kCopyHeldKeptAsideText : kCopyKeptAsideText;
     return FormatResourceString(text, PartName(kind).c_str(), studyId, StudyNamed(studyId).c_str()) + "\n\n" +
-           FormatResourceString(kCopyKeptAsideText, where.string().c_str());
+           FormatResourceString(kept, where.string().c_str());
 }
 
 std::string CMervaneDoc::StudyNamed(int studyId)
@@ -271,6 +273,27 @@ std::string CMervaneDoc::BookDamageText(const TBookDamage& damage)
         add(FormatResourceString(TBookDamage::kOldLinesUnreadText, damage.oldLinesUnread));
     add(FormatResourceString(TBookDamage::kCopiesTakenAsNotMadeHereText));
     return text;
+}
+
+void CMervaneDoc::CompleteBookHistories()
+{
+    BookHold hold(*this);
+    try {
+        Book().CompleteHistories(
+            [this](const CWorkingCopyBook::Key& key, const TWorkingCopy& line) -> std::optional<std::vector<QString>> {
+                std::vector<QString> history =
+                    ReadStudySideHistory(m_Database, key.second, line.studyMark, key.first, line.made);
+                if (history.empty())
+                    return std::nullopt;
+                return history;
+            });
+    } catch (const CDBException& e) {
+        // The next start tries again; until then a put-back to a version the line's history lacks
+        // keeps both versions and tells.
+        zave::log::Warning("the histories of the working copies are not completed now: " + e.m_strError.toStdString());
+    } catch (const std::exception& e) {
+        zave::log::Warning(std::string("the histories of the working copies are not completed now: ") + e.what());
+    }
 }
 
 void CMervaneDoc::PruneBook()
@@ -454,7 +477,8 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
     }
     // The database's history is asked only where the copy is the study's own and not in step.
     const bool historyHoldsMade = recordOurs && copyDigest && *copyDigest != stored.digest &&
-                                  PlaceStoredKind(m_Database, id, mark, kind, *record, stored) == SideStoredBy::Later;
+                                  record->made != stored.version &&
+                                  StudySideHistoryHolds(m_Database, id, mark, kind, record->made);
     TCopyStep step =
         DecideWorkingCopy(record, mark, copyDigest, stored, historyHoldsMade, m_SideDataImported, beforeReading);
     // Findings of the study's own copy take the place of a blank form another workstation stored,
@@ -481,14 +505,17 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         if (keptNow && files)
             *keptNow = *files;
     };
+    // The copy only held its version: it was not changed here, and another workstation wrote it.
+    const bool heldOnly = !step.changed && WrittenElsewhere(versions.made);
     // What the copy knows once it holds what the database keeps: that version's history, and, for
-    // the study's own copy, what it knew before (a version it keeps aside among it).
+    // the study's own copy, what it knew before (a version it keeps aside among it, where this
+    // workstation wrote over it or wrote it).
     const auto storedVersions = [&] {
         if (stored.version == versions.made)
             return versions;
         TSideVersions now = StudySideVersionsOf(m_Database, id, mark, kind, stored);
         if (recordOurs)
-            now.Keep(versions.lineage);
+            now.Keep(versions.lineage, heldOnly);
         return now;
     };
     const auto placeStored = [&]() -> bool {
@@ -529,8 +556,9 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         return;
     case Step::SetAside:
         setAside(step.notTheStudys               ? kCopyNotTheStudysText
-                 : step.by == SideStoredBy::Apart ? kCopyApartText
-                                                  : kCopyBothChangedText);
+                 : step.by != SideStoredBy::Apart ? kCopyBothChangedText
+                 : heldOnly                       ? kCopyHeldApartText
+                                                  : kCopyApartText);
         return;
     case Step::TakeIn: {
         if (!read() || !copy.files)
@@ -549,12 +577,15 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         case TSideStore::Result::Unchanged:
             inStep(outcome.now, *copyDigest, &*copy.files);
             if (outcome.result == TSideStore::Result::Stored)
-                told.push_back(FormatResourceString(outcome.by == SideStoredBy::Earlier ? kDatabaseOlderText
-                                                                                        : kCopyTakenInText,
+                told.push_back(FormatResourceString(outcome.by != SideStoredBy::Earlier ? kCopyTakenInText
+                                                    : heldOnly                         ? kDatabaseOlderThanShownText
+                                                                                       : kDatabaseOlderText,
                                                     PartName(kind).c_str(), id));
             return;
         case TSideStore::Result::TheirsChanged:
-            setAside(outcome.by == SideStoredBy::Apart ? kCopyApartText : kCopyBothChangedText);
+            setAside(outcome.by != SideStoredBy::Apart ? kCopyBothChangedText
+                     : heldOnly                        ? kCopyHeldApartText
+                                                       : kCopyApartText);
             return;
         case TSideStore::Result::NotOurs:
         case TSideStore::Result::Failed:
@@ -777,9 +808,9 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
             const SideFiles theirs = now.digest.isEmpty() ? SideFiles() : ReadStudySideKind(m_Database, m_StudyId, mark, kind);
             const SideStoredBy by = PlaceStoredKind(m_Database, m_StudyId, mark, kind, versions, now);
             const bool theirsWritten = !theirs.empty() && !IsBlankFindings(theirs);
-            if (theirsWritten && (by == SideStoredBy::Later || by == SideStoredBy::Apart)) {
+            if (theirsWritten && DecideSideAction(by, true) == SideAction::KeepBoth) {
                 TSideVersions theirVersions = StudySideVersionsOf(m_Database, m_StudyId, mark, kind, now);
-                theirVersions.Keep(versions.lineage);
+                theirVersions.Keep(versions.lineage, false);
                 PlaceCopy(kind, workingCopy, theirs);
                 inStep(theirVersions, now.digest);
                 zave::log::Info("study " + std::to_string(m_StudyId) +

@@ -3,6 +3,8 @@
 
 #include "zave/database/catalogue.h"
 
+#include "zave/database/study_side_data.h"
+
 namespace {
 
 using P = SqlParam;
@@ -348,11 +350,14 @@ std::vector<CatalogueStatement> Build()
     // The history of each kind: one row a version it holds or was written over, with its place
     // in the order they came, written before the store's rows.
     // The latest of each kind: the version of a kind whose latest store wrote no file.
+    QStringList kindNames;
+    for (const StudySideKind kind : kStudySideKinds)
+        kindNames << QStringLiteral("SELECT '%1' AS Kind").arg(StudySideKindName(kind));
     read("GetStudySideLatestStores", {P::Int, P::Text}, "Kind, StoreMark",
-         "SELECT k.Kind AS Kind, (SELECT s.StoreMark FROM StudySideStores AS s WHERE s.EstudioID = :1 AND "
-         "s.Kind = k.Kind AND s.StudyMark = :2 ORDER BY s.StoreOrder DESC LIMIT 1) AS StoreMark FROM "
-         "(SELECT 'findings' AS Kind UNION ALL SELECT 'marks' UNION ALL SELECT 'measurements' UNION ALL "
-         "SELECT 'ptv') AS k");
+         QStringLiteral("SELECT k.Kind AS Kind, (SELECT s.StoreMark FROM StudySideStores AS s WHERE s.EstudioID = :1 "
+                        "AND s.Kind = k.Kind AND s.StudyMark = :2 ORDER BY s.StoreOrder DESC LIMIT 1) AS StoreMark "
+                        "FROM (%1) AS k")
+             .arg(kindNames.join(QStringLiteral(" UNION ALL "))));
     read("GetStudySideHistoryMarks", {P::Int, P::Text}, "StoreMark",
          "SELECT StoreMark FROM StudySideStores WHERE EstudioID = :1 AND Kind = :2");
     read("StudySideHistoryHolds", {P::Int, P::Text, P::Text, P::Text}, "Held",

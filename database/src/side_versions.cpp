@@ -2,6 +2,11 @@
 
 #include "zave/database/side_versions.h"
 
+#include "zave/database/study_side_import.h"
+
+#include <QCryptographicHash>
+#include <QUuid>
+
 #include <algorithm>
 #include <set>
 
@@ -38,12 +43,14 @@ bool TSideVersions::Shows(const QString& version) const
     return std::any_of(lineage.rbegin(), at, [](const QString& later) { return !IsBytesName(later); });
 }
 
-void TSideVersions::Keep(const std::vector<QString>& earlier)
+void TSideVersions::Keep(const std::vector<QString>& earlier, bool heldOnly)
 {
     const std::set<QString> known(lineage.begin(), lineage.end());
     std::vector<QString> kept;
     std::set<QString> added;
-    for (const QString& version : earlier) {
+    const auto end = heldOnly && !earlier.empty() ? earlier.end() - 1 : earlier.end();
+    for (auto at = earlier.begin(); at != end; ++at) {
+        const QString& version = *at;
         if (!version.isEmpty() && !known.count(version) && added.insert(version).second)
             kept.push_back(version);
     }
@@ -68,4 +75,50 @@ SideStoredBy ClassifyStored(const TSideVersions& copy, const TSideStored& stored
     if (stored.version.isEmpty() || copy.Shows(stored.version))
         return SideStoredBy::Earlier;
     return SideStoredBy::Apart;
+}
+
+SideAction DecideSideAction(SideStoredBy by, bool changed)
+{
+    switch (by) {
+    case SideStoredBy::Made: return changed ? SideAction::StoreOurs : SideAction::TakeTheirs;
+    case SideStoredBy::Earlier: return SideAction::StoreAgain;
+    case SideStoredBy::Later: return changed ? SideAction::KeepBoth : SideAction::TakeTheirs;
+    case SideStoredBy::Apart: break;
+    }
+    return SideAction::KeepBoth;
+}
+
+QString ThisWorkstation()
+{
+    const QByteArray id = WorkstationId().toLatin1();
+    return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Blake2b_256).toHex().left(16));
+}
+
+QString NewSideVersion()
+{
+    return u'w' + ThisWorkstation() + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString WorkstationOf(const QString& version)
+{
+    // "w" and 16 hexadecimal digits, then "-".
+    constexpr qsizetype kNamed = 16;
+    if (version.size() <= kNamed + 2 || !version.startsWith(u'w') || version.at(kNamed + 1) != u'-')
+        return QString();
+    const QString named = version.mid(1, kNamed);
+    const bool hex = std::all_of(named.begin(), named.end(),
+                                 [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+    return hex ? named : QString();
+}
+
+bool WrittenHere(const QString& version)
+{
+    const QString named = WorkstationOf(version);
+    return !named.isEmpty() && named == ThisWorkstation();
+}
+
+bool WrittenElsewhere(const QString& version)
+{
+    const QString named = WorkstationOf(version);
+    return !named.isEmpty() && named != ThisWorkstation();
 }

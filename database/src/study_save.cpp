@@ -274,9 +274,11 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
         const SideStoredBy by =
             anew ? SideStoredBy::Made : PlaceStoredKind(db, s.m_nStudyId, s.m_strStudyMark, kind, copy, now);
         const bool changed = anew || s.m_SideChanged.count(kind) > 0;
+        const SideAction action = DecideSideAction(by, changed);
         // A kind not changed here is written only where the database went back to a version
-        // stored before the one stored here (it was brought back from a copy of itself).
-        if (!changed && by != SideStoredBy::Earlier)
+        // stored before the one stored here (it was brought back from a copy of itself); what
+        // else becomes of its copy is the working copy's to do when it is next read.
+        if (!changed && action != SideAction::StoreAgain)
             continue;
         const SideFiles* files = nullptr;
         if (const auto read = s.m_Side.find(kind); read != s.m_Side.end()) {
@@ -299,14 +301,14 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
             TSideVersions& known = plan.known[kind] = copy;
             if (by != SideStoredBy::Made) {
                 known = StudySideVersionsOf(db, s.m_nStudyId, s.m_strStudyMark, kind, now);
-                known.Keep(copy.lineage);
+                known.Keep(copy.lineage, false);
             }
             continue;
         }
         TSideWrite& how = plan.how[kind];
-        switch (by) {
-        case SideStoredBy::Made: how.history = copy.Unshared(); break;
-        case SideStoredBy::Earlier:
+        switch (action) {
+        case SideAction::StoreOurs: how.history = copy.Unshared(); break;
+        case SideAction::StoreAgain:
             // Stored again, with the history the database lost; as the version it was where
             // nothing was changed here since.
             plan.restored.insert(kind);
@@ -314,8 +316,8 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
             if (!changed)
                 how.version = copy.made;
             break;
-        case SideStoredBy::Later:
-        case SideStoredBy::Apart:
+        case SideAction::TakeTheirs:  // not for a kind changed here
+        case SideAction::KeepBoth:
             // Another workstation's version, which a change made here replaces only where the
             // user agreed to, or a form nobody wrote in.
             if (!MayReplaceKind(s, kind, now.version) &&

@@ -9,7 +9,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -26,7 +25,7 @@ TSideStored WriteKind(CZaveDatabase& db, int studyId, const QString& studyMark, 
 {
     const QString kindName = StudySideKindName(kind);
     TSideStored stored;
-    stored.version = write.version.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : write.version;
+    stored.version = write.version.isEmpty() ? NewSideVersion() : write.version;
     stored.digest = KindDigest(digests);
     // The kind is replaced whole or not at all, with the record of its store, which comes first:
     // the database records by itself the rows of a store it has no record of (an earlier build's).
@@ -241,14 +240,20 @@ TSideVersions StudySideVersionsOf(CZaveDatabase& db, int studyId, const QString&
     return versions;
 }
 
+bool StudySideHistoryHolds(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                           const QString& version)
+{
+    return !version.isEmpty() &&
+           !db.Execute(QStringLiteral("StudySideHistoryHolds"), {studyId, studyMark, StudySideKindName(kind), version})
+                .rows.empty();
+}
+
 SideStoredBy PlaceStoredKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
                              const TSideVersions& copy, const TSideStored& stored)
 {
-    const bool asked = stored.version != copy.made && !copy.made.isEmpty() && !stored.version.isEmpty();
-    const bool holds = asked && !db.Execute(QStringLiteral("StudySideHistoryHolds"),
-                                            {studyId, studyMark, StudySideKindName(kind), copy.made})
-                                     .rows.empty();
-    return ClassifyStored(copy, stored, holds);
+    // Asked only where the copy is not in step and the database keeps a store of the kind.
+    const bool asked = stored.version != copy.made && !stored.version.isEmpty();
+    return ClassifyStored(copy, stored, asked && StudySideHistoryHolds(db, studyId, studyMark, kind, copy.made));
 }
 
 TSideStored WriteStudySideKind(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
@@ -276,10 +281,10 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
         }
         const TSideStored stored = StoredKind(ReadStudySideVersions(db, studyId, studyMark), kind);
         outcome.by = PlaceStoredKind(db, studyId, studyMark, kind, versions, stored);
-        // What the copy knows once it holds what the database keeps.
+        // What the copy knows once it holds what the database keeps: ours was written here.
         const auto takesTheirs = [&] {
             TSideVersions now = StudySideVersionsOf(db, studyId, studyMark, kind, stored);
-            now.Keep(versions.lineage);
+            now.Keep(versions.lineage, false);
             return now;
         };
         if (stored.digest == ourDigest) {
@@ -289,19 +294,20 @@ TSideStore StoreStudySideKind(CZaveDatabase& db, int studyId, const QString& stu
         }
         TSideWrite write;
         bool overTheirs = false;
-        switch (outcome.by) {
-        case SideStoredBy::Made:
+        // What the caller hands in is to be stored: it counts as changed here.
+        switch (DecideSideAction(outcome.by, true)) {
+        case SideAction::StoreOurs:
             // With what the copy counts as written over that the database may not know yet.
             write.history = versions.Unshared();
             break;
-        case SideStoredBy::Earlier:
+        case SideAction::StoreAgain:
             // Stored again with what the database lost of its history: every holder whose copy
             // came after any of those versions can place it.
             write.version = asMade ? versions.made : QString();
             write.history = versions.lineage;
             break;
-        case SideStoredBy::Later:
-        case SideStoredBy::Apart: {
+        case SideAction::TakeTheirs:
+        case SideAction::KeepBoth: {
             SideFiles theirs = ReadStudySideKind(db, studyId, studyMark, kind);
             if (!mayReplace || !mayReplace(theirs)) {
                 outcome.result = TSideStore::Result::TheirsChanged;

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -71,7 +73,14 @@ QString WorkstationId()
     QString id = read();
     if (!id.isEmpty())
         return id;
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Where no file can keep it, the same one for the whole run: the versions this workstation
+    // writes and the lines of its book name it.
+    static std::mutex runOnlyLock;
+    static std::map<std::string, QString> runOnly;
+    std::lock_guard lock(runOnlyLock);
+    if (const auto known = runOnly.find(file.string()); known != runOnly.end())
+        return known->second;
+    const QString made = runOnly[file.string()] = QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
         if (side_import::Exists(file)) {
             zave::log::Warning("the workstation id in " + file.string() + " cannot be read: a new one replaces it");

@@ -44,24 +44,29 @@ TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QSt
     // Only a copy this workstation made for this very study is known to be the study's.
     if (!record || studyMark.isEmpty() || record->studyMark != studyMark)
         return {Step::SetAside, SideStoredBy::Made, false, true};
-    const SideStoredBy by = ClassifyStored(*record, stored, historyHoldsMade);
     const bool changed = *copy != record->digest;
+    // A line another workstation's book wrote names the bytes a version holds; what else the
+    // copy holds may come from anywhere.
+    if (changed && !record->MadeHere())
+        return {Step::SetAside, SideStoredBy::Made, false, true};
+    const SideStoredBy by = ClassifyStored(*record, stored, historyHoldsMade);
     // Changed here, left for its own store.
     if (changed && beforeReading)
         return {Step::Leave, by, true};
-    switch (by) {
-    case SideStoredBy::Made:
-        // Unchanged, its version holding other bytes than it was made with: it takes them.
-        return {changed ? Step::TakeIn : Step::Replace, by, changed};
-    case SideStoredBy::Earlier: return {Step::TakeIn, by, changed};
-    case SideStoredBy::Later:
-        // Moved on from an unchanged copy: it takes what is there. From a changed one: both
-        // were written over the copy's version, apart from each other.
-        return {changed ? Step::SetAside : Step::Replace, by, changed};
-    case SideStoredBy::Apart: break;
+    switch (DecideSideAction(by, changed)) {
+    case SideAction::TakeTheirs: return {Step::Replace, by, false};
+    case SideAction::StoreOurs:
+    case SideAction::StoreAgain: return {Step::TakeIn, by, changed};
+    case SideAction::KeepBoth: break;
     }
-    // Which came first cannot be shown: both are kept, the database's where it is.
+    // Which came first cannot be shown, or both were written over the copy's version: both are
+    // kept, the database's where it is.
     return {Step::SetAside, by, changed};
+}
+
+bool TWorkingCopy::MadeHere() const
+{
+    return workstation.isEmpty() || workstation == ThisWorkstation();
 }
 
 QString CopyStamp(const std::filesystem::path& place)

@@ -185,17 +185,22 @@ void CWorkingCopyBook::TakeOldBook() const
                 const QStringList parts = QString::fromLatin1(line.trimmed()).split(u' ', Qt::SkipEmptyParts);
                 if (parts.isEmpty())
                     continue;
-                const std::optional<std::pair<Key, TWorkingCopy>> copy = OldBookLine(parts);
+                std::optional<std::pair<Key, TWorkingCopy>> copy = OldBookLine(parts);
                 if (!copy) {
                     ++unread;
                     continue;
                 }
+                // This workstation's line, whose history holds what that version saw, which the
+                // database's completes.
+                copy->second.workstation = ThisWorkstation();
                 store.Put(copy->first, copy->second);
                 ++taken;
             }
             if (in.error() != QFileDevice::NoError)
                 throw std::system_error(std::make_error_code(std::errc::io_error), in.errorString().toStdString());
             store.SetNote(kOldBookTakenNote, stamp.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(stamp));
+            if (taken > 0)
+                store.SetNote(working_copy_store::kHistoriesToCompleteNote, qlonglong(1));
             if (unread > 0) {
                 TBookDamage damage = store.Damage().value_or(TBookDamage{});
                 TBookDamage unreadLines;
@@ -250,9 +255,20 @@ std::optional<TWorkingCopy> CWorkingCopyBook::Find(StudySideKind kind, int study
     }
 }
 
+namespace {
+
+// A line this workstation writes names it.
+std::optional<TWorkingCopy> LineWrittenHere(TWorkingCopy copy)
+{
+    copy.workstation = ThisWorkstation();
+    return working_copy_store::Storable(std::move(copy));
+}
+
+}  // namespace
+
 void CWorkingCopyBook::Record(StudySideKind kind, int studyId, const TWorkingCopy& copy)
 {
-    Write({{{kind, studyId}, working_copy_store::Storable(copy)}});
+    Write({{{kind, studyId}, LineWrittenHere(copy)}});
 }
 
 void CWorkingCopyBook::Forget(StudySideKind kind, int studyId)
@@ -266,8 +282,58 @@ void CWorkingCopyBook::Change(const std::map<Key, TWorkingCopy>& record, const s
     for (const Key& key : forget)
         changes[key] = std::nullopt;
     for (const auto& [key, copy] : record)
-        changes[key] = working_copy_store::Storable(copy);
+        changes[key] = LineWrittenHere(copy);
     Write(changes);
+}
+
+bool CWorkingCopyBook::CompleteHistories(const HistoryOf& historyOf)
+{
+    using working_copy_store::kHistoriesToCompleteNote;
+    // The lines are read, and the database asked, with nothing of the file held; only a line
+    // still as it was read is written.
+    std::vector<std::pair<Key, TWorkingCopy>> lines;
+    const bool pending = WithStore([&](CWorkingCopyStore& store) {
+        lines.clear();
+        if (!store.Note(kHistoriesToCompleteNote).isValid())
+            return false;
+        QSqlQuery query = store.Run(QStringLiteral("SELECT kind, study FROM copies"));
+        std::vector<Key> keys;
+        while (store.Next(query)) {
+            const std::optional<StudySideKind> kind = StudySideKindNamed(query.value(0).toString());
+            if (kind)
+                keys.emplace_back(*kind, query.value(1).toInt());
+        }
+        for (const Key& key : keys) {
+            if (std::optional<TWorkingCopy> line = store.Find(key, true); line && !line->made.isEmpty())
+                lines.emplace_back(key, std::move(*line));
+        }
+        return true;
+    });
+    if (!pending)
+        return true;
+    std::vector<std::pair<Key, std::pair<TWorkingCopy, TWorkingCopy>>> completed;
+    for (const auto& [key, line] : lines) {
+        const std::optional<std::vector<QString>> history = historyOf(key, line);
+        if (!history)
+            continue;
+        TWorkingCopy whole = line;
+        whole.MadeFrom(line.made, *history);
+        // What the line knew that the database's history lacks stays, first, for the next store
+        // to bring.
+        whole.Keep(line.lineage, false);
+        if (whole.lineage != line.lineage)
+            completed.push_back({key, {line, std::move(whole)}});
+    }
+    return WithStore([&](CWorkingCopyStore& store) {
+        CBookTransaction transaction(store);
+        for (const auto& [key, change] : completed) {
+            if (store.Holds(key, change.first))
+                store.Put(key, change.second);
+        }
+        store.SetNote(kHistoriesToCompleteNote, QVariant());
+        transaction.Commit();
+        return true;
+    });
 }
 
 void CWorkingCopyBook::Flush()

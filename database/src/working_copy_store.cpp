@@ -19,10 +19,11 @@ namespace working_copy_store {
 namespace {
 
 constexpr int kLongestToken = 128;  // a mark is a UUID, a version a 64-digit digest
-// 3: the history of each line's version is kept in rows of its own, beside the line. Version 1
-// kept the versions a copy saw on its line, version 2 the order of its version and the history
-// as the database held it, 64 versions at most.
-constexpr int kSchemaVersion = 3;
+// 4: each line names the workstation that wrote it. Version 3 began keeping the history of each
+// line's version in rows of its own, beside the line; version 1 kept the versions a copy saw on
+// its line, version 2 the order of its version and the history as the database held it, 64
+// versions at most.
+constexpr int kSchemaVersion = 4;
 // As long as the database's own connection waits for another program.
 constexpr int kBusyMilliseconds = 10000;
 // SQLite's primary result codes for a damaged file and for a file that is no database.
@@ -65,8 +66,16 @@ const QString kOldUnreadNote = QStringLiteral("damage-old-unread");
 
 }  // namespace
 
-const char* const kCopyColumns = "kind, study, mark, made, digest, stamp, unshared";
-const char* const kCopyColumnsBeforeVersion3 = "kind, study, mark, made, digest, stamp, 0 AS unshared";
+const QString kHistoriesToCompleteNote = QStringLiteral("histories-to-complete");
+
+namespace {
+
+}  // namespace
+
+const char* const kCopyColumns = "kind, study, mark, made, digest, stamp, unshared, workstation";
+const char* const kCopyColumnsOfVersion3 = "kind, study, mark, made, digest, stamp, unshared, '' AS workstation";
+const char* const kCopyColumnsBeforeVersion3 =
+    "kind, study, mark, made, digest, stamp, 0 AS unshared, '' AS workstation";
 const char* const kHistoryBeforeVersion2 = "seen";
 // A line version 2 rewrote keeps the history of its version; one it never rewrote, what version 1
 // saw.
@@ -89,7 +98,8 @@ bool IsToken(const QString& text)
 
 std::optional<TWorkingCopy> Storable(TWorkingCopy copy)
 {
-    if (!IsToken(copy.studyMark) || !IsVersion(copy.made) || !IsVersion(copy.digest))
+    if (!IsToken(copy.studyMark) || !IsVersion(copy.made) || !IsVersion(copy.digest) ||
+        !(copy.workstation.isEmpty() || IsToken(copy.workstation)))
         return std::nullopt;
     if (!IsToken(copy.stamp))
         copy.stamp.clear();
@@ -113,20 +123,23 @@ std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int fi
         return std::nullopt;
     const qlonglong id = study.toLongLong();
     const std::optional<QString> mark = TextColumn(row, first + 2), made = TextColumn(row, first + 3),
-                                 digest = TextColumn(row, first + 4), stamp = TextColumn(row, first + 5);
+                                 digest = TextColumn(row, first + 4), stamp = TextColumn(row, first + 5),
+                                 workstation = TextColumn(row, first + 7);
     const QVariant unshared = row.value(first + 6);
     if (id <= 0 || id > INT_MAX || !mark || !made || !digest || !stamp || !IsToken(*mark) || !IsVersion(*made) ||
         !IsVersion(*digest) || !(stamp->isEmpty() || IsToken(*stamp)) ||
-        (unshared.typeId() != QMetaType::LongLong && unshared.typeId() != QMetaType::Int) || unshared.toLongLong() < 0)
+        (unshared.typeId() != QMetaType::LongLong && unshared.typeId() != QMetaType::Int) || unshared.toLongLong() < 0 ||
+        !workstation || !(workstation->isEmpty() || IsToken(*workstation)))
         return std::nullopt;
     TWorkingCopy copy;
     copy.studyMark = *mark;
     copy.made = *made;
     copy.digest = *digest;
     copy.stamp = *stamp;
+    copy.workstation = *workstation;
     if (history) {
         // An earlier book's versions, oldest first; "-" stood for none.
-        const std::optional<QString> versions = TextColumn(row, first + 7);
+        const std::optional<QString> versions = TextColumn(row, first + 8);
         for (const QString& version : versions ? versions->split(u' ', Qt::SkipEmptyParts) : QStringList()) {
             if (version != kNoVersion)
                 copy.lineage.push_back(version);
@@ -233,7 +246,8 @@ void CWorkingCopyStore::CreateTables()
     // STRICT: a value of another type than its column's is refused rather than kept.
     Run(QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, "
                        "made TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, "
-                       "unshared INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"));
+                       "unshared INTEGER NOT NULL DEFAULT 0, workstation TEXT NOT NULL DEFAULT '', "
+                       "PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"));
     Run(QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID"));
     // The number of lines, which tells a repair how many a damaged file lost.
     Run(QStringLiteral("INSERT INTO notes (name, value) VALUES ('lines', 0)"));
@@ -257,28 +271,38 @@ void CWorkingCopyStore::CreateHistory()
 
 void CWorkingCopyStore::Upgrade(int from)
 {
-    // The history an earlier version kept on each line goes into rows of its own: what version 1
-    // saw, or what version 2 kept of the database's history (or, on a line it never rewrote, what
-    // version 1 saw). Both hold only versions the line's was written over or is.
-    CreateHistory();
-    std::vector<std::pair<Key, TWorkingCopy>> lines;
-    {
-        QSqlQuery query = Run(QStringLiteral("SELECT %1, %2 FROM copies")
-                                  .arg(QString::fromLatin1(kCopyColumnsBeforeVersion3),
-                                       QString::fromLatin1(from == 1 ? kHistoryBeforeVersion2 : kHistoryOfVersion2)));
-        while (Next(query)) {
-            if (std::optional<std::pair<Key, TWorkingCopy>> line = RowCopy(query, 0, true))
-                lines.push_back(std::move(*line));
+    if (from < 3) {
+        // The history an earlier version kept on each line goes into rows of its own: what
+        // version 1 saw, or what version 2 kept of the database's history (or, on a line it never
+        // rewrote, what version 1 saw). Both hold only versions the line's was written over or is.
+        CreateHistory();
+        std::vector<std::pair<Key, TWorkingCopy>> lines;
+        {
+            QSqlQuery query = Run(QStringLiteral("SELECT %1, %2 FROM copies")
+                                      .arg(QString::fromLatin1(kCopyColumnsBeforeVersion3),
+                                           QString::fromLatin1(from == 1 ? kHistoryBeforeVersion2 : kHistoryOfVersion2)));
+            while (Next(query)) {
+                if (std::optional<std::pair<Key, TWorkingCopy>> line = RowCopy(query, 0, true))
+                    lines.push_back(std::move(*line));
+            }
         }
+        const QStringList earlier = from == 1 ? QStringList{QStringLiteral("seen")}
+                                              : QStringList{QStringLiteral("seen"), QStringLiteral("made_order"),
+                                                            QStringLiteral("made_order_of"), QStringLiteral("made_lineage")};
+        for (const QString& column : earlier)
+            Run(QStringLiteral("ALTER TABLE copies DROP COLUMN %1").arg(column));
+        Run(QStringLiteral("ALTER TABLE copies ADD COLUMN unshared INTEGER NOT NULL DEFAULT 0"));
+        Run(QStringLiteral("ALTER TABLE copies ADD COLUMN workstation TEXT NOT NULL DEFAULT ''"));
+        for (const auto& [key, copy] : lines)
+            Put(key, copy);
+    } else {
+        Run(QStringLiteral("ALTER TABLE copies ADD COLUMN workstation TEXT NOT NULL DEFAULT ''"));
     }
-    const QStringList earlier = from == 1 ? QStringList{QStringLiteral("seen")}
-                                          : QStringList{QStringLiteral("seen"), QStringLiteral("made_order"),
-                                                        QStringLiteral("made_order_of"), QStringLiteral("made_lineage")};
-    for (const QString& column : earlier)
-        Run(QStringLiteral("ALTER TABLE copies DROP COLUMN %1").arg(column));
-    Run(QStringLiteral("ALTER TABLE copies ADD COLUMN unshared INTEGER NOT NULL DEFAULT 0"));
-    for (const auto& [key, copy] : lines)
-        Put(key, copy);
+    // The lines an earlier version wrote are this workstation's, whose book it upgrades; a
+    // history it kept may lack versions, which the database's own history completes
+    // (CWorkingCopyBook::CompleteHistories).
+    Run(QStringLiteral("UPDATE copies SET workstation = ?"), {ThisWorkstation()});
+    SetNote(kHistoriesToCompleteNote, qlonglong(1));
     Run(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
 }
 
@@ -466,14 +490,14 @@ bool CWorkingCopyStore::Holds(const Key& key, const std::optional<TWorkingCopy>&
 void CWorkingCopyStore::Put(const Key& key, const TWorkingCopy& copy)
 {
     QSqlQuery& query =
-        Prepared(m_PutQuery, QStringLiteral("INSERT INTO copies (%1) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT "
+        Prepared(m_PutQuery, QStringLiteral("INSERT INTO copies (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT "
                                             "(kind, study) DO UPDATE SET mark = excluded.mark, made = excluded.made, "
                                             "digest = excluded.digest, stamp = excluded.stamp, "
-                                            "unshared = excluded.unshared")
+                                            "unshared = excluded.unshared, workstation = excluded.workstation")
                                  .arg(kCopyColumns));
     const QString kind = StudySideKindName(key.first);
     Execute(query, {kind, key.second, BookText(copy.studyMark), BookText(copy.made), BookText(copy.digest),
-                    BookText(copy.stamp), qlonglong(copy.unshared)});
+                    BookText(copy.stamp), qlonglong(copy.unshared), BookText(copy.workstation)});
     query.finish();
     // The history written before, where it begins this one, only grows: a store adds one row.
     const std::vector<std::pair<qlonglong, QString>> written = HistoryEnds(key);

@@ -64,7 +64,10 @@ std::optional<std::pair<Key, TWorkingCopy>> RowCopy(const QSqlQuery& row, int fi
 // The columns RowCopy reads, in its order, and the same of a book before version 3, which kept
 // the history on the line.
 extern const char* const kCopyColumns;
+extern const char* const kCopyColumnsOfVersion3;
 extern const char* const kCopyColumnsBeforeVersion3;
+// Set while the histories an earlier version kept are to be completed from the database's.
+extern const QString kHistoriesToCompleteNote;
 // The history column of a line of a book of version 1 (the versions it saw, "seen") or 2 (the
 // history of the version it was made from, or what it saw before): for RowCopy's `history`.
 extern const char* const kHistoryBeforeVersion2;

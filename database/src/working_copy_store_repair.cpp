@@ -28,6 +28,7 @@ namespace {
 constexpr int kRepairWaitMilliseconds = 30000;
 // How often one reading of a kind steps over what cannot be read before it gives up.
 constexpr int kStepsOverDamage = 64;
+constexpr qlonglong kStudiesLookedUpOneByOne = 4096;
 
 std::atomic<int> g_repairFiles{0};
 
@@ -84,10 +85,25 @@ void SalvageKind(CWorkingCopyStore& from, StudySideKind kind, const QString& col
     qlonglong start = 1;               // where the next reading up starts: no line below names a study
     std::optional<qlonglong> damaged;  // the last line read before the part that cannot be read
     qlonglong step = 1;
+    const QString one = QStringLiteral("SELECT %1 FROM copies WHERE kind = ? AND study = ?").arg(columns);
+    // A line a reading in order cannot reach past the damage may still be found by its study:
+    // those of the few thousand studies after the damage, up to `until`, are looked up one by one.
+    const auto lookUp = [&](qlonglong after, qlonglong until) {
+        for (qlonglong study = after + 1; study < until && study <= after + kStudiesLookedUpOneByOne && study <= INT_MAX;
+             ++study) {
+            if (!salvage.copies.count({kind, int(study)}))
+                ReadLines(from, one, {name, study}, history, salvage);
+        }
+    };
     for (int attempt = 0; attempt < kStepsOverDamage; ++attempt) {
         const TRun run = ReadLines(from, up, {name, start}, history, salvage);
-        if (damaged && run.first)
+        // Once reading resumed after the damage, or reached the end.
+        if (damaged && run.first) {
             ReadLines(from, down, {name, *run.first, *damaged}, history, salvage);
+            lookUp(*damaged, *run.first);
+        } else if (damaged && run.whole) {
+            lookUp(*damaged, start);
+        }
         if (run.whole)
             return;
         if (run.last) {
@@ -98,10 +114,12 @@ void SalvageKind(CWorkingCopyStore& from, StudySideKind kind, const QString& col
             damaged = start - 1;
         }
         if (start > LLONG_MAX - step)
-            return;
+            break;
         start += step;
         step = step > LLONG_MAX / 2 ? step : step * 2;
     }
+    // No reading in order got past the damage.
+    lookUp(damaged.value_or(0), LLONG_MAX);
 }
 
 // Whether the damaged file's lines have those columns.
@@ -180,14 +198,25 @@ TSalvage Salvage(const fs::path& file)
     // own, read where they can be.
     QString columns = QString::fromLatin1(kCopyColumns);
     bool history = true;
-    if (ColumnsRead(from, QStringLiteral("made_order_of, made_lineage, seen")))
+    const bool current = ColumnsRead(from, QStringLiteral("workstation"));
+    // The histories an earlier version kept may lack versions: the new file completes them.
+    if (!current && std::none_of(salvage.notes.begin(), salvage.notes.end(),
+                                 [](const auto& note) { return note.first == kHistoriesToCompleteNote; }))
+        salvage.notes.emplace_back(kHistoriesToCompleteNote, qlonglong(1));
+    if (current) {
+        history = false;
+    } else if (ColumnsRead(from, QStringLiteral("unshared"))) {
+        columns = QString::fromLatin1(kCopyColumnsOfVersion3);
+        history = false;
+    } else if (ColumnsRead(from, QStringLiteral("made_order_of, made_lineage, seen"))) {
         columns = QString::fromLatin1(kCopyColumnsBeforeVersion3) + QStringLiteral(", ") +
                   QString::fromLatin1(kHistoryOfVersion2);
-    else if (ColumnsRead(from, QStringLiteral("seen")))
+    } else if (ColumnsRead(from, QStringLiteral("seen"))) {
         columns = QString::fromLatin1(kCopyColumnsBeforeVersion3) + QStringLiteral(", ") +
                   QString::fromLatin1(kHistoryBeforeVersion2);
-    else
+    } else {
         history = false;
+    }
     for (const StudySideKind kind : kStudySideKinds)
         SalvageKind(from, kind, columns, history, salvage);
     if (!history)

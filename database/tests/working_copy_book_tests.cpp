@@ -44,6 +44,8 @@ TWorkingCopy CopyFor(const QString& mark, const QString& made)
     copy.digest = made;
     if (!made.isEmpty())
         copy.lineage = {made};
+    // As this workstation's book writes it.
+    copy.workstation = ThisWorkstation();
     return copy;
 }
 
@@ -170,6 +172,69 @@ TEST_F(WorkingCopyBookTest, TheHistoryABookOfAnEarlierVersionKnewIsKept)
         EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 5), expected);
         EXPECT_FALSE(book.TakeDamage());
     }
+}
+
+// A line names the workstation whose book wrote it: a book copied from another workstation's
+// data root vouches for none of ours. A book an earlier version wrote is this workstation's, and
+// once after it is taken in, each line's history, which may lack versions, is completed from the
+// database's.
+TEST_F(WorkingCopyBookTest, ALineNamesItsWorkstationAndAnEarlierBooksHistoriesAreCompletedOnce)
+{
+    const QString m1 = QStringLiteral("1a11-store"), m2 = QStringLiteral("2b22-store"), m3 = QStringLiteral("3c33-store");
+    {
+        CWorkingCopyBook book;
+        book.Record(K::Findings, 5, CopyFor(QStringLiteral("m5"), m3));
+    }
+    EXPECT_TRUE(CWorkingCopyBook().Find(K::Findings, 5)->MadeHere());
+    {
+        zave::testing::TempDataRoot other;
+        fs::copy_file(file_, CWorkingCopyBook::DefaultFile());
+        const std::optional<TWorkingCopy> theirs = CWorkingCopyBook().Find(K::Findings, 5);
+        ASSERT_TRUE(theirs);
+        EXPECT_FALSE(theirs->MadeHere());
+        EXPECT_EQ(theirs->made, m3);
+    }
+
+    // A book of the version before, its line knowing m3 alone and another knowing m2 over m1.
+    fs::remove_all(root_.path());
+    fs::create_directories(root_.path());
+    for (const QString& sql :
+         {QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, made "
+                         "TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, unshared INTEGER NOT NULL DEFAULT "
+                         "0, PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"),
+          QStringLiteral("CREATE TABLE lineage (kind TEXT NOT NULL, study INTEGER NOT NULL, place INTEGER NOT NULL, "
+                         "mark TEXT NOT NULL, PRIMARY KEY (kind, study, place)) STRICT, WITHOUT ROWID"),
+          QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID"),
+          QStringLiteral("INSERT INTO notes (name, value) VALUES ('lines', 2)"),
+          QStringLiteral("INSERT INTO copies VALUES ('findings', 5, 'm5', '%1', '%1', '', 0)").arg(m3),
+          QStringLiteral("INSERT INTO lineage VALUES ('findings', 5, 0, '%1')").arg(m3),
+          QStringLiteral("INSERT INTO copies VALUES ('marks', 6, 'm6', '%1', '%1', '', 0)").arg(m2),
+          QStringLiteral("INSERT INTO lineage VALUES ('marks', 6, 0, '%1'), ('marks', 6, 1, '%2')").arg(m1, m2),
+          QStringLiteral("PRAGMA user_version = 3")})
+        OnFile(file_, sql);
+    CWorkingCopyBook book;
+    const std::optional<TWorkingCopy> line = book.Find(K::Findings, 5);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->MadeHere());
+    EXPECT_EQ(line->workstation, ThisWorkstation()) << "a copy of this book elsewhere vouches for none";
+    // The database holds m3 over m1 and m2; of m2 it holds nothing.
+    std::vector<CWorkingCopyBook::Key> asked;
+    const auto database = [&](const CWorkingCopyBook::Key& key,
+                              const TWorkingCopy& copy) -> std::optional<std::vector<QString>> {
+        asked.push_back(key);
+        if (copy.made == m3)
+            return std::vector<QString>{m1, m2, m3};
+        return std::nullopt;
+    };
+    EXPECT_TRUE(book.CompleteHistories(database));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 5)->lineage, (std::vector<QString>{m1, m2, m3}));
+    EXPECT_EQ(CWorkingCopyBook().Find(K::Findings, 5)->unshared, 0u);
+    EXPECT_EQ(CWorkingCopyBook().Find(K::Marks, 6)->lineage, (std::vector<QString>{m1, m2}));
+    // Once only.
+    asked.clear();
+    EXPECT_TRUE(CWorkingCopyBook().CompleteHistories(database));
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(WorkingCopyBookTest, DeferredChangesAndAChangeAreEachWrittenInOneTransaction)

@@ -72,12 +72,64 @@ TEST(SideVersionsTest, AStoredVersionIsTheCopysALaterOneAnEarlierOneOrOneItCanno
     // it was written over, as written over, so that the database gone back to ours is no
     // stranger's.
     TSideVersions taken = versions("x6", {"m1", "m2", "x6"});
-    taken.Keep(ours.lineage);
+    taken.Keep(ours.lineage, false);
     EXPECT_EQ(taken.lineage, versions("x6", {"m3", "m4", "m5", "m1", "m2", "x6"}).lineage);
     // Those the database's history may lack go with the copy's next store.
     EXPECT_EQ(taken.Unshared(), versions("", {"m3", "m4", "m5"}).lineage);
     EXPECT_EQ(ClassifyStored(taken, stored("m5"), false), SideStoredBy::Earlier);
     EXPECT_EQ(ClassifyStored(taken, stored("y3"), false), SideStoredBy::Apart);
+    // A copy that only held m5, another workstation's, went aside: nothing here was written over
+    // m5, so it never counts as written over (its author's copy would give way to our next store
+    // untold); what m5 was written over still does.
+    TSideVersions held = versions("x6", {"m1", "m2", "x6"});
+    held.Keep(ours.lineage, true);
+    EXPECT_EQ(held.lineage, versions("x6", {"m3", "m4", "m1", "m2", "x6"}).lineage);
+    EXPECT_EQ(held.Unshared(), versions("", {"m3", "m4"}).lineage);
+    EXPECT_EQ(ClassifyStored(held, stored("m5"), false), SideStoredBy::Apart);
+    EXPECT_EQ(ClassifyStored(held, stored("m4"), false), SideStoredBy::Earlier);
+}
+
+// The one rule of the save, the stores outside it and the working copies: what becomes of a copy
+// that holds other bytes than the database keeps.
+TEST(SideVersionsTest, WhatBecomesOfACopyFollowsWhereTheDatabaseStandsAndWhetherItWasChangedHere)
+{
+    using By = SideStoredBy;
+    using Action = SideAction;
+    const struct {
+        By by;
+        bool changed;
+        Action action;
+    } cases[] = {
+        {By::Made, false, Action::TakeTheirs},    {By::Made, true, Action::StoreOurs},
+        {By::Earlier, false, Action::StoreAgain}, {By::Earlier, true, Action::StoreAgain},
+        {By::Later, false, Action::TakeTheirs},   {By::Later, true, Action::KeepBoth},
+        {By::Apart, false, Action::KeepBoth},     {By::Apart, true, Action::KeepBoth},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.by) << (c.changed ? " changed" : " unchanged"));
+        EXPECT_EQ(DecideSideAction(c.by, c.changed), c.action);
+    }
+}
+
+// A version names the workstation that wrote it, and only that workstation takes it for its own.
+TEST(SideVersionsTest, AVersionIsWrittenHereOnlyOnTheWorkstationThatWroteIt)
+{
+    zave::testing::TempDataRoot here;
+    const QString ours = NewSideVersion();
+    EXPECT_TRUE(WrittenHere(ours));
+    EXPECT_NE(NewSideVersion(), ours);
+    EXPECT_LE(ours.size(), 64);  // the width of the database's column
+    EXPECT_FALSE(WrittenElsewhere(ours));
+    // Written before versions named their workstation: nowhere that can be told.
+    for (const QString& unknown : {QStringLiteral("0f5d1c9e-2b1a-4c1e-9d0f-3a2b1c0d9e8f"), QString(64, u'a'),
+                                   QStringLiteral("earlier-12"), QStringLiteral("wxyz-12"), QString()}) {
+        EXPECT_FALSE(WrittenHere(unknown)) << unknown.toStdString();
+        EXPECT_FALSE(WrittenElsewhere(unknown)) << unknown.toStdString();
+    }
+    zave::testing::TempDataRoot elsewhere;
+    EXPECT_FALSE(WrittenHere(ours));
+    EXPECT_TRUE(WrittenElsewhere(ours));
+    EXPECT_TRUE(WrittenHere(NewSideVersion()));
 }
 
 // A copy's stamp changes whenever it is written again, and a folder's whenever one of its files
@@ -125,6 +177,12 @@ TEST(DecideWorkingCopyTest, ACopyIsReplacedOnlyWhileItHoldsNothingTheDatabaseDid
     made.digest = d1;
     TWorkingCopy other = made;
     other.studyMark = QStringLiteral("another-study");
+    // Lines this workstation's book wrote name it; an earlier version's name none.
+    zave::testing::TempDataRoot here;
+    made.workstation = ThisWorkstation();
+    TWorkingCopy theirLine = made, earlierLine = made;
+    theirLine.workstation = QStringLiteral("0123456789abcdef");
+    earlierLine.workstation.clear();
     const auto stored = [](const char* version, const QString& digest) {
         return TSideStored{QString::fromLatin1(version), digest};
     };
@@ -175,6 +233,18 @@ TEST(DecideWorkingCopyTest, ACopyIsReplacedOnlyWhileItHoldsNothingTheDatabaseDid
         {"a copy made for another study under the number", other, d1, m2, true, true, false,
          {Step::SetAside, By::Made, false, true}},
         {"the folders not yet taken in", std::nullopt, d9, m2, false, false, false, {Step::Leave}},
+        // A book copied here from another workstation: its line names the bytes of a version,
+        // never a change made here.
+        {"another workstation's line, the copy as it names", theirLine, d1, m2, true, true, false,
+         {Step::Replace, By::Later}},
+        {"another workstation's line, the database back", theirLine, d1, m0, false, true, false,
+         {Step::TakeIn, By::Earlier}},
+        {"another workstation's line, the copy otherwise", theirLine, d9, m2, true, true, false,
+         {Step::SetAside, By::Made, false, true}},
+        {"the same, the database as the line was made", theirLine, d9, m1, true, true, false,
+         {Step::SetAside, By::Made, false, true}},
+        {"an earlier version's line, changed here", earlierLine, d9, m1, true, true, false,
+         {Step::TakeIn, By::Made, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

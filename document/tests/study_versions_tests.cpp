@@ -4,6 +4,8 @@
 // study the database keeps, with what beside it, after each answer.
 #include "study_versions_fixture.h"
 
+#include "zave/testing/file_bytes.h"
+
 namespace document_test {
 namespace {
 
@@ -1118,6 +1120,72 @@ TEST_P(StudyVersionsTest, APutBackAcrossTheUpgradeIsToldAndOursStoredAgainWhereN
     }
 }
 
+// Another workstation's list of working copies copied over ours, our copies staying: a line it
+// wrote never makes our copy count as changed here. Our copy that differs from it is kept aside and
+// we are told once; their findings stay in the database and on their workstation. Their list
+// copied with their copies (a data root cloned whole) changes nothing and says nothing.
+TEST_P(StudyVersionsTest, AListOfWorkingCopiesCopiedFromAnotherWorkstationNeverMakesACopyOurs)
+{
+    const std::string o1 = "[Laudo]\r\nSave=Yes\r\nConclusion0=Ours, first\r\n";
+    const std::string o2 = "[Laudo]\r\nSave=Yes\r\nConclusion0=Ours, second\r\n";
+    const auto copyTheirList = [&](bool withTheirCopies) {
+        const fs::path from = roots_[kTheirs] / "working-copies.db", to = roots_[kOurs] / "working-copies.db";
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(to.string() + suffix);
+            if (fs::exists(from.string() + suffix))
+                fs::copy_file(from.string() + suffix, to.string() + suffix);
+        }
+        if (withTheirCopies) {
+            Use(kTheirs);
+            const std::string theirs = FileBytes(CMervaneDoc::FindingsFilePath(id_));
+            Use(kOurs);
+            zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(id_), theirs);
+        }
+    };
+    for (const bool withTheirCopies : {false, true}) {
+        SCOPED_TRACE(withTheirCopies ? "with their copies" : "their list alone");
+        id_ = StoreStudy();
+        ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+        ASSERT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsStored);
+        EditorCloses(kOurs, o1);
+        EditorCloses(kOurs, o2);
+        ASSERT_EQ(Prints(kTheirs), o2);
+        EditorCloses(kTheirs, kFindingsTheirs);
+        ASSERT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
+        copyTheirList(withTheirCopies);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+
+        Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
+        std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
+        EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
+        EXPECT_EQ(ShownBy(kOurs).findings, kFindingsTheirs);
+        const std::vector<fs::path> aside = OurFindingsKeptAside();
+        if (withTheirCopies) {
+            EXPECT_TRUE(aside.empty()) << aside.front();
+            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        } else {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(FileBytes(aside[0]), o2);
+            ASSERT_EQ(told_[kOurs].size(), 1u);
+            EXPECT_EQ(told_[kOurs][0].text, DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyNotTheStudysText,
+                                                                        StudySideKind::Findings, id_, aside[0]));
+            for (const fs::path& file : aside)
+                fs::remove(file);
+        }
+        // Theirs stays theirs, and nobody is told anything more.
+        told_[kOurs].clear();
+        EXPECT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsTheirs);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Prints(kOurs), kFindingsTheirs);
+            EXPECT_EQ(Prints(kTheirs), kFindingsTheirs);
+        }
+        EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
+        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
                          EngineName);
 
@@ -1262,6 +1330,43 @@ INSTANTIATE_TEST_SUITE_P(Server, StudyVersionsRestoreTest, ::testing::Values(Dat
 // of two put back in a row), which came first cannot be told: both are kept, theirs in the
 // database and ours aside, and our user is told. The prints that follow, on either workstation,
 // change nothing.
+// Our list of working copies as the build before wrote it (its second version): the findings'
+// line with the latest 64 versions of the database's history of its version, no more.
+void WriteEarlierBuildsListFor(const fs::path& root, CZaveDatabase& db, int id)
+{
+    const QString studyMark = ReadStudyRowMarks(db, id).studyMark;
+    const QString made = StoredKind(ReadStudySideVersions(db, id, studyMark), StudySideKind::Findings).version;
+    std::vector<QString> history = ReadStudySideHistory(db, id, studyMark, StudySideKind::Findings, made);
+    ASSERT_GT(history.size(), 64u);
+    history.erase(history.begin(), history.end() - 64);
+    QStringList lineage;
+    for (const QString& version : history)
+        lineage << version;
+    const std::string bytes = zave::testing::ReadFile(CMervaneDoc::FindingsFilePath(id));
+    const fs::path book = root / "working-copies.db";
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(book.string() + suffix);
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier-book"));
+        file.setDatabaseName(QString::fromStdString(book.string()));
+        ASSERT_TRUE(file.open());
+        QSqlQuery query(file);
+        for (const QString& sql :
+             {QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, made "
+                             "TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT NOT NULL, made_order "
+                             "INTEGER NOT NULL DEFAULT 0, made_order_of TEXT NOT NULL DEFAULT '', made_lineage TEXT NOT "
+                             "NULL DEFAULT '', PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"),
+              QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID"),
+              QStringLiteral("INSERT INTO notes (name, value) VALUES ('lines', 1)"),
+              QStringLiteral("INSERT INTO copies VALUES ('findings', %1, '%2', '%3', '%4', '', '', 42, '%3', '%5')")
+                  .arg(QString::number(id), studyMark, made, QString::fromStdString(DigestOf(bytes)),
+                       lineage.join(u' ')),
+              QStringLiteral("PRAGMA user_version = 2")})
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("earlier-book"));
+}
+
 TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlder)
 {
     enum class Before { OurStores, TwoPutBacksInARow, BeforeWeOpened, ThenTheyStore };
@@ -1273,11 +1378,16 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         Road road;
         int storedBefore = 0;            // ours, before the copy was taken
         bool historyForgotten = false;   // our list of working copies then knows our version only
+        // Our list as the build before kept it, the latest 64 versions of the history at most, and
+        // the program started again under this one before the copy is put back.
+        bool earlierBuildsList = false;
     } cases[] = {
         {"one store ago, then Open Study", Before::OurStores, 1, Road::OpenStudy},
         {"eight stores ago, then a print", Before::OurStores, 8, Road::Print},
         {"twelve stores ago, then our editor's close", Before::OurStores, 12, Road::EditorCloses},
         {"seventy stores ago, then a print", Before::OurStores, 70, Road::Print},
+        {"seventy stores ago, our list as the build before kept it, then Open Study", Before::OurStores, 70,
+         Road::OpenStudy, 0, false, true},
         {"two put back in a row, then Open Study", Before::TwoPutBacksInARow, 1, Road::OpenStudy},
         {"two put back in a row after seventy stores, then Open Study", Before::TwoPutBacksInARow, 1, Road::OpenStudy,
          70},
@@ -1326,6 +1436,14 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         }
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(SideInTheDatabase().findings, ours);
+        if (c.earlierBuildsList) {
+            Use(kOurs);
+            WriteEarlierBuildsListFor(roots_[kOurs], Db(), id_);
+            ASSERT_FALSE(HasFatalFailure());
+            // The start under this build completes the list's histories from the database's.
+            Use(kOurs);
+            SaveDocument restarted;
+        }
         PutBack(c.before == Before::TwoPutBacksInARow ? "second" : "first");
         ASSERT_FALSE(HasFatalFailure());
         const std::string putBack = SideInTheDatabase().findings;
@@ -1364,7 +1482,10 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         } else {
             ASSERT_EQ(told_[kOurs].size(), 1u);
             EXPECT_TRUE(aside.empty()) << aside.front();
-            EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_));
+            // Their findings, which we only showed, are never called ours.
+            const UINT text = c.before == Before::BeforeWeOpened ? CMervaneDoc::kDatabaseOlderThanShownText
+                                                                 : CMervaneDoc::kDatabaseOlderText;
+            EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(text, "the findings", id_));
         }
         EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
         // Every print after it, on either workstation, shows what is kept, stores nothing and
@@ -1449,6 +1570,61 @@ TEST_P(StudyVersionsPutBackTest, AfterAPutBackTheNewestFindingsComeBackWhichever
                 EXPECT_TRUE(FindingsKeptAsideBy(station).empty());
         }
     }
+}
+
+// Three workstations. C writes findings and we print them; the night's copy, from before C wrote,
+// is put back, and B writes over what it holds. Our print keeps C's findings aside, saying whose
+// they are; our physician then writes over B's. C's findings must not count as written over by
+// ours: C's next print keeps them aside on C, where they were written, and tells C's user.
+TEST_P(StudyVersionsPutBackTest, FindingsAWorkstationOnlyHeldNeverMakeTheirAuthorsCopyGiveWayUntold)
+{
+    const Station kThird = Station(2);
+    zave::testing::TempDir thirdRoot;
+    AddStation(kThird, thirdRoot.path() / "zave");
+    const std::string byC = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written on C\r\n";
+    const std::string byB = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written on B\r\n";
+    const std::string byUs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written here over B\r\n";
+    id_ = StoreStudy();
+    for (const Station station : {kOurs, kTheirs, kThird})
+        ASSERT_EQ(OpenedBy(station, id_).findings, kFindingsStored);
+    CopyDatabase("night");
+    ASSERT_FALSE(HasFatalFailure());
+    EditorCloses(kThird, byC);
+    ASSERT_EQ(Prints(kOurs), byC);
+    PutBack("night");
+    ASSERT_FALSE(HasFatalFailure());
+    EditorCloses(kTheirs, byB);
+    ASSERT_EQ(SideInTheDatabase().findings, byB);
+    for (const Station station : {kOurs, kTheirs, kThird})
+        told_[station].clear();
+
+    // We only held C's findings: kept aside here, and never called ours.
+    EXPECT_EQ(Prints(kOurs), byB);
+    const std::vector<fs::path> oursAside = OurFindingsKeptAside();
+    ASSERT_EQ(oursAside.size(), 1u);
+    EXPECT_EQ(FileBytes(oursAside[0]), byC);
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text, DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyHeldApartText,
+                                                                StudySideKind::Findings, id_, oursAside[0]));
+    EditorCloses(kOurs, byUs);
+    ASSERT_EQ(SideInTheDatabase().findings, byUs);
+
+    // C's own findings are kept on C, and C is told.
+    EXPECT_EQ(Prints(kThird), byUs);
+    const std::vector<fs::path> cAside = FindingsKeptAsideBy(kThird);
+    ASSERT_EQ(cAside.size(), 1u);
+    EXPECT_EQ(FileBytes(cAside[0]), byC);
+    ASSERT_EQ(told_[kThird].size(), 1u);
+    EXPECT_EQ(told_[kThird][0].text,
+              DocOf(kThird).KeptAsideText(CMervaneDoc::kCopyApartText, StudySideKind::Findings, id_, cAside[0]));
+    // From then on every print shows what is kept, and says nothing.
+    for (const Station station : {kOurs, kTheirs, kThird})
+        told_[station].clear();
+    for (const Station station : {kOurs, kTheirs, kThird})
+        EXPECT_EQ(Prints(station), byUs);
+    for (const Station station : {kOurs, kTheirs, kThird})
+        EXPECT_TRUE(told_[station].empty()) << told_[station].front().text;
+    EXPECT_EQ(SideInTheDatabase().findings, byUs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsPutBackTest,

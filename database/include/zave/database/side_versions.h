@@ -42,10 +42,14 @@ struct TSideVersions {
     void MadeFrom(const QString& version, std::vector<QString> history);
     // The copy was written over and stored as `version`.
     void Wrote(const QString& version);
-    // The copy takes this version in place of one whose history was `earlier`: whatever of it this
-    // history lacks comes first, as written over too (a version kept aside, for one, that the
-    // database goes back to later is not taken for another workstation's).
-    void Keep(const std::vector<QString>& earlier);
+    // The copy takes this version in place of one whose history was `earlier`, ending with the
+    // version it held: whatever of it this history lacks comes first, as written over too (a
+    // version this workstation kept aside, for one, that the database goes back to later is not
+    // taken for another workstation's). `heldOnly`: that last version was neither written nor
+    // changed here, so nothing here was written over it: it stays out, and the versions it was
+    // written over come alone. Counting it would let this workstation's next store make its
+    // author's copy give way to ours untold, while it lies only aside here.
+    void Keep(const std::vector<QString>& earlier, bool heldOnly);
     // Whether the history shows `version` among the versions the copy's was written over or is.
     bool Shows(const QString& version) const;
     // The versions the database's history may lack, which the copy's next store brings.
@@ -64,6 +68,34 @@ enum class SideStoredBy {
 };
 // `historyHoldsMade`: the database's history of the kind holds the copy's version.
 SideStoredBy ClassifyStored(const TSideVersions& copy, const TSideStored& stored, bool historyHoldsMade);
+
+// What becomes of a copy of a kind that holds other bytes than the database keeps, from what the
+// database's version is to it (ClassifyStored) and whether it was changed here since it was made
+// or stored: the one rule of the save, of the stores outside it and of the working copies.
+enum class SideAction {
+    TakeTheirs,  // the copy was not changed here: it takes what the database keeps, and a save or
+                 // a store writes nothing
+    StoreOurs,   // ours is stored as a new version over the one the copy was made from
+    StoreAgain,  // the database went back to an earlier version: ours is stored again over it,
+                 // with the history it lost (under its own version where it is unchanged)
+    KeepBoth,    // which came after cannot be shown, or both were written over the copy's
+                 // version: theirs stays in the database and ours goes aside, told (unless
+                 // theirs may give way: a form nobody wrote in, or the user agreed)
+};
+SideAction DecideSideAction(SideStoredBy by, bool changed);
+
+// This workstation, as the versions it writes and the lines of its book name it: a short digest
+// of its id (WorkstationId), letters and digits only.
+QString ThisWorkstation();
+// A new version written on this workstation: "w<ThisWorkstation>-<uuid>".
+QString NewSideVersion();
+// The workstation that wrote `version` (its first store was made there); empty for a version
+// written before versions named their workstation, whose workstation cannot be told.
+QString WorkstationOf(const QString& version);
+// Whether `version` was written on this workstation.
+bool WrittenHere(const QString& version);
+// Whether `version` names another workstation as the one that wrote it.
+bool WrittenElsewhere(const QString& version);
 
 // A version named by the digest of its bytes, as stores made before kinds had marks are: the same
 // bytes stored again took the same name, so such a name tells no store from another.

@@ -72,6 +72,9 @@ TSideStored StoredKind(const StudySideVersions& stored, StudySideKind kind);
 // oldest first, and itself last; none when the database keeps no store of it.
 std::vector<QString> ReadStudySideHistory(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
                                           const QString& version);
+// Whether the database's history of the kind holds `version` (a store of it no restore lost).
+bool StudySideHistoryHolds(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
+                           const QString& version);
 // What a copy made now of what the database keeps as `stored` knows of it.
 TSideVersions StudySideVersionsOf(CZaveDatabase& db, int studyId, const QString& studyMark, StudySideKind kind,
                                   const TSideStored& stored);

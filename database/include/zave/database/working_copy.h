@@ -21,6 +21,12 @@ struct TWorkingCopy : TSideVersions {
     // What the copy looked like on the disk when it was made or stored (CopyStamp): while it
     // still does, it is known to hold `digest` without being read again. Empty: not known.
     QString stamp;
+    // The workstation whose book wrote the line (ThisWorkstation); empty: an earlier version's
+    // line, which this workstation's book took in as its own.
+    QString workstation;
+    // Whether this workstation wrote the line: a line of a book copied here from another
+    // workstation vouches for the bytes it names, never for a change made here.
+    bool MadeHere() const;
     bool operator==(const TWorkingCopy&) const = default;
 };
 
@@ -48,7 +54,8 @@ struct TCopyStep {
     SideStoredBy by = SideStoredBy::Made;
     // The copy was changed here since it was made.
     bool changed = false;
-    // SetAside: the copy is not known to be the study's own (not made here for this study).
+    // SetAside: the copy is not known to be the study's own (not made here for this study, or
+    // changed since a line another workstation's book wrote).
     bool notTheStudys = false;
 };
 

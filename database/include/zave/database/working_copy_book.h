@@ -86,6 +86,15 @@ public:
     using Key = std::pair<StudySideKind, int>;
     void Change(const std::map<Key, TWorkingCopy>& record, const std::vector<Key>& forget);
 
+    // After the book was taken in from an earlier version, whose lines kept histories that may
+    // lack versions (the latest 64 at most): completes each line's history from `historyOf`, the
+    // database's history of the line's version (oldest first, ending with it; none where the
+    // database does not hold that version: the line stays as it is), once. What a line knew that
+    // the database's history lacks stays in front, for its next store to bring. True once done;
+    // throws as Record, and a later call tries again.
+    using HistoryOf = std::function<std::optional<std::vector<QString>>(const Key&, const TWorkingCopy&)>;
+    bool CompleteHistories(const HistoryOf& historyOf);
+
     // Looks at up to `count` lines, going on from where the last call stopped and starting again
     // at the first line after the last, and removes those whose copy is gone (and any that does
     // not check out): `placeOf` names where the copy of a kind of a study lies (empty: not known).

@@ -734,6 +734,8 @@ public:
     static constexpr UINT kCopyNotStoredText = 6718;            // %s what could not be read, and why
     // %s part, %d study: the database was brought back from an older copy; ours is stored again.
     static constexpr UINT kDatabaseOlderText = 6758;
+    // The same where this workstation only showed that version (another workstation wrote it).
+    static constexpr UINT kDatabaseOlderThanShownText = 6822;
     // %s part, %d study: a copy with changes the database did not keep, stored now.
     static constexpr UINT kCopyTakenInText = 6759;
     // %s part, %d study, %s the study: a copy not known to be the study's (6760), or one both
@@ -746,6 +748,10 @@ public:
     // copy that lost this workstation's, and another workstation stored since); then where this
     // workstation's was kept aside (6767, or 6766 and 6757 after the editor's end).
     static constexpr UINT kCopyApartText = 6774;
+    // The same of a version this workstation only held (another workstation wrote it, and it was
+    // not changed here); then where the copy was kept aside (6821, %s).
+    static constexpr UINT kCopyHeldApartText = 6820;
+    static constexpr UINT kCopyHeldKeptAsideText = 6821;
     // %s why, %s the working copy: this workstation's copy could not be kept aside and still holds
     // what was written here, which this workstation shows; its next save asks.
     static constexpr UINT kCopyNotKeptAsideText = 6775;
@@ -1246,6 +1252,10 @@ protected:
     // A copy this workstation was writing aside when it stopped ("<place>.aside", written whole
     // before it takes its aside name) takes that name now, as it was, and the user is told where.
     void KeepAsideLeftCopies();
+    // Once after the book was taken in from an earlier version: the history each line kept is
+    // completed from the database's, which holds it whole before any put-back, so that a database
+    // later put back to a version the line's history lacked is known as gone back.
+    void CompleteBookHistories();
     // Creates a sampler object; empty when it cannot be made (the user has been told).
     virtual zave::com::ComPtr<ISampler> CreateSampler();
     // The delayed Open Study: after 1500 ms, command 33908 to the main window.
