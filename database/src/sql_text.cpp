@@ -100,15 +100,16 @@ QString ExpandMacros(QString text, DatabaseEngine engine)
 QString NextStoreOrderSql(const QString& study, const QString& kind, DatabaseEngine engine)
 {
     // After every version the history of the kind holds, and never before the database's clock in
-    // microseconds (SQLite's counts in milliseconds): the previous build orders its stores by that
-    // clock and takes a version of a lower order, met where its copy's was lost, for one stored
-    // before its own. The latest is read through the index of the order, whatever the server
-    // knows of the table.
-    const QString latest = QStringLiteral("COALESCE((SELECT o.StoreOrder FROM StudySideStores AS o WHERE o.EstudioID = %1 AND "
-                                          "o.Kind = %2 ORDER BY o.StoreOrder DESC LIMIT 1), 0) + 1")
+    // microseconds (SQLite's counts in milliseconds): a workstation of the build before this one
+    // orders its stores by that clock, and where a put-back lost its copy's version it takes one of
+    // a lower order for one stored before its own, and writes over it. The latest is read through
+    // the index of the order, whatever the server knows of the table.
+    const QString latest = QStringLiteral("COALESCE((SELECT o.StoreOrder FROM StudySideStores AS o WHERE "
+                                          "o.EstudioID = %1 AND o.Kind = %2 ORDER BY o.StoreOrder DESC LIMIT 1), 0) + 1")
                                .arg(study, kind);
     if (engine == DatabaseEngine::PostgreSQL)
-        return QStringLiteral("GREATEST(CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000000 AS BIGINT), %1)").arg(latest);
+        return QStringLiteral("GREATEST(CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000000 AS BIGINT), %1)")
+            .arg(latest);
     return QStringLiteral("MAX(CAST((julianday('now') - 2440587.5) * 86400000000.0 AS INTEGER), %1)").arg(latest);
 }
 

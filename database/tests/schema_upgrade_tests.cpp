@@ -562,8 +562,10 @@ TEST_P(SchemaUpgradeTest, EveryStoreIsPlacedAfterTheLatestAndNeverBeforeTheDatab
 {
     const QString mark = QStringLiteral("mark-4");
     const QByteArray bytes("[Laudo]\r\nSave=Yes\r\n");
-    const QString clock = Pg() ? QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000000 AS BIGINT)")
-                               : QStringLiteral("SELECT CAST((julianday('now') - 2440587.5) * 86400000000.0 AS INTEGER)");
+    // The database's clock in microseconds.
+    const QString clock =
+        Pg() ? QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000000 AS BIGINT)")
+             : QStringLiteral("SELECT CAST((julianday('now') - 2440587.5) * 86400000000.0 AS INTEGER)");
     const auto orderOf = [&](const QString& version) {
         return Value(QStringLiteral("SELECT StoreOrder FROM StudySideStores WHERE EstudioID = 4 AND Kind = 'findings' "
                                     "AND StoreMark = ?"),

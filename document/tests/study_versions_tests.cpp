@@ -1462,12 +1462,18 @@ TEST_P(StudyVersionsPutBackTest, AfterAPutBackTheNewestFindingsComeBackWhichever
 // copy's where the history lost its copy's, it compares orders: one stored at or after its own was
 // stored on a copy put back, and both are kept (its copy aside, its user told); one stored before
 // its own is what the database held before, put back, and its copy, unchanged, is stored again
-// over it, that version kept aside first where its copy's lineage does not hold it (and whenever
-// the lineage is full, not at all).
+// over it, that version kept aside first where its copy's lineage does not hold it (a full lineage
+// is taken to hold every version: then it is kept nowhere).
 class PreviousBuildDesk {
 public:
     // What its Open Study does with a copy unchanged since it was made.
-    enum class Opening { Keeps, TakesTheirs, StoresOursAgain, KeepsTheirsAsideAndStoresOurs, KeepsOursAsideAndTakesTheirs };
+    enum class Opening {
+        Keeps,
+        TakesTheirs,
+        StoresOursAgain,
+        KeepsTheirsAsideAndStoresOurs,
+        KeepsOursAsideAndTakesTheirs
+    };
 
     PreviousBuildDesk(CZaveDatabase& db, int study, QString studyMark)
         : m_db(db), m_study(study), m_studyMark(std::move(studyMark))
@@ -1589,7 +1595,8 @@ private:
             return By::Another;
         if (stored.order >= m_madeOrder)
             return By::OlderThenAnother;
-        const bool mayDescend = m_lineage.empty() || m_lineage.size() >= kLineageKept || holds(m_lineage, stored.version);
+        const bool mayDescend =
+            m_lineage.empty() || m_lineage.size() >= kLineageKept || holds(m_lineage, stored.version);
         return stored.order <= 0 || mayDescend ? By::Older : By::OlderBeside;
     }
 
