@@ -368,12 +368,11 @@ std::vector<CatalogueStatement> Build()
          "SELECT StoreMark FROM StudySideStores WHERE EstudioID = :1 AND Kind = :3 AND StudyMark = :2 AND "
          "StoreOrder <= (SELECT MAX(o.StoreOrder) FROM StudySideStores AS o WHERE o.EstudioID = :1 AND "
          "o.Kind = :3 AND o.StoreMark = :4) ORDER BY StoreOrder");
-    // Records a version the history lacks, after every one it holds.
+    // Records a version the history lacks, after every one it holds (NextStoreOrderSql).
     write("InsertStudySideStore", {P::Int, P::Text, P::Text, P::Text},
-          QStringLiteral("INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
-                         "SELECT :1, :2, :3, :4, %1 WHERE NOT EXISTS (SELECT 1 FROM StudySideStores AS h WHERE "
-                         "h.EstudioID = :1 AND h.Kind = :3 AND h.StoreMark = :4)")
-              .arg(NextStoreOrderSql(QStringLiteral(":1"), QStringLiteral(":3"))));
+          "INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
+          "SELECT :1, :2, :3, :4, {NEXTSTOREORDER(:1, :3)} WHERE NOT EXISTS (SELECT 1 FROM StudySideStores AS h "
+          "WHERE h.EstudioID = :1 AND h.Kind = :3 AND h.StoreMark = :4)");
     write("DeleteStudySideStores", {P::Int}, "DELETE FROM StudySideStores WHERE EstudioID = :1");
     write("DeleteStudySideKind", {P::Int, P::Text}, "DELETE FROM StudySideData WHERE EstudioID = :1 AND Kind = :2");
     write("InsertStudySideItem", {P::Int, P::Text, P::Text, P::Text, P::Binary, P::Text, P::Text},

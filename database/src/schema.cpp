@@ -275,7 +275,7 @@ QStringList SideStoreTriggers(DatabaseEngine engine)
     // it holds, as written over what the database kept: an earlier build writes only over a
     // version its copy was made from. It removes a kind's rows before it writes them, so the
     // kind's other rows with a mark are those of its store.
-    const QString order = NextStoreOrderSql(QStringLiteral("NEW.EstudioID"), QStringLiteral("NEW.Kind"));
+    const QString order = NextStoreOrderSql(QStringLiteral("NEW.EstudioID"), QStringLiteral("NEW.Kind"), engine);
     if (engine == DatabaseEngine::PostgreSQL) {
         return {QStringLiteral("CREATE OR REPLACE FUNCTION StudySideStoreOfEarlierBuild() RETURNS trigger "
                                "LANGUAGE plpgsql AS $$ BEGIN "

@@ -319,9 +319,9 @@ const std::vector<Step>& Steps()
                                    "WHERE StoreMark IS NOT NULL GROUP BY EstudioID, Kind, StoreMark"));
         };
         s.push_back(std::move(stores));
-        // 12. The history of each kind is ordered by place rather than by the clock, and read
-        // latest first through an index of its own; what records an earlier build's stores
-        // takes the new order.
+        // 12. The history of each kind is read latest first through an index of its own; what
+        // records an earlier build's stores places them as this build places its own
+        // (NextStoreOrderSql). The orders already there stay as they are.
         Step order;
         order.version = 12;
         order.name = "side data history order";

@@ -77,6 +77,10 @@ QString ExpandMacros(QString text, DatabaseEngine engine)
     static const QRegularExpression match(QStringLiteral(R"(\{MATCH\(([^,{}]+),\s*(:\d+)\)\})"));
     static const QRegularExpression fold(QStringLiteral(R"(\{FOLD\(([^{}]+)\)\})"));
     static const QRegularExpression dateText(QStringLiteral(R"(\{DATETEXT\(([^{}]+)\)\})"));
+    static const QRegularExpression nextOrder(QStringLiteral(R"(\{NEXTSTOREORDER\(([^,{}]+),\s*([^,{}]+)\)\})"));
+    for (auto m = nextOrder.match(text); m.hasMatch(); m = nextOrder.match(text))
+        text.replace(m.capturedStart(), m.capturedLength(),
+                     NextStoreOrderSql(m.captured(1).trimmed(), m.captured(2).trimmed(), engine));
     for (auto m = match.match(text); m.hasMatch(); m = match.match(text)) {
         const QString arg = m.captured(2);
         const QString sql = QStringLiteral("(%1 = '%' OR %2 LIKE %1 ESCAPE '!')")
@@ -93,13 +97,20 @@ QString ExpandMacros(QString text, DatabaseEngine engine)
 
 }  // namespace
 
-QString NextStoreOrderSql(const QString& study, const QString& kind)
+QString NextStoreOrderSql(const QString& study, const QString& kind, DatabaseEngine engine)
 {
-    // After every version the history of the kind holds: its order is its place, not a time. The
-    // latest is read through the index of the order, whatever the server knows of the table.
-    return QStringLiteral("COALESCE((SELECT o.StoreOrder FROM StudySideStores AS o WHERE o.EstudioID = %1 AND "
-                          "o.Kind = %2 ORDER BY o.StoreOrder DESC LIMIT 1), 0) + 1")
-        .arg(study, kind);
+    // After every version the history of the kind holds, and never before the database's clock in
+    // microseconds (SQLite's counts in milliseconds): a workstation of the build before this one
+    // orders its stores by that clock, and where a put-back lost its copy's version it takes one of
+    // a lower order for one stored before its own, and writes over it. The latest is read through
+    // the index of the order, whatever the server knows of the table.
+    const QString latest = QStringLiteral("COALESCE((SELECT o.StoreOrder FROM StudySideStores AS o WHERE "
+                                          "o.EstudioID = %1 AND o.Kind = %2 ORDER BY o.StoreOrder DESC LIMIT 1), 0) + 1")
+                               .arg(study, kind);
+    if (engine == DatabaseEngine::PostgreSQL)
+        return QStringLiteral("GREATEST(CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000000 AS BIGINT), %1)")
+            .arg(latest);
+    return QStringLiteral("MAX(CAST((julianday('now') - 2440587.5) * 86400000000.0 AS INTEGER), %1)").arg(latest);
 }
 
 QString FoldForSearch(const QString& text)

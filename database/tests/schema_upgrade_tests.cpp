@@ -552,6 +552,72 @@ TEST_P(SchemaUpgradeTest, EveryStoreOfWhatAStudyKeepsIsRecordedInOrderAlsoThoseO
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM StudySideStores WHERE EstudioID = 4")).toInt(), 0);
 }
 
+// Every store of a kind, this build's or an earlier build's (which the database records by
+// itself), is placed after the latest version the history holds and never before the database's
+// clock in microseconds, as the previous build placed its own: a workstation of that build still
+// running then finds a store made after its own later than its own, also where a history put back
+// ends below it. A latest placed ahead of the clock (by a workstation whose clock ran ahead) is
+// still followed. Both on a new database and on one step 12 brought up to date.
+TEST_P(SchemaUpgradeTest, EveryStoreIsPlacedAfterTheLatestAndNeverBeforeTheDatabasesClock)
+{
+    const QString mark = QStringLiteral("mark-4");
+    const QByteArray bytes("[Laudo]\r\nSave=Yes\r\n");
+    // The database's clock in microseconds.
+    const QString clock =
+        Pg() ? QStringLiteral("SELECT CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000000 AS BIGINT)")
+             : QStringLiteral("SELECT CAST((julianday('now') - 2440587.5) * 86400000000.0 AS INTEGER)");
+    const auto orderOf = [&](const QString& version) {
+        return Value(QStringLiteral("SELECT StoreOrder FROM StudySideStores WHERE EstudioID = 4 AND Kind = 'findings' "
+                                    "AND StoreMark = ?"),
+                     {version})
+            .toLongLong();
+    };
+    enum class Writer { ThisBuild, EarlierBuild };
+    const auto store = [&](Writer writer) {
+        if (writer == Writer::ThisBuild)
+            return WriteStudySideKind(db_, 4, mark, StudySideKind::Findings, {{QString(), bytes}}).version;
+        Sql(QStringLiteral("DELETE FROM StudySideData WHERE EstudioID = 4 AND Kind = 'findings'"));
+        Sql(QStringLiteral("INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest) "
+                           "VALUES (4, ?, 'findings', '', ?, ?)"),
+            {mark, bytes, DigestsOf({{QString(), bytes}}).at(QString())});
+        return StoredKind(ReadStudySideVersions(db_, 4, mark), StudySideKind::Findings).version;
+    };
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    for (const bool upgraded : {false, true}) {
+        if (upgraded) {
+            Sql(QStringLiteral("DROP INDEX StudySideStoreOrder"));
+            Sql(QStringLiteral("DROP TRIGGER StudySideStoreOfEarlierBuild%1")
+                    .arg(Pg() ? QStringLiteral(" ON StudySideData") : QString()));
+            Sql(QStringLiteral("UPDATE SchemaVersion SET version = 11"));
+            const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
+            ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+            ASSERT_EQ(outcome.stepsRun, QStringList{QStringLiteral("side data history order")});
+        }
+        for (const Writer writer : {Writer::ThisBuild, Writer::EarlierBuild}) {
+            SCOPED_TRACE(std::string(writer == Writer::ThisBuild ? "this build" : "an earlier build") +
+                         (upgraded ? ", after step 12" : ", a new database"));
+            // A history that ends far below the clock, as one put back from a copy may.
+            Sql(QStringLiteral("DELETE FROM StudySideStores WHERE EstudioID = 4"));
+            Sql(QStringLiteral("DELETE FROM StudySideData WHERE EstudioID = 4"));
+            Sql(QStringLiteral("INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) "
+                               "VALUES (4, ?, 'findings', 'm41', 41), (4, ?, 'findings', 'm42', 42)"),
+                {mark, mark});
+            const qint64 before = Value(clock).toLongLong();
+            const QString first = store(writer);
+            EXPECT_GE(orderOf(first), before);
+            EXPECT_GT(orderOf(first), 42);
+            // A latest ahead of the clock, by a year.
+            const qint64 ahead = Value(clock).toLongLong() + 365LL * 24 * 3600 * 1000000;
+            Sql(QStringLiteral("UPDATE StudySideStores SET StoreOrder = ? WHERE EstudioID = 4 AND StoreMark = ?"),
+                {ahead, first});
+            const QString second = store(writer);
+            EXPECT_EQ(orderOf(second), ahead + 1);
+            EXPECT_EQ(ReadStudySideHistory(db_, 4, mark, StudySideKind::Findings, second),
+                      (std::vector<QString>{QStringLiteral("m41"), QStringLiteral("m42"), first, second}));
+        }
+    }
+}
+
 // A version 9 database has the earlier index of the digests: the upgrade replaces it.
 TEST_P(SchemaUpgradeTest, TheEarlierIndexOfTheSideDigestsGivesWayToTheOneOfTheirVersions)
 {

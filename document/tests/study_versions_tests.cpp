@@ -6,6 +6,8 @@
 
 #include "zave/testing/file_bytes.h"
 
+#include <QUuid>
+
 namespace document_test {
 namespace {
 
@@ -1625,6 +1627,202 @@ TEST_P(StudyVersionsPutBackTest, FindingsAWorkstationOnlyHeldNeverMakeTheirAutho
     for (const Station station : {kOurs, kTheirs, kThird})
         EXPECT_TRUE(told_[station].empty()) << told_[station].front().text;
     EXPECT_EQ(SideInTheDatabase().findings, byUs);
+// ---- a workstation of the previous build beside this one --------------------------------------
+
+// A workstation of the previous build on the same database, through that build's statements and
+// its rule, with its working copy of the findings in memory. That build orders each store by the
+// database's clock in microseconds, never before the latest; its copy remembers the order of its
+// version and the latest 64 marks of the history it came from. Meeting a version that is not its
+// copy's where the history lost its copy's, it compares orders: one stored at or after its own was
+// stored on a copy put back, and both are kept (its copy aside, its user told); one stored before
+// its own is what the database held before, put back, and its copy, unchanged, is stored again
+// over it, that version kept aside first where its copy's lineage does not hold it (a full lineage
+// is taken to hold every version: then it is kept nowhere).
+class PreviousBuildDesk {
+public:
+    // What its Open Study does with a copy unchanged since it was made.
+    enum class Opening {
+        Keeps,
+        TakesTheirs,
+        StoresOursAgain,
+        KeepsTheirsAsideAndStoresOurs,
+        KeepsOursAsideAndTakesTheirs
+    };
+
+    PreviousBuildDesk(CZaveDatabase& db, int study, QString studyMark)
+        : m_db(db), m_study(study), m_studyMark(std::move(studyMark))
+    {
+    }
+    // Its Open Study: the copy takes what the database keeps.
+    void Opens() { Follow(Read()); }
+    // Its report editor closes with `findings`: its store.
+    void Stores(const std::string& findings)
+    {
+        copy = findings;
+        const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString clock =
+            m_db.GetEngine() == DatabaseEngine::PostgreSQL
+                ? QStringLiteral("GREATEST(CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000000 AS BIGINT), "
+                                 "COALESCE(MAX(StoreOrder), 0) + 1)")
+                : QStringLiteral("MAX(CAST((julianday('now') - 2440587.5) * 86400000000.0 AS INTEGER), "
+                                 "COALESCE(MAX(StoreOrder), 0) + 1)");
+        CZaveDatabase::Transaction transaction(m_db);
+        Run(QStringLiteral("INSERT INTO StudySideStores (EstudioID, StudyMark, Kind, StoreMark, StoreOrder) SELECT "
+                           "CAST(? AS integer), CAST(? AS varchar), 'findings', CAST(? AS varchar), %1 FROM "
+                           "StudySideStores WHERE EstudioID = ? AND Kind = 'findings'")
+                .arg(clock),
+            {m_study, m_studyMark, mark, m_study});
+        Run(QStringLiteral("DELETE FROM StudySideData WHERE EstudioID = ? AND Kind = 'findings'"), {m_study});
+        Run(QStringLiteral("INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest, StoreMark) "
+                           "VALUES (?, ?, 'findings', '', ?, ?, ?)"),
+            {m_study, m_studyMark, QByteArray::fromStdString(findings), QString::fromStdString(DigestOf(findings)),
+             mark});
+        transaction.Commit();
+        Follow(Read());
+    }
+    // Its next Open Study, the copy unchanged since it was made or stored.
+    Opening OpensAgain()
+    {
+        const Stored stored = Read();
+        if (stored.findings == copy)
+            return Opening::Keeps;
+        switch (Classify(stored)) {
+        case By::Made: return Opening::Keeps;
+        case By::Another: Follow(stored); return Opening::TakesTheirs;
+        case By::Older: Stores(copy); return Opening::StoresOursAgain;
+        case By::OlderBeside:
+            keptAside = stored.findings;
+            Stores(copy);
+            return Opening::KeepsTheirsAsideAndStoresOurs;
+        case By::OlderThenAnother:
+            keptAside = copy;
+            Follow(stored);
+            return Opening::KeepsOursAsideAndTakesTheirs;
+        }
+        return Opening::Keeps;
+    }
+
+    std::string copy;                       // its working copy's bytes
+    std::optional<std::string> keptAside;   // what it kept aside, its user told
+
+private:
+    struct Stored {
+        QString version;
+        qint64 order = 0;
+        std::vector<QString> history;
+        std::string findings;
+    };
+    enum class By { Made, Older, Another, OlderThenAnother, OlderBeside };
+    static constexpr std::size_t kLineageKept = 64;
+
+    QSqlQuery Run(const QString& sql, const QVariantList& values)
+    {
+        QSqlQuery query(m_db.Handle());
+        EXPECT_TRUE(query.prepare(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        EXPECT_TRUE(query.exec()) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        return query;
+    }
+    Stored Read()
+    {
+        CZaveDatabase::Transaction transaction(m_db);
+        Stored stored;
+        QSqlQuery rows = Run(QStringLiteral("SELECT StoreMark, Data FROM StudySideData WHERE EstudioID = ? AND "
+                                            "StudyMark = ? AND Kind = 'findings'"),
+                             {m_study, m_studyMark});
+        if (rows.next()) {
+            stored.version = rows.value(0).toString();
+            stored.findings = rows.value(1).toByteArray().toStdString();
+        }
+        QSqlQuery history = Run(QStringLiteral("SELECT StoreMark, StoreOrder FROM StudySideStores WHERE EstudioID = ? "
+                                               "AND StudyMark = ? AND Kind = 'findings' ORDER BY StoreOrder"),
+                                {m_study, m_studyMark});
+        while (history.next()) {
+            stored.history.push_back(history.value(0).toString());
+            if (stored.history.back() == stored.version)
+                stored.order = history.value(1).toLongLong();
+        }
+        transaction.Commit();
+        return stored;
+    }
+    void Follow(const Stored& stored)
+    {
+        copy = stored.findings;
+        m_made = stored.version;
+        m_madeOrder = stored.order;
+        const std::size_t from = stored.history.size() > kLineageKept ? stored.history.size() - kLineageKept : 0;
+        m_lineage.assign(stored.history.begin() + std::ptrdiff_t(from), stored.history.end());
+    }
+    By Classify(const Stored& stored) const
+    {
+        const auto holds = [](const std::vector<QString>& marks, const QString& mark) {
+            return std::find(marks.begin(), marks.end(), mark) != marks.end();
+        };
+        if (stored.version == m_made)
+            return By::Made;
+        if (m_made.isEmpty() || holds(stored.history, m_made))
+            return By::Another;
+        if (stored.version.isEmpty())
+            return By::Older;
+        if (m_madeOrder <= 0)
+            return By::Another;
+        if (stored.order >= m_madeOrder)
+            return By::OlderThenAnother;
+        const bool mayDescend =
+            m_lineage.empty() || m_lineage.size() >= kLineageKept || holds(m_lineage, stored.version);
+        return stored.order <= 0 || mayDescend ? By::Older : By::OlderBeside;
+    }
+
+    CZaveDatabase& m_db;
+    int m_study;
+    QString m_studyMark;
+    QString m_made;
+    qint64 m_madeOrder = 0;
+    std::vector<QString> m_lineage;
+};
+
+// Our workstation and one of the previous build both hold the findings the database keeps; a copy
+// of the database is taken. The previous build's editor stores its findings, the copy is put back,
+// and ours stores our findings. The previous build's next Open Study finds ours stored after its
+// own: ours stays in the database, and its findings are kept aside there, its user told. Also
+// where it stored 63 times before, so that its lineage is full. Our workstation prints ours in
+// silence, and nothing of ours is kept aside.
+TEST_P(StudyVersionsPutBackTest, APreviousBuildBesideOursWritesNothingOverOurStoreAfterAPutBack)
+{
+    const std::string theirs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written on the previous build\r\n";
+    const std::string ours = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written here after the put back\r\n";
+    for (const int earlierStores : {0, 63}) {
+        SCOPED_TRACE(std::to_string(earlierStores) + " stores of the previous build before");
+        id_ = StoreStudy();
+        PreviousBuildDesk previous(Db(), id_, ReadStudyRowMarks(Db(), id_).studyMark);
+        previous.Opens();
+        for (int i = 1; i <= earlierStores; ++i)
+            previous.Stores("[Laudo]\r\nSave=Yes\r\nConclusion0=Version " + std::to_string(i) + "\r\n");
+        const std::string held = previous.copy;
+        ASSERT_EQ(OpenedBy(kOurs, id_).findings, held);
+        CopyDatabase("before-theirs");
+        ASSERT_FALSE(HasFatalFailure());
+        previous.Stores(theirs);
+        ASSERT_EQ(SideInTheDatabase().findings, theirs);
+        PutBack("before-theirs");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(SideInTheDatabase().findings, held);
+        told_[kOurs].clear();
+        EditorCloses(kOurs, ours);
+        ASSERT_EQ(SideInTheDatabase().findings, ours);
+
+        EXPECT_EQ(previous.OpensAgain(), PreviousBuildDesk::Opening::KeepsOursAsideAndTakesTheirs);
+        EXPECT_EQ(previous.keptAside, theirs);
+        EXPECT_EQ(previous.copy, ours);
+        EXPECT_EQ(SideInTheDatabase().findings, ours);
+        EXPECT_EQ(previous.OpensAgain(), PreviousBuildDesk::Opening::Keeps);
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(Prints(kOurs), ours);
+        EXPECT_EQ(SideInTheDatabase().findings, ours);
+        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        EXPECT_TRUE(OurFindingsKeptAside().empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsPutBackTest,

@@ -56,9 +56,11 @@ struct PreparedText {
     QString sql;
     std::vector<int> argumentOfMarker;
 };
-// The order of a version a study's history of a kind records next, after every one it holds: an
-// expression of the study's key and the kind's name, as `study` and `kind` give them.
-QString NextStoreOrderSql(const QString& study, const QString& kind);
+// The order of a version a study's history of a kind records next, after every one it holds and
+// not before the database's clock in microseconds: an expression of the study's key and the
+// kind's name, as `study` and `kind` give them. A statement of the catalogue writes it
+// "{NEXTSTOREORDER(study, kind)}".
+QString NextStoreOrderSql(const QString& study, const QString& kind, DatabaseEngine engine);
 PreparedText PrepareText(const CatalogueStatement& statement, DatabaseEngine engine);
 
 // How a filter text is matched: the same folding the SQL applies to the column.
