@@ -78,8 +78,8 @@ summarize() {
   # "(workstations 3, findings 14, marks 5, backups 4, put-backs 3, ...)", added up.
   sketch=$(cat "$logs/$engine"-*.log | sed -n "s/^\[clinic\] $engine seed .*(\(.*\))$/\1/p" |
     awk -F', ' '{ for (i = 1; i <= NF; ++i) { split($i, kv, " "); if (kv[1] == "workstations") w[kv[2]]++; else s[kv[1]] += kv[2] } }
-         END { printf "%d with 2 workstations, %d with 3; %d findings and %d marks written, %d backups, %d put back, %d own data put back, %d books copied, %d restarts, %d answers not the default, %d long runs of stores",
-               w[2], w[3], s["findings"], s["marks"], s["backups"], s["put-backs"], s["own-data-put-back"], s["books-copied"], s["restarts"], s["answers-not-default"], s["long-runs"] }')
+         END { printf "%d with 2 workstations, %d with 3; %d findings and %d marks written, %d backups, %d put back, %d own data put back, %d books copied, %d restarts, %d answers not the default, %d long runs of stores; %.0f s of histories",
+               w[2], w[3], s["findings"], s["marks"], s["backups"], s["put-backs"], s["own-data-put-back"], s["books-copied"], s["restarts"], s["answers-not-default"], s["long-runs"], s["seconds"] }')
   echo "$engine: $ran histories of $steps steps ran from seed $first ($sketch); $(printf '%s' "$failed" | grep -c . || true) failed"
   local invariant seeds
   for invariant in I1 I2 I3 other; do

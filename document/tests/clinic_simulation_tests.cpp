@@ -895,7 +895,9 @@ TEST_P(ClinicSimulationTest, EveryVersionNoLaterOneWasWrittenOverIsKeptForItsAut
     const ::testing::TestResult& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
     for (int seed = firstSeed; seed < firstSeed + histories && !HasFatalFailure(); ++seed, ++ran) {
         const int partsBefore = result.total_part_count();
+        const auto begun = std::chrono::steady_clock::now();
         const std::vector<std::string> broken = RunHistory(unsigned(seed), steps);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         // The invariants broken, and any other failure of the test's own checks on the way.
         std::set<std::string> invariants;
         for (const std::string& line : broken)
@@ -906,7 +908,7 @@ TEST_P(ClinicSimulationTest, EveryVersionNoLaterOneWasWrittenOverIsKeptForItsAut
         std::cout << "[clinic] " << engine << " seed " << seed << (invariants.empty() ? " passed" : " failed");
         for (const std::string& invariant : invariants)
             std::cout << " " << invariant;
-        std::cout << " (" << Sketch() << ")" << std::endl;
+        std::cout << " (" << Sketch() << ", seconds " << std::fixed << std::setprecision(1) << took << ")" << std::endl;
         if (invariants.empty())
             continue;
         failed.push_back(seed);
