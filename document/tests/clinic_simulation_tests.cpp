@@ -26,9 +26,10 @@
 //   the author's user is the one who has to find it.
 // - I2, once every workstation has opened the study at the end: the database holds, of each kind,
 //   a version no later one was written over.
-// - I3, as a copy goes aside: no later version the database's own history had held was written
-//   over it, however many versions later (a version written over on one workstation and lost to
-//   a put-back, or not stored yet, cannot be known on another, and its copy may go aside).
+// - I3, as a copy goes aside: it is not of a version the database once held while the database's
+//   own history holds a later version written over it, however many versions later (the store of
+//   that later version told the database). A version never stored, or written over and lost to a
+//   put-back, cannot be known elsewhere, and its copy may go aside.
 // ZAVE_CLINIC_HISTORIES (4 on SQLite, 2 on PostgreSQL: an odd seed runs three workstations, an
 // even one two), ZAVE_CLINIC_FIRST_SEED (1) and ZAVE_CLINIC_STEPS (30) size a run;
 // bench/clinic-simulation.sh runs thousands.
@@ -77,6 +78,7 @@ struct ClinicVersion {
     int station = -1;
     std::vector<int> children;  // the versions written over it
     bool placed = false;        // seen in the database, a working copy's file or a copy kept aside
+    bool stored = false;        // seen in the database
     bool discarded = false;     // a change never stored that its user let go, told
     std::string givenUp;        // why it is not asked for: replaced on a user's answer, or put back
 };
@@ -161,7 +163,7 @@ protected:
         }
         const std::array<int, kClinicKinds> kept = InTheDatabase();
         for (int k = 0; k < kClinicKinds; ++k)
-            kinds_[k].timeline.insert(kept[std::size_t(k)]);
+            DatabaseHolds(k, kept[std::size_t(k)]);
         step_ = 1;
     }
     // Every workstation meets the database once more; then I2. The invariants broken, each with
@@ -188,6 +190,19 @@ protected:
         for (; step_ <= steps && !HasFatalFailure();)
             RandomStep();
         return Finish();
+    }
+    // A fixed road ends: every workstation opens the study, and no invariant was broken.
+    void ExpectNoneBroken()
+    {
+        const std::vector<std::string> broken = Finish();
+        EXPECT_TRUE(broken.empty()) << Said(broken) << History();
+    }
+    static std::string Said(const std::vector<std::string>& broken)
+    {
+        std::string said;
+        for (const std::string& line : broken)
+            said += "  " + line + "\n";
+        return said;
     }
     // What happened, step by step.
     std::string History() const
@@ -220,13 +235,16 @@ protected:
         answered_.clear();
         notes_.clear();
         const std::string what = action();
+        const std::array<int, kClinicKinds> held = InTheDatabase();
+        for (int k = 0; k < kClinicKinds; ++k)
+            DatabaseHolds(k, held[std::size_t(k)]);
         FindAsides();
         TakeAnswers(before);
         const ClinicNow now = Now();
         std::ostringstream line;
         line << (step_ < 10 ? " " : "") << step_ << ". " << Letter(station) << " " << what << " | database";
         for (int k = 0; k < kClinicKinds; ++k) {
-            kinds_[k].timeline.insert(now.database[std::size_t(k)]);
+            DatabaseHolds(k, now.database[std::size_t(k)]);
             line << " " << Named(k, now.database[std::size_t(k)]);
         }
         line << " | copies";
@@ -407,10 +425,12 @@ protected:
         return Restarts(station, [&, name = name, station = station] {
             const std::array<std::set<int>, kClinicKinds> before = OnlyOn(station, Now());
             CopyOwnData(station, ownCopies_.path() / name, true);
-            const ClinicNow now = Now();
+            // Its program is stopped: its document shows nothing.
+            ClinicNow now = Now();
+            now.shown[std::size_t(station)] = -2;
             for (int k = 0; k < kClinicKinds; ++k) {
                 for (int v : before[std::size_t(k)]) {
-                    if (!LiveChildren(k, v).empty() || !Places(k, v, now).empty())
+                    if (!KeptFor(k, v, now).empty())
                         continue;
                     kinds_[k].versions[std::size_t(v)].givenUp = std::string("it lived only in ") + Letter(station) +
                                                                  "'s own data, put back from " + name;
@@ -441,8 +461,6 @@ protected:
             return std::string(1, Letter(from)) + "'s book of working copies is copied over its own";
         });
     }
-
-    std::vector<std::string> broken_;
 
 private:
     int Pick(int n) { return int(rng_() % unsigned(n)); }
@@ -485,7 +503,7 @@ private:
                 const std::size_t first = kinds_[kFindingsKind].versions.size();
                 for (int i = 0; i < times && !HasFatalFailure(); ++i) {
                     Writes(station);
-                    kinds_[kFindingsKind].timeline.insert(InTheDatabase()[kFindingsKind]);
+                    DatabaseHolds(kFindingsKind, InTheDatabase()[kFindingsKind]);
                 }
                 return "writes " + std::to_string(times) + " versions in a row, v" + std::to_string(first) + " to v" +
                        std::to_string(kinds_[kFindingsKind].versions.size() - 1);
@@ -569,7 +587,7 @@ private:
                                  asks(a, CMervaneDoc::kCloseStoredUnsavedText)) &&
                                 a.answer == IDYES);
             const int shown = before.shown[std::size_t(a.station)];
-            if (!letGo || shown < 0 || now.shown[std::size_t(a.station)] == shown)
+            if (!letGo || shown < 0 || Descends(kMarksKind, now.shown[std::size_t(a.station)], shown))
                 continue;
             // The changes its document held since its marks were last placed anywhere.
             for (int v = shown; v >= 0; v = kinds_[kMarksKind].versions[std::size_t(v)].parent) {
@@ -589,7 +607,7 @@ private:
     {
         ClinicKindModel& model = kinds_[kind];
         const int version = int(model.versions.size());
-        model.versions.push_back({bytes, parent, station, {}, false, false, {}});
+        model.versions.push_back({bytes, parent, station, {}, false, false, false, {}});
         model.byBytes[bytes] = version;
         if (parent >= 0)
             model.versions[std::size_t(parent)].children.push_back(version);
@@ -602,6 +620,21 @@ private:
             return -2;
         const auto at = kinds_[kind].byBytes.find(*bytes);
         return at == kinds_[kind].byBytes.end() ? -1 : at->second;
+    }
+    // The database holds that version now: its history knows it from here on.
+    void DatabaseHolds(int kind, int version)
+    {
+        kinds_[kind].timeline.insert(version);
+        if (version >= 0)
+            kinds_[kind].versions[std::size_t(version)].stored = true;
+    }
+    // Whether `version` is `ancestor` or was written over it, one version over another.
+    bool Descends(int kind, int version, int ancestor) const
+    {
+        for (int v = version; v >= 0; v = kinds_[kind].versions[std::size_t(v)].parent)
+            if (v == ancestor)
+                return true;
+        return false;
     }
     // The versions written over it that are not changes let go unstored.
     std::vector<int> LiveChildren(int kind, int version) const
@@ -729,15 +762,36 @@ private:
         }
         return places;
     }
-    // The versions that lie only in that workstation's own data (its working copies, the copies it
-    // kept aside and what its document shows).
+    // Whether I1 asks for that version: no later one was written over it, and its loss was not
+    // chosen or caused outside the program.
+    bool Needed(int kind, int version) const
+    {
+        const ClinicVersion& v = kinds_[kind].versions[std::size_t(version)];
+        return !v.discarded && v.givenUp.empty() && LiveChildren(kind, version).empty();
+    }
+    // The places where that version is kept for its author, as I1 asks: the database, its author's
+    // working copy or document, a copy kept aside on its author's workstation that was told. The
+    // stored study's first versions are nobody's: any workstation will do.
+    std::vector<ClinicPlace> KeptFor(int kind, int version, const ClinicNow& now) const
+    {
+        const int author = kinds_[kind].versions[std::size_t(version)].station;
+        std::vector<ClinicPlace> kept;
+        for (const ClinicPlace& p : Places(kind, version, now)) {
+            const bool authors = author < 0 || p.station == author;
+            if (p.what == ClinicPlace::Database || (authors && (p.what != ClinicPlace::Aside || p.told)))
+                kept.push_back(p);
+        }
+        return kept;
+    }
+    // The versions I1 asks for that are kept only in that workstation's own data (its working
+    // copies, the copies it kept aside and what its document shows).
     std::array<std::set<int>, kClinicKinds> OnlyOn(Station station, const ClinicNow& now) const
     {
         std::array<std::set<int>, kClinicKinds> only;
         for (int k = 0; k < kClinicKinds; ++k) {
             for (int v = 0; v < int(kinds_[k].versions.size()); ++v) {
-                const std::vector<ClinicPlace> places = Places(k, v, now);
-                if (!places.empty() && std::all_of(places.begin(), places.end(), [&](const ClinicPlace& p) {
+                const std::vector<ClinicPlace> kept = KeptFor(k, v, now);
+                if (Needed(k, v) && !kept.empty() && std::all_of(kept.begin(), kept.end(), [&](const ClinicPlace& p) {
                         return p.what != ClinicPlace::Database && p.station == int(station);
                     }))
                     only[std::size_t(k)].insert(v);
@@ -801,20 +855,10 @@ private:
             for (int v = 0; v < int(kinds_[k].versions.size()); ++v) {
                 ClinicVersion& version = kinds_[k].versions[std::size_t(v)];
                 const std::vector<ClinicPlace> places = Places(k, v, now);
-                for (const ClinicPlace& p : places)
+                for (const ClinicPlace& p : places) {
                     version.placed = version.placed || p.what != ClinicPlace::Document;
-                if (version.discarded || !version.givenUp.empty() || !LiveChildren(k, v).empty())
-                    continue;
-                // The stored study's first versions are nobody's: any workstation will do.
-                const auto authors = [&](const ClinicPlace& p) {
-                    return version.station < 0 || p.station == version.station;
-                };
-                const bool kept = std::any_of(places.begin(), places.end(), [&](const ClinicPlace& p) {
-                    return p.what == ClinicPlace::Database ||
-                           ((p.what == ClinicPlace::Copy || p.what == ClinicPlace::Document) && authors(p)) ||
-                           (p.what == ClinicPlace::Aside && authors(p) && p.told);
-                });
-                if (kept)
+                }
+                if (!Needed(k, v) || !KeptFor(k, v, now).empty())
                     continue;
                 std::string where;
                 for (const ClinicPlace& p : places) {
@@ -831,10 +875,11 @@ private:
             }
         }
     }
-    // I3, for a copy as it goes aside.
+    // I3, for a copy as it goes aside: of a version the database held once, which the stores of
+    // later versions over it then tell (one never stored can be known nowhere else).
     void ExpectNeeded(const ClinicAside& aside)
     {
-        if (aside.version < 0)
+        if (aside.version < 0 || !kinds_[aside.kind].versions[std::size_t(aside.version)].stored)
             return;
         std::vector<int> later = LiveChildren(aside.kind, aside.version);
         for (std::size_t at = 0; at < later.size(); ++at) {
@@ -879,6 +924,7 @@ private:
     int notDefault_ = 0;
     int longRuns_ = 0;
     std::vector<std::string> history_;
+    std::vector<std::string> broken_;
     std::set<std::string> reported_;
 };
 
@@ -912,11 +958,8 @@ TEST_P(ClinicSimulationTest, EveryVersionNoLaterOneWasWrittenOverIsKeptForItsAut
         if (invariants.empty())
             continue;
         failed.push_back(seed);
-        std::string said;
-        for (const std::string& line : broken)
-            said += "  " + line + "\n";
         ADD_FAILURE() << "seed " << seed << " on " << engine << " (" << Sketch() << "; A is ours):\n"
-                      << said << History();
+                      << Said(broken) << History();
     }
     std::string seeds;
     for (int seed : failed)
@@ -941,11 +984,7 @@ TEST_P(ClinicSimulationTest, FindingsAWorkstationOnlyHeldAndKeptAsideStayWithThe
     Do(kOurs, [&] { return PrintsFindings(kOurs); });
     Do(kOurs, [&] { return Writes(kOurs); });
     Do(kThird, [&] { return PrintsFindings(kThird); });
-    const std::vector<std::string> broken = Finish();
-    std::string said;
-    for (const std::string& line : broken)
-        said += "  " + line + "\n";
-    EXPECT_TRUE(broken.empty()) << said << History();
+    ExpectNoneBroken();
 }
 
 TEST_P(ClinicSimulationTest, ABookCopiedFromAnotherWorkstationMakesNoCopyCountAsChangedHere)
@@ -959,11 +998,7 @@ TEST_P(ClinicSimulationTest, ABookCopiedFromAnotherWorkstationMakesNoCopyCountAs
     Do(kOurs, [&] { return TakesBookOf(kOurs, kTheirs); });
     Do(kOurs, [&] { return OpensStudy(kOurs); });
     Do(kTheirs, [&] { return OpensStudy(kTheirs); });
-    const std::vector<std::string> broken = Finish();
-    std::string said;
-    for (const std::string& line : broken)
-        said += "  " + line + "\n";
-    EXPECT_TRUE(broken.empty()) << said << History();
+    ExpectNoneBroken();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ClinicSimulationTest,
