@@ -325,15 +325,17 @@ protected:
     // `mayCancel`, not opened).
     std::string OpensStudy(Station station, bool mayCancel = true)
     {
-        WithAnswers(station, mayCancel ? kYesNoCancel : kYesNo, [&](SaveDocument& doc) {
-            doc.openWithServer = true;
-            doc.searchResult = IDOK;
-            doc.searchedStudy = id_;
-            doc.OnOpenStudy();
-            EXPECT_EQ(doc.GetStudyId(), id_);
-            return TRUE;
-        });
+        WithAnswers(station, mayCancel ? kYesNoCancel : kYesNo, [&](SaveDocument& doc) { return OpenStudy(doc); });
         return "opens the study";
+    }
+    BOOL OpenStudy(SaveDocument& doc)
+    {
+        doc.openWithServer = true;
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id_;
+        doc.OnOpenStudy();
+        EXPECT_EQ(doc.GetStudyId(), id_);
+        return TRUE;
     }
     // The recovery's systolic corrected there, and the study saved.
     std::string CorrectsAndSaves(Station station, int systolic)
@@ -362,14 +364,7 @@ protected:
             what += ", " + meanwhile();
         }
         // A program just started asks nothing about a study it does not hold.
-        Act(station, {}, [&](SaveDocument& doc) {
-            doc.openWithServer = true;
-            doc.searchResult = IDOK;
-            doc.searchedStudy = id_;
-            doc.OnOpenStudy();
-            EXPECT_EQ(doc.GetStudyId(), id_);
-            return TRUE;
-        });
+        Act(station, {}, [&](SaveDocument& doc) { return OpenStudy(doc); });
         return what + ", starts it again and opens the study";
     }
 
