@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The simulated clinic of document_save_tests (document/tests/clinic_simulation_tests.cpp) run for
 # many histories on each engine, in shards side by side: how many histories ran on each engine,
-# and which seeds broke which invariant. Never run by CTest; CONTRIBUTING.md lists it with the
+# what they held, and which seeds broke which invariant. Never run by CTest; CONTRIBUTING.md lists it with the
 # benchmarks. Build first: cmake --build build --target document_save_tests zave_orvilo
 #
 #   bench/clinic-simulation.sh [--sqlite 1000] [--postgres 50] [--first-seed 1] [--steps 30]
@@ -53,7 +53,7 @@ run_engine() {
   while ((left > 0)); do
     n=$((left < per ? left : per))
     ZAVE_CLINIC_HISTORIES=$n ZAVE_CLINIC_FIRST_SEED=$seed ZAVE_CLINIC_STEPS=$steps \
-      "$binary" --gtest_filter="*ClinicSimulationTest*/$engine" >"$logs/$engine-$shard.log" 2>&1 &
+      "$binary" --gtest_filter="*ClinicSimulationTest.Every*/$engine" >"$logs/$engine-$shard.log" 2>&1 &
     seed=$((seed + n))
     left=$((left - n))
     shard=$((shard + 1))
@@ -75,11 +75,11 @@ summarize() {
   done
   local failed sketch
   failed=$(cat "$logs/$engine"-*.log | sed -n "s/^\[clinic\] $engine seed \([0-9]*\) failed \([^(]*\) (.*/\1 \2/p" | sort -n)
-  # "(3 workstations, 14 versions, backups 4, put-backs 3, long runs 1)", added up.
-  sketch=$(cat "$logs/$engine"-*.log | sed -n "s/^\[clinic\] $engine seed .*(\(.*\))$/\1/p" | tr -d ',' |
-    awk '{ w[$1]++; v += $3; b += $6; p += $8; l += $11 }
-         END { printf "%d with 2 workstations, %d with 3; %d versions written, %d backups, %d put back, %d long runs of stores",
-               w[2], w[3], v, b, p, l }')
+  # "(workstations 3, findings 14, marks 5, backups 4, put-backs 3, ...)", added up.
+  sketch=$(cat "$logs/$engine"-*.log | sed -n "s/^\[clinic\] $engine seed .*(\(.*\))$/\1/p" |
+    awk -F', ' '{ for (i = 1; i <= NF; ++i) { split($i, kv, " "); if (kv[1] == "workstations") w[kv[2]]++; else s[kv[1]] += kv[2] } }
+         END { printf "%d with 2 workstations, %d with 3; %d findings and %d marks written, %d backups, %d put back, %d own data put back, %d books copied, %d restarts, %d answers not the default, %d long runs of stores; %.0f s of histories",
+               w[2], w[3], s["findings"], s["marks"], s["backups"], s["put-backs"], s["own-data-put-back"], s["books-copied"], s["restarts"], s["answers-not-default"], s["long-runs"], s["seconds"] }')
   echo "$engine: $ran histories of $steps steps ran from seed $first ($sketch); $(printf '%s' "$failed" | grep -c . || true) failed"
   local invariant seeds
   for invariant in I1 I2 I3 other; do
@@ -95,4 +95,4 @@ summarize SQLite "$sqlite"
 summarize PostgreSQL "$postgres"
 echo "Each shard's output, with the steps of every failing history: $logs"
 echo "One history again: ZAVE_CLINIC_HISTORIES=1 ZAVE_CLINIC_FIRST_SEED=<seed> ZAVE_CLINIC_STEPS=$steps" \
-  "$binary --gtest_filter='*ClinicSimulationTest*/SQLite' (or /PostgreSQL, with the test server)"
+  "$binary --gtest_filter='*ClinicSimulationTest.Every*/SQLite' (or /PostgreSQL, with the test server)"
