@@ -78,9 +78,9 @@ bool PtvRecording::HoldsRecording(const fs::path& folder)
 std::string PtvRecording::NoRecordingText(int studyId, const fs::path& folder)
 {
     return Text("msg_no_recording",
-                "There is no late-potential recording of study %s to analyse: its folder %s holds no ECG.DAT. "
+                "There is no late-potential recording of study %s to analyse: %s is missing or empty. "
                 "PROCESS started nothing and stored nothing; the database keeps the study as it was.",
-                {std::to_string(studyId), folder.string()});
+                {std::to_string(studyId), (folder / kSignalFileName).string()});
 }
 
 const char* PtvRecording::PtvLanguage(int ptvLibrary)

@@ -255,9 +255,9 @@ TEST_P(PtvLetGoTest, ARecordingLetGoIsNeverTakenForTheOpenedStudys)
             ASSERT_EQ(told.size(), 1u);
             EXPECT_EQ(told[0].text, PtvRecording::NoRecordingText(id_, PtvRecording::StudyFolder(id_)));
             EXPECT_EQ(told[0].text, "There is no late-potential recording of study " + std::to_string(id_) +
-                                        " to analyse: its folder ../Db/DataDir/Ptv/" + FormatCLocale("%08d", id_) +
-                                        " holds no ECG.DAT. PROCESS started nothing and stored nothing; the database "
-                                        "keeps the study as it was.");
+                                        " to analyse: ../Db/DataDir/Ptv/" + FormatCLocale("%08d", id_) +
+                                        "/ECG.DAT is missing or empty. PROCESS started nothing and stored nothing; "
+                                        "the database keeps the study as it was.");
             EXPECT_FALSE(fs::exists(folder / "ECG.DAT"));
             EXPECT_FALSE(fs::exists(folder / "Header.xml"));
             EXPECT_TRUE(KeptFor(id_).empty());

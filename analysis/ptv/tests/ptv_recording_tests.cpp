@@ -603,8 +603,8 @@ TEST_F(PtvRecordingTest, ProcessRefusesWhatCannotBeAnalysed)
     // ECG.DAT, a folder in its place): said once, with the folder, and nothing handed over.
     doc_.lastRWave = 400000;
     const std::string none =
-        "There is no late-potential recording of study 42 to analyse: its folder ../Db/DataDir/Ptv/00000042 holds no "
-        "ECG.DAT. PROCESS started nothing and stored nothing; the database keeps the study as it was.";
+        "There is no late-potential recording of study 42 to analyse: ../Db/DataDir/Ptv/00000042/ECG.DAT is missing or "
+        "empty. PROCESS started nothing and stored nothing; the database keeps the study as it was.";
     CRegKey settings;
     ASSERT_EQ(settings.Create(HKEY_CURRENT_USER, PtvRecording::kProgramKey), ERROR_SUCCESS);
     const std::vector<std::function<void()>> folders = {
