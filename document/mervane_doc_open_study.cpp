@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -187,10 +188,11 @@ void CMervaneDoc::OnOpenStudy()
     m_ReviewProtocol->SetInitialFilters(ShownFilters());
     if (IsWindowsVista())
         ShowBeatMeasurementsClose(kClosingBeatFrame);
-    if (s.m_nStudyType == 2)
-        m_Ptv.OnStudyOpened(TRUE);
-    else if (s.m_nStudyType == 0)
-        m_Ptv.OnStudyOpened(FALSE);
+    // A study this version saved (type 1) says nothing of late potentials: PROCESS stays as it
+    // was. Whatever its type, a recording of the study it replaced is no recording of its own.
+    m_Ptv.OnStudyOpened(s.m_nStudyType == 2   ? std::optional<bool>(true)
+                        : s.m_nStudyType == 0 ? std::optional<bool>(false)
+                                              : std::nullopt);
     // What a save of the study would write in its rows now: a save that would write the same
     // leaves them, and another workstation's save of them, as they are.
     m_RowsDigest = StudyRowsDigest(StudyRecord(), m_ErgoEvents.RowsToStore(), GetLastQrsFrame(), GetLastAnalysedFrame(),

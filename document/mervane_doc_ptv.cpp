@@ -110,7 +110,7 @@ void CMervaneDoc::PtvLink::ApplyFirstLeadProtocol() { m_Document.ApplyFirstProto
 int CMervaneDoc::PtvLink::GetPtvLibrary() { return m_Document.GetPreferences().ptvLibrary; }
 zave::analysis::PtvHeaderValues CMervaneDoc::PtvLink::GetPtvHeaderValues() { return m_Document.GetPtvHeaderValues(); }
 void CMervaneDoc::PtvLink::ShowMessage(const std::string& text) { AfxMessageBox(text, MB_OK); }
-bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folder)
+bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folder, zave::analysis::PtvFolderUse use)
 {
     namespace fs = std::filesystem;
     constexpr StudySideKind kind = StudySideKind::LatePotentials;
@@ -134,7 +134,7 @@ bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folde
             bookLine = doc.Book().Find(kind, doc.m_StudyId);
         }
         if (NamedForAnotherStudy(folder, bookLine, QString::fromStdString(doc.m_StudyMark)))
-            return doc.KeepPtvFolderForItsStudy(folder, bookLine ? bookLine->studyMark : QString());
+            return doc.KeepPtvFolderForItsStudy(folder, bookLine ? bookLine->studyMark : QString(), use);
     }
     // Before the analysis or a recording writes there, the study's folder is brought in step with
     // the database; a folder that holds what the database does not keep is never removed.
@@ -155,7 +155,8 @@ bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folde
 
 void CMervaneDoc::PtvLink::LatePotentialsAnalysed(int studyId) { m_Document.LatePotentialsAnalysed(studyId); }
 
-bool CMervaneDoc::KeepPtvFolderForItsStudy(const std::filesystem::path& folder, const QString& mark)
+bool CMervaneDoc::KeepPtvFolderForItsStudy(const std::filesystem::path& folder, const QString& mark,
+                                           zave::analysis::PtvFolderUse use)
 {
     constexpr StudySideKind kind = StudySideKind::LatePotentials;
     // The study the message names: the one the record names, read before the folder moves.
@@ -209,10 +210,13 @@ bool CMervaneDoc::KeepPtvFolderForItsStudy(const std::filesystem::path& folder, 
         failed = e.m_strError;
     }
     const bool inStep = failed.isEmpty() && m_SideCopy.count(kind) > 0;
-    if (inStep) {
-        text += "\n\n" + FormatResourceString(stored.digest.isEmpty() ? kPtvRunsOnNothingText : kPtvRunsOnStoredText,
-                                               m_StudyId);
-    } else {
+    bool goesOn = inStep;
+    if (inStep && use == zave::analysis::PtvFolderUse::Analysis) {
+        // The analysis runs on this study's own recording, as the database keeps it, or not at all.
+        goesOn = zave::analysis::PtvRecording::HoldsRecording(folder);
+        text += "\n\n" + (goesOn ? FormatResourceString(kPtvRunsOnStoredText, m_StudyId)
+                                  : zave::analysis::PtvRecording::NoRecordingText(m_StudyId, folder));
+    } else if (!inStep) {
         std::string reason = failed.toStdString();
         for (const std::string& line : told)
             reason += (reason.empty() ? "" : " ") + line;
@@ -223,6 +227,6 @@ bool CMervaneDoc::KeepPtvFolderForItsStudy(const std::filesystem::path& folder, 
     }
     told.insert(told.begin(), text);
     TellAll(told);
-    return inStep;
+    return goesOn;
 }
 

@@ -68,6 +68,21 @@ fs::path PtvRecording::StudyFolder(int studyId)
     return fs::path(kFolder) / id;
 }
 
+bool PtvRecording::HoldsRecording(const fs::path& folder)
+{
+    std::error_code ec;
+    const fs::path file = folder / kSignalFileName;
+    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) >= 6 && !ec;
+}
+
+std::string PtvRecording::NoRecordingText(int studyId, const fs::path& folder)
+{
+    return Text("msg_no_recording",
+                "There is no late-potential recording of study %s to analyse: %s is missing or empty. "
+                "PROCESS started nothing and stored nothing; the database keeps the study as it was.",
+                {std::to_string(studyId), (folder / kSignalFileName).string()});
+}
+
 const char* PtvRecording::PtvLanguage(int ptvLibrary)
 {
     switch (ptvLibrary) {
@@ -167,10 +182,13 @@ void PtvRecording::OnNewDocument()
     m_PendingFolder.clear();
 }
 
-void PtvRecording::OnStudyOpened(BOOL ptvStudy)
+void PtvRecording::OnStudyOpened(std::optional<bool> ptvStudy)
 {
-    m_Recording = ptvStudy != FALSE;
+    if (ptvStudy)
+        m_Recording = *ptvStudy;
     m_Start = 0;
+    // The study's recording is the one of its id's folder; the recording of the study it
+    // replaces was never saved and is no part of it.
     m_PendingFolder.clear();
 }
 
@@ -196,7 +214,7 @@ bool PtvRecording::AdoptPendingFolder(int studyId)
         return true;
     }
     const fs::path target = StudyFolder(studyId);
-    if (!m_Document.PrepareStudyFolder(target))
+    if (!m_Document.PrepareStudyFolder(target, PtvFolderUse::Recording))
         return false;
     if (!fs::exists(target, ec)) {
         fs::rename(m_PendingFolder, target, ec);
@@ -225,7 +243,7 @@ fs::path PtvRecording::PrepareFolder()
     const int id = m_Document.GetStudyId();
     if (id > 0) {
         const fs::path folder = StudyFolder(id);
-        if (!AdoptPendingFolder(id) || !m_Document.PrepareStudyFolder(folder))
+        if (!AdoptPendingFolder(id) || !m_Document.PrepareStudyFolder(folder, PtvFolderUse::Recording))
             return {};
         CreateFolder(folder);
         return folder;
@@ -374,6 +392,15 @@ void PtvRecording::OnPtvProcess()
     const fs::path program = ProgramPath(kAnalysisProgramSetting, kAnalysisProgram);
     if (!CheckProgram(program) || !AdoptPendingFolder(id))
         return;
+    // The analysis runs on the study's own recording, the working copy of its id's folder, and
+    // on nothing else: without one, nothing is handed over, and nothing comes back to be stored.
+    const fs::path folder = StudyFolder(id);
+    if (!m_Document.PrepareStudyFolder(folder, PtvFolderUse::Analysis))
+        return;
+    if (!HoldsRecording(folder)) {
+        m_Document.ShowMessage(NoRecordingText(id, folder));
+        return;
+    }
 
     CRegKey key;
     // The key belongs to the analysis program: opened, never created.
@@ -386,10 +413,6 @@ void PtvRecording::OnPtvProcess()
         key.Close();
     }
 
-    const fs::path folder = StudyFolder(id);
-    if (!m_Document.PrepareStudyFolder(folder))
-        return;
-    CreateFolder(folder);
     CPtvCtrlXml xml;
     if (!xml.WriteHeader((folder / kHeaderFileName).string(), m_Document.GetPtvHeaderValues()))
         log::Warning("the late-potential header " + (folder / kHeaderFileName).string() + " could not be written");

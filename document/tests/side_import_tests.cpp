@@ -285,8 +285,8 @@ protected:
 // for another study is kept aside with a record naming that study, and the message, in the
 // user's language, names that study, says that the next start gives it the recording (or, for a
 // study this database does not hold, keeps it apart) and what the analysis runs on: what the
-// database keeps for this study. None of it is stored as this study's, and the import takes it
-// in for its own study.
+// database keeps for this study, or nothing at all where it keeps no recording of it. None of it
+// is stored as this study's, and the import takes it in for its own study.
 TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
 {
     enum Names { kNobody, kFirst, kSecond, kGone, kShared };
@@ -344,7 +344,9 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         zave::resources::SetResourceLibrary(language.library);
         doc.GetPtvRecording().OnPtvProcess();
         zave::resources::SetResourceLibrary(english);
-        doc.LatePotentialsAnalysed(second);  // the analysis ends
+        // The analysis ends, where it ran on a recording of the second study's.
+        if (c.runs || c.secondKeepsOne)
+            doc.LatePotentialsAnalysed(second);
         const std::vector<fs::path> aside = KeptAside();
         const SideFiles stored = LatePotentialsOf(second, secondMark);
         EXPECT_TRUE(LatePotentialsOf(first, firstMark).empty());
@@ -357,46 +359,57 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
             continue;
         }
         // Kept aside whole, with a record naming the study it was recorded for, and told once;
-        // the analysis ran on what the database keeps for the second study.
+        // the analysis ran on what the database keeps for the second study, or, where it keeps
+        // no recording of it, did not run, and nothing was stored.
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(ReadFile(aside[0] / "ECG.DAT"), recording);
         EXPECT_FALSE(fs::exists(SideRecordOf(folder)));
         EXPECT_EQ(ReadFile(SideRecordOf(aside[0])), marks[c.record == kNobody ? c.book : c.record].toStdString());
         const std::string named = "(Lima, Ana, 29/02/2024 09:30)";
         const std::string s = std::to_string(second), f = std::to_string(first);
+        const std::string there = (folder / "ECG.DAT").string();
         std::string told;
         const bool apart = c.record == kGone || c.record == kShared;
         if (c.record == kShared) {
             told = "The late-potential folder of study " + s + " " + named +
                    " held a recording made for another study. It was kept, as it was, in\n" + aside[0].string() +
                    "\nand the next start of this workstation moves it to a folder it names, with the other files it "
-                   "cannot take into the database.\n\nThe database keeps no late-potential files for study " + s +
-                   ": PROCESS runs the analysis without a recording.";
+                   "cannot take into the database.\n\nThere is no late-potential recording of study " + s +
+                   " to analyse: " + there + " is missing or empty. PROCESS started nothing and stored nothing; the "
+                   "database keeps the study as it was.";
         } else if (c.record == kGone) {
             told = "A pasta de potenciais tardios do estudo " + s + " " + named +
                    " continha um registro feito para outro estudo, que este banco de dados não tem. Ela foi guardada, "
                    "como estava, em\n" + aside[0].string() +
                    "\ne o próximo início desta estação a move para uma pasta que indica, com os demais arquivos que não "
-                   "pode incorporar ao banco de dados.\n\nO banco de dados não guarda arquivos de potenciais tardios "
-                   "para o estudo " + s + ": PROCESSAR executa a análise sem registro.";
+                   "pode incorporar ao banco de dados.\n\nNão há registro de potenciais tardios do estudo " + s +
+                   " para analisar: " + there + " não existe ou está vazio. PROCESSAR não iniciou nada nem guardou "
+                   "nada; o banco de dados guarda o estudo como estava.";
         } else if (std::string(c.library) == "ZAVE-Esp") {
             told = "La carpeta de potenciales tardíos del estudio " + s + " " + named +
                    " tenía un registro hecho para el estudio " + f + " " + named + ". Se guardó, tal cual, en\n" +
                    aside[0].string() + "\ny el próximo inicio de este puesto da ese registro al estudio " + f +
-                   ".\n\nLa base de datos no guarda archivos de potenciales tardíos para el estudio " + s +
-                   ": PROCESAR ejecuta el análisis sin registro.";
+                   ".\n\nNo hay registro de potenciales tardíos del estudio " + s + " para analizar: " + there +
+                   " no existe o está vacío. PROCESAR no inició nada ni guardó nada; la base de datos guarda el "
+                   "estudio como estaba.";
         } else {
             told = "The late-potential folder of study " + s + " " + named + " held a recording made for study " + f +
                    " " + named + ". It was kept, as it was, in\n" + aside[0].string() +
                    "\nand the next start of this workstation gives that recording to study " + f + ".\n\n" +
                    (c.secondKeepsOne ? "PROCESS runs the analysis on the late-potential files the database keeps for "
                                        "study " + s + "."
-                                     : "The database keeps no late-potential files for study " + s +
-                                           ": PROCESS runs the analysis without a recording.");
+                                     : "There is no late-potential recording of study " + s + " to analyse: " + there +
+                                           " is missing or empty. PROCESS started nothing and stored nothing; the "
+                                           "database keeps the study as it was.");
         }
         EXPECT_EQ(app.messages, std::vector<std::string>{told});
-        EXPECT_EQ(Recording(stored), c.secondKeepsOne ? secondsOwn : "<none>");
-        EXPECT_TRUE(stored.count(QStringLiteral("Header.xml")));
+        if (c.secondKeepsOne) {
+            EXPECT_EQ(Recording(stored), secondsOwn);
+            EXPECT_TRUE(stored.count(QStringLiteral("Header.xml")));
+        } else {
+            EXPECT_TRUE(stored.empty());
+            EXPECT_FALSE(fs::exists(folder / "Header.xml"));
+        }
         // The import, run again (a database put back from before it), takes the recording in
         // for the study it was written for, or keeps it apart.
         const std::vector<std::string> start = NextStartImporting();

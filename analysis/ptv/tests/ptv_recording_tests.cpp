@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -64,12 +65,14 @@ public:
         return v;
     }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    bool PrepareStudyFolder(const std::filesystem::path& folder) override
+    bool PrepareStudyFolder(const std::filesystem::path& folder, PtvFolderUse use) override
     {
         prepared.push_back(folder);
+        uses.push_back(use);
         return preparable;
     }
     std::vector<std::filesystem::path> prepared;
+    std::vector<PtvFolderUse> uses;
     bool preparable = true;
 
     // Each end of an analysis: the id, whether on the main thread, and what the program left in
@@ -131,6 +134,12 @@ protected:
         ASSERT_EQ(key.SetStringValue(name, text.c_str()), ERROR_SUCCESS);
     }
     fs::path Pending(int n = 1) { return root_.path() / "Db" / "DataDir" / "Ptv" / ("new-" + std::to_string(n)); }
+    // The recording STOP PTV wrote into a folder: `frames` records of 6 bytes.
+    static void PutRecording(const fs::path& folder, std::size_t frames = 2, char fill = 'r')
+    {
+        fs::create_directories(folder);
+        std::ofstream(folder / PtvRecording::kSignalFileName, std::ios::binary) << std::string(frames * 6, fill);
+    }
 
     static bool WaitFor(const fs::path& mark)
     {
@@ -372,6 +381,63 @@ TEST_F(PtvRecordingTest, StoredStudiesAreNotRecordedAgain)
     EXPECT_FALSE(recording.IsPtvRecording());
 }
 
+// A recording exported before any save belongs to that study alone: a stored study opened in its
+// place, of whatever kind, never takes it, neither at PROCESS nor at a save, and PROCESS runs on
+// the opened study's own folder. A kind that says nothing of late potentials leaves PROCESS on.
+TEST_F(PtvRecordingTest, AStudyOpenedInPlaceOfAnUnsavedRecordingNeverTakesIt)
+{
+    const fs::path ran = InstallProgram("Ptv.exe");
+    const struct {
+        const char* name;
+        std::optional<bool> kind;
+        bool processOn;
+    } cases[] = {
+        {"a study saved by this version", std::nullopt, true},
+        {"a late-potential study", true, true},
+        {"an ordinary study", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_.path() / "Db" / "DataDir" / "Ptv");
+        fs::create_directories(root_.path() / "Db" / "DataDir" / "Ptv");
+        auto sampler = FakeSampler::Make(20000, Formula);
+        doc_.sampler = zave::com::ComPtr<ISampler>(sampler.Get());
+        doc_.studyId = -1;
+        doc_.storedStudy = FALSE;
+        doc_.scanning = TRUE;
+        doc_.currentTime = 10000;
+        doc_.messages.clear();
+        PtvRecording recording(doc_);
+        recording.OnNewDocument();
+        recording.OnPtvStart();
+        doc_.currentTime = 18000;
+        recording.OnPtvStop();
+        ASSERT_EQ(fs::file_size(Pending() / "ECG.DAT"), 8000u * 6u);
+        const std::string unsaved = ReadFile(Pending() / "ECG.DAT");
+
+        // The scan stops, and the user opens study 42 in its place.
+        doc_.scanning = FALSE;
+        doc_.studyId = 42;
+        doc_.storedStudy = TRUE;
+        doc_.lastRWave = 338000;
+        PutRecording(Folder(), 3, 'o');
+        recording.OnStudyOpened(c.kind);
+        EXPECT_EQ(recording.RecordingFolder(), fs::path("../Db/DataDir/Ptv/00000042"));
+        EXPECT_EQ(bool(recording.IsPtvRecording()), c.processOn);
+        recording.OnStudySaved();
+        fs::remove(ran);
+        recording.OnPtvProcess();
+        EXPECT_TRUE(doc_.messages.empty()) << doc_.messages.front();
+        EXPECT_EQ(ReadFile(Folder() / "ECG.DAT"), std::string(18, 'o'));
+        EXPECT_EQ(fs::exists(Folder() / "Header.xml"), c.processOn);
+        if (c.processOn) {
+            EXPECT_TRUE(WaitFor(ran));
+        }
+        // Its files stay where they were, and nothing takes them.
+        EXPECT_EQ(ReadFile(Pending() / "ECG.DAT"), unsaved);
+    }
+}
+
 TEST_F(PtvRecordingTest, ProcessHandsTheStudyToTheAnalysisProgram)
 {
     const fs::path ran = InstallProgram("Ptv.exe");
@@ -381,11 +447,13 @@ TEST_F(PtvRecordingTest, ProcessHandsTheStudyToTheAnalysisProgram)
     doc_.storedStudy = TRUE;
     doc_.lastRWave = 300001;
     doc_.ptvLibrary = 1;
+    PutRecording(Folder());
     PtvRecording recording(doc_);
     recording.OnStudyOpened(TRUE);
     recording.OnPtvProcess();
 
     EXPECT_TRUE(doc_.messages.empty());
+    EXPECT_EQ(doc_.uses, std::vector<PtvFolderUse>{PtvFolderUse::Analysis});
     std::string text;
     DWORD id = 0;
     ASSERT_EQ(key.QueryStringValue("ParentApp", text), ERROR_SUCCESS);
@@ -399,7 +467,7 @@ TEST_F(PtvRecordingTest, ProcessHandsTheStudyToTheAnalysisProgram)
     ASSERT_EQ(key.QueryDWORDValue("PtvId", id), ERROR_SUCCESS);
     EXPECT_EQ(id, 42u);
     EXPECT_NE(ReadFile(Folder() / "Header.xml").find("<Surname>Ortiz</Surname>"), std::string::npos);
-    EXPECT_FALSE(fs::exists(Folder() / "ECG.DAT"));  // STOP PTV writes it, not PROCESS
+    EXPECT_EQ(ReadFile(Folder() / "ECG.DAT"), std::string(12, 'r'));  // STOP PTV writes it, not PROCESS
     EXPECT_TRUE(WaitFor(ran));
 
     // A study of this run that has ended.
@@ -454,6 +522,8 @@ TEST_F(PtvRecordingTest, TheDocumentIsToldOnTheMainThreadWhenTheAnalysisProgramH
     };
     doc_.storedStudy = TRUE;
     doc_.lastRWave = 400000;
+    PutRecording(Folder());
+    PutRecording(Folder("00000044"));
 
     installAnalysis("first");
     auto recording = std::make_optional<PtvRecording>(doc_);
@@ -529,10 +599,47 @@ TEST_F(PtvRecordingTest, ProcessRefusesWhatCannotBeAnalysed)
     doc_.lastRWave = 300000;
     recording.OnStudyOpened(TRUE);
 
+    // Long enough, but the study's folder holds no recording (none, an empty folder, an empty
+    // ECG.DAT, a folder in its place): said once, with the folder, and nothing handed over.
+    doc_.lastRWave = 400000;
+    const std::string none =
+        "There is no late-potential recording of study 42 to analyse: ../Db/DataDir/Ptv/00000042/ECG.DAT is missing or "
+        "empty. PROCESS started nothing and stored nothing; the database keeps the study as it was.";
+    CRegKey settings;
+    ASSERT_EQ(settings.Create(HKEY_CURRENT_USER, PtvRecording::kProgramKey), ERROR_SUCCESS);
+    const std::vector<std::function<void()>> folders = {
+        [] {},
+        [&] { fs::create_directories(Folder()); },
+        [&] { PutRecording(Folder(), 0); },
+        [&] {
+            fs::remove_all(Folder());
+            fs::create_directories(Folder() / "ECG.DAT");
+        },
+    };
+    for (const auto& make : folders) {
+        make();
+        doc_.messages.clear();
+        recording.OnPtvProcess();
+        EXPECT_EQ(doc_.messages, std::vector<std::string>{none});
+        EXPECT_FALSE(fs::exists(Folder() / "Header.xml"));
+        std::string value;
+        EXPECT_NE(settings.QueryStringValue("PtvStatus", value), ERROR_SUCCESS);
+    }
+    settings.Close();
+    {
+        CRegKey parent;
+        ASSERT_EQ(parent.Open(HKEY_CURRENT_USER, "Software\\VB and VBA Program Settings\\PTV"), ERROR_SUCCESS);
+        ASSERT_EQ(parent.DeleteSubKey("General"), ERROR_SUCCESS);
+    }
+    EXPECT_FALSE(fs::exists(ran));
+    fs::remove_all(Folder());
+
     // Without the program's key: nothing written to the settings, the header and the start
     // still happen, and the key is not created.
-    doc_.lastRWave = 400000;
+    PutRecording(Folder());
+    doc_.messages.clear();
     recording.OnPtvProcess();
+    EXPECT_TRUE(doc_.messages.empty());
     EXPECT_TRUE(fs::exists(Folder() / "Header.xml"));
     EXPECT_TRUE(WaitFor(ran));
     CRegKey key;

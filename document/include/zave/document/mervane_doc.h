@@ -771,9 +771,10 @@ public:
     // a study this database does not hold, %d and %s this study (6792); for one it cannot tell
     // (its mark on several rows, or not read), the same (6799). Then where it was kept, %s, and
     // what the next start does with it: gives it to that study, %d (6793); moves it with what
-    // it cannot take in (6794); one or the other (6798). Then what the analysis runs on, %d
-    // this study: the files the database keeps (6795), none (6796); or why it did not start, %d
-    // this study, %s why (6797).
+    // it cannot take in (6794); one or the other (6798). Then, for PROCESS, that the analysis
+    // runs on the files the database keeps, %d this study (6795), or that there is no recording
+    // to run on (PtvRecording::NoRecordingText); or why it did not start, %d this study, %s why
+    // (6797).
     static constexpr UINT kPtvRecordedForText = 6791;
     static constexpr UINT kPtvRecordedForNoStudyText = 6792;
     static constexpr UINT kPtvRecordedForAnotherText = 6799;
@@ -781,7 +782,6 @@ public:
     static constexpr UINT kPtvGoesApartText = 6794;
     static constexpr UINT kPtvGoesToItsStudyOrApartText = 6798;
     static constexpr UINT kPtvRunsOnStoredText = 6795;
-    static constexpr UINT kPtvRunsOnNothingText = 6796;
     static constexpr UINT kPtvNotStartedText = 6797;
     // One of the messages above that names a study, with where a copy was kept.
     std::string KeptAsideText(UINT text, StudySideKind kind, int studyId, const std::filesystem::path& where);
@@ -896,11 +896,14 @@ private:
     // The analysis of a study that gave way to another has ended: what it wrote is stored under
     // that study's key and mark, as the book knows its copy (LatePotentialsAnalysed).
     void StoreAnalysisOfOtherStudy(int studyId);
-    // PROCESS meets the open study's late-potential folder recorded for another study (`mark`
-    // names it when the folder has no record) before this workstation's folders are taken in: the
-    // folder is kept aside with its record for the next start's import, and the folder takes
-    // what the database keeps for this study. Told in one message; whether the analysis may run.
-    bool KeepPtvFolderForItsStudy(const std::filesystem::path& folder, const QString& mark);
+    // PROCESS, or a recording about to be written (`use`), meets the open study's late-potential
+    // folder recorded for another study (`mark` names it when the folder has no record) before
+    // this workstation's folders are taken in: the folder is kept aside with its record for the
+    // next start's import, and the folder takes what the database keeps for this study. Told in
+    // one message; whether the recording may be written, or the analysis run: only on a
+    // recording of this study's.
+    bool KeepPtvFolderForItsStudy(const std::filesystem::path& folder, const QString& mark,
+                                  zave::analysis::PtvFolderUse use);
     // The versions of the study's row this document read or wrote.
     std::set<QString> m_KnownVersions;
     // What the study's rows held when it was opened or last saved (StudyRowsDigest), and the
@@ -1481,7 +1484,7 @@ private:
         int GetPtvLibrary() override;
         zave::analysis::PtvHeaderValues GetPtvHeaderValues() override;
         void ShowMessage(const std::string& text) override;
-        bool PrepareStudyFolder(const std::filesystem::path& folder) override;
+        bool PrepareStudyFolder(const std::filesystem::path& folder, zave::analysis::PtvFolderUse use) override;
         void LatePotentialsAnalysed(int studyId) override;
 
     private:

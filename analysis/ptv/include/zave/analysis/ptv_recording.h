@@ -14,7 +14,11 @@
 // Folders: "../Db/DataDir/Ptv/" (relative to the program's working folder) and the study's
 // database id as "%08d". A study that has no id yet (not saved) exports into a folder of its
 // own, "new-N" beside them; the study takes that folder with it when it is saved, so a
-// recording exported during the scan is where the analysis program looks after the save.
+// recording exported during the scan is where the analysis program looks after the save. A
+// study that gives way before it is saved (another opened, a new one begun, the program closed)
+// leaves its folder where it is, and no study takes it. PROCESS runs on what the folder of the
+// study's id holds, the working copy of what the database keeps for the study, and on nothing
+// else: without a recording there it says so and starts nothing.
 //
 // External programs: each is started by an absolute path, the setting PtvProgram or
 // ElectrodeProgram of the General key, or the program's own folder with the program's name
@@ -35,10 +39,16 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zave::analysis {
+
+// What is about to go into a study's late-potential folder: a recording (STOP PTV's, or one
+// exported before the study's first save moving in), or the analysis, which runs on what the
+// folder holds.
+enum class PtvFolderUse { Recording, Analysis };
 
 // What the late-potential commands need of the study document.
 class PtvRecordingDocument {
@@ -67,8 +77,9 @@ public:
     // A message box with the text.
     virtual void ShowMessage(const std::string& text) = 0;
     // Makes the folder of the study's id its working copy before anything is written in it;
-    // false (the user has been told why) when it cannot be: nothing is written there then.
-    virtual bool PrepareStudyFolder(const std::filesystem::path& folder) = 0;
+    // false (the user has been told why) when it cannot be, or when the analysis is not to run
+    // on what it holds: nothing is written there then.
+    virtual bool PrepareStudyFolder(const std::filesystem::path& folder, PtvFolderUse use) = 0;
     // The analysis program that PROCESS started for the study of this id has ended, or STOP PTV
     // wrote the recording into the folder of the study's id: what is in that study's folder can
     // be taken in. On the main thread; never after the recording has been destroyed.
@@ -107,8 +118,11 @@ public:
 
     // A new document: no recording, start -1, no folder of its own yet.
     void OnNewDocument();
-    // A study opened from the database: the flag from the study's kind, start 0.
-    void OnStudyOpened(BOOL ptvStudy);
+    // A study opened from the database: the flag from the study's kind, start 0. A kind that
+    // says nothing of late potentials (none: this version saves every study as type 1) leaves
+    // the flag as it was. A recording the study it replaces exported before any save is let
+    // go: its folder stays on disk, and no study takes it.
+    void OnStudyOpened(std::optional<bool> ptvStudy);
     // The study has been saved: a recording exported before it had its id moves into the id's
     // folder. A move that fails is reported; it is tried again at the next save or export.
     void OnStudySaved();
@@ -136,6 +150,10 @@ public:
 
     // "../Db/DataDir/Ptv/" and the study id as "%08d".
     static std::filesystem::path StudyFolder(int studyId);
+    // The folder holds a recording the analysis can run on: an ECG.DAT of at least one frame.
+    static bool HoldsRecording(const std::filesystem::path& folder);
+    // What PROCESS says when the study's folder holds no recording to analyse.
+    static std::string NoRecordingText(int studyId, const std::filesystem::path& folder);
     // PtvLibrary 0, 1, 2 -> "ESP", "ENG", "POR"; anything else "ESP".
     static const char* PtvLanguage(int ptvLibrary);
     // String 2612 reading "Electrode.exe" names that program; anything else "Electrodo.exe".
