@@ -180,7 +180,8 @@ TEST_P(ReportEditorVersionsTest, AChosenClassStaysAndAClosingStoresOnlyWhatItsPe
     }
     std::string excellent = FindingsKey(withComment, "Capacidad_Fisica");
     excellent.replace(0, 4, "Excellent");
-    const std::string otherClass = FindingsWithKeys(withComment, {{"Capacidad_Fisica", excellent}});
+    const std::string otherClass =
+        FindingsWithKeys(withComment, {{"Capacidad_Fisica", excellent}, {"Eleccion_Capacidad", "5"}});
     {
         SCOPED_TRACE("another class chosen here");
         Edits(kOurs, Click("sb_Excelente"));

@@ -263,9 +263,9 @@ TEST(StressReport, AFormClosedUntouchedHoldsNoFindingWritten)
         EXPECT_EQ(o.report->WrittenIn(), c.marked);
         ASSERT_TRUE(o.Close());
         const std::string bytes = ReadBytes(o.folder.Findings("17"));
-        const std::string mark = "Analisis_T=\r\nWritten=Yes\r\n";
+        const std::string mark = "\r\nAnalisis_T=\r\nWritten=Yes\r\n";
         if (c.marked)
-            EXPECT_TRUE(bytes.ends_with(mark)) << bytes;
+            EXPECT_NE(bytes.find(mark), std::string::npos) << bytes;
         else
             EXPECT_EQ(bytes.find("Written"), std::string::npos) << bytes;
         EXPECT_EQ(NoFindingWritten(o.Findings("17"), given), c.blank);
@@ -298,9 +298,10 @@ std::string WrittenOver(const std::string& bytes, const std::vector<std::pair<co
 }  // namespace
 
 // Findings the editor saved change at a closing only where a person changed them in that
-// opening: a group of lines typed in, or the sentences of a group whose choice, reading or print
-// flag the person changed. Every other key keeps its bytes, whatever the print flags of the
-// workstation that opened them, and a closing with nothing changed leaves the file as it was.
+// opening: a group of lines typed in, the sentences of a group whose choice, reading or print
+// flag the person changed where its flag is on, and the choice or reading kept beside them. Every
+// other key keeps its bytes, whatever the print flags of the workstation that opened them, and a
+// closing with nothing changed leaves the file as it was.
 TEST(StressReport, AClosingChangesOnlyWhatAPersonChanged)
 {
     // Saved where every sentence is printed, with a class other than the one the study's oxygen
@@ -351,26 +352,32 @@ TEST(StressReport, AClosingChangesOnlyWhatAPersonChanged)
         {"another class chosen",
          kAllFlags,
          [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
-         {{"Capacidad_Fisica", "Excellent. O2 consumption: 10.5 METs. BMI: 22.86 kg/m²."}}},
+         {{"Capacidad_Fisica", "Excellent. O2 consumption: 10.5 METs. BMI: 22.86 kg/m²."},
+          {"Eleccion_Capacidad", "5"}}},
+        // The saved sentence stays where it is not printed; a workstation that prints it takes
+        // the class.
         {"a class chosen where it is not printed", kNoFlags, [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
-         {{"Capacidad_Fisica", ""}}},
+         {{"Eleccion_Capacidad", "5"}}},
         {"the METs typed",
          kAllFlags,
          [](StressReport& r) { r.SetText(QStringLiteral("e_ConsumoMiocardioO2METs"), QStringLiteral("11")); },
-         {{"Capacidad_Fisica", "Weak. O2 consumption: 11 METs. BMI: 22.86 kg/m²."}}},
+         {{"Capacidad_Fisica", "Weak. O2 consumption: 11 METs. BMI: 22.86 kg/m²."},
+          {"Lectura_e_ConsumoMiocardioO2METs", "11"}}},
         {"the maximal heart rate corrected",
          kAllFlags,
          [](StressReport& r) { r.SetSpin(Spin::FC_Maxima, 170); },
          {{"Comportamiento_FC0", "Sub-Maximum: = 150,  Maximum= 170,  Reached= 160"},
-          {"Comportamiento_FC1", "94 % of maximum pre-established H.R."}}},
+          {"Comportamiento_FC1", "94 % of maximum pre-established H.R."},
+          {"Lectura_se_FC_Maxima", "170"}}},
         {"the position chosen",
          kAllFlags,
          [](StressReport& r) { r.SelectPosition(1); },
          {{"Variacion_PA0", "Before test (Basal): 118/78"},
           {"Variacion_PA1", "Maximum During Test 180 (53 % increase systolic pressure)."},
-          {"Variacion_PA2", "Maximum During Test 90 (15 % increase diastolic pressure)."}}},
+          {"Variacion_PA2", "Maximum During Test 90 (15 % increase diastolic pressure)."},
+          {"Eleccion_Posicion", "1"}}},
         {"a T polarity chosen", kAllFlags, [](StressReport& r) { r.AnalisisTPolaridadResaltar(1); },
-         {{"Analisis_T", "Positive"}}},
+         {{"Analisis_T", "Positive"}, {"Eleccion_T_Polaridad", "1"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
