@@ -222,6 +222,31 @@ TEST_P(ReportEditorVersionsTest, AFirstCloseStoresTheComposedForm)
     }
 }
 
+// Where our print flags are on, our editor's close composes the sentences the other workstation
+// saved empty, untouched as with a line typed; their editor closed untouched leaves them.
+TEST_P(ReportEditorVersionsTest, OurPrintFlagsComposeTheSentencesTheirsSavedEmpty)
+{
+    id_ = StoreStudy("");
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+    Edits(kTheirs);
+    const std::string theirs = SideInTheDatabase().findings;
+    ASSERT_EQ(FindingsKey(theirs, "Comportamiento_FC0"), "") << theirs;
+    ExpectKeptAndPrinted(theirs);
+
+    Edits(kOurs, Types("dbm_Conclusion", "Exercise test negative for ischaemia"));
+    const std::string ours = SideInTheDatabase().findings;
+    for (const char* key : {"Variacion_PA0", "Variacion_PA1", "Variacion_PA2", "Comportamiento_FC0",
+                            "Comportamiento_FC1", "Capacidad_Fisica"})
+        EXPECT_NE(FindingsKey(ours, key), "") << key;
+    EXPECT_EQ(FindingsKey(ours, "Conclusion0"), "Exercise test negative for ischaemia");
+    ExpectKeptAndPrinted(ours);
+
+    SCOPED_TRACE("their editor closed untouched");
+    Edits(kTheirs);
+    ExpectKeptAndPrinted(ours);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReportEditorVersionsTest,
                          ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), EngineName);
 
