@@ -272,7 +272,8 @@ void StressReport::SetText(const QString& control, const QString& text)
     // person types the study's again.
     if (openedCompletely_) {
         MarkWrittenIn();
-        handReadings_[control] = text == studyTexts_[control] ? QString() : text;
+        const auto study = studyTexts_.find(control);
+        handReadings_[control] = study != studyTexts_.end() && text == study->second ? QString() : text;
         readingsChanged_.insert(control);
     }
     texts_[control] = text;
@@ -866,8 +867,11 @@ void StressReport::WriteHandEntries(bool onlyThisOpening)
     if (onlyThisOpening ? positionChanged_ : handPosition_ != 0)
         file.WriteString(kFindingsSection, kPositionKey, QString::number(handPosition_));
     for (const auto& [control, text] : handReadings_) {
-        if (!onlyThisOpening || readingsChanged_.count(control))
-            file.WriteString(kFindingsSection, ReadingKey(control.toStdString()), text);
+        // A reading that is the study's again needs a key only to say so over a typed one.
+        const std::string key = ReadingKey(control.toStdString());
+        const bool said = !text.isEmpty() || file.Find(kFindingsSection, key);
+        if (said && (!onlyThisOpening || readingsChanged_.count(control)))
+            file.WriteString(kFindingsSection, key, text);
     }
 }
 
