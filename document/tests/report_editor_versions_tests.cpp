@@ -247,6 +247,37 @@ TEST_P(ReportEditorVersionsTest, OurPrintFlagsComposeTheSentencesTheirsSavedEmpt
     ExpectKeptAndPrinted(ours);
 }
 
+// A correction of the study's pressure saved on the other workstation reaches the sentence at our
+// editor's next close, opened and closed untouched; the class our physician chose stays.
+TEST_P(ReportEditorVersionsTest, ACorrectionSavedElsewhereReachesTheSentencesAtOurNextClose)
+{
+    id_ = StoreStudy("");
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+    Edits(kOurs, Click("sb_Boa"));
+    const std::string before = SideInTheDatabase().findings;
+    ASSERT_EQ(FindingsKey(before, "Variacion_PA1").rfind("Maximum During Test 150 ", 0), 0u) << before;
+
+    const BOOL saved = Act(kTheirs, {}, [](SaveDocument& doc) {
+        for (TErgoEvent& e : doc.GetErgoEventArray())
+            if (e.name == "Etapa 1")
+                e.systolic = 165;
+        doc.SetStudyChanged(TRUE);
+        return doc.SaveStudy();
+    });
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(told_[kTheirs].size(), 1u);
+    EXPECT_EQ(told_[kTheirs][0].text, "Data saved correctly");
+    told_[kTheirs].clear();
+
+    OpenedBy(kOurs, id_);
+    EXPECT_EQ(Edits(kOurs), "sb_Boa");
+    const std::string after = SideInTheDatabase().findings;
+    EXPECT_EQ(FindingsKey(after, "Variacion_PA1").rfind("Maximum During Test 165 ", 0), 0u) << after;
+    EXPECT_EQ(FindingsKey(after, "Capacidad_Fisica").rfind("Good. ", 0), 0u) << after;
+    ExpectKeptAndPrinted(after);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReportEditorVersionsTest,
                          ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), EngineName);
 

@@ -558,7 +558,8 @@ void StressReport::ReadHandEntries(const StoredSentences& stored)
         const int count = static_cast<int>(ChoiceButtons(static_cast<ChoiceGroup>(g)).size());
         if (const std::optional<int> kept = KeptChoice(*findings_, ChoiceKeys()[g], count, capacity)) {
             handChoices_[g] = *kept;
-            capacityKept_ = capacityKept_ || capacity;
+            if (capacity)
+                capacityKept_ = true;
         } else if (!capacity) {
             handChoices_[g] = named[g];
         }
@@ -860,7 +861,7 @@ void StressReport::WriteHandEntries(bool onlyThisOpening)
         // names one that the preselection gave.
         const bool said = handChoices_[g] != 0 ||
                           (g == static_cast<int>(ChoiceGroup::Capacity) &&
-                           (capacityKept_ || !file.ReadString(kFindingsSection, "Capacidad_Fisica").isEmpty()));
+                           (capacityKept_ || !ReadSentences(file)[kCapacitySentence].value_or(QString()).isEmpty()));
         if (onlyThisOpening ? choiceChanged_[g] : said)
             file.WriteString(kFindingsSection, ChoiceKeys()[g], QString::number(handChoices_[g]));
     }
