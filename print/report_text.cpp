@@ -95,6 +95,9 @@ std::vector<int> GroupSections(ReportGroup group)
 
 FindingsEntries::FindingsEntries(std::string_view fileText)
 {
+    // Text editors of other systems begin the file with the UTF-8 byte-order mark.
+    if (fileText.starts_with("\xEF\xBB\xBF"))
+        fileText.remove_prefix(3);
     const std::string text = AsUtf8(fileText);
     std::string_view rest = text;
     bool inLaudo = false;

@@ -180,7 +180,8 @@ TEST_P(ReportEditorVersionsTest, AChosenClassStaysAndAClosingStoresOnlyWhatItsPe
     }
     std::string excellent = FindingsKey(withComment, "Capacidad_Fisica");
     excellent.replace(0, 4, "Excellent");
-    const std::string otherClass = FindingsWithKeys(withComment, {{"Capacidad_Fisica", excellent}});
+    const std::string otherClass =
+        FindingsWithKeys(withComment, {{"Capacidad_Fisica", excellent}, {"Eleccion_Capacidad", "5"}});
     {
         SCOPED_TRACE("another class chosen here");
         Edits(kOurs, Click("sb_Excelente"));
@@ -219,6 +220,62 @@ TEST_P(ReportEditorVersionsTest, AFirstCloseStoresTheComposedForm)
         }
         ExpectKeptAndPrinted(stored);
     }
+}
+
+// Where our print flags are on, our editor's close composes the sentences the other workstation
+// saved empty, untouched as with a line typed; their editor closed untouched leaves them.
+TEST_P(ReportEditorVersionsTest, OurPrintFlagsComposeTheSentencesTheirsSavedEmpty)
+{
+    id_ = StoreStudy("");
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+    Edits(kTheirs);
+    const std::string theirs = SideInTheDatabase().findings;
+    ASSERT_EQ(FindingsKey(theirs, "Comportamiento_FC0"), "") << theirs;
+    ExpectKeptAndPrinted(theirs);
+
+    Edits(kOurs, Types("dbm_Conclusion", "Exercise test negative for ischaemia"));
+    const std::string ours = SideInTheDatabase().findings;
+    for (const char* key : {"Variacion_PA0", "Variacion_PA1", "Variacion_PA2", "Comportamiento_FC0",
+                            "Comportamiento_FC1", "Capacidad_Fisica"})
+        EXPECT_NE(FindingsKey(ours, key), "") << key;
+    EXPECT_EQ(FindingsKey(ours, "Conclusion0"), "Exercise test negative for ischaemia");
+    ExpectKeptAndPrinted(ours);
+
+    SCOPED_TRACE("their editor closed untouched");
+    Edits(kTheirs);
+    ExpectKeptAndPrinted(ours);
+}
+
+// A correction of the study's pressure saved on the other workstation reaches the sentence at our
+// editor's next close, opened and closed untouched; the class our physician chose stays.
+TEST_P(ReportEditorVersionsTest, ACorrectionSavedElsewhereReachesTheSentencesAtOurNextClose)
+{
+    id_ = StoreStudy("");
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+    Edits(kOurs, Click("sb_Boa"));
+    const std::string before = SideInTheDatabase().findings;
+    ASSERT_EQ(FindingsKey(before, "Variacion_PA1").rfind("Maximum During Test 150 ", 0), 0u) << before;
+
+    const BOOL saved = Act(kTheirs, {}, [](SaveDocument& doc) {
+        for (TErgoEvent& e : doc.GetErgoEventArray())
+            if (e.name == "Etapa 1")
+                e.systolic = 165;
+        doc.SetStudyChanged(TRUE);
+        return doc.SaveStudy();
+    });
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(told_[kTheirs].size(), 1u);
+    EXPECT_EQ(told_[kTheirs][0].text, "Data saved correctly");
+    told_[kTheirs].clear();
+
+    OpenedBy(kOurs, id_);
+    EXPECT_EQ(Edits(kOurs), "sb_Boa");
+    const std::string after = SideInTheDatabase().findings;
+    EXPECT_EQ(FindingsKey(after, "Variacion_PA1").rfind("Maximum During Test 165 ", 0), 0u) << after;
+    EXPECT_EQ(FindingsKey(after, "Capacidad_Fisica").rfind("Good. ", 0), 0u) << after;
+    ExpectKeptAndPrinted(after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportEditorVersionsTest,

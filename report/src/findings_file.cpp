@@ -21,6 +21,9 @@ constexpr std::array<PrintFlag, kSentenceCount> kSentenceFlags = {
     PrintPA, PrintPA, PrintPA, PrintFC, PrintFC, PrintCapacidadFisica, PrintST, Print_T};
 // Says that a person chose or changed something in the form; written only as "Yes".
 constexpr const char* kWrittenKey = "Written";
+constexpr const char* kChoiceKeys[kChoiceKeyCount] = {"Eleccion_Capacidad",   "Eleccion_ST_Direccion",
+                                                      "Eleccion_ST_Concavidad", "Eleccion_T_Polaridad",
+                                                      "Eleccion_T_Forma",       "Eleccion_T_Amplitud"};
 
 // A memo's lines as a reader compares them: without surrounding blanks, and without the empty
 // lines that end it.
@@ -76,6 +79,11 @@ const std::array<PrintFlagInfo, kPrintFlagCount>& PrintFlags()
     return flags;
 }
 
+PrintFlag SentenceFlag(int sentence)
+{
+    return kSentenceFlags[sentence];
+}
+
 std::array<Sentence, kSentenceCount> ComposeSentences(const TTranslate& tr, const SentenceInputs& in,
                                                       const PrintFlagSet& flags)
 {
@@ -113,28 +121,32 @@ void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<
         file.WriteString(kSection, sentence.key, sentence.text);
 }
 
-bool WriteChangedFindings(CProfileFile& file, const MemoLines& read, const MemoLines& memos,
-                          const std::array<Sentence, kSentenceCount>& sentences, const PrintFlagSet& changed)
+void WriteChangedFindings(CProfileFile& file, const MemoLines& read, const MemoLines& memos,
+                          const ClosingSentences& sentences)
 {
-    bool wrote = false;
     for (int g = 0; g < kFindingsGroupCount; ++g) {
-        if (ComparedLines(memos[g]) == ComparedLines(read[g]))
-            continue;
-        WriteGroup(file, FindingsGroups()[g], memos[g]);
-        wrote = true;
+        if (ComparedLines(memos[g]) != ComparedLines(read[g]))
+            WriteGroup(file, FindingsGroups()[g], memos[g]);
     }
     for (int s = 0; s < kSentenceCount; ++s) {
-        if (!changed[kSentenceFlags[s]])
-            continue;
-        file.WriteString(kSection, sentences[s].key, sentences[s].text);
-        wrote = true;
+        if (sentences[s])
+            file.WriteString(kSection, kSentenceKeys[s], *sentences[s]);
     }
-    return wrote;
 }
 
 void WriteWrittenMark(CProfileFile& file)
 {
     file.WriteString(kSection, kWrittenKey, QStringLiteral("Yes"));
+}
+
+std::span<const char* const> ChoiceKeys()
+{
+    return kChoiceKeys;
+}
+
+std::string ReadingKey(std::string_view control)
+{
+    return "Lectura_" + std::string(control);
 }
 
 namespace {
@@ -224,6 +236,13 @@ bool NoFindingWritten(const CProfileFile& file, const MemoLines& given)
         const bool classification = s == kSTSentence || s == kTSentence;
         if (sentence && classification && !sentence->trimmed().isEmpty())
             return false;
+    }
+    // A capacity class no person chose; any other value is a person's, and so is every other
+    // key of a choice or a reading: the rule below finds them.
+    if (const std::optional<QString> capacity = file.Find(kSection, kChoiceKeys[0]); capacity) {
+        if (*capacity != QLatin1String("0"))
+            return false;
+        ++known;
     }
     // No key twice, no other key, no other section or line.
     return known == keyCount && file.ContentLineCount() == 1 + known;

@@ -5,6 +5,9 @@
 #include <zave/codepage.h>
 #include <zave/paths.h>
 
+#include <QByteArrayView>
+#include <QStringDecoder>
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -55,6 +58,15 @@ std::optional<std::string_view> SectionName(std::string_view line)
     return Trim(line);
 }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool IsUtf8(std::string_view bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !utf8.hasError();
+}
+
 std::string Encode(std::string_view utf8)
 {
     std::string bytes = Utf8ToCp1252(utf8);
@@ -72,6 +84,7 @@ CProfileFile::CProfileFile(std::filesystem::path file) : file_(std::move(file)) 
 bool CProfileFile::Load(QString* error)
 {
     lines_.clear();
+    loaded_.clear();
     exists_ = false;
     std::error_code ec;
     const auto status = std::filesystem::status(file_, ec);
@@ -102,10 +115,20 @@ bool CProfileFile::Load(QString* error)
 bool CProfileFile::LoadBytes(std::string_view bytes)
 {
     lines_.clear();
+    loaded_.clear();
     exists_ = false;
     if (bytes.size() > kMaxFileSize)
         return false;
     exists_ = true;
+    // After a byte-order mark the text is UTF-8, unless it does not read as UTF-8.
+    std::string converted;
+    if (bytes.starts_with(kUtf8Mark)) {
+        bytes.remove_prefix(kUtf8Mark.size());
+        if (IsUtf8(bytes)) {
+            converted = Utf8ToCp1252(bytes);
+            bytes = converted;
+        }
+    }
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
@@ -117,6 +140,7 @@ bool CProfileFile::LoadBytes(std::string_view bytes)
         lines_.push_back(std::move(line));
         start = end + 1;
     }
+    loaded_ = lines_;
     return true;
 }
 

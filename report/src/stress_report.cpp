@@ -48,29 +48,6 @@ bool TakesNineBlanks(ChoiceGroup group)
     return group == ChoiceGroup::STDirection || group == ChoiceGroup::TForm || group == ChoiceGroup::TAmplitude;
 }
 
-// The sentence a group's choice goes into, by its print flag.
-PrintFlag SentenceGroup(ChoiceGroup group)
-{
-    switch (group) {
-    case ChoiceGroup::Capacity:
-        return PrintCapacidadFisica;
-    case ChoiceGroup::STDirection:
-    case ChoiceGroup::STConcavity:
-        return PrintST;
-    case ChoiceGroup::TPolarity:
-    case ChoiceGroup::TForm:
-    case ChoiceGroup::TAmplitude:
-        return Print_T;
-    }
-    return PrintST;
-}
-
-// The sentence a spin field's reading goes into.
-PrintFlag SentenceGroup(Spin spin)
-{
-    return spin == Spin::FC_SubMaxima || spin == Spin::FC_Maxima || spin == Spin::FC_Alcanzada ? PrintFC : PrintPA;
-}
-
 // The fragment a choice of the group gives in a language, as Highlight makes it from the
 // button's caption; empty for no choice (0).
 QString FragmentIn(ChoiceGroup group, int choice, int language)
@@ -113,6 +90,44 @@ std::optional<std::vector<int>> ChoicesComposing(const QString& sentence, std::s
         }
     }
     return std::nullopt;
+}
+
+// The METs a stored capacity sentence names after its class, in any of the editor's languages;
+// nothing when it names no class, or no number there.
+std::optional<double> MetsNamedIn(const QString& sentence)
+{
+    for (const int language : kLanguages) {
+        const QString consumption = QStringLiteral(". ") + TTranslate::Text(110, language) + QStringLiteral(": ");
+        for (int c = 1; c <= static_cast<int>(ChoiceButtons(ChoiceGroup::Capacity).size()); ++c) {
+            const QString head = FragmentIn(ChoiceGroup::Capacity, c, language) + consumption;
+            if (!sentence.startsWith(head))
+                continue;
+            const qsizetype end = sentence.indexOf(QStringLiteral(" METs"), head.size());
+            if (end < 0)
+                return std::nullopt;
+            return ParseFloat(sentence.mid(head.size(), end - head.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+// A value as a reader of the findings file gets it back once the editor has written it.
+QString AsReadBack(const QString& value)
+{
+    CProfileFile scratch{std::filesystem::path()};
+    scratch.WriteString(kFindingsSection, "Value", value);
+    return scratch.ReadString(kFindingsSection, "Value");
+}
+
+// A choice kept in the findings file: a number of the group, or 0 where `none` allows it;
+// nothing for a missing key or any other value.
+std::optional<int> KeptChoice(const CProfileFile& file, const char* key, int count, bool none)
+{
+    const std::optional<QString> text = file.Find(kFindingsSection, key);
+    const std::optional<int> choice = text ? ParseInteger(*text) : std::nullopt;
+    if (!choice || *choice > count || *choice < (none ? 0 : 1))
+        return std::nullopt;
+    return choice;
 }
 
 QString FileName(const std::filesystem::path& file)
@@ -253,27 +268,23 @@ QString StressReport::Text(const QString& control) const
 
 void StressReport::SetText(const QString& control, const QString& text)
 {
-    // The edits are the O2 consumption and the METs, of the capacity sentence.
-    MarkWrittenIn(PrintCapacidadFisica);
+    // The edits are the O2 consumption and the METs: a typed one stays the report's until a
+    // person types the study's again.
+    if (openedCompletely_) {
+        MarkWrittenIn();
+        const auto study = studyTexts_.find(control);
+        handReadings_[control] = study != studyTexts_.end() && text == study->second ? QString() : text;
+        readingsChanged_.insert(control);
+    }
     texts_[control] = text;
 }
 
-void StressReport::MarkWrittenIn(PrintFlag group)
+void StressReport::MarkWrittenIn()
 {
     // The opening fills the spin fields and preselects the capacity class through the same
     // calls as the physician; only what comes after it is a person's.
-    if (!openedCompletely_)
-        return;
-    writtenIn_ = true;
-    changedGroups_[group] = true;
-}
-
-PrintFlagSet StressReport::ChangedGroups() const
-{
-    PrintFlagSet changed = changedGroups_;
-    for (int f = 0; f < kPrintFlagCount; ++f)
-        changed[f] = changed[f] || flags_[f] != flagsRead_[f];
-    return changed;
+    if (openedCompletely_)
+        writtenIn_ = true;
 }
 
 void StressReport::Show(const QString& text) const
@@ -393,7 +404,7 @@ void StressReport::OpeningSteps()
             throw ReportError(e.Text() + QStringLiteral("\nFindings file %1.").arg(FileName(findings_->Path())));
         }
         memosRead_ = memos_;
-        choicesRead_ = ChoicesNamedIn(ReadSentences(*findings_));
+        sentencesRead_ = ReadSentences(*findings_);
     } else {
         // Findings not written yet start from what the program typed for the study: the
         // medication and the additional information, in the same groups of lines.
@@ -419,12 +430,30 @@ void StressReport::OpeningSteps()
         SetSpin(Spin::FC_SubMaxima, limits.subMaxima);
     }
 
-    // 12. Physical capacity. A choice the saved findings name stays chosen: the class the
-    // classification preselects only stands where they name none.
+    // What a person set in the spin fields, the position and the O2 edits stays the report's;
+    // every other reading is the study's as the program gives it now.
+    studySpins_ = spins_;
+    for (const char* edit : {"e_ConsumoMiocardioO2", "e_ConsumoMiocardioO2METs"})
+        studyTexts_[QString::fromLatin1(edit)] = Text(QString::fromLatin1(edit));
+    if (savedFindings_)
+        ReadHandEntries(sentencesRead_);
+    ApplyTypedReadings();
+
+    // 12. Physical capacity. A choice a person made stays chosen: the class the classification
+    // preselects only stands where no person chose one.
     CapacidadFisicaAHA();
+    if (savedFindings_ && !capacityKept_) {
+        // Findings saved before the choice was kept beside them: a class other than the one
+        // the preselection gives for the consumption in the same sentence was a person's.
+        const int named = ChoicesNamedIn(sentencesRead_)[static_cast<int>(ChoiceGroup::Capacity)];
+        const std::optional<double> mets =
+            sentencesRead_[kCapacitySentence] ? MetsNamedIn(*sentencesRead_[kCapacitySentence]) : std::nullopt;
+        if (named && (!mets || PreselectedClass(*mets * 3.5) != named))
+            handChoices_[static_cast<int>(ChoiceGroup::Capacity)] = named;
+    }
     for (int g = 0; g < kChoiceGroupCount; ++g) {
-        if (choicesRead_[g])
-            Highlight(static_cast<ChoiceGroup>(g), choicesRead_[g]);
+        if (handChoices_[g])
+            Highlight(static_cast<ChoiceGroup>(g), handChoices_[g]);
     }
 
     // 13. From now on only the arrows change the spin fields.
@@ -520,6 +549,50 @@ void StressReport::GraficarTendencias()
     trend_ = TrendPoints(reader);
 }
 
+void StressReport::ReadHandEntries(const StoredSentences& stored)
+{
+    // The ST and T choices of findings that keep none are those their sentences name.
+    const std::array<int, kChoiceGroupCount> named = ChoicesNamedIn(stored);
+    for (int g = 0; g < kChoiceGroupCount; ++g) {
+        const bool capacity = g == static_cast<int>(ChoiceGroup::Capacity);
+        const int count = static_cast<int>(ChoiceButtons(static_cast<ChoiceGroup>(g)).size());
+        if (const std::optional<int> kept = KeptChoice(*findings_, ChoiceKeys()[g], count, capacity)) {
+            handChoices_[g] = *kept;
+            if (capacity)
+                capacityKept_ = true;
+        } else if (!capacity) {
+            handChoices_[g] = named[g];
+        }
+    }
+    handPosition_ = KeptChoice(*findings_, kPositionKey, 3, false).value_or(0);
+    const auto keep = [this](const QString& control) {
+        if (const std::optional<QString> text = findings_->Find(kFindingsSection, ReadingKey(control.toStdString())))
+            handReadings_[control] = *text;
+    };
+    for (int i = 0; i < kSpinCount; ++i)
+        keep(QString::fromLatin1(kSpinNames[i]));
+    for (const auto& [control, text] : studyTexts_)
+        keep(control);
+}
+
+void StressReport::ApplyTypedReadings()
+{
+    for (int i = 0; i < kSpinCount; ++i) {
+        const auto typed = handReadings_.find(QString::fromLatin1(kSpinNames[i]));
+        if (typed == handReadings_.end())
+            continue;
+        if (const std::optional<int> value = ParseInteger(typed->second))
+            SetSpin(static_cast<Spin>(i), *value);
+    }
+    for (const auto& [control, study] : studyTexts_) {
+        const auto typed = handReadings_.find(control);
+        if (typed != handReadings_.end() && !typed->second.isEmpty())
+            texts_[control] = typed->second;
+    }
+    if (handPosition_)
+        SelectPosition(handPosition_);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Indices
 
@@ -581,16 +654,27 @@ void StressReport::CapacidadFisicaAHA()
             texts_[QString::fromLatin1(kThresholdMetLabels[i])] = MetText((*thresholds)[i]);
         }
     }
+    if (const int chosen = PreselectedClass(oxygen_))
+        Highlight(ChoiceGroup::Capacity, chosen);
+}
+
+int StressReport::PreselectedClass(double consumption) const
+{
     std::array<double, 8> bounds{};
     for (int i = 0; i < 8; ++i)
         bounds[i] = StrToFloat(Text(QString::fromLatin1(kThresholdLabels[i])));
-    if (const int chosen = CapacityClass(oxygen_, bounds))
-        Highlight(ChoiceGroup::Capacity, chosen);
+    return CapacityClass(consumption, bounds);
 }
 
 void StressReport::SetSpin(Spin spin, int value)
 {
-    MarkWrittenIn(SentenceGroup(spin));
+    if (openedCompletely_) {
+        // A reading a person set stays the report's until a person sets the study's again.
+        MarkWrittenIn();
+        const QString control = QString::fromLatin1(SpinName(spin));
+        handReadings_[control] = value == studySpins_[static_cast<int>(spin)] ? QString() : QString::number(value);
+        readingsChanged_.insert(control);
+    }
     spins_[static_cast<int>(spin)] = value;
     switch (spin) {
     case Spin::SistolicaAcostado:
@@ -616,7 +700,11 @@ void StressReport::SetSpin(Spin spin, int value)
 
 void StressReport::SelectPosition(int row)
 {
-    MarkWrittenIn(PrintPA);
+    if (openedCompletely_) {
+        MarkWrittenIn();
+        handPosition_ = row;
+        positionChanged_ = true;
+    }
     positionRow_ = row;
     PorcAumentoPAS();
     PorcAumentoPAD();
@@ -627,7 +715,12 @@ void StressReport::SelectPosition(int row)
 
 void StressReport::Resaltar(ChoiceGroup group, int choice)
 {
-    MarkWrittenIn(SentenceGroup(group));
+    MarkWrittenIn();
+    const int g = static_cast<int>(group);
+    if (openedCompletely_ && choice >= 1 && choice <= static_cast<int>(ChoiceButtons(group).size())) {
+        handChoices_[g] = choice;
+        choiceChanged_[g] = true;
+    }
     Highlight(group, choice);
 }
 
@@ -640,6 +733,7 @@ void StressReport::Highlight(ChoiceGroup group, int choice)
         return;
     }
     choices_[index] = choice;
+    fragmentChoices_[index] = choice;
     QString fragment = Text(QString::fromLatin1(buttons[choice - 1]));
     if (TakesNineBlanks(group))
         fragment += kNineBlanks;
@@ -699,8 +793,12 @@ bool StressReport::DeletePhrase(int group, int selected)
 // ---------------------------------------------------------------------------------------------
 // Closing
 
-std::array<Sentence, kSentenceCount> StressReport::Sentences() const
+SentenceInputs StressReport::Inputs(int language) const
 {
+    const auto fragment = [&](ChoiceGroup group) {
+        const int g = static_cast<int>(group);
+        return language == translator_.Language() ? fragments_[g] : FragmentIn(group, fragmentChoices_[g], language);
+    };
     SentenceInputs in;
     in.systolicBase = systolicBase_;
     in.diastolicBase = diastolicBase_;
@@ -712,30 +810,91 @@ std::array<Sentence, kSentenceCount> StressReport::Sentences() const
     in.fcMaxima = QString::number(SpinValue(Spin::FC_Maxima));
     in.fcAlcanzada = QString::number(SpinValue(Spin::FC_Alcanzada));
     in.porcFcAlcanzada = Text(QStringLiteral("dbe_PorcFC_Alcanzada"));
-    in.capacityClass = Fragment(ChoiceGroup::Capacity);
+    in.capacityClass = fragment(ChoiceGroup::Capacity);
     in.mets = Text(QStringLiteral("e_ConsumoMiocardioO2METs"));
     in.imc = Text(QStringLiteral("lb_IMCErgo"));
-    in.stDirection = Fragment(ChoiceGroup::STDirection);
-    in.stConcavity = Fragment(ChoiceGroup::STConcavity);
-    in.tForm = Fragment(ChoiceGroup::TForm);
-    in.tAmplitude = Fragment(ChoiceGroup::TAmplitude);
-    in.tPolarity = Fragment(ChoiceGroup::TPolarity);
-    return ComposeSentences(translator_, in, flags_);
+    in.stDirection = fragment(ChoiceGroup::STDirection);
+    in.stConcavity = fragment(ChoiceGroup::STConcavity);
+    in.tForm = fragment(ChoiceGroup::TForm);
+    in.tAmplitude = fragment(ChoiceGroup::TAmplitude);
+    in.tPolarity = fragment(ChoiceGroup::TPolarity);
+    return in;
+}
+
+std::array<Sentence, kSentenceCount> StressReport::Sentences() const
+{
+    return ComposeSentences(translator_, Inputs(translator_.Language()), flags_);
+}
+
+ClosingSentences StressReport::SentencesAtClose() const
+{
+    PrintFlagSet every{};
+    every.fill(true);
+    const std::array<Sentence, kSentenceCount> now = Sentences();
+    // Each sentence as the form composes it now in every language, as a reader gets it back.
+    std::array<std::vector<QString>, kSentenceCount> composed;
+    for (const int language : kLanguages) {
+        const std::array<Sentence, kSentenceCount> in = ComposeSentences(TTranslate(language), Inputs(language), every);
+        for (int s = 0; s < kSentenceCount; ++s)
+            composed[s].push_back(AsReadBack(in[s].text));
+    }
+    ClosingSentences sentences;
+    for (int s = 0; s < kSentenceCount; ++s) {
+        const PrintFlag flag = SentenceFlag(s);
+        if (!flags_[flag]) {
+            if (flagsRead_[flag])
+                sentences[s] = QString();
+            continue;
+        }
+        const std::optional<QString>& saved = sentencesRead_[s];
+        if (!saved || std::find(composed[s].begin(), composed[s].end(), *saved) == composed[s].end())
+            sentences[s] = now[s].text;
+    }
+    return sentences;
+}
+
+void StressReport::WriteHandEntries(bool onlyThisOpening)
+{
+    CProfileFile& file = *findings_;
+    for (int g = 0; g < kChoiceGroupCount; ++g) {
+        // The capacity key also says that no person chose the class, wherever its sentence
+        // names one that the preselection gave.
+        const bool said = handChoices_[g] != 0 ||
+                          (g == static_cast<int>(ChoiceGroup::Capacity) &&
+                           (capacityKept_ || !ReadSentences(file)[kCapacitySentence].value_or(QString()).isEmpty()));
+        if (onlyThisOpening ? choiceChanged_[g] : said)
+            file.WriteString(kFindingsSection, ChoiceKeys()[g], QString::number(handChoices_[g]));
+    }
+    if (onlyThisOpening ? positionChanged_ : handPosition_ != 0)
+        file.WriteString(kFindingsSection, kPositionKey, QString::number(handPosition_));
+    for (const auto& [control, text] : handReadings_) {
+        // A reading that is the study's again needs a key only to say so over a typed one.
+        const std::string key = ReadingKey(control.toStdString());
+        const bool said = !text.isEmpty() || file.Find(kFindingsSection, key);
+        if (said && (!onlyThisOpening || readingsChanged_.count(control)))
+            file.WriteString(kFindingsSection, key, text);
+    }
 }
 
 bool StressReport::SaveOnClose(QString* error)
 {
     try {
         if (WillSaveFindings()) {
-            bool changed = true;
-            if (savedFindings_)
-                changed = WriteChangedFindings(*findings_, memosRead_, memos_, Sentences(), ChangedGroups());
-            else
+            if (savedFindings_) {
+                WriteChangedFindings(*findings_, memosRead_, memos_, SentencesAtClose());
+            } else {
                 WriteFindings(*findings_, memos_, Sentences());
+            }
             if (writtenIn_)
                 WriteWrittenMark(*findings_);
-            if (changed)
+            // What a person did in this opening is kept; what the findings held before is
+            // written beside them only when they change anyway, so that a close over findings
+            // saved before it was kept leaves their bytes.
+            WriteHandEntries(true);
+            if (findings_->Changed()) {
+                WriteHandEntries(false);
                 findings_->UpdateFile();
+            }
         }
         if (config_ && openedCompletely_) {
             WritePrintFlags(*config_, flags_);

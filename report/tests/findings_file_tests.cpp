@@ -246,6 +246,8 @@ TEST(FindingsFile, NoFindingIsWrittenOnlyInTheFormAsTheEditorLeavesItUntouched)
         {"with names in other case and blanks around values", replaced("n_Motivos=0", "N_MOTIVOS = 0 ")},
         {"with a blank line", replaced("n_Historico=0\r\n", "n_Historico=0\r\n\r\n")},
         {"the program's file of a new study", "[Laudo]\r\nSave=No\r\n"},
+        {"begun with a byte-order mark", "\xEF\xBB\xBF" + untouched},
+        {"with the capacity class no person chose", untouched + "Eleccion_Capacidad=0\r\n"},
     };
     const std::pair<const char*, std::string> written[] = {
         {"a reason typed", replaced("n_Motivos=0", "n_Motivos=1\r\nMotivo0=Dolor precordial")},
@@ -262,6 +264,11 @@ TEST(FindingsFile, NoFindingIsWrittenOnlyInTheFormAsTheEditorLeavesItUntouched)
         {"marked in other case and with blanks", untouched + "WRITTEN = Yes \r\n"},
         {"the new study's file marked", "[Laudo]\r\nSave=No\r\nWritten=Yes\r\n"},
         {"a mark of another value", untouched + "Written=No\r\n"},
+        {"a class a person chose", untouched + "Eleccion_Capacidad=4\r\n"},
+        {"a class key twice", untouched + "Eleccion_Capacidad=0\r\nEleccion_Capacidad=0\r\n"},
+        {"an ST choice kept", untouched + "Eleccion_ST_Direccion=2\r\n"},
+        {"a position a person chose", untouched + "Eleccion_Posicion=3\r\n"},
+        {"a reading a person set", untouched + "Lectura_se_PASMaxima=185\r\n"},
         {"a count that is no number", replaced("n_Arritmias=0", "n_Arritmias=cero")},
         {"a count past the lines", replaced("n_Arritmias=0", "n_Arritmias=1")},
         {"a count missing", replaced("n_Arritmias=0\r\n", "")},

@@ -195,7 +195,8 @@ TEST(FrmStress, AClassClickedOnTheFormMarksTheFindingsWritten)
 }
 
 // A class the saved findings name shows chosen when the form opens again, in place of the one
-// the oxygen consumption gives; a line typed then changes only its own group of the file.
+// the oxygen consumption gives; a line typed then changes only its own group of the file, beside
+// which the class is kept.
 TEST(FrmStress, ASavedClassShowsChosenAndALineTypedLeavesIt)
 {
     EditorFolder folder;
@@ -221,8 +222,9 @@ TEST(FrmStress, ASavedClassShowsChosenAndALineTypedLeavesIt)
     Find<QPlainTextEdit>(&form, "dbm_Conclusion")->setPlainText(QStringLiteral("Exercise test negative for ischaemia"));
     form.close();
 
+    // Findings saved before the class a person chose was kept beside them get it as they change.
     std::string expected = "[Laudo]\r\nSave=Yes\r\n" + counts + sentence +
-                           "Conclusion0=Exercise test negative for ischaemia\r\n";
+                           "Conclusion0=Exercise test negative for ischaemia\r\nEleccion_Capacidad=2\r\n";
     expected.replace(expected.find("n_Conclusion=0"), 14, "n_Conclusion=1");
     EXPECT_EQ(ReadBytes(folder.Findings("17")), expected);
 }

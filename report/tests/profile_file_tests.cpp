@@ -126,3 +126,34 @@ TEST(ProfileFile, WritingCreatesTheFolderAndReportsAFileItCannotWrite)
         EXPECT_TRUE(e.Text().startsWith(QStringLiteral("Unable to write to "))) << e.what();
     }
 }
+
+// A file begun with the UTF-8 byte-order mark, as text editors of other systems write it, reads
+// as the same file without it: UTF-8 text as its letters, other bytes as Windows-1252. Nothing
+// written over it that changes no line changes it; a change writes it as any other profile.
+TEST(ProfileFile, AByteOrderMarkIsReadPast)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8 after the mark", mark + "[Laudo]\r\nSave=Yes\r\nMotivo0=Dor tor\xC3\xA1" "cica\r\n"},
+        {"Windows-1252 after the mark", mark + "[Laudo]\r\nSave=Yes\r\nMotivo0=Dor tor\xE1" "cica\r\n"},
+        {"no mark", "[Laudo]\r\nSave=Yes\r\nMotivo0=Dor tor\xE1" "cica\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProfileFile file{std::filesystem::path()};
+        ASSERT_TRUE(file.LoadBytes(c.bytes));
+        EXPECT_TRUE(file.HasSection("Laudo"));
+        EXPECT_EQ(file.KeyCount("Laudo"), 2);
+        EXPECT_EQ(file.ContentLineCount(), 3);
+        EXPECT_EQ(file.ReadString("Laudo", "Motivo0"), QStringLiteral("Dor torácica"));
+        file.WriteString("Laudo", "Save", QStringLiteral("Yes"));
+        file.WriteString("Laudo", "Motivo0", QStringLiteral("Dor torácica"));
+        EXPECT_FALSE(file.Changed());
+        file.WriteString("Laudo", "n_Motivos", QStringLiteral("1"));
+        EXPECT_TRUE(file.Changed());
+        EXPECT_EQ(file.Bytes(), "[Laudo]\r\nSave=Yes\r\nMotivo0=Dor tor\xE1" "cica\r\nn_Motivos=1\r\n");
+    }
+}

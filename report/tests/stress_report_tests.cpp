@@ -7,8 +7,13 @@
 
 #include "zave/testing/foreign_words.h"
 
+#include <zave/codepage.h>
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -263,9 +268,9 @@ TEST(StressReport, AFormClosedUntouchedHoldsNoFindingWritten)
         EXPECT_EQ(o.report->WrittenIn(), c.marked);
         ASSERT_TRUE(o.Close());
         const std::string bytes = ReadBytes(o.folder.Findings("17"));
-        const std::string mark = "Analisis_T=\r\nWritten=Yes\r\n";
+        const std::string mark = "\r\nAnalisis_T=\r\nWritten=Yes\r\n";
         if (c.marked)
-            EXPECT_TRUE(bytes.ends_with(mark)) << bytes;
+            EXPECT_NE(bytes.find(mark), std::string::npos) << bytes;
         else
             EXPECT_EQ(bytes.find("Written"), std::string::npos) << bytes;
         EXPECT_EQ(NoFindingWritten(o.Findings("17"), given), c.blank);
@@ -298,9 +303,10 @@ std::string WrittenOver(const std::string& bytes, const std::vector<std::pair<co
 }  // namespace
 
 // Findings the editor saved change at a closing only where a person changed them in that
-// opening: a group of lines typed in, or the sentences of a group whose choice, reading or print
-// flag the person changed. Every other key keeps its bytes, whatever the print flags of the
-// workstation that opened them, and a closing with nothing changed leaves the file as it was.
+// opening: a group of lines typed in, the sentences of a group whose choice, reading or print
+// flag the person changed where its flag is on, and the choice or reading kept beside them. Every
+// other key keeps its bytes, whatever the print flags of the workstation that opened them, and a
+// closing with nothing changed leaves the file as it was.
 TEST(StressReport, AClosingChangesOnlyWhatAPersonChanged)
 {
     // Saved where every sentence is printed, with a class other than the one the study's oxygen
@@ -351,26 +357,32 @@ TEST(StressReport, AClosingChangesOnlyWhatAPersonChanged)
         {"another class chosen",
          kAllFlags,
          [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
-         {{"Capacidad_Fisica", "Excellent. O2 consumption: 10.5 METs. BMI: 22.86 kg/m²."}}},
+         {{"Capacidad_Fisica", "Excellent. O2 consumption: 10.5 METs. BMI: 22.86 kg/m²."},
+          {"Eleccion_Capacidad", "5"}}},
+        // The saved sentence stays where it is not printed; a workstation that prints it takes
+        // the class.
         {"a class chosen where it is not printed", kNoFlags, [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
-         {{"Capacidad_Fisica", ""}}},
+         {{"Eleccion_Capacidad", "5"}}},
         {"the METs typed",
          kAllFlags,
          [](StressReport& r) { r.SetText(QStringLiteral("e_ConsumoMiocardioO2METs"), QStringLiteral("11")); },
-         {{"Capacidad_Fisica", "Weak. O2 consumption: 11 METs. BMI: 22.86 kg/m²."}}},
+         {{"Capacidad_Fisica", "Weak. O2 consumption: 11 METs. BMI: 22.86 kg/m²."},
+          {"Lectura_e_ConsumoMiocardioO2METs", "11"}}},
         {"the maximal heart rate corrected",
          kAllFlags,
          [](StressReport& r) { r.SetSpin(Spin::FC_Maxima, 170); },
          {{"Comportamiento_FC0", "Sub-Maximum: = 150,  Maximum= 170,  Reached= 160"},
-          {"Comportamiento_FC1", "94 % of maximum pre-established H.R."}}},
+          {"Comportamiento_FC1", "94 % of maximum pre-established H.R."},
+          {"Lectura_se_FC_Maxima", "170"}}},
         {"the position chosen",
          kAllFlags,
          [](StressReport& r) { r.SelectPosition(1); },
          {{"Variacion_PA0", "Before test (Basal): 118/78"},
           {"Variacion_PA1", "Maximum During Test 180 (53 % increase systolic pressure)."},
-          {"Variacion_PA2", "Maximum During Test 90 (15 % increase diastolic pressure)."}}},
+          {"Variacion_PA2", "Maximum During Test 90 (15 % increase diastolic pressure)."},
+          {"Eleccion_Posicion", "1"}}},
         {"a T polarity chosen", kAllFlags, [](StressReport& r) { r.AnalisisTPolaridadResaltar(1); },
-         {{"Analisis_T", "Positive"}}},
+         {{"Analisis_T", "Positive"}, {"Eleccion_T_Polaridad", "1"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -731,4 +743,272 @@ TEST(StressReport, PhraseListsAndLegendShowOnlyTheEditorsLanguage)
         EXPECT_EQ(ReadBytes(o.folder.paths.reportFolder / "conclusao.box"), firstRunList + "T.E. NORMAL\r\n");
         r.FinishClose();
     }
+}
+
+namespace {
+
+// The exchange file of the 45-year-old man with some of its values as the program gives them
+// now ("VO2ConsMax" is written as " 10.5").
+std::string StudyWith(const std::vector<std::pair<std::string, std::string>>& values, int language = 0)
+{
+    std::string exchange = ExchangeFile("si", language);
+    for (const auto& [key, value] : values) {
+        const std::size_t at = exchange.find("\r\n" + key + "=") + 2;
+        const std::size_t end = exchange.find("\r\n", at);
+        exchange.replace(at, end - at, key + "=" + value);
+    }
+    return exchange;
+}
+
+// Opens the editor over the findings `bytes` (the program's file of a new study when empty) where
+// the print flags are `flags`, lets `act` do what a person does and closes it; the findings'
+// bytes after.
+std::string ClosedOver(const std::string& exchange, const std::string& flags, const std::string& bytes,
+                       const std::function<void(StressReport&)>& act = {})
+{
+    Opened o(exchange);
+    WriteBytes(o.folder.paths.configFile, flags);
+    WriteBytes(o.folder.Findings("17"), bytes.empty() ? std::string("[Laudo]\r\nSave=No\r\n") : bytes);
+    EXPECT_TRUE(o.Open()) << o.messages.join("\n").toStdString();
+    if (act)
+        act(*o.report);
+    EXPECT_TRUE(o.Close());
+    EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("\n").toStdString();
+    return ReadBytes(o.folder.Findings("17"));
+}
+
+QString KeyOf(const std::string& bytes, const char* key)
+{
+    CProfileFile file{std::filesystem::path()};
+    EXPECT_TRUE(file.LoadBytes(bytes));
+    return file.ReadString("Laudo", key);
+}
+
+// The bytes without one line.
+std::string Without(std::string bytes, const std::string& line)
+{
+    const std::size_t at = bytes.find(line);
+    EXPECT_NE(at, std::string::npos) << line;
+    return at == std::string::npos ? bytes : bytes.erase(at, line.size());
+}
+
+void TypeConclusion(StressReport& r)
+{
+    r.SetMemo(12, {QStringLiteral("Exercise test negative for ischaemia")});
+}
+
+}  // namespace
+
+// New Study opens the editor before the test, and its close composes the form from what the
+// study has then. After the test the editor opens on the class the test's oxygen consumption
+// gives, and its next close composes every sentence from the test's values, whether the findings
+// were saved by this editor or before it kept the class's chooser.
+TEST(StressReport, TheFormComposedAtNewStudyGivesWayToTheTestsValues)
+{
+    // A 65-year-old man: weak from 16 to 23 ml/kg/min; maximal heart rate 155, submaximal 130.
+    const std::string before = StudyWith({{"edad", "65"}, {"VO2ConsMax", " 0.0"}, {"fcAlcanzada", "0"},
+                                          {"paSisMaxima", "0"}, {"paDiaMaxima", "0"}});
+    const std::string after = StudyWith({{"edad", "65"}, {"VO2ConsMax", " 4.6"}});
+    const std::string atNewStudy = ClosedOver(before, kAllFlags, "");
+    ASSERT_EQ(KeyOf(atNewStudy, "Capacidad_Fisica"), QStringLiteral("Very weak. O2 consumption: 0 METs. BMI: 22.86 kg/m²."));
+    ASSERT_EQ(KeyOf(atNewStudy, "Comportamiento_FC0"), QStringLiteral("Sub-Maximum: = 130,  Maximum= 155,  Reached= 0"));
+    const std::pair<const char*, const char*> composed[] = {
+        {"Variacion_PA0", "Before test (Basal): 120/80"},
+        {"Variacion_PA1", "Maximum During Test 180 (50 % increase systolic pressure)."},
+        {"Variacion_PA2", "Maximum During Test 90 (12 % increase diastolic pressure)."},
+        {"Comportamiento_FC0", "Sub-Maximum: = 130,  Maximum= 155,  Reached= 160"},
+        {"Comportamiento_FC1", "103 % of maximum pre-established H.R."},
+        {"Capacidad_Fisica", "Weak. O2 consumption: 4.6 METs. BMI: 22.86 kg/m²."},
+        {"Analisis_ST", ""},
+        {"Analisis_T", ""},
+    };
+    const struct {
+        const char* what;
+        std::string saved;
+        void (*touch)(StressReport&);
+    } cases[] = {
+        {"closed untouched", atNewStudy, [](StressReport&) {}},
+        {"with a line typed", atNewStudy, TypeConclusion},
+        {"saved before the class's chooser was kept", Without(atNewStudy, "Eleccion_Capacidad=0\r\n"),
+         [](StressReport&) {}},
+        {"saved before, with a line typed", Without(atNewStudy, "Eleccion_Capacidad=0\r\n"), TypeConclusion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = ClosedOver(after, kAllFlags, c.saved, [&](StressReport& r) {
+            EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), 2);
+            EXPECT_TRUE(r.IsRed(QStringLiteral("sb_Fraca")));
+            c.touch(r);
+        });
+        for (const auto& [key, text] : composed)
+            EXPECT_EQ(KeyOf(bytes, key), QString::fromUtf8(text)) << key;
+        EXPECT_EQ(KeyOf(bytes, "Eleccion_Capacidad"), QStringLiteral("0"));
+        EXPECT_EQ(KeyOf(bytes, "n_Conclusion"), c.touch == TypeConclusion ? QStringLiteral("1") : QStringLiteral("0"));
+        // Opened again and closed untouched, it keeps its bytes.
+        EXPECT_EQ(ClosedOver(after, kAllFlags, bytes), bytes);
+    }
+}
+
+// After findings are saved, a correction of the values the sentences carry (pressure, heart
+// rate, weight, the study's METs) reaches every sentence at the next close, whatever is done in
+// that opening; a class, a position or a reading a person chose or typed before stays.
+TEST(StressReport, ACorrectionReachesEverySentenceAtTheNextClose)
+{
+    // A 65-year-old man: weak from 16 to 23 ml/kg/min, reasonable from 24 to 31.
+    const std::string recorded = StudyWith({{"edad", "65"}, {"VO2ConsMax", " 4.6"}});
+    const std::string corrected = StudyWith({{"edad", "65"}, {"VO2ConsMax", " 7.0"}, {"paSisMaxima", "185"},
+                                             {"fcAlcanzada", "150"}, {"peso", "80"}});
+    const std::map<std::string, QString> correctedSentences = {
+        {"Variacion_PA0", QStringLiteral("Before test (Basal): 120/80")},
+        {"Variacion_PA1", QStringLiteral("Maximum During Test 185 (54 % increase systolic pressure).")},
+        {"Variacion_PA2", QStringLiteral("Maximum During Test 90 (12 % increase diastolic pressure).")},
+        {"Comportamiento_FC0", QStringLiteral("Sub-Maximum: = 130,  Maximum= 155,  Reached= 150")},
+        {"Comportamiento_FC1", QStringLiteral("97 % of maximum pre-established H.R.")},
+        {"Capacidad_Fisica", QStringLiteral("Reasonable. O2 consumption: 7 METs. BMI: 26.12 kg/m².")},
+    };
+    const struct {
+        const char* what;
+        void (*earlier)(StressReport&);  // what a person did at the save before the correction
+        void (*now)(StressReport&);      // and in the opening after it
+        int pasShown;
+        std::map<std::string, QString> differing;
+    } cases[] = {
+        {"untouched", [](StressReport&) {}, [](StressReport&) {}, 185, {}},
+        {"a line typed", [](StressReport&) {}, TypeConclusion, 185, {}},
+        {"a class chosen earlier", [](StressReport& r) { r.CapacidadFisicaResaltar(2); }, TypeConclusion, 185,
+         {{"Capacidad_Fisica", QStringLiteral("Weak. O2 consumption: 7 METs. BMI: 26.12 kg/m².")}}},
+        {"a reading set earlier", [](StressReport& r) { r.SetSpin(Spin::PASMaxima, 190); }, [](StressReport&) {}, 190,
+         {{"Variacion_PA1", QStringLiteral("Maximum During Test 190 (58 % increase systolic pressure).")}}},
+        {"the METs typed earlier",
+         [](StressReport& r) { r.SetText(QStringLiteral("e_ConsumoMiocardioO2METs"), QStringLiteral("5")); },
+         TypeConclusion, 185,
+         {{"Capacidad_Fisica", QStringLiteral("Reasonable. O2 consumption: 5 METs. BMI: 26.12 kg/m².")}}},
+        {"the position chosen earlier", [](StressReport& r) { r.SelectPosition(1); }, [](StressReport&) {}, 185,
+         {{"Variacion_PA0", QStringLiteral("Before test (Basal): 118/78")},
+          {"Variacion_PA1", QStringLiteral("Maximum During Test 185 (57 % increase systolic pressure).")},
+          {"Variacion_PA2", QStringLiteral("Maximum During Test 90 (15 % increase diastolic pressure).")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saved = ClosedOver(recorded, kAllFlags, "", c.earlier);
+        const std::string bytes = ClosedOver(corrected, kAllFlags, saved, [&](StressReport& r) {
+            // The form shows the corrected values, or what a person set.
+            EXPECT_EQ(r.SpinValue(Spin::PASMaxima), c.pasShown);
+            EXPECT_EQ(r.Text(QStringLiteral("lb_IMCErgo")), QStringLiteral("26.12 kg/m²"));
+            c.now(r);
+        });
+        for (const auto& [key, text] : correctedSentences) {
+            const auto differing = c.differing.find(key);
+            EXPECT_EQ(KeyOf(bytes, key.c_str()), differing == c.differing.end() ? text : differing->second) << key;
+        }
+        // Nothing changed since: the next close keeps the bytes.
+        EXPECT_EQ(ClosedOver(corrected, kAllFlags, bytes), bytes);
+    }
+}
+
+// A workstation whose print flags are on composes the sentences that a workstation whose flags
+// are off saved empty, at every close; the other's flags off never empty ours.
+TEST(StressReport, APrintFlagOnComposesASentenceSavedEmpty)
+{
+    const std::string saved = ClosedOver(ExchangeFile(), kNoFlags, "");
+    ASSERT_EQ(KeyOf(saved, "Comportamiento_FC0"), QString());
+    const struct {
+        const char* what;
+        void (*touch)(StressReport&);
+    } cases[] = {
+        {"closed untouched", [](StressReport&) {}},
+        {"with a conclusion typed", TypeConclusion},
+        {"with the heart-rate flag turned off and on again",
+         [](StressReport& r) {
+             r.SetFlag(PrintFC, false);
+             r.SetFlag(PrintFC, true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string ours = ClosedOver(ExchangeFile(), kAllFlags, saved, c.touch);
+        EXPECT_EQ(KeyOf(ours, "Variacion_PA1"), QStringLiteral("Maximum During Test 180 (50 % increase systolic pressure)."));
+        EXPECT_EQ(KeyOf(ours, "Comportamiento_FC0"), QStringLiteral("Sub-Maximum: = 150,  Maximum= 175,  Reached= 160"));
+        EXPECT_EQ(KeyOf(ours, "Capacidad_Fisica"), QStringLiteral("Good. O2 consumption: 10.5 METs. BMI: 22.86 kg/m²."));
+        // Their workstation, closed untouched or with a line typed, leaves our sentences.
+        EXPECT_EQ(ClosedOver(ExchangeFile(), kNoFlags, ours), ours);
+        EXPECT_EQ(KeyOf(ClosedOver(ExchangeFile(), kNoFlags, ours, TypeConclusion), "Comportamiento_FC0"),
+                  QStringLiteral("Sub-Maximum: = 150,  Maximum= 175,  Reached= 160"));
+    }
+}
+
+// A sentence whose parts are unchanged keeps its bytes in the language it was written in; one
+// whose values changed is composed in the language of the editor that closes.
+TEST(StressReport, AnUnchangedSentenceKeepsTheLanguageItWasWrittenIn)
+{
+    const std::string spanish = ClosedOver(StudyWith({}, 1), kAllFlags, "", [](StressReport& r) {
+        r.AnalisisSTDireccionResaltar(3);
+        r.CapacidadFisicaResaltar(2);
+    });
+    ASSERT_EQ(KeyOf(spanish, "Capacidad_Fisica"), QStringLiteral("Débil. Consumo de O2: 10.5 METs. IMC: 22.86 kg/m²."));
+    EXPECT_EQ(ClosedOver(StudyWith({}, 0), kAllFlags, spanish), spanish);
+    EXPECT_EQ(ClosedOver(StudyWith({}, 2), kAllFlags, spanish, TypeConclusion),
+              WrittenOver(spanish, {{"n_Conclusion", "1"}, {"Conclusion0", "Exercise test negative for ischaemia"}}));
+
+    const std::string corrected = ClosedOver(StudyWith({{"paSisMaxima", "185"}, {"peso", "80"}}, 0), kAllFlags, spanish);
+    EXPECT_EQ(corrected, WrittenOver(spanish, {{"Variacion_PA1", "Maximum During Test 185 (54 % increase systolic pressure)."},
+                                               {"Capacidad_Fisica", "Weak. O2 consumption: 10.5 METs. BMI: 26.12 kg/m²."}}));
+}
+
+// Findings saved before a person's class was kept beside the sentences: a class other than the
+// one the preselection gives for the consumption in the same sentence was a person's and stays;
+// the preselection's own follows the study's consumption now.
+TEST(StressReport, AClassSavedBeforeItsChooserWasKeptIsAPersonsWhereThePreselectionGaveAnother)
+{
+    // The study's consumption is now 4 METs (14 ml/kg/min): very weak for the 45-year-old man.
+    // 10.5 METs gave good.
+    const std::string now = StudyWith({{"VO2ConsMax", " 4"}});
+    std::string form = "[Laudo]\r\nSave=Yes\r\n";
+    for (const FindingsGroup& group : FindingsGroups())
+        form += std::string(group.countKey) + "=0\r\n";
+    const struct {
+        const char* sentence;
+        int chosen;  // 0: the preselection's
+    } cases[] = {
+        {"Good. O2 consumption: 10.5 METs. IMC: 22.86 kg/m².", 0},
+        {"Buena. Consumo de O2: 10.5 METs. IMC: 22.86 kg/m².", 0},
+        {"Weak. O2 consumption: 10.5 METs. IMC: 22.86 kg/m².", 2},
+        {"Débil. Consumo de O2: 10.5 METs. IMC: 22.86 %.", 2},
+        {"Excellent. O2 consumption: 38,5 METs. IMC: 22.86 %.", 5},  // a consumption that is no number
+        {"Muito Fraca. Consumo de O2: 3 METs.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const std::string saved = form + "Capacidad_Fisica=" + zave::Utf8ToCp1252(c.sentence) + "\r\nWritten=Yes\r\n";
+        const std::string bytes = ClosedOver(now, kAllFlags, saved, [&](StressReport& r) {
+            EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), c.chosen ? c.chosen : 1);
+        });
+        const char* classes[] = {"Very weak", "Weak", "Reasonable", "Good", "Excellent"};
+        EXPECT_EQ(KeyOf(bytes, "Capacidad_Fisica"),
+                  QString::fromUtf8(classes[(c.chosen ? c.chosen : 1) - 1]) +
+                      QStringLiteral(". O2 consumption: 4 METs. BMI: 22.86 kg/m²."));
+        EXPECT_EQ(KeyOf(bytes, "Eleccion_Capacidad"), QString::number(c.chosen));
+    }
+}
+
+// Findings that begin with a UTF-8 byte-order mark, as text editors of other systems write them,
+// open as any other: their lines and class show, an untouched close changes no byte, and a
+// close that changes them writes one section as the editor writes any findings.
+TEST(StressReport, FindingsBegunWithAByteOrderMarkOpenAsAnyOther)
+{
+    const std::string saved = ClosedOver(ExchangeFile(), kAllFlags, "", [](StressReport& r) {
+        r.SetMemo(0, {QStringLiteral("Dor torácica")});
+        r.CapacidadFisicaResaltar(2);
+    });
+    const std::string marked = "\xEF\xBB\xBF" + zave::Cp1252ToUtf8(saved);
+    for (const std::string& flags : {kNoFlags, kAllFlags}) {
+        SCOPED_TRACE(flags);
+        EXPECT_EQ(ClosedOver(ExchangeFile(), flags, marked, [](StressReport& r) {
+                      EXPECT_EQ(r.Memo(0), QStringList{QStringLiteral("Dor torácica")});
+                      EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), 2);
+                  }),
+                  marked);
+    }
+    EXPECT_EQ(ClosedOver(ExchangeFile(), kAllFlags, marked, TypeConclusion),
+              WrittenOver(saved, {{"n_Conclusion", "1"}, {"Conclusion0", "Exercise test negative for ischaemia"}}));
 }

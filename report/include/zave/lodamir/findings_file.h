@@ -10,6 +10,9 @@
 
 #include <array>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace zave::report {
 
@@ -58,6 +61,8 @@ inline constexpr int kSentenceCount = 8;
 inline constexpr int kCapacitySentence = 5;
 inline constexpr int kSTSentence = 6;
 inline constexpr int kTSentence = 7;
+// The print flag whose group a sentence belongs to.
+PrintFlag SentenceFlag(int sentence);
 std::array<Sentence, kSentenceCount> ComposeSentences(const TTranslate& translator, const SentenceInputs& in,
                                                       const PrintFlagSet& flags);
 
@@ -69,18 +74,34 @@ StoredSentences ReadSentences(const CProfileFile& file);
 // Writes "Save", the fourteen groups and the sentences into the profile in memory (WriteDB
 // before the file is written).
 void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, kSentenceCount>& sentences);
-// Writes over findings the editor saved before only what a person changed since they were read:
-// each group of lines that reads otherwise than `read` (its lines as the opening read them), and
-// the sentences of the groups `changed` names, by their print flag. Every other key keeps its
-// value and its line, whatever the form would compose now. Returns whether it wrote anything.
-bool WriteChangedFindings(CProfileFile& file, const MemoLines& read, const MemoLines& memos,
-                          const std::array<Sentence, kSentenceCount>& sentences, const PrintFlagSet& changed);
+// What a close gives each sentence key of findings the editor saved before: a text, or nothing
+// where the key keeps its line.
+using ClosingSentences = std::array<std::optional<QString>, kSentenceCount>;
+// Writes over findings the editor saved before: each group of lines that reads otherwise than
+// `read` (its lines as the opening read them), and the sentences that have a text. Every other
+// key keeps its value and its line.
+void WriteChangedFindings(CProfileFile& file, const MemoLines& read, const MemoLines& memos,
+                          const ClosingSentences& sentences);
 // Writes "Written=Yes": a person chose or changed in the form something the sentences are made
-// of (a classification, a reading, the position, the O2 consumption), which their bytes cannot
-// tell from what the form composes from the study by itself. A line typed needs no mark: the
-// file's lines show it. Nothing removes the key or writes it otherwise, and a save leaves the
-// keys it does not write, so a file once written in stays so.
+// of (a classification, a reading, the position, the O2 consumption). A line typed needs no
+// mark: the file's lines show it. Nothing removes the key or writes it otherwise, and a save
+// leaves the keys it does not write, so a file once written in stays so.
 void WriteWrittenMark(CProfileFile& file);
+
+// Keys that keep beside the sentences what a person chose or typed in the form for them, so that
+// every later opening, on any workstation and whatever its print flags, composes the sentences
+// with it. They are appended to the section; the print passes them by.
+//  - ChoiceKeys(): the choice of each classification group, in the order of the groups
+//    (capacity, ST direction, ST concavity, T polarity, T form, T amplitude), a number from 1.
+//    The capacity key holds 0 where no person chose the class: it then follows the study's
+//    oxygen consumption.
+//  - kPositionKey: the blood-pressure position a person chose, 1 to 3.
+//  - ReadingKey(control): what a person set in a spin field or typed in the O2 consumption or
+//    METs edit; empty once the reading is the study's again.
+inline constexpr int kChoiceKeyCount = 6;
+std::span<const char* const> ChoiceKeys();
+inline constexpr const char* kPositionKey = "Eleccion_Posicion";
+std::string ReadingKey(std::string_view control);
 
 // Appends to each memo the lines saved for its group, group by group (ReadDB). A count that
 // is missing or not a whole number throws ReportError; the groups before it keep their lines.
@@ -100,9 +121,10 @@ MemoLines GivenMemos(const QString& medication, const QString& additional);
 // study ("Save=No", no memo line), or the form as the editor writes it when nothing was written
 // (every memo group holding only the lines `given` gave it, no ST or T classification). The
 // pressure, heart-rate and capacity sentences are not looked at: the form makes them from the
-// study's readings. A file marked written (WriteWrittenMark) is not blank, nor is a file that
-// does not read as one of these (another section, a key or line the editor does not write, a
-// count that is no number).
+// study's readings, nor is the capacity key that says no person chose the class. A file marked
+// written (WriteWrittenMark) is not blank, nor is one that keeps a choice or a reading of a
+// person (ChoiceKeys, kPositionKey, ReadingKey), nor a file that does not read as one of these
+// (another section, a key or line the editor does not write, a count that is no number).
 bool NoFindingWritten(const CProfileFile& file, const MemoLines& given);
 
 PrintFlagSet ReadPrintFlags(const CProfileFile& file);

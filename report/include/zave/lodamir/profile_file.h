@@ -4,7 +4,9 @@
 // section and the first key of a name win, a value is read without its surrounding blanks
 // or one pair of quotation marks and at most 2047 characters long, and a written key replaces
 // the key of the same name where it stands or is appended to its section. The file is kept
-// in Windows-1252; the text handed in and out is Unicode.
+// in Windows-1252; the text handed in and out is Unicode. A file that begins with the UTF-8
+// byte-order mark, as text editors of other systems write it, is read past the mark, as UTF-8
+// where it is valid UTF-8; it is written, when it changes, as any other.
 
 #include <QString>
 
@@ -32,6 +34,10 @@ public:
     // Reads the profile from bytes as Load reads a file's (Exists() then answers true); false
     // for more than kMaxFileSize bytes.
     bool LoadBytes(std::string_view bytes);
+
+    // Whether the profile in memory reads otherwise than what was loaded: a write that changed
+    // a line. A file is written over only when it did.
+    bool Changed() const { return lines_ != loaded_; }
 
     const std::filesystem::path& Path() const { return file_; }
     bool Exists() const { return exists_; }
@@ -66,7 +72,8 @@ private:
     std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
 
     std::filesystem::path file_;
-    std::vector<std::string> lines_;  // Windows-1252 bytes, without line ends
+    std::vector<std::string> lines_;   // Windows-1252 bytes, without line ends
+    std::vector<std::string> loaded_;  // the lines as they were loaded
     bool exists_ = false;
 };
 

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
@@ -94,10 +95,12 @@ public:
     // First part of the closing: writes the findings file and the print-flag file, and only
     // after an opening that ran to its end: an opening stopped by a missing or damaged file
     // writes nothing, so it never puts an empty form's findings or default print flags over
-    // the stored ones. Findings the editor saved before change only where a person changed
-    // them in this opening (ChangedGroups and the memos): a file nobody changed keeps its
-    // bytes, whatever this workstation's print flags; findings never saved get the whole form.
-    // False with the message when a file could not be written; the form may then stay open.
+    // the stored ones. Findings never saved get the whole form. Over findings the editor saved
+    // before, a close writes the groups of lines a person changed and composes the sentences
+    // of every group whose print flag is on here (SentencesAtClose); what a person chose or
+    // typed for them is kept beside them (ChoiceKeys, kPositionKey, ReadingKey). The file is
+    // written only when its bytes change. False with the message when a file could not be
+    // written; the form may then stay open.
     bool SaveOnClose(QString* error);
     // Whether closing will write the findings file.
     bool WillSaveFindings() const { return openedCompletely_ && findings_ && findingsReadOk_; }
@@ -128,10 +131,13 @@ public:
     // What the opening does itself, the print flags and the memos (whose lines the file shows)
     // do not count.
     bool WrittenIn() const { return writtenIn_; }
-    // The sentence groups, by their print flag, that a person changed in this opening: such a
-    // choice or reading of the group, or its print flag standing otherwise than it opened. Only
-    // their sentences are composed anew over findings the editor saved before.
-    PrintFlagSet ChangedGroups() const;
+    // What a close gives each sentence of findings the editor saved before. Where this
+    // workstation's print flag of its group is on, the sentence as the form composes it now
+    // from what a person chose or typed and the study's current values; nothing (the saved
+    // sentence stays, byte for byte) where the saved one is that same sentence in any of the
+    // editor's languages. Where the flag is off, an empty sentence if the person turned it off
+    // in this opening, else nothing: another workstation's flags never empty ours.
+    ClosingSentences SentencesAtClose() const;
 
     bool Flag(PrintFlag flag) const { return flags_[flag]; }
     void SetFlag(PrintFlag flag, bool on) { flags_[flag] = on; }
@@ -217,7 +223,12 @@ private:
     void SetDesignedTexts();
     void PorcAumento(bool systolic);
     void Highlight(ChoiceGroup group, int choice);
-    void MarkWrittenIn(PrintFlag group);
+    void MarkWrittenIn();
+    SentenceInputs Inputs(int language) const;
+    int PreselectedClass(double consumption) const;
+    void ReadHandEntries(const StoredSentences& stored);
+    void ApplyTypedReadings();
+    void WriteHandEntries(bool onlyThisOpening);
 
     ReportPaths paths_;
     MessageSink sink_;
@@ -231,13 +242,27 @@ private:
     bool lookConfigured_ = false;
     bool typingLocked_ = false;
     bool writtenIn_ = false;
-    PrintFlagSet changedGroups_{};
-    // The findings as the opening read them: whether the editor had saved them, their lines,
-    // the choices their sentences name; and the print flags it read.
+    // The findings as the opening read them: whether the editor had saved them, their lines and
+    // sentences; and the print flags it read.
     bool savedFindings_ = false;
     MemoLines memosRead_;
-    std::array<int, kChoiceGroupCount> choicesRead_{};
+    StoredSentences sentencesRead_;
     PrintFlagSet flagsRead_{};
+
+    // What a person chose or typed for the sentences, in any opening: the choice of each group
+    // (0 for none), the position (0 for none), the readings by control (empty: the study's).
+    // Where the findings keep no choice of a group, the opening takes it from their sentence.
+    std::array<int, kChoiceGroupCount> handChoices_{};
+    bool capacityKept_ = false;  // the findings say whether a person chose the class
+    int handPosition_ = 0;
+    std::map<QString, QString> handReadings_;
+    // Which of them a person changed in this opening.
+    std::array<bool, kChoiceGroupCount> choiceChanged_{};
+    bool positionChanged_ = false;
+    std::set<QString> readingsChanged_;
+    // The readings the study gives the spin fields and the O2 edits, before any typed one.
+    std::array<int, kSpinCount> studySpins_{};
+    std::map<QString, QString> studyTexts_;
 
     QString caption_;
     std::map<QString, QString> texts_;
@@ -246,7 +271,10 @@ private:
     PrintFlagSet flags_{};
     MemoLines memos_;
     std::array<int, kChoiceGroupCount> choices_{};
+    // The fragment of each group and the choice that set it, which a choice number outside the
+    // group leaves as it was.
     std::array<QString, kChoiceGroupCount> fragments_;
+    std::array<int, kChoiceGroupCount> fragmentChoices_{};
     QString systolicBase_;
     QString diastolicBase_;
     std::array<std::unique_ptr<PhraseList>, kPhraseGroupCount> phrases_;
