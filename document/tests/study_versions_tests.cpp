@@ -1627,6 +1627,8 @@ TEST_P(StudyVersionsPutBackTest, FindingsAWorkstationOnlyHeldNeverMakeTheirAutho
     for (const Station station : {kOurs, kTheirs, kThird})
         EXPECT_TRUE(told_[station].empty()) << told_[station].front().text;
     EXPECT_EQ(SideInTheDatabase().findings, byUs);
+}
+
 // ---- a workstation of the previous build beside this one --------------------------------------
 
 // A workstation of the previous build on the same database, through that build's statements and
