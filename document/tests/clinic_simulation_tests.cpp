@@ -29,7 +29,9 @@
 // - I3, as a copy goes aside: it is not of a version the database once held while the database's
 //   own history holds a later version written over it, however many versions later (the store of
 //   that later version told the database). A version never stored, or written over and lost to a
-//   put-back, cannot be known elsewhere, and its copy may go aside.
+//   put-back, cannot be known elsewhere, and its copy may go aside. Nor can anything be known of
+//   the copies of a workstation whose book was just copied from another's or put back with its own
+//   data: what it cannot vouch for goes aside, told, in that step.
 // ZAVE_CLINIC_HISTORIES (4 on SQLite, 2 on PostgreSQL: an odd seed runs three workstations, an
 // even one two), ZAVE_CLINIC_FIRST_SEED (1) and ZAVE_CLINIC_STEPS (30) size a run;
 // bench/clinic-simulation.sh runs thousands.
@@ -234,6 +236,7 @@ protected:
             toldBefore_[s] = told_[s].size();
         answered_.clear();
         notes_.clear();
+        bookNotItsOwn_.clear();
         const std::string what = action();
         const std::array<int, kClinicKinds> held = InTheDatabase();
         for (int k = 0; k < kClinicKinds; ++k)
@@ -420,6 +423,7 @@ protected:
         return Restarts(station, [&, name = name, station = station] {
             const std::array<std::set<int>, kClinicKinds> before = OnlyOn(station, Now());
             CopyOwnData(station, ownCopies_.path() / name, true);
+            bookNotItsOwn_.insert(station);
             // Its program is stopped: its document shows nothing.
             ClinicNow now = Now();
             now.shown[std::size_t(station)] = -2;
@@ -452,6 +456,7 @@ protected:
                     fs::copy_file(theirs, ours.string() + suffix);
             }
             Use(kOurs);
+            bookNotItsOwn_.insert(station);
             ++booksCopied_;
             return std::string(1, Letter(from)) + "'s book of working copies is copied over its own";
         });
@@ -874,7 +879,8 @@ private:
     // later versions over it then tell (one never stored can be known nowhere else).
     void ExpectNeeded(const ClinicAside& aside)
     {
-        if (aside.version < 0 || !kinds_[aside.kind].versions[std::size_t(aside.version)].stored)
+        if (aside.version < 0 || !kinds_[aside.kind].versions[std::size_t(aside.version)].stored ||
+            bookNotItsOwn_.count(aside.station))
             return;
         std::vector<int> later = LiveChildren(aside.kind, aside.version);
         for (std::size_t at = 0; at < later.size(); ++at) {
@@ -915,6 +921,8 @@ private:
     int putBacks_ = 0;
     int ownPutBacks_ = 0;
     int booksCopied_ = 0;
+    // The workstations whose book, in this step, was copied from another's or put back.
+    std::set<int> bookNotItsOwn_;
     int restarts_ = 0;
     int notDefault_ = 0;
     int longRuns_ = 0;
