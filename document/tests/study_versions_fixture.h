@@ -215,6 +215,18 @@ protected:
         EXPECT_EQ(told_[kOurs][0].text,
                   DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyApartText, StudySideKind::Findings, id_, aside[0]));
     }
+    // Each workstation prints twice from here: each shows `kept`, which the database keeps, and
+    // nobody is told anything.
+    void ExpectEveryPrintShowsInSilence(const std::string& kept)
+    {
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Prints(kTheirs), kept);
+            EXPECT_EQ(Prints(kOurs), kept);
+        }
+        EXPECT_EQ(SideInTheDatabase().findings, kept);
+        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+    }
     // Opens the study there with Open Study, the study it held going as last saved.
     SideKept OpenedBy(Station station, int id)
     {

@@ -1178,13 +1178,7 @@ TEST_P(StudyVersionsTest, AListOfWorkingCopiesCopiedFromAnotherWorkstationNeverM
         // Theirs stays theirs, and nobody is told anything more.
         told_[kOurs].clear();
         EXPECT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsTheirs);
-        for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(Prints(kOurs), kFindingsTheirs);
-            EXPECT_EQ(Prints(kTheirs), kFindingsTheirs);
-        }
-        EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
-        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
-        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+        ExpectEveryPrintShowsInSilence(kFindingsTheirs);
     }
 }
 
@@ -1493,13 +1487,7 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
         // Every print after it, on either workstation, shows what is kept, stores nothing and
         // says nothing.
         told_[kOurs].clear();
-        for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(Prints(kTheirs), expected);
-            EXPECT_EQ(Prints(kOurs), expected);
-        }
-        EXPECT_EQ(SideInTheDatabase().findings, expected);
-        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
-        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+        ExpectEveryPrintShowsInSilence(expected);
         EXPECT_EQ(OurFindingsKeptAside().size(), aside.size());
     }
 }
