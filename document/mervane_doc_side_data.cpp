@@ -505,17 +505,18 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         if (keptNow && files)
             *keptNow = *files;
     };
-    // The copy only held its version: it was not changed here, and another workstation wrote it.
+    // The copy only showed another workstation's version: nothing of it is called this
+    // workstation's.
     const bool heldOnly = !step.changed && WrittenElsewhere(versions.made);
     // What the copy knows once it holds what the database keeps: that version's history, and, for
-    // the study's own copy, what it knew before (a version it keeps aside among it, where this
-    // workstation wrote over it or wrote it).
+    // the study's own copy, what it knew before: the versions its own was written over, and its
+    // own where this workstation wrote over it (a copy kept aside with changes made here).
     const auto storedVersions = [&] {
         if (stored.version == versions.made)
             return versions;
         TSideVersions now = StudySideVersionsOf(m_Database, id, mark, kind, stored);
         if (recordOurs)
-            now.Keep(versions.lineage, heldOnly);
+            now.Keep(versions.lineage, !step.changed);
         return now;
     };
     const auto placeStored = [&]() -> bool {

@@ -100,6 +100,9 @@ struct ClinicAside {
     int kind = kFindingsKind;
     int version = -1;
     bool told = false;  // a message to that workstation in that step names the file
+    std::string bytes;  // what it held: a name freed by a put-back of the workstation's own data
+                        // may be taken again by another copy
+    bool unvouched = false;  // gone aside in a step whose book was not the workstation's own
 };
 
 // Where a version lies now.
@@ -177,9 +180,11 @@ protected:
         const std::array<int, kClinicKinds> database = InTheDatabase();
         for (int k = 0; k < kClinicKinds; ++k) {
             const int kept = database[std::size_t(k)];
+            const std::vector<int> later = kept < 0 ? std::vector<int>() : LiveChildren(k, kept);
             if (kept < 0)
                 Broke("I2", "at the end the database holds " + KindName(k) + " nobody wrote: " + Named(k, kept));
-            else if (!LiveChildren(k, kept).empty())
+            else if (std::any_of(later.begin(), later.end(),
+                                 [&](int child) { return !KeptAsideForItsAuthorUnvouched(k, child); }))
                 Broke("I2", "at the end the database holds " + Named(k, kept) + ", written over by " +
                                 ChildrenOf(k, kept));
         }
@@ -665,9 +670,23 @@ private:
             now.shown[std::size_t(s)] = HeldBy(Station(s));
         }
         for (std::size_t a = 0; a < asides_.size(); ++a)
-            if (fs::exists(asides_[a].file))
+            if (fs::exists(asides_[a].file) && FileBytes(asides_[a].file) == asides_[a].bytes)
                 now.asides.push_back(a);
         return now;
+    }
+    // A version the database cannot end with: given up on a user's answer or restore, or kept
+    // aside on its author's workstation, told, where a book that was not its own could not vouch
+    // for it (both are kept and told, as nothing shows which came first).
+    bool KeptAsideForItsAuthorUnvouched(int kind, int version)
+    {
+        const ClinicVersion& v = kinds_[kind].versions[std::size_t(version)];
+        if (!v.givenUp.empty())
+            return true;
+        const ClinicNow now = Now();
+        return std::any_of(now.asides.begin(), now.asides.end(), [&](std::size_t at) {
+            const ClinicAside& a = asides_[at];
+            return a.kind == kind && a.version == version && a.station == v.station && a.told && a.unvouched;
+        });
     }
     // The working copy of that kind on that workstation: the findings file, or the marks file.
     // The data root in use stays as it was: a step may ask in the middle of its action.
@@ -729,12 +748,14 @@ private:
             const std::vector<Shown> told(told_[s].begin() + std::ptrdiff_t(toldBefore_[s]), told_[s].end());
             for (int k = 0; k < kClinicKinds; ++k) {
                 for (const fs::path& file : KeptAsideBy(Station(s), k)) {
-                    if (std::any_of(asides_.begin(), asides_.end(), [&](const ClinicAside& a) { return a.file == file; }))
+                    const std::string bytes = FileBytes(file);
+                    if (std::any_of(asides_.begin(), asides_.end(),
+                                    [&](const ClinicAside& a) { return a.file == file && a.bytes == bytes; }))
                         continue;
                     const bool named = std::any_of(told.begin(), told.end(), [&](const Shown& shown) {
                         return shown.text.find(file.filename().string()) != std::string::npos;
                     });
-                    asides_.push_back({file, Station(s), k, VersionOf(k, FileBytes(file)), named});
+                    asides_.push_back({file, Station(s), k, VersionOf(k, bytes), named, bytes, bookNotItsOwn_.count(s) > 0});
                     notes_.push_back(std::string("kept aside on ") + Letter(Station(s)) + ": " +
                                      Named(k, asides_.back().version) + (named ? " (told)" : " (not told)"));
                     ExpectNeeded(asides_.back());

@@ -44,11 +44,12 @@ struct TSideVersions {
     void Wrote(const QString& version);
     // The copy takes this version in place of one whose history was `earlier`, ending with the
     // version it held: whatever of it this history lacks comes first, as written over too (a
-    // version this workstation kept aside, for one, that the database goes back to later is not
-    // taken for another workstation's). `heldOnly`: that last version was neither written nor
-    // changed here, so nothing here was written over it: it stays out, and the versions it was
-    // written over come alone. Counting it would let this workstation's next store make its
-    // author's copy give way to ours untold, while it lies only aside here.
+    // version this workstation kept aside with changes of its own, for one, that the database
+    // goes back to later is not taken for another workstation's). `heldOnly`: that last version
+    // was not changed here, so nothing here was written over it: it stays out, and the versions it
+    // was written over come alone. Counting it would let this workstation's next store make the
+    // copies that hold it give way untold (its author's, or this one's own put back from an
+    // earlier copy), while it lies only aside here.
     void Keep(const std::vector<QString>& earlier, bool heldOnly);
     // Whether the history shows `version` among the versions the copy's was written over or is.
     bool Shows(const QString& version) const;
