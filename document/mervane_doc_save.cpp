@@ -330,6 +330,8 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
         if (const auto kept = sideKept.find(kind); kept != sideKept.end()) {
             m_SideVersions[kind] = s.m_SideVersions.at(kind);
             m_SideCopy[kind] = kept->second.digest;
+            // A copy changed here and left for its own store is in step now: its line records it.
+            m_CopiesLeft.erase(kind);
         } else if (newNumber) {
             m_SideVersions[kind] = TSideVersions();
             m_SideCopy[kind] = QString();

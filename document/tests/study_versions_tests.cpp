@@ -1182,6 +1182,27 @@ TEST_P(StudyVersionsTest, AListOfWorkingCopiesCopiedFromAnotherWorkstationNeverM
     }
 }
 
+// Our findings were written here and not stored (the editor's store failed); a print leaves them
+// for their own store, and the save stores them. From then on our copy is in step: their
+// correction over ours reaches our next print in silence, with nothing kept aside.
+TEST_P(StudyVersionsTest, FindingsLeftForTheSaveAreInStepOnceItStoresThem)
+{
+    id_ = StoreStudy();
+    ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+    ASSERT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsStored);
+    OurFindingsNotStored(kFindingsOurs);
+    EXPECT_EQ(Prints(kOurs), kFindingsOurs);
+    EXPECT_EQ(SideInTheDatabase().findings, kFindingsStored);
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+    ASSERT_EQ(SideInTheDatabase().findings, kFindingsOurs);
+    ASSERT_EQ(Prints(kTheirs), kFindingsOurs);
+    EditorCloses(kTheirs, kFindingsTheirs);
+    told_[kOurs].clear();
+    told_[kTheirs].clear();
+    ExpectEveryPrintShowsInSilence(kFindingsTheirs);
+    EXPECT_TRUE(OurFindingsKeptAside().empty()) << OurFindingsKeptAside().front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
                          EngineName);
 
