@@ -11,6 +11,23 @@
 namespace document_test {
 namespace {
 
+// A list of working copies as an earlier build wrote it at `book`, made by these statements
+// (the list's tables, its lines and its version), in place of whatever list was there.
+void WriteEarlierList(const fs::path& book, const std::vector<QString>& statements)
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(book.string() + suffix);
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier-book"));
+        file.setDatabaseName(QString::fromStdString(book.string()));
+        ASSERT_TRUE(file.open());
+        QSqlQuery query(file);
+        for (const QString& sql : statements)
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("earlier-book"));
+}
+
 // Each road the study takes while both workstations have it open, from the other workstation's
 // save coming in between (before ours, as ours makes its signal files, or just before its
 // transaction) to the report editors' findings and the late-potential analyses: what each user
@@ -1055,26 +1072,18 @@ TEST_P(StudyVersionsTest, APutBackAcrossTheUpgradeIsToldAndOursStoredAgainWhereN
                 // That build's list of working copies: our copy made from F2, having seen F1.
                 Use(kOurs);
                 zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(id_), f2);
-                const fs::path book = roots_[kOurs] / "working-copies.db";
-                fs::remove(book);
-                {
-                    QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier-book"));
-                    file.setDatabaseName(QString::fromStdString(book.string()));
-                    ASSERT_TRUE(file.open());
-                    QSqlQuery query(file);
-                    for (const QString& sql :
-                         {QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT "
-                                         "NULL, made TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT "
-                                         "NOT NULL, PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"),
-                          QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, "
-                                         "WITHOUT ROWID"),
-                          QStringLiteral("INSERT INTO notes (name, value) VALUES ('lines', 1)"),
-                          QStringLiteral("INSERT INTO copies VALUES ('findings', %1, '%2', '%3', '%4', '', '%5 %3')")
-                              .arg(QString::number(id_), studyMark, m2, QString::fromStdString(DigestOf(f2)), m1),
-                          QStringLiteral("PRAGMA user_version = 1")})
-                        ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
-                }
-                QSqlDatabase::removeDatabase(QStringLiteral("earlier-book"));
+                WriteEarlierList(
+                    roots_[kOurs] / "working-copies.db",
+                    {QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT "
+                                    "NULL, made TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT "
+                                    "NOT NULL, PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"),
+                     QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, "
+                                    "WITHOUT ROWID"),
+                     QStringLiteral("INSERT INTO notes (name, value) VALUES ('lines', 1)"),
+                     QStringLiteral("INSERT INTO copies VALUES ('findings', %1, '%2', '%3', '%4', '', '%5 %3')")
+                         .arg(QString::number(id_), studyMark, m2, QString::fromStdString(DigestOf(f2)), m1),
+                     QStringLiteral("PRAGMA user_version = 1")});
+                ASSERT_FALSE(HasFatalFailure());
             }
             // The copy put back, of that build's schema: a mark for each store, no history.
             for (const QString& sql : {QStringLiteral("DROP TRIGGER StudySideStoreOfEarlierBuild%1")
@@ -1360,28 +1369,17 @@ void WriteEarlierBuildsListFor(const fs::path& root, CZaveDatabase& db, int id)
     for (const QString& version : history)
         lineage << version;
     const std::string bytes = zave::testing::ReadFile(CMervaneDoc::FindingsFilePath(id));
-    const fs::path book = root / "working-copies.db";
-    for (const char* suffix : {"", "-wal", "-shm"})
-        fs::remove(book.string() + suffix);
-    {
-        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier-book"));
-        file.setDatabaseName(QString::fromStdString(book.string()));
-        ASSERT_TRUE(file.open());
-        QSqlQuery query(file);
-        for (const QString& sql :
-             {QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, made "
-                             "TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT NOT NULL, made_order "
-                             "INTEGER NOT NULL DEFAULT 0, made_order_of TEXT NOT NULL DEFAULT '', made_lineage TEXT NOT "
-                             "NULL DEFAULT '', PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"),
-              QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID"),
-              QStringLiteral("INSERT INTO notes (name, value) VALUES ('lines', 1)"),
-              QStringLiteral("INSERT INTO copies VALUES ('findings', %1, '%2', '%3', '%4', '', '', 42, '%3', '%5')")
-                  .arg(QString::number(id), studyMark, made, QString::fromStdString(DigestOf(bytes)),
-                       lineage.join(u' ')),
-              QStringLiteral("PRAGMA user_version = 2")})
-            ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("earlier-book"));
+    WriteEarlierList(
+        root / "working-copies.db",
+        {QStringLiteral("CREATE TABLE copies (kind TEXT NOT NULL, study INTEGER NOT NULL, mark TEXT NOT NULL, made "
+                        "TEXT NOT NULL, digest TEXT NOT NULL, stamp TEXT NOT NULL, seen TEXT NOT NULL, made_order "
+                        "INTEGER NOT NULL DEFAULT 0, made_order_of TEXT NOT NULL DEFAULT '', made_lineage TEXT NOT "
+                        "NULL DEFAULT '', PRIMARY KEY (kind, study)) STRICT, WITHOUT ROWID"),
+         QStringLiteral("CREATE TABLE notes (name TEXT NOT NULL PRIMARY KEY, value ANY) STRICT, WITHOUT ROWID"),
+         QStringLiteral("INSERT INTO notes (name, value) VALUES ('lines', 1)"),
+         QStringLiteral("INSERT INTO copies VALUES ('findings', %1, '%2', '%3', '%4', '', '', 42, '%3', '%5')")
+             .arg(QString::number(id), studyMark, made, QString::fromStdString(DigestOf(bytes)), lineage.join(u' ')),
+         QStringLiteral("PRAGMA user_version = 2")});
 }
 
 TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlder)
