@@ -111,12 +111,6 @@ QString WorkstationOf(const QString& version)
     return hex ? named : QString();
 }
 
-bool WrittenHere(const QString& version)
-{
-    const QString named = WorkstationOf(version);
-    return !named.isEmpty() && named == ThisWorkstation();
-}
-
 bool WrittenElsewhere(const QString& version)
 {
     const QString named = WorkstationOf(version);

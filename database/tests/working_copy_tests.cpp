@@ -112,24 +112,24 @@ TEST(SideVersionsTest, WhatBecomesOfACopyFollowsWhereTheDatabaseStandsAndWhether
 }
 
 // A version names the workstation that wrote it, and only that workstation takes it for its own.
-TEST(SideVersionsTest, AVersionIsWrittenHereOnlyOnTheWorkstationThatWroteIt)
+TEST(SideVersionsTest, AVersionNamesTheWorkstationThatWroteIt)
 {
     zave::testing::TempDataRoot here;
     const QString ours = NewSideVersion();
-    EXPECT_TRUE(WrittenHere(ours));
+    EXPECT_EQ(WorkstationOf(ours), ThisWorkstation());
     EXPECT_NE(NewSideVersion(), ours);
     EXPECT_LE(ours.size(), 64);  // the width of the database's column
     EXPECT_FALSE(WrittenElsewhere(ours));
     // Written before versions named their workstation: nowhere that can be told.
     for (const QString& unknown : {QStringLiteral("0f5d1c9e-2b1a-4c1e-9d0f-3a2b1c0d9e8f"), QString(64, u'a'),
                                    QStringLiteral("earlier-12"), QStringLiteral("wxyz-12"), QString()}) {
-        EXPECT_FALSE(WrittenHere(unknown)) << unknown.toStdString();
+        EXPECT_TRUE(WorkstationOf(unknown).isEmpty()) << unknown.toStdString();
         EXPECT_FALSE(WrittenElsewhere(unknown)) << unknown.toStdString();
     }
     zave::testing::TempDataRoot elsewhere;
-    EXPECT_FALSE(WrittenHere(ours));
+    EXPECT_NE(WorkstationOf(ours), ThisWorkstation());
     EXPECT_TRUE(WrittenElsewhere(ours));
-    EXPECT_TRUE(WrittenHere(NewSideVersion()));
+    EXPECT_EQ(WorkstationOf(NewSideVersion()), ThisWorkstation());
 }
 
 // A copy's stamp changes whenever it is written again, and a folder's whenever one of its files

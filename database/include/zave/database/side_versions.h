@@ -93,8 +93,6 @@ QString NewSideVersion();
 // The workstation that wrote `version` (its first store was made there); empty for a version
 // written before versions named their workstation, whose workstation cannot be told.
 QString WorkstationOf(const QString& version);
-// Whether `version` was written on this workstation.
-bool WrittenHere(const QString& version);
 // Whether `version` names another workstation as the one that wrote it.
 bool WrittenElsewhere(const QString& version);
 
