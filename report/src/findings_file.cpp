@@ -84,6 +84,11 @@ PrintFlag SentenceFlag(int sentence)
     return kSentenceFlags[sentence];
 }
 
+const char* SentenceKey(int sentence)
+{
+    return kSentenceKeys[sentence];
+}
+
 std::array<Sentence, kSentenceCount> ComposeSentences(const TTranslate& tr, const SentenceInputs& in,
                                                       const PrintFlagSet& flags)
 {

@@ -195,8 +195,8 @@ TEST(FrmStress, AClassClickedOnTheFormMarksTheFindingsWritten)
 }
 
 // A class the saved findings name shows chosen when the form opens again, in place of the one
-// the oxygen consumption gives; a line typed then changes only its own group of the file, beside
-// which the class is kept.
+// the oxygen consumption gives; a line typed then writes its own group of the file, the class
+// beside it, and the capacity sentence, which a workstation prints, as the form composes it now.
 TEST(FrmStress, ASavedClassShowsChosenAndALineTypedLeavesIt)
 {
     EditorFolder folder;
@@ -223,7 +223,8 @@ TEST(FrmStress, ASavedClassShowsChosenAndALineTypedLeavesIt)
     form.close();
 
     // Findings saved before the class a person chose was kept beside them get it as they change.
-    std::string expected = "[Laudo]\r\nSave=Yes\r\n" + counts + sentence +
+    std::string expected = "[Laudo]\r\nSave=Yes\r\n" + counts +
+                           "Capacidad_Fisica=Weak. O2 consumption: 10.5 METs. BMI: 22.86 kg/m\xB2.\r\nWritten=Yes\r\n"
                            "Conclusion0=Exercise test negative for ischaemia\r\nEleccion_Capacidad=2\r\n";
     expected.replace(expected.find("n_Conclusion=0"), 14, "n_Conclusion=1");
     EXPECT_EQ(ReadBytes(folder.Findings("17")), expected);

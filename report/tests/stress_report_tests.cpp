@@ -3,7 +3,7 @@
 
 #include "zave/lodamir/stress_report.h"
 
-#include "fixtures.h"
+#include "editor_roads.h"
 
 #include "zave/testing/foreign_words.h"
 
@@ -21,42 +21,6 @@ using namespace zave::report;
 using namespace zave::report::fixtures;
 
 namespace {
-
-struct Opened {
-    EditorFolder folder;
-    QStringList messages;
-    std::unique_ptr<StressReport> report;
-
-    explicit Opened(const std::string& exchange, const std::string& trend = TrendFile())
-    {
-        if (!exchange.empty())
-            folder.WriteExchange(exchange);
-        if (!trend.empty())
-            folder.WriteTrend(trend);
-    }
-    bool Open()
-    {
-        report = std::make_unique<StressReport>(folder.paths);
-        report->SetMessageSink([this](const QString& text) { messages.append(text); });
-        return report->FormShow();
-    }
-    QString Text(const char* name) const { return report->Text(QString::fromLatin1(name)); }
-    bool Close()
-    {
-        QString error;
-        const bool saved = report->SaveOnClose(&error);
-        if (!saved)
-            messages.append(error);
-        report->FinishClose();
-        return saved;
-    }
-    CProfileFile Findings(const std::string& id) const
-    {
-        CProfileFile file(folder.Findings(id));
-        EXPECT_TRUE(file.Load());
-        return file;
-    }
-};
 
 // An exchange file with one key's line cut off and everything after it.
 std::string CutBefore(const std::string& exchange, const std::string& key)
@@ -285,23 +249,6 @@ TEST(StressReport, AFormClosedUntouchedHoldsNoFindingWritten)
     }
 }
 
-namespace {
-
-const std::string kAllFlags = "[Config]\r\nPrintPA=1\r\nPrintFC=1\r\nPrintCapacidadFisica=1\r\nPrintST=1\r\nPrint_T=1\r\n";
-const std::string kNoFlags = "[Config]\r\nPrintPA=0\r\nPrintFC=0\r\nPrintCapacidadFisica=0\r\nPrintST=0\r\nPrint_T=0\r\n";
-
-// The bytes of a findings file with some keys written over.
-std::string WrittenOver(const std::string& bytes, const std::vector<std::pair<const char*, const char*>>& keys)
-{
-    CProfileFile file{std::filesystem::path()};
-    EXPECT_TRUE(file.LoadBytes(bytes));
-    for (const auto& [key, value] : keys)
-        file.WriteString("Laudo", key, QString::fromUtf8(value));
-    return file.Bytes();
-}
-
-}  // namespace
-
 // Findings the editor saved change at a closing only where a person changed them in that
 // opening: a group of lines typed in, the sentences of a group whose choice, reading or print
 // flag the person changed where its flag is on, and the choice or reading kept beside them. Every
@@ -359,10 +306,11 @@ TEST(StressReport, AClosingChangesOnlyWhatAPersonChanged)
          [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
          {{"Capacidad_Fisica", "Excellent. O2 consumption: 10.5 METs. BMI: 22.86 kg/m²."},
           {"Eleccion_Capacidad", "5"}}},
-        // The saved sentence stays where it is not printed; a workstation that prints it takes
-        // the class.
-        {"a class chosen where it is not printed", kNoFlags, [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
-         {{"Eleccion_Capacidad", "5"}}},
+        // A sentence printed elsewhere takes the class where this workstation does not print it.
+        {"a class chosen where it is not printed here", kNoFlags,
+         [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
+         {{"Capacidad_Fisica", "Excellent. O2 consumption: 10.5 METs. BMI: 22.86 kg/m²."},
+          {"Eleccion_Capacidad", "5"}}},
         {"the METs typed",
          kAllFlags,
          [](StressReport& r) { r.SetText(QStringLiteral("e_ConsumoMiocardioO2METs"), QStringLiteral("11")); },
@@ -745,60 +693,6 @@ TEST(StressReport, PhraseListsAndLegendShowOnlyTheEditorsLanguage)
     }
 }
 
-namespace {
-
-// The exchange file of the 45-year-old man with some of its values as the program gives them
-// now ("VO2ConsMax" is written as " 10.5").
-std::string StudyWith(const std::vector<std::pair<std::string, std::string>>& values, int language = 0)
-{
-    std::string exchange = ExchangeFile("si", language);
-    for (const auto& [key, value] : values) {
-        const std::size_t at = exchange.find("\r\n" + key + "=") + 2;
-        const std::size_t end = exchange.find("\r\n", at);
-        exchange.replace(at, end - at, key + "=" + value);
-    }
-    return exchange;
-}
-
-// Opens the editor over the findings `bytes` (the program's file of a new study when empty) where
-// the print flags are `flags`, lets `act` do what a person does and closes it; the findings'
-// bytes after.
-std::string ClosedOver(const std::string& exchange, const std::string& flags, const std::string& bytes,
-                       const std::function<void(StressReport&)>& act = {})
-{
-    Opened o(exchange);
-    WriteBytes(o.folder.paths.configFile, flags);
-    WriteBytes(o.folder.Findings("17"), bytes.empty() ? std::string("[Laudo]\r\nSave=No\r\n") : bytes);
-    EXPECT_TRUE(o.Open()) << o.messages.join("\n").toStdString();
-    if (act)
-        act(*o.report);
-    EXPECT_TRUE(o.Close());
-    EXPECT_TRUE(o.messages.isEmpty()) << o.messages.join("\n").toStdString();
-    return ReadBytes(o.folder.Findings("17"));
-}
-
-QString KeyOf(const std::string& bytes, const char* key)
-{
-    CProfileFile file{std::filesystem::path()};
-    EXPECT_TRUE(file.LoadBytes(bytes));
-    return file.ReadString("Laudo", key);
-}
-
-// The bytes without one line.
-std::string Without(std::string bytes, const std::string& line)
-{
-    const std::size_t at = bytes.find(line);
-    EXPECT_NE(at, std::string::npos) << line;
-    return at == std::string::npos ? bytes : bytes.erase(at, line.size());
-}
-
-void TypeConclusion(StressReport& r)
-{
-    r.SetMemo(12, {QStringLiteral("Exercise test negative for ischaemia")});
-}
-
-}  // namespace
-
 // New Study opens the editor before the test, and its close composes the form from what the
 // study has then. After the test the editor opens on the class the test's oxygen consumption
 // gives, and its next close composes every sentence from the test's values, whether the findings
@@ -937,8 +831,9 @@ TEST(StressReport, APrintFlagOnComposesASentenceSavedEmpty)
     }
 }
 
-// A sentence whose parts are unchanged keeps its bytes in the language it was written in; one
-// whose values changed is composed in the language of the editor that closes.
+// Sentences whose parts are unchanged keep their bytes in the language they were written in;
+// where one must change, a close composes them all in its own language: the report is never in
+// two languages.
 TEST(StressReport, AnUnchangedSentenceKeepsTheLanguageItWasWrittenIn)
 {
     const std::string spanish = ClosedOver(StudyWith({}, 1), kAllFlags, "", [](StressReport& r) {
@@ -951,7 +846,11 @@ TEST(StressReport, AnUnchangedSentenceKeepsTheLanguageItWasWrittenIn)
               WrittenOver(spanish, {{"n_Conclusion", "1"}, {"Conclusion0", "Exercise test negative for ischaemia"}}));
 
     const std::string corrected = ClosedOver(StudyWith({{"paSisMaxima", "185"}, {"peso", "80"}}, 0), kAllFlags, spanish);
-    EXPECT_EQ(corrected, WrittenOver(spanish, {{"Variacion_PA1", "Maximum During Test 185 (54 % increase systolic pressure)."},
+    EXPECT_EQ(corrected, WrittenOver(spanish, {{"Variacion_PA0", "Before test (Basal): 120/80"},
+                                               {"Variacion_PA1", "Maximum During Test 185 (54 % increase systolic pressure)."},
+                                               {"Variacion_PA2", "Maximum During Test 90 (12 % increase diastolic pressure)."},
+                                               {"Comportamiento_FC0", "Sub-Maximum: = 150,  Maximum= 175,  Reached= 160"},
+                                               {"Comportamiento_FC1", "91 % of maximum pre-established H.R."},
                                                {"Capacidad_Fisica", "Weak. O2 consumption: 10.5 METs. BMI: 26.12 kg/m²."}}));
 }
 

@@ -61,8 +61,9 @@ inline constexpr int kSentenceCount = 8;
 inline constexpr int kCapacitySentence = 5;
 inline constexpr int kSTSentence = 6;
 inline constexpr int kTSentence = 7;
-// The print flag whose group a sentence belongs to.
+// The print flag whose group a sentence belongs to, and the key it is stored under.
 PrintFlag SentenceFlag(int sentence);
+const char* SentenceKey(int sentence);
 std::array<Sentence, kSentenceCount> ComposeSentences(const TTranslate& translator, const SentenceInputs& in,
                                                       const PrintFlagSet& flags);
 

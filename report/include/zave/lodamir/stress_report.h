@@ -9,6 +9,7 @@
 #include "zave/lodamir/findings_file.h"
 #include "zave/lodamir/phrase_list.h"
 #include "zave/lodamir/profile_file.h"
+#include "zave/lodamir/sentence_composer.h"
 #include "zave/lodamir/translate.h"
 
 #include <QPointF>
@@ -27,38 +28,6 @@
 #include <vector>
 
 namespace zave::report {
-
-// The eleven spin fields, in the order the opening locks their typing.
-enum class Spin {
-    SistolicaAcostado,
-    DiastolicaAcostado,
-    SistolicaSentado,
-    DiastolicaSentado,
-    SistolicaParado,
-    DiastolicaParado,
-    PASMaxima,
-    PADMaxima,
-    FC_SubMaxima,
-    FC_Maxima,
-    FC_Alcanzada,
-};
-inline constexpr int kSpinCount = 11;
-const char* SpinName(Spin spin);
-
-// The classification button groups; a choice is numbered from 1 in the group's order.
-enum class ChoiceGroup { Capacity, STDirection, STConcavity, TPolarity, TForm, TAmplitude };
-inline constexpr int kChoiceGroupCount = 6;
-std::span<const char* const> ChoiceButtons(ChoiceGroup group);
-
-// The choice of each group (0 for none) that the stored capacity, ST and T sentences name, in
-// any of the editor's languages: the capacity sentence by the class it begins with, the ST and T
-// sentences by the fragments they are made of, whole. A sentence that is missing, empty or made
-// otherwise names none.
-std::array<int, kChoiceGroupCount> ChoicesNamedIn(const StoredSentences& sentences);
-
-// The eight threshold labels and their MET labels of the capacity table.
-std::span<const char* const> ThresholdLabels();
-std::span<const char* const> ThresholdMetLabels();
 
 // Where the editor's files are: "c:\laudo\..." under the data root.
 struct ReportPaths {
@@ -84,7 +53,11 @@ public:
     StressReport& operator=(const StressReport&) = delete;
 
     // Errors and notices for the user; without a sink they go to the log.
-    void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
+    void SetMessageSink(MessageSink sink)
+    {
+        sink_ = sink;
+        values_.SetMessageSink(std::move(sink));
+    }
 
     // The opening sequence. It stops at the first step that fails, after showing why; the
     // form then stays open with what was filled before, and closing it writes nothing.
@@ -96,8 +69,8 @@ public:
     // after an opening that ran to its end: an opening stopped by a missing or damaged file
     // writes nothing, so it never puts an empty form's findings or default print flags over
     // the stored ones. Findings never saved get the whole form. Over findings the editor saved
-    // before, a close writes the groups of lines a person changed and composes the sentences
-    // of every group whose print flag is on here (SentencesAtClose); what a person chose or
+    // before, a close writes the groups of lines a person changed and the sentences as
+    // SentencesAtClose gives them; what a person chose or
     // typed for them is kept beside them (ChoiceKeys, kPositionKey, ReadingKey). The file is
     // written only when its bytes change. False with the message when a file could not be
     // written; the form may then stay open.
@@ -110,19 +83,19 @@ public:
     // Form state.
     QString Caption() const { return caption_; }
     // The text of a named label, edit, button, group box or tab ("lb_PesoErgo").
-    QString Text(const QString& control) const;
-    const std::map<QString, QString>& Texts() const { return texts_; }
+    QString Text(const QString& control) const { return values_.Text(control); }
+    const std::map<QString, QString>& Texts() const { return values_.Texts(); }
     // The user typed into an edit (the O2 consumption or the METs field).
-    void SetText(const QString& control, const QString& text);
+    void SetText(const QString& control, const QString& text) { values_.SetText(control, text); }
 
-    int SpinValue(Spin spin) const { return spins_[static_cast<int>(spin)]; }
+    int SpinValue(Spin spin) const { return values_.SpinValue(spin); }
     // A spin field changed (its arrows, or the opening); recomputes what depends on it.
-    void SetSpin(Spin spin, int value);
+    void SetSpin(Spin spin, int value) { values_.SetSpin(spin, value); }
     bool TypingLocked() const { return typingLocked_; }
 
     // The selected blood-pressure position, 1 to 3.
-    int PositionRow() const { return positionRow_; }
-    void SelectPosition(int row);
+    int PositionRow() const { return values_.PositionRow(); }
+    void SelectPosition(int row) { values_.SelectPosition(row); }
 
     // Whether a person, after the opening ran to its end, clicked a classification button
     // (even the one already chosen), changed a spin field, chose the blood-pressure position
@@ -130,18 +103,14 @@ public:
     // composes by itself, so closing then marks the findings file written (WriteWrittenMark).
     // What the opening does itself, the print flags and the memos (whose lines the file shows)
     // do not count.
-    bool WrittenIn() const { return writtenIn_; }
-    // What a close gives each sentence of findings the editor saved before. Where this
-    // workstation's print flag of its group is on, the sentence as the form composes it now
-    // from what a person chose or typed and the study's current values; nothing (the saved
-    // sentence stays, byte for byte) where the saved one is that same sentence in any of the
-    // editor's languages. Where the flag is off, an empty sentence if the person turned it off
-    // in this opening, else nothing: another workstation's flags never empty ours.
-    ClosingSentences SentencesAtClose() const;
+    bool WrittenIn() const { return values_.WrittenIn(); }
+    // What a close gives each sentence of findings the editor saved before
+    // (SentenceComposer::SentencesAtClose).
+    ClosingSentences SentencesAtClose() const { return values_.SentencesAtClose(); }
 
-    bool Flag(PrintFlag flag) const { return flags_[flag]; }
-    void SetFlag(PrintFlag flag, bool on) { flags_[flag] = on; }
-    const PrintFlagSet& Flags() const { return flags_; }
+    bool Flag(PrintFlag flag) const { return values_.Flag(flag); }
+    void SetFlag(PrintFlag flag, bool on) { values_.SetFlag(flag, on); }
+    const PrintFlagSet& Flags() const { return values_.Flags(); }
 
     const QStringList& Memo(int group) const { return memos_[group]; }
     void SetMemo(int group, QStringList lines) { memos_[group] = std::move(lines); }
@@ -149,17 +118,17 @@ public:
 
     // Classification buttons: CapacidadFisicaResaltar and the five analysis groups, as the
     // physician clicks them.
-    void Resaltar(ChoiceGroup group, int choice);
+    void Resaltar(ChoiceGroup group, int choice) { values_.Resaltar(group, choice); }
     void CapacidadFisicaResaltar(int choice) { Resaltar(ChoiceGroup::Capacity, choice); }
     void AnalisisSTDireccionResaltar(int choice) { Resaltar(ChoiceGroup::STDirection, choice); }
     void AnalisisSTConcavidadResaltar(int choice) { Resaltar(ChoiceGroup::STConcavity, choice); }
     void AnalisisTPolaridadResaltar(int choice) { Resaltar(ChoiceGroup::TPolarity, choice); }
     void AnalisisTFormaResaltar(int choice) { Resaltar(ChoiceGroup::TForm, choice); }
     void AnalisisTAmplitudResaltar(int choice) { Resaltar(ChoiceGroup::TAmplitude, choice); }
-    int Choice(ChoiceGroup group) const { return choices_[static_cast<int>(group)]; }
-    QString Fragment(ChoiceGroup group) const { return fragments_[static_cast<int>(group)]; }
+    int Choice(ChoiceGroup group) const { return values_.Choice(group); }
+    QString Fragment(ChoiceGroup group) const { return values_.Fragment(group); }
     // Whether a classification button's caption is red (the chosen one of its group).
-    bool IsRed(const QString& button) const;
+    bool IsRed(const QString& button) const { return values_.IsRed(button); }
 
     // Phrase lists.
     const PhraseList& Phrases(int group) const { return *phrases_[group]; }
@@ -187,27 +156,27 @@ public:
     ExamMode Exam() const { return examMode_; }
     QString StudyId() const { return studyId_; }
     QString PatientId() const { return patientId_; }
-    QString SexCode() const { return sexCode_; }
-    double Mets() const { return mets_; }
-    double OxygenConsumption() const { return oxygen_; }
-    const TTranslate& Translator() const { return translator_; }
+    QString SexCode() const { return values_.SexCode(); }
+    double Mets() const { return values_.Mets(); }
+    double OxygenConsumption() const { return values_.OxygenConsumption(); }
+    const TTranslate& Translator() const { return values_.Translator(); }
     // The blood-pressure chart's legend: the systolic and the diastolic series' names.
     std::pair<QString, QString> PressureLegend() const
     {
-        return {translator_.GetTranslate(117), translator_.GetTranslate(118)};
+        return {Translator().GetTranslate(117), Translator().GetTranslate(118)};
     }
     std::filesystem::path FindingsFile() const;
     const ReportPaths& Paths() const { return paths_; }
 
     // The sentences the findings file would get now.
-    std::array<Sentence, kSentenceCount> Sentences() const;
+    std::array<Sentence, kSentenceCount> Sentences() const { return values_.Sentences(); }
 
     // The derived values, run by the opening and by the change events.
-    void imc();
-    void PorcAumentoPAS();
-    void PorcAumentoPAD();
-    void se_FC_AlcanzadaChange();
-    void CapacidadFisicaAHA();
+    void imc() { values_.imc(); }
+    void PorcAumentoPAS() { values_.PorcAumentoPAS(); }
+    void PorcAumentoPAD() { values_.PorcAumentoPAD(); }
+    void se_FC_AlcanzadaChange() { values_.se_FC_AlcanzadaChange(); }
+    void CapacidadFisicaAHA() { values_.CapacidadFisicaAHA(); }
 
 private:
     void OpeningSteps();
@@ -216,23 +185,12 @@ private:
     void FindExistingExam();
     void ReadPressureChart();
     void GraficarTendencias();
-    int ExchangeInteger(const char* key) const;
-    double ExchangeFloat(const char* key) const;
     QString ExchangeText(const char* key) const;
     void Show(const QString& text) const;
     void SetDesignedTexts();
-    void PorcAumento(bool systolic);
-    void Highlight(ChoiceGroup group, int choice);
-    void MarkWrittenIn();
-    SentenceInputs Inputs(int language) const;
-    int PreselectedClass(double consumption) const;
-    void ReadHandEntries(const StoredSentences& stored);
-    void ApplyTypedReadings();
-    void WriteHandEntries(bool onlyThisOpening);
 
     ReportPaths paths_;
     MessageSink sink_;
-    TTranslate translator_;
     ExamStore store_;
     std::unique_ptr<CProfileFile> exchange_;
     std::unique_ptr<CProfileFile> findings_;
@@ -241,42 +199,14 @@ private:
     bool openedCompletely_ = false;
     bool lookConfigured_ = false;
     bool typingLocked_ = false;
-    bool writtenIn_ = false;
-    // The findings as the opening read them: whether the editor had saved them, their lines and
-    // sentences; and the print flags it read.
+    // The findings as the opening read them: whether the editor had saved them, and their lines.
     bool savedFindings_ = false;
     MemoLines memosRead_;
-    StoredSentences sentencesRead_;
-    PrintFlagSet flagsRead_{};
 
-    // What a person chose or typed for the sentences, in any opening: the choice of each group
-    // (0 for none), the position (0 for none), the readings by control (empty: the study's).
-    // Where the findings keep no choice of a group, the opening takes it from their sentence.
-    std::array<int, kChoiceGroupCount> handChoices_{};
-    bool capacityKept_ = false;  // the findings say whether a person chose the class
-    int handPosition_ = 0;
-    std::map<QString, QString> handReadings_;
-    // Which of them a person changed in this opening.
-    std::array<bool, kChoiceGroupCount> choiceChanged_{};
-    bool positionChanged_ = false;
-    std::set<QString> readingsChanged_;
-    // The readings the study gives the spin fields and the O2 edits, before any typed one.
-    std::array<int, kSpinCount> studySpins_{};
-    std::map<QString, QString> studyTexts_;
-
+    // The form's texts, readings, choices and print flags, and the sentences made of them.
+    SentenceComposer values_;
     QString caption_;
-    std::map<QString, QString> texts_;
-    std::array<int, kSpinCount> spins_{};
-    int positionRow_ = 3;
-    PrintFlagSet flags_{};
     MemoLines memos_;
-    std::array<int, kChoiceGroupCount> choices_{};
-    // The fragment of each group and the choice that set it, which a choice number outside the
-    // group leaves as it was.
-    std::array<QString, kChoiceGroupCount> fragments_;
-    std::array<int, kChoiceGroupCount> fragmentChoices_{};
-    QString systolicBase_;
-    QString diastolicBase_;
     std::array<std::unique_ptr<PhraseList>, kPhraseGroupCount> phrases_;
     std::vector<PressureReading> readings_;
     std::vector<QPointF> trend_;
@@ -284,9 +214,6 @@ private:
     ExamMode examMode_ = ExamMode::None;
     QString studyId_;
     QString patientId_;
-    QString sexCode_;
-    double mets_ = 0;
-    double oxygen_ = 0;
 };
 
 }  // namespace zave::report
