@@ -4,6 +4,9 @@
 #include "zave/document/mervane_doc.h"
 #include "zave/signal/signal_analizer.h"
 #include "zave/analysis/ergo_tendencies.h"
+#include "zave/lodamir/profile_file.h"
+#include "zave/lodamir/sentence_composer.h"
+#include "zave/lodamir/stress_report.h"
 
 #include "zave/docview/app.h"
 
@@ -165,6 +168,30 @@ void DocumentPrintStudy::RefreshFindings()
     // A stored study's findings are the working copy of its id.
     if (m_Document.GetReportId() > 0)
         m_Document.RefreshWorkingCopy(StudySideKind::Findings);
+}
+
+zave::print::ComposedSentences DocumentPrintStudy::ComposeFindingsSentences(std::string_view findingsText)
+{
+    namespace report = zave::report;
+    zave::print::ComposedSentences composed;
+    report::CProfileFile findings{std::filesystem::path()};
+    if (!findings.LoadBytes(findingsText) || !report::FindingsSaved(findings))
+        return composed;
+    report::CProfileFile exchange{std::filesystem::path()};
+    exchange.LoadBytes(m_Document.FormLaudoExchangeForPrint());
+    // This workstation's print flags, as its editor reads them.
+    report::CProfileFile flags(report::ReportPaths::Default().configFile);
+    QString error;
+    std::optional<report::StoredSentences> sentences;
+    if (flags.Load(&error))
+        sentences = report::SentencesToPrint(exchange, findings, report::ReadPrintFlags(flags), &error);
+    if (!sentences) {
+        composed.error = error.toStdString();
+        return composed;
+    }
+    for (int s = 0; s < report::kSentenceCount; ++s)
+        composed.byKey.emplace_back(report::SentenceKey(s), (*sentences)[s].value_or(QString()).toStdString());
+    return composed;
 }
 
 bool DocumentPrintStudy::GetLaudoFrasesSeparadas() const { return m_Document.GetLaudoFrasesSeparadas() != 0; }

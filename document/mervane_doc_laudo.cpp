@@ -15,9 +15,14 @@ namespace {
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // The study as the exchange files take it, stored or live.
+// For a print (`forPrint`) it reads what the study holds and changes nothing of it: the
+// attendant's name is the study's own.
 class DocumentLaudoSource final : public ILaudoStudySource {
 public:
-    explicit DocumentLaudoSource(CMervaneDoc& document) : m_Document(document) {}
+    explicit DocumentLaudoSource(CMervaneDoc& document, bool forPrint = false)
+        : m_Document(document), m_ForPrint(forPrint)
+    {
+    }
 
     int GetLanguage() override { return m_Document.GetLanguageIndex(); }
     int GetReportId() override { return m_Document.GetReportId(); }
@@ -45,6 +50,8 @@ public:
     int GetAttendantId() override { return m_Document.GetAttendantId(); }
     QString GetOperatorName(int attendantId) override
     {
+        if (m_ForPrint)
+            return Text(m_Document.GetAttendantName());
         try {
             CDB_OnlyTheOperatorName names(&m_Document.GetDatabase());
             return names.GetOperatorName(attendantId);
@@ -54,7 +61,11 @@ public:
             return Text(m_Document.GetAttendantName());
         }
     }
-    void SetAttendantName(const QString& name) override { m_Document.SetAttendantName(name.toStdString()); }
+    void SetAttendantName(const QString& name) override
+    {
+        if (!m_ForPrint)
+            m_Document.SetAttendantName(name.toStdString());
+    }
     QDateTime GetStudyDate() override { return *m_Document.GetStudyDateTime(); }
     QString GetErgoProtocolName() override { return Text(m_Document.GetErgoProtocolName()); }
     std::vector<TErgoEvent> GetErgoEvents() override { return m_Document.GetErgoEventArray(); }
@@ -86,6 +97,7 @@ public:
 
 private:
     CMervaneDoc& m_Document;
+    bool m_ForPrint;
 };
 
 // The loader's message, an exclamation box.
@@ -104,6 +116,12 @@ void CMervaneDoc::WriteLaudoFile(BYTE storedOrStarted)
     // A failure is logged by the writer; the editor then tells the user which file it lacks.
     DocumentLaudoSource study(*this);
     CLaudoExchange::Write(study, storedOrStarted, LaudoExchangePaths::FromSettings());
+}
+
+std::string CMervaneDoc::FormLaudoExchangeForPrint()
+{
+    DocumentLaudoSource study(*this, true);
+    return CLaudoExchange::FormExchange(study, QDateTime::currentDateTime());
 }
 
 void CMervaneDoc::OpenLaudoLibrary()

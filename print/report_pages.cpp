@@ -1,6 +1,6 @@
 // The report text pages: the physician's findings report read from the study's findings file,
-// planned in five groups over pages 1 to 6 (after the pages a long stage table takes) and drawn
-// one page on request.
+// its composed sentences as the study's values make them now, planned in five groups over pages
+// 1 to 6 (after the pages a long stage table takes) and drawn one page on request.
 
 #include "zave/core/helpers.h"
 #include "zave/log.h"
@@ -18,6 +18,7 @@ using namespace zave::print;
 namespace {
 
 constexpr unsigned kUnreadableFindings = 4559;
+constexpr unsigned kUncomposedSentences = 6870;
 constexpr COLORREF kPhraseColor = RGB(0, 0, 250);
 constexpr COLORREF kSectionTitleColor = RGB(120, 0, 250);
 constexpr COLORREF kHeadingColor = RGB(0, 0, 200);
@@ -46,10 +47,27 @@ bool CPrintMenuView::ReadReportText(bool tellUser)
             m_Study.ShowPrintMessage(FormatResourceString(kUnreadableFindings, path->string().c_str()));
         return false;
     }
+    // The composed sentences say what the study's values say now, as the report editor's next
+    // close writes them: composed when the report is planned, and again by a page that reads
+    // findings other than those planned.
+    if (tellUser || !m_Plan.findings || m_Plan.findings->fileText != *text) {
+        auto composed = std::make_shared<TPrintPlan::ComposedFindings>();
+        composed->fileText = *text;
+        composed->sentences = m_Study.ComposeFindingsSentences(*text);
+        if (!composed->sentences.error.empty()) {
+            zave::log::Warning("the report's sentences were not composed: " + composed->sentences.error);
+            if (tellUser)
+                m_Study.ShowPrintMessage(ResText(kUncomposedSentences));
+        }
+        m_Plan.findings = std::move(composed);
+    }
+    FindingsEntries entries(*text);
+    for (const auto& [key, value] : m_Plan.findings->sentences.byKey)
+        entries.Set(key, value);
     std::array<std::string, kLaudoSectionCount> titles;
     for (int r = 0; r < kLaudoSectionCount; ++r)
         titles[static_cast<size_t>(r)] = ResText(2577u + static_cast<unsigned>(r));
-    m_Laudo = ReadLaudoText(FindingsEntries(*text), titles);
+    m_Laudo = ReadLaudoText(entries, titles);
     return true;
 }
 

@@ -130,6 +130,11 @@ std::optional<std::string> FindingsEntries::Value(std::string_view key) const
     return it->second;
 }
 
+void FindingsEntries::Set(std::string_view key, std::string value)
+{
+    m_Values[Lower(key)] = std::move(value);
+}
+
 std::optional<int> FindingsEntries::Count(std::string_view key) const
 {
     const std::optional<std::string> value = Value(key);

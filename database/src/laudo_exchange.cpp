@@ -134,6 +134,12 @@ LaudoExchangePaths LaudoExchangePaths::FromSettings()
 
 LaudoExchangeBytes CLaudoExchange::Form(ILaudoStudySource& study, const QDateTime& now)
 {
+    std::string exchange = FormExchange(study, now);
+    return {std::move(exchange), HeartRateBytes(study)};
+}
+
+std::string CLaudoExchange::FormExchange(ILaudoStudySource& study, const QDateTime& now)
+{
     TLaudoPatient patient;
     if (!study.GetPatientData(patient))
         patient = TLaudoPatient{};
@@ -215,7 +221,7 @@ LaudoExchangeBytes CLaudoExchange::Form(ILaudoStudySource& study, const QDateTim
     // memos while the study has no findings of its own.
     lines.Memo("n_Medicamentos", "Medicamentos", study.GetMedication());
     lines.Memo("n_Comentarios", "Comentarios", study.GetAditionalInfo());
-    return {lines.Bytes(), HeartRateBytes(study)};
+    return lines.Bytes();
 }
 
 bool CLaudoExchange::Write(ILaudoStudySource& study, BYTE /*storedOrStarted*/, const LaudoExchangePaths& paths,

@@ -4,7 +4,10 @@
 // print.
 #include "study_versions_fixture.h"
 
+#include "zave/draw/recorder.h"
 #include "zave/lodamir/profile_file.h"
+#include "zave/print/page_geometry.h"
+#include "zave/print/print_run.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -118,6 +121,47 @@ protected:
             ASSERT_NE(control, nullptr) << memo;
             control->appendPlainText(QString::fromUtf8(line));
         };
+    }
+
+    // The report that workstation prints of the study it has open: the texts of its report pages
+    // in drawing order, run together (a sentence longer than a printed line goes on over the
+    // next ones), each page's ending a line.
+    std::string PrintedReport(Station station)
+    {
+        std::string printed;
+        Act(station, {}, [&](SaveDocument& doc) {
+            zave::print::PrintStudy& study = doc.GetPrintStudy();
+            zave::print::TPrintJobState& job = study.GetPrintJobState();
+            job.flags = {};
+            job.flags.PrintReportJob = job.flags.PrintByComposer = true;
+            zave::print::PrintRun run(study);
+            const int pages = run.Begin(RECT{0, 0, 21000, -29700});
+            zave::draw::DeviceInfo portrait;  // A4 standing at 254 dots per inch, printable to the edges
+            portrait.width = portrait.horzRes = portrait.physicalWidth = 2100;
+            portrait.height = portrait.vertRes = portrait.physicalHeight = 2970;
+            portrait.dpiX = portrait.dpiY = 254;
+            portrait.printing = true;
+            for (int page = 1; page <= pages; ++page) {
+                zave::draw::Recorder recorder(portrait);
+                CDC dc(recorder);
+                CPrintInfo info;
+                info.SetMaxPage(UINT(pages));
+                info.m_nCurPage = UINT(page);
+                zave::print::PreparePrintingDC(dc, info);
+                run.PrintPage(dc, info);
+                for (const std::string& text : recorder.Texts())
+                    printed += text;
+                printed += "\n";
+            }
+            return TRUE;
+        });
+        return printed;
+    }
+    // What the sentence of `key` in `findings` prints as.
+    static bool PrintsSentence(const std::string& printed, const std::string& findings, const char* key)
+    {
+        const std::string sentence = FindingsKey(findings, key);
+        return !sentence.empty() && printed.find(sentence) != std::string::npos;
     }
 
     // The database keeps `findings`, and both workstations print them; nobody was told anything
@@ -276,6 +320,126 @@ TEST_P(ReportEditorVersionsTest, ACorrectionSavedElsewhereReachesTheSentencesAtO
     EXPECT_EQ(FindingsKey(after, "Variacion_PA1").rfind("Maximum During Test 165 ", 0), 0u) << after;
     EXPECT_EQ(FindingsKey(after, "Capacidad_Fisica").rfind("Good. ", 0), 0u) << after;
     ExpectKeptAndPrinted(after);
+}
+
+// The usual day on one workstation, read on paper. New Study opens the editor, which is closed
+// before the test: its sentences are made from no readings. The report printed after the test
+// says what the test's values say, and nothing of the readings the test had not made yet; a
+// correction saved is printed at once; the class the physician chose and the line typed stay;
+// the editor's close then stores what the print showed, and a close after it changes nothing.
+// No print changes what is stored.
+TEST_P(ReportEditorVersionsTest, EveryPrintSaysWhatTheStudysValuesSay)
+{
+    SaveDocument& doc = Doc();
+    TStudyActors actors;
+    actors.patientId = AddPatient();
+    doc.TakeStudyActors(actors);
+    Edits(kOurs);
+    const fs::path findings = *doc.GetPrintStudy().GetFindingsFilePath();
+    const std::string atNewStudy = FileBytes(findings);
+    ASSERT_EQ(FindingsKey(atNewStudy, "Variacion_PA0"), "Before test (Basal): 0/0") << atNewStudy;
+    ASSERT_EQ(FindingsKey(atNewStudy, "Capacidad_Fisica").rfind("Very weak. O2 consumption: 0 METs.", 0), 0u);
+
+    // The test: basal 130/80, the most 180/90 and 4.2 METs in stage 1.
+    ScanFourStages();
+    std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
+    const int readings[][2] = {{0, 0}, {130, 80}, {180, 90}, {150, 85}};
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        events[i].systolic = readings[i][0];
+        events[i].diastolic = readings[i][1];
+    }
+    events[2].mets = 42;
+    const std::string afterTest = PrintedReport(kOurs);
+    for (const char* text : {"Before test (Basal): 130/80", "Maximum During Test 180 (38 % increase systolic pressure).",
+                             "Maximum During Test 90 (12 % increase diastolic pressure).", "O2 consumption: 4.2 METs."})
+        EXPECT_NE(afterTest.find(text), std::string::npos) << text << " in\n" << afterTest;
+    for (const char* text : {"0/0", "Maximum During Test 0", "0 METs", "Reached= 0"})
+        EXPECT_EQ(afterTest.find(text), std::string::npos) << text << " in\n" << afterTest;
+    EXPECT_EQ(FileBytes(findings), atNewStudy) << "a print stores nothing";
+
+    // Stop and save; the physician chooses a class and types a conclusion.
+    app.answer = IDYES;
+    ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& d) {
+        return BOOL(d.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+    }));
+    told_[kOurs].clear();
+    id_ = doc.GetStudyId();
+    Edits(kOurs, [](QDialog& form) {
+        Click("sb_Excelente")(form);
+        Types("dbm_Conclusion", "Exercise test negative for ischaemia")(form);
+    });
+    const std::string chosen = SideInTheDatabase().findings;
+    ASSERT_EQ(FindingsKey(chosen, "Capacidad_Fisica").rfind("Excellent. O2 consumption: 4.2 METs.", 0), 0u) << chosen;
+
+    // A correction of the most systolic, saved.
+    ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& d) {
+        d.GetErgoEventArray()[2].systolic = 185;
+        d.SetStudyChanged(TRUE);
+        return d.SaveStudy();
+    }));
+    told_[kOurs].clear();
+    const std::string corrected = PrintedReport(kOurs);
+    for (const char* text : {"Maximum During Test 185 (42 % increase systolic pressure).",
+                             "Excellent. O2 consumption: 4.2 METs.", "Exercise test negative for ischaemia"})
+        EXPECT_NE(corrected.find(text), std::string::npos) << text << " in\n" << corrected;
+    EXPECT_EQ(corrected.find("Maximum During Test 180"), std::string::npos) << corrected;
+    EXPECT_EQ(SideInTheDatabase().findings, chosen) << "a print stores nothing";
+
+    // The editor closed untouched stores what the print showed; closed again, it stores nothing.
+    Edits(kOurs);
+    const std::string closed = SideInTheDatabase().findings;
+    EXPECT_TRUE(PrintsSentence(corrected, closed, "Variacion_PA1")) << closed;
+    EXPECT_EQ(PrintedReport(kOurs), corrected);
+    Edits(kOurs);
+    EXPECT_EQ(SideInTheDatabase().findings, closed);
+    for (const Shown& shown : told_[kOurs])
+        ADD_FAILURE() << "told: " << shown.text;
+}
+
+// A correction saved, and a class chosen, where nothing is printed reach every workstation's
+// print: the sentences another workstation prints carry the newest values and choice, printed
+// before anyone opens the editor again and stored by the next close wherever it is.
+TEST_P(ReportEditorVersionsTest, ACorrectionAndAChoiceWhereNothingIsPrintedReachEveryPrint)
+{
+    id_ = StoreStudy("");
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+    Edits(kOurs);
+    const std::string ours = SideInTheDatabase().findings;
+    ASSERT_EQ(FindingsKey(ours, "Variacion_PA1").rfind("Maximum During Test 150 ", 0), 0u) << ours;
+
+    // Their correction: stage 1 reached 165 and 4.2 METs.
+    ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+        for (TErgoEvent& e : doc.GetErgoEventArray()) {
+            if (e.name == "Etapa 1") {
+                e.systolic = 165;
+                e.mets = 42;
+            }
+        }
+        doc.SetStudyChanged(TRUE);
+        return doc.SaveStudy();
+    }));
+    told_[kTheirs].clear();
+    OpenedBy(kOurs, id_);
+    for (const Station station : {kOurs, kTheirs}) {
+        const std::string printed = PrintedReport(station);
+        for (const char* text : {"Maximum During Test 165 (", "O2 consumption: 4.2 METs."})
+            EXPECT_NE(printed.find(text), std::string::npos) << station << ": " << text << "\n" << printed;
+        EXPECT_EQ(printed.find("Maximum During Test 150 ("), std::string::npos) << station << "\n" << printed;
+    }
+    EXPECT_EQ(SideInTheDatabase().findings, ours) << "a print stores nothing";
+
+    Edits(kTheirs, Click("sb_Fraca"));
+    const std::string weak = SideInTheDatabase().findings;
+    EXPECT_EQ(FindingsKey(weak, "Capacidad_Fisica").rfind("Weak. O2 consumption: 4.2 METs.", 0), 0u) << weak;
+    EXPECT_EQ(FindingsKey(weak, "Variacion_PA1").rfind("Maximum During Test 165 ", 0), 0u) << weak;
+    EXPECT_EQ(FindingsKey(weak, "Eleccion_Capacidad"), "2");
+    for (const Station station : {kOurs, kTheirs}) {
+        const std::string printed = PrintedReport(station);
+        for (const char* key : {"Capacidad_Fisica", "Variacion_PA1"})
+            EXPECT_TRUE(PrintsSentence(printed, weak, key)) << station << ": " << key << "\n" << printed;
+    }
+    ExpectKeptAndPrinted(weak);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportEditorVersionsTest,

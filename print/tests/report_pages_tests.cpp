@@ -231,6 +231,35 @@ TEST_F(ReportPages, AFileThatCannotBeReadLeavesTheReportOutAndIsToldOnce)
     EXPECT_NE(study.messages[0].find("cannot be read"), std::string::npos);
 }
 
+// The report prints the sentences the study's values compose now in place of those the findings
+// file holds, composed once for the job when it is planned; where they cannot be composed, the
+// file's own print and the user is told once.
+TEST_F(ReportPages, TheComposedSentencesPrintInPlaceOfTheFilesOwn)
+{
+    const std::string file = "[Laudo]\r\nSave=Yes\r\nn_Conclusion=1\r\nConclusion0=Prueba negativa\r\n"
+                             "Variacion_PA1=Maximum During Test 180\r\nCapacidad_Fisica=Good. O2 consumption: 0 METs.\r\n";
+    WriteFindings(file, "report_pages_composed_findings.txt");
+    study.composed.byKey = {{"Variacion_PA1", "Maximum During Test 185"}, {"Capacidad_Fisica", ""}};
+    std::string printed;
+    for (int page = 1; page <= 2; ++page)
+        for (const PageText& text : ReportPage(page))
+            printed += text.text + "\n";
+    EXPECT_NE(printed.find("Maximum During Test 185"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Maximum During Test 180"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("O2 consumption"), std::string::npos) << "a sentence composed empty is not printed";
+    EXPECT_NE(printed.find("Prueba negativa"), std::string::npos);
+    // ReportPage plans the job for each page it draws: once each, over the file's text.
+    EXPECT_EQ(study.composedOver, (std::vector<std::string>{file, file}));
+    EXPECT_TRUE(study.messages.empty());
+
+    study.composed = {{}, "'x' is not a valid integer value"};
+    const std::vector<PageText> page2 = ReportPage(2);
+    EXPECT_NE(FindText(page2, "Maximum During Test 180"), nullptr);
+    ASSERT_EQ(study.messages.size(), 1u);
+    EXPECT_EQ(study.messages[0], "The report's sentences could not be made from the study's values now: they print as "
+                                 "the report editor last saved them.");
+}
+
 // The stage table closes page 1 under the history group; a long test's table leaves the history
 // group to page 2.
 TEST_F(ReportPages, TheFirstPageEndsWithTheStageTableWhoseHeightPlanningCounts)

@@ -85,6 +85,8 @@ public:
 
     // The files of the study. `now` stands for the study's date when the study has none.
     static LaudoExchangeBytes Form(ILaudoStudySource& study, const QDateTime& now);
+    // The exchange file alone, as Form gives it: what the editor would be handed now.
+    static std::string FormExchange(ILaudoStudySource& study, const QDateTime& now);
 
     // The last study's exchange file is removed and the heart-rate file emptied first, so the
     // editor never reads the last study's data; then both are written whole. `storedOrStarted`

@@ -1217,6 +1217,9 @@ public:
     // or live; `storedOrStarted` is what the caller knows of the study (stored, or its test
     // started). A file that cannot be written is logged; the editor then says what it lacks.
     void WriteLaudoFile(BYTE storedOrStarted);
+    // The exchange file the editor would be handed now, for a print to compose the report's
+    // sentences as the editor does; the study is left as it is.
+    std::string FormLaudoExchangeForPrint();
     // Runs the report editor (libLodamir.so from the program's Lib folder) on the files just
     // written and returns once its form has closed; a library that cannot be loaded is said in
     // a message box.

@@ -102,6 +102,14 @@ struct TPrintPlan {
     std::shared_ptr<const LogoFile> logo;
     // Shared by the composers of a job's pages; without it each results page computes the trends.
     std::shared_ptr<TPrintJobTrends> trends;
+    // The findings' sentences as the study's values composed them when the report was planned,
+    // and the findings text they were composed over; a page that reads another text composes
+    // anew.
+    struct ComposedFindings {
+        std::string fileText;
+        ComposedSentences sentences;
+    };
+    std::shared_ptr<const ComposedFindings> findings;
 };
 
 // Reads the logo named by the settings and tells the user once when it cannot be printed.

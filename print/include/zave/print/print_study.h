@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quenvar::beatPoints {
@@ -60,6 +62,13 @@ struct PrintInstitution {
     std::string fax;
     std::string email;
     std::string address;
+};
+
+// The sentences of the findings as the study's values compose them now (PrintStudy::
+// ComposeFindingsSentences).
+struct ComposedSentences {
+    std::vector<std::pair<std::string, std::string>> byKey;  // key, UTF-8 text
+    std::string error;                                       // why none could be composed
 };
 
 class PrintStudy {
@@ -171,6 +180,12 @@ public:
     // Before a print or preview plans its report pages: the findings file is brought in step with
     // what the database keeps, when the study keeps its findings there.
     virtual void RefreshFindings() {}
+    // The findings' composed sentences as the report editor's next close on this workstation
+    // writes them over the findings text `findingsText`: the study's values now, with what a
+    // person chose or typed for them, in this workstation's language (key and UTF-8 text). The
+    // report prints them in place of the file's. None where the file's own print as they are
+    // (findings the editor never saved); `error` says why they could not be composed.
+    virtual ComposedSentences ComposeFindingsSentences(std::string_view /*findingsText*/) { return {}; }
 
     // The picture the measurement dialog last rendered for printing.
     virtual QImage GetMeasurementPicture() const = 0;

@@ -63,6 +63,8 @@ public:
     std::optional<std::string> Value(std::string_view key) const;
     // The entry as a count 0 to kMaxLaudoPhrases; nothing when it is absent or not a number.
     std::optional<int> Count(std::string_view key) const;
+    // The entry of `key` becomes `value` (UTF-8), as if the file held it.
+    void Set(std::string_view key, std::string value);
 
 private:
     std::map<std::string, std::string> m_Values;  // lower-case key -> value

@@ -177,6 +177,14 @@ public:
     QImage GetMeasurementPicture() const override { return picture; }
     std::optional<std::filesystem::path> findingsFile;
     bool reportParagraphs = false;
+    // The sentences the study's values compose, and the findings texts they were composed over.
+    ComposedSentences composed;
+    std::vector<std::string> composedOver;
+    ComposedSentences ComposeFindingsSentences(std::string_view findingsText) override
+    {
+        composedOver.emplace_back(findingsText);
+        return composed;
+    }
     // The stage table and the results pages.
     std::string description;
     std::string loadType = "Treadmill";
