@@ -371,3 +371,16 @@ TEST(FindingsFile, AChangedLineLeavesEveryOtherAsItCameInEitherEncoding)
     EXPECT_TRUE(form.Bytes().starts_with(mark));
     EXPECT_TRUE(NoFindingWritten(blank, given));
 }
+
+// The writer refuses sentences without their keys, before it writes anything.
+TEST(FindingsFile, ASentenceWithoutAKeyIsRefused)
+{
+    for (const char* key : {static_cast<const char*>(nullptr), ""}) {
+        CProfileFile file{std::filesystem::path()};
+        ASSERT_TRUE(file.LoadBytes("[Laudo]\r\nSave=No\r\n"));
+        std::array<Sentence, kSentenceCount> sentences = NoSentences();
+        sentences[kCapacitySentence].key = key;
+        EXPECT_THROW(WriteFindings(file, MemoLines{}, sentences), ReportError);
+        EXPECT_FALSE(file.Changed());
+    }
+}
