@@ -5,18 +5,42 @@
 #include "zave/lodamir/number_text.h"
 #include "zave/lodamir/profile_file.h"
 
+namespace {
+
+using namespace zave::report;
+
+// The sentences as the editor composes them, in a language of the editor and with the print
+// flags the file holds, made of what the file's own sentences hold.
+std::array<Sentence, kSentenceCount> SentencesOf(const CProfileFile& file, std::size_t size)
+{
+    const StoredSentences stored = ReadSentences(file);
+    const auto text = [&stored](int s) { return stored[s].value_or(QString()); };
+    SentenceInputs in;
+    in.systolicBase = text(0);
+    in.pasMaxima = text(1);
+    in.padMaxima = text(2);
+    in.fcSubMaxima = text(3);
+    in.porcFcAlcanzada = text(4);
+    in.capacityClass = text(kCapacitySentence);
+    in.stDirection = text(kSTSentence);
+    in.tForm = text(kTSentence);
+    return ComposeSentences(TTranslate(int(size % 3)), in, ReadPrintFlags(file));
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    zave::report::CProfileFile file(fuzz::AsFile(data, size, "17.txt"));
+    CProfileFile file(fuzz::AsFile(data, size, "17.txt"));
     QString error;
     if (!file.Load(&error)) {
         fuzz::ErrorFeature("refused", error.toStdString());
         return 0;
     }
-    zave::report::MemoLines memos;
+    MemoLines memos;
     try {
-        zave::report::ReadFindings(file, memos);
-    } catch (const zave::report::ReportError& error) {
+        ReadFindings(file, memos);
+    } catch (const ReportError& error) {
         // A count that is not a number: the editor says so and keeps the file.
         fuzz::ErrorFeature("refused", error.what());
         return 0;
@@ -25,20 +49,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QStringList& memo : memos)
         lines += std::size_t(memo.size());
     fuzz::Feature("lines", fuzz::Magnitude(lines));
-    fuzz::Feature("saved", zave::report::FindingsSaved(file));
-    const zave::report::PrintFlagSet flags = zave::report::ReadPrintFlags(file);
+    fuzz::Feature("saved", FindingsSaved(file));
+    const PrintFlagSet flags = ReadPrintFlags(file);
     for (std::size_t i = 0; i < flags.size(); ++i)
         fuzz::Feature("flag", i * 2 + flags[i]);
-    // What the editor writes back of it reads back the same.
-    zave::report::CProfileFile again(fuzz::Scratch() / "again.txt");
-    zave::report::WriteFindings(again, memos, {});
-    again.UpdateFile();
-    zave::report::CProfileFile back(fuzz::Scratch() / "again.txt");
+    fuzz::Feature("marked", std::string_view(reinterpret_cast<const char*>(data), size).starts_with("\xEF\xBB\xBF"));
+    // What the editor writes over the file reads back as the file gives back what it writes.
+    const std::array<Sentence, kSentenceCount> sentences = SentencesOf(file, size);
+    WriteFindings(file, memos, sentences);
+    file.UpdateFile();
+    CProfileFile back(file.Path());
     if (!back.Load())
         std::abort();
-    zave::report::MemoLines reread;
-    zave::report::ReadFindings(back, reread);
-    if (reread != memos)
-        std::abort();
+    MemoLines reread;
+    ReadFindings(back, reread);
+    for (std::size_t g = 0; g < memos.size(); ++g) {
+        if (reread[g].size() != memos[g].size())
+            std::abort();
+        for (qsizetype i = 0; i < memos[g].size(); ++i) {
+            if (reread[g][i] != file.ReadBack(memos[g][i]))
+                std::abort();
+        }
+    }
+    const StoredSentences stored = ReadSentences(back);
+    for (int s = 0; s < kSentenceCount; ++s) {
+        if (stored[s] != file.ReadBack(sentences[s].text))
+            std::abort();
+    }
     return 0;
 }

@@ -95,16 +95,23 @@ std::vector<int> GroupSections(ReportGroup group)
 
 FindingsEntries::FindingsEntries(std::string_view fileText)
 {
-    // Text editors of other systems begin the file with the UTF-8 byte-order mark.
-    if (fileText.starts_with("\xEF\xBB\xBF"))
+    // Text editors of other systems begin the file with the UTF-8 byte-order mark. Such a file is
+    // UTF-8 line by line: a program may have written lines into it in Windows-1252.
+    const bool marked = fileText.starts_with("\xEF\xBB\xBF");
+    if (marked)
         fileText.remove_prefix(3);
-    const std::string text = AsUtf8(fileText);
+    const std::string text = marked ? std::string(fileText) : AsUtf8(fileText);
     std::string_view rest = text;
     bool inLaudo = false;
     while (!rest.empty()) {
         const size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        std::string lineText;
+        if (marked) {
+            lineText = AsUtf8(line);
+            line = lineText;
+        }
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         const std::string_view trimmed = Trim(line);

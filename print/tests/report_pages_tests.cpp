@@ -78,6 +78,10 @@ TEST(ReportText, SectionsTakeTheirOwnEntriesWhateverThePhrasesSay)
          {"Isquemia at\xc3\xadpica"}, true},
         {"the mark before Windows-1252 text", "\xEF\xBB\xBF[Laudo]\r\nCapacidad_Fisica=F\xedsica\r\n", 16,
          {"F\xc3\xadsica"}, true},
+        {"after the mark, a line a program wrote in Windows-1252 beside a UTF-8 line",
+         "\xEF\xBB\xBF[Laudo]\r\nn_Conclusion=2\r\nConclusion0=\xCE\x94 ST \xE2\x89\xA5 2 mm\r\n"
+         "Conclusion1=Isquemia at\xEDpica\r\n",
+         17, {"\xCE\x94 ST \xE2\x89\xA5 2 mm", "Isquemia at\xc3\xadpica"}, true},
         {"the editor's typographic marks and the euro sign",
          "[Laudo]\r\nAnalisis_T=\x80 \x91" "a\x92 \x93" "b\x94 1\x96" "2 3\x97" "4\x85\r\n", 15,
          {"\xe2\x82\xac \xe2\x80\x98" "a\xe2\x80\x99 \xe2\x80\x9c" "b\xe2\x80\x9d 1\xe2\x80\x93" "2 3\xe2\x80\x94" "4\xe2\x80\xa6"},

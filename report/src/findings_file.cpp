@@ -119,6 +119,11 @@ StoredSentences ReadSentences(const CProfileFile& file)
 
 void WriteFindings(CProfileFile& file, const MemoLines& memos, const std::array<Sentence, kSentenceCount>& sentences)
 {
+    // Refused before anything is written, so the profile in memory stays as it was.
+    for (const Sentence& sentence : sentences) {
+        if (!sentence.key || !*sentence.key)
+            throw ReportError(QStringLiteral("A findings sentence has no key; the findings were not written."));
+    }
     file.WriteString(kSection, "Save", QStringLiteral("Yes"));
     for (int g = 0; g < kFindingsGroupCount; ++g)
         WriteGroup(file, FindingsGroups()[g], memos[g]);

@@ -67,14 +67,35 @@ bool IsUtf8(std::string_view bytes)
     return !utf8.hasError();
 }
 
-std::string Encode(std::string_view utf8)
+// A value's bytes as a line of the file holds them (UTF-8 or Windows-1252), its line breaks made
+// blanks.
+std::string Encode(const QString& value, bool utf8)
 {
-    std::string bytes = Utf8ToCp1252(utf8);
+    std::string bytes = utf8 ? value.toStdString() : Utf8ToCp1252(value.toStdString());
     for (char& c : bytes) {
         if (c == '\r' || c == '\n')
             c = ' ';
     }
     return bytes;
+}
+
+// The value of a key's line as a reader gets it: without surrounding blanks or one pair of
+// quotation marks, cut after kMaxValueLength characters (16-bit units of the text handed out,
+// never half of a pair).
+QString ValueOf(std::string_view line, bool utf8)
+{
+    std::string_view value = Trim(line.substr(line.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    if (!utf8)
+        return QString::fromStdString(Cp1252ToUtf8(value.substr(0, CProfileFile::kMaxValueLength)));
+    QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+    if (text.size() > qsizetype(CProfileFile::kMaxValueLength)) {
+        text.truncate(qsizetype(CProfileFile::kMaxValueLength));
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
 }
 
 }  // namespace
@@ -86,6 +107,7 @@ bool CProfileFile::Load(QString* error)
     lines_.clear();
     loaded_.clear();
     exists_ = false;
+    mark_ = false;
     std::error_code ec;
     const auto status = std::filesystem::status(file_, ec);
     if (ec || status.type() == std::filesystem::file_type::not_found)
@@ -117,18 +139,14 @@ bool CProfileFile::LoadBytes(std::string_view bytes)
     lines_.clear();
     loaded_.clear();
     exists_ = false;
+    mark_ = false;
     if (bytes.size() > kMaxFileSize)
         return false;
     exists_ = true;
-    // After a byte-order mark the text is UTF-8, unless it does not read as UTF-8.
-    std::string converted;
-    if (bytes.starts_with(kUtf8Mark)) {
+    // The mark is kept apart and written back; each line keeps its bytes, whatever they are.
+    mark_ = bytes.starts_with(kUtf8Mark);
+    if (mark_)
         bytes.remove_prefix(kUtf8Mark.size());
-        if (IsUtf8(bytes)) {
-            converted = Utf8ToCp1252(bytes);
-            bytes = converted;
-        }
-    }
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
@@ -177,13 +195,14 @@ std::optional<QString> CProfileFile::Find(std::string_view section, std::string_
     const auto index = FindKey(*range, key);
     if (!index)
         return std::nullopt;
+    // A file with the mark may still hold lines a program wrote into it in Windows-1252.
     const std::string_view line = lines_[*index];
-    std::string_view value = Trim(line.substr(line.find('=') + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    if (value.size() > kMaxValueLength)
-        value = value.substr(0, kMaxValueLength);
-    return QString::fromStdString(Cp1252ToUtf8(value));
+    return ValueOf(line, mark_ && IsUtf8(line));
+}
+
+QString CProfileFile::ReadBack(const QString& value) const
+{
+    return ValueOf("=" + Encode(value, mark_), mark_);
 }
 
 QString CProfileFile::ReadString(std::string_view section, std::string_view key, const QString& fallback) const
@@ -227,7 +246,7 @@ int CProfileFile::ContentLineCount() const
 
 void CProfileFile::WriteString(std::string_view section, std::string_view key, const QString& value)
 {
-    std::string line = std::string(key) + "=" + Encode(value.toStdString());
+    std::string line = std::string(key) + "=" + Encode(value, mark_);
     const auto range = FindSection(section);
     if (!range) {
         lines_.push_back("[" + std::string(section) + "]");
@@ -247,7 +266,7 @@ void CProfileFile::WriteString(std::string_view section, std::string_view key, c
 
 std::string CProfileFile::Bytes() const
 {
-    std::string bytes;
+    std::string bytes = mark_ ? std::string(kUtf8Mark) : std::string();
     for (const std::string& line : lines_) {
         bytes += line;
         bytes += "\r\n";

@@ -295,3 +295,92 @@ TEST(FindingsFile, NoFindingIsWrittenOnlyInTheFormAsTheEditorLeavesItUntouched)
     EXPECT_FALSE(NoFindingWritten(file, GivenMemos(QStringLiteral("Atenolol 50 mg"), QStringLiteral("Obeso"))));
     EXPECT_FALSE(NoFindingWritten(file, MemoLines{}));
 }
+
+// Findings in UTF-8 with the byte-order mark keep every character through a close that changes
+// one line, and every line but that one keeps its bytes; so do Windows-1252 findings, as they
+// always did, and findings with the mark that hold a line a program wrote in Windows-1252.
+TEST(FindingsFile, AChangedLineLeavesEveryOtherAsItCameInEitherEncoding)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const auto findings = [](const std::string& medication, const std::string& history, const std::string& comment) {
+        return "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n" + medication + history +
+               "n_Factores=0\r\nn_SintomasAntesTest=0\r\nn_Devido=0\r\nn_ComportamientoPA=0\r\n"
+               "n_SintomasDuranteTest=0\r\nn_AnalisisECGAntes=0\r\nn_AnalisisECGDespues=0\r\nn_Arritmias=0\r\n"
+               "n_Disturbios=0\r\nn_Conclusion=0\r\n" +
+               comment + "Variacion_PA0=Antes del examen (Basal): 130/80\r\nEleccion_Capacidad=0\r\n";
+    };
+    const std::string utf8Medication = "n_Medicamentos=2\r\n"
+                                       "Medicamentos0=\xD0\x9C\xD0\xB5\xD1\x82\xD0\xBE\xD0\xBF\xD1\x80\xD0\xBE\xD0\xBB"
+                                       "\xD0\xBE\xD0\xBB 50 \xD0\xBC\xD0\xB3\r\n"
+                                       "Medicamentos1=\xE3\x82\xA2\xE3\x82\xB9\xE3\x83\x94\xE3\x83\xAA\xE3\x83\xB3 100 mg\r\n";
+    const std::string utf8Comment = "n_Comentarios=1\r\nComentarios0=\xCE\x94 ST \xE2\x89\xA5 2 mm \xE2\x88\xB4 "
+                                    "\xCE\xB2-bloqueo; \xE2\x88\x9AVO\xE2\x82\x82 \xE2\x89\x88 3,5\r\n";
+    const QStringList medication = {QStringLiteral("Метопролол 50 мг"), QStringLiteral("アスピリン 100 mg")};
+    const QStringList comment = {QStringLiteral("Δ ST ≥ 2 mm ∴ β-bloqueo; √VO₂ ≈ 3,5")};
+    const struct {
+        const char* what;
+        std::string bytes;
+        QStringList medication, history, comment;
+        std::string changed;  // the reason's line after the close
+    } cases[] = {
+        {"UTF-8 with the mark", mark + findings(utf8Medication, "n_Historico=0\r\n", utf8Comment), medication, {},
+         comment, "Motivo0=Dolor at\xC3\xADpico \xE2\x89\xA5 2 h"},
+        {"Windows-1252",
+         findings("n_Medicamentos=1\r\nMedicamentos0=\xC1" "cido acetilsalic\xEDlico\r\n",
+                  "n_Historico=1\r\nHistorico0=Hipertens\xE3o\r\n", "n_Comentarios=1\r\nComentarios0=30 \x80 \x97 pago\r\n"),
+         {QStringLiteral("Ácido acetilsalicílico")}, {QStringLiteral("Hipertensão")}, {QStringLiteral("30 € — pago")},
+         "Motivo0=Dolor at\xEDpico ? 2 h"},
+        {"the mark with a line in Windows-1252",
+         mark + findings(utf8Medication, "n_Historico=1\r\nHistorico0=Hipertensi\xF3n\r\n", utf8Comment), medication,
+         {QStringLiteral("Hipertensión")}, comment, "Motivo0=Dolor at\xC3\xADpico \xE2\x89\xA5 2 h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProfileFile file{std::filesystem::path()};
+        ASSERT_TRUE(file.LoadBytes(c.bytes));
+        MemoLines read;
+        ReadFindings(file, read);
+        EXPECT_EQ(read[1], c.medication);
+        EXPECT_EQ(read[2], c.history);
+        EXPECT_EQ(read[13], c.comment);
+        // Untouched, nothing changes; the reason typed otherwise changes its line alone.
+        WriteChangedFindings(file, read, read, ClosingSentences{});
+        EXPECT_FALSE(file.Changed());
+        MemoLines typed = read;
+        typed[0] = {QStringLiteral("Dolor atípico ≥ 2 h")};
+        WriteChangedFindings(file, read, typed, ClosingSentences{});
+        std::string expected = c.bytes;
+        expected.replace(expected.find("Motivo0=Dolor precordial"), 24, c.changed);
+        EXPECT_EQ(file.Bytes(), expected);
+        CProfileFile back{std::filesystem::path()};
+        ASSERT_TRUE(back.LoadBytes(file.Bytes()));
+        MemoLines reread;
+        ReadFindings(back, reread);
+        typed[0] = {file.ReadBack(typed[0][0])};
+        EXPECT_EQ(reread, typed);
+    }
+
+    // The form the editor writes over such a file when nothing was written in it reads as blank
+    // with the study's medication in any script.
+    const MemoLines given = GivenMemos(medication.join(u'\n'), comment[0]);
+    CProfileFile form{std::filesystem::path()};
+    ASSERT_TRUE(form.LoadBytes(mark));
+    WriteFindings(form, given, NoSentences());
+    CProfileFile blank{std::filesystem::path()};
+    ASSERT_TRUE(blank.LoadBytes(form.Bytes()));
+    EXPECT_TRUE(form.Bytes().starts_with(mark));
+    EXPECT_TRUE(NoFindingWritten(blank, given));
+}
+
+// The writer refuses sentences without their keys, before it writes anything.
+TEST(FindingsFile, ASentenceWithoutAKeyIsRefused)
+{
+    for (const char* key : {static_cast<const char*>(nullptr), ""}) {
+        CProfileFile file{std::filesystem::path()};
+        ASSERT_TRUE(file.LoadBytes("[Laudo]\r\nSave=No\r\n"));
+        std::array<Sentence, kSentenceCount> sentences = NoSentences();
+        sentences[kCapacitySentence].key = key;
+        EXPECT_THROW(WriteFindings(file, MemoLines{}, sentences), ReportError);
+        EXPECT_FALSE(file.Changed());
+    }
+}

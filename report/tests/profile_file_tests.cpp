@@ -58,11 +58,29 @@ TEST(ProfileFile, NamesMatchWithoutCaseAndTheFirstOneWins)
     EXPECT_EQ(file.KeyCount("Laudo"), 7);
 }
 
+// In UTF-8 a character is a 16-bit unit of the text, and a pair is never cut in half.
 TEST(ProfileFile, ValuesAreReadUpTo2047Characters)
 {
-    zave::testing::TempDir dir;
-    const CProfileFile file = Loaded(dir, "[s]\r\nlong=" + std::string(3000, 'a') + "\r\n");
-    EXPECT_EQ(file.ReadString("s", "long").size(), 2047);
+    std::string cyrillic, faces;
+    for (int i = 0; i < 3000; ++i)
+        cyrillic += "\xD0\x96";
+    for (int i = 0; i < 1100; ++i)
+        faces += "\xF0\x9F\x98\x80";  // two units each: the 1024th would be halved
+    const struct {
+        const char* mark;
+        std::string value;
+        QString read;
+    } cases[] = {
+        {"", std::string(3000, 'a'), QString(2047, u'a')},
+        {"\xEF\xBB\xBF", cyrillic, QString(2047, QChar(0x416))},
+        {"\xEF\xBB\xBF", faces, QString::fromUtf8(faces.substr(0, 1023 * 4))},
+    };
+    for (const auto& c : cases) {
+        CProfileFile file{std::filesystem::path()};
+        ASSERT_TRUE(file.LoadBytes(c.mark + std::string("[s]\r\nlong=") + c.value + "\r\n"));
+        EXPECT_EQ(file.ReadString("s", "long"), c.read);
+        EXPECT_EQ(file.ReadBack(QString::fromStdString(c.value)), c.read);
+    }
 }
 
 TEST(ProfileFile, AMissingFileIsAnEmptyProfile)
@@ -127,33 +145,43 @@ TEST(ProfileFile, WritingCreatesTheFolderAndReportsAFileItCannotWrite)
     }
 }
 
-// A file begun with the UTF-8 byte-order mark, as text editors of other systems write it, reads
-// as the same file without it: UTF-8 text as its letters, other bytes as Windows-1252. Nothing
-// written over it that changes no line changes it; a change writes it as any other profile.
-TEST(ProfileFile, AByteOrderMarkIsReadPast)
+// A file begun with the UTF-8 byte-order mark, as text editors of other systems write it, is
+// UTF-8, line by line: a line a program wrote into it in Windows-1252 reads as such. It keeps
+// its mark and the bytes of every line not written, and what is written goes in UTF-8. A file
+// without the mark is Windows-1252 throughout.
+TEST(ProfileFile, AFileKeepsTheEncodingItCameIn)
 {
     const std::string mark = "\xEF\xBB\xBF";
+    const std::string head = "[Laudo]\r\nSave=Yes\r\n";
     const struct {
         const char* what;
         std::string bytes;
+        std::string added;  // the line WriteString appends for the value below
     } cases[] = {
-        {"UTF-8 after the mark", mark + "[Laudo]\r\nSave=Yes\r\nMotivo0=Dor tor\xC3\xA1" "cica\r\n"},
-        {"Windows-1252 after the mark", mark + "[Laudo]\r\nSave=Yes\r\nMotivo0=Dor tor\xE1" "cica\r\n"},
-        {"no mark", "[Laudo]\r\nSave=Yes\r\nMotivo0=Dor tor\xE1" "cica\r\n"},
+        {"UTF-8 after the mark", mark + head + "Motivo0=Dor tor\xC3\xA1" "cica\r\nMotivo1=\xD0\x96\r\n",
+         "Nota=\xCE\x94 \xE2\x89\xA4 5 \xE2\x80\x94 \xC3\xB1\r\n"},
+        {"a line in Windows-1252 after the mark", mark + head + "Motivo0=Dor tor\xE1" "cica\r\nMotivo1=\xD0\x96\r\n",
+         "Nota=\xCE\x94 \xE2\x89\xA4 5 \xE2\x80\x94 \xC3\xB1\r\n"},
+        {"no mark", head + "Motivo0=Dor tor\xE1" "cica\r\nMotivo1=\xD0\x96\r\n", "Nota=? ? 5 \x97 \xF1\r\n"},
     };
+    const QString written = QStringLiteral("Δ ≤ 5 — ñ");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CProfileFile file{std::filesystem::path()};
         ASSERT_TRUE(file.LoadBytes(c.bytes));
         EXPECT_TRUE(file.HasSection("Laudo"));
-        EXPECT_EQ(file.KeyCount("Laudo"), 2);
-        EXPECT_EQ(file.ContentLineCount(), 3);
+        EXPECT_EQ(file.KeyCount("Laudo"), 3);
+        EXPECT_EQ(file.ContentLineCount(), 4);
         EXPECT_EQ(file.ReadString("Laudo", "Motivo0"), QStringLiteral("Dor torácica"));
+        EXPECT_EQ(file.ReadString("Laudo", "Motivo1"),
+                  c.bytes.starts_with(mark) ? QStringLiteral("Ж") : QString::fromUtf8("\xC3\x90\xE2\x80\x93"));
         file.WriteString("Laudo", "Save", QStringLiteral("Yes"));
-        file.WriteString("Laudo", "Motivo0", QStringLiteral("Dor torácica"));
         EXPECT_FALSE(file.Changed());
-        file.WriteString("Laudo", "n_Motivos", QStringLiteral("1"));
+        EXPECT_EQ(file.Bytes(), c.bytes);
+        file.WriteString("Laudo", "Nota", written);
         EXPECT_TRUE(file.Changed());
-        EXPECT_EQ(file.Bytes(), "[Laudo]\r\nSave=Yes\r\nMotivo0=Dor tor\xE1" "cica\r\nn_Motivos=1\r\n");
+        EXPECT_EQ(file.Bytes(), c.bytes + c.added);
+        EXPECT_EQ(file.ReadString("Laudo", "Nota"), file.ReadBack(written));
+        EXPECT_EQ(file.ReadBack(written) == written, c.bytes.starts_with(mark));
     }
 }

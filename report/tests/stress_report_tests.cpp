@@ -892,7 +892,7 @@ TEST(StressReport, AClassSavedBeforeItsChooserWasKeptIsAPersonsWhereThePreselect
 
 // Findings that begin with a UTF-8 byte-order mark, as text editors of other systems write them,
 // open as any other: their lines and class show, an untouched close changes no byte, and a
-// close that changes them writes one section as the editor writes any findings.
+// close that changes them keeps them UTF-8 with the mark.
 TEST(StressReport, FindingsBegunWithAByteOrderMarkOpenAsAnyOther)
 {
     const std::string saved = ClosedOver(ExchangeFile(), kAllFlags, "", [](StressReport& r) {
@@ -909,5 +909,6 @@ TEST(StressReport, FindingsBegunWithAByteOrderMarkOpenAsAnyOther)
                   marked);
     }
     EXPECT_EQ(ClosedOver(ExchangeFile(), kAllFlags, marked, TypeConclusion),
-              WrittenOver(saved, {{"n_Conclusion", "1"}, {"Conclusion0", "Exercise test negative for ischaemia"}}));
+              "\xEF\xBB\xBF" + zave::Cp1252ToUtf8(WrittenOver(
+                                     saved, {{"n_Conclusion", "1"}, {"Conclusion0", "Exercise test negative for ischaemia"}})));
 }

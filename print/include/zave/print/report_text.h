@@ -55,8 +55,9 @@ const LaudoSectionInfo& SectionInfo(int section);
 std::vector<int> GroupSections(ReportGroup group);
 
 // The "[Laudo]" section of an INI text: keys compared without case, at line start; the value
-// runs to the end of the line (CR LF or LF). A UTF-8 byte-order mark that begins the text is
-// read past. Text that is not UTF-8 is read as Latin-1.
+// runs to the end of the line (CR LF or LF). Text that is not UTF-8 is read as Windows-1252. A
+// UTF-8 byte-order mark that begins the text is read past, and the text after it line by line:
+// a line that is not UTF-8 as Windows-1252, as the report editor reads it.
 class FindingsEntries {
 public:
     explicit FindingsEntries(std::string_view fileText);

@@ -3,10 +3,12 @@
 // Windows profile functions: section and key names match without regard to case, the first
 // section and the first key of a name win, a value is read without its surrounding blanks
 // or one pair of quotation marks and at most 2047 characters long, and a written key replaces
-// the key of the same name where it stands or is appended to its section. The file is kept
-// in Windows-1252; the text handed in and out is Unicode. A file that begins with the UTF-8
-// byte-order mark, as text editors of other systems write it, is read past the mark, as UTF-8
-// where it is valid UTF-8; it is written, when it changes, as any other.
+// the key of the same name where it stands or is appended to its section. The text handed in
+// and out is Unicode; the file is kept in the encoding it came in. That is Windows-1252, unless
+// it begins with the UTF-8 byte-order mark, as text editors of other systems write it: then it
+// is UTF-8, the lines written go in UTF-8, and a line that does not read as UTF-8 (one a program
+// wrote into it in Windows-1252) reads as Windows-1252. Written after a change, a file keeps its
+// mark, if it had one, and the bytes of every line not written.
 
 #include <QString>
 
@@ -63,6 +65,9 @@ public:
     // The file's bytes as UpdateFile writes them.
     std::string Bytes() const;
 
+    // A value as a reader of this file gets it back once WriteString has written it.
+    QString ReadBack(const QString& value) const;
+
 private:
     struct Range {
         std::size_t header;  // index of the section line
@@ -72,9 +77,10 @@ private:
     std::optional<std::size_t> FindKey(const Range& range, std::string_view key) const;
 
     std::filesystem::path file_;
-    std::vector<std::string> lines_;   // Windows-1252 bytes, without line ends
+    std::vector<std::string> lines_;   // bytes in the file's encoding, without line ends
     std::vector<std::string> loaded_;  // the lines as they were loaded
     bool exists_ = false;
+    bool mark_ = false;  // the file began with the UTF-8 byte-order mark: its text is UTF-8
 };
 
 }  // namespace zave::report
