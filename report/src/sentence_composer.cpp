@@ -126,14 +126,6 @@ std::optional<double> MetsNamedIn(const QString& sentence)
     return std::nullopt;
 }
 
-// A value as a reader of the findings file gets it back once the editor has written it.
-QString AsReadBack(const QString& value)
-{
-    CProfileFile scratch{std::filesystem::path()};
-    scratch.WriteString(kFindingsSection, "Value", value);
-    return scratch.ReadString(kFindingsSection, "Value");
-}
-
 // A choice kept in the findings file: a number of the group, or 0 where `none` allows it;
 // nothing for a missing key or any other value.
 std::optional<int> KeptChoice(const CProfileFile& file, const char* key, int count, bool none)
@@ -326,6 +318,7 @@ void SentenceComposer::FinishOpening(const CProfileFile* savedFindings)
         studyTexts_[QString::fromLatin1(edit)] = Text(QString::fromLatin1(edit));
     savedFindings_ = savedFindings != nullptr;
     if (savedFindings_) {
+        savedFile_ = *savedFindings;
         sentencesRead_ = ReadSentences(*savedFindings);
         ReadHandEntries(*savedFindings);
     }
@@ -608,7 +601,7 @@ ClosingSentences SentenceComposer::SentencesAtClose() const
         const std::array<Sentence, kSentenceCount> in =
             ComposeSentences(TTranslate(kLanguages[l]), Inputs(kLanguages[l]), every);
         for (int s = 0; s < kSentenceCount; ++s)
-            composed[s][l] = AsReadBack(in[s].text);
+            composed[s][l] = savedFile_.ReadBack(in[s].text);
     }
     ClosingSentences sentences;
     std::array<bool, kSentenceCount> composes{};
@@ -716,7 +709,7 @@ std::optional<StoredSentences> SentencesToPrint(const CProfileFile& exchange, co
     const StoredSentences saved = ReadSentences(findings);
     StoredSentences printed;
     for (int s = 0; s < kSentenceCount; ++s) {
-        const QString text = closing[s] ? AsReadBack(*closing[s]) : saved[s].value_or(QString());
+        const QString text = closing[s] ? findings.ReadBack(*closing[s]) : saved[s].value_or(QString());
         printed[s] = form.HasReadings(s) ? text : QString();
     }
     return printed;

@@ -6,6 +6,7 @@
 // the same rules (SentencesToPrint), so that the paper says what the editor's next close writes.
 
 #include "zave/lodamir/findings_file.h"
+#include "zave/lodamir/profile_file.h"
 #include "zave/lodamir/translate.h"
 
 #include <QString>
@@ -19,8 +20,6 @@
 #include <span>
 
 namespace zave::report {
-
-class CProfileFile;
 
 // The eleven spin fields, in the order the opening locks their typing.
 enum class Spin {
@@ -163,8 +162,10 @@ private:
     bool opened_ = false;
     bool writtenIn_ = false;
 
-    // The sentences of the findings the editor saved, as the opening read them.
+    // The findings the editor saved, as the opening read them, and their sentences: a sentence
+    // compares with what the form composes as that file gives it back once written.
     bool savedFindings_ = false;
+    CProfileFile savedFile_{std::filesystem::path()};
     StoredSentences sentencesRead_;
     // What a person chose or typed for the sentences, in any opening: the choice of each group
     // (0 for none), the position (0 for none), the readings by control (empty: the study's).
