@@ -275,27 +275,6 @@ std::string CMervaneDoc::BookDamageText(const TBookDamage& damage)
     return text;
 }
 
-void CMervaneDoc::CompleteBookHistories()
-{
-    BookHold hold(*this);
-    try {
-        Book().CompleteHistories(
-            [this](const CWorkingCopyBook::Key& key, const TWorkingCopy& line) -> std::optional<std::vector<QString>> {
-                std::vector<QString> history =
-                    ReadStudySideHistory(m_Database, key.second, line.studyMark, key.first, line.made);
-                if (history.empty())
-                    return std::nullopt;
-                return history;
-            });
-    } catch (const CDBException& e) {
-        // The next start tries again; until then a put-back to a version the line's history lacks
-        // keeps both versions and tells.
-        zave::log::Warning("the histories of the working copies are not completed now: " + e.m_strError.toStdString());
-    } catch (const std::exception& e) {
-        zave::log::Warning(std::string("the histories of the working copies are not completed now: ") + e.what());
-    }
-}
-
 void CMervaneDoc::PruneBook()
 {
     try {

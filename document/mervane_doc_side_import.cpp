@@ -1,4 +1,5 @@
-// The one-time import of this workstation's folders into the database, at the start.
+// What the start does with this workstation's folders: their one-time import into the database,
+// and the histories an earlier book of working copies lacked.
 
 #include "zave/document/mervane_doc.h"
 
@@ -83,4 +84,25 @@ void CMervaneDoc::ImportSideDataOnce()
     // number may be the study's own, which no working copy replaces: an import that failed or
     // left files for later runs again at the next start, a move not made is made then.
     m_SideDataImported = imported.done && imported.unfinished.isEmpty() && imported.journalUnread.isEmpty();
+}
+
+void CMervaneDoc::CompleteBookHistories()
+{
+    BookHold hold(*this);
+    try {
+        Book().CompleteHistories(
+            [this](const CWorkingCopyBook::Key& key, const TWorkingCopy& line) -> std::optional<std::vector<QString>> {
+                std::vector<QString> history =
+                    ReadStudySideHistory(m_Database, key.second, line.studyMark, key.first, line.made);
+                if (history.empty())
+                    return std::nullopt;
+                return history;
+            });
+    } catch (const CDBException& e) {
+        // The next start tries again; until then a put-back to a version the line's history lacks
+        // keeps both versions and tells.
+        zave::log::Warning("the histories of the working copies are not completed now: " + e.m_strError.toStdString());
+    } catch (const std::exception& e) {
+        zave::log::Warning(std::string("the histories of the working copies are not completed now: ") + e.what());
+    }
 }
