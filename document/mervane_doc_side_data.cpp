@@ -127,7 +127,7 @@ std::string CMervaneDoc::KeptAsideText(UINT text, StudySideKind kind, int studyI
     // A copy that only held another workstation's version is not called this workstation's.
     const UINT kept = text == kCopyHeldApartText ? kCopyHeldKeptAsideText : kCopyKeptAsideText;
     return FormatResourceString(text, PartName(kind).c_str(), studyId, StudyNamed(studyId).c_str()) + "\n\n" +
-           FormatResourceString(kept, where.string().c_str());
+           FormatResourceString(kept, zave::paths::WholePath(where).string().c_str());
 }
 
 std::string CMervaneDoc::StudyNamed(int studyId)
@@ -263,7 +263,7 @@ std::string CMervaneDoc::BookDamageText(const TBookDamage& damage)
 {
     std::string kept;
     for (const fs::path& file : damage.keptAs)
-        kept += (kept.empty() ? "" : "\n") + file.string();
+        kept += (kept.empty() ? "" : "\n") + zave::paths::WholePath(file).string();
     std::string text;
     const auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n\n") + line; };
     if (!damage.keptAs.empty())
@@ -321,7 +321,8 @@ bool CMervaneDoc::KeepCopyAside(StudySideKind kind, int studyId, const fs::path&
     const std::optional<fs::path> aside = SetCopyAside(place, &why);
     if (!aside) {
         zave::log::Error("the working copy " + place.string() + " cannot be kept aside: " + why);
-        told.push_back(FormatResourceString(kSideFileNotWrittenText, place.string().c_str(), why.c_str()));
+        told.push_back(FormatResourceString(kSideFileNotWrittenText, zave::paths::WholePath(place).string().c_str(),
+                                            why.c_str()));
         return false;
     }
     zave::log::Warning("the working copy " + place.string() + " holds what the database does not keep for study " +
@@ -386,10 +387,12 @@ void CMervaneDoc::KeepAsideLeftCopies()
             zave::log::Warning("the copy " + copy.path.string() + " that was being kept aside is kept as " +
                                aside->string());
             told.push_back(FormatResourceString(kAsideLeftoverText, copy.studyId, StudyNamed(copy.studyId).c_str(),
-                                                PartName(copy.kind).c_str(), aside->string().c_str()));
+                                                PartName(copy.kind).c_str(),
+                                                zave::paths::WholePath(*aside).string().c_str()));
         } else {
             zave::log::Error("the copy " + copy.path.string() + " that was being kept aside stays: " + why);
-            told.push_back(FormatResourceString(kSideFileNotWrittenText, copy.path.string().c_str(), why.c_str()));
+            told.push_back(FormatResourceString(kSideFileNotWrittenText,
+                                                zave::paths::WholePath(copy.path).string().c_str(), why.c_str()));
         }
     }
     TellAll(told);
@@ -509,7 +512,8 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
             told.push_back(FormatResourceString(kCopyNotCheckedText, PartName(kind).c_str(), e.m_strError.toStdString().c_str()));
         } catch (const std::exception& e) {
             zave::log::Error("the study's file " + place.string() + " is not written: " + e.what());
-            told.push_back(FormatResourceString(kSideFileNotWrittenText, place.string().c_str(), e.what()));
+            told.push_back(FormatResourceString(kSideFileNotWrittenText, zave::paths::WholePath(place).string().c_str(),
+                                                e.what()));
         }
         return false;
     };
@@ -586,7 +590,7 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
             if (why.endsWith(u'.'))
                 why.chop(1);
             told.push_back(FormatResourceString(
-                kCopyNotStoredText, (QString::fromStdString(place.string()) + QStringLiteral(": ") + why).toStdString().c_str()));
+                kCopyNotStoredText, (zave::paths::WholePath(place).string() + ": " + why.toStdString()).c_str()));
             return;
         }
         return;
@@ -635,7 +639,8 @@ std::optional<QString> CMervaneDoc::RefreshWorkingCopy(StudySideKind kind)
 void CMervaneDoc::TellNotWritten(const fs::path& file, const std::string& why)
 {
     zave::log::Error("the study's file " + file.string() + " is not written: " + why);
-    std::string text = FormatResourceString(kSideFileNotWrittenText, file.string().c_str(), why.c_str());
+    std::string text =
+        FormatResourceString(kSideFileNotWrittenText, zave::paths::WholePath(file).string().c_str(), why.c_str());
     if (m_CollectingNotWritten)
         m_NotWritten.push_back(std::move(text));
     else
@@ -701,7 +706,8 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
                            " is not stored with it; its folder " +
                            (aside ? "is kept as " + aside->string() : "stays: " + error));
         AfxMessageBox(FormatResourceString(text, studyId, named.c_str()) + "\n\n" +
-                          FormatResourceString(kAnalysisKeptInText, (aside ? *aside : folder).string().c_str()),
+                          FormatResourceString(kAnalysisKeptInText,
+                                               zave::paths::WholePath(aside ? *aside : folder).string().c_str()),
                       MB_OK | MB_ICONEXCLAMATION);
     };
     if (!files) {
@@ -743,7 +749,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
             AfxMessageBox(FormatResourceString(kAnalysisTheirsKeptText, studyId, named.c_str()) + "\n\n" +
-                              FormatResourceString(kAnalysisKeptInText, aside->string().c_str()),
+                              FormatResourceString(kAnalysisKeptInText, zave::paths::WholePath(*aside).string().c_str()),
                           MB_OK | MB_ICONEXCLAMATION);
             return;
         }
@@ -835,7 +841,7 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
             zave::log::Error("the working copy " + workingCopy.string() + " keeps this workstation's files: " + e.what());
             notAside = e.what();
         }
-        const std::string where = notAside.empty() ? aside->string() : workingCopy.string();
+        const std::string where = zave::paths::WholePath(notAside.empty() ? *aside : workingCopy).string();
         zave::log::Warning("study " + std::to_string(m_StudyId) + ": another workstation's " +
                            StudySideKindName(kind).toStdString() + " are kept; this one's are in " + where);
         std::string text;

@@ -57,7 +57,7 @@ void CMervaneDoc::ImportSideDataOnce()
         if (!imported.findingsKeptAside.empty()) {
             std::string text = FormatResourceString(kFindingsKeptAsideText);
             for (const TFindingsKeptAside& aside : imported.findingsKeptAside) {
-                const std::string file = aside.keptAs.string();
+                const std::string file = zave::paths::WholePath(aside.keptAs).string();
                 text += "\n";
                 text += aside.patient.isEmpty() || aside.date.isEmpty()
                             ? FormatResourceString(kFindingsKeptAsideBareLine, aside.studyId, file.c_str())
@@ -70,7 +70,7 @@ void CMervaneDoc::ImportSideDataOnce()
         // What could not be taken in was moved aside as it was, with where it lies.
         if (!imported.notImported.isEmpty())
             AfxMessageBox(FormatResourceString(kNotImportedText, int(imported.notImported.size()),
-                                               folders.notImported.string().c_str()),
+                                               zave::paths::WholePath(folders.notImported).string().c_str()),
                           MB_OK | MB_ICONINFORMATION);
         if (!imported.unfinished.isEmpty())
             AfxMessageBox(FormatResourceString(kImportUnfinishedText, imported.unfinished.toStdString().c_str()),

@@ -177,7 +177,7 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
     } catch (const CDBException& e) {
         result.error = e.m_strError;
     } catch (const std::exception& e) {
-        result.error = QString::fromLocal8Bit(e.what());
+        result.error = side_import::FailureText(e);
     }
     if (!result.error.isEmpty()) {
         if (journalWritten && !commitNotKnown)

@@ -367,12 +367,14 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         EXPECT_EQ(ReadFile(SideRecordOf(aside[0])), marks[c.record == kNobody ? c.book : c.record].toStdString());
         const std::string named = "(Lima, Ana, 29/02/2024 09:30)";
         const std::string s = std::to_string(second), f = std::to_string(first);
-        const std::string there = (folder / "ECG.DAT").string();
+        // Named whole, as the user finds them.
+        const std::string there = zave::paths::WholePath(folder / "ECG.DAT").string();
+        const std::string keptIn = zave::paths::WholePath(aside[0]).string();
         std::string told;
         const bool apart = c.record == kGone || c.record == kShared;
         if (c.record == kShared) {
             told = "The late-potential folder of study " + s + " " + named +
-                   " held a recording made for another study. It was kept, as it was, in\n" + aside[0].string() +
+                   " held a recording made for another study. It was kept, as it was, in\n" + keptIn +
                    "\nand the next start of this workstation moves it to a folder it names, with the other files it "
                    "cannot take into the database.\n\nThere is no late-potential recording of study " + s +
                    " to analyse: " + there + " is missing or empty. PROCESS started nothing and stored nothing; the "
@@ -380,7 +382,7 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         } else if (c.record == kGone) {
             told = "A pasta de potenciais tardios do estudo " + s + " " + named +
                    " continha um registro feito para outro estudo, que este banco de dados não tem. Ela foi guardada, "
-                   "como estava, em\n" + aside[0].string() +
+                   "como estava, em\n" + keptIn +
                    "\ne o próximo início desta estação a move para uma pasta que indica, com os demais arquivos que não "
                    "pode incorporar ao banco de dados.\n\nNão há registro de potenciais tardios do estudo " + s +
                    " para analisar: " + there + " não existe ou está vazio. PROCESSAR não iniciou nada nem guardou "
@@ -388,13 +390,13 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         } else if (std::string(c.library) == "ZAVE-Esp") {
             told = "La carpeta de potenciales tardíos del estudio " + s + " " + named +
                    " tenía un registro hecho para el estudio " + f + " " + named + ". Se guardó, tal cual, en\n" +
-                   aside[0].string() + "\ny el próximo inicio de este puesto da ese registro al estudio " + f +
+                   keptIn + "\ny el próximo inicio de este puesto da ese registro al estudio " + f +
                    ".\n\nNo hay registro de potenciales tardíos del estudio " + s + " para analizar: " + there +
                    " no existe o está vacío. PROCESAR no inició nada ni guardó nada; la base de datos guarda el "
                    "estudio como estaba.";
         } else {
             told = "The late-potential folder of study " + s + " " + named + " held a recording made for study " + f +
-                   " " + named + ". It was kept, as it was, in\n" + aside[0].string() +
+                   " " + named + ". It was kept, as it was, in\n" + keptIn +
                    "\nand the next start of this workstation gives that recording to study " + f + ".\n\n" +
                    (c.secondKeepsOne ? "PROCESS runs the analysis on the late-potential files the database keeps for "
                                        "study " + s + "."
