@@ -80,6 +80,13 @@ void CMervaneDoc::ImportSideDataOnce()
                           MB_OK | MB_ICONEXCLAMATION);
     };
     const TSideDataImport imported = ImportSideData(m_Database, WorkstationId(), folders, tell);
+    // Each start says so while the data root keeps no id of this workstation: the user can mend it.
+    if (const std::optional<TWorkstationIdNotKept> notKept = WorkstationIdNotKept()) {
+        const std::string file = zave::paths::WholePath(notKept->file).string();
+        AfxMessageBox(FormatResourceString(kIdNotKeptText, file.c_str()) + " " + FormatResourceString(kIdNotKeptThenText) +
+                          "\n\n" + FormatResourceString(kIdNotKeptMendText),
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
     // Until the database records the import and its moves are made, a file under a study's
     // number may be the study's own, which no working copy replaces: an import that failed or
     // left files for later runs again at the next start, a move not made is made then.

@@ -793,6 +793,12 @@ public:
     static constexpr UINT kFindingsKeptAsideBareLine = 6733;    // %d study, %s file
     static constexpr UINT kImportUnfinishedText = 6734;         // %s what could not be done
     static constexpr UINT kImportJournalUnreadText = 6735;      // %s the journal and why
+    // At every start while the data root keeps no id of this workstation (TWorkstationIdNotKept):
+    // %s the file that cannot keep it (6831), what becomes of changes not yet stored (6833), and
+    // what to do (6834).
+    static constexpr UINT kIdNotKeptText = 6831;
+    static constexpr UINT kIdNotKeptThenText = 6833;
+    static constexpr UINT kIdNotKeptMendText = 6834;
 
 protected:
     // The confirmation of a mark, shown on the main thread: IDOK for "Si".
