@@ -6,6 +6,8 @@
 
 #include "zave/document/study_marks.h"
 
+#include "zave/database/study_side_import.h"
+
 #include "zave/lodamir/findings_file.h"
 #include "zave/lodamir/profile_file.h"
 #include "zave/signal/measurements_file.h"
@@ -17,6 +19,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -543,6 +546,15 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
                  : step.by != SideStoredBy::Apart ? kCopyBothChangedText
                  : heldOnly                       ? kCopyHeldApartText
                                                   : kCopyApartText);
+        // Why the copy is not the study's, where a copied book is: once, with where that book lies.
+        // Where this run's id is not kept, the start told why instead.
+        if (step.lineOfAnotherBook && !WorkstationIdNotKept()) {
+            const std::string place = zave::paths::WholePath(CWorkingCopyBook::DefaultFile()).string();
+            const std::string book = FormatResourceString(kBookOfAnotherText, place.c_str()) + " " +
+                                     FormatResourceString(kBookOfAnotherWhyText);
+            if (std::find(told.begin(), told.end(), book) == told.end())
+                told.push_back(book);
+        }
         return;
     case Step::TakeIn: {
         if (!read() || !copy.files)

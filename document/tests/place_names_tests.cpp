@@ -32,6 +32,15 @@ protected:
         fs::create_directories(folder);
         zave::paths::WriteFileAtomically(folder / "ECG.DAT", "recorded elsewhere");
     }
+    void CopyTheirBook()
+    {
+        const fs::path from = roots_[kTheirs] / "working-copies.db", to = roots_[kOurs] / "working-copies.db";
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(to.string() + suffix);
+            if (fs::exists(from.string() + suffix))
+                fs::copy_file(from.string() + suffix, to.string() + suffix);
+        }
+    }
     void WeOpen()
     {
         Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
@@ -45,12 +54,15 @@ TEST_P(PlaceNamesTest, EveryPlaceAMessageNamesIsWholeInEveryLanguage)
     enum class Road {
         LatePotentialsNotMadeHere,  // Open Study over a late-potential folder not made here (6760, 6767)
         AnalysisOfAStudyClosed,     // an analysis's end for a study closed here, its folder not made here (6764, 6769)
+        BookOfAnotherWorkstation,   // Open Study over our findings and marks, our book copied from theirs
+                                    // (6760 and 6767 twice, 6830 once)
     };
     const struct {
         Road road;
         const char* english;  // how its message begins in English
     } roads[] = {{Road::LatePotentialsNotMadeHere, "This workstation's copy of"},
-                 {Road::AnalysisOfAStudyClosed, "The late-potential analysis of study"}};
+                 {Road::AnalysisOfAStudyClosed, "The late-potential analysis of study"},
+                 {Road::BookOfAnotherWorkstation, "This workstation's copy of"}};
     const auto english = zave::resources::GetResourceLibrary();
     for (const auto& [road, begins] : roads) {
         for (const std::string library : {"ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"}) {
@@ -63,6 +75,14 @@ TEST_P(PlaceNamesTest, EveryPlaceAMessageNamesIsWholeInEveryLanguage)
                 ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
                 folderOf = StoreStudy();
                 RecordedElsewhere(folderOf);
+                break;
+            case Road::BookOfAnotherWorkstation:
+                ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+                ASSERT_EQ(OpenedBy(kTheirs, id_).findings, kFindingsStored);
+                CopyTheirBook();
+                Use(kOurs);
+                zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(id_), kFindingsOurs);
+                zave::paths::WriteFileAtomically(Doc().GetMarksFilePath(id_), zave::marks::EncodeMarks({30000, 45000}));
                 break;
             }
             told_[kOurs].clear();
@@ -77,9 +97,20 @@ TEST_P(PlaceNamesTest, EveryPlaceAMessageNamesIsWholeInEveryLanguage)
             zave::resources::SetResourceLibrary(english);
             std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
 
-            const std::vector<fs::path> places = Beginning(PtvFolders(), Number(folderOf) + "-here-");
-            ASSERT_EQ(places.size(), 1u);
-            EXPECT_EQ(FileBytes(places[0] / "ECG.DAT"), "recorded elsewhere");
+            std::vector<fs::path> places;
+            if (road == Road::BookOfAnotherWorkstation) {
+                places = Beginning(CMervaneDoc::FindingsFilePath(id_).parent_path(), std::to_string(id_) + "-here-");
+                const std::vector<fs::path> marks =
+                    Beginning(Doc().GetMarksFilePath(id_).parent_path(), Number(id_) + "-here-");
+                ASSERT_EQ(places.size(), 1u);
+                ASSERT_EQ(marks.size(), 1u);
+                places.push_back(marks[0]);
+                places.push_back(roots_[kOurs] / "working-copies.db");
+            } else {
+                places = Beginning(PtvFolders(), Number(folderOf) + "-here-");
+                ASSERT_EQ(places.size(), 1u);
+                EXPECT_EQ(FileBytes(places[0] / "ECG.DAT"), "recorded elsewhere");
+            }
             ASSERT_EQ(told_[kOurs].size(), 1u);
             const std::string& text = told_[kOurs][0].text;
             EXPECT_EQ(text.rfind(begins, 0) == 0, library == "ZAVE-Eng") << text;

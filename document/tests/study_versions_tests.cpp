@@ -1180,9 +1180,14 @@ TEST_P(StudyVersionsTest, AListOfWorkingCopiesCopiedFromAnotherWorkstationNeverM
         } else {
             ASSERT_EQ(aside.size(), 1u);
             EXPECT_EQ(FileBytes(aside[0]), o2);
+            // Told once, with why: the list that names the copy came from the other workstation.
+            const std::string book = (roots_[kOurs] / "working-copies.db").string();
             ASSERT_EQ(told_[kOurs].size(), 1u);
-            EXPECT_EQ(told_[kOurs][0].text, DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyNotTheStudysText,
-                                                                        StudySideKind::Findings, id_, aside[0]));
+            EXPECT_EQ(told_[kOurs][0].text,
+                      DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyNotTheStudysText, StudySideKind::Findings, id_,
+                                                 aside[0]) +
+                          "\n\n" + FormatResourceString(CMervaneDoc::kBookOfAnotherText, book.c_str()) + " " +
+                          FormatResourceString(CMervaneDoc::kBookOfAnotherWhyText));
             for (const fs::path& file : aside)
                 fs::remove(file);
         }
