@@ -120,7 +120,8 @@ bool CMervaneDoc::PtvLink::PrepareStudyFolder(const std::filesystem::path& folde
     // A record without its folder is what a stop left while the folder went aside: it would name
     // the next recording made there, before the import or after it.
     if (std::string why; ours && !RemoveRecordWithoutFile(folder, &why)) {
-        doc.TellAll({FormatResourceString(kSideFileNotWrittenText, folder.string().c_str(), why.c_str())});
+        doc.TellAll({FormatResourceString(kSideFileNotWrittenText, zave::paths::WholePath(folder).string().c_str(),
+                                          why.c_str())});
         return false;
     }
     // Until this workstation's folders are taken in, the study's folder may hold a recording an
@@ -166,7 +167,8 @@ bool CMervaneDoc::KeepPtvFolderForItsStudy(const std::filesystem::path& folder, 
     const std::optional<std::filesystem::path> aside = KeepAsideForImport(folder, mark, &why);
     if (!aside) {
         zave::log::Error("the late-potential folder " + folder.string() + " cannot be kept aside: " + why);
-        TellAll({FormatResourceString(kSideFileNotWrittenText, folder.string().c_str(), why.c_str())});
+        TellAll({FormatResourceString(kSideFileNotWrittenText, zave::paths::WholePath(folder).string().c_str(),
+                                      why.c_str())});
         return false;
     }
     zave::log::Warning("the late-potential folder " + folder.string() + " was written for another study than " +
@@ -182,7 +184,7 @@ bool CMervaneDoc::KeepPtvFolderForItsStudy(const std::filesystem::path& folder, 
         zave::log::Warning("the study of the mark " + named.toStdString() + " cannot be read: " + e.m_strError.toStdString());
     }
     const std::string self = StudyNamed(m_StudyId);
-    const std::string where = aside->string();
+    const std::string where = zave::paths::WholePath(*aside).string();
     std::string text;
     if (studies && studies->size() == 1) {
         const int other = studies->front();

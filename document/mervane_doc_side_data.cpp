@@ -6,6 +6,8 @@
 
 #include "zave/document/study_marks.h"
 
+#include "zave/database/study_side_import.h"
+
 #include "zave/lodamir/findings_file.h"
 #include "zave/lodamir/profile_file.h"
 #include "zave/signal/measurements_file.h"
@@ -17,6 +19,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -127,7 +130,7 @@ std::string CMervaneDoc::KeptAsideText(UINT text, StudySideKind kind, int studyI
     // A copy that only held another workstation's version is not called this workstation's.
     const UINT kept = text == kCopyHeldApartText ? kCopyHeldKeptAsideText : kCopyKeptAsideText;
     return FormatResourceString(text, PartName(kind).c_str(), studyId, StudyNamed(studyId).c_str()) + "\n\n" +
-           FormatResourceString(kept, where.string().c_str());
+           FormatResourceString(kept, zave::paths::WholePath(where).string().c_str());
 }
 
 std::string CMervaneDoc::StudyNamed(int studyId)
@@ -263,7 +266,7 @@ std::string CMervaneDoc::BookDamageText(const TBookDamage& damage)
 {
     std::string kept;
     for (const fs::path& file : damage.keptAs)
-        kept += (kept.empty() ? "" : "\n") + file.string();
+        kept += (kept.empty() ? "" : "\n") + zave::paths::WholePath(file).string();
     std::string text;
     const auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n\n") + line; };
     if (!damage.keptAs.empty())
@@ -273,27 +276,6 @@ std::string CMervaneDoc::BookDamageText(const TBookDamage& damage)
         add(FormatResourceString(TBookDamage::kOldLinesUnreadText, damage.oldLinesUnread));
     add(FormatResourceString(TBookDamage::kCopiesTakenAsNotMadeHereText));
     return text;
-}
-
-void CMervaneDoc::CompleteBookHistories()
-{
-    BookHold hold(*this);
-    try {
-        Book().CompleteHistories(
-            [this](const CWorkingCopyBook::Key& key, const TWorkingCopy& line) -> std::optional<std::vector<QString>> {
-                std::vector<QString> history =
-                    ReadStudySideHistory(m_Database, key.second, line.studyMark, key.first, line.made);
-                if (history.empty())
-                    return std::nullopt;
-                return history;
-            });
-    } catch (const CDBException& e) {
-        // The next start tries again; until then a put-back to a version the line's history lacks
-        // keeps both versions and tells.
-        zave::log::Warning("the histories of the working copies are not completed now: " + e.m_strError.toStdString());
-    } catch (const std::exception& e) {
-        zave::log::Warning(std::string("the histories of the working copies are not completed now: ") + e.what());
-    }
 }
 
 void CMervaneDoc::PruneBook()
@@ -342,7 +324,8 @@ bool CMervaneDoc::KeepCopyAside(StudySideKind kind, int studyId, const fs::path&
     const std::optional<fs::path> aside = SetCopyAside(place, &why);
     if (!aside) {
         zave::log::Error("the working copy " + place.string() + " cannot be kept aside: " + why);
-        told.push_back(FormatResourceString(kSideFileNotWrittenText, place.string().c_str(), why.c_str()));
+        told.push_back(FormatResourceString(kSideFileNotWrittenText, zave::paths::WholePath(place).string().c_str(),
+                                            why.c_str()));
         return false;
     }
     zave::log::Warning("the working copy " + place.string() + " holds what the database does not keep for study " +
@@ -407,10 +390,12 @@ void CMervaneDoc::KeepAsideLeftCopies()
             zave::log::Warning("the copy " + copy.path.string() + " that was being kept aside is kept as " +
                                aside->string());
             told.push_back(FormatResourceString(kAsideLeftoverText, copy.studyId, StudyNamed(copy.studyId).c_str(),
-                                                PartName(copy.kind).c_str(), aside->string().c_str()));
+                                                PartName(copy.kind).c_str(),
+                                                zave::paths::WholePath(*aside).string().c_str()));
         } else {
             zave::log::Error("the copy " + copy.path.string() + " that was being kept aside stays: " + why);
-            told.push_back(FormatResourceString(kSideFileNotWrittenText, copy.path.string().c_str(), why.c_str()));
+            told.push_back(FormatResourceString(kSideFileNotWrittenText,
+                                                zave::paths::WholePath(copy.path).string().c_str(), why.c_str()));
         }
     }
     TellAll(told);
@@ -530,7 +515,8 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
             told.push_back(FormatResourceString(kCopyNotCheckedText, PartName(kind).c_str(), e.m_strError.toStdString().c_str()));
         } catch (const std::exception& e) {
             zave::log::Error("the study's file " + place.string() + " is not written: " + e.what());
-            told.push_back(FormatResourceString(kSideFileNotWrittenText, place.string().c_str(), e.what()));
+            told.push_back(FormatResourceString(kSideFileNotWrittenText, zave::paths::WholePath(place).string().c_str(),
+                                                e.what()));
         }
         return false;
     };
@@ -560,6 +546,15 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
                  : step.by != SideStoredBy::Apart ? kCopyBothChangedText
                  : heldOnly                       ? kCopyHeldApartText
                                                   : kCopyApartText);
+        // Why the copy is not the study's, where a copied book is: once, with where that book lies.
+        // Where this run's id is not kept, the start told why instead.
+        if (step.lineOfAnotherBook && !WorkstationIdNotKept()) {
+            const std::string place = zave::paths::WholePath(CWorkingCopyBook::DefaultFile()).string();
+            const std::string book = FormatResourceString(kBookOfAnotherText, place.c_str()) + " " +
+                                     FormatResourceString(kBookOfAnotherWhyText);
+            if (std::find(told.begin(), told.end(), book) == told.end())
+                told.push_back(book);
+        }
         return;
     case Step::TakeIn: {
         if (!read() || !copy.files)
@@ -607,7 +602,7 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
             if (why.endsWith(u'.'))
                 why.chop(1);
             told.push_back(FormatResourceString(
-                kCopyNotStoredText, (QString::fromStdString(place.string()) + QStringLiteral(": ") + why).toStdString().c_str()));
+                kCopyNotStoredText, (zave::paths::WholePath(place).string() + ": " + why.toStdString()).c_str()));
             return;
         }
         return;
@@ -656,7 +651,8 @@ std::optional<QString> CMervaneDoc::RefreshWorkingCopy(StudySideKind kind)
 void CMervaneDoc::TellNotWritten(const fs::path& file, const std::string& why)
 {
     zave::log::Error("the study's file " + file.string() + " is not written: " + why);
-    std::string text = FormatResourceString(kSideFileNotWrittenText, file.string().c_str(), why.c_str());
+    std::string text =
+        FormatResourceString(kSideFileNotWrittenText, zave::paths::WholePath(file).string().c_str(), why.c_str());
     if (m_CollectingNotWritten)
         m_NotWritten.push_back(std::move(text));
     else
@@ -722,7 +718,8 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
                            " is not stored with it; its folder " +
                            (aside ? "is kept as " + aside->string() : "stays: " + error));
         AfxMessageBox(FormatResourceString(text, studyId, named.c_str()) + "\n\n" +
-                          FormatResourceString(kAnalysisKeptInText, (aside ? *aside : folder).string().c_str()),
+                          FormatResourceString(kAnalysisKeptInText,
+                                               zave::paths::WholePath(aside ? *aside : folder).string().c_str()),
                       MB_OK | MB_ICONEXCLAMATION);
     };
     if (!files) {
@@ -764,7 +761,7 @@ void CMervaneDoc::StoreAnalysisOfOtherStudy(int studyId)
             copy.stamp = CopyStamp(folder);
             book.Record(kind, studyId, copy);
             AfxMessageBox(FormatResourceString(kAnalysisTheirsKeptText, studyId, named.c_str()) + "\n\n" +
-                              FormatResourceString(kAnalysisKeptInText, aside->string().c_str()),
+                              FormatResourceString(kAnalysisKeptInText, zave::paths::WholePath(*aside).string().c_str()),
                           MB_OK | MB_ICONEXCLAMATION);
             return;
         }
@@ -856,7 +853,7 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
             zave::log::Error("the working copy " + workingCopy.string() + " keeps this workstation's files: " + e.what());
             notAside = e.what();
         }
-        const std::string where = notAside.empty() ? aside->string() : workingCopy.string();
+        const std::string where = zave::paths::WholePath(notAside.empty() ? *aside : workingCopy).string();
         zave::log::Warning("study " + std::to_string(m_StudyId) + ": another workstation's " +
                            StudySideKindName(kind).toStdString() + " are kept; this one's are in " + where);
         std::string text;

@@ -1,4 +1,5 @@
-// The one-time import of this workstation's folders into the database, at the start.
+// What the start does with this workstation's folders: their one-time import into the database,
+// and the histories an earlier book of working copies lacked.
 
 #include "zave/document/mervane_doc.h"
 
@@ -56,7 +57,7 @@ void CMervaneDoc::ImportSideDataOnce()
         if (!imported.findingsKeptAside.empty()) {
             std::string text = FormatResourceString(kFindingsKeptAsideText);
             for (const TFindingsKeptAside& aside : imported.findingsKeptAside) {
-                const std::string file = aside.keptAs.string();
+                const std::string file = zave::paths::WholePath(aside.keptAs).string();
                 text += "\n";
                 text += aside.patient.isEmpty() || aside.date.isEmpty()
                             ? FormatResourceString(kFindingsKeptAsideBareLine, aside.studyId, file.c_str())
@@ -69,7 +70,7 @@ void CMervaneDoc::ImportSideDataOnce()
         // What could not be taken in was moved aside as it was, with where it lies.
         if (!imported.notImported.isEmpty())
             AfxMessageBox(FormatResourceString(kNotImportedText, int(imported.notImported.size()),
-                                               folders.notImported.string().c_str()),
+                                               zave::paths::WholePath(folders.notImported).string().c_str()),
                           MB_OK | MB_ICONINFORMATION);
         if (!imported.unfinished.isEmpty())
             AfxMessageBox(FormatResourceString(kImportUnfinishedText, imported.unfinished.toStdString().c_str()),
@@ -79,8 +80,36 @@ void CMervaneDoc::ImportSideDataOnce()
                           MB_OK | MB_ICONEXCLAMATION);
     };
     const TSideDataImport imported = ImportSideData(m_Database, WorkstationId(), folders, tell);
+    // Each start says so while the data root keeps no id of this workstation: the user can mend it.
+    if (const std::optional<TWorkstationIdNotKept> notKept = WorkstationIdNotKept()) {
+        const std::string file = zave::paths::WholePath(notKept->file).string();
+        AfxMessageBox(FormatResourceString(kIdNotKeptText, file.c_str()) + " " + FormatResourceString(kIdNotKeptThenText) +
+                          "\n\n" + FormatResourceString(kIdNotKeptMendText),
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
     // Until the database records the import and its moves are made, a file under a study's
     // number may be the study's own, which no working copy replaces: an import that failed or
     // left files for later runs again at the next start, a move not made is made then.
     m_SideDataImported = imported.done && imported.unfinished.isEmpty() && imported.journalUnread.isEmpty();
+}
+
+void CMervaneDoc::CompleteBookHistories()
+{
+    BookHold hold(*this);
+    try {
+        Book().CompleteHistories(
+            [this](const CWorkingCopyBook::Key& key, const TWorkingCopy& line) -> std::optional<std::vector<QString>> {
+                std::vector<QString> history =
+                    ReadStudySideHistory(m_Database, key.second, line.studyMark, key.first, line.made);
+                if (history.empty())
+                    return std::nullopt;
+                return history;
+            });
+    } catch (const CDBException& e) {
+        // The next start tries again; until then a put-back to a version the line's history lacks
+        // keeps both versions and tells.
+        zave::log::Warning("the histories of the working copies are not completed now: " + e.m_strError.toStdString());
+    } catch (const std::exception& e) {
+        zave::log::Warning(std::string("the histories of the working copies are not completed now: ") + e.what());
+    }
 }

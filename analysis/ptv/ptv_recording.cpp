@@ -32,6 +32,13 @@ void CreateFolder(const fs::path& folder)
     fs::create_directory(folder, ignored);
 }
 
+// A file or folder as a message names it: whole, as the user finds it, not from the program's
+// working folder.
+std::string Place(const fs::path& path)
+{
+    return paths::WholePath(path).string();
+}
+
 }  // namespace
 
 PtvRecording::PtvRecording(PtvRecordingDocument& document)
@@ -80,7 +87,7 @@ std::string PtvRecording::NoRecordingText(int studyId, const fs::path& folder)
     return Text("msg_no_recording",
                 "There is no late-potential recording of study %s to analyse: %s is missing or empty. "
                 "PROCESS started nothing and stored nothing; the database keeps the study as it was.",
-                {std::to_string(studyId), (folder / kSignalFileName).string()});
+                {std::to_string(studyId), Place(folder / kSignalFileName)});
 }
 
 const char* PtvRecording::PtvLanguage(int ptvLibrary)
@@ -231,7 +238,7 @@ bool PtvRecording::AdoptPendingFolder(int studyId)
     }
     if (ec) {
         m_Document.ShowMessage(Text("msg_move_failed", "The late-potential recording could not be moved to %s: %s",
-                                    {target.string(), ec.message()}));
+                                    {Place(target), ec.message()}));
         return false;
     }
     m_PendingFolder.clear();
@@ -263,7 +270,7 @@ fs::path PtvRecording::PrepareFolder()
             break;
     }
     m_Document.ShowMessage(Text("msg_write_failed", "The late-potential file %s could not be written: %s",
-                                {(fs::path(kFolder) / kSignalFileName).string(),
+                                {Place(fs::path(kFolder) / kSignalFileName),
                                  ec ? ec.message() : std::string("no folder is free")}));
     return {};
 }
@@ -289,7 +296,7 @@ bool PtvRecording::WritePtvSignalFile()
 
     const auto fail = [&](const std::string& why) {
         m_Document.ShowMessage(
-            Text("msg_write_failed", "The late-potential file %s could not be written: %s", {file.string(), why}));
+            Text("msg_write_failed", "The late-potential file %s could not be written: %s", {Place(file), why}));
         return false;
     };
 
@@ -298,7 +305,7 @@ bool PtvRecording::WritePtvSignalFile()
     fs::remove(file, removed);
     if (removed) {
         m_Document.ShowMessage(Text("msg_delete_failed", "The earlier late-potential file %s could not be deleted: %s",
-                                    {file.string(), removed.message()}));
+                                    {Place(file), removed.message()}));
         return false;
     }
 

@@ -6,6 +6,7 @@
 #include "database_texts.h"
 
 #include <zave/log.h>
+#include <zave/paths.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -79,14 +80,16 @@ std::optional<QByteArray> ReadSideFile(const std::filesystem::path& file, QStrin
             return bytes;
     }
     if (why)
-        *why = QStringLiteral("%1 cannot be read: %2").arg(QString::fromStdString(file.string()), in.errorString());
+        *why = QStringLiteral("%1 cannot be read: %2")
+                   .arg(QString::fromStdString(zave::paths::WholePath(file).string()), in.errorString());
     return std::nullopt;
 }
 
 std::optional<SideFiles> ReadSideFolder(const std::filesystem::path& folder, QString* why, QString* oddEntry)
 {
     namespace fs = std::filesystem;
-    const QString folderText = QString::fromStdString(folder.string());
+    // Named whole in what the user reads.
+    const QString folderText = QString::fromStdString(zave::paths::WholePath(folder).string());
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         if (why)

@@ -60,9 +60,22 @@ void SetSideImportStepHook(SideImportStepHook hook)
     g_steps = 0;
 }
 
+namespace {
+
+// The ids this run made, by the file that was to keep them, and whether that file could not.
+std::mutex g_runOnlyLock;
+std::map<std::string, std::pair<QString, bool>> g_runOnly;
+
+fs::path WorkstationIdFile()
+{
+    return zave::paths::DataRoot() / "workstation-id";
+}
+
+}  // namespace
+
 QString WorkstationId()
 {
-    const fs::path file = zave::paths::DataRoot() / "workstation-id";
+    const fs::path file = WorkstationIdFile();
     auto read = [&]() -> QString {
         QFile in(side_import::PathText(file));
         if (!in.open(QIODevice::ReadOnly))
@@ -75,12 +88,14 @@ QString WorkstationId()
         return id;
     // Where no file can keep it, the same one for the whole run: the versions this workstation
     // writes and the lines of its book name it.
-    static std::mutex runOnlyLock;
-    static std::map<std::string, QString> runOnly;
-    std::lock_guard lock(runOnlyLock);
-    if (const auto known = runOnly.find(file.string()); known != runOnly.end())
-        return known->second;
-    const QString made = runOnly[file.string()] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::lock_guard lock(g_runOnlyLock);
+    if (const auto known = g_runOnly.find(file.string()); known != g_runOnly.end()) {
+        // The file no longer keeps the id this run made (it went, or something took its place).
+        known->second.second = true;
+        return known->second.first;
+    }
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    g_runOnly[file.string()] = {made, false};
     try {
         if (side_import::Exists(file)) {
             zave::log::Warning("the workstation id in " + file.string() + " cannot be read: a new one replaces it");
@@ -96,8 +111,19 @@ QString WorkstationId()
         throw std::system_error(EINVAL, std::generic_category(), "cannot read " + file.string());
     } catch (const std::exception& e) {
         zave::log::Error(std::string("the workstation id is for this run only: ") + e.what());
+        g_runOnly[file.string()].second = true;
     }
     return made;
+}
+
+std::optional<TWorkstationIdNotKept> WorkstationIdNotKept()
+{
+    const fs::path file = WorkstationIdFile();
+    std::lock_guard lock(g_runOnlyLock);
+    const auto known = g_runOnly.find(file.string());
+    if (known == g_runOnly.end() || !known->second.second)
+        return std::nullopt;
+    return TWorkstationIdNotKept{file};
 }
 
 TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, const TSideDataFolders& folders,
@@ -177,7 +203,7 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
     } catch (const CDBException& e) {
         result.error = e.m_strError;
     } catch (const std::exception& e) {
-        result.error = QString::fromLocal8Bit(e.what());
+        result.error = side_import::FailureText(e);
     }
     if (!result.error.isEmpty()) {
         if (journalWritten && !commitNotKnown)

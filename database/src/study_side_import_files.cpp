@@ -70,7 +70,7 @@ void FindInFolder(StudySideKind kind, const fs::path& folder, std::vector<TCandi
         found.push_back(std::move(candidate));
     }
     if (ec)
-        throw std::system_error(ec, "cannot list " + folder.string());
+        throw std::system_error(ec, "cannot list " + PlaceText(folder));
 }
 
 }  // namespace
@@ -109,6 +109,25 @@ fs::path RecordOf(const fs::path& path)
 QString PathText(const fs::path& path)
 {
     return QString::fromStdString(path.string());
+}
+
+std::string PlaceText(const fs::path& path)
+{
+    return zave::paths::WholePath(path).string();
+}
+
+QString FailureText(const std::exception& e)
+{
+    std::string text = e.what();
+    if (const auto* failed = dynamic_cast<const fs::filesystem_error*>(&e)) {
+        // Its words name each path in brackets, as it was given.
+        for (const fs::path& path : {failed->path1(), failed->path2()}) {
+            const std::string given = "[" + path.string() + "]";
+            if (const std::size_t at = text.find(given); !path.empty() && at != std::string::npos)
+                text.replace(at, given.size(), "[" + PlaceText(path) + "]");
+        }
+    }
+    return QString::fromLocal8Bit(text);
 }
 
 bool Exists(const fs::path& path)
@@ -250,7 +269,7 @@ std::optional<fs::path> KeepAsideForImport(const fs::path& place, const QString&
         try {
             zave::paths::WriteFileAtomically(SideRecordOf(aside), recordBytes);
         } catch (const std::exception& e) {
-            return fail(e.what());
+            return fail(side_import::FailureText(e).toStdString());
         }
         side_import::StepDone();
         std::error_code ec;
@@ -281,7 +300,7 @@ bool RemoveRecordWithoutFile(const fs::path& place, std::string* why)
     if (ec) {
         zave::log::Error("the record " + record.string() + " names no file, and stays: " + ec.message());
         if (why)
-            *why = record.string() + ": " + ec.message();
+            *why = side_import::PlaceText(record) + ": " + ec.message();
         return false;
     }
     zave::log::Warning("the record " + record.string() + " named no file; it was removed");

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,6 +56,10 @@ bool InItsOwnPlace(const TCandidate& candidate);
 // "<file>.study": the record naming the study of the file beside it by its mark.
 std::filesystem::path RecordOf(const std::filesystem::path& path);
 QString PathText(const std::filesystem::path& path);
+// A path as what the user reads names it: whole (zave::paths::WholePath).
+std::string PlaceText(const std::filesystem::path& path);
+// What a failure says for the user to read: a file system error with the paths it names whole.
+QString FailureText(const std::exception& e);
 bool Exists(const std::filesystem::path& path);
 // A folder as the parent of the paths in it ("a/b/" is "a/b").
 std::filesystem::path FolderPath(const std::filesystem::path& folder);

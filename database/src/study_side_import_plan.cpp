@@ -45,7 +45,7 @@ bool MoveTo(const fs::path& from, const fs::path& to)
     if (code == EEXIST)
         return false;
     if (code != EXDEV)
-        throw std::system_error(code, std::generic_category(), "cannot move " + from.string() + " to " + to.string());
+        throw std::system_error(code, std::generic_category(), "cannot move " + PlaceText(from) + " to " + PlaceText(to));
     std::error_code ec;
     fs::copy(from, to, fs::copy_options::recursive, ec);
     if (ec) {
@@ -53,11 +53,11 @@ bool MoveTo(const fs::path& from, const fs::path& to)
         fs::remove_all(to, ignored);
         if (ec == std::errc::file_exists)
             return false;
-        throw std::system_error(ec, "cannot copy " + from.string() + " to " + to.string());
+        throw std::system_error(ec, "cannot copy " + PlaceText(from) + " to " + PlaceText(to));
     }
     fs::remove_all(from, ec);
     if (ec)
-        throw std::system_error(ec, "cannot remove " + from.string() + " once copied to " + to.string());
+        throw std::system_error(ec, "cannot remove " + PlaceText(from) + " once copied to " + PlaceText(to));
     return true;
 }
 
@@ -71,7 +71,7 @@ fs::path FreeTarget(const fs::path& folder, StudySideKind kind, const std::strin
         if (!Exists(to) && !Exists(RecordOf(to)) && planned.insert(to).second)
             return to;
     }
-    throw std::system_error(EEXIST, std::generic_category(), "no free name for " + name + " in " + folder.string());
+    throw std::system_error(EEXIST, std::generic_category(), "no free name for " + name + " in " + PlaceText(folder));
 }
 
 // Makes one planned move, also when a stop came in the middle of it: the file goes to `to` (or,
@@ -92,7 +92,7 @@ fs::path MakeMove(const TPlannedMove& move)
                 at = to;
         }
         if (at.empty())
-            throw std::system_error(EEXIST, std::generic_category(), "no free name for " + move.from.string());
+            throw std::system_error(EEXIST, std::generic_category(), "no free name for " + PlaceText(move.from));
         if (Exists(record))
             StepDone();
     } else if (Exists(move.to)) {
@@ -105,7 +105,7 @@ fs::path MakeMove(const TPlannedMove& move)
             fs::remove(record);
         else if (!MoveTo(record, RecordOf(at)))
             throw std::system_error(EEXIST, std::generic_category(),
-                                    "cannot move " + record.string() + " to " + RecordOf(at).string());
+                                    "cannot move " + PlaceText(record) + " to " + PlaceText(RecordOf(at)));
     }
     return at;
 }
@@ -122,7 +122,7 @@ QString Line(const fs::path& from, const fs::path& to, const QString& why)
 bool InItsPlaces(const TSideImportJournal& journal, const TSideDataFolders& folders, QString* why)
 {
     auto wrong = [why](const fs::path& path) {
-        *why = QStringLiteral("it names %1, which is not in the import's folders").arg(PathText(path));
+        *why = QStringLiteral("it names %1, which is not in the import's folders").arg(QString::fromStdString(PlaceText(path)));
         return false;
     };
     for (const TPlannedMove& move : journal.moves) {
@@ -154,7 +154,7 @@ void MakeMoves(const std::vector<TPlannedMove>& moves, TSideDataImport& result, 
             at = MakeMove(move);
         } catch (const std::exception& e) {
             zave::log::Error(std::string("a file the import moves aside stays where it is: ") + e.what());
-            unfinished.push_back(QString::fromLocal8Bit(e.what()));
+            unfinished.push_back(FailureText(e));
         }
         StepDone();
         if (at.empty()) {
@@ -231,7 +231,7 @@ void RecordCopies(const TSideImportJournal& plan, CZaveDatabase& db, bool sameRu
         book.Change(record, plan.forget);
     } catch (const std::exception& e) {
         zave::log::Error(std::string("the book of working copies is not written: ") + e.what());
-        unfinished.push_back(QString::fromLocal8Bit(e.what()));
+        unfinished.push_back(FailureText(e));
     }
     StepDone();
 }
@@ -303,7 +303,7 @@ void FinishPlan(const TSideImportJournal& plan, CZaveDatabase& db, CWorkingCopyB
             Remove(removal);
         } catch (const std::exception& e) {
             zave::log::Error(std::string("a file the import took in stays: ") + e.what());
-            unfinished.push_back(QString::fromLocal8Bit(e.what()));
+            unfinished.push_back(FailureText(e));
         }
     }
     // After the removals: until a file taken in for another study is gone, the book may be what
@@ -409,9 +409,10 @@ std::optional<TSideImportJournal> ReadStoppedJournal(const TSideDataFolders& fol
         const fs::path unread = file.string() + "-unread";
         zave::log::Error("the journal of the side data import " + file.string() + " cannot be read (" +
                          why.toStdString() + "); it is kept as " + unread.string());
-        result.journalUnread = QStringLiteral("%1 (%2)").arg(PathText(file), why);
         std::error_code ec;
         fs::rename(file, unread, ec);
+        // Named where it lies now.
+        result.journalUnread = QStringLiteral("%1 (%2)").arg(QString::fromStdString(PlaceText(ec ? file : unread)), why);
     }
     return journal;
 }

@@ -48,7 +48,7 @@ TCopyStep DecideWorkingCopy(const std::optional<TWorkingCopy>& record, const QSt
     // A line another workstation's book wrote names the bytes a version holds; what else the
     // copy holds may come from anywhere.
     if (changed && !record->MadeHere())
-        return {Step::SetAside, SideStoredBy::Made, false, true};
+        return {Step::SetAside, SideStoredBy::Made, false, true, true};
     const SideStoredBy by = ClassifyStored(*record, stored, historyHoldsMade);
     // Changed here, left for its own store.
     if (changed && beforeReading)

@@ -577,6 +577,27 @@ TEST_P(SideImportTest, RunsUntilTheDatabaseRecordsItAndAgainOnceTheDatabaseIsPut
     EXPECT_EQ(Recorded(), 1);
 }
 
+// What the import tells of a failure names each place whole, also where its folders are known
+// from the program's working folder, as the late-potential folders are ("../Db/DataDir/Ptv").
+TEST_P(SideImportTest, AFailureItTellsNamesItsPlacesWhole)
+{
+    const fs::path whole = dir_->path() / "relative";
+    fs::create_directories(whole / "Program");
+    const fs::path before = fs::current_path();
+    fs::current_path(whole / "Program");
+    UseRoot("..");
+    // Nothing tells the study of the measured beats kept aside: they go where nothing can be made.
+    PutFile(PlaceOf(K::Measurements, AddStudy(QStringLiteral("mark-relative")), 3), "beats ?");
+    PutFile("../not-a-folder", "");
+    folders_.notImported = fs::path("..") / "not-a-folder" / "side-data-not-imported";
+    const TSideDataImport failed = Import(QStringLiteral("ws-relative"));
+    fs::current_path(before);
+    EXPECT_FALSE(failed.ran);
+    EXPECT_TRUE(failed.error.contains(QString::fromStdString((whole / "not-a-folder").string())))
+        << failed.error.toStdString();
+    EXPECT_FALSE(failed.error.contains(QStringLiteral("../"))) << failed.error.toStdString();
+}
+
 TEST_P(SideImportTest, FailedImportImportsNothingMovesNothingAndTheNextStartTriesAgain)
 {
     const bool postgres = GetParam() == DatabaseEngine::PostgreSQL;

@@ -183,6 +183,8 @@ TEST(DecideWorkingCopyTest, ACopyIsReplacedOnlyWhileItHoldsNothingTheDatabaseDid
     TWorkingCopy theirLine = made, earlierLine = made;
     theirLine.workstation = QStringLiteral("0123456789abcdef");
     earlierLine.workstation.clear();
+    TWorkingCopy theirOther = theirLine;
+    theirOther.studyMark = other.studyMark;
     const auto stored = [](const char* version, const QString& digest) {
         return TSideStored{QString::fromLatin1(version), digest};
     };
@@ -240,8 +242,10 @@ TEST(DecideWorkingCopyTest, ACopyIsReplacedOnlyWhileItHoldsNothingTheDatabaseDid
         {"another workstation's line, the database back", theirLine, d1, m0, false, true, false,
          {Step::TakeIn, By::Earlier}},
         {"another workstation's line, the copy otherwise", theirLine, d9, m2, true, true, false,
-         {Step::SetAside, By::Made, false, true}},
+         {Step::SetAside, By::Made, false, true, true}},
         {"the same, the database as the line was made", theirLine, d9, m1, true, true, false,
+         {Step::SetAside, By::Made, false, true, true}},
+        {"another workstation's line for another study", theirOther, d9, m2, true, true, false,
          {Step::SetAside, By::Made, false, true}},
         {"an earlier version's line, changed here", earlierLine, d9, m1, true, true, false,
          {Step::TakeIn, By::Made, true}},
@@ -254,6 +258,7 @@ TEST(DecideWorkingCopyTest, ACopyIsReplacedOnlyWhileItHoldsNothingTheDatabaseDid
         EXPECT_EQ(step.by, c.expected.by);
         EXPECT_EQ(step.changed, c.expected.changed);
         EXPECT_EQ(step.notTheStudys, c.expected.notTheStudys);
+        EXPECT_EQ(step.lineOfAnotherBook, c.expected.lineOfAnotherBook);
     }
 }
 

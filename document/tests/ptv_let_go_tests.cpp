@@ -254,9 +254,11 @@ TEST_P(PtvLetGoTest, ARecordingLetGoIsNeverTakenForTheOpenedStudys)
         } else {
             ASSERT_EQ(told.size(), 1u);
             EXPECT_EQ(told[0].text, PtvRecording::NoRecordingText(id_, PtvRecording::StudyFolder(id_)));
+            // The file named whole, as the user finds it, not from the program's working folder.
+            const fs::path file = roots_[kOurs] / "Db" / "DataDir" / "Ptv" / FormatCLocale("%08d", id_) / "ECG.DAT";
             EXPECT_EQ(told[0].text, "There is no late-potential recording of study " + std::to_string(id_) +
-                                        " to analyse: ../Db/DataDir/Ptv/" + FormatCLocale("%08d", id_) +
-                                        "/ECG.DAT is missing or empty. PROCESS started nothing and stored nothing; "
+                                        " to analyse: " + file.string() +
+                                        " is missing or empty. PROCESS started nothing and stored nothing; "
                                         "the database keeps the study as it was.");
             EXPECT_FALSE(fs::exists(folder / "ECG.DAT"));
             EXPECT_FALSE(fs::exists(folder / "Header.xml"));

@@ -13,6 +13,7 @@
 #include "zave/resources.h"
 #include "zave/testing/stored_study.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <fstream>
@@ -55,6 +56,26 @@ protected:
         study.patientId = patient;
         study.firstFile = 500 + 10 * ++saved;
         return zave::testing::SaveStoredStudy(Document().GetDatabase(), study, recorded);
+    }
+    // A patient of the database, by the id the users see.
+    int AddPatient(const QString& dni)
+    {
+        QSqlQuery patient(Document().GetDatabase().Handle());
+        patient.prepare(QStringLiteral("INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Ana', 'Lima', ?) RETURNING ID"));
+        patient.addBindValue(dni);
+        EXPECT_TRUE(patient.exec() && patient.next()) << patient.lastError().text().toStdString();
+        return patient.value(0).toInt();
+    }
+    // The study opened with Open Study, after File New.
+    TestDocument& Opened(int studyId)
+    {
+        TestDocument& doc = Document();
+        NewStudy();
+        doc.searchResult = IDOK;
+        doc.searchedStudy = studyId;
+        doc.OnOpenStudy();
+        EXPECT_EQ(doc.GetStudyId(), studyId);
+        return doc;
     }
     static fs::path FindingsOf(int studyId)
     {
@@ -116,11 +137,7 @@ TEST_P(SideImportDocumentTest, EachStartTellsWhatItKeptBesideMovedAwayOrLeftForT
                   std::string::npos)
             << first.front();
         // Until the import is done, Open Study leaves each file under a study's number as it is.
-        TestDocument& doc = Document();
-        NewStudy();
-        doc.searchResult = IDOK;
-        doc.searchedStudy = twiceWritten;
-        doc.OnOpenStudy();
+        TestDocument& doc = Opened(twiceWritten);
         ASSERT_EQ(doc.GetStudyId(), twiceWritten);
         EXPECT_EQ(ReadFile(FindingsOf(twiceWritten)), other);
         EXPECT_EQ(ReadFile(stray), other);
@@ -367,12 +384,14 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         EXPECT_EQ(ReadFile(SideRecordOf(aside[0])), marks[c.record == kNobody ? c.book : c.record].toStdString());
         const std::string named = "(Lima, Ana, 29/02/2024 09:30)";
         const std::string s = std::to_string(second), f = std::to_string(first);
-        const std::string there = (folder / "ECG.DAT").string();
+        // Named whole, as the user finds them.
+        const std::string there = zave::paths::WholePath(folder / "ECG.DAT").string();
+        const std::string keptIn = zave::paths::WholePath(aside[0]).string();
         std::string told;
         const bool apart = c.record == kGone || c.record == kShared;
         if (c.record == kShared) {
             told = "The late-potential folder of study " + s + " " + named +
-                   " held a recording made for another study. It was kept, as it was, in\n" + aside[0].string() +
+                   " held a recording made for another study. It was kept, as it was, in\n" + keptIn +
                    "\nand the next start of this workstation moves it to a folder it names, with the other files it "
                    "cannot take into the database.\n\nThere is no late-potential recording of study " + s +
                    " to analyse: " + there + " is missing or empty. PROCESS started nothing and stored nothing; the "
@@ -380,7 +399,7 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         } else if (c.record == kGone) {
             told = "A pasta de potenciais tardios do estudo " + s + " " + named +
                    " continha um registro feito para outro estudo, que este banco de dados não tem. Ela foi guardada, "
-                   "como estava, em\n" + aside[0].string() +
+                   "como estava, em\n" + keptIn +
                    "\ne o próximo início desta estação a move para uma pasta que indica, com os demais arquivos que não "
                    "pode incorporar ao banco de dados.\n\nNão há registro de potenciais tardios do estudo " + s +
                    " para analisar: " + there + " não existe ou está vazio. PROCESSAR não iniciou nada nem guardou "
@@ -388,13 +407,13 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         } else if (std::string(c.library) == "ZAVE-Esp") {
             told = "La carpeta de potenciales tardíos del estudio " + s + " " + named +
                    " tenía un registro hecho para el estudio " + f + " " + named + ". Se guardó, tal cual, en\n" +
-                   aside[0].string() + "\ny el próximo inicio de este puesto da ese registro al estudio " + f +
+                   keptIn + "\ny el próximo inicio de este puesto da ese registro al estudio " + f +
                    ".\n\nNo hay registro de potenciales tardíos del estudio " + s + " para analizar: " + there +
                    " no existe o está vacío. PROCESAR no inició nada ni guardó nada; la base de datos guarda el "
                    "estudio como estaba.";
         } else {
             told = "The late-potential folder of study " + s + " " + named + " held a recording made for study " + f +
-                   " " + named + ". It was kept, as it was, in\n" + aside[0].string() +
+                   " " + named + ". It was kept, as it was, in\n" + keptIn +
                    "\nand the next start of this workstation gives that recording to study " + f + ".\n\n" +
                    (c.secondKeepsOne ? "PROCESS runs the analysis on the late-potential files the database keeps for "
                                        "study " + s + "."
@@ -424,6 +443,58 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
             EXPECT_EQ(Recording(LatePotentialsOf(first, firstMark)), recording);
         }
     }
+}
+
+// Where the data root cannot keep this workstation's id (here a folder lies in its place), each
+// start says so once, in the user's language, naming the file whole and saying what to do. The
+// program works on as before, under one id for the whole run, and says nothing more of it.
+TEST_P(SideImportDocumentTest, AnIdTheDataRootCannotKeepIsToldOnceAStartAndTheProgramWorksOn)
+{
+    RegisterSampler();
+    const fs::path file = zave::paths::DataRoot() / "workstation-id";
+    fs::remove(file);
+    fs::create_directories(file / "kept");
+    const auto english = zave::resources::GetResourceLibrary();
+    for (const char* library : {"ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"}) {
+        SCOPED_TRACE(library);
+        const auto language = zave::resources::LoadLanguageLibrary(library);
+        ASSERT_TRUE(language.library) << language.error;
+        zave::resources::SetResourceLibrary(language.library);
+        const std::vector<std::string> told = NextStart();
+        const std::string expected = FormatResourceString(CMervaneDoc::kIdNotKeptText, file.c_str()) + " " +
+                                     FormatResourceString(CMervaneDoc::kIdNotKeptThenText) + "\n\n" +
+                                     FormatResourceString(CMervaneDoc::kIdNotKeptMendText);
+        zave::resources::SetResourceLibrary(english);
+        EXPECT_EQ(told, std::vector<std::string>{expected});
+        if (std::string(library) == "ZAVE-Eng") {
+            EXPECT_EQ(expected.rfind("This workstation cannot keep its identity in the file\n" + file.string() + "\n", 0), 0u)
+                << expected;
+        }
+    }
+    const QString id = WorkstationId();
+    app.messages.clear();
+
+    // The run goes on: a study opened, and its findings stored from the report editor's close,
+    // without a word, under a version that names this run's id.
+    CZaveDatabase& db = Document().GetDatabase();
+    const int study = SaveStudy(AddPatient(QStringLiteral("BR-7")));
+    TestDocument& doc = Opened(study);
+    // It says only what it says of any study stored without measured beats.
+    for (const std::string& told : app.messages)
+        EXPECT_EQ(told.find(file.string()), std::string::npos) << told;
+    app.messages.clear();
+    const std::string findings = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written while the id is this run's\r\n";
+    zave::paths::WriteFileAtomically(FindingsOf(study), findings);
+    doc.StoreEditedFindings();
+    EXPECT_TRUE(app.messages.empty()) << app.messages.front();
+    const QString mark = ReadStudyRowMarks(db, study).studyMark;
+    const StudySideData kept = ReadStudySideData(db, study, mark);
+    ASSERT_TRUE(kept.count(StudySideKind::Findings));
+    EXPECT_EQ(kept.at(StudySideKind::Findings).begin()->second.toStdString(), findings);
+    const TSideStored version = StoredKind(ReadStudySideVersions(db, study, mark), StudySideKind::Findings);
+    EXPECT_EQ(WorkstationOf(version.version), ThisWorkstation());
+    EXPECT_EQ(WorkstationId(), id);
+    EXPECT_TRUE(fs::is_directory(file / "kept"));
 }
 
 // The test's stand-in for the program killed at a step.

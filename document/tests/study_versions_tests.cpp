@@ -231,9 +231,10 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
                 if (want.text == theirFindingsKept.text || want.text == theirAnalysisKept.text) {
                     const bool findings = want.text == theirFindingsKept.text;
                     Use(kTheirs);
+                    // Named whole: the late-potential folders lie beside the working folder.
                     const fs::path aside =
                         findings ? CMervaneDoc::FindingsFilePath(id_).parent_path() / (std::to_string(id_) + "-here-")
-                                 : fs::path(zave::analysis::PtvRecording::StudyFolder(id_).string() + "-here-");
+                                 : root.path() / "Db" / "DataDir" / "Ptv" / (FormatCLocale("%08d", id_) + "-here-");
                     const std::string keptIn = FormatResourceString(CMervaneDoc::kFindingsOursKeptInText, "%s");
                     want.text = findings ? FormatResourceString(CMervaneDoc::kFindingsTheirsKeptText, id_) + " " +
                                                FormatResourceString(CMervaneDoc::kFindingsReportShowsTheirsText) +
@@ -746,7 +747,8 @@ TEST_P(StudyVersionsTest, ACopyLeftHalfWayAsideIsKeptAtTheNextStart)
     ASSERT_EQ(app.messages.size(), 1u);
     const std::string& text = app.messages[0];
     std::vector<fs::path> kept;
-    for (const fs::path& parent : {findings.parent_path(), folder.parent_path()})
+    // Each named whole, the late-potential folder from the data root rather than the working folder.
+    for (const fs::path& parent : {findings.parent_path(), root.path() / "Db" / "DataDir" / "Ptv"})
         for (const fs::directory_entry& entry : fs::directory_iterator(parent))
             if (entry.path().filename().string().find("-here-") != std::string::npos)
                 kept.push_back(entry.path());
@@ -1178,9 +1180,14 @@ TEST_P(StudyVersionsTest, AListOfWorkingCopiesCopiedFromAnotherWorkstationNeverM
         } else {
             ASSERT_EQ(aside.size(), 1u);
             EXPECT_EQ(FileBytes(aside[0]), o2);
+            // Told once, with why: the list that names the copy came from the other workstation.
+            const std::string book = (roots_[kOurs] / "working-copies.db").string();
             ASSERT_EQ(told_[kOurs].size(), 1u);
-            EXPECT_EQ(told_[kOurs][0].text, DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyNotTheStudysText,
-                                                                        StudySideKind::Findings, id_, aside[0]));
+            EXPECT_EQ(told_[kOurs][0].text,
+                      DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyNotTheStudysText, StudySideKind::Findings, id_,
+                                                 aside[0]) +
+                          "\n\n" + FormatResourceString(CMervaneDoc::kBookOfAnotherText, book.c_str()) + " " +
+                          FormatResourceString(CMervaneDoc::kBookOfAnotherWhyText));
             for (const fs::path& file : aside)
                 fs::remove(file);
         }

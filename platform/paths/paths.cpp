@@ -133,6 +133,20 @@ fs::path MapWindowsPath(std::string_view windowsPath)
     return mapped;
 }
 
+fs::path WholePath(const fs::path& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    fs::path whole = fs::absolute(path, ec);
+    if (ec)
+        return path;
+    whole = whole.lexically_normal();
+    if (whole.has_relative_path() && whole.filename().empty())
+        whole = whole.parent_path();
+    return whole;
+}
+
 fs::path ProgramDir()
 {
     std::error_code ec;

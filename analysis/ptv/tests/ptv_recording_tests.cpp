@@ -282,8 +282,8 @@ TEST_F(PtvRecordingTest, FailuresToWriteAreReported)
     fs::create_directories(Folder() / "ECG.DAT" / "kept");
     EXPECT_FALSE(recording.WritePtvSignalFile());
     ASSERT_EQ(doc_.messages.size(), 4u);
-    EXPECT_EQ(doc_.messages[3].rfind("The earlier late-potential file ../Db/DataDir/Ptv/00000042/ECG.DAT could not be "
-                                     "deleted: ",
+    EXPECT_EQ(doc_.messages[3].rfind("The earlier late-potential file " + (Folder() / "ECG.DAT").string() +
+                                         " could not be deleted: ",
                                      0),
               0u)
         << doc_.messages[3];
@@ -336,7 +336,7 @@ TEST_F(PtvRecordingTest, ARecordingExportedBeforeTheSaveGoesWithTheStudy)
     doc_.studyId = 42;
     recording.OnStudySaved();
     ASSERT_EQ(doc_.messages.size(), 1u);
-    EXPECT_EQ(doc_.messages[0].rfind("The late-potential recording could not be moved to ../Db/DataDir/Ptv/00000042: ", 0),
+    EXPECT_EQ(doc_.messages[0].rfind("The late-potential recording could not be moved to " + Folder().string() + ": ", 0),
               0u)
         << doc_.messages[0];
     fs::remove(Folder());
@@ -603,8 +603,8 @@ TEST_F(PtvRecordingTest, ProcessRefusesWhatCannotBeAnalysed)
     // ECG.DAT, a folder in its place): said once, with the folder, and nothing handed over.
     doc_.lastRWave = 400000;
     const std::string none =
-        "There is no late-potential recording of study 42 to analyse: ../Db/DataDir/Ptv/00000042/ECG.DAT is missing or "
-        "empty. PROCESS started nothing and stored nothing; the database keeps the study as it was.";
+        "There is no late-potential recording of study 42 to analyse: " + (Folder() / "ECG.DAT").string() +
+        " is missing or empty. PROCESS started nothing and stored nothing; the database keeps the study as it was.";
     CRegKey settings;
     ASSERT_EQ(settings.Create(HKEY_CURRENT_USER, PtvRecording::kProgramKey), ERROR_SUCCESS);
     const std::vector<std::function<void()>> folders = {

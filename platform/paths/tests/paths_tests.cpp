@@ -74,6 +74,28 @@ TEST(MapWindowsPath, DrivePathsGoUnderTheDataRoot)
         EXPECT_EQ(MapWindowsPath(c.in), c.out) << c.in;
 }
 
+TEST(WholePath, NamesThePlaceFromTheRootWithoutDotsOrAClosingSlash)
+{
+    zave::testing::TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::create_directories(dir.path() / "Program");
+    fs::current_path(dir.path() / "Program");
+    struct Case {
+        fs::path in;
+        fs::path out;
+    } cases[] = {
+        {"../Db/DataDir/Ptv/00000003/ECG.DAT", dir.path() / "Db" / "DataDir" / "Ptv" / "00000003" / "ECG.DAT"},
+        {"../Db/DataDir/Ptv/", dir.path() / "Db" / "DataDir" / "Ptv"},
+        {"side-data-not-imported", dir.path() / "Program" / "side-data-not-imported"},
+        {"/srv/zave/./data/../data/", "/srv/zave/data"},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zave::paths::WholePath(c.in), c.out) << c.in;
+    fs::current_path(before);
+}
+
 TEST(WriteFileAtomically, ReplacesWholeAndLeavesNoTemporary)
 {
     zave::testing::TempDir dir;

@@ -103,8 +103,18 @@ std::optional<std::filesystem::path> KeepAsideForImport(const std::filesystem::p
 bool RemoveRecordWithoutFile(const std::filesystem::path& place, std::string* why = nullptr);
 
 // A stable random id of this workstation, kept in <data root>/workstation-id (made on first
-// use). When that file cannot be written, an id for this run only (logged).
+// use). When that file cannot be written, an id for this run only (logged, and kept for
+// WorkstationIdNotKept).
 QString WorkstationId();
+
+// The id WorkstationId gives in this run is for this run only: the file that was to keep it could
+// not be written (a folder in its place, a data root that refuses writes; the log says why). Each
+// start then takes this workstation for a new one, and tells the user what to do.
+struct TWorkstationIdNotKept {
+    std::filesystem::path file;
+};
+// None where this run's id is kept in the data root's file, or no id was asked for yet.
+std::optional<TWorkstationIdNotKept> WorkstationIdNotKept();
 
 // Takes in what the folders keep under the studies' numbers, until the database records an
 // import of `workstation` (a database put back from a copy taken before the import imports

@@ -57,6 +57,9 @@ struct TCopyStep {
     // SetAside: the copy is not known to be the study's own (not made here for this study, or
     // changed since a line another workstation's book wrote).
     bool notTheStudys = false;
+    // SetAside, not the study's own because the line that names the copy was written by another
+    // workstation's book: this book, or the data root, was copied here from there.
+    bool lineOfAnotherBook = false;
 };
 
 // `record`: the book's line of the copy; `copy`: the digest of its files, none when there is no

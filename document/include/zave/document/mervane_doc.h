@@ -743,6 +743,10 @@ public:
     static constexpr UINT kCopyNotTheStudysText = 6760;
     static constexpr UINT kCopyBothChangedText = 6761;
     static constexpr UINT kCopyKeptAsideText = 6767;
+    // After 6760 and 6767, once, where the book's line of the copy was written by another
+    // workstation's book: %s this workstation's book (6830), then what such a line shows (6832).
+    static constexpr UINT kBookOfAnotherText = 6830;
+    static constexpr UINT kBookOfAnotherWhyText = 6832;
     // %s part, %d study, %s the study: the database keeps another version than this
     // workstation's, and which was written last cannot be told (it was brought back from an older
     // copy that lost this workstation's, and another workstation stored since); then where this
@@ -793,6 +797,12 @@ public:
     static constexpr UINT kFindingsKeptAsideBareLine = 6733;    // %d study, %s file
     static constexpr UINT kImportUnfinishedText = 6734;         // %s what could not be done
     static constexpr UINT kImportJournalUnreadText = 6735;      // %s the journal and why
+    // At every start while the data root keeps no id of this workstation (TWorkstationIdNotKept):
+    // %s the file that cannot keep it (6831), what becomes of changes not yet stored (6833), and
+    // what to do (6834).
+    static constexpr UINT kIdNotKeptText = 6831;
+    static constexpr UINT kIdNotKeptThenText = 6833;
+    static constexpr UINT kIdNotKeptMendText = 6834;
 
 protected:
     // The confirmation of a mark, shown on the main thread: IDOK for "Si".

@@ -27,6 +27,12 @@ std::optional<std::string_view> DefaultFile(std::string_view relativePath);
 // slashes; a path that is already absolute on this machine is returned unchanged.
 std::filesystem::path MapWindowsPath(std::string_view windowsPath);
 
+// A path as a person finds it in a file manager: absolute, without "." and ".." (a relative
+// path is taken from the working folder, which the program sets under the data root), and a
+// folder without its closing "/". What messages name; the program's own comparisons keep the
+// paths as they are.
+std::filesystem::path WholePath(const std::filesystem::path& path);
+
 // The folder of the running program (from /proc/self/exe).
 std::filesystem::path ProgramDir();
 
