@@ -1,5 +1,6 @@
-// Setting aside, at start, the signal files that no row names: what a save left behind when the
-// program was ended before its rows were committed, or before it removed the files it replaced.
+// The signal files no row names: the files a committed save replaced, kept in their place for a
+// day; and setting aside, at start, what no row names once it is that old (those files, and what
+// a save left behind when the program was ended before its rows were committed).
 
 #include "zave/database/database_settings.h"
 #include "zave/database/pending_sql.h"
@@ -243,4 +244,25 @@ SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& db, std::chrono::secon
         zave::log::Warning("the set-aside folder keeps its copies: " + e.m_strError.toStdString());
     }
     return outcome;
+}
+
+void KeepReplacedSignalFiles(const std::vector<QString>& names, const std::function<void()>& afterEach)
+{
+    const QString dataDir = ReadDataDirSetting();
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    for (const QString& name : names) {
+        if (!IsSignalFileName(name))
+            continue;
+        // A link in the folder is no file a save wrote: its target keeps its time.
+        const fs::path path = SignalFilePath(dataDir, name);
+        std::error_code ec;
+        if (IsPlainFile(path))
+            fs::last_write_time(path, now, ec);
+        if (ec)
+            zave::log::Warning("the replaced signal file " + path.string() +
+                               " keeps the time it was written, and goes aside once that is old enough: " +
+                               ec.message());
+        if (afterEach)
+            afterEach();
+    }
 }

@@ -210,7 +210,7 @@ TEST_P(SaveKillTest, FilesNoRowNamesAreSetAsideOnlyWhenOldEnoughAndNeverDeleted)
         std::ofstream(SignalFolder() / name, std::ios::binary) << bytes;
     };
     auto age = [&](const std::string& name) {
-        fs::last_write_time(SignalFolder() / name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+        fs::last_write_time(SignalFolder() / name, fs::file_time_type::clock::now() - kReplacedSignalKept);
     };
     write("00009001", "orphan");
     age("00009001");
