@@ -197,6 +197,26 @@ void KeepReplacedSignalFiles(const std::vector<QString>& names, const std::funct
 // kSetAsideFolder below it, never deleted, once their modification time is minimumAge old.
 // A copy "<name>.previous" that an older version's unfinished save left aside is put back when
 // its file is missing, and otherwise set aside too. The folder keeps one copy of each content: a
-// file set aside whose bytes a named signal file or another set-aside file holds goes.
+// file set aside whose bytes a named signal file or another set-aside file holds goes. What an
+// unfinished bring-back (below) left is removed once as old: its source was never moved.
 SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& database,
                                            std::chrono::seconds minimumAge = kReplacedSignalKept);
+
+// A signal file a study's row names that was missing from `DataDir`, copied back into its place
+// from a file of this clinic's disk with the very bytes the row records.
+struct BroughtBackSignalFile {
+    std::filesystem::path file;  // where the row's file is now
+    std::filesystem::path from;  // the file it was copied from, which stays
+};
+
+struct SignalBringBack {
+    std::vector<BroughtBackSignalFile> brought;
+    std::vector<QString> failed;  // the files that could not be brought back, each with why
+};
+
+// Brings back the signal files of a study that its rows name and `DataDir` lacks (a database put
+// back from a copy names files a later save replaced): from the set-aside folder, or from a file
+// of `DataDir` no row names, whose length and CRC-32 are the ones the row records. The file is
+// copied, checked as it is copied, and put in place only whole; a file already there is never
+// written over. A row without a recorded length and checksum brings nothing back.
+SignalBringBack BringBackSignalFiles(CZaveDatabase& database, int studyId);
