@@ -133,7 +133,8 @@ void CMervaneDoc::OnOpenStudy()
     TStudyData s;
     QStringList unread;  // why the signal could not be read, told once below
     std::filesystem::path folderWithoutFiles;  // set when none of its files is in the data folder
-    const BOOL signalRead = ReadStudyToOpen(studyId, s, unread, folderWithoutFiles);
+    std::string broughtBack;                   // the files brought back into the data folder
+    const BOOL signalRead = ReadStudyToOpen(studyId, s, unread, folderWithoutFiles, broughtBack);
     const DWORD frames = DWORD(s.m_nSignalBlockSize / kFrameBytes);
 
     // 5. The study's values.
@@ -197,13 +198,13 @@ void CMervaneDoc::OnOpenStudy()
     // leaves them, and another workstation's save of them, as they are.
     m_RowsDigest = StudyRowsDigest(StudyRecord(), m_ErgoEvents.RowsToStore(), GetLastQrsFrame(), GetLastAnalysedFrame(),
                                    IsScanning());
-    TellOpened(signalRead, unread, folderWithoutFiles, sideUnread, measurementsUnread);
+    TellOpened(signalRead, unread, folderWithoutFiles, broughtBack, sideUnread, measurementsUnread);
     // What became of working copies that held what the database does not keep.
     TellAll(told);
 }
 
 BOOL CMervaneDoc::ReadStudyToOpen(int studyId, TStudyData& s, QStringList& unread,
-                                  std::filesystem::path& folderWithoutFiles)
+                                  std::filesystem::path& folderWithoutFiles, std::string& broughtBack)
 {
     // Reading the signal cannot stop half-way: the dialog has no Cancel.
     CProgressDlg progress(CProgressDlg::kOpeningStudyText, FALSE);
@@ -211,6 +212,13 @@ BOOL CMervaneDoc::ReadStudyToOpen(int studyId, TStudyData& s, QStringList& unrea
     progress.SetRange(0, 100);
     zave::com::ComPtr<ISampler> sampler = GetSampler();
     SamplerBlocks blocks(sampler.Get(), progress);
+    // A database put back from an earlier copy names files a later save replaced: they are
+    // copied back from where they are still kept, once, and the reading finds them in place.
+    const SignalBringBack bringBack = BringBackSignalFiles(m_Database, studyId);
+    for (const BroughtBackSignalFile& file : bringBack.brought)
+        broughtBack += (broughtBack.empty() ? "" : "\n") + FormatResourceString(kSignalBroughtBackFileText,
+                                                                               file.file.c_str(), file.from.c_str());
+    unread.append(QStringList(bringBack.failed.begin(), bringBack.failed.end()));
     const DatabaseMessageHandler shown = SetDatabaseMessageHandler([&unread](const QString& text) { unread << text; });
     const BOOL signalRead = LoadStoredStudy(&m_Database, studyId, s, &blocks, &folderWithoutFiles);
     SetDatabaseMessageHandler(shown);
@@ -221,8 +229,11 @@ BOOL CMervaneDoc::ReadStudyToOpen(int studyId, TStudyData& s, QStringList& unrea
 }
 
 void CMervaneDoc::TellOpened(BOOL signalRead, QStringList unread, const std::filesystem::path& folderWithoutFiles,
-                             const std::string& sideUnread, const std::string& measurementsUnread)
+                             const std::string& broughtBack, const std::string& sideUnread,
+                             const std::string& measurementsUnread)
 {
+    if (!broughtBack.empty())
+        AfxMessageBox(FormatResourceString(kSignalBroughtBackText, broughtBack.c_str()), MB_OK | MB_ICONINFORMATION);
     if (!signalRead && !folderWithoutFiles.empty()) {
         // None of its files is here: the user learns which folder was looked in, and how the
         // studies of other workstations open with their signal.

@@ -52,6 +52,7 @@ inline constexpr unsigned kNotTheRecordedFile = 6410;      // %s file
 inline constexpr unsigned kSignalTooLong = 6411;
 inline constexpr unsigned kSignalFileUnreadable = 6412;    // %s file
 inline constexpr unsigned kSignalFilesNotInFolder = 6526;  // %s folder
+inline constexpr unsigned kSignalNotBroughtBack = 6852;    // %s file, %s where it is kept, %s why
 // Why a study's save was not kept.
 inline constexpr unsigned kSignalFileNotOnDisk = 6413;     // %s file, %s why
 inline constexpr unsigned kSignalFilesNotClosed = 6414;
@@ -89,6 +90,14 @@ inline QString Text(unsigned id, const QString& a, const QString& b)
     const std::string first = a.toStdString();
     const std::string second = b.toStdString();
     return QString::fromStdString(FormatResourceString(id, first.c_str(), second.c_str()));
+}
+
+inline QString Text(unsigned id, const QString& a, const QString& b, const QString& c)
+{
+    const std::string first = a.toStdString();
+    const std::string second = b.toStdString();
+    const std::string third = c.toStdString();
+    return QString::fromStdString(FormatResourceString(id, first.c_str(), second.c_str(), third.c_str()));
 }
 
 inline QString Text(unsigned id, int n, const QString& a)

@@ -1,18 +1,27 @@
-// Setting aside, at start, the signal files that no row names: what a save left behind when the
-// program was ended before its rows were committed, or before it removed the files it replaced.
+// The signal files no row names: the files a committed save replaced, kept in their place for a
+// day; setting aside, at start, what no row names once it is that old (those files, and what a
+// save left behind when the program was ended before its rows were committed); and bringing a
+// file a row names back into its place from where this clinic's disk still keeps it.
 
 #include "zave/database/database_settings.h"
 #include "zave/database/pending_sql.h"
+#include "zave/database/save_steps.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/zave_database.h"
+#include "database_texts.h"
 
 #include <zave/log.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <map>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <vector>
@@ -23,6 +32,21 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kPrevious = QStringLiteral(".previous");
+// A copy a bring-back is writing: "<name>.bringing-back.<process id>", put in place only whole.
+const QString kBringingBack = QStringLiteral(".bringing-back.");
+
+// The folder of the signal files, and what comes before a file's name in its path: a file's path
+// is DataDir followed directly by its name.
+struct SignalPlace {
+    fs::path folder;
+    QString prefix;
+};
+
+SignalPlace ReadSignalPlace()
+{
+    const fs::path probe = SignalFilePath(ReadDataDirSetting(), QStringLiteral("0"));
+    return {probe.parent_path(), QString::fromStdString(probe.filename().string()).chopped(1)};
+}
 
 // The names the database's rows and the pending statements give to signal files.
 std::set<QString> NamedFiles(CZaveDatabase& db)
@@ -143,6 +167,7 @@ std::vector<fs::path> RemoveSetAsideCopies(CZaveDatabase& db, const fs::path& fo
         if (fs::remove(file, error)) {
             zave::log::Info("the set-aside signal file " + file.string() + " went: its bytes are kept elsewhere");
             removed.push_back(file);
+            zave::database::SaveStep();
         }
     }
     return removed;
@@ -160,11 +185,9 @@ bool OldEnough(const fs::path& file, std::chrono::seconds minimumAge)
 SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& db, std::chrono::seconds minimumAge)
 {
     SetAsideOutcome outcome;
-    // A file's path is DataDir followed directly by its name.
-    const fs::path probe = SignalFilePath(ReadDataDirSetting(), QStringLiteral("0"));
-    const fs::path folder = probe.parent_path();
-    const QString prefix = QString::fromStdString(probe.filename().string()).chopped(1);
-    static const QRegularExpression signalName(QStringLiteral(R"(^(\d{8,10}|\d{4,10}-\d{4,10})(\.previous)?$)"));
+    const auto [folder, prefix] = ReadSignalPlace();
+    static const QRegularExpression signalName(
+        QStringLiteral(R"(^(\d{8,10}|\d{4,10}-\d{4,10})(\.previous|\.bringing-back\.\d+)?$)"));
 
     std::set<QString> named;
     try {
@@ -207,10 +230,18 @@ SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& db, std::chrono::secon
         zave::log::Warning("the signal file " + file.string() + ", which no stored study names, was set aside as " +
                            place.string());
         outcome.setAside.push_back(place);
+        zave::database::SaveStep();
     };
 
     for (const fs::path& file : candidates) {
         const QString fileName = QString::fromStdString(file.filename().string());
+        if (fileName.contains(kBringingBack)) {
+            // A bring-back ended before its copy was whole: the file it copied stays where it was.
+            std::error_code error;
+            if (OldEnough(file, minimumAge) && fs::remove(file, error))
+                zave::log::Info("the unfinished copy " + file.string() + " of a signal file brought back went");
+            continue;
+        }
         const bool previous = fileName.endsWith(kPrevious);
         const QString name = (previous ? fileName.chopped(kPrevious.size()) : fileName).mid(prefix.size());
         if (!named.count(name)) {
@@ -241,6 +272,224 @@ SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& db, std::chrono::secon
         outcome.removedCopies = RemoveSetAsideCopies(db, folder, prefix, aside);
     } catch (const CDBException& e) {
         zave::log::Warning("the set-aside folder keeps its copies: " + e.m_strError.toStdString());
+    }
+    return outcome;
+}
+
+void KeepReplacedSignalFiles(const std::vector<QString>& names, const std::function<void()>& afterEach)
+{
+    const QString dataDir = ReadDataDirSetting();
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+    for (const QString& name : names) {
+        if (!IsSignalFileName(name))
+            continue;
+        // A link in the folder is no file a save wrote: its target keeps its time.
+        const fs::path path = SignalFilePath(dataDir, name);
+        std::error_code ec;
+        if (IsPlainFile(path))
+            fs::last_write_time(path, now, ec);
+        if (ec)
+            zave::log::Warning("the replaced signal file " + path.string() +
+                               " keeps the time it was written, and goes aside once that is old enough: " +
+                               ec.message());
+        if (afterEach)
+            afterEach();
+    }
+}
+
+namespace {
+
+// What a copy of a file back into its place came to.
+enum class CopyOutcome { Brought, AlreadyThere, Failed };
+
+// Copies `from` to `to` through a file of its own beside `to`, checking the bytes against what
+// the row records as they are copied; `to` is made only whole and on the disk, and never
+// written over. `why` says why it failed.
+CopyOutcome CopyBack(const fs::path& from, const fs::path& to, const signal_file::Check& check, QString& why)
+{
+    // Another workstation may bring back the same file into a shared folder meanwhile.
+    const fs::path temp =
+        to.string() + kBringingBack.toStdString() + std::to_string(::getpid()) +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+    const auto failed = [&](int error) {
+        why = QString::fromStdString(std::generic_category().message(error));
+        return CopyOutcome::Failed;
+    };
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return failed(errno);
+    const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return failed(error);
+    }
+    signal_file::Check copied;
+    int error = 0;
+    std::vector<char> piece(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
+            break;
+        for (ssize_t done = 0; done < got && error == 0;) {
+            const ssize_t put = ::write(out, piece.data() + done, std::size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                error = put < 0 ? errno : EIO;
+            else
+                done += put;
+        }
+        if (error != 0)
+            break;
+        copied.crc = signal_file::Crc32(piece.data(), std::size_t(got), copied.crc);
+        copied.length += got;
+    }
+    ::close(in);
+    if (error == 0 && copied != check) {
+        // Changed since it was looked at.
+        ::close(out);
+        std::error_code ec;
+        fs::remove(temp, ec);
+        why = dbtext::Text(dbtext::kNotTheRecordedFile, QString::fromStdString(from.string()));
+        return CopyOutcome::Failed;
+    }
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    zave::database::SaveStep();
+    if (error == 0 && ::link(temp.c_str(), to.c_str()) != 0) {
+        error = errno;
+        // A folder without second names (some network shares) takes a rename while the place is free.
+        std::error_code ec;
+        if (error != EEXIST && !fs::exists(to, ec) && !ec && ::rename(temp.c_str(), to.c_str()) == 0)
+            return CopyOutcome::Brought;
+    }
+    std::error_code ec;
+    fs::remove(temp, ec);
+    if (error == EEXIST)
+        return CopyOutcome::AlreadyThere;
+    if (error != 0)
+        return failed(error);
+    zave::database::SaveStep();
+    return CopyOutcome::Brought;
+}
+
+// The files a bring-back may copy from: those of the set-aside folder, and the signal files of
+// the folder that no row names.
+struct PlacesToLook {
+    std::vector<fs::path> aside;
+    std::vector<fs::path> unnamed;
+};
+
+PlacesToLook FindPlacesToLook(const SignalPlace& place, const std::set<QString>& named)
+{
+    PlacesToLook places;
+    std::error_code ec;
+    const fs::path aside = place.folder / kSetAsideFolder;
+    if (fs::symlink_status(aside, ec).type() == fs::file_type::directory) {
+        for (fs::directory_iterator it(aside, ec), end; !ec && it != end; it.increment(ec)) {
+            if (IsPlainFile(it->path()))
+                places.aside.push_back(it->path());
+        }
+    }
+    for (fs::directory_iterator it(place.folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const QString fileName = QString::fromStdString(it->path().filename().string());
+        if (!fileName.startsWith(place.prefix) || !IsPlainFile(it->path()))
+            continue;
+        const QString name = fileName.mid(place.prefix.size());
+        if (IsSignalFileName(name) && !named.count(name))
+            places.unnamed.push_back(it->path());
+    }
+    std::sort(places.aside.begin(), places.aside.end());
+    std::sort(places.unnamed.begin(), places.unnamed.end());
+    return places;
+}
+
+}  // namespace
+
+SignalBringBack BringBackSignalFiles(CZaveDatabase& db, int studyId)
+{
+    SignalBringBack outcome;
+    const QString dataDir = ReadDataDirSetting();
+    struct Missing {
+        fs::path path;
+        QString name;
+        signal_file::Check check;
+    };
+    std::vector<Missing> missing;
+    std::set<QString> named;
+    try {
+        for (const QVariantList& row : db.Execute(QStringLiteral("GetSignalFileChecks"), {studyId}).rows) {
+            if (row.size() < 3 || row[1].isNull() || row[2].isNull() || !IsSignalFileName(row[0].toString()))
+                continue;
+            const fs::path path = SignalFilePath(dataDir, row[0].toString());
+            std::error_code ec;
+            if (fs::symlink_status(path, ec).type() == fs::file_type::not_found)
+                missing.push_back({path, row[0].toString(),
+                                   {row[1].toLongLong(), static_cast<std::uint32_t>(row[2].toLongLong())}});
+        }
+        if (missing.empty())
+            return outcome;
+        for (const QVariantList& row : db.Execute(QStringLiteral("GetAllSignalFileNames")).rows)
+            named.insert(row.value(0).toString());
+    } catch (const CDBException& e) {
+        // Reading the study says what became of its signal.
+        zave::log::Warning("the signal files of study " + std::to_string(studyId) +
+                           " cannot be looked for: " + e.m_strError.toStdString());
+        return outcome;
+    }
+
+    const SignalPlace place = ReadSignalPlace();
+    const PlacesToLook places = FindPlacesToLook(place, named);
+    std::map<fs::path, std::optional<signal_file::Check>> contents;  // read once, when the length fits
+    for (const Missing& file : missing) {
+        // First the set-aside files under its own name (with what setting aside added after it),
+        // then the few files no row names, then the other set-aside files, the most.
+        const std::string own = (place.prefix + file.name).toStdString();
+        std::vector<fs::path> order;
+        std::vector<fs::path> otherAside;
+        for (const fs::path& candidate : places.aside) {
+            const std::string fileName = candidate.filename().string();
+            (fileName == own || fileName.rfind(own + ".", 0) == 0 ? order : otherAside).push_back(candidate);
+        }
+        order.insert(order.end(), places.unnamed.begin(), places.unnamed.end());
+        order.insert(order.end(), otherAside.begin(), otherAside.end());
+        QString failure;
+        for (const fs::path& candidate : order) {
+            std::error_code ec;
+            if (fs::file_size(candidate, ec) != std::uintmax_t(file.check.length) || ec)
+                continue;
+            auto content = contents.find(candidate);
+            if (content == contents.end())
+                content = contents.emplace(candidate, signal_file::CheckOfFile(candidate)).first;
+            if (content->second != file.check)
+                continue;
+            QString why;
+            const CopyOutcome copied = CopyBack(candidate, file.path, file.check, why);
+            if (copied == CopyOutcome::Failed) {
+                // Another file of the same bytes may still serve.
+                zave::log::Error("the signal file " + file.path.string() + " could not be brought back from " +
+                                 candidate.string() + ": " + why.toStdString());
+                failure = dbtext::Text(dbtext::kSignalNotBroughtBack, QString::fromStdString(file.path.string()),
+                                       QString::fromStdString(candidate.string()), why);
+                continue;
+            }
+            if (copied == CopyOutcome::Brought) {
+                zave::log::Warning("the signal file " + file.path.string() + " of study " + std::to_string(studyId) +
+                                   " was brought back from " + candidate.string());
+                outcome.brought.push_back({file.path, candidate});
+            }
+            failure.clear();
+            break;
+        }
+        if (!failure.isEmpty())
+            outcome.failed.push_back(failure);
     }
     return outcome;
 }

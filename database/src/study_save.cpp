@@ -571,8 +571,8 @@ private:
 
     // Event i updates the i-th stage row and names its new file in the i-th file row; the rows
     // stored past this save's events (an earlier save of more events, another workstation's that
-    // the user agreed to replace) go: the study is this save's rows only, and their files go once
-    // the save is kept.
+    // the user agreed to replace) go: the study is this save's rows only, and their files are
+    // replaced as the others are once the save is kept.
     void WriteStageRows()
     {
         const StoredRows storedRows = ReadStoredRows(m_db, m_s.m_nStudyId);
@@ -704,8 +704,8 @@ private:
         m_w.m_bOtherStudyInRow = false;
     }
 
-    // 3. The save is kept: the files it replaced go, the next save numbers after it, and the
-    // record holds what the database keeps now.
+    // 3. The save is kept: the files it replaced stay for a day, the next save numbers after it,
+    // and the record holds what the database keeps now.
     void Keep()
     {
         if (m_writesRows) {
@@ -808,9 +808,10 @@ void CEstudios::ReplaceFileRow(int studyId, const QString& oldName, const QStrin
 
 void CEstudios::KeepCommittedSave(const std::vector<QString>& replaced, int nextFileNumber)
 {
-    // Another study's row may name a file of that name (a database copied from elsewhere):
-    // then it stays.
-    CDB_DataEstudios(m_pDatabase).RemoveSignalFiles(replaced, [] { zave::database::SaveStep(); });
+    // A copy of the database taken before this save still names the files it replaced, and a
+    // copy of the data folder taken after it must hold them: they stay in their place for a
+    // day, and the start then sets them aside.
+    KeepReplacedSignalFiles(replaced, [] { zave::database::SaveStep(); });
     if (ReadBaseFileNumber() < nextFileNumber)
         WriteLastFileName(nextFileNumber);
 }

@@ -23,8 +23,9 @@ QString Env(const char* name)
     return value ? QString::fromLocal8Bit(value) : QString();
 }
 
-// A statement on the server's maintenance database; empty when it went through.
-std::string Maintenance(const DatabaseSettings& s, const QString& sql)
+}  // namespace
+
+std::string Maintenance(const DatabaseSettings& s, const QString& sql, const QVariantList& values)
 {
     const QString name = QStringLiteral("zave_test_maintenance");
     std::string error;
@@ -37,7 +38,15 @@ std::string Maintenance(const DatabaseSettings& s, const QString& sql)
         db.setConnectOptions(QStringLiteral("connect_timeout=10"));
         if (db.open()) {
             QSqlQuery q(db);
-            if (!q.exec(sql))
+            bool done = false;
+            if (values.isEmpty()) {
+                done = q.exec(sql);  // statements on databases cannot be prepared
+            } else if (q.prepare(sql)) {
+                for (const QVariant& value : values)
+                    q.addBindValue(value);
+                done = q.exec();
+            }
+            if (!done)
                 error = q.lastError().text().toStdString();
         } else {
             error = db.lastError().text().toStdString();
@@ -47,8 +56,6 @@ std::string Maintenance(const DatabaseSettings& s, const QString& sql)
     QSqlDatabase::removeDatabase(name);
     return error;
 }
-
-}  // namespace
 
 bool PostgresTestDatabase::ServerGiven() { return !Env("ZAVE_TEST_PG_HOST").isEmpty(); }
 

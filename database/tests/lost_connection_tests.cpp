@@ -7,6 +7,7 @@
 #include "zave/database/schema_upgrade.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
+#include "zave/testing/named_signal_files.h"
 #include "zave/testing/postgres_proxy.h"
 #include "zave/testing/private_postgres_server.h"
 #include "save_kill_fixture.h"
@@ -213,14 +214,26 @@ protected:
         return rates;
     }
     int StudiesOf(int patient) { return Count(QStringLiteral("Estudios"), QStringLiteral("paciente_id = ?"), {patient}); }
-    // Every file a row names is on the disk, and nothing else is.
+    // Every file a row names is on the disk, and nothing else is but the files committed rows
+    // named before, which stay a day.
     void ExpectFilesAreTheNamedOnes(const char* what)
     {
-        const std::set<QString> named = NamedByRows();
-        for (const QString& name : named)
+        if (!recording_) {
+            ADD_FAILURE() << "the names of the files were not recorded";
+            return;
+        }
+        for (const QString& name : NamedByRows())
             EXPECT_TRUE(fs::exists(SignalFilePath(ReadDataDirSetting(), name))) << what << ": " << name.toStdString();
-        EXPECT_EQ(FilesInFolder(), named) << what;
+        EXPECT_EQ(FilesInFolder(), zave::testing::SignalFilesEverNamed(db_.Handle())) << what;
     }
+    // From here on the names committed rows give are recorded.
+    void RecordNames()
+    {
+        const std::string error = zave::testing::RecordNamedSignalFiles(db_.Handle(), settings_.engine);
+        ASSERT_TRUE(error.empty()) << error;
+        recording_ = true;
+    }
+    bool recording_ = false;
 
     std::unique_ptr<zave::testing::PasswordFileForAnyPort> password_;
     std::unique_ptr<zave::testing::PrivatePostgresServer> server_;
@@ -232,6 +245,7 @@ protected:
 
 TEST_P(LostConnectionTest, ASaveWhoseCommitAnswerIsLostEndsStoredOnceWithEveryFileItsRowsName)
 {
+    RecordNames();
     const struct {
         const char* what;
         bool again;     // the study was saved before
@@ -355,6 +369,7 @@ TEST_P(LostConnectionTest, PendingRecordsOfALostCommitStayOnlyWhenItCommitted)
 // connection again, in the same object.
 TEST_P(LostConnectionTest, AfterItsBackendIsTerminatedTheSameConnectionReadsWritesAndSaves)
 {
+    RecordNames();
     TStudyData s = NewStudy();
     ASSERT_TRUE(Save(db_, s, 1));
     const auto terminate = [this] {
@@ -408,6 +423,7 @@ TEST_P(LostConnectionTest, AfterItsBackendIsTerminatedTheSameConnectionReadsWrit
 // file of its own; once the server is back the same connection saves.
 TEST_P(LostConnectionTest, ASaveWhileTheServerIsAwayFailsSayingWhyAndTheNextOneSaves)
 {
+    RecordNames();
     TStudyData s = NewStudy();
     ASSERT_TRUE(Save(program_, s, 1));
     proxy_->SetAway(true);

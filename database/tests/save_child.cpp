@@ -1,10 +1,15 @@
 // The second save of the kill tests in a process of its own, ended at one step of the save.
 //   database_save_child sqlite <database file> <study id> <patient id> <step>
 //   database_save_child postgresql <database name> <study id> <patient id> <step>
+// Or, with a sixth argument, the road of the files a save replaced, ended at one of its steps:
+// "sweep" runs the start's setting aside of the files no row names, and "bring-back" brings back
+// the files the rows of each study name (the study ids separated by commas; no patient).
 // The server of a PostgreSQL database comes from ZAVE_TEST_PG_HOST, _PORT and _USER. The data
 // root (ZAVE_HOME) is the test's, so the settings are the test's. Exit codes: 0 the save was
-// kept, 1 it failed, 2 bad arguments or no database, kEndedAtStep ended at the step.
+// kept (or the road ran to its end), 1 it failed, 2 bad arguments or no database, kEndedAtStep
+// ended at the step.
 #include "zave/database/save_steps.h"
+#include "zave/database/signal_files.h"
 #include "zave/database/zave_database.h"
 #include "child_database.h"
 #include "save_kill_fixture.h"
@@ -30,7 +35,7 @@ void EndAtStep(int step)
 
 int main(int argc, char** argv)
 {
-    if (argc != 6)
+    if (argc != 6 && argc != 7)
         return 2;
     QCoreApplication app(argc, argv);
     const DatabaseSettings settings = ChildDatabaseSettings(argv[1], argv[2]);
@@ -40,6 +45,17 @@ int main(int argc, char** argv)
     g_endAt = std::atoi(argv[5]);
     zave::database::SetSaveStepHook(&EndAtStep);
 
+    if (argc == 7) {
+        const std::string road = argv[6];
+        if (road == "sweep")
+            return SetAsideUnnamedSignalFiles(db).error.isEmpty() ? 0 : 1;
+        if (road != "bring-back")
+            return 2;
+        for (const QString& id : QString::fromLatin1(argv[3]).split(u','))
+            if (!BringBackSignalFiles(db, id.toInt()).failed.empty())
+                return 1;
+        return 0;
+    }
     TStudyData s = savekill::StoredStudy(db, std::atoi(argv[3]), std::atoi(argv[4]));
     // What it keeps beside its rows, read as Open Study reads it, and changed here.
     for (const auto& [kind, stored] : ReadStudySideVersions(db, s.m_nStudyId, s.m_strStudyMark)) {

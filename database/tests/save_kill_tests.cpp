@@ -7,6 +7,7 @@
 #include "zave/database/pending_sql.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
+#include "database_copies.h"
 #include "save_kill_fixture.h"
 
 #include <zave/registry.h>
@@ -15,6 +16,8 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 
 extern char** environ;
@@ -52,15 +55,27 @@ protected:
     // The second save in a child process that ends at `step` (0: never); its exit code.
     int SaveAgainInChild(int studyId, int step)
     {
+        return RunChild(std::to_string(studyId), std::to_string(PatientOf(studyId)), step);
+    }
+    // The road of the replaced files ("sweep" or "bring-back", of these studies) in a child
+    // process that ends at `step`; its exit code.
+    int RunRoadInChild(const char* road, const std::vector<int>& studies, int step)
+    {
+        std::string ids;
+        for (int id : studies)
+            ids += (ids.empty() ? "" : ",") + std::to_string(id);
+        return RunChild(ids, "0", step, road);
+    }
+    int RunChild(const std::string& id, const std::string& patient, int step, const char* road = nullptr)
+    {
         const std::string engine = GetParam() == DatabaseEngine::SQLite ? "sqlite" : "postgresql";
         const std::string database =
             GetParam() == DatabaseEngine::SQLite ? settings_.sqliteFile.string() : pgDatabase_.toStdString();
-        const std::string patient = std::to_string(PatientOf(studyId));
-        const std::string id = std::to_string(studyId);
         const std::string at = std::to_string(step);
         std::vector<char*> args = {const_cast<char*>(ZAVE_SAVE_CHILD), const_cast<char*>(engine.c_str()),
                                    const_cast<char*>(database.c_str()), const_cast<char*>(id.c_str()),
-                                   const_cast<char*>(patient.c_str()), const_cast<char*>(at.c_str()), nullptr};
+                                   const_cast<char*>(patient.c_str()), const_cast<char*>(at.c_str()),
+                                   const_cast<char*>(road), nullptr};
         pid_t pid = 0;
         if (::posix_spawn(&pid, ZAVE_SAVE_CHILD, nullptr, nullptr, args.data(), environ) != 0)
             return -1;
@@ -148,6 +163,120 @@ TEST_P(SaveKillTest, ASaveEndedAtAnyStepLeavesTheStoredStudyOrTheWholeNewSave)
     EXPECT_LT(kept, ended + 1);
 }
 
+// The road of the files a save replaced ended at any step, as a kill would end it: setting them
+// aside a day after the save, and, once a copy of the database taken before the save is put
+// back, bringing them back; then the next start, or the next opening, runs it to its end. Every
+// committed study opens whole all along, no file a row names is ever there but whole, and every
+// recording the copy names stays on the disk and comes back.
+TEST_P(SaveKillTest, TheRoadOfTheReplacedFilesEndedAtAnyStepLosesNoRecordingACopyNames)
+{
+    const std::vector<int> studies = {SaveFirst(), SaveFirst(), SaveFirst()};
+    const std::vector<std::int16_t> before = OpenSignal(studies[0]);
+    ASSERT_FALSE(before.empty());
+    std::map<QString, signal_file::Check> named;
+    for (const QString& name : NamedByRows())
+        named[name] = *signal_file::CheckOfFile(SignalFolder() / name.toStdString());
+    const fs::path copy = dir_->path() / "night-copy";
+    ASSERT_EQ(dbtest::CopyDatabase(settings_, copy), "");
+    for (int study : studies)
+        ASSERT_EQ(SaveAgainInChild(study, 0), 0);
+    const std::vector<std::int16_t> after = OpenSignal(studies[0]);
+    ASSERT_NE(after, before);
+
+    // The folder as each road finds it, put back before each run; the replaced files a day old.
+    const fs::path kept = dir_->path() / "signal-before-the-road";
+    const auto keep = [&] {
+        fs::remove_all(kept);
+        fs::copy(SignalFolder(), kept, fs::copy_options::recursive);
+    };
+    const auto restore = [&] {
+        fs::remove_all(SignalFolder());
+        fs::copy(kept, SignalFolder(), fs::copy_options::recursive);
+        for (const auto& [name, check] : named) {
+            std::error_code ec;
+            fs::last_write_time(SignalFolder() / name.toStdString(),
+                                fs::file_time_type::clock::now() - kReplacedSignalKept, ec);
+        }
+    };
+    // Each recording the copy names is whole in some file of the folder or of the set-aside
+    // folder, and a file under a name the copy gives is that file's whole.
+    const auto nothingLost = [&](const std::string& when) {
+        std::set<std::pair<std::int64_t, std::uint32_t>> onDisk;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(SignalFolder())) {
+            const std::optional<signal_file::Check> check =
+                entry.is_regular_file() ? signal_file::CheckOfFile(entry.path()) : std::nullopt;
+            if (check)
+                onDisk.insert({check->length, check->crc});
+        }
+        for (const auto& [name, check] : named) {
+            EXPECT_TRUE(onDisk.count({check.length, check.crc})) << when << ": " << name.toStdString();
+            const fs::path place = SignalFolder() / name.toStdString();
+            if (fs::exists(place)) {
+                EXPECT_EQ(signal_file::CheckOfFile(place), check) << when << ": " << name.toStdString();
+            }
+        }
+    };
+    // The road in a child ended at each of its steps in turn, from the folder as kept; what it
+    // left is checked, and again once `finish` ran it to its end.
+    const auto endAtEachStep = [&](const char* road, const std::function<void(const std::string&)>& check,
+                                   const std::function<void()>& finish) -> int {
+        int ended = 0;
+        for (int step = 1;; ++step) {
+            const std::string when = std::string(road) + " ended at step " + std::to_string(step);
+            restore();
+            const int exit = RunRoadInChild(road, studies, step);
+            EXPECT_TRUE(exit == savekill::kEndedAtStep || exit == 0) << when << ": " << exit;
+            check(when);
+            nothingLost(when);
+            finish();
+            nothingLost(when + ", then run to its end");
+            if (exit != savekill::kEndedAtStep)
+                return ended;
+            ++ended;
+            EXPECT_LT(step, 100) << road << " never ran to its end";
+            if (step >= 100)
+                return ended;
+        }
+    };
+    keep();
+    const int sweepSteps = endAtEachStep(
+        "sweep",
+        [&](const std::string& when) {
+            for (int study : studies)
+                EXPECT_EQ(OpenSignal(study), after) << when;
+        },
+        [&] {
+            EXPECT_TRUE(SetAsideUnnamedSignalFiles(db_).error.isEmpty());
+            EXPECT_EQ(FilesInFolder(), NamedByRows());
+        });
+    // Each replaced file set aside, and the set-aside copies of one recording but one removed.
+    EXPECT_GE(sweepSteps, 9 + 6);
+
+    ASSERT_EQ(dbtest::PutBackDatabase(settings_, copy), "");
+    keep();
+    const int bringBackSteps = endAtEachStep(
+        "bring-back",
+        [&](const std::string& when) {
+            for (int study : studies) {
+                const std::vector<std::int16_t> served = OpenSignal(study);
+                EXPECT_TRUE(served.empty() || served == before) << when;
+            }
+        },
+        [&] {
+            for (int study : studies) {
+                EXPECT_TRUE(BringBackSignalFiles(db_, study).failed.empty());
+                EXPECT_EQ(OpenSignal(study), before);
+            }
+            // The next start takes away what an ended copy left.
+            Restart();
+            for (const fs::directory_entry& entry : fs::directory_iterator(SignalFolder()))
+                EXPECT_EQ(entry.path().filename().string().find(".bringing-back."), std::string::npos)
+                    << entry.path();
+        });
+    // Each file copied, then put in its place.
+    EXPECT_GE(bringBackSteps, 2 * 9);
+}
+
 // The embedded database's file: a server database has none to lose.
 class DatabaseFileTest : public SaveKillTest {};
 
@@ -210,7 +339,7 @@ TEST_P(SaveKillTest, FilesNoRowNamesAreSetAsideOnlyWhenOldEnoughAndNeverDeleted)
         std::ofstream(SignalFolder() / name, std::ios::binary) << bytes;
     };
     auto age = [&](const std::string& name) {
-        fs::last_write_time(SignalFolder() / name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+        fs::last_write_time(SignalFolder() / name, fs::file_time_type::clock::now() - kReplacedSignalKept);
     };
     write("00009001", "orphan");
     age("00009001");

@@ -148,7 +148,12 @@ TEST_P(StudySaveTest, ASavedStudyHasItsRowsAndSignalFilesAndASecondSaveUpdatesTh
     EXPECT_EQ(sampler.loaded[std::size_t(1000) * 16 + 8], WordOf(1000, 8));
 
     // The same study again, one event longer: existing rows updated, the new one inserted; the
-    // signal goes to the next free numbers and the files it replaced are gone.
+    // signal goes to the next free numbers, and the files it replaced stay in their place, as
+    // just replaced, for the start to set aside a day later.
+    // Written two days ago.
+    for (int i = 0; i < 4; ++i)
+        std::filesystem::last_write_time(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + i)),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
     std::vector<TErgoEvent> more = Events();
     more.back().heartRate = 140;
     more.push_back(Event(4200, 3, "Recovery"));
@@ -162,8 +167,15 @@ TEST_P(StudySaveTest, ASavedStudyHasItsRowsAndSignalFilesAndASecondSaveUpdatesTh
     EXPECT_EQ(s.m_nBaseFileNumber, second);
     EXPECT_EQ(LastFileName(), second + 5);
     EXPECT_EQ(FileBytes(second + 3).size(), 4u + 1200u * 16u);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + i)))) << i;
+    std::vector<std::filesystem::path> replaced;
+    for (int i = 0; i < 4; ++i) {
+        replaced.push_back(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + i)));
+        EXPECT_TRUE(std::filesystem::exists(replaced.back())) << i;
+    }
+    EXPECT_TRUE(SetAsideUnnamedSignalFiles(db_).setAside.empty());
+    for (const std::filesystem::path& file : replaced)
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - kReplacedSignalKept);
+    EXPECT_EQ(SetAsideUnnamedSignalFiles(db_).setAside.size(), 4u);
     TStudyData again;
     ASSERT_TRUE(CDB_DataEstudios(&db_).ReadStageFiles(s.m_nStudyId, again, &sampler));
     EXPECT_EQ(again.m_nBaseFileNumber, second);

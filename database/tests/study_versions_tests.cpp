@@ -8,6 +8,7 @@
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "zave/database/study_side_data.h"
+#include "zave/testing/named_signal_files.h"
 #include "save_kill_fixture.h"
 
 #include <QSqlError>
@@ -76,7 +77,12 @@ protected:
             return;
         UseDataDir();
         ASSERT_TRUE(other_.Open(settings_)) << other_.LastError().toStdString();
+        const std::string recording = zave::testing::RecordNamedSignalFiles(db_.Handle(), settings_.engine);
+        ASSERT_TRUE(recording.empty()) << recording;
     }
+    // The files of the folder a study may hold: those its rows name, and those committed rows
+    // named before, which stay a day.
+    std::set<QString> NamedOnceOrNow() { return zave::testing::SignalFilesEverNamed(db_.Handle()); }
     void TearDown() override
     {
         other_.Close();
@@ -233,7 +239,7 @@ TEST_P(StudyVersionsTest, ASaveWritesOverOnlyAVersionItsHolderReadOrWroteOrAgree
                 EXPECT_EQ(after.side, before.side);
                 EXPECT_EQ(after.version, before.version);
             }
-            EXPECT_EQ(after.files, after.named);
+            EXPECT_EQ(after.files, NamedOnceOrNow());
             EXPECT_EQ(ours.m_nStudyId, id);
             EXPECT_EQ(ours.m_strRowVersion, record.m_strRowVersion);
             EXPECT_EQ(ours.m_strStudyMark, record.m_strStudyMark);
@@ -250,7 +256,7 @@ TEST_P(StudyVersionsTest, ASaveWritesOverOnlyAVersionItsHolderReadOrWroteOrAgree
         EXPECT_EQ(ours.m_nStudyId, id);
         EXPECT_EQ(after.rates, RatesOf(3));
         EXPECT_EQ(after.side, SideOf(3));
-        EXPECT_EQ(after.files, after.named);
+        EXPECT_EQ(after.files, NamedOnceOrNow());
         EXPECT_EQ(after.version, ours.m_strRowVersion);
         EXPECT_TRUE(ours.m_strReplaceVersion.isEmpty());
         EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("paciente_id = ?"), {ours.m_nPatientId}), 1);
@@ -358,7 +364,7 @@ TEST_P(StudyVersionsTest, ASaveWritesAndAsksAboutOnlyThePartsItsHolderChanged)
             EXPECT_EQ(VersionNow(id), versionBefore);
             EXPECT_EQ(FilesInFolder(), filesBefore);
         }
-        EXPECT_EQ(FilesInFolder(), NamedByRows());
+        EXPECT_EQ(FilesInFolder(), NamedOnceOrNow());
         // Each kind: ours where we changed it, else as it stood.
         StudySideData expected = sideBefore;
         if (c.oursFindings)

@@ -432,8 +432,9 @@ TEST_F(DocumentFixture, AVanishedDatabaseFileIsMadeAgainOnlyWhenTheUserSaysSo)
     EXPECT_EQ(app.messages.size(), 2u) << "the new file is the one known now";
 }
 
-// At start, signal files that no stored study names and that are older than an hour are moved
-// into the folder of files set aside; younger ones may be another workstation's save.
+// At start, signal files that no stored study names and that are a day old are moved into the
+// folder of files set aside; younger ones may be named by a copy of the database taken before the
+// save that replaced them, or be another workstation's save.
 TEST_F(DocumentFixture, UnnamedSignalFilesAreSetAsideAtStart)
 {
     const QString dataDir = ReadDataDirSetting();
@@ -442,7 +443,8 @@ TEST_F(DocumentFixture, UnnamedSignalFilesAreSetAsideAtStart)
     std::filesystem::create_directories(old.parent_path());
     std::ofstream(old, std::ios::binary) << "torn";
     std::ofstream(young, std::ios::binary) << "being written";
-    std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - kReplacedSignalKept);
+    std::filesystem::last_write_time(young, std::filesystem::file_time_type::clock::now() - std::chrono::hours(23));
 
     Document();
     EXPECT_FALSE(std::filesystem::exists(old));

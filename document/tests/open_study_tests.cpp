@@ -396,6 +396,54 @@ TEST_P(OpenStudyTest, ADamagedOrMissingSignalIsToldAndTheStudyIsNotOfferedForSav
     }
 }
 
+// A study whose rows name signal files the data folder lacks but whose bytes this clinic's disk
+// still keeps (set aside by a start, before a database copy that names them was put back): Open
+// Study copies each back into its place, says once where from, and shows the study whole.
+TEST_P(OpenStudyTest, FilesItsRowsNameThatWereSetAsideAreBroughtBackAndToldOnce)
+{
+    namespace fs = std::filesystem;
+    RegisterSampler();
+    TestDocument& doc = Document();
+    NewStudy();
+    const int id = SaveStudy(1, 800);
+    SaveMeasurements(id);
+    std::vector<fs::path> files;
+    for (const QVariantList& row : doc.GetDatabase().Execute(QStringLiteral("GetSignalData2"), {id}).rows)
+        files.push_back(SignalFilePath(ReadDataDirSetting(), row.value(2).toString()));
+    ASSERT_EQ(files.size(), 3u);
+    const fs::path aside = files[0].parent_path() / kSetAsideFolder;
+    fs::create_directories(aside);
+    std::string lines;
+    for (const fs::path& file : files) {
+        fs::rename(file, aside / file.filename());
+        lines += (lines.empty() ? "" : "\n") + file.string() + ", from " + (aside / file.filename()).string();
+    }
+
+    app.messages.clear();
+    doc.searchResult = IDOK;
+    doc.searchedStudy = id;
+    doc.OnOpenStudy();
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_EQ(app.messages[0], "Signal files the study's rows name were missing from the data folder, as after a "
+                               "put-back of the database from an earlier copy. They were copied back, as they were, "
+                               "from where they were kept:\n" +
+                                   lines);
+    EXPECT_EQ(doc.GetStudyId(), id);
+    EXPECT_EQ(doc.GetRecordingLength(), 3000u);
+    EXPECT_FALSE(doc.IsOpenedWithoutSignal());
+    for (const fs::path& file : files) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+        EXPECT_TRUE(fs::exists(aside / file.filename())) << "the copy it came from stays";
+    }
+
+    // In their place now: the next opening has nothing to tell.
+    app.answer = IDNO;
+    app.messages.clear();
+    doc.OnOpenStudy();
+    EXPECT_EQ(app.messages.size(), 1u);  // the question about the study shown before
+    EXPECT_EQ(doc.GetRecordingLength(), 3000u);
+}
+
 // Two workstations on one database: the study was recorded by one whose data folder holds its
 // signal files; the other opens it with a data folder of its own.
 TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWithoutItsSignalAndStaysAsStored)

@@ -130,7 +130,8 @@ TEST_P(StudySaveFixture, StopAfterATestStoresTheStudyWithItsSignalAndMarks)
     ASSERT_TRUE(first.next());
     EXPECT_EQ(first.value(0).toString(), SignalFileName(again));
     EXPECT_EQ(FileBytes(SignalFilePath(ReadDataDirSetting(), SignalFileName(again + 2))), stage1);
-    EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + 2))));
+    // The file it replaced stays where a copy of the database taken before this save finds it.
+    EXPECT_EQ(FileBytes(SignalFilePath(ReadDataDirSetting(), SignalFileName(base + 2))), stage1);
 }
 
 // A test stopped with Scan > Stop in recovery (no completion row): its pages print one test time

@@ -15,6 +15,7 @@
 #include "zave/document/study_marks.h"
 #include "zave/paths.h"
 #include "zave/signal/measurements_file.h"
+#include "zave/testing/named_signal_files.h"
 #include "zave/testing/postgres_proxy.h"
 #include "zave/testing/private_postgres_server.h"
 #include "zave/testing/stored_study.h"
@@ -405,8 +406,16 @@ protected:
         }
         return kept;
     }
+    // From here on the names committed rows give the signal files are recorded.
+    void RecordNames()
+    {
+        const std::string error = zave::testing::RecordNamedSignalFiles(Db().Handle(), GetParam());
+        ASSERT_TRUE(error.empty()) << error;
+        namesRecorded_ = true;
+    }
     // The study's file rows were written by one save (consecutive numbers, one a stage) and
-    // every file a row names is in the signal folder; with `nothingElse`, no other file is.
+    // every file a row names is in the signal folder; with `nothingElse`, no other file is but
+    // those committed rows named before (RecordNames), which stay a day.
     void ExpectOneSaveAndNoMissingFile(bool nothingElse = true)
     {
         std::vector<int> numbers;
@@ -422,7 +431,11 @@ protected:
             named.insert(SignalFilePath(ReadDataDirSetting(), all.value(0).toString()));
         const std::set<fs::path> there = SignalFilesThere();
         if (nothingElse) {
-            EXPECT_EQ(named, there);
+            ASSERT_TRUE(namesRecorded_);
+            std::set<fs::path> namedOnce;
+            for (const QString& name : zave::testing::SignalFilesEverNamed(Db().Handle()))
+                namedOnce.insert(SignalFilePath(ReadDataDirSetting(), name));
+            EXPECT_EQ(namedOnce, there);
         } else {
             for (const fs::path& file : named)
                 EXPECT_TRUE(there.count(file)) << file;
@@ -445,6 +458,7 @@ private:
     std::unique_ptr<SaveDocument> others_[kStationsAtMost - 1];  // the documents of the workstations after ours
     Station acting_ = kOurs;
     int nextFile_ = 1000;
+    bool namesRecorded_ = false;
 };
 
 // The report editor's form as it saves it when nothing was written in it: every group of lines

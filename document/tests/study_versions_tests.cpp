@@ -35,6 +35,7 @@ void WriteEarlierList(const fs::path& book, const std::vector<QString>& statemen
 // of studies and their files, and what both workstations show once they open the study again.
 TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUserSaysSo)
 {
+    RecordNames();
     const auto text = [](UINT id) { return CMervaneDoc::MessageText(id); };
     const Shown close{text(CMervaneDoc::kCloseStudyQuestionText), MB_YESNO | MB_ICONQUESTION};
     const auto replacing = [](bool rows, std::set<StudySideKind> kinds) {
@@ -1256,8 +1257,8 @@ TEST_P(StudyVersionsRestoreTest, AnOlderCopyPutBackShowsItsRowsWithItsFindingsAn
     const Shown saved{"Data saved correctly", MB_OK};
     EXPECT_EQ(told_[kOurs].size(), 2u);
 
-    // The older rows with the older findings, together. The newer save removed the signal files
-    // the older rows name: the other workstation is told that it opened the study without them.
+    // The older rows with the older findings, together, and the signal files they name: the
+    // newer save left them in their place, and the other workstation opens the study whole.
     Use(kOurs);
     EXPECT_EQ(RowVersion(), older);
     EXPECT_EQ(StoredSystolics(), (std::vector<int>{120, 130, 150, 141}));
@@ -1266,9 +1267,8 @@ TEST_P(StudyVersionsRestoreTest, AnOlderCopyPutBackShowsItsRowsWithItsFindingsAn
     app.messages.clear();
     EXPECT_EQ(OpenedBy(kTheirs, id_), (SideKept{olderFindings, kMarksStored, kBeatsStored}));
     EXPECT_EQ(RecoveryOf(DocOf(kTheirs)).systolic, 141);
-    ASSERT_FALSE(app.messages.empty());
-    EXPECT_EQ(app.messages.back().rfind(FormatResourceString(CMervaneDoc::kStudySignalNotInFolderText, ""), 0), 0u)
-        << app.messages.back();
+    EXPECT_FALSE(DocOf(kTheirs).IsOpenedWithoutSignal());
+    EXPECT_TRUE(app.messages.empty()) << app.messages.front();
 
     // Our next save, with nothing changed since our last one: the row and the findings hold
     // older versions of ours, which it replaces without a question, telling what happened.

@@ -181,12 +181,42 @@ struct SetAsideOutcome {
 // The folder below `DataDir` that holds the files set aside.
 inline constexpr const char* kSetAsideFolder = "set-aside";
 
+// How long a signal file stays in `DataDir` under its own name once no row names it: the files a
+// committed save replaced, so that a copy of the database taken before that save, put back with
+// a copy of `DataDir` taken after it (or over the live folder), still finds every file it names;
+// and the files of a save that never committed, which another workstation may still be writing.
+inline constexpr std::chrono::hours kReplacedSignalKept{24};
+
+// The files a committed save replaced stay where they are, under their own names: each one's
+// modification time is set to now, so that the start sets it aside only kReplacedSignalKept
+// after this save. afterEach runs after each file.
+void KeepReplacedSignalFiles(const std::vector<QString>& names, const std::function<void()>& afterEach = {});
+
 // Run at start, after the pending statements: signal files in `DataDir` that no row of the
 // database and no statement of the pending file names are moved into the folder
-// kSetAsideFolder below it, never deleted (with a shared database another workstation may
-// still be saving them, so a file younger than minimumAge is left where it is). A copy
-// "<name>.previous" that an older version's unfinished save left aside is put back when its
-// file is missing, and otherwise set aside too. The folder keeps one copy of each content: a
-// file set aside whose bytes a named signal file or another set-aside file holds goes.
+// kSetAsideFolder below it, never deleted, once their modification time is minimumAge old.
+// A copy "<name>.previous" that an older version's unfinished save left aside is put back when
+// its file is missing, and otherwise set aside too. The folder keeps one copy of each content: a
+// file set aside whose bytes a named signal file or another set-aside file holds goes. What an
+// unfinished bring-back (below) left is removed once as old: its source was never moved.
 SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& database,
-                                           std::chrono::seconds minimumAge = std::chrono::hours(1));
+                                           std::chrono::seconds minimumAge = kReplacedSignalKept);
+
+// A signal file a study's row names that was missing from `DataDir`, copied back into its place
+// from a file of this clinic's disk with the very bytes the row records.
+struct BroughtBackSignalFile {
+    std::filesystem::path file;  // where the row's file is now
+    std::filesystem::path from;  // the file it was copied from, which stays
+};
+
+struct SignalBringBack {
+    std::vector<BroughtBackSignalFile> brought;
+    std::vector<QString> failed;  // the files that could not be brought back, each with why
+};
+
+// Brings back the signal files of a study that its rows name and `DataDir` lacks (a database put
+// back from a copy names files a later save replaced): from the set-aside folder, or from a file
+// of `DataDir` no row names, whose length and CRC-32 are the ones the row records. The file is
+// copied, checked as it is copied, and put in place only whole; a file already there is never
+// written over. A row without a recorded length and checksum brings nothing back.
+SignalBringBack BringBackSignalFiles(CZaveDatabase& database, int studyId);

@@ -393,8 +393,10 @@ public:
     // pointed at the new file, later events are inserted, and the stage and file rows stored
     // past the save's events are deleted (a version of more events the user agreed to replace):
     // the study is the save's rows only. The transaction commits only while the database file
-    // is still the one opened. Only then are the files the rows no longer name removed and
-    // `Last_FileName` moved past the new numbers; the record's base file number is the new one.
+    // is still the one opened. Only then are the files the rows no longer name given a day in
+    // their place (KeepReplacedSignalFiles: a copy of the database taken before the save still
+    // names them) and `Last_FileName` moved past the new numbers; the record's base file number
+    // is the new one.
     // A kill at any point leaves the stored study with its own signal, and the new save either
     // whole or not at all (files that no row names are set aside at the next start,
     // SetAsideUnnamedSignalFiles). A study row the database refuses fails the save, and so does
@@ -471,8 +473,9 @@ private:
     // refusal throws CDBException.
     void ReplaceFileRow(int studyId, const QString& oldName, const QString& newName,
                         const signal_file::Check& check, std::vector<QString>& replaced);
-    // A committed save is kept: the files of its study that no row names any more go, and the
-    // next save numbers its files from nextFileNumber on at least.
+    // A committed save is kept: the files of its study that no row names any more stay in their
+    // place for a day (KeepReplacedSignalFiles), and the next save numbers its files from
+    // nextFileNumber on at least.
     void KeepCommittedSave(const std::vector<QString>& replaced, int nextFileNumber);
 };
 

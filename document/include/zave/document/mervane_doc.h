@@ -633,6 +633,11 @@ public:
     static constexpr UINT kOpenedWithoutSignalText = 6523;
     static constexpr UINT kNotSavedWithoutSignalText = 6524;
     static constexpr UINT kDropWithoutSignalText = 6525;
+    // Open Study found signal files the study's rows name missing from the data folder (a
+    // database put back from an earlier copy) and copied them back from where they were kept:
+    // "... :\n%s", one line a file "%s, from %s".
+    static constexpr UINT kSignalBroughtBackText = 6850;
+    static constexpr UINT kSignalBroughtBackFileText = 6851;
     // Whether the shown study was opened without its signal (see m_OpenedWithoutSignal).
     bool IsOpenedWithoutSignal() const { return m_OpenedWithoutSignal.has_value(); }
     // A study opened with its signal whose measured beats were not read (the database keeps
@@ -975,12 +980,16 @@ public:
 private:
     // The steps of Open Study (mervane_doc_open_study.cpp). The study's rows, and its signal into
     // a fresh recording store: TRUE when it was read whole; `unread` takes why not, and
-    // `folderWithoutFiles` the data folder when none of its files is there.
-    BOOL ReadStudyToOpen(int studyId, TStudyData& study, QStringList& unread, std::filesystem::path& folderWithoutFiles);
-    // What the user hears of an opening: the first of the signal not read, what the study keeps
-    // beside its rows not read, its measured beats not read.
+    // `folderWithoutFiles` the data folder when none of its files is there. Files its rows name
+    // that the data folder lacks are brought back first; `broughtBack` takes one line for each.
+    BOOL ReadStudyToOpen(int studyId, TStudyData& study, QStringList& unread, std::filesystem::path& folderWithoutFiles,
+                         std::string& broughtBack);
+    // What the user hears of an opening: the files brought back into the data folder; then the
+    // first of the signal not read, what the study keeps beside its rows not read, its measured
+    // beats not read.
     void TellOpened(BOOL signalRead, QStringList unread, const std::filesystem::path& folderWithoutFiles,
-                    const std::string& sideUnread, const std::string& measurementsUnread);
+                    const std::string& broughtBack, const std::string& sideUnread,
+                    const std::string& measurementsUnread);
     // The study's values, as its rows hold them, of a recording of `frames` frames.
     void TakeStudyValues(const TStudyData& study, DWORD frames);
     // Each working copy of what the study keeps beside its rows brought in step with the

@@ -5,9 +5,16 @@
 
 #include "zave/database/database_settings.h"
 
+#include <QString>
+#include <QVariantList>
+
 #include <string>
 
 namespace zave::testing {
+
+// A statement on the maintenance database of the server `s` names, with its values bound when it
+// has any; empty when it went through, else the server's words.
+std::string Maintenance(const DatabaseSettings& s, const QString& sql, const QVariantList& values = {});
 
 class PostgresTestDatabase {
 public:
