@@ -11,6 +11,7 @@
 #include "database_texts.h"
 
 #include <zave/log.h>
+#include <zave/paths.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -476,14 +477,15 @@ SignalBringBack BringBackSignalFiles(CZaveDatabase& db, int studyId)
                 // Another file of the same bytes may still serve.
                 zave::log::Error("the signal file " + file.path.string() + " could not be brought back from " +
                                  candidate.string() + ": " + why.toStdString());
-                failure = dbtext::Text(dbtext::kSignalNotBroughtBack, QString::fromStdString(file.path.string()),
-                                       QString::fromStdString(candidate.string()), why);
+                failure = dbtext::Text(dbtext::kSignalNotBroughtBack,
+                                       QString::fromStdString(zave::paths::WholePath(file.path).string()),
+                                       QString::fromStdString(zave::paths::WholePath(candidate).string()), why);
                 continue;
             }
             if (copied == CopyOutcome::Brought) {
                 zave::log::Warning("the signal file " + file.path.string() + " of study " + std::to_string(studyId) +
                                    " was brought back from " + candidate.string());
-                outcome.brought.push_back({file.path, candidate});
+                outcome.brought.push_back({zave::paths::WholePath(file.path), zave::paths::WholePath(candidate)});
             }
             failure.clear();
             break;

@@ -205,8 +205,8 @@ SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& database,
 // A signal file a study's row names that was missing from `DataDir`, copied back into its place
 // from a file of this clinic's disk with the very bytes the row records.
 struct BroughtBackSignalFile {
-    std::filesystem::path file;  // where the row's file is now
-    std::filesystem::path from;  // the file it was copied from, which stays
+    std::filesystem::path file;  // where the row's file is now, whole from the root
+    std::filesystem::path from;  // the file it was copied from, which stays, whole from the root
 };
 
 struct SignalBringBack {
