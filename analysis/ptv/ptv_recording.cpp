@@ -385,12 +385,23 @@ void PtvRecording::OnPtvProcess()
         }
         status = "NOTPROCESSED";
     }
+    // The analysis program finds the study by its id: a study without one is saved first.
+    const int id = m_Document.GetStudyId();
     if (last <= kShortestProcessed) {
+        // A stored study without a late-potential recording is told so, whatever its length,
+        // as a long one is; one that has a recording is too short for the analysis.
+        if (id > 0) {
+            const fs::path folder = StudyFolder(id);
+            if (!AdoptPendingFolder(id) || !m_Document.PrepareStudyFolder(folder, PtvFolderUse::Analysis))
+                return;
+            if (!HoldsRecording(folder)) {
+                m_Document.ShowMessage(NoRecordingText(id, folder));
+                return;
+            }
+        }
         m_Document.ShowMessage(FormatResourceString(kTooShortString));
         return;
     }
-    // The analysis program finds the study by its id: a study without one is saved first.
-    const int id = m_Document.GetStudyId();
     if (id <= 0) {
         m_Document.ShowMessage(
             Text("msg_save_first", "The study must be saved before its late-potential recording can be processed."));

@@ -579,12 +579,21 @@ TEST_F(PtvRecordingTest, ProcessRefusesWhatCannotBeAnalysed)
 
     doc_.studyEnded = TRUE;  // ended, but five minutes or less
     doc_.lastRWave = 300000;
+    PutRecording(Folder());
     recording.OnPtvProcess();
     EXPECT_EQ(doc_.messages.back(), FormatResourceString(PtvRecording::kTooShortString));
+    EXPECT_EQ(doc_.messages.size(), 2u);
 
-    doc_.storedStudy = TRUE;  // a short stored study
+    // A short study without a late-potential recording is told that it has none, as a long one
+    // is, not that its recording is too short.
+    doc_.storedStudy = TRUE;
     recording.OnStudyOpened(TRUE);
+    fs::remove_all(Folder());
     recording.OnPtvProcess();
+    EXPECT_EQ(doc_.messages.back(), "There is no late-potential recording of study 42 to analyse: " +
+                                        (Folder() / "ECG.DAT").string() +
+                                        " is missing or empty. PROCESS started nothing and stored nothing; the "
+                                        "database keeps the study as it was.");
     EXPECT_EQ(doc_.messages.size(), 3u);
     EXPECT_FALSE(fs::exists(Folder() / "Header.xml"));
 
