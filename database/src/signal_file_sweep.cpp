@@ -9,6 +9,7 @@
 #include "zave/database/signal_files.h"
 #include "zave/database/zave_database.h"
 #include "database_texts.h"
+#include "signal_folder.h"
 
 #include <zave/log.h>
 #include <zave/paths.h>
@@ -35,19 +36,6 @@ namespace {
 const QString kPrevious = QStringLiteral(".previous");
 // A copy a bring-back is writing: "<name>.bringing-back.<process id>", put in place only whole.
 const QString kBringingBack = QStringLiteral(".bringing-back.");
-
-// The folder of the signal files, and what comes before a file's name in its path: a file's path
-// is DataDir followed directly by its name.
-struct SignalPlace {
-    fs::path folder;
-    QString prefix;
-};
-
-SignalPlace ReadSignalPlace()
-{
-    const fs::path probe = SignalFilePath(ReadDataDirSetting(), QStringLiteral("0"));
-    return {probe.parent_path(), QString::fromStdString(probe.filename().string()).chopped(1)};
-}
 
 // The names the database's rows and the pending statements give to signal files.
 std::set<QString> NamedFiles(CZaveDatabase& db)
@@ -182,6 +170,12 @@ bool OldEnough(const fs::path& file, std::chrono::seconds minimumAge)
 }
 
 }  // namespace
+
+SignalPlace ReadSignalPlace()
+{
+    const fs::path probe = SignalFilePath(ReadDataDirSetting(), QStringLiteral("0"));
+    return {probe.parent_path(), QString::fromStdString(probe.filename().string()).chopped(1)};
+}
 
 SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& db, std::chrono::seconds minimumAge)
 {

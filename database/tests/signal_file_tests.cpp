@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 using dbtest::DatabaseTest;
 using zave::testing::FakeSamplerBlocks;
@@ -82,6 +83,44 @@ TEST(SignalFileFormat, RebuildsTheDerivedLeadsAsTheRecordingStoreHeldThem)
         signal_file::AppendCompactFrame(compact, recorded);
         EXPECT_EQ(signal_file::RebuildCompactFrame(reinterpret_cast<const unsigned char*>(compact.data())), recorded);
     }
+}
+
+// Several workstations record the numbers they give at the same moment: what the record holds
+// never goes down for any of them, ends at the highest, and the next raise leaves only its own.
+TEST(SignalFileNumbers, TheRecordOfTheNumbersGivenNeverGoesDownWhoeverRaisesItAtOnce)
+{
+    const zave::testing::TempDir folder;
+    EXPECT_EQ(HighestNumberGiven(folder.path()), std::nullopt);
+    constexpr int kDesks = 4;
+    constexpr int kRaises = 150;
+    std::vector<std::string> faults(kDesks);
+    std::vector<std::thread> desks;
+    for (int desk = 0; desk < kDesks; ++desk) {
+        desks.emplace_back([&, desk] {
+            int seen = 0;
+            for (int i = 1; i <= kRaises && faults[desk].empty(); ++i) {
+                const int last = i * kDesks + desk;
+                const QString error = RecordNumbersGiven(folder.path(), last);
+                const int now = HighestNumberGiven(folder.path()).value_or(0);
+                if (!error.isEmpty() || now < last || now < seen)
+                    faults[desk] = "raised to " + std::to_string(last) + ", then read " + std::to_string(now) +
+                                   " after " + std::to_string(seen) + ": " + error.toStdString();
+                seen = now;
+            }
+        });
+    }
+    for (std::thread& desk : desks)
+        desk.join();
+    for (const std::string& fault : faults)
+        EXPECT_EQ(fault, "");
+    EXPECT_EQ(HighestNumberGiven(folder.path()), kRaises * kDesks + kDesks - 1);
+    EXPECT_EQ(RecordNumbersGiven(folder.path(), 1), "");
+    EXPECT_EQ(HighestNumberGiven(folder.path()), kRaises * kDesks + kDesks - 1);
+    ASSERT_EQ(RecordNumbersGiven(folder.path(), 100000), "");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / kNumbersGivenFolder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"up-to-00100000"});
 }
 
 class SignalFilesTest : public DatabaseTest {

@@ -202,6 +202,22 @@ void KeepReplacedSignalFiles(const std::vector<QString>& names, const std::funct
 SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& database,
                                            std::chrono::seconds minimumAge = kReplacedSignalKept);
 
+// The folder below `DataDir`'s folder that records the numbers given to its signal files: an
+// empty file "up-to-<number>" of the highest number given (for a while after two workstations
+// gave numbers at once, or a save was ended there, some lower ones beside it). A number is given
+// once, to one recording, whichever workstation saves: a save starts after it, after every
+// number set aside and after every number a row names, whatever this workstation's counter
+// `Last_FileName` says; a database put back from a copy does not take it back.
+inline constexpr const char* kNumbersGivenFolder = "numbers-given";
+
+// The highest number the record in `folder` (the folder of the signal files) holds; nothing when
+// it holds none.
+std::optional<int> HighestNumberGiven(const std::filesystem::path& folder);
+// Records in `folder` that the numbers up to `last` are given, on the disk, before a file takes
+// one of them. What the record holds never goes down, whoever records at the same time and
+// wherever it is ended. Empty when recorded, else why not, in the user's language.
+QString RecordNumbersGiven(const std::filesystem::path& folder, int last);
+
 // A signal file a study's row names that was missing from `DataDir`, copied back into its place
 // from a file of this clinic's disk with the very bytes the row records.
 struct BroughtBackSignalFile {
