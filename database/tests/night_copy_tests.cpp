@@ -304,6 +304,59 @@ TEST_P(NightCopyTest, OnASharedFolderANumberIsGivenOnceAndACopyPutBackOpensEvery
     EXPECT_TRUE(messages_.messages.empty());
 }
 
+// A study last saved by an earlier version, whose rows keep no length and checksum, then saved
+// again by this one; the copy of the database taken between is put back once the earlier files
+// went aside. The file set aside under the row's own name comes back, where its length word fits
+// its size; no other file does, whatever its name or bytes.
+TEST_P(NightCopyTest, ARowWithoutLengthAndChecksumBringsBackTheFileSetAsideUnderItsName)
+{
+    TStudyData x = NewStudy();
+    TStudyData decoyed = NewStudy();
+    Save(x, 1);
+    Save(decoyed, 2);
+    Sql(QStringLiteral("UPDATE SenalEtapa SET DataLength = NULL, DataCrc = NULL"));
+    // Opened here, as this version opens what the earlier one stored.
+    x = savekill::StoredStudy(db_, x.m_nStudyId, x.m_nPatientId);
+    decoyed = savekill::StoredStudy(db_, decoyed.m_nStudyId, decoyed.m_nPatientId);
+    ASSERT_EQ(dbtest::CopyDatabase(settings_, Copy("night")), "");
+    const Opened held = Open(x.m_nStudyId);
+    ASSERT_FALSE(held.recording.empty());
+    const std::vector<QString> xFiles = FilesOf(x.m_nStudyId);
+    const std::vector<QString> decoyedFiles = FilesOf(decoyed.m_nStudyId);
+    Save(x, 3);
+    Save(decoyed, 4);
+    ADayLater(xFiles);
+    ADayLater(decoyedFiles);
+    const SetAsideOutcome swept = SetAsideUnnamedSignalFiles(db_);
+    EXPECT_EQ(swept.setAside.size(), xFiles.size() + decoyedFiles.size());
+    // The decoyed study's first file set aside with a byte more than its length word says, and
+    // whole under another name beside it; its second a frame shorter.
+    const fs::path aside = SignalFolder() / kSetAsideFolder;
+    const fs::path longer = aside / decoyedFiles[0].toStdString();
+    fs::copy_file(longer, longer.string() + ".2");
+    std::ofstream(longer, std::ios::binary | std::ios::app) << 'x';
+    const fs::path shorter = aside / decoyedFiles[1].toStdString();
+    fs::resize_file(shorter, fs::file_size(shorter) - signal_file::kCompactFrameBytes);
+
+    ASSERT_EQ(dbtest::PutBackDatabase(settings_, Copy("night")), "");
+    const SignalBringBack xBack = BringBackSignalFiles(db_, x.m_nStudyId);
+    EXPECT_TRUE(xBack.failed.empty());
+    ASSERT_EQ(xBack.brought.size(), xFiles.size());
+    for (std::size_t i = 0; i < xFiles.size(); ++i) {
+        EXPECT_EQ(xBack.brought[i].file, SignalFolder() / xFiles[i].toStdString());
+        EXPECT_EQ(xBack.brought[i].from, aside / xFiles[i].toStdString());
+    }
+    EXPECT_EQ(Open(x.m_nStudyId), held);
+    const SignalBringBack decoyedBack = BringBackSignalFiles(db_, decoyed.m_nStudyId);
+    EXPECT_TRUE(decoyedBack.failed.empty());
+    std::vector<fs::path> brought;
+    for (const BroughtBackSignalFile& file : decoyedBack.brought)
+        brought.push_back(file.from);
+    EXPECT_EQ(brought, std::vector<fs::path>(1, aside / decoyedFiles[2].toStdString()));
+    EXPECT_TRUE(Open(decoyed.m_nStudyId).recording.empty());
+    EXPECT_TRUE(BringBackSignalFiles(db_, x.m_nStudyId).brought.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, NightCopyTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),
                          dbtest::EngineLabel);
 

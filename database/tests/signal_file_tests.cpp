@@ -85,6 +85,34 @@ TEST(SignalFileFormat, RebuildsTheDerivedLeadsAsTheRecordingStoreHeldThem)
     }
 }
 
+// Where no row recorded a file's length and checksum, the length word tells whether the file
+// holds what it promises: compact frames of 16 bytes for each full frame of 32 it counts, or the
+// full frames themselves; not a byte more or less.
+TEST(SignalFileFormat, TheLengthWordTellsAWholeFileFromACutOrLengthenedOne)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool whole;
+    } cases[] = {
+        {"two compact frames", std::string("\x40\x00\x00\x00", 4) + std::string(32, 'a'), true},
+        {"two full frames", std::string("\x40\x00\x00\x00", 4) + std::string(64, 'a'), true},
+        {"a stage without frames", std::string("\x00\x00\x00\x00", 4), true},
+        {"a full-frame block of any length", std::string("\x07\x00\x00\x00", 4) + std::string(7, 'a'), true},
+        {"a compact file a byte longer", std::string("\x40\x00\x00\x00", 4) + std::string(33, 'a'), false},
+        {"a compact file a frame shorter", std::string("\x40\x00\x00\x00", 4) + std::string(16, 'a'), false},
+        {"half of a count that is no whole frames", std::string("\x30\x00\x00\x00", 4) + std::string(24, 'a'), false},
+        {"a length word of the high bytes", std::string("\x00\x00\x01\x00", 4) + std::string(32768, 'a'), true},
+        {"no whole length word", std::string("\x40\x00\x00", 3), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t length =
+            c.bytes.size() < 4 ? 0 : signal_file::ReadLengthWord(reinterpret_cast<const unsigned char*>(c.bytes.data()));
+        EXPECT_EQ(signal_file::LengthWordFitsSize(length, c.bytes.size()), c.whole);
+    }
+}
+
 // Several workstations record the numbers they give at the same moment: what the record holds
 // never goes down for any of them, ends at the highest, and the next raise leaves only its own.
 TEST(SignalFileNumbers, TheRecordOfTheNumbersGivenNeverGoesDownWhoeverRaisesItAtOnce)

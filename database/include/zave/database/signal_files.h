@@ -96,6 +96,11 @@ struct Check {
 // The length and checksum of a file's bytes; nothing when it cannot be read.
 std::optional<Check> CheckOfFile(const std::filesystem::path& file);
 
+// Whether a file of `size` bytes whose length word is `length` holds exactly what that word
+// promises, as a compact stage file or as a full-frame file: all that a file's own bytes tell of
+// it where no row recorded its length and checksum.
+bool LengthWordFitsSize(std::uint32_t length, std::uint64_t size);
+
 }  // namespace signal_file
 
 // The signal files of the studies and their SenalEtapa rows.
@@ -234,5 +239,7 @@ struct SignalBringBack {
 // back from a copy names files a later save replaced): from the set-aside folder, or from a file
 // of `DataDir` no row names, whose length and CRC-32 are the ones the row records. The file is
 // copied, checked as it is copied, and put in place only whole; a file already there is never
-// written over. A row without a recorded length and checksum brings nothing back.
+// written over. A row without a recorded length and checksum (an earlier version's save) brings
+// back the file set aside under its own name, whose length word fits its size: a number names
+// one recording only.
 SignalBringBack BringBackSignalFiles(CZaveDatabase& database, int studyId);
