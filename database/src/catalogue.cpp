@@ -336,6 +336,10 @@ std::vector<CatalogueStatement> Build()
     read("GetSignalFileChecksOfName", {P::Text}, "EstudioID, DataLength, DataCrc",
          "SELECT EstudioID, DataLength, DataCrc FROM SenalEtapa WHERE DataPath = :1 ORDER BY ID");
     read("GetAllSignalFileNames", {}, "DataPath", "SELECT DataPath FROM SenalEtapa");
+    // The highest file number a row names: names of eight digits sort as their numbers.
+    read("GetHighestSignalFileName", {}, "DataPath",
+         "SELECT MAX(DataPath) AS DataPath FROM SenalEtapa "
+         "WHERE LENGTH(DataPath) = 8 AND DataPath BETWEEN '00000000' AND '99999999'");
     read("GetAllSignalFileChecks", {}, "DataPath, DataLength, DataCrc",
          "SELECT DataPath, DataLength, DataCrc FROM SenalEtapa WHERE DataLength IS NOT NULL");
     read("GetStudyStageKeys", {P::Int}, "ID", "SELECT ID FROM Etapa_Estudio WHERE estudio_id = :1 ORDER BY ID");

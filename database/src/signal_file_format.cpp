@@ -131,4 +131,14 @@ std::uint32_t ReadLengthWord(const unsigned char* bytes)
            (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
+bool LengthWordFitsSize(std::uint32_t length, std::uint64_t size)
+{
+    if (size < 4)
+        return false;
+    const std::uint64_t after = size - 4;
+    // Compact: 16 bytes for each full frame of 32 the word counts. Full frames: the word's bytes.
+    const bool compact = length % kFrameBytes == 0 && after == length / 2;
+    return compact || after == length;
+}
+
 }  // namespace signal_file

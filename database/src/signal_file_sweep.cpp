@@ -9,6 +9,7 @@
 #include "zave/database/signal_files.h"
 #include "zave/database/zave_database.h"
 #include "database_texts.h"
+#include "signal_folder.h"
 
 #include <zave/log.h>
 #include <zave/paths.h>
@@ -35,19 +36,6 @@ namespace {
 const QString kPrevious = QStringLiteral(".previous");
 // A copy a bring-back is writing: "<name>.bringing-back.<process id>", put in place only whole.
 const QString kBringingBack = QStringLiteral(".bringing-back.");
-
-// The folder of the signal files, and what comes before a file's name in its path: a file's path
-// is DataDir followed directly by its name.
-struct SignalPlace {
-    fs::path folder;
-    QString prefix;
-};
-
-SignalPlace ReadSignalPlace()
-{
-    const fs::path probe = SignalFilePath(ReadDataDirSetting(), QStringLiteral("0"));
-    return {probe.parent_path(), QString::fromStdString(probe.filename().string()).chopped(1)};
-}
 
 // The names the database's rows and the pending statements give to signal files.
 std::set<QString> NamedFiles(CZaveDatabase& db)
@@ -182,6 +170,12 @@ bool OldEnough(const fs::path& file, std::chrono::seconds minimumAge)
 }
 
 }  // namespace
+
+SignalPlace ReadSignalPlace()
+{
+    const fs::path probe = SignalFilePath(ReadDataDirSetting(), QStringLiteral("0"));
+    return {probe.parent_path(), QString::fromStdString(probe.filename().string()).chopped(1)};
+}
 
 SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& db, std::chrono::seconds minimumAge)
 {
@@ -381,6 +375,15 @@ CopyOutcome CopyBack(const fs::path& from, const fs::path& to, const signal_file
     return CopyOutcome::Brought;
 }
 
+// Whether the length word of a file of `size` bytes promises exactly its bytes.
+bool LengthWordFits(const fs::path& file, std::uintmax_t size)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char word[4] = {};
+    return in.read(reinterpret_cast<char*>(word), sizeof word) &&
+           signal_file::LengthWordFitsSize(signal_file::ReadLengthWord(word), size);
+}
+
 // The files a bring-back may copy from: those of the set-aside folder, and the signal files of
 // the folder that no row names.
 struct PlacesToLook {
@@ -421,19 +424,21 @@ SignalBringBack BringBackSignalFiles(CZaveDatabase& db, int studyId)
     struct Missing {
         fs::path path;
         QString name;
-        signal_file::Check check;
+        std::optional<signal_file::Check> check;  // none in a row of an earlier version's save
     };
     std::vector<Missing> missing;
     std::set<QString> named;
     try {
         for (const QVariantList& row : db.Execute(QStringLiteral("GetSignalFileChecks"), {studyId}).rows) {
-            if (row.size() < 3 || row[1].isNull() || row[2].isNull() || !IsSignalFileName(row[0].toString()))
+            if (row.size() < 3 || !IsSignalFileName(row[0].toString()))
                 continue;
             const fs::path path = SignalFilePath(dataDir, row[0].toString());
             std::error_code ec;
-            if (fs::symlink_status(path, ec).type() == fs::file_type::not_found)
-                missing.push_back({path, row[0].toString(),
-                                   {row[1].toLongLong(), static_cast<std::uint32_t>(row[2].toLongLong())}});
+            if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
+                continue;
+            Missing& file = missing.emplace_back(Missing{path, row[0].toString(), std::nullopt});
+            if (!row[1].isNull() && !row[2].isNull())
+                file.check = signal_file::Check{row[1].toLongLong(), static_cast<std::uint32_t>(row[2].toLongLong())};
         }
         if (missing.empty())
             return outcome;
@@ -457,22 +462,32 @@ SignalBringBack BringBackSignalFiles(CZaveDatabase& db, int studyId)
         std::vector<fs::path> otherAside;
         for (const fs::path& candidate : places.aside) {
             const std::string fileName = candidate.filename().string();
+            if (!file.check) {
+                // Without the row's length and checksum only the file set aside under the very
+                // name can be the row's: a number names one recording.
+                if (fileName == own)
+                    order.push_back(candidate);
+                continue;
+            }
             (fileName == own || fileName.rfind(own + ".", 0) == 0 ? order : otherAside).push_back(candidate);
         }
-        order.insert(order.end(), places.unnamed.begin(), places.unnamed.end());
-        order.insert(order.end(), otherAside.begin(), otherAside.end());
+        if (file.check) {
+            order.insert(order.end(), places.unnamed.begin(), places.unnamed.end());
+            order.insert(order.end(), otherAside.begin(), otherAside.end());
+        }
         QString failure;
         for (const fs::path& candidate : order) {
             std::error_code ec;
-            if (fs::file_size(candidate, ec) != std::uintmax_t(file.check.length) || ec)
+            const std::uintmax_t size = fs::file_size(candidate, ec);
+            if (ec || (file.check ? size != std::uintmax_t(file.check->length) : !LengthWordFits(candidate, size)))
                 continue;
             auto content = contents.find(candidate);
             if (content == contents.end())
                 content = contents.emplace(candidate, signal_file::CheckOfFile(candidate)).first;
-            if (content->second != file.check)
+            if (!content->second || (file.check && content->second != file.check))
                 continue;
             QString why;
-            const CopyOutcome copied = CopyBack(candidate, file.path, file.check, why);
+            const CopyOutcome copied = CopyBack(candidate, file.path, *content->second, why);
             if (copied == CopyOutcome::Failed) {
                 // Another file of the same bytes may still serve.
                 zave::log::Error("the signal file " + file.path.string() + " could not be brought back from " +

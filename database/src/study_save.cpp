@@ -7,6 +7,7 @@
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "database_texts.h"
+#include "signal_folder.h"
 #include "study_row_values.h"
 
 #include "zave/exercise/ergo_event_table.h"
@@ -41,29 +42,20 @@ struct FileNumberTaken {
 zave::database::SaveStepHook g_stepHook = nullptr;
 int g_stepCount = 0;
 
-// Flushes a folder to the disk, so that the names of the files just made in it are there.
-bool SyncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 bool IsNamedByARow(CZaveDatabase& db, const QString& name)
 {
     const StatementResult named = db.Execute(QStringLiteral("CountSignalFileRows"), {name});
     return !named.rows.empty() && named.rows.front().value(0).toInt() > 0;
 }
 
-// The first of `count` consecutive file numbers from `from` on that neither a file of the
-// folder nor a row of the database has, so that a save never writes over anything.
+// The first of `count` consecutive file numbers from `from` on, after every number this clinic
+// has given (whatever this workstation's counter says), that neither a file of the folder nor a
+// row of the database has, so that a save never writes over anything and a number names one
+// recording only.
 int FreeFileNumbers(CZaveDatabase& db, const QString& dataDir, int from, int count)
 {
     constexpr int kLastNumber = 99999999;  // eight digits
-    int base = std::max(from, 1);
+    int base = std::max({from, 1, FirstUnusedSignalFileNumber(db)});
     for (;;) {
         if (base > kLastNumber - count)
             throw SaveFailure{dbtext::Text(dbtext::kNoFreeFileNumbers)};
@@ -496,6 +488,13 @@ private:
         const QString dataDir = ReadDataDirSetting();
         for (int from = std::max(m_s.m_nBaseFileNumber, ReadBaseFileNumber()); m_writesRows;) {
             m_base = FreeFileNumbers(m_db, dataDir, from, m_n);
+            // Recorded as given before any file takes them: another workstation's search then
+            // starts after them, and so does every later one, whatever a copy put back names.
+            if (m_n > 0) {
+                const QString unrecorded = RecordNumbersGiven(ReadSignalPlace().folder, m_base + m_n - 1);
+                if (!unrecorded.isEmpty())
+                    throw SaveFailure{unrecorded};
+            }
             try {
                 for (int i = 0; i < m_n; ++i) {
                     TStageData d = StageOf(m_events[static_cast<std::size_t>(i)], m_stored);

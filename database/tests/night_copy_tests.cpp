@@ -73,10 +73,24 @@ protected:
     }
 
     fs::path Copy(const std::string& name) const { return copies_.path() / name; }
-    static void CopyFolder(const fs::path& from, const fs::path& to)
+    static void CopyFolder(const fs::path& from, const fs::path& to,
+                           fs::copy_options how = fs::copy_options::none)
     {
         fs::create_directories(to);
-        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks | how);
+    }
+    std::vector<QString> FilesOf(int studyId)
+    {
+        std::vector<QString> names;
+        for (const QVariantList& row : db_.Execute(QStringLiteral("GetSignalData2"), {studyId}).rows)
+            names.push_back(row.value(2).toString());
+        return names;
+    }
+    // The files of the folder a day old, as the files a save replaced are at the next day's start.
+    void ADayLater(const std::vector<QString>& names)
+    {
+        for (const QString& name : names)
+            fs::last_write_time(SignalFolder() / name.toStdString(), fs::file_time_type::clock::now() - kReplacedSignalKept);
     }
     static std::string Bytes(const fs::path& file)
     {
@@ -217,6 +231,130 @@ TEST_P(NightCopyTest, ReplacedFilesGoAsideADayAfterTheirSaveAndComeBackForACopyT
     EXPECT_TRUE(next.setAside.empty());
     EXPECT_TRUE(fs::exists(first));
     EXPECT_EQ(FilesInFolder().size(), NamedByRows().size() + otherLater.size() + sameLater.size());
+}
+
+// Two workstations on one data folder, each with its own counter of file numbers: A saves a study
+// twice with the night's copy of the database taken between, and its first files go aside a day
+// later; B, whose counter lags, saves a study of its own; the copy is put back, alone or with the
+// folder's copy taken after it (without writing over a file, and with `-n` forgotten). No number
+// is given twice, so the study of the copy opens with its recording, brought back from where it
+// was set aside, and B's files keep their bytes whatever went over them; a save after the put-back
+// on a workstation whose counter lags gives no number the copy, or the database before it, names.
+TEST_P(NightCopyTest, OnASharedFolderANumberIsGivenOnceAndACopyPutBackOpensEveryStudyWithItsRecording)
+{
+    enum class PutBack { DatabaseAlone, FolderWithoutWritingOver, FolderOverEverything };
+    struct Desk {
+        DWORD counter = 0;  // its own `Last_FileName`, in the settings while it saves
+    };
+    std::map<QString, std::string> given;  // every name a save gave, with the save
+    const auto saveAt = [&](Desk& desk, TStudyData& s, int recording, const std::string& what) {
+        WriteLastFileName(int(desk.counter));
+        if (s.m_nStudyId < 0)
+            s.m_nBaseFileNumber = ReadBaseFileNumber();
+        Save(s, recording);
+        desk.counter = DWORD(ReadBaseFileNumber());
+        for (const QString& name : FilesOf(s.m_nStudyId)) {
+            const auto [at, fresh] = given.emplace(name, what);
+            EXPECT_TRUE(fresh) << what << " took " << name.toStdString() << ", given before to " << at->second;
+        }
+    };
+    const std::map<PutBack, const char*> roads = {
+        {PutBack::DatabaseAlone, "the database put back alone"},
+        {PutBack::FolderWithoutWritingOver, "the database and the folder put back with -n"},
+        {PutBack::FolderOverEverything, "the database and the folder put back without -n"}};
+    int recording = 0;
+    for (const auto& [road, told] : roads) {
+        SCOPED_TRACE(told);
+        const std::string night = "night-" + std::to_string(int(road));
+        Desk a, b, c;
+        TStudyData x = NewStudy();
+        saveAt(a, x, ++recording, "A's first save");
+        ASSERT_EQ(dbtest::CopyDatabase(settings_, Copy(night)), "");
+        const Opened held = Open(x.m_nStudyId);
+        const std::vector<QString> first = FilesOf(x.m_nStudyId);
+        saveAt(a, x, ++recording, "A's second save");
+        CopyFolder(SignalFolder(), Copy(night + "-signal"));
+        ADayLater(first);
+        EXPECT_EQ(SetAsideUnnamedSignalFiles(db_).setAside.size(), first.size());
+        TStudyData y = NewStudy();
+        saveAt(b, y, ++recording, "B's save");
+        std::map<QString, std::optional<signal_file::Check>> ofB;
+        for (const QString& name : FilesOf(y.m_nStudyId))
+            ofB[name] = signal_file::CheckOfFile(SignalFolder() / name.toStdString());
+        ASSERT_FALSE(HasFailure());
+
+        ASSERT_EQ(dbtest::PutBackDatabase(settings_, Copy(night)), "");
+        if (road == PutBack::FolderWithoutWritingOver)
+            CopyFolder(Copy(night + "-signal"), SignalFolder(), fs::copy_options::skip_existing);
+        if (road == PutBack::FolderOverEverything)
+            CopyFolder(Copy(night + "-signal"), SignalFolder(), fs::copy_options::overwrite_existing);
+        const SignalBringBack brought = BringBackSignalFiles(db_, x.m_nStudyId);
+        EXPECT_TRUE(brought.failed.empty());
+        EXPECT_EQ(brought.brought.size(), road == PutBack::DatabaseAlone ? first.size() : 0u);
+        ASSERT_FALSE(held.recording.empty());
+        EXPECT_EQ(Open(x.m_nStudyId), held);
+        for (const auto& [name, check] : ofB)
+            EXPECT_EQ(signal_file::CheckOfFile(SignalFolder() / name.toStdString()), check) << name.toStdString();
+
+        // A workstation that never saved here before, after the put-back.
+        TStudyData z = NewStudy();
+        saveAt(c, z, ++recording, "C's save after the put-back");
+        EXPECT_FALSE(Open(z.m_nStudyId).recording.empty());
+    }
+    EXPECT_TRUE(messages_.messages.empty());
+}
+
+// A study last saved by an earlier version, whose rows keep no length and checksum, then saved
+// again by this one; the copy of the database taken between is put back once the earlier files
+// went aside. The file set aside under the row's own name comes back, where its length word fits
+// its size; no other file does, whatever its name or bytes.
+TEST_P(NightCopyTest, ARowWithoutLengthAndChecksumBringsBackTheFileSetAsideUnderItsName)
+{
+    TStudyData x = NewStudy();
+    TStudyData decoyed = NewStudy();
+    Save(x, 1);
+    Save(decoyed, 2);
+    Sql(QStringLiteral("UPDATE SenalEtapa SET DataLength = NULL, DataCrc = NULL"));
+    // Opened here, as this version opens what the earlier one stored.
+    x = savekill::StoredStudy(db_, x.m_nStudyId, x.m_nPatientId);
+    decoyed = savekill::StoredStudy(db_, decoyed.m_nStudyId, decoyed.m_nPatientId);
+    ASSERT_EQ(dbtest::CopyDatabase(settings_, Copy("night")), "");
+    const Opened held = Open(x.m_nStudyId);
+    ASSERT_FALSE(held.recording.empty());
+    const std::vector<QString> xFiles = FilesOf(x.m_nStudyId);
+    const std::vector<QString> decoyedFiles = FilesOf(decoyed.m_nStudyId);
+    Save(x, 3);
+    Save(decoyed, 4);
+    ADayLater(xFiles);
+    ADayLater(decoyedFiles);
+    const SetAsideOutcome swept = SetAsideUnnamedSignalFiles(db_);
+    EXPECT_EQ(swept.setAside.size(), xFiles.size() + decoyedFiles.size());
+    // The decoyed study's first file set aside with a byte more than its length word says, and
+    // whole under another name beside it; its second a frame shorter.
+    const fs::path aside = SignalFolder() / kSetAsideFolder;
+    const fs::path longer = aside / decoyedFiles[0].toStdString();
+    fs::copy_file(longer, longer.string() + ".2");
+    std::ofstream(longer, std::ios::binary | std::ios::app) << 'x';
+    const fs::path shorter = aside / decoyedFiles[1].toStdString();
+    fs::resize_file(shorter, fs::file_size(shorter) - signal_file::kCompactFrameBytes);
+
+    ASSERT_EQ(dbtest::PutBackDatabase(settings_, Copy("night")), "");
+    const SignalBringBack xBack = BringBackSignalFiles(db_, x.m_nStudyId);
+    EXPECT_TRUE(xBack.failed.empty());
+    ASSERT_EQ(xBack.brought.size(), xFiles.size());
+    for (std::size_t i = 0; i < xFiles.size(); ++i) {
+        EXPECT_EQ(xBack.brought[i].file, SignalFolder() / xFiles[i].toStdString());
+        EXPECT_EQ(xBack.brought[i].from, aside / xFiles[i].toStdString());
+    }
+    EXPECT_EQ(Open(x.m_nStudyId), held);
+    const SignalBringBack decoyedBack = BringBackSignalFiles(db_, decoyed.m_nStudyId);
+    EXPECT_TRUE(decoyedBack.failed.empty());
+    std::vector<fs::path> brought;
+    for (const BroughtBackSignalFile& file : decoyedBack.brought)
+        brought.push_back(file.from);
+    EXPECT_EQ(brought, std::vector<fs::path>(1, aside / decoyedFiles[2].toStdString()));
+    EXPECT_TRUE(Open(decoyed.m_nStudyId).recording.empty());
+    EXPECT_TRUE(BringBackSignalFiles(db_, x.m_nStudyId).brought.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, NightCopyTest, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),

@@ -3,7 +3,10 @@
 //   database_save_child postgresql <database name> <study id> <patient id> <step>
 // Or, with a sixth argument, the road of the files a save replaced, ended at one of its steps:
 // "sweep" runs the start's setting aside of the files no row names, and "bring-back" brings back
-// the files the rows of each study name (the study ids separated by commas; no patient).
+// the files the rows of each study name (the study ids separated by commas; no patient). And
+// "new-studies" saves new studies of the patient, as a workstation whose counter `Last_FileName`
+// lags behind every number given: the study id is "<first recording>,<count>", each study with a
+// recording of its own, numbered on.
 // The server of a PostgreSQL database comes from ZAVE_TEST_PG_HOST, _PORT and _USER. The data
 // root (ZAVE_HOME) is the test's, so the settings are the test's. Exit codes: 0 the save was
 // kept (or the road ran to its end), 1 it failed, 2 bad arguments or no database, kEndedAtStep
@@ -31,6 +34,25 @@ void EndAtStep(int step)
         ::_exit(savekill::kEndedAtStep);
 }
 
+int SaveNewStudies(CZaveDatabase& db, const QString& recordings, int patientId)
+{
+    const QStringList spec = recordings.split(u',');
+    const int first = spec.value(0).toInt();
+    const int count = spec.value(1).toInt();
+    for (int recording = first; recording < first + count; ++recording) {
+        WriteLastFileName(1);
+        TStudyData s = savekill::Study(-1, patientId, ReadBaseFileNumber());
+        CEstudios writer(&db);
+        writer.SetNewStudy(TRUE);
+        savekill::Recording store(recording);
+        std::vector<TErgoEvent> events = savekill::Events(1);
+        DWORD lastR = savekill::LastR(1);
+        if (!writer.SaveStudy(s, events, &store, 0, lastR, lastR, FALSE))
+            return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -49,6 +71,8 @@ int main(int argc, char** argv)
         const std::string road = argv[6];
         if (road == "sweep")
             return SetAsideUnnamedSignalFiles(db).error.isEmpty() ? 0 : 1;
+        if (road == "new-studies")
+            return SaveNewStudies(db, QString::fromLatin1(argv[3]), std::atoi(argv[4]));
         if (road != "bring-back")
             return 2;
         for (const QString& id : QString::fromLatin1(argv[3]).split(u','))

@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -68,6 +69,10 @@ protected:
     }
     int RunChild(const std::string& id, const std::string& patient, int step, const char* road = nullptr)
     {
+        return WaitForChild(StartChild(id, patient, step, road));
+    }
+    pid_t StartChild(const std::string& id, const std::string& patient, int step, const char* road = nullptr)
+    {
         const std::string engine = GetParam() == DatabaseEngine::SQLite ? "sqlite" : "postgresql";
         const std::string database =
             GetParam() == DatabaseEngine::SQLite ? settings_.sqliteFile.string() : pgDatabase_.toStdString();
@@ -77,12 +82,30 @@ protected:
                                    const_cast<char*>(patient.c_str()), const_cast<char*>(at.c_str()),
                                    const_cast<char*>(road), nullptr};
         pid_t pid = 0;
-        if (::posix_spawn(&pid, ZAVE_SAVE_CHILD, nullptr, nullptr, args.data(), environ) != 0)
+        return ::posix_spawn(&pid, ZAVE_SAVE_CHILD, nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
+    }
+    static int WaitForChild(pid_t pid)
+    {
+        if (pid < 0)
             return -1;
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The highest number of a signal file in the folder or set aside.
+    int HighestNumberOnDisk() const
+    {
+        int highest = 0;
+        for (const fs::path& folder : {SignalFolder(), SignalFolder() / kSetAsideFolder})
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                const std::string digits = name.substr(0, name.find('.'));
+                if (digits.size() == 8 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                    highest = std::max(highest, std::stoi(digits));
+            }
+        return highest;
     }
 
     int PatientOf(int studyId)
@@ -153,6 +176,8 @@ TEST_P(SaveKillTest, ASaveEndedAtAnyStepLeavesTheStoredStudyOrTheWholeNewSave)
             EXPECT_EQ(OpenSide(study), savekill::Side(1));
         }
         EXPECT_EQ(FilesInFolder(), NamedByRows()) << "a file no row names is still in the folder";
+        EXPECT_GE(HighestNumberGiven(SignalFolder()).value_or(0), HighestNumberOnDisk())
+            << "a file took a number before it was recorded as given";
         if (exit == 0)
             break;
         ++ended;
@@ -275,6 +300,51 @@ TEST_P(SaveKillTest, TheRoadOfTheReplacedFilesEndedAtAnyStepLosesNoRecordingACop
         });
     // Each file copied, then put in its place.
     EXPECT_GE(bringBackSteps, 2 * 9);
+}
+
+// Two workstations save new studies into one folder at the same moment, each with a counter that
+// lags behind every number given, while files of a study replaced a day ago are set aside: no
+// number is taken by both, none that was set aside is taken again, and every study opens with its
+// own recording.
+TEST_P(SaveKillTest, TwoWorkstationsSavingAtOnceIntoOneFolderNeverTakeOneNumber)
+{
+    const int replaced = SaveFirst();
+    const std::set<QString> setAside = NamedByRows();
+    ASSERT_EQ(SaveAgainInChild(replaced, 0), 0);
+    for (const QString& name : setAside)
+        fs::last_write_time(SignalFolder() / name.toStdString(), fs::file_time_type::clock::now() - kReplacedSignalKept);
+    ASSERT_EQ(SetAsideUnnamedSignalFiles(db_).setAside.size(), setAside.size());
+
+    constexpr int kStudies = 6;
+    const std::string first = std::to_string(AddPatient(QStringLiteral("Rui"), QStringLiteral("Sa"), QStringLiteral("1")));
+    const std::string second = std::to_string(AddPatient(QStringLiteral("Eva"), QStringLiteral("Paz"), QStringLiteral("2")));
+    const pid_t deskA = StartChild("100," + std::to_string(kStudies), first, 0, "new-studies");
+    const pid_t deskB = StartChild("200," + std::to_string(kStudies), second, 0, "new-studies");
+    EXPECT_EQ(WaitForChild(deskA), 0);
+    EXPECT_EQ(WaitForChild(deskB), 0);
+
+    std::map<QString, int> studyOf;
+    QSqlQuery rows = Sql(QStringLiteral("SELECT EstudioID, DataPath FROM SenalEtapa"));
+    while (rows.next()) {
+        const QString name = rows.value(1).toString();
+        const auto [at, once] = studyOf.emplace(name, rows.value(0).toInt());
+        EXPECT_TRUE(once) << name.toStdString() << " is named by studies " << at->second << " and "
+                          << rows.value(0).toInt();
+        EXPECT_FALSE(setAside.count(name)) << name.toStdString() << " was set aside";
+    }
+    std::set<std::vector<std::int16_t>> recordings;
+    QSqlQuery studies = Sql(QStringLiteral("SELECT ID FROM Estudios WHERE paciente_id IN (?, ?)"),
+                            {std::stoi(first), std::stoi(second)});
+    int opened = 0;
+    while (studies.next()) {
+        const int study = studies.value(0).toInt();
+        const std::vector<std::int16_t> signal = OpenSignal(study);
+        EXPECT_FALSE(signal.empty()) << "study " << study;
+        recordings.insert(signal);
+        ++opened;
+    }
+    EXPECT_EQ(opened, 2 * kStudies);
+    EXPECT_EQ(recordings.size(), std::size_t(2 * kStudies));
 }
 
 // The embedded database's file: a server database has none to lose.

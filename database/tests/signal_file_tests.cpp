@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 using dbtest::DatabaseTest;
 using zave::testing::FakeSamplerBlocks;
@@ -82,6 +83,72 @@ TEST(SignalFileFormat, RebuildsTheDerivedLeadsAsTheRecordingStoreHeldThem)
         signal_file::AppendCompactFrame(compact, recorded);
         EXPECT_EQ(signal_file::RebuildCompactFrame(reinterpret_cast<const unsigned char*>(compact.data())), recorded);
     }
+}
+
+// Where no row recorded a file's length and checksum, the length word tells whether the file
+// holds what it promises: compact frames of 16 bytes for each full frame of 32 it counts, or the
+// full frames themselves; not a byte more or less.
+TEST(SignalFileFormat, TheLengthWordTellsAWholeFileFromACutOrLengthenedOne)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool whole;
+    } cases[] = {
+        {"two compact frames", std::string("\x40\x00\x00\x00", 4) + std::string(32, 'a'), true},
+        {"two full frames", std::string("\x40\x00\x00\x00", 4) + std::string(64, 'a'), true},
+        {"a stage without frames", std::string("\x00\x00\x00\x00", 4), true},
+        {"a full-frame block of any length", std::string("\x07\x00\x00\x00", 4) + std::string(7, 'a'), true},
+        {"a compact file a byte longer", std::string("\x40\x00\x00\x00", 4) + std::string(33, 'a'), false},
+        {"a compact file a frame shorter", std::string("\x40\x00\x00\x00", 4) + std::string(16, 'a'), false},
+        {"half of a count that is no whole frames", std::string("\x30\x00\x00\x00", 4) + std::string(24, 'a'), false},
+        {"a length word of the high bytes", std::string("\x00\x00\x01\x00", 4) + std::string(32768, 'a'), true},
+        {"no whole length word", std::string("\x40\x00\x00", 3), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t length =
+            c.bytes.size() < 4 ? 0 : signal_file::ReadLengthWord(reinterpret_cast<const unsigned char*>(c.bytes.data()));
+        EXPECT_EQ(signal_file::LengthWordFitsSize(length, c.bytes.size()), c.whole);
+    }
+}
+
+// Several workstations record the numbers they give at the same moment: what the record holds
+// never goes down for any of them, ends at the highest, and the next raise leaves only its own.
+TEST(SignalFileNumbers, TheRecordOfTheNumbersGivenNeverGoesDownWhoeverRaisesItAtOnce)
+{
+    const zave::testing::TempDir folder;
+    EXPECT_EQ(HighestNumberGiven(folder.path()), std::nullopt);
+    constexpr int kDesks = 4;
+    constexpr int kRaises = 150;
+    std::vector<std::string> faults(kDesks);
+    std::vector<std::thread> desks;
+    for (int desk = 0; desk < kDesks; ++desk) {
+        desks.emplace_back([&, desk] {
+            int seen = 0;
+            for (int i = 1; i <= kRaises && faults[desk].empty(); ++i) {
+                const int last = i * kDesks + desk;
+                const QString error = RecordNumbersGiven(folder.path(), last);
+                const int now = HighestNumberGiven(folder.path()).value_or(0);
+                if (!error.isEmpty() || now < last || now < seen)
+                    faults[desk] = "raised to " + std::to_string(last) + ", then read " + std::to_string(now) +
+                                   " after " + std::to_string(seen) + ": " + error.toStdString();
+                seen = now;
+            }
+        });
+    }
+    for (std::thread& desk : desks)
+        desk.join();
+    for (const std::string& fault : faults)
+        EXPECT_EQ(fault, "");
+    EXPECT_EQ(HighestNumberGiven(folder.path()), kRaises * kDesks + kDesks - 1);
+    EXPECT_EQ(RecordNumbersGiven(folder.path(), 1), "");
+    EXPECT_EQ(HighestNumberGiven(folder.path()), kRaises * kDesks + kDesks - 1);
+    ASSERT_EQ(RecordNumbersGiven(folder.path(), 100000), "");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / kNumbersGivenFolder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"up-to-00100000"});
 }
 
 class SignalFilesTest : public DatabaseTest {

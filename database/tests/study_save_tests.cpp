@@ -205,10 +205,14 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(base))));
     EXPECT_EQ(LastFileName(), lastNumber);
 
+    // Its numbers were recorded as given before its first file was made: the save that is kept
+    // takes the next ones.
     DWORD lastR = 4500;
     ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE));
-    const std::string basalBefore = FileBytes(base);
-    const std::string lastBefore = FileBytes(base + 3);
+    const int first = s.m_nBaseFileNumber;
+    EXPECT_EQ(first, base + 4);
+    const std::string basalBefore = FileBytes(first);
+    const std::string lastBefore = FileBytes(first + 3);
 
     // A second save, over other signal, rewrites the first files, then fails on its last stretch.
     for (std::int16_t& w : sampler.store)
@@ -217,18 +221,18 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     changed.front().heartRate = 150;
     changed.push_back(Event(4200, 3, "Recovery"));
     DWORD lastR2 = 7000;
-    EXPECT_FALSE(writer.SaveStudy(s, changed, &sampler, WORD(base + 3), lastR2, 7000, FALSE));
-    const int second = base + 4;  // the numbers the second save took
+    EXPECT_FALSE(writer.SaveStudy(s, changed, &sampler, WORD(first + 3), lastR2, 7000, FALSE));
+    const int second = first + 4;  // the numbers the second save took
     EXPECT_TRUE(writer.m_strSaveError.contains(SignalFileName(second + 4))) << writer.m_strSaveError.toStdString();
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 4);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("pulsaciones = 150")), 0);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 4);
-    EXPECT_EQ(FileBytes(base), basalBefore);
-    EXPECT_EQ(FileBytes(base + 3), lastBefore);
+    EXPECT_EQ(FileBytes(first), basalBefore);
+    EXPECT_EQ(FileBytes(first + 3), lastBefore);
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(std::filesystem::exists(SignalFilePath(ReadDataDirSetting(), SignalFileName(second + i)))) << i;
-    EXPECT_EQ(LastFileName(), base + 4);
-    EXPECT_EQ(s.m_nBaseFileNumber, base);
+    EXPECT_EQ(LastFileName(), first + 4);
+    EXPECT_EQ(s.m_nBaseFileNumber, first);
 }
 
 // A save writes over the study's row only while the row still holds the study's own mark: a row
@@ -601,6 +605,27 @@ TEST_P(StudySaveTest, ASignalFolderRemovedBeforeTheCommitFailsTheSave)
     EXPECT_EQ(s.m_nStudyId, -1);
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
+}
+
+// A folder whose record of the numbers given cannot take the save's numbers (a file stands in
+// its place): the save gives none, makes no file, stores nothing, and says where.
+TEST_P(StudySaveTest, ASaveWhoseNumbersCannotBeRecordedAsGivenFailsAndSaysWhere)
+{
+    UseDataDir();
+    FakeSamplerBlocks sampler(5000);
+    std::filesystem::create_directories(SignalFolder());
+    std::ofstream(SignalFolder() / kNumbersGivenFolder) << "not a folder";
+    TStudyData s = NewStudy();
+    CEstudios writer(&db_);
+    writer.SetNewStudy(TRUE);
+    DWORD lastR = 4500;
+    EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE));
+    const std::string record = (SignalFolder() / kNumbersGivenFolder).string();
+    EXPECT_NE(writer.m_strSaveError.toStdString().find("cannot be recorded in the folder " + record), std::string::npos)
+        << writer.m_strSaveError.toStdString();
+    EXPECT_EQ(s.m_nStudyId, -1);
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
+    EXPECT_EQ(FilesInFolder(), std::set<QString>{QString::fromLatin1(kNumbersGivenFolder)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StudySaveTest,

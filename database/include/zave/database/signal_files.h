@@ -96,6 +96,11 @@ struct Check {
 // The length and checksum of a file's bytes; nothing when it cannot be read.
 std::optional<Check> CheckOfFile(const std::filesystem::path& file);
 
+// Whether a file of `size` bytes whose length word is `length` holds exactly what that word
+// promises, as a compact stage file or as a full-frame file: all that a file's own bytes tell of
+// it where no row recorded its length and checksum.
+bool LengthWordFitsSize(std::uint32_t length, std::uint64_t size);
+
 }  // namespace signal_file
 
 // The signal files of the studies and their SenalEtapa rows.
@@ -202,6 +207,22 @@ void KeepReplacedSignalFiles(const std::vector<QString>& names, const std::funct
 SetAsideOutcome SetAsideUnnamedSignalFiles(CZaveDatabase& database,
                                            std::chrono::seconds minimumAge = kReplacedSignalKept);
 
+// The folder below `DataDir`'s folder that records the numbers given to its signal files: an
+// empty file "up-to-<number>" of the highest number given (for a while after two workstations
+// gave numbers at once, or a save was ended there, some lower ones beside it). A number is given
+// once, to one recording, whichever workstation saves: a save starts after it, after every
+// number set aside and after every number a row names, whatever this workstation's counter
+// `Last_FileName` says; a database put back from a copy does not take it back.
+inline constexpr const char* kNumbersGivenFolder = "numbers-given";
+
+// The highest number the record in `folder` (the folder of the signal files) holds; nothing when
+// it holds none.
+std::optional<int> HighestNumberGiven(const std::filesystem::path& folder);
+// Records in `folder` that the numbers up to `last` are given, on the disk, before a file takes
+// one of them. What the record holds never goes down, whoever records at the same time and
+// wherever it is ended. Empty when recorded, else why not, in the user's language.
+QString RecordNumbersGiven(const std::filesystem::path& folder, int last);
+
 // A signal file a study's row names that was missing from `DataDir`, copied back into its place
 // from a file of this clinic's disk with the very bytes the row records.
 struct BroughtBackSignalFile {
@@ -218,5 +239,7 @@ struct SignalBringBack {
 // back from a copy names files a later save replaced): from the set-aside folder, or from a file
 // of `DataDir` no row names, whose length and CRC-32 are the ones the row records. The file is
 // copied, checked as it is copied, and put in place only whole; a file already there is never
-// written over. A row without a recorded length and checksum brings nothing back.
+// written over. A row without a recorded length and checksum (an earlier version's save) brings
+// back the file set aside under its own name, whose length word fits its size: a number names
+// one recording only.
 SignalBringBack BringBackSignalFiles(CZaveDatabase& database, int studyId);
