@@ -6,7 +6,6 @@
 #include "zave/analysis/ergo_tendencies.h"
 #include "zave/lodamir/profile_file.h"
 #include "zave/lodamir/sentence_composer.h"
-#include "zave/lodamir/stress_report.h"
 
 #include "zave/docview/app.h"
 
@@ -177,14 +176,11 @@ zave::print::ComposedSentences DocumentPrintStudy::ComposeFindingsSentences(std:
     report::CProfileFile findings{std::filesystem::path()};
     if (!findings.LoadBytes(findingsText) || !report::FindingsSaved(findings))
         return composed;
+    // The study's values now, in this workstation's language; its print flags play no part.
     report::CProfileFile exchange{std::filesystem::path()};
     exchange.LoadBytes(m_Document.FormLaudoExchangeForPrint());
-    // This workstation's print flags, as its editor reads them.
-    report::CProfileFile flags(report::ReportPaths::Default().configFile);
     QString error;
-    std::optional<report::StoredSentences> sentences;
-    if (flags.Load(&error))
-        sentences = report::SentencesToPrint(exchange, findings, report::ReadPrintFlags(flags), &error);
+    const std::optional<report::StoredSentences> sentences = report::SentencesToPrint(exchange, findings, &error);
     if (!sentences) {
         composed.error = error.toStdString();
         return composed;

@@ -47,9 +47,9 @@ bool CPrintMenuView::ReadReportText(bool tellUser)
             m_Study.ShowPrintMessage(FormatResourceString(kUnreadableFindings, path->string().c_str()));
         return false;
     }
-    // The composed sentences say what the study's values say now, as the report editor's next
-    // close writes them: composed when the report is planned, and again by a page that reads
-    // findings other than those planned.
+    // The composed sentences say what the study's values and the last choices say now, in this
+    // workstation's language: composed when the report is planned, and again by a page that
+    // reads findings other than those planned.
     if (tellUser || !m_Plan.findings || m_Plan.findings->fileText != *text) {
         auto composed = std::make_shared<TPrintPlan::ComposedFindings>();
         composed->fileText = *text;

@@ -8,6 +8,7 @@
 #include "zave/lodamir/profile_file.h"
 #include "zave/print/page_geometry.h"
 #include "zave/print/print_run.h"
+#include "zave/resources.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,6 +41,23 @@ std::string FindingsKey(const std::string& bytes, const char* key)
     return file.ReadString("Laudo", key).toStdString();
 }
 
+// The program's texts in a language while it lives; then the ones before.
+class Speaking {
+public:
+    explicit Speaking(std::shared_ptr<const zave::resources::LanguageLibrary> library)
+        : before_(zave::resources::GetResourceLibrary())
+    {
+        if (library)
+            zave::resources::SetResourceLibrary(std::move(library));
+    }
+    ~Speaking() { zave::resources::SetResourceLibrary(before_); }
+    Speaking(const Speaking&) = delete;
+    Speaking& operator=(const Speaking&) = delete;
+
+private:
+    std::shared_ptr<const zave::resources::LanguageLibrary> before_;
+};
+
 class ReportEditorVersionsTest : public StudyVersionsTest {
 protected:
     void SetUp() override
@@ -65,6 +83,19 @@ protected:
         Use(kOurs);
     }
 
+    // That workstation's program runs in the language of `library` (its ResourceLibrary setting):
+    // its texts, and the language it hands the report editor and composes the report's sentences in.
+    void Speaks(Station station, const char* library)
+    {
+        const zave::resources::LoadResult loaded = zave::resources::LoadLanguageLibrary(library);
+        ASSERT_TRUE(loaded.library) << loaded.error;
+        libraries_[station] = loaded.library;
+        Use(station);
+        SetSetting("ResourceLibrary", library);
+        DocOf(station).SetLanguageFromResourceLibrary();
+        Use(kOurs);
+    }
+
     // That workstation's physician opens the report editor as the program does, does `act` in
     // its form and closes it with its close button. The capacity button the form showed chosen
     // when it opened.
@@ -72,6 +103,7 @@ protected:
     {
         std::string classShown;
         Act(station, {}, [&](SaveDocument& doc) {
+            const Speaking language(libraries_[station]);
             int forms = 0;
             QTimer turn;
             QObject::connect(&turn, &QTimer::timeout, [&] {
@@ -130,6 +162,7 @@ protected:
     {
         std::string printed;
         Act(station, {}, [&](SaveDocument& doc) {
+            const Speaking language(libraries_[station]);
             zave::print::PrintStudy& study = doc.GetPrintStudy();
             zave::print::TPrintJobState& job = study.GetPrintJobState();
             job.flags = {};
@@ -157,6 +190,8 @@ protected:
         });
         return printed;
     }
+    // The pages after the first of a printed report, where its groups of sentences stand here.
+    static std::string ReportPages(const std::string& printed) { return printed.substr(printed.find('\n')); }
     // What the sentence of `key` in `findings` prints as.
     static bool PrintsSentence(const std::string& printed, const std::string& findings, const char* key)
     {
@@ -179,6 +214,9 @@ protected:
         }
         EXPECT_TRUE(OurFindingsKeptAside().empty());
     }
+
+    // Each workstation's language, where it is not the tests' English.
+    std::shared_ptr<const zave::resources::LanguageLibrary> libraries_[kStationsAtMost];
 };
 
 // A class our physician chose stays the study's, whoever opens the editor after: the other
@@ -225,7 +263,8 @@ TEST_P(ReportEditorVersionsTest, AChosenClassStaysAndAClosingStoresOnlyWhatItsPe
     std::string excellent = FindingsKey(withComment, "Capacidad_Fisica");
     excellent.replace(0, 4, "Excellent");
     const std::string otherClass =
-        FindingsWithKeys(withComment, {{"Capacidad_Fisica", excellent}, {"Eleccion_Capacidad", "5"}});
+        FindingsWithKeys(withComment,
+                         {{"Capacidad_Fisica", excellent}, {"Eleccion_Capacidad", "5"}, {"Escrita_Capacidad", "5"}});
     {
         SCOPED_TRACE("another class chosen here");
         Edits(kOurs, Click("sb_Excelente"));
@@ -234,7 +273,7 @@ TEST_P(ReportEditorVersionsTest, AChosenClassStaysAndAClosingStoresOnlyWhatItsPe
     {
         SCOPED_TRACE("the capacity sentence's print flag turned off here");
         Edits(kOurs, Click("cb_Print_CapacidadFisica"));
-        ExpectKeptAndPrinted(FindingsWithKeys(otherClass, {{"Capacidad_Fisica", ""}}));
+        ExpectKeptAndPrinted(FindingsWithKeys(otherClass, {{"Capacidad_Fisica", ""}, {"Escrita_Capacidad", "0"}}));
     }
 }
 
@@ -322,14 +361,17 @@ TEST_P(ReportEditorVersionsTest, ACorrectionSavedElsewhereReachesTheSentencesAtO
     ExpectKeptAndPrinted(after);
 }
 
-// The usual day on one workstation, read on paper. New Study opens the editor, which is closed
-// before the test: its sentences are made from no readings. The report printed after the test
-// says what the test's values say, and nothing of the readings the test had not made yet; a
-// correction saved is printed at once; the class the physician chose and the line typed stay;
-// the editor's close then stores what the print showed, and a close after it changes nothing.
-// No print changes what is stored.
+// The usual day, read on paper, on two workstations: ours in English with every tick on, theirs
+// in Spanish with every tick off. New Study opens the editor, which is closed before the test: its
+// sentences are made from no readings. The report printed after the test says what the test's
+// values say, and nothing of the readings the test had not made yet; a correction saved is printed
+// at once; the class the physician chose and the line typed stay. Both workstations print the same
+// sentences, each in its own language, whichever closed the editor last and whatever their ticks;
+// the editor's close stores what the print showed, a close after it changes nothing, and a tick a
+// person turns off takes its sentence off every paper. No print changes what is stored.
 TEST_P(ReportEditorVersionsTest, EveryPrintSaysWhatTheStudysValuesSay)
 {
+    Speaks(kTheirs, "ZAVE-Esp");
     SaveDocument& doc = Doc();
     TStudyActors actors;
     actors.patientId = AddPatient();
@@ -370,6 +412,7 @@ TEST_P(ReportEditorVersionsTest, EveryPrintSaysWhatTheStudysValuesSay)
     });
     const std::string chosen = SideInTheDatabase().findings;
     ASSERT_EQ(FindingsKey(chosen, "Capacidad_Fisica").rfind("Excellent. O2 consumption: 4.2 METs.", 0), 0u) << chosen;
+    OpenedBy(kTheirs, id_);
 
     // A correction of the most systolic, saved.
     ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& d) {
@@ -383,6 +426,18 @@ TEST_P(ReportEditorVersionsTest, EveryPrintSaysWhatTheStudysValuesSay)
                              "Excellent. O2 consumption: 4.2 METs.", "Exercise test negative for ischaemia"})
         EXPECT_NE(corrected.find(text), std::string::npos) << text << " in\n" << corrected;
     EXPECT_EQ(corrected.find("Maximum During Test 180"), std::string::npos) << corrected;
+    // Theirs, whose ticks are off, prints the same sentences in Spanish, and the line as it was typed.
+    OpenedBy(kTheirs, id_);
+    const std::string spanish = PrintedReport(kTheirs);
+    // (A sentence longer than a printed line goes on over the next.)
+    const std::vector<std::string> spanishSentences = {
+        "Antes del examen (Basal): 130/80", "Máxima sistólica durante el examen 185 (42 % de aumento de",
+        "Máxima diastólica durante el examen 90 (12 % de aumento de", "Excelente. Consumo de O2: 4.2 METs.",
+        "Exercise test negative for ischaemia"};
+    for (const std::string& text : spanishSentences)
+        EXPECT_NE(spanish.find(text), std::string::npos) << text << " in\n" << spanish;
+    for (const char* text : {"Maximum During Test", "O2 consumption", "Before test", "0/0"})
+        EXPECT_EQ(spanish.find(text), std::string::npos) << text << " in\n" << spanish;
     EXPECT_EQ(SideInTheDatabase().findings, chosen) << "a print stores nothing";
 
     // The editor closed untouched stores what the print showed; closed again, it stores nothing.
@@ -392,8 +447,45 @@ TEST_P(ReportEditorVersionsTest, EveryPrintSaysWhatTheStudysValuesSay)
     EXPECT_EQ(PrintedReport(kOurs), corrected);
     Edits(kOurs);
     EXPECT_EQ(SideInTheDatabase().findings, closed);
-    for (const Shown& shown : told_[kOurs])
-        ADD_FAILURE() << "told: " << shown.text;
+    // Their editor, closed untouched where no tick is on, stores nothing either; their paper stays
+    // Spanish after our close.
+    Edits(kTheirs);
+    EXPECT_EQ(SideInTheDatabase().findings, closed);
+    EXPECT_EQ(ReportPages(PrintedReport(kTheirs)), ReportPages(spanish));
+
+    // Their physician chooses another class where its tick is off: the report is written in
+    // Spanish, and our paper stays English; our editor closed untouched leaves their bytes.
+    Edits(kTheirs, Click("sb_Boa"));
+    const std::string good = SideInTheDatabase().findings;
+    ASSERT_EQ(FindingsKey(good, "Capacidad_Fisica").rfind("Buena. Consumo de O2: 4.2 METs.", 0), 0u) << good;
+    ASSERT_EQ(FindingsKey(good, "Variacion_PA0"), "Antes del examen (Basal): 130/80") << good;
+    Edits(kOurs);
+    EXPECT_EQ(SideInTheDatabase().findings, good);
+    const std::string ours = PrintedReport(kOurs);
+    for (const char* text : {"Before test (Basal): 130/80", "Maximum During Test 185 (42 % increase systolic pressure).",
+                             "Good. O2 consumption: 4.2 METs.", "Exercise test negative for ischaemia"})
+        EXPECT_NE(ours.find(text), std::string::npos) << text << " in\n" << ours;
+    for (const char* text : {"Buena", "Consumo de O2", "Antes del examen", "Excellent"})
+        EXPECT_EQ(ours.find(text), std::string::npos) << text << " in\n" << ours;
+    const std::string theirs = PrintedReport(kTheirs);
+    EXPECT_NE(theirs.find("Buena. Consumo de O2: 4.2 METs."), std::string::npos) << theirs;
+
+    // Their physician ticks the capacity on and off: the sentence goes off both papers.
+    Edits(kTheirs, [](QDialog& form) {
+        Click("cb_Print_CapacidadFisica")(form);
+        Click("cb_Print_CapacidadFisica")(form);
+    });
+    EXPECT_EQ(FindingsKey(SideInTheDatabase().findings, "Capacidad_Fisica"), "");
+    for (const Station station : {kOurs, kTheirs}) {
+        const std::string printed = PrintedReport(station);
+        for (const char* text : {"O2 consumption", "Consumo de O2", "Good", "Buena"})
+            EXPECT_EQ(printed.find(text), std::string::npos) << station << ": " << text << " in\n" << printed;
+        for (const char* text : {"185 (42 %", "Exercise test negative for ischaemia"})
+            EXPECT_NE(printed.find(text), std::string::npos) << station << ": " << text << " in\n" << printed;
+    }
+    for (const Station station : {kOurs, kTheirs})
+        for (const Shown& shown : told_[station])
+            ADD_FAILURE() << "told: " << shown.text;
 }
 
 // A correction saved, and a class chosen, where nothing is printed reach every workstation's

@@ -21,6 +21,8 @@ constexpr std::array<PrintFlag, kSentenceCount> kSentenceFlags = {
     PrintPA, PrintPA, PrintPA, PrintFC, PrintFC, PrintCapacidadFisica, PrintST, Print_T};
 // Says that a person chose or changed something in the form; written only as "Yes".
 constexpr const char* kWrittenKey = "Written";
+// The capacity classes, very weak to excellent.
+constexpr int kCapacityClassCount = 5;
 constexpr const char* kChoiceKeys[kChoiceKeyCount] = {"Eleccion_Capacidad",   "Eleccion_ST_Direccion",
                                                       "Eleccion_ST_Concavidad", "Eleccion_T_Polaridad",
                                                       "Eleccion_T_Forma",       "Eleccion_T_Amplitud"};
@@ -107,6 +109,14 @@ std::array<Sentence, kSentenceCount> ComposeSentences(const TTranslate& tr, cons
     for (int s = 0; s < kSentenceCount; ++s)
         sentences[s] = {kSentenceKeys[s], flags[kSentenceFlags[s]] ? texts[s] : QString()};
     return sentences;
+}
+
+QString CapacitySentenceWithoutConsumption(const TTranslate& tr, const SentenceInputs& in)
+{
+    QString text = in.capacityClass + ".";
+    if (!in.imc.isEmpty())
+        text += " " + tr.GetTranslate(10) + ": " + in.imc + ".";
+    return text;
 }
 
 StoredSentences ReadSentences(const CProfileFile& file)
@@ -251,6 +261,13 @@ bool NoFindingWritten(const CProfileFile& file, const MemoLines& given)
     // key of a choice or a reading: the rule below finds them.
     if (const std::optional<QString> capacity = file.Find(kSection, kChoiceKeys[0]); capacity) {
         if (*capacity != QLatin1String("0"))
+            return false;
+        ++known;
+    }
+    // The class the editor wrote into the capacity sentence says nothing of a person.
+    if (const std::optional<QString> written = file.Find(kSection, kWrittenClassKey); written) {
+        const std::optional<int> writtenClass = ParseInteger(*written);
+        if (!writtenClass || *writtenClass < 0 || *writtenClass > kCapacityClassCount)
             return false;
         ++known;
     }

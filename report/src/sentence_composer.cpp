@@ -346,6 +346,8 @@ void SentenceComposer::ReadHandEntries(const CProfileFile& findings)
             choiceKept_[g] = true;
         }
     }
+    writtenClass_ = KeptChoice(findings, kWrittenClassKey,
+                               static_cast<int>(ChoiceButtons(ChoiceGroup::Capacity).size()), true);
     handPosition_ = KeptChoice(findings, kPositionKey, 3, false).value_or(0);
     const auto keep = [&](const QString& control) {
         if (const std::optional<QString> text = findings.Find(kFindingsSection, ReadingKey(control.toStdString())))
@@ -369,10 +371,14 @@ void SentenceComposer::TakeChoicesOfLaterEditors()
     };
     const int capacity = static_cast<int>(ChoiceGroup::Capacity);
     if (const int n = named[capacity]; n && printed(kCapacitySentence) && n != handChoices_[capacity]) {
-        // Where no person chose the class, the sentence names the preselection's own unless its
-        // class is none the preselection gives, for the consumption it names or the study's now.
+        // Where no person chose the class, the class this editor wrote into the sentence is the
+        // preselection's, which follows the study (its consumption, age and sex); another class
+        // was written since by another editor. Findings saved before that class was kept tell
+        // the preselection's own by the consumption the sentence names and the study's now.
         bool chosen = handChoices_[capacity] != 0;
-        if (!chosen) {
+        if (!chosen && writtenClass_) {
+            chosen = n != *writtenClass_;
+        } else if (!chosen) {
             const std::optional<double> mets = MetsNamedIn(*sentencesRead_[kCapacitySentence]);
             chosen = n != PreselectedClass(oxygen_) && (!mets || n != PreselectedClass(*mets * 3.5));
         }
@@ -506,6 +512,13 @@ void SentenceComposer::SetSpin(Spin spin, int value)
     }
 }
 
+void SentenceComposer::SetFlag(PrintFlag flag, bool on)
+{
+    flags_[flag] = on;
+    if (!on)
+        flagsTurnedOff_[flag] = true;
+}
+
 void SentenceComposer::SelectPosition(int row)
 {
     if (opened_) {
@@ -610,7 +623,7 @@ ClosingSentences SentenceComposer::SentencesAtClose() const
     for (int s = 0; s < kSentenceCount; ++s) {
         const PrintFlag flag = SentenceFlag(s);
         const std::optional<QString>& saved = sentencesRead_[s];
-        if (!flags_[flag] && flagsRead_[flag]) {
+        if (!flags_[flag] && (flagsRead_[flag] || flagsTurnedOff_[flag])) {
             sentences[s] = QString();  // a person turned its flag off here
             continue;
         }
@@ -662,6 +675,19 @@ bool SentenceComposer::HasReadings(int sentence) const
     }
 }
 
+QString SentenceComposer::PrintedSentence(int sentence) const
+{
+    PrintFlagSet every{};
+    every.fill(true);
+    const SentenceInputs in = Inputs(translator_.Language());
+    if (HasReadings(sentence))
+        return ComposeSentences(translator_, in, every)[sentence].text;
+    // A class a person chose says something of the study without its consumption.
+    if (sentence == kCapacitySentence && ClassChosen())
+        return CapacitySentenceWithoutConsumption(translator_, in);
+    return QString();
+}
+
 void SentenceComposer::WriteHandEntries(CProfileFile& file, bool onlyThisOpening) const
 {
     for (int g = 0; g < kChoiceGroupCount; ++g) {
@@ -672,6 +698,13 @@ void SentenceComposer::WriteHandEntries(CProfileFile& file, bool onlyThisOpening
                            (choiceKept_[g] || !ReadSentences(file)[kCapacitySentence].value_or(QString()).isEmpty()));
         if (onlyThisOpening ? choiceChanged_[g] : said)
             file.WriteString(kFindingsSection, ChoiceKeys()[g], QString::number(handChoices_[g]));
+    }
+    // The class the capacity sentence names once written, which is the form's: where it names
+    // one, or where the findings kept one before.
+    if (!onlyThisOpening) {
+        const QString capacity = ReadSentences(file)[kCapacitySentence].value_or(QString());
+        if (!capacity.isEmpty() || writtenClass_)
+            file.WriteString(kFindingsSection, kWrittenClassKey, QString::number(ClassNamedIn(capacity)));
     }
     if (onlyThisOpening ? positionChanged_ : handPosition_ != 0)
         file.WriteString(kFindingsSection, kPositionKey, QString::number(handPosition_));
@@ -688,16 +721,15 @@ void SentenceComposer::WriteHandEntries(CProfileFile& file, bool onlyThisOpening
 // The print
 
 std::optional<StoredSentences> SentencesToPrint(const CProfileFile& exchange, const CProfileFile& findings,
-                                                const PrintFlagSet& flags, QString* error)
+                                                QString* error)
 {
     if (!FindingsSaved(findings))
         return std::nullopt;
-    // The editor's opening over these files, without its form, and its close with nothing done.
+    // The editor's opening over these files, without its form; the print flags play no part.
     SentenceComposer form;
     form.SetTranslator(TTranslate::FromExchange(exchange));
     try {
         form.FillFromExchange(exchange, {});
-        form.SetFlagsRead(flags);
         form.SetHeartRateLimits();
         form.FinishOpening(&findings);
     } catch (const ReportError& e) {
@@ -705,12 +737,13 @@ std::optional<StoredSentences> SentencesToPrint(const CProfileFile& exchange, co
             *error = e.Text();
         return std::nullopt;
     }
-    const ClosingSentences closing = form.SentencesAtClose();
+    // The sentences the stored findings print, and only those: a sentence stored empty waits for
+    // an editor's close to write it.
     const StoredSentences saved = ReadSentences(findings);
     StoredSentences printed;
     for (int s = 0; s < kSentenceCount; ++s) {
-        const QString text = closing[s] ? findings.ReadBack(*closing[s]) : saved[s].value_or(QString());
-        printed[s] = form.HasReadings(s) ? text : QString();
+        const bool stored = saved[s] && !saved[s]->isEmpty();
+        printed[s] = stored ? findings.ReadBack(form.PrintedSentence(s)) : QString();
     }
     return printed;
 }

@@ -248,6 +248,7 @@ TEST(FindingsFile, NoFindingIsWrittenOnlyInTheFormAsTheEditorLeavesItUntouched)
         {"the program's file of a new study", "[Laudo]\r\nSave=No\r\n"},
         {"begun with a byte-order mark", "\xEF\xBB\xBF" + untouched},
         {"with the capacity class no person chose", untouched + "Eleccion_Capacidad=0\r\n"},
+        {"with the class the editor wrote", untouched + "Eleccion_Capacidad=0\r\nEscrita_Capacidad=4\r\n"},
     };
     const std::pair<const char*, std::string> written[] = {
         {"a reason typed", replaced("n_Motivos=0", "n_Motivos=1\r\nMotivo0=Dolor precordial")},
@@ -266,6 +267,7 @@ TEST(FindingsFile, NoFindingIsWrittenOnlyInTheFormAsTheEditorLeavesItUntouched)
         {"a mark of another value", untouched + "Written=No\r\n"},
         {"a class a person chose", untouched + "Eleccion_Capacidad=4\r\n"},
         {"a class key twice", untouched + "Eleccion_Capacidad=0\r\nEleccion_Capacidad=0\r\n"},
+        {"a written class that is none", untouched + "Escrita_Capacidad=6\r\n"},
         {"an ST choice kept", untouched + "Eleccion_ST_Direccion=2\r\n"},
         {"a position a person chose", untouched + "Eleccion_Posicion=3\r\n"},
         {"a reading a person set", untouched + "Lectura_se_PASMaxima=185\r\n"},

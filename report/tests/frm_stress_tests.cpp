@@ -225,7 +225,8 @@ TEST(FrmStress, ASavedClassShowsChosenAndALineTypedLeavesIt)
     // Findings saved before the class a person chose was kept beside them get it as they change.
     std::string expected = "[Laudo]\r\nSave=Yes\r\n" + counts +
                            "Capacidad_Fisica=Weak. O2 consumption: 10.5 METs. BMI: 22.86 kg/m\xB2.\r\nWritten=Yes\r\n"
-                           "Conclusion0=Exercise test negative for ischaemia\r\nEleccion_Capacidad=2\r\n";
+                           "Conclusion0=Exercise test negative for ischaemia\r\nEleccion_Capacidad=2\r\n"
+                           "Escrita_Capacidad=2\r\n";
     expected.replace(expected.find("n_Conclusion=0"), 14, "n_Conclusion=1");
     EXPECT_EQ(ReadBytes(folder.Findings("17")), expected);
 }

@@ -1,7 +1,8 @@
 // The findings sentences across workstations, languages and editors: a sentence printed anywhere
 // carries the newest choice and the study's values, one close writes one language, a choice an
-// earlier editor wrote into its sentence wins over the key beside it, and a print shows what the
-// editor's next close writes.
+// earlier editor wrote into its sentence wins over the key beside it, a class nobody chose follows
+// the study, and a print shows the stored report's sentences with the study's values now, the
+// same on every workstation, in its language.
 
 #include "zave/lodamir/sentence_composer.h"
 
@@ -10,6 +11,9 @@
 #include <zave/codepage.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 using namespace zave::report;
 using namespace zave::report::fixtures;
@@ -23,14 +27,21 @@ CProfileFile Profile(const std::string& bytes)
     return file;
 }
 
-// The sentences a print of the findings `bytes` shows where the print flags are `flags`.
-std::optional<StoredSentences> Printed(const std::string& exchange, const std::string& flags, const std::string& bytes)
+// The sentences a print of the findings `bytes` shows on a workstation that hands the editor
+// `exchange` (the study's values now, in that workstation's language).
+std::optional<StoredSentences> Printed(const std::string& exchange, const std::string& bytes)
 {
     QString error;
-    const std::optional<StoredSentences> printed =
-        SentencesToPrint(Profile(exchange), Profile(bytes), ReadPrintFlags(Profile(flags)), &error);
+    const std::optional<StoredSentences> printed = SentencesToPrint(Profile(exchange), Profile(bytes), &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     return printed;
+}
+
+// What a print shows of one sentence: "-" where nothing could be composed.
+QString PrintedKey(const std::string& exchange, const std::string& bytes, int sentence)
+{
+    const std::optional<StoredSentences> printed = Printed(exchange, bytes);
+    return printed ? (*printed)[sentence].value_or(QStringLiteral("-")) : QStringLiteral("-");
 }
 
 void ChooseWeak(StressReport& r)
@@ -154,11 +165,11 @@ TEST(SentenceComposer, AChoiceAnEarlierEditorWroteInItsSentenceWins)
     }
 }
 
-// A print shows what the editor's next close on this workstation writes, before that close:
-// the study's values now with what a person chose or typed, in this workstation's language; a
-// sentence whose readings do not exist yet is not printed. Findings the editor never saved print
-// as they are.
-TEST(SentenceComposer, APrintShowsWhatTheNextCloseWrites)
+// A print shows the stored sentences with the study's values now and what a person chose or
+// typed, before the editor's next close: on a workstation of the findings' language, what that
+// close writes. A sentence whose readings do not exist yet is not printed. Findings the editor
+// never saved print as they are.
+TEST(SentenceComposer, APrintShowsTheStudysValuesNowWithTheLastChoices)
 {
     // New Study, before the test: the editor's close composes the form from no readings.
     const std::string beforeTest = StudyWith({{"edad", "65"}, {"VO2ConsMax", " 0.0"}, {"fcAlcanzada", "0"},
@@ -195,15 +206,16 @@ TEST(SentenceComposer, APrintShowsWhatTheNextCloseWrites)
         {"a chosen class after a correction", corrected, kAllFlags, chosen,
          {{"Variacion_PA1", QStringLiteral("Maximum During Test 185 (54 % increase systolic pressure).")},
           {"Capacidad_Fisica", QStringLiteral("Reasonable. O2 consumption: 4.6 METs. BMI: 26.12 kg/m².")}}},
-        {"printed elsewhere, not here", corrected, kNoFlags, chosen,
-         {{"Variacion_PA1", QStringLiteral("Maximum During Test 185 (54 % increase systolic pressure).")}}},
+        {"closed where nothing is printed", corrected, kNoFlags, chosen,
+         {{"Variacion_PA1", QStringLiteral("Maximum During Test 185 (54 % increase systolic pressure).")},
+          {"Capacidad_Fisica", QStringLiteral("Reasonable. O2 consumption: 4.6 METs. BMI: 26.12 kg/m².")}}},
         {"Spanish findings after a correction on an English desk", corrected, kAllFlags, spanish,
          {{"Variacion_PA0", QStringLiteral("Before test (Basal): 120/80")},
           {"Capacidad_Fisica", QStringLiteral("Weak. O2 consumption: 4.6 METs. BMI: 26.12 kg/m².")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<StoredSentences> printed = Printed(c.exchange, c.flags, c.saved);
+        const std::optional<StoredSentences> printed = Printed(c.exchange, c.saved);
         ASSERT_TRUE(printed);
         for (const auto& [key, text] : c.shown) {
             bool found = false;
@@ -226,5 +238,194 @@ TEST(SentenceComposer, APrintShowsWhatTheNextCloseWrites)
         EXPECT_EQ(c.saved, before);
     }
     // The program's file of a new study, which the editor never saved: printed as it is.
-    EXPECT_FALSE(Printed(afterTest, kAllFlags, "[Laudo]\r\nSave=No\r\n"));
+    EXPECT_FALSE(Printed(afterTest, "[Laudo]\r\nSave=No\r\n"));
+}
+
+// A class nobody chose follows every correction of the study (its consumption, the patient's age
+// or sex) at the next print and close, and stays nobody's, whatever the language it was written
+// in; a class a person chose stays. The editor keeps the class it wrote beside the sentence.
+TEST(SentenceComposer, AClassNobodyChoseFollowsEveryCorrectionAndAChosenOneStays)
+{
+    // The 45-year-old man: reasonable from 28 to 36 ml/kg/min (8 to 10.3 METs), good from 36 to
+    // 44, very weak below 20. At 65 good is 32 to 40 (9.1 to 11.4 METs); a woman of 45 is weak
+    // from 17 to 24 (4.9 to 6.9 METs).
+    const auto study = [](const char* mets, std::vector<std::pair<std::string, std::string>> more = {},
+                          int language = 0) {
+        more.emplace_back("VO2ConsMax", mets);
+        return StudyWith(more, language);
+    };
+    const char* classes[] = {"", "Very weak", "Weak", "Reasonable", "Good", "Excellent"};
+    const struct {
+        const char* what;
+        std::string recorded, corrected;
+        int chosen;  // the class a person chose before the correction (0: nobody)
+        int before, after;
+        const char* rest;  // the capacity sentence after its class, once corrected
+    } cases[] = {
+        {"the age corrected", study(" 9.4"), study(" 9.4", {{"edad", "65"}}), 0, 3, 4,
+         ". O2 consumption: 9.4 METs. BMI: 22.86 kg/m²."},
+        {"the sex corrected", study(" 5.0"), study(" 5.0", {{"sexo", "f"}}), 0, 1, 2,
+         ". O2 consumption: 5 METs. BMI: 22.86 kg/m²."},
+        {"the consumption corrected", study(" 9.4"), study(" 12.0"), 0, 3, 4,
+         ". O2 consumption: 12 METs. BMI: 22.86 kg/m²."},
+        {"the age corrected, written in Spanish", study(" 9.4", {}, 1), study(" 9.4", {{"edad", "65"}}), 0, 3, 4,
+         ". O2 consumption: 9.4 METs. BMI: 22.86 kg/m²."},
+        {"the age corrected, the class chosen", study(" 9.4"), study(" 9.4", {{"edad", "65"}}), 3, 3, 3,
+         ". O2 consumption: 9.4 METs. BMI: 22.86 kg/m²."},
+        {"the sex corrected, the class chosen", study(" 5.0"), study(" 5.0", {{"sexo", "f"}}), 1, 1, 1,
+         ". O2 consumption: 5 METs. BMI: 22.86 kg/m²."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saved = ClosedOver(c.recorded, kAllFlags, "", [&](StressReport& r) {
+            EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), c.before);
+            if (c.chosen)
+                r.CapacidadFisicaResaltar(c.chosen);
+        });
+        ASSERT_EQ(KeyOf(saved, "Eleccion_Capacidad"), QString::number(c.chosen));
+        ASSERT_EQ(KeyOf(saved, "Escrita_Capacidad"), QString::number(c.before));
+        const QString sentence = QString::fromUtf8(classes[c.after]) + QString::fromUtf8(c.rest);
+        // Printed before anyone opens the editor again.
+        EXPECT_EQ(PrintedKey(c.corrected, saved, kCapacitySentence), sentence);
+        for (const auto touch : {+[](StressReport&) {}, TypeConclusion}) {
+            const std::string bytes = ClosedOver(c.corrected, kAllFlags, saved, [&](StressReport& r) {
+                EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), c.after);
+                touch(r);
+            });
+            EXPECT_EQ(KeyOf(bytes, "Capacidad_Fisica"), sentence);
+            EXPECT_EQ(KeyOf(bytes, "Eleccion_Capacidad"), QString::number(c.chosen));
+            EXPECT_EQ(KeyOf(bytes, "Escrita_Capacidad"), QString::number(c.after));
+            EXPECT_EQ(PrintedKey(c.corrected, bytes, kCapacitySentence), sentence);
+            EXPECT_EQ(ClosedOver(c.corrected, kAllFlags, bytes), bytes);
+            // The correction undone: a class nobody chose follows it back.
+            const std::string undone = ClosedOver(c.recorded, kAllFlags, bytes);
+            EXPECT_EQ(ChoicesNamedIn(ReadSentences(Profile(undone)))[static_cast<int>(ChoiceGroup::Capacity)], c.before);
+            EXPECT_EQ(KeyOf(undone, "Eleccion_Capacidad"), QString::number(c.chosen));
+            EXPECT_EQ(KeyOf(undone, "Escrita_Capacidad"), QString::number(c.before));
+        }
+    }
+}
+
+// Every print composes the sentences in the printing workstation's language, whoever closed the
+// editor last and in whichever language; the choices made in another language print in this
+// one. A print stores nothing, and a close with nothing changed keeps the bytes as they are.
+TEST(SentenceComposer, APrintIsInThePrintingWorkstationsLanguage)
+{
+    const auto choose = [](StressReport& r) {
+        r.CapacidadFisicaResaltar(2);
+        r.AnalisisSTDireccionResaltar(3);
+        r.AnalisisSTConcavidadResaltar(3);
+    };
+    const std::string spanish = ClosedOver(StudyWith({}, 1), kAllFlags, "", choose);
+    const std::string english = ClosedOver(StudyWith({}, 0), kAllFlags, "", choose);
+    ASSERT_EQ(KeyOf(spanish, "Capacidad_Fisica"), QStringLiteral("Débil. Consumo de O2: 10.5 METs. IMC: 22.86 kg/m²."));
+    const std::map<int, std::vector<std::pair<int, QString>>> shown = {
+        {0,
+         {{1, QStringLiteral("Maximum During Test 180 (50 % increase systolic pressure).")},
+          {kCapacitySentence, QStringLiteral("Weak. O2 consumption: 10.5 METs. BMI: 22.86 kg/m².")},
+          {kSTSentence, QStringLiteral("Horizontal         Rectified")}}},
+        {1,
+         {{1, QStringLiteral("Máxima sistólica durante el examen 180 (50 % de aumento de la Presión Sistólica).")},
+          {kCapacitySentence, QStringLiteral("Débil. Consumo de O2: 10.5 METs. IMC: 22.86 kg/m².")},
+          {kSTSentence, QStringLiteral("Horizontal         Rectificada")}}},
+    };
+    const struct {
+        const char* what;
+        const std::string& saved;
+        int printing;
+    } cases[] = {
+        {"Spanish findings on an English desk", spanish, 0},
+        {"English findings on a Spanish desk", english, 1},
+        {"English findings on an English desk", english, 0},
+        {"Spanish findings on a Spanish desk", spanish, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [sentence, text] : shown.at(c.printing))
+            EXPECT_EQ(PrintedKey(StudyWith({}, c.printing), c.saved, sentence), text) << SentenceKey(sentence);
+        // The editor closed there untouched keeps the findings' bytes, in their language.
+        EXPECT_EQ(ClosedOver(StudyWith({}, c.printing), kAllFlags, c.saved), c.saved);
+    }
+}
+
+// One stored report prints the same sentences on every workstation, whatever its print flags:
+// those the findings print, with the study's values now. A sentence stored empty stays off the
+// paper until an editor's close writes it; a person who turns a flag off, also one that was off
+// when the editor opened, empties its sentence for every workstation.
+TEST(SentenceComposer, OneReportPrintsTheSameSentencesOnEveryWorkstation)
+{
+    const std::string corrected = StudyWith({{"paSisMaxima", "185"}});
+    const auto printedKeys = [&](const std::string& bytes) {
+        std::set<std::string> keys;
+        const std::optional<StoredSentences> printed = Printed(corrected, bytes);
+        EXPECT_TRUE(printed);
+        for (int s = 0; printed && s < kSentenceCount; ++s) {
+            if (!(*printed)[s].value_or(QString()).isEmpty())
+                keys.insert(SentenceKey(s));
+        }
+        return keys;
+    };
+    const std::set<std::string> pressureToCapacity = {"Variacion_PA0", "Variacion_PA1", "Variacion_PA2",
+                                                      "Comportamiento_FC0", "Comportamiento_FC1", "Capacidad_Fisica"};
+    // First closed where nothing is printed: every sentence saved empty.
+    const std::string nothing = ClosedOver(ExchangeFile(), kNoFlags, "");
+    EXPECT_EQ(printedKeys(nothing), std::set<std::string>());
+    // Closed where everything is printed, after a correction.
+    const std::string ours = ClosedOver(corrected, kAllFlags, nothing);
+    EXPECT_EQ(printedKeys(ours), pressureToCapacity);
+    EXPECT_EQ(PrintedKey(corrected, ours, 1), QStringLiteral("Maximum During Test 185 (54 % increase systolic pressure)."));
+    // Closed where nothing is printed, a person ticking the capacity flag on and off.
+    const std::string withoutCapacity = ClosedOver(corrected, kNoFlags, ours, [](StressReport& r) {
+        r.SetFlag(PrintCapacidadFisica, true);
+        r.SetFlag(PrintCapacidadFisica, false);
+    });
+    EXPECT_EQ(KeyOf(withoutCapacity, "Capacidad_Fisica"), QString());
+    std::set<std::string> rest = pressureToCapacity;
+    rest.erase("Capacidad_Fisica");
+    EXPECT_EQ(printedKeys(withoutCapacity), rest);
+    // Closed untouched where nothing is printed, it keeps its bytes; where the capacity is
+    // printed, the close writes its sentence again, and every workstation prints it.
+    EXPECT_EQ(ClosedOver(corrected, kNoFlags, withoutCapacity), withoutCapacity);
+    EXPECT_EQ(printedKeys(ClosedOver(corrected, kAllFlags, withoutCapacity)), pressureToCapacity);
+}
+
+// A class a person chose prints also where the study has no oxygen consumption, without the
+// consumption; the class the preselection gives a missing consumption does not print, nor do
+// the sentences made of readings the study does not have. The close writes the sentence whole.
+TEST(SentenceComposer, AClassAPersonChosePrintsWithoutAConsumption)
+{
+    const std::vector<std::pair<std::string, std::string>> beforeTest = {
+        {"VO2ConsMax", " 0.0"}, {"fcAlcanzada", "0"},    {"paSisMaxima", "0"},
+        {"paDiaMaxima", "0"},   {"paSisAntesDepie", "0"}, {"paDiaAntesDepie", "0"}};
+    auto noHeight = beforeTest;
+    noHeight.emplace_back("altura", "0");
+    const struct {
+        const char* what;
+        std::string exchange;
+        bool tested;  // the study has its test's readings
+        int chosen;
+        const char* stored;
+        const char* printed;
+    } cases[] = {
+        {"a class chosen", StudyWith(beforeTest), false, 2, "Weak. O2 consumption: 0 METs. BMI: 22.86 kg/m².",
+         "Weak. BMI: 22.86 kg/m²."},
+        {"a class chosen, no height", StudyWith(noHeight), false, 2, "Weak. O2 consumption: 0 METs. BMI: .", "Weak."},
+        {"the preselection's", StudyWith(beforeTest), false, 0,
+         "Very weak. O2 consumption: 0 METs. BMI: 22.86 kg/m².", ""},
+        {"a class chosen, with a consumption", StudyWith({{"VO2ConsMax", " 4.6"}}), true, 2,
+         "Weak. O2 consumption: 4.6 METs. BMI: 22.86 kg/m².", "Weak. O2 consumption: 4.6 METs. BMI: 22.86 kg/m²."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = ClosedOver(c.exchange, kAllFlags, "", [&](StressReport& r) {
+            if (c.chosen)
+                r.CapacidadFisicaResaltar(c.chosen);
+        });
+        EXPECT_EQ(KeyOf(bytes, "Capacidad_Fisica"), QString::fromUtf8(c.stored));
+        const std::optional<StoredSentences> printed = Printed(c.exchange, bytes);
+        ASSERT_TRUE(printed);
+        EXPECT_EQ((*printed)[kCapacitySentence], QString::fromUtf8(c.printed));
+        for (int s = 0; s < kCapacitySentence; ++s)
+            EXPECT_EQ((*printed)[s].value_or(QString()).isEmpty(), !c.tested) << SentenceKey(s);
+    }
 }

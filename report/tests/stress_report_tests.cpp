@@ -277,13 +277,14 @@ TEST(StressReport, AClosingChangesOnlyWhatAPersonChanged)
     } cases[] = {
         {"untouched where nothing is printed", kNoFlags, [](StressReport&) {}, {}},
         {"untouched where everything is printed", kAllFlags, [](StressReport&) {}, {}},
+        // A person turning a flag off empties its sentence, also where it was off at the opening.
         {"a print flag turned on and off again",
          kNoFlags,
          [](StressReport& r) {
              r.SetFlag(PrintCapacidadFisica, true);
              r.SetFlag(PrintCapacidadFisica, false);
          },
-         {}},
+         {{"Capacidad_Fisica", ""}, {"Escrita_Capacidad", "0"}}},
         {"the same lines typed again, with blanks the reader drops",
          kNoFlags,
          [](StressReport& r) { r.SetMemo(12, {QStringLiteral("Normal "), QString()}); },
@@ -296,7 +297,7 @@ TEST(StressReport, AClosingChangesOnlyWhatAPersonChanged)
          {{"n_Comentarios", "1"}, {"Comentarios0", "Reviewed"}}},
         {"the conclusion taken out", kNoFlags, [](StressReport& r) { r.ClearMemo(12); }, {{"n_Conclusion", "0"}}},
         {"the capacity flag turned off", kAllFlags, [](StressReport& r) { r.SetFlag(PrintCapacidadFisica, false); },
-         {{"Capacidad_Fisica", ""}}},
+         {{"Capacidad_Fisica", ""}, {"Escrita_Capacidad", "0"}}},
         {"the ST flag turned on where it was off",
          kNoFlags,
          [](StressReport& r) { r.SetFlag(PrintST, true); },
@@ -305,12 +306,14 @@ TEST(StressReport, AClosingChangesOnlyWhatAPersonChanged)
          kAllFlags,
          [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
          {{"Capacidad_Fisica", "Excellent. O2 consumption: 10.5 METs. BMI: 22.86 kg/m²."},
-          {"Eleccion_Capacidad", "5"}}},
+          {"Eleccion_Capacidad", "5"},
+          {"Escrita_Capacidad", "5"}}},
         // A sentence printed elsewhere takes the class where this workstation does not print it.
         {"a class chosen where it is not printed here", kNoFlags,
          [](StressReport& r) { r.CapacidadFisicaResaltar(5); },
          {{"Capacidad_Fisica", "Excellent. O2 consumption: 10.5 METs. BMI: 22.86 kg/m²."},
-          {"Eleccion_Capacidad", "5"}}},
+          {"Eleccion_Capacidad", "5"},
+          {"Escrita_Capacidad", "5"}}},
         {"the METs typed",
          kAllFlags,
          [](StressReport& r) { r.SetText(QStringLiteral("e_ConsumoMiocardioO2METs"), QStringLiteral("11")); },
@@ -706,6 +709,7 @@ TEST(StressReport, TheFormComposedAtNewStudyGivesWayToTheTestsValues)
     const std::string atNewStudy = ClosedOver(before, kAllFlags, "");
     ASSERT_EQ(KeyOf(atNewStudy, "Capacidad_Fisica"), QStringLiteral("Very weak. O2 consumption: 0 METs. BMI: 22.86 kg/m²."));
     ASSERT_EQ(KeyOf(atNewStudy, "Comportamiento_FC0"), QStringLiteral("Sub-Maximum: = 130,  Maximum= 155,  Reached= 0"));
+    const std::string savedBefore = Without(Without(atNewStudy, "Eleccion_Capacidad=0\r\n"), "Escrita_Capacidad=1\r\n");
     const std::pair<const char*, const char*> composed[] = {
         {"Variacion_PA0", "Before test (Basal): 120/80"},
         {"Variacion_PA1", "Maximum During Test 180 (50 % increase systolic pressure)."},
@@ -723,9 +727,8 @@ TEST(StressReport, TheFormComposedAtNewStudyGivesWayToTheTestsValues)
     } cases[] = {
         {"closed untouched", atNewStudy, [](StressReport&) {}},
         {"with a line typed", atNewStudy, TypeConclusion},
-        {"saved before the class's chooser was kept", Without(atNewStudy, "Eleccion_Capacidad=0\r\n"),
-         [](StressReport&) {}},
-        {"saved before, with a line typed", Without(atNewStudy, "Eleccion_Capacidad=0\r\n"), TypeConclusion},
+        {"saved before the class's chooser was kept", savedBefore, [](StressReport&) {}},
+        {"saved before, with a line typed", savedBefore, TypeConclusion},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

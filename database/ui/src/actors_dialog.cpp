@@ -57,6 +57,16 @@ protected:
     }
 };
 
+// The label of an edit of the study's values, which also names the edit for assistive technology
+// (a screen reader, a test driving the window by name), in the user's language.
+QLabel* NamingLabel(QWidget* parent, const QString& text, QWidget* edit)
+{
+    QLabel* label = Label(parent, text);
+    label->setBuddy(edit);
+    edit->setAccessibleName(text);
+    return label;
+}
+
 QPushButton* ImageButton(QWidget* parent, int id, const char* icon, const QString& text = QString())
 {
     QPushButton* button = Button(parent, id, text);
@@ -133,35 +143,39 @@ CActorsDialog::CActorsDialog(QWidget* parent) : CDbDialog(kTemplate, parent)
 
     // Layout: the people at the top, the study's texts in their group, the three ends below.
     auto* people = new QGridLayout;
-    people->addWidget(Label(this, DlgText(t, R::kPatientList, "Patient (First and Family Name)")), 0, 0, 1, 3);
+    people->addWidget(NamingLabel(this, DlgText(t, R::kPatientList, "Patient (First and Family Name)"), m_PatientList),
+                      0, 0, 1, 3);
     people->addWidget(m_PatientList, 1, 0);
     people->addWidget(m_EditPatient, 1, 1);
     people->addWidget(m_SearchPatient, 1, 2);
     people->addWidget(m_NewPatient, 1, 3);
-    people->addWidget(Label(this, DlgText(t, R::kAttendantList, "Attendant (First and Family Name)")), 2, 0, 1, 3);
+    people->addWidget(NamingLabel(this, DlgText(t, R::kAttendantList, "Attendant (First and Family Name)"),
+                                  m_AttendantList),
+                      2, 0, 1, 3);
     people->addWidget(m_AttendantList, 3, 0);
     people->addWidget(m_EditAttendant, 3, 1);
     people->addWidget(m_SearchAttendant, 3, 2);
     people->addWidget(m_NewAttendant, 3, 3);
-    people->addWidget(Label(this, DlgText(t, R::kOperatorList, "Operator")), 4, 0);
-    people->addWidget(Label(this, DlgText(t, R::kReferring, "Referring physician")), 4, 1, 1, 3);
+    people->addWidget(NamingLabel(this, DlgText(t, R::kOperatorList, "Operator"), m_OperatorList), 4, 0);
+    people->addWidget(NamingLabel(this, DlgText(t, R::kReferring, "Referring physician"), m_Referring), 4, 1, 1, 3);
     people->addWidget(m_OperatorList, 5, 0);
     people->addWidget(m_Referring, 5, 1, 1, 3);
     people->setColumnStretch(0, 1);
 
     auto* group = new QGroupBox(DlgText(t, "group_study", "Patient Study Information"), this);
     auto* texts = new QGridLayout(group);
-    texts->addWidget(Label(group, DlgText(t, R::kMedication, "Medication")), 0, 0);
-    texts->addWidget(Label(group, DlgText(t, R::kAdditionalInfo, "Additional Information")), 0, 1);
+    texts->addWidget(NamingLabel(group, DlgText(t, R::kMedication, "Medication"), m_Medication), 0, 0);
+    texts->addWidget(
+        NamingLabel(group, DlgText(t, R::kAdditionalInfo, "Additional Information"), m_AdditionalInfo), 0, 1);
     texts->addWidget(m_Medication, 1, 0);
     texts->addWidget(m_AdditionalInfo, 1, 1);
     auto* measures = new QHBoxLayout;
-    measures->addWidget(Label(group, DlgText(t, R::kHeight, "Height")));
+    measures->addWidget(NamingLabel(group, DlgText(t, R::kHeight, "Height"), m_Height));
     m_Height->setFixedWidth(70);
     measures->addWidget(m_Height);
     measures->addWidget(Label(group, DlgText(t, "unit_height", "mts")));
     measures->addSpacing(24);
-    measures->addWidget(Label(group, DlgText(t, R::kWeight, "Weight")));
+    measures->addWidget(NamingLabel(group, DlgText(t, R::kWeight, "Weight"), m_Weight));
     m_Weight->setFixedWidth(70);
     measures->addWidget(m_Weight);
     measures->addWidget(Label(group, DlgText(t, "unit_weight", "Kg")));

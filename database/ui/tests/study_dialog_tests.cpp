@@ -10,7 +10,9 @@
 #include "zave/resources.h"
 #include "zave/grid/grid_ctrl.h"
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -135,6 +137,83 @@ TEST_P(StudyDialogTest, AKnownPatientBringsTheLatestStudysHeightAndWeight)
     EXPECT_EQ(height->text(), QStringLiteral("1.79"));
     EXPECT_EQ(weight->text(), QStringLiteral("83"));
     EXPECT_TRUE(app_->messages.empty());
+}
+
+// Every edit of the study's values is named by its label for assistive technology, in the
+// user's language: a screen reader, or a test driving the window by accessible name, tells the
+// height from the weight, and what is typed by name lands where it was meant.
+TEST_P(StudyDialogTest, EveryEditOfTheStudysValuesIsNamedByItsLabel)
+{
+    using R = CStudyActors;
+    const int edits[] = {R::kPatientList, R::kAttendantList, R::kOperatorList, R::kReferring,
+                         R::kMedication,  R::kAdditionalInfo, R::kHeight,      R::kWeight};
+    const struct {
+        const char* library;
+        std::vector<const char*> names;  // in the order of `edits`
+    } languages[] = {
+        {"ZAVE-Eng",
+         {"Patient (First and Family Name)", "Attendant (First and Family Name)", "Operator", "Referring physician",
+          "Medication", "Additional Information", "Height", "Weight"}},
+        {"ZAVE-Esp",
+         {"Paciente (nombre y apellido)", "Médico responsable (nombre y apellido)", "Operador", "Médico solicitante",
+          "Medicación", "Información adicional", "Altura", "Peso"}},
+        {"ZAVE-Por",
+         {"Paciente (nome e sobrenome)", "Médico responsável (nome e sobrenome)", "Operador", "Médico solicitante",
+          "Medicação", "Informações adicionais", "Altura", "Peso"}},
+    };
+    AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("BR-9"));
+    AddOperator(QStringLiteral("Eva"), QStringLiteral("Paz"), QStringLiteral("OP-1"));
+    const auto before = zave::resources::GetResourceLibrary();
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.library);
+        const auto loaded = zave::resources::LoadLanguageLibrary(language.library);
+        ASSERT_NE(loaded.library, nullptr) << loaded.error;
+        zave::resources::SetResourceLibrary(loaded.library);
+        FakeHost host(&db_);
+        CActorsDialog dialog;
+        dialog.SetDocument(&host);
+        dialog.OnInitDialog();
+        // The controls each name finds, among all the dialog's widgets but the labels, which are
+        // named by their texts.
+        const auto named = [&](const QString& name) {
+            std::vector<QWidget*> found;
+            for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+                if (qobject_cast<QLabel*>(widget))
+                    continue;
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+                if (accessible && accessible->text(QAccessible::Name) == name)
+                    found.push_back(widget);
+            }
+            return found;
+        };
+        for (std::size_t i = 0; i < std::size(edits); ++i) {
+            QWidget* edit = FindControl<QWidget>(&dialog, edits[i]);
+            ASSERT_NE(edit, nullptr) << edits[i];
+            const QString name = QString::fromUtf8(language.names[i]);
+            EXPECT_EQ(named(name), std::vector<QWidget*>{edit}) << language.names[i];
+        }
+        // Typed by name: 70 into the weight, 1.75 into the height.
+        Choose(&dialog, R::kPatientList, 0);
+        Choose(&dialog, R::kAttendantList, 0);
+        const auto type = [&](const char* name, const char* text) {
+            const std::vector<QWidget*> found = named(QString::fromUtf8(name));
+            ASSERT_EQ(found.size(), 1u) << name;
+            auto* edit = qobject_cast<QLineEdit*>(found[0]);
+            ASSERT_NE(edit, nullptr) << name;
+            edit->setText(QString::fromUtf8(text));
+        };
+        type(language.names[7], "72");
+        type(language.names[6], "1.75");
+        FindControl<QPushButton>(&dialog, 1)->click();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        std::string attendant, patient, height, weight;
+        int attendantId = 0, patientId = 0;
+        dialog.GetStudyActors(attendant, patient, attendantId, patientId, nullptr, nullptr, nullptr, nullptr, &height,
+                              &weight);
+        EXPECT_EQ(height, "1.75");
+        EXPECT_EQ(weight, "72");
+    }
+    zave::resources::SetResourceLibrary(before);
 }
 
 TEST_P(StudyDialogTest, NewPatientIsCreatedAndChosenAndOpenStudyEndsTheDialog)

@@ -180,11 +180,12 @@ public:
     // Before a print or preview plans its report pages: the findings file is brought in step with
     // what the database keeps, when the study keeps its findings there.
     virtual void RefreshFindings() {}
-    // The findings' composed sentences as the report editor's next close on this workstation
-    // writes them over the findings text `findingsText`: the study's values now, with what a
-    // person chose or typed for them, in this workstation's language (key and UTF-8 text). The
-    // report prints them in place of the file's. None where the file's own print as they are
-    // (findings the editor never saved); `error` says why they could not be composed.
+    // The composed sentences of the findings text `findingsText` (key and UTF-8 text): each
+    // sentence the findings print (not empty), composed from the study's values now with what a
+    // person chose or typed for it, in this workstation's language, whatever its print flags, so
+    // that one stored report prints the same sentences on every workstation. The report prints
+    // them in place of the file's. None where the file's own print as they are (findings the
+    // editor never saved); `error` says why they could not be composed.
     virtual ComposedSentences ComposeFindingsSentences(std::string_view /*findingsText*/) { return {}; }
 
     // The picture the measurement dialog last rendered for printing.

@@ -66,6 +66,9 @@ PrintFlag SentenceFlag(int sentence);
 const char* SentenceKey(int sentence);
 std::array<Sentence, kSentenceCount> ComposeSentences(const TTranslate& translator, const SentenceInputs& in,
                                                       const PrintFlagSet& flags);
+// The capacity sentence without the oxygen consumption, for a study that has none: the class
+// and the body-mass index (without it where there is none either).
+QString CapacitySentenceWithoutConsumption(const TTranslate& translator, const SentenceInputs& in);
 
 // The values of the eight sentence keys as the file holds them, in the order they are written;
 // nothing for a key it lacks.
@@ -95,12 +98,17 @@ void WriteWrittenMark(CProfileFile& file);
 //  - ChoiceKeys(): the choice of each classification group, in the order of the groups
 //    (capacity, ST direction, ST concavity, T polarity, T form, T amplitude), a number from 1.
 //    The capacity key holds 0 where no person chose the class: it then follows the study's
-//    oxygen consumption.
+//    oxygen consumption, age and sex.
+//  - kWrittenClassKey: the class this editor last wrote into the capacity sentence (0 for none:
+//    the sentence was left empty or named no class). A sentence that names another class was
+//    written since by an editor that does not keep this key; one that names it, with the
+//    capacity key 0, is the preselection's and follows the study.
 //  - kPositionKey: the blood-pressure position a person chose, 1 to 3.
 //  - ReadingKey(control): what a person set in a spin field or typed in the O2 consumption or
 //    METs edit; empty once the reading is the study's again.
 inline constexpr int kChoiceKeyCount = 6;
 std::span<const char* const> ChoiceKeys();
+inline constexpr const char* kWrittenClassKey = "Escrita_Capacidad";
 inline constexpr const char* kPositionKey = "Eleccion_Posicion";
 std::string ReadingKey(std::string_view control);
 
@@ -122,7 +130,8 @@ MemoLines GivenMemos(const QString& medication, const QString& additional);
 // study ("Save=No", no memo line), or the form as the editor writes it when nothing was written
 // (every memo group holding only the lines `given` gave it, no ST or T classification). The
 // pressure, heart-rate and capacity sentences are not looked at: the form makes them from the
-// study's readings, nor is the capacity key that says no person chose the class. A file marked
+// study's readings, nor is the capacity key that says no person chose the class, nor the class
+// the editor wrote into the capacity sentence (kWrittenClassKey). A file marked
 // written (WriteWrittenMark) is not blank, nor is one that keeps a choice or a reading of a
 // person (ChoiceKeys, kPositionKey, ReadingKey), nor a file that does not read as one of these
 // (another section, a key or line the editor does not write, a count that is no number).

@@ -3,7 +3,8 @@
 // gives them, the indices derived from them, what a person chose or typed for the sentences
 // (kept beside them in the findings file), the print flags and the language. The editor's form
 // keeps its values here and composes its sentences at every close; a print composes them through
-// the same rules (SentencesToPrint), so that the paper says what the editor's next close writes.
+// the same opening (SentencesToPrint), so that the paper carries the study's values and the last
+// choices before the editor's next close writes them.
 
 #include "zave/lodamir/findings_file.h"
 #include "zave/lodamir/profile_file.h"
@@ -92,7 +93,8 @@ public:
     void SelectPosition(int row);
 
     bool Flag(PrintFlag flag) const { return flags_[flag]; }
-    void SetFlag(PrintFlag flag, bool on) { flags_[flag] = on; }
+    // A person ticked a print flag on or off.
+    void SetFlag(PrintFlag flag, bool on);
     const PrintFlagSet& Flags() const { return flags_; }
     // The print flags the opening read: the flags of this workstation before a person changed any.
     void SetFlagsRead(const PrintFlagSet& flags) { flags_ = flagsRead_ = flags; }
@@ -101,6 +103,10 @@ public:
     int Choice(ChoiceGroup group) const { return choices_[static_cast<int>(group)]; }
     QString Fragment(ChoiceGroup group) const { return fragments_[static_cast<int>(group)]; }
     bool IsRed(const QString& button) const;
+
+    // Whether a person chose the capacity class (in any opening, or an earlier editor wrote it
+    // into its sentence): otherwise the class is the preselection's.
+    bool ClassChosen() const { return handChoices_[static_cast<int>(ChoiceGroup::Capacity)] != 0; }
 
     QString SexCode() const { return sexCode_; }
     double Mets() const { return mets_; }
@@ -119,16 +125,22 @@ public:
     std::array<Sentence, kSentenceCount> Sentences() const;
     // What a close gives each sentence of findings the editor saved before. The sentences a close
     // composes are those whose print flag is on here and those the saved findings print (not
-    // empty), unless a person turned their flag off in this opening, which empties them; another
-    // workstation's flags never empty ours. Where each of them is already what the form composes
-    // now, in one of the editor's languages and the same one for all, nothing changes (nothing
-    // for every key: the bytes stay); otherwise they are all composed in this form's language.
+    // empty), unless a person turned their flag off in this opening (also one that was off when
+    // it opened), which empties them; another workstation's flags never empty ours. Where each of
+    // them is already what the form composes now, in one of the editor's languages and the same
+    // one for all, nothing changes (nothing for every key: the bytes stay); otherwise they are
+    // all composed in this form's language.
     ClosingSentences SentencesAtClose() const;
+    // A sentence as a print shows it: composed in this form's language from the values and the
+    // choices now, whatever the print flags. Empty where its readings do not exist yet
+    // (HasReadings), except a capacity class a person chose, which shows without the consumption.
+    QString PrintedSentence(int sentence) const;
     // Whether the sentence's readings exist: a study without a test has no basal pressure, no
     // maximum, no heart rate reached and no oxygen consumption, and a sentence made of them
     // would print noughts as if they were readings.
     bool HasReadings(int sentence) const;
-    // Writes what a person chose or typed beside the sentences: in this opening only, or all of it.
+    // Writes what a person chose or typed beside the sentences: in this opening only, or all of
+    // it with the class the file's capacity sentence names (kWrittenClassKey).
     void WriteHandEntries(CProfileFile& file, bool onlyThisOpening) const;
 
 private:
@@ -149,6 +161,7 @@ private:
     int positionRow_ = 3;
     PrintFlagSet flags_{};
     PrintFlagSet flagsRead_{};
+    PrintFlagSet flagsTurnedOff_{};  // a person ticked the flag off in this opening
     std::array<int, kChoiceGroupCount> choices_{};
     // The fragment of each group and the choice that set it, which a choice number outside the
     // group leaves as it was.
@@ -171,10 +184,12 @@ private:
     // (0 for none), the position (0 for none), the readings by control (empty: the study's).
     std::array<int, kChoiceGroupCount> handChoices_{};
     std::array<bool, kChoiceGroupCount> choiceKept_{};  // the findings keep the group's choice
+    // The class this editor last wrote into the capacity sentence, as the findings keep it;
+    // nothing for findings saved before it was kept.
+    std::optional<int> writtenClass_;
     int handPosition_ = 0;
     std::map<QString, QString> handReadings_;
-    // Which of them a person changed in this opening, and which the opening took from a later
-    // sentence than their key (its key follows).
+    // Which of them a person changed in this opening (each writes its key at the close).
     std::array<bool, kChoiceGroupCount> choiceChanged_{};
     bool positionChanged_ = false;
     std::set<QString> readingsChanged_;
@@ -183,13 +198,14 @@ private:
     std::map<QString, QString> studyTexts_;
 };
 
-// What a print shows of the sentences of findings the editor saved: what the editor's close
-// would write now on this workstation (`flags` its print flags), from the study's readings in
-// `exchange` as the program would hand them to the editor, with what a person chose or typed;
-// a sentence whose readings do not exist yet is empty. Nothing for findings the editor never
-// saved (they print as they are); nothing, with the reason in `error`, where the readings
-// cannot be read.
+// What a print shows of the sentences of findings the editor saved, the same on every
+// workstation but for its language: each sentence the findings print (not empty) composed in
+// the language of `exchange` (the printing workstation's) from the study's readings there, as
+// the program would hand them to the editor, with the last choices and readings a person made
+// (PrintedSentence); a sentence stored empty, or missing, stays empty. Nothing for findings the
+// editor never saved (they print as they are); nothing, with the reason in `error`, where the
+// readings cannot be read.
 std::optional<StoredSentences> SentencesToPrint(const CProfileFile& exchange, const CProfileFile& findings,
-                                                const PrintFlagSet& flags, QString* error);
+                                                QString* error);
 
 }  // namespace zave::report
