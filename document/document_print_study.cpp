@@ -18,6 +18,8 @@ bool DocumentPrintStudy::IsScanning() const { return m_Document.IsScanning() != 
 bool DocumentPrintStudy::IsTestComplete() const { return m_Document.IsTestComplete() != FALSE; }
 bool DocumentPrintStudy::IsOpenedWithoutSignal() const { return m_Document.IsOpenedWithoutSignal(); }
 
+void DocumentPrintStudy::RefreshStudyValues() { m_Document.StoreValuesAgainWherePutBack(); }
+
 const CPrintFormat& DocumentPrintStudy::GetNormalPrintFormat() const { return *m_Document.GetNormalPrintFormat(); }
 const CPrintFormat& DocumentPrintStudy::GetFlashPrintFormat() const { return *m_Document.GetFlashPrintFormat(); }
 zave::print::TPrintJobState& DocumentPrintStudy::GetPrintJobState() { return m_Document.GetPrintJobState(); }

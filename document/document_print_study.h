@@ -68,6 +68,7 @@ public:
 
     std::optional<std::filesystem::path> GetFindingsFilePath() const override;
     void RefreshFindings() override;
+    void RefreshStudyValues() override;
     zave::print::ComposedSentences ComposeFindingsSentences(std::string_view findingsText) override;
     bool GetLaudoFrasesSeparadas() const override;
     QImage GetMeasurementPicture() const override;

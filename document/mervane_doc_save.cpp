@@ -144,6 +144,7 @@ void CMervaneDoc::ResetStudySave()
     m_KnownVersions.clear();
     m_RowsDigest.clear();
     m_RowVersion.clear();
+    m_PutBackTold.clear();
     m_SideVersions.clear();
     m_SideCopy.clear();
     m_CopiesLeft.clear();
@@ -190,6 +191,22 @@ TStudyData CMervaneDoc::StudyRecord()
     return s;
 }
 
+TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
+{
+    TStudyData s = StudyRecord();
+    if (m_SaveCounter == 0) {
+        writer.SetNewStudy(TRUE);
+    } else {
+        writer.SetNewStudy(FALSE);
+        s.m_nStudyId = m_FirstSaveId;
+    }
+    s.m_strStudyMark = Text(m_StudyMark);
+    s.m_KnownVersions = m_KnownVersions;
+    s.m_strRowsDigest = m_RowsDigest;
+    s.m_strRowVersion = m_RowVersion;
+    return s;
+}
+
 BOOL CMervaneDoc::SaveStudyToDatabase()
 {
     CEstudios writer(&m_Database);
@@ -222,17 +239,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         }
         m_UnresolvedSave.reset();
     }
-    TStudyData s = StudyRecord();
-    if (m_SaveCounter == 0) {
-        writer.SetNewStudy(TRUE);
-    } else {
-        writer.SetNewStudy(FALSE);
-        s.m_nStudyId = m_FirstSaveId;
-    }
-    s.m_strStudyMark = Text(m_StudyMark);
-    s.m_KnownVersions = m_KnownVersions;
-    s.m_strRowsDigest = m_RowsDigest;
-    s.m_strRowVersion = m_RowVersion;
+    TStudyData s = SaveRecord(writer);
     ResetStagePrintWindows();
     CollectSideData(s);
 
@@ -291,6 +298,100 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     return TRUE;
 }
 
+void CMervaneDoc::StoreValuesAgainWherePutBack()
+{
+    // A stored study held here whole, whose last save is settled: the next save settles one whose
+    // answer was lost, and a study opened without its signal is never saved here.
+    if (m_StudyId <= 0 || m_StudyMark.empty() || m_RowVersion.isEmpty() || m_OpenedWithoutSignal || m_UnresolvedSave ||
+        IsScanning() || GetLastQrsFrame() <= kLeastSavedQrsFrame)
+        return;
+    CEstudios writer(&m_Database);
+    TStudyData s = SaveRecord(writer);
+    std::optional<QString> now;
+    try {
+        now = writer.OwnRowVersion(s);
+    } catch (const CDBException& e) {
+        // Whoever next stores the study meets the database again.
+        zave::log::Warning("whether the database still holds the values of study " + std::to_string(m_StudyId) +
+                           " stored here cannot be read: " + e.m_strError.toStdString());
+        return;
+    }
+    // The save's rule: only a version this study read or wrote, other than the one it last read
+    // or wrote, is one the database went back to.
+    if (!now || *now == m_RowVersion || !m_KnownVersions.count(*now))
+        return;
+    const std::string wentBack =
+        FormatResourceString(kDatabaseWentBackText, FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId);
+    std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
+    const DWORD lastQrs = GetLastQrsFrame();
+    if (StudyRowsDigest(s, events, lastQrs, GetLastAnalysedFrame(), FALSE) != m_RowsDigest) {
+        // Changed here since they were stored: the user saves them, or lets them go, as any change.
+        SetStudyChanged(TRUE);
+        if (m_PutBackTold == *now)
+            return;
+        m_PutBackTold = *now;
+        zave::log::Warning("study " + std::to_string(m_StudyId) +
+                           ": the database went back to an earlier version of its values; they were changed here "
+                           "since and wait for the study's save");
+        AfxMessageBox(wentBack + " " + FormatResourceString(kValuesChangedSinceText), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    zave::log::Info("study " + std::to_string(m_StudyId) +
+                    ": the database went back to an earlier version of its values; they are stored again");
+    m_NotWritten.clear();
+    m_CollectingNotWritten = true;
+    struct Collecting {
+        CMervaneDoc& doc;
+        ~Collecting() { doc.m_CollectingNotWritten = false; }
+    } collecting{*this};
+    CollectSideData(s);
+    // What was changed here of what the study keeps beside its rows waits for its own store, as
+    // the values changed here would: only what was stored before goes again, where the database
+    // lost it too.
+    for (StudySideKind kind : s.m_SideChanged) {
+        s.m_Side.erase(kind);
+        s.m_SideDigests.erase(kind);
+        s.m_SideUnread.erase(kind);
+    }
+    s.m_SideChanged.clear();
+    DWORD lastR = lastQrs;
+    SamplerBlocks sampler(GetSampler());
+    if (!writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), FALSE)) {
+        if (writer.m_conflict) {
+            // Another workstation saved the study since the row was read: its version stays.
+            zave::log::Info("study " + std::to_string(m_StudyId) +
+                            ": another workstation saved it meanwhile; its version is kept");
+            return;
+        }
+        if (writer.m_unresolvedSave) {
+            m_KnownVersions.insert(writer.m_unresolvedSave->version);
+            m_UnresolvedSave = std::move(writer.m_unresolvedSave);
+        }
+        SetStudyChanged(TRUE);
+        AfxMessageBox(wentBack + " " +
+                          FormatResourceString(kValuesNotStoredAgainText, writer.m_strSaveError.toStdString().c_str()) +
+                          NotWrittenPart(m_NotWritten),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (lastR != lastQrs)
+        SetLastQrsFrame(lastR);
+    StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, writer.m_sideKept);
+    std::string text;
+    const auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n\n") + line; };
+    if (writer.m_bRowsRestored)
+        add(FormatResourceString(kDatabaseOlderText, FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId));
+    for (StudySideKind kind : writer.m_sideRestored)
+        add(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId));
+    if (const std::string anew = StoredAnewText(writer.m_nNoLongerOurs, writer.m_bOtherStudyInRow, m_StudyId);
+        !anew.empty())
+        add(anew.substr(2));  // without the paragraph break it begins with
+    for (const std::string& line : m_NotWritten)
+        add(line);
+    if (!text.empty())
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int newId)
 {
     if (oldId <= 0)
@@ -316,6 +417,8 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     }
     if (!s.m_strRowsDigest.isEmpty())
         m_RowsDigest = s.m_strRowsDigest;
+    // A later put-back is told anew.
+    m_PutBackTold.clear();
     const bool renumbered = renumberedFrom > 0 && studyId > 0 && renumberedFrom != studyId;
     // Stored under a number for the first time (a new study, or one stored anew): the database
     // keeps of it what the save wrote, and nothing else; whatever lies at its places under that

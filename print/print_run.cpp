@@ -67,6 +67,7 @@ int PrintRun::Begin(const RECT& portraitPage)
     const PrintJobFlags& f = state.flags;
     int total = 0;
     if (HoldsAStudy(m_Study)) {
+        m_Study.RefreshStudyValues();
         const bool storedOrStarted = m_Study.IsStoredStudy() || m_Study.IsTestStarted();
         const bool fullJob = f.PrintFullJob || f.PrintReportPagesJob || f.PrintStagePagesJob;
         if (f.PrintByComposer && storedOrStarted && fullJob) {

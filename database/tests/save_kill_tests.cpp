@@ -7,7 +7,7 @@
 #include "zave/database/pending_sql.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
-#include "database_copies.h"
+#include "zave/testing/database_copies.h"
 #include "save_kill_fixture.h"
 
 #include <zave/registry.h>

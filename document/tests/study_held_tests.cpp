@@ -47,13 +47,13 @@ private:
 
 // Open Study over our changed findings (and late-potential files: the bound is waited out and
 // told once for both), a print after a database put back (what this workstation held is stored
-// again), the report editor's close, the late-potential analysis's end and a save, each while
-// another connection holds the study's row: each returns, says once that another workstation
-// holds the study, and stores nothing; what was to be stored stays here, and the study's next
-// save, once the row is free, stores it.
+// again: its findings, or the values it saved), the report editor's close, the late-potential
+// analysis's end and a save, each while another connection holds the study's row: each returns,
+// says once that another workstation holds the study, and stores nothing; what was to be stored
+// stays here, and the study's next save, once the row is free, stores it.
 TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
 {
-    enum class Road { OpenStudy, Print, EditorCloses, AnalysisEnds, Save };
+    enum class Road { OpenStudy, Print, PrintOverValuesSavedHere, EditorCloses, AnalysisEnds, Save };
     const struct {
         const char* what;
         Road road;
@@ -65,6 +65,8 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
         {"Open Study over our changed findings and late-potential files", Road::OpenStudy, "ZAVE-Eng",
          "Another workstation holds this study", true},
         {"a print after a put back", Road::Print, "ZAVE-Eng", "Another workstation holds this study"},
+        {"a print after a put back of the values saved here, in Portuguese", Road::PrintOverValuesSavedHere, "ZAVE-Por",
+         "Outra estação retém este estudo"},
         {"the report editor's close", Road::EditorCloses, "ZAVE-Eng", "Another workstation holds this study"},
         {"the analysis's end, in Portuguese", Road::AnalysisEnds, "ZAVE-Por", "Outra estação retém este estudo"},
         {"a save, in Spanish", Road::Save, "ZAVE-Esp", "Otro puesto retiene este estudio"},
@@ -91,6 +93,11 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
             EditorCloses(kOurs, ours);
             PutBack("before");
             findings = ours;
+        } else if (c.road == Road::PrintOverValuesSavedHere) {
+            CopyDatabase("before");
+            WeCorrect(141);
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            PutBack("before");
         }
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(SideInTheDatabase().findings, kFindingsStored);
@@ -115,6 +122,14 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
             case Road::Print:
                 Prints(kOurs);
                 expected = notStored;
+                break;
+            case Road::PrintOverValuesSavedHere:
+                PrintsReport(kOurs);
+                expected = FormatResourceString(CMervaneDoc::kDatabaseWentBackText,
+                                                FormatResourceString(CMervaneDoc::kStudyValuesPartText).c_str(), id_) +
+                           " " +
+                           FormatResourceString(CMervaneDoc::kValuesNotStoredAgainText,
+                                                FormatResourceString(kStudyRowRefusedText, held.c_str()).c_str());
                 break;
             case Road::EditorCloses:
                 EditorCloses(kOurs, ours);
@@ -146,7 +161,9 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
         // ... until the study's next save stores it.
         EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
         EXPECT_EQ(SideInTheDatabase().findings, findings);
-        EXPECT_EQ(StoredSystolics().back(), c.road == Road::Save ? 143 : kRecoverySystolic);
+        EXPECT_EQ(StoredSystolics().back(), c.road == Road::Save                       ? 143
+                                            : c.road == Road::PrintOverValuesSavedHere ? 141
+                                                                                       : kRecoverySystolic);
         if (c.road == Road::AnalysisEnds || c.recordedToo) {
             const StudySideData kept = ReadStudySideData(Db(), id_, ReadStudyRowMarks(Db(), id_).studyMark);
             ASSERT_TRUE(kept.count(StudySideKind::LatePotentials));

@@ -14,6 +14,7 @@
 #include "zave/database/working_copy_book.h"
 #include "zave/document/study_marks.h"
 #include "zave/paths.h"
+#include "zave/print/print_run.h"
 #include "zave/signal/measurements_file.h"
 #include "zave/testing/named_signal_files.h"
 #include "zave/testing/postgres_proxy.h"
@@ -192,6 +193,19 @@ protected:
     {
         Act(station, {}, [](SaveDocument& doc) { return doc.GetPrintStudy().RefreshFindings(), TRUE; });
         return ShownBy(station).findings;
+    }
+    // That workstation prints the report: its print plans the pages as a print or a preview
+    // begins.
+    void PrintsReport(Station station)
+    {
+        Act(station, {}, [](SaveDocument& doc) {
+            zave::print::PrintStudy& study = doc.GetPrintStudy();
+            zave::print::TPrintJobState& job = study.GetPrintJobState();
+            job.flags = {};
+            job.flags.PrintReportJob = job.flags.PrintByComposer = true;
+            zave::print::PrintRun run(study);
+            return run.Begin(RECT{0, 0, 21000, -29700}) > 0;
+        });
     }
     // Our findings of the study kept aside, beside our working copy; or that workstation's.
     std::vector<fs::path> OurFindingsKeptAside() { return FindingsKeptAsideBy(kOurs); }

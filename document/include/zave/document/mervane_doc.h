@@ -649,6 +649,23 @@ public:
     static constexpr UINT kOpenedWithoutMeasurementsText = 6579;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
     static constexpr UINT kEarlierSaveStoredText = 6453;  // "The study's previous save ... is stored."
+    // Open Study and every print meet the database with the study this workstation holds: where
+    // its row holds a version of this study's own that came before the one read or stored here
+    // last (the database was put back from an older copy of itself), the values held here are
+    // stored again as a save stores them, with whatever the study keeps beside its rows that the
+    // database lost likewise, and the user is told (kDatabaseOlderText). Values changed here since
+    // are the user's to save: the study stays changed, and the user is told once that its next
+    // save stores them. A store that fails leaves them for that save too, and says why. Any other
+    // version in the row (another workstation's save, also one made after the put-back) stays as
+    // it is, as a save leaves it. Nothing is held across a restart: values stored after the copy
+    // are then gone.
+    void StoreValuesAgainWherePutBack();
+    // "The database was brought back ...: it kept an earlier version of %s of study %d than this
+    // workstation had stored.", then why the values held here are not stored again now: they were
+    // changed here since (6886), or the store failed (6887, %s why).
+    static constexpr UINT kDatabaseWentBackText = 6885;
+    static constexpr UINT kValuesChangedSinceText = 6886;
+    static constexpr UINT kValuesNotStoredAgainText = 6887;
     // The save's values of a new study: nothing saved yet.
     void ResetStudySave();
     int GetSaveCounter() const { return m_SaveCounter; }
@@ -844,6 +861,9 @@ private:
     // The record a save of the study writes, from the document as it stands (not what it keeps
     // beside its rows).
     TStudyData StudyRecord();
+    // That record with what this study knows of its row (its id, mark and versions), for
+    // `writer`'s save: a study never saved here since it was made or opened is new to it.
+    TStudyData SaveRecord(CEstudios& writer);
     // The words added to a save's message when it stored the study anew: why (its row had gone
     // or held another study) and its new number. Empty when the study kept its number.
     static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId);
@@ -925,6 +945,9 @@ private:
     // version of its row then.
     QString m_RowsDigest;
     QString m_RowVersion;
+    // The version of the row put back from an older copy that the user was told of, where the
+    // values held here were changed since (StoreValuesAgainWherePutBack): told once.
+    QString m_PutBackTold;
     // Per kind of what the study keeps: what this workstation knows of its versions in the
     // database (the one its copy was made from or last stored as, with its history), and the
     // version of its copy as made (for the marks and measured beats, of their encoding as

@@ -180,6 +180,9 @@ public:
     // Before a print or preview plans its report pages: the findings file is brought in step with
     // what the database keeps, when the study keeps its findings there.
     virtual void RefreshFindings() {}
+    // Before a print or preview plans its pages: the study's values held here that the database
+    // lost to an older copy of itself are stored again, when the study keeps them there.
+    virtual void RefreshStudyValues() {}
     // The composed sentences of the findings text `findingsText` (key and UTF-8 text): each
     // sentence the findings print (not empty), composed from the study's values now with what a
     // person chose or typed for it, in this workstation's language, whatever its print flags, so
