@@ -212,12 +212,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     CEstudios writer(&m_Database);
     m_SaveDeclined = false;
     // The working copies the save cannot write are told with its message.
-    m_NotWritten.clear();
-    m_CollectingNotWritten = true;
-    struct Collecting {
-        CMervaneDoc& doc;
-        ~Collecting() { doc.m_CollectingNotWritten = false; }
-    } collecting{*this};
+    const NotWrittenCollection collecting(*this);
     // A save whose answer was lost is settled first: adopted when it was stored, so that this
     // save updates it rather than storing the study a second time.
     bool earlierStored = false;
@@ -338,12 +333,7 @@ void CMervaneDoc::StoreValuesAgainWherePutBack()
     }
     zave::log::Info("study " + std::to_string(m_StudyId) +
                     ": the database went back to an earlier version of its values; they are stored again");
-    m_NotWritten.clear();
-    m_CollectingNotWritten = true;
-    struct Collecting {
-        CMervaneDoc& doc;
-        ~Collecting() { doc.m_CollectingNotWritten = false; }
-    } collecting{*this};
+    const NotWrittenCollection collecting(*this);
     CollectSideData(s);
     // What was changed here of what the study keeps beside its rows waits for its own store, as
     // the values changed here would: only what was stored before goes again, where the database

@@ -967,6 +967,18 @@ private:
     // written: %s" each); outside a save they are told at once.
     std::vector<std::string> m_NotWritten;
     bool m_CollectingNotWritten = false;
+    // Collects them for one store's message, from its start to the end of the scope.
+    struct NotWrittenCollection {
+        explicit NotWrittenCollection(CMervaneDoc& doc) : doc(doc)
+        {
+            doc.m_NotWritten.clear();
+            doc.m_CollectingNotWritten = true;
+        }
+        ~NotWrittenCollection() { doc.m_CollectingNotWritten = false; }
+        NotWrittenCollection(const NotWrittenCollection&) = delete;
+        NotWrittenCollection& operator=(const NotWrittenCollection&) = delete;
+        CMervaneDoc& doc;
+    };
     void TellNotWritten(const std::filesystem::path& file, const std::string& why);
     // Tells each text of `told` in one message, or adds them to the save's message.
     void TellAll(const std::vector<std::string>& told);
