@@ -373,12 +373,13 @@ void SentenceComposer::TakeChoicesOfLaterEditors()
     if (const int n = named[capacity]; n && printed(kCapacitySentence) && n != handChoices_[capacity]) {
         // Where no person chose the class, the class this editor wrote into the sentence is the
         // preselection's, which follows the study (its consumption, age and sex); another class
-        // was written since by another editor. Findings saved before that class was kept tell
-        // the preselection's own by the consumption the sentence names and the study's now.
+        // was written since by another editor. A key an editor wrote without that class says by
+        // itself that nobody chose. Only findings saved before the keys were kept tell the
+        // preselection's own by the consumption the sentence names and the study's now.
         bool chosen = handChoices_[capacity] != 0;
         if (!chosen && writtenClass_) {
             chosen = n != *writtenClass_;
-        } else if (!chosen) {
+        } else if (!chosen && !choiceKept_[capacity]) {
             const std::optional<double> mets = MetsNamedIn(*sentencesRead_[kCapacitySentence]);
             chosen = n != PreselectedClass(oxygen_) && (!mets || n != PreselectedClass(*mets * 3.5));
         }
@@ -690,20 +691,17 @@ QString SentenceComposer::PrintedSentence(int sentence) const
 
 void SentenceComposer::WriteHandEntries(CProfileFile& file, bool onlyThisOpening) const
 {
+    const QString capacity = ReadSentences(file)[kCapacitySentence].value_or(QString());
     for (int g = 0; g < kChoiceGroupCount; ++g) {
         // The capacity key also says that no person chose the class, wherever its sentence
         // names one that the preselection gave.
-        const bool said = handChoices_[g] != 0 ||
-                          (g == static_cast<int>(ChoiceGroup::Capacity) &&
-                           (choiceKept_[g] || !ReadSentences(file)[kCapacitySentence].value_or(QString()).isEmpty()));
+        const bool capacityGroup = g == static_cast<int>(ChoiceGroup::Capacity);
+        const bool said = handChoices_[g] != 0 || (capacityGroup && (choiceKept_[g] || !capacity.isEmpty()));
         if (onlyThisOpening ? choiceChanged_[g] : said)
             file.WriteString(kFindingsSection, ChoiceKeys()[g], QString::number(handChoices_[g]));
-    }
-    // The class the capacity sentence names once written, which is the form's: where it names
-    // one, or where the findings kept one before.
-    if (!onlyThisOpening) {
-        const QString capacity = ReadSentences(file)[kCapacitySentence].value_or(QString());
-        if (!capacity.isEmpty() || writtenClass_)
+        // Beside the capacity key, the class this editor wrote into the sentence (0 for none): a
+        // key without it was written by an editor that kept the key only.
+        if (capacityGroup && !onlyThisOpening && (said || writtenClass_))
             file.WriteString(kFindingsSection, kWrittenClassKey, QString::number(ClassNamedIn(capacity)));
     }
     if (onlyThisOpening ? positionChanged_ : handPosition_ != 0)

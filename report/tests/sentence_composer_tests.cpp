@@ -275,33 +275,39 @@ TEST(SentenceComposer, AClassNobodyChoseFollowsEveryCorrectionAndAChosenOneStays
         {"the sex corrected, the class chosen", study(" 5.0"), study(" 5.0", {{"sexo", "f"}}), 1, 1, 1,
          ". O2 consumption: 5 METs. BMI: 22.86 kg/m²."},
     };
+    // Each also as the build before wrote it, the capacity key alone saying whether a person chose.
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string saved = ClosedOver(c.recorded, kAllFlags, "", [&](StressReport& r) {
-            EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), c.before);
-            if (c.chosen)
-                r.CapacidadFisicaResaltar(c.chosen);
-        });
-        ASSERT_EQ(KeyOf(saved, "Eleccion_Capacidad"), QString::number(c.chosen));
-        ASSERT_EQ(KeyOf(saved, "Escrita_Capacidad"), QString::number(c.before));
-        const QString sentence = QString::fromUtf8(classes[c.after]) + QString::fromUtf8(c.rest);
-        // Printed before anyone opens the editor again.
-        EXPECT_EQ(PrintedKey(c.corrected, saved, kCapacitySentence), sentence);
-        for (const auto touch : {+[](StressReport&) {}, TypeConclusion}) {
-            const std::string bytes = ClosedOver(c.corrected, kAllFlags, saved, [&](StressReport& r) {
-                EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), c.after);
-                touch(r);
+        for (const bool keyAlone : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (keyAlone ? ", saved with the key alone" : ""));
+            std::string saved = ClosedOver(c.recorded, kAllFlags, "", [&](StressReport& r) {
+                EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), c.before);
+                if (c.chosen)
+                    r.CapacidadFisicaResaltar(c.chosen);
             });
-            EXPECT_EQ(KeyOf(bytes, "Capacidad_Fisica"), sentence);
-            EXPECT_EQ(KeyOf(bytes, "Eleccion_Capacidad"), QString::number(c.chosen));
-            EXPECT_EQ(KeyOf(bytes, "Escrita_Capacidad"), QString::number(c.after));
-            EXPECT_EQ(PrintedKey(c.corrected, bytes, kCapacitySentence), sentence);
-            EXPECT_EQ(ClosedOver(c.corrected, kAllFlags, bytes), bytes);
-            // The correction undone: a class nobody chose follows it back.
-            const std::string undone = ClosedOver(c.recorded, kAllFlags, bytes);
-            EXPECT_EQ(ChoicesNamedIn(ReadSentences(Profile(undone)))[static_cast<int>(ChoiceGroup::Capacity)], c.before);
-            EXPECT_EQ(KeyOf(undone, "Eleccion_Capacidad"), QString::number(c.chosen));
-            EXPECT_EQ(KeyOf(undone, "Escrita_Capacidad"), QString::number(c.before));
+            ASSERT_EQ(KeyOf(saved, "Eleccion_Capacidad"), QString::number(c.chosen));
+            ASSERT_EQ(KeyOf(saved, "Escrita_Capacidad"), QString::number(c.before));
+            if (keyAlone)
+                saved = Without(saved, "Escrita_Capacidad=" + std::to_string(c.before) + "\r\n");
+            const QString sentence = QString::fromUtf8(classes[c.after]) + QString::fromUtf8(c.rest);
+            // Printed before anyone opens the editor again.
+            EXPECT_EQ(PrintedKey(c.corrected, saved, kCapacitySentence), sentence);
+            for (const auto touch : {+[](StressReport&) {}, TypeConclusion}) {
+                const std::string bytes = ClosedOver(c.corrected, kAllFlags, saved, [&](StressReport& r) {
+                    EXPECT_EQ(r.Choice(ChoiceGroup::Capacity), c.after);
+                    touch(r);
+                });
+                EXPECT_EQ(KeyOf(bytes, "Capacidad_Fisica"), sentence);
+                EXPECT_EQ(KeyOf(bytes, "Eleccion_Capacidad"), QString::number(c.chosen));
+                EXPECT_EQ(KeyOf(bytes, "Escrita_Capacidad"), QString::number(c.after));
+                EXPECT_EQ(PrintedKey(c.corrected, bytes, kCapacitySentence), sentence);
+                EXPECT_EQ(ClosedOver(c.corrected, kAllFlags, bytes), bytes);
+                // The correction undone: a class nobody chose follows it back.
+                const std::string undone = ClosedOver(c.recorded, kAllFlags, bytes);
+                EXPECT_EQ(ChoicesNamedIn(ReadSentences(Profile(undone)))[static_cast<int>(ChoiceGroup::Capacity)],
+                          c.before);
+                EXPECT_EQ(KeyOf(undone, "Eleccion_Capacidad"), QString::number(c.chosen));
+                EXPECT_EQ(KeyOf(undone, "Escrita_Capacidad"), QString::number(c.before));
+            }
         }
     }
 }
