@@ -50,9 +50,10 @@ std::optional<int> NumberOfName(const QString& fileName, const QString& prefix)
     return static_cast<int>(number);
 }
 
-// The highest number of the names in `folder`, 0 for none (a folder that cannot be read holds
-// none: a file the save then wants is refused by its own name).
-int HighestNumberIn(const fs::path& folder, const QString& prefix)
+// The highest number of the names in `folder`, 0 for none or for a folder that is not there;
+// nothing, with the reason in `unreadable`, where the folder cannot be read: the numbers it
+// holds are then unknown, and a number given could be one of them.
+std::optional<int> HighestNumberIn(const fs::path& folder, const QString& prefix, QString& unreadable)
 {
     int highest = 0;
     std::error_code ec;
@@ -61,9 +62,14 @@ int HighestNumberIn(const fs::path& folder, const QString& prefix)
                 NumberOfName(QString::fromStdString(it->path().filename().string()), prefix))
             highest = std::max(highest, *number);
     }
-    if (ec && ec != std::errc::no_such_file_or_directory)
+    if (ec && ec != std::errc::no_such_file_or_directory) {
         zave::log::Warning("the folder " + folder.string() + " could not be read for the numbers of its files: " +
                            ec.message());
+        unreadable = dbtext::Text(dbtext::kNumbersNotReadable,
+                                  QString::fromStdString(zave::paths::WholePath(folder).string()),
+                                  QString::fromStdString(ec.message()));
+        return std::nullopt;
+    }
     return highest;
 }
 
@@ -151,14 +157,15 @@ bool SyncFolder(const fs::path& folder)
     return synced;
 }
 
-int FirstUnusedSignalFileNumber(CZaveDatabase& db)
+std::optional<int> FirstUnusedSignalFileNumber(CZaveDatabase& db, QString& unreadable)
 {
     const SignalPlace place = ReadSignalPlace();
     // Without a record (the folder's first save by this version, or a record lost) the folder's
     // own files show the numbers given before.
     const std::optional<int> recorded = HighestNumberGiven(place.folder);
-    int highest = recorded ? *recorded : HighestNumberIn(place.folder, place.prefix);
-    highest = std::max(highest, HighestNumberIn(place.folder / kSetAsideFolder, place.prefix));
-    highest = std::max(highest, HighestNumberNamed(db));
-    return highest + 1;
+    const std::optional<int> inFolder = recorded ? recorded : HighestNumberIn(place.folder, place.prefix, unreadable);
+    const std::optional<int> setAside = HighestNumberIn(place.folder / kSetAsideFolder, place.prefix, unreadable);
+    if (!inFolder || !setAside)
+        return std::nullopt;
+    return std::max({*inFolder, *setAside, HighestNumberNamed(db)}) + 1;
 }

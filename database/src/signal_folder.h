@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <optional>
 
 class CZaveDatabase;
 
@@ -22,6 +23,7 @@ bool SyncFolder(const std::filesystem::path& folder);
 
 // The first number after every number this clinic has given a signal file, as far as the
 // folder and the database show it: the record of the numbers given (or, where the folder holds
-// none, the folder's own files), the files set aside, and the rows of the database. Database
-// failures reach the caller.
-int FirstUnusedSignalFileNumber(CZaveDatabase& db);
+// none, the folder's own files), the files set aside, and the rows of the database. Nothing,
+// with the reason for the user in `unreadable`, where a folder that holds numbers cannot be read.
+// Database failures reach the caller.
+std::optional<int> FirstUnusedSignalFileNumber(CZaveDatabase& db, QString& unreadable);

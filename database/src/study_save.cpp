@@ -55,7 +55,11 @@ bool IsNamedByARow(CZaveDatabase& db, const QString& name)
 int FreeFileNumbers(CZaveDatabase& db, const QString& dataDir, int from, int count)
 {
     constexpr int kLastNumber = 99999999;  // eight digits
-    int base = std::max({from, 1, FirstUnusedSignalFileNumber(db)});
+    QString unreadable;
+    const std::optional<int> unused = FirstUnusedSignalFileNumber(db, unreadable);
+    if (!unused)
+        throw SaveFailure{unreadable};
+    int base = std::max({from, 1, *unused});
     for (;;) {
         if (base > kLastNumber - count)
             throw SaveFailure{dbtext::Text(dbtext::kNoFreeFileNumbers)};

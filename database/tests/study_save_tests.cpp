@@ -607,25 +607,37 @@ TEST_P(StudySaveTest, ASignalFolderRemovedBeforeTheCommitFailsTheSave)
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
 }
 
-// A folder whose record of the numbers given cannot take the save's numbers (a file stands in
-// its place): the save gives none, makes no file, stores nothing, and says where.
-TEST_P(StudySaveTest, ASaveWhoseNumbersCannotBeRecordedAsGivenFailsAndSaysWhere)
+// A folder whose record of the numbers given cannot take the save's numbers, or whose files set
+// aside cannot be read for theirs (a file stands in its place): the save gives none, makes no
+// file, stores nothing, and says where.
+TEST_P(StudySaveTest, ASaveWhoseNumbersCannotBeRecordedOrCheckedFailsAndSaysWhere)
 {
     UseDataDir();
-    FakeSamplerBlocks sampler(5000);
-    std::filesystem::create_directories(SignalFolder());
-    std::ofstream(SignalFolder() / kNumbersGivenFolder) << "not a folder";
-    TStudyData s = NewStudy();
-    CEstudios writer(&db_);
-    writer.SetNewStudy(TRUE);
-    DWORD lastR = 4500;
-    EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE));
-    const std::string record = (SignalFolder() / kNumbersGivenFolder).string();
-    EXPECT_NE(writer.m_strSaveError.toStdString().find("cannot be recorded in the folder " + record), std::string::npos)
-        << writer.m_strSaveError.toStdString();
-    EXPECT_EQ(s.m_nStudyId, -1);
-    EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
-    EXPECT_EQ(FilesInFolder(), std::set<QString>{QString::fromLatin1(kNumbersGivenFolder)});
+    const struct {
+        const char* folder;
+        const char* said;
+    } cases[] = {
+        {kNumbersGivenFolder, "cannot be recorded in the folder "},
+        {kSetAsideFolder, "The folder "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::filesystem::remove_all(SignalFolder());
+        std::filesystem::create_directories(SignalFolder());
+        std::ofstream(SignalFolder() / c.folder) << "not a folder";
+        FakeSamplerBlocks sampler(5000);
+        TStudyData s = NewStudy();
+        CEstudios writer(&db_);
+        writer.SetNewStudy(TRUE);
+        DWORD lastR = 4500;
+        EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE));
+        const std::string folder = (SignalFolder() / c.folder).string();
+        EXPECT_NE(writer.m_strSaveError.toStdString().find(c.said + folder), std::string::npos)
+            << writer.m_strSaveError.toStdString();
+        EXPECT_EQ(s.m_nStudyId, -1);
+        EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
+        EXPECT_EQ(FilesInFolder(), std::set<QString>{QString::fromLatin1(c.folder)});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StudySaveTest,
