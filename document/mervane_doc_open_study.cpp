@@ -162,6 +162,8 @@ void CMervaneDoc::OnOpenStudy()
     // come from what the study keeps once they are.
     m_KnownVersions = s.m_KnownVersions;
     m_RowVersion = s.m_strRowVersion;
+    m_RowVersionWrittenHere = false;
+    m_ValuesUncheckedTold = false;
     std::vector<std::string> told;
     std::string sideUnread;
     const std::map<StudySideKind, std::optional<SideFiles>> kept = BringSideDataInStep(told, sideUnread);

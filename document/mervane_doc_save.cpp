@@ -100,8 +100,13 @@ std::string CMervaneDoc::MessageText(UINT id)
     }
 }
 
-std::string CMervaneDoc::ReplaceQuestion(const CStudySaveConflict& conflict)
+std::string CMervaneDoc::ReplaceQuestion(const CStudySaveConflict& conflict, int rowsLostOf)
 {
+    const std::string lost =
+        rowsLostOf > 0 ? FormatResourceString(kValuesLostOtherStoredText,
+                                              FormatResourceString(kStudyValuesPartText).c_str(), rowsLostOf) +
+                             "\n\n"
+                       : std::string();
     std::vector<std::string> parts;
     if (conflict.rows)
         parts.push_back(FormatResourceString(kStudyValuesPartText));
@@ -115,7 +120,7 @@ std::string CMervaneDoc::ReplaceQuestion(const CStudySaveConflict& conflict)
             first += ", " + parts[i];
         named = FormatResourceString(kPartsJoinedText, first.c_str(), parts.back().c_str());
     }
-    return FormatResourceString(kReplaceOtherVersionText, named.c_str()) + "\n\n" +
+    return lost + FormatResourceString(kReplaceOtherVersionText, named.c_str()) + "\n\n" +
            FormatResourceString(kReplaceOtherVersionQuestion);
 }
 
@@ -144,7 +149,9 @@ void CMervaneDoc::ResetStudySave()
     m_KnownVersions.clear();
     m_RowsDigest.clear();
     m_RowVersion.clear();
+    m_RowVersionWrittenHere = false;
     m_PutBackTold.clear();
+    m_ValuesUncheckedTold = false;
     m_SideVersions.clear();
     m_SideCopy.clear();
     m_CopiesLeft.clear();
@@ -204,6 +211,7 @@ TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
     s.m_KnownVersions = m_KnownVersions;
     s.m_strRowsDigest = m_RowsDigest;
     s.m_strRowVersion = m_RowVersion;
+    s.m_bRowVersionWrittenHere = m_RowVersionWrittenHere;
     return s;
 }
 
@@ -247,8 +255,11 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             break;
         if (writer.m_conflict) {
             // Another workstation saved or stored a part of the study that was changed here too,
-            // after it was opened here: what it changed goes only when the user says so.
-            if (AfxMessageBox(ReplaceQuestion(*writer.m_conflict), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            // after it was opened here: what it changed goes only when the user says so. Where
+            // the version saved here was lost to a put-back, the question says so, once.
+            if (writer.m_bRowsLost && writer.m_conflict->rows)
+                m_PutBackTold = *writer.m_conflict->rows;
+            if (AfxMessageBox(ReplaceQuestion(*writer.m_conflict, writer.m_bRowsLost ? s.m_nStudyId : 0), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                 zave::log::Info("study " + std::to_string(s.m_nStudyId) +
                                 ": what another workstation changed is kept; nothing was saved here");
                 m_SaveDeclined = true;
@@ -305,10 +316,38 @@ void CMervaneDoc::StoreValuesAgainWherePutBack()
     std::optional<QString> now;
     try {
         now = writer.OwnRowVersion(s);
+        // Another workstation's version, stored after a put-back lost the one saved here?
+        if (now && *now != m_RowVersion && !m_KnownVersions.count(*now) && m_RowVersionWrittenHere &&
+            !writer.RowVersionKept(s)) {
+            // Which came later cannot be told: the database keeps the other, this workstation
+            // keeps its own until the user saves (the save asks) or lets it go.
+            SetStudyChanged(TRUE);
+            if (m_PutBackTold == *now)
+                return;
+            m_PutBackTold = *now;
+            zave::log::Warning("study " + std::to_string(m_StudyId) +
+                               ": the database lost the values saved here to a put-back and another workstation "
+                               "stored its own since; both are kept until the study is saved or let go");
+            AfxMessageBox(FormatResourceString(kValuesLostOtherStoredText,
+                                               FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId) +
+                              " " + FormatResourceString(kValuesBothKeptText),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
     } catch (const CDBException& e) {
-        // Whoever next stores the study meets the database again.
         zave::log::Warning("whether the database still holds the values of study " + std::to_string(m_StudyId) +
                            " stored here cannot be read: " + e.m_strError.toStdString());
+        // A study only read here holds nothing the database may lack. What was saved here may be
+        // gone from it: it stays here, changed, until a save stores it or the user lets it go.
+        if (!m_RowVersionWrittenHere)
+            return;
+        SetStudyChanged(TRUE);
+        if (!m_ValuesUncheckedTold) {
+            m_ValuesUncheckedTold = true;
+            AfxMessageBox(FormatResourceString(kValuesNotCheckedText, FormatResourceString(kStudyValuesPartText).c_str(),
+                                               m_StudyId, e.m_strError.toStdString().c_str()),
+                          MB_OK | MB_ICONEXCLAMATION);
+        }
         return;
     }
     // The save's rule: only a version this study read or wrote, other than the one it last read
@@ -404,11 +443,13 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     if (!s.m_strRowVersion.isEmpty()) {
         m_KnownVersions.insert(s.m_strRowVersion);
         m_RowVersion = s.m_strRowVersion;
+        m_RowVersionWrittenHere = s.m_bRowVersionWrittenHere;
     }
     if (!s.m_strRowsDigest.isEmpty())
         m_RowsDigest = s.m_strRowsDigest;
     // A later put-back is told anew.
     m_PutBackTold.clear();
+    m_ValuesUncheckedTold = false;
     const bool renumbered = renumberedFrom > 0 && studyId > 0 && renumberedFrom != studyId;
     // Stored under a number for the first time (a new study, or one stored anew): the database
     // keeps of it what the save wrote, and nothing else; whatever lies at its places under that

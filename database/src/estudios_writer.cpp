@@ -148,6 +148,31 @@ std::optional<CStudySaveConflict> CEstudios::FindConflict(const TStudyData& s, b
     return conflict;
 }
 
+namespace {
+
+// The saves of a study's rows are recorded in the history of what the study keeps beside them,
+// under a kind of their own that no kind of side data takes.
+const QString kRowSavesKind = QStringLiteral("row-saves");
+
+void RecordRowSave(CZaveDatabase& db, int studyId, const QString& studyMark, const QString& saveMark)
+{
+    db.Execute(QStringLiteral("InsertStudySideStore"), {studyId, studyMark, kRowSavesKind, saveMark});
+}
+
+}  // namespace
+
+bool CEstudios::RowVersionKept(const TStudyData& s)
+{
+    // A row version is "<save mark> files:<...>", or "files:<...>" for a row no save marked.
+    const QString saveMark = s.m_strRowVersion.section(u' ', 0, 0);
+    if (s.m_nStudyId <= 0 || saveMark.isEmpty() || saveMark.startsWith(QLatin1String("files:")))
+        return true;
+    return !m_pDatabase
+                ->Execute(QStringLiteral("StudySideHistoryHolds"),
+                          {s.m_nStudyId, s.m_strStudyMark, kRowSavesKind, saveMark})
+                .rows.empty();
+}
+
 std::optional<QString> CEstudios::OwnRowVersion(const TStudyData& s)
 {
     if (s.m_nStudyId <= 0)
@@ -183,7 +208,9 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
                 const QString now = StudyRowVersion(*m_pDatabase, s.m_nStudyId, row.saveMark);
                 if (!MayWriteOver(s, now))
                     throw CStudySaveConflict{now, {}};
+                RecordRowSave(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, newVersion);
                 s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, newVersion);
+                s.m_bRowVersionWrittenHere = true;
                 return newVersion;
             }
         }
@@ -205,7 +232,9 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
         m_pDatabase->Execute(QStringLiteral("InsertOwnStudyRow"), InsertStudyValues(s) << mark << newVersion);
     s.m_nStudyId = inserted.rows.empty() ? 0 : inserted.rows.front().value(0).toInt();
     s.m_strStudyMark = mark;
+    RecordRowSave(*m_pDatabase, s.m_nStudyId, mark, newVersion);
     s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, newVersion);
+    s.m_bRowVersionWrittenHere = true;
     m_bNewStudy = FALSE;
     return newVersion;
 }

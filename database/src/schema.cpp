@@ -127,6 +127,7 @@ const std::vector<Table>& TableSpecs()
         // kind holds or was written over, with its mark and its place in the order they came (0
         // for a version stored before the history began). Written in the store's transaction, and
         // put back with the rest by a restore: a version whose row is gone was lost to a restore.
+        // The saves of the study's own rows keep their marks here too, as the kind "row-saves".
         {"StudySideStores",
          {{"EstudioID", Type::Long}, {"StudyMark", Type::Text, 40}, {"Kind", Type::Text, 20},
           {"StoreMark", Type::Text, 64}, {"StoreOrder", Type::BigLong}},

@@ -483,6 +483,13 @@ private:
         m_writesRows = !now || (!m_s.m_strRowVersion.isEmpty() && *now != m_s.m_strRowVersion &&
                                 m_s.m_KnownVersions.count(*now) > 0);
         m_w.m_bRowsRestored = m_writesRows && now;
+        // Or holds another workstation's version, stored after the database lost the one last
+        // written here to a put-back: both are kept until the user chooses.
+        if (!m_writesRows && m_s.m_bRowVersionWrittenHere && *now != m_s.m_strRowVersion &&
+            !m_w.RowVersionKept(m_s)) {
+            m_writesRows = true;
+            m_w.m_bRowsLost = true;
+        }
     }
 
     // Another workstation's save into the same folder may take a number this one chose before
@@ -768,6 +775,7 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
     m_bOtherStudyInRow = false;
     m_bRowsWritten = false;
     m_bRowsRestored = false;
+    m_bRowsLost = false;
     m_sideKept.clear();
     m_sideRestored.clear();
     SaveRun run(*this, s, events, sampler, lastRFrame, lastAnalysedFrame, scanning);

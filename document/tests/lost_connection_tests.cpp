@@ -239,6 +239,29 @@ TEST_P(DocumentLostConnectionTest, WhileASavesOutcomeIsNotKnownClosingAndReplaci
     }
 }
 
+// A print or Open Study that cannot read whether the database still keeps the values saved here
+// (the server away) keeps them here: the study counts as changed, so that nothing lets them go
+// unasked, and the user is told once.
+TEST_P(DocumentLostConnectionTest, ValuesSavedHereThatCannotBeCheckedStayHereAndAreToldOnce)
+{
+    RecordATest();
+    ASSERT_TRUE(doc->SaveStudy());
+    ASSERT_FALSE(doc->IsModified());
+    app.messages.clear();
+    proxy->SetAway(true);
+    doc->StoreValuesAgainWherePutBack();
+    doc->StoreValuesAgainWherePutBack();
+    ASSERT_EQ(app.messages.size(), 1u);
+    const std::string told = "Whether the database still keeps the version of the study's values of study " +
+                             std::to_string(doc->GetStudyId()) + " saved here could not be read: ";
+    EXPECT_EQ(app.messages[0].rfind(told, 0), 0u) << app.messages[0];
+    EXPECT_TRUE(app.messages[0].ends_with(
+        "\nIt stays on this workstation until the study is closed: save the study to store it."))
+        << app.messages[0];
+    EXPECT_TRUE(doc->IsModified());
+    proxy->SetAway(false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, DocumentLostConnectionTest, ::testing::Values(DatabaseEngine::PostgreSQL), EngineName);
 
 }  // namespace

@@ -2,8 +2,9 @@
 // copy put back as the README puts it back (the online backup on SQLite, pg_restore and the
 // renames on the server) while the study is still open there: each road that meets the database
 // with the study (a save, Open Study, a print) stores them again and says so, or tells the user
-// why not; a version another workstation wrote after the put-back, or one this workstation only
-// read, is never written over.
+// why not; a version another workstation wrote after the put-back is never written over untold
+// (which came later cannot be told: both are kept, and the save asks), and one this workstation
+// only read is never written over.
 #include "study_versions_fixture.h"
 
 #include "zave/testing/database_copies.h"
@@ -69,7 +70,7 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
 {
     enum class Since { NotPutBack, Nothing, ChangedHere, TheySaved, OnlyReadHere };
     enum class Road { Save, OpenStudy, OpenAnother, Print };
-    enum class Told { ValuesBack, ChangedHere, Question, Findings, MarksShownHere, Saved };
+    enum class Told { ValuesBack, ChangedHere, BothKept, Question, Replace, Findings, MarksShownHere, Saved };
     const struct {
         const char* what;
         Since since;
@@ -79,6 +80,9 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
         std::pair<int, double> shown;   // what our workstation then shows of the study it has open
         std::vector<Told> told;         // what our user is told, in order
         int savedNext = 0;              // the systolic our next save stores (0: not saved in the case)
+        std::vector<Told> toldAtPrint = {};  // at the print that follows the road
+        std::deque<int> saveAnswers = {};    // what our user answers at the save after it
+        std::vector<Told> toldAtSave = {};   // (none: not looked at)
     } cases[] = {
         // What one workstation did right before: a study it saved opens and prints as saved, and
         // nothing is stored again nor told.
@@ -98,10 +102,17 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
         {"a print, the values changed here since", Since::ChangedHere, Road::Print, {},
          {kCopySystolic, kCopyWeight}, {kChangedSystolic, kOurWeight}, {Told::ChangedHere, Told::Findings},
          kChangedSystolic},
-        {"Open Study after the other workstation saved over the copy", Since::TheySaved, Road::OpenStudy, {},
-         {kTheirSystolic, kCopyWeight}, {kTheirSystolic, kCopyWeight}, {Told::Findings}},
-        {"a print after the other workstation saved over the copy", Since::TheySaved, Road::Print, {},
-         {kTheirSystolic, kCopyWeight}, {kOurSystolic, kOurWeight}, {Told::Findings}},
+        // The database's history shows that they saved after the copy lost ours: both are kept, and
+        // our user is told, then chooses.
+        {"Open Study after the other workstation saved over the copy, ours let go", Since::TheySaved,
+         Road::OpenStudy, {IDNO}, {kTheirSystolic, kCopyWeight}, {kTheirSystolic, kCopyWeight},
+         {Told::BothKept, Told::Question, Told::Findings}},
+        {"a print after the other workstation saved over the copy, ours saved", Since::TheySaved, Road::Print, {},
+         {kTheirSystolic, kCopyWeight}, {kOurSystolic, kOurWeight}, {Told::BothKept, Told::Findings}, kOurSystolic,
+         {}, {IDYES}, {Told::Replace, Told::Saved}},
+        // The save declined stores nothing: the findings the copy lost come back at the print.
+        {"a save after the other workstation saved over the copy, theirs kept", Since::TheySaved, Road::Save, {IDNO},
+         {kTheirSystolic, kCopyWeight}, {kOurSystolic, kOurWeight}, {Told::Replace}, 0, {Told::Findings}},
         {"a print of a study only read here", Since::OnlyReadHere, Road::Print, {}, {kCopySystolic, kCopyWeight},
          {kTheirSystolic, kCopyWeight}, {}},
         {"Open Study of a study only read here", Since::OnlyReadHere, Road::OpenStudy, {IDNO},
@@ -158,52 +169,76 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
         const std::string valuesBack = FormatResourceString(
             CMervaneDoc::kDatabaseOlderText, FormatResourceString(CMervaneDoc::kStudyValuesPartText).c_str(), id_);
         const std::string findingsBack = FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_);
-        std::vector<Shown> expected;
-        for (const Told told : c.told) {
-            switch (told) {
-            // The values and the findings the copy lost come back together, in one message.
-            case Told::ValuesBack:
-                expected.push_back({valuesBack + "\n\n" + findingsBack, MB_OK | MB_ICONEXCLAMATION});
-                break;
-            case Told::Saved:
-                expected.push_back({"Data saved correctly\n\n" + valuesBack + "\n\n" + findingsBack, MB_OK});
-                break;
-            case Told::ChangedHere:
-                expected.push_back({"The database was brought back from an older copy of itself: it kept an earlier "
-                                    "version of the study's values of study " +
-                                        std::to_string(id_) +
-                                        " than this workstation had stored. This workstation's version was changed "
-                                        "here since and is not saved yet: save the study to store it, with those "
-                                        "changes. Without a save it is lost when the study is closed.",
-                                    MB_OK | MB_ICONEXCLAMATION});
-                break;
-            case Told::Question:
-                expected.push_back({CMervaneDoc::MessageText(CMervaneDoc::kSaveBeforeReplacingText),
-                                    MB_YESNOCANCEL | MB_ICONQUESTION});
-                break;
-            case Told::Findings: expected.push_back({findingsBack, MB_OK | MB_ICONEXCLAMATION}); break;
-            // The marks they added, which we showed: stored again as the side data's rules have it.
-            case Told::MarksShownHere:
-                expected.push_back({FormatResourceString(CMervaneDoc::kDatabaseOlderThanShownText, "the marks", id_),
-                                    MB_OK | MB_ICONEXCLAMATION});
-                break;
+        const std::string oursLost = "The database was brought back from an older copy of itself, which lost the "
+                                     "version of the study's values of study " +
+                                     std::to_string(id_) +
+                                     " saved here; another workstation stored its own since: which came later cannot "
+                                     "be told.";
+        const auto expect = [&](const std::vector<Told>& list) {
+            std::vector<Shown> expected;
+            for (const Told told : list) {
+                switch (told) {
+                case Told::BothKept:
+                    expected.push_back({oursLost + " The database keeps the other workstation's version. This "
+                                                   "workstation's stays here until the study is closed: a save of the "
+                                                   "study asks before it replaces the other.",
+                                        MB_OK | MB_ICONEXCLAMATION});
+                    break;
+                case Told::Replace:
+                    expected.push_back({oursLost + "\n\n" +
+                                            CMervaneDoc::ReplaceQuestion(CStudySaveConflict{QStringLiteral("rows"), {}}),
+                                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2});
+                    break;
+                // The values and the findings the copy lost come back together, in one message.
+                case Told::ValuesBack:
+                    expected.push_back({valuesBack + "\n\n" + findingsBack, MB_OK | MB_ICONEXCLAMATION});
+                    break;
+                case Told::Saved:
+                    expected.push_back({c.since == Since::TheySaved ? std::string("Data saved correctly")
+                                                                    : "Data saved correctly\n\n" + valuesBack + "\n\n" +
+                                                                          findingsBack,
+                                        MB_OK});
+                    break;
+                case Told::ChangedHere:
+                    expected.push_back({"The database was brought back from an older copy of itself: it kept an earlier "
+                                        "version of the study's values of study " +
+                                            std::to_string(id_) +
+                                            " than this workstation had stored. This workstation's version was changed "
+                                            "here since and is not saved yet: save the study to store it, with those "
+                                            "changes. Without a save it is lost when the study is closed.",
+                                        MB_OK | MB_ICONEXCLAMATION});
+                    break;
+                case Told::Question:
+                    expected.push_back({CMervaneDoc::MessageText(CMervaneDoc::kSaveBeforeReplacingText),
+                                        MB_YESNOCANCEL | MB_ICONQUESTION});
+                    break;
+                case Told::Findings: expected.push_back({findingsBack, MB_OK | MB_ICONEXCLAMATION}); break;
+                // The marks they added, which we showed: stored again as the side data's rules have it.
+                case Told::MarksShownHere:
+                    expected.push_back({FormatResourceString(CMervaneDoc::kDatabaseOlderThanShownText, "the marks", id_),
+                                        MB_OK | MB_ICONEXCLAMATION});
+                    break;
+                }
             }
-        }
-        ASSERT_EQ(told_[kOurs].size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(told_[kOurs][i].text, expected[i].text) << i;
-            EXPECT_EQ(told_[kOurs][i].type, expected[i].type) << i;
-        }
+            ASSERT_EQ(told_[kOurs].size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(told_[kOurs][i].text, expected[i].text) << i;
+                EXPECT_EQ(told_[kOurs][i].type, expected[i].type) << i;
+            }
+            told_[kOurs].clear();
+        };
+        expect(c.told);
         EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
 
-        // Told once: the next print stores nothing and says nothing.
-        told_[kOurs].clear();
+        // Told once: the next print stores no values and says nothing of them.
         PrintsReport(kOurs);
-        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        expect(c.toldAtPrint);
         EXPECT_EQ(StoredValues(), c.stored);
         if (c.savedNext) {
-            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            EXPECT_TRUE(Act(kOurs, c.saveAnswers, [](SaveDocument& doc) { return doc.SaveStudy(); }));
             EXPECT_EQ(StoredValues(), std::make_pair(c.savedNext, kOurWeight));
+            if (!c.toldAtSave.empty())
+                expect(c.toldAtSave);
         }
         // The other workstation opens what the database keeps.
         OpenedBy(kTheirs, id_);

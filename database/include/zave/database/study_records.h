@@ -106,6 +106,8 @@ struct TStudyData {
     // them, or the one the user agreed to replace (m_strReplaceVersion).
     QString m_strRowVersion;
     std::set<QString> m_KnownVersions;
+    // Whether m_strRowVersion is a version this workstation's save wrote (rather than read).
+    bool m_bRowVersionWrittenHere = false;
     QString m_strReplaceVersion;
     // What the study's rows held when the study was read or last saved here (StudyRowsDigest): a
     // save of a study whose rows are still the same writes none of them, nor its signal files,
@@ -381,6 +383,11 @@ public:
     std::optional<CStudySaveConflict> FindConflict(const TStudyData& study, bool writesRows);
     // The version of the record's study row, while it still holds the study (read only).
     std::optional<QString> OwnRowVersion(const TStudyData& study);
+    // Whether the database's history of the study's rows holds the save that wrote the record's
+    // row version: every save records its mark there in its transaction, and a database put back
+    // from a copy taken before that save has lost it. A version no save of this build wrote
+    // (no mark of its own) is taken as kept (read only).
+    bool RowVersionKept(const TStudyData& study);
     // Inserts or updates one stage row and has its signal file written with its row.
     // pendingMode 0: the study row exists; 1: the study row is pending.
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
@@ -442,6 +449,10 @@ public:
     bool m_bRowsWritten = false;
     // It wrote rows not changed here, over an older version of this workstation's own.
     bool m_bRowsRestored = false;
+    // The version this workstation last wrote was lost to a database put back from a copy, and
+    // another workstation stored the rows since: which came later cannot be told, so the rows
+    // are written, over the other version only when the user agrees (m_conflict).
+    bool m_bRowsLost = false;
     std::map<StudySideKind, TSideStored> m_sideKept;
     std::set<StudySideKind> m_sideRestored;
     std::optional<TUnresolvedSave> m_unresolvedSave;

@@ -655,10 +655,13 @@ public:
     // stored again as a save stores them, with whatever the study keeps beside its rows that the
     // database lost likewise, and the user is told (kDatabaseOlderText). Values changed here since
     // are the user's to save: the study stays changed, and the user is told once that its next
-    // save stores them. A store that fails leaves them for that save too, and says why. Any other
-    // version in the row (another workstation's save, also one made after the put-back) stays as
-    // it is, as a save leaves it. Nothing is held across a restart: values stored after the copy
-    // are then gone.
+    // save stores them. A store that fails leaves them for that save too, and says why. Another
+    // workstation's version in the row stays as it is, as a save leaves it; where the database's
+    // history shows that it was stored after the put-back lost the version saved here, which came
+    // later cannot be told: both are kept (the database's, and this workstation's held here, the
+    // study changed), the user is told once, and the save asks before it replaces the other. A
+    // database that cannot be read keeps the values here too (the study changed), told once.
+    // Nothing is held across a restart: values stored after the copy are then gone.
     void StoreValuesAgainWherePutBack();
     // "The database was brought back ...: it kept an earlier version of %s of study %d than this
     // workstation had stored.", then why the values held here are not stored again now: they were
@@ -666,6 +669,12 @@ public:
     static constexpr UINT kDatabaseWentBackText = 6885;
     static constexpr UINT kValuesChangedSinceText = 6886;
     static constexpr UINT kValuesNotStoredAgainText = 6887;
+    // The version saved here lost to a put-back and another workstation's stored since (6888: %s
+    // the part, %d the study), what is kept (6889); the database that cannot be read (6890: %s
+    // the part, %d the study, %s why).
+    static constexpr UINT kValuesLostOtherStoredText = 6888;
+    static constexpr UINT kValuesBothKeptText = 6889;
+    static constexpr UINT kValuesNotCheckedText = 6890;
     // The save's values of a new study: nothing saved yet.
     void ResetStudySave();
     int GetSaveCounter() const { return m_SaveCounter; }
@@ -723,7 +732,8 @@ public:
     // other without asking).
     const std::set<QString>& GetKnownVersions() const { return m_KnownVersions; }
     // The question before a save replaces what another workstation changed: the parts it names.
-    static std::string ReplaceQuestion(const CStudySaveConflict& conflict);
+    // `rowsLostOf`: the study whose values saved here were lost to a put-back (said first), or 0.
+    static std::string ReplaceQuestion(const CStudySaveConflict& conflict, int rowsLostOf = 0);
     // "Since this study was opened here, another workstation changed %s ...", then the question
     // "Replace ...?" (6702); %s names the parts (6750 to 6754, joined with 6755).
     static constexpr UINT kReplaceOtherVersionText = 6701;
@@ -945,9 +955,14 @@ private:
     // version of its row then.
     QString m_RowsDigest;
     QString m_RowVersion;
+    // Whether this workstation's save wrote that version (rather than read it).
+    bool m_RowVersionWrittenHere = false;
     // The version of the row put back from an older copy that the user was told of, where the
-    // values held here were changed since (StoreValuesAgainWherePutBack): told once.
+    // values held here were changed since or another workstation stored its own since
+    // (StoreValuesAgainWherePutBack), or, empty with m_ValuesUncheckedTold, the read that failed:
+    // told once.
     QString m_PutBackTold;
+    bool m_ValuesUncheckedTold = false;
     // Per kind of what the study keeps: what this workstation knows of its versions in the
     // database (the one its copy was made from or last stored as, with its history), and the
     // version of its copy as made (for the marks and measured beats, of their encoding as
