@@ -63,6 +63,7 @@ inline constexpr unsigned kSideDataRefused = 6700;         // %s why
 inline constexpr unsigned kStudyRowKeptChanging = 6716;
 inline constexpr unsigned kNumbersGivenNotRecorded = 6853;  // %s folder, %s why
 inline constexpr unsigned kNumbersNotReadable = 6854;       // %s folder, %s why
+inline constexpr unsigned kSignalNameGivenTwice = 6855;     // %s file, %s folder
 // A server connection lost, and a commit whose answer was lost.
 inline constexpr unsigned kConnectionNotReopened = 6450;   // %s why
 inline constexpr unsigned kSaveOutcomeNotKnown = 6451;     // %s why; kNotKnownKept follows

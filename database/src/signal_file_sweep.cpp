@@ -462,14 +462,27 @@ SignalBringBack BringBackSignalFiles(CZaveDatabase& db, int studyId)
         std::vector<fs::path> otherAside;
         for (const fs::path& candidate : places.aside) {
             const std::string fileName = candidate.filename().string();
+            const bool underName = fileName == own || fileName.rfind(own + ".", 0) == 0;
             if (!file.check) {
-                // Without the row's length and checksum only the file set aside under the very
-                // name can be the row's: a number names one recording.
-                if (fileName == own)
+                // Without the row's length and checksum only a file set aside under the very name
+                // can be the row's (with what setting aside added after it): a number names one
+                // recording, and the file's own length word says whether it is whole.
+                std::error_code ec;
+                if (underName && LengthWordFits(candidate, fs::file_size(candidate, ec)) && !ec)
                     order.push_back(candidate);
                 continue;
             }
-            (fileName == own || fileName.rfind(own + ".", 0) == 0 ? order : otherAside).push_back(candidate);
+            (underName ? order : otherAside).push_back(candidate);
+        }
+        if (!file.check && order.size() > 1) {
+            // Several recordings under the name (a number an earlier version gave twice): which
+            // is the row's cannot be told, and none comes back; they all stay where they are.
+            zave::log::Warning("the signal file " + file.path.string() + " of study " + std::to_string(studyId) +
+                               " is not brought back: several recordings were set aside under its name");
+            outcome.failed.push_back(dbtext::Text(
+                dbtext::kSignalNameGivenTwice, QString::fromStdString(zave::paths::WholePath(file.path).string()),
+                QString::fromStdString(zave::paths::WholePath(order.front().parent_path()).string())));
+            continue;
         }
         if (file.check) {
             order.insert(order.end(), places.unnamed.begin(), places.unnamed.end());

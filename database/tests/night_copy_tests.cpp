@@ -307,7 +307,8 @@ TEST_P(NightCopyTest, OnASharedFolderANumberIsGivenOnceAndACopyPutBackOpensEvery
 // A study last saved by an earlier version, whose rows keep no length and checksum, then saved
 // again by this one; the copy of the database taken between is put back once the earlier files
 // went aside. The file set aside under the row's own name comes back, where its length word fits
-// its size; no other file does, whatever its name or bytes.
+// its size; no other file does, whatever its name or bytes. Where several set aside under the
+// name fit (a number an earlier version gave twice), none comes back, and the user is told.
 TEST_P(NightCopyTest, ARowWithoutLengthAndChecksumBringsBackTheFileSetAsideUnderItsName)
 {
     TStudyData x = NewStudy();
@@ -330,12 +331,15 @@ TEST_P(NightCopyTest, ARowWithoutLengthAndChecksumBringsBackTheFileSetAsideUnder
     const SetAsideOutcome swept = SetAsideUnnamedSignalFiles(db_);
     EXPECT_EQ(swept.setAside.size(), xFiles.size() + decoyedFiles.size());
     // The decoyed study's first file set aside with a byte more than its length word says, and
-    // whole under another name beside it; its second a frame shorter.
+    // whole as the next set aside under its name; its second a frame shorter, with two whole
+    // recordings set aside under its name beside it, its own and another.
     const fs::path aside = SignalFolder() / kSetAsideFolder;
     const fs::path longer = aside / decoyedFiles[0].toStdString();
     fs::copy_file(longer, longer.string() + ".2");
     std::ofstream(longer, std::ios::binary | std::ios::app) << 'x';
     const fs::path shorter = aside / decoyedFiles[1].toStdString();
+    fs::copy_file(shorter, shorter.string() + ".2");
+    fs::copy_file(aside / xFiles[0].toStdString(), shorter.string() + ".3");
     fs::resize_file(shorter, fs::file_size(shorter) - signal_file::kCompactFrameBytes);
 
     ASSERT_EQ(dbtest::PutBackDatabase(settings_, Copy("night")), "");
@@ -348,11 +352,17 @@ TEST_P(NightCopyTest, ARowWithoutLengthAndChecksumBringsBackTheFileSetAsideUnder
     }
     EXPECT_EQ(Open(x.m_nStudyId), held);
     const SignalBringBack decoyedBack = BringBackSignalFiles(db_, decoyed.m_nStudyId);
-    EXPECT_TRUE(decoyedBack.failed.empty());
+    const fs::path second = SignalFolder() / decoyedFiles[1].toStdString();
+    EXPECT_EQ(decoyedBack.failed,
+              std::vector<QString>{QString::fromStdString(
+                  "The signal file " + second.string() + " is not brought back: " + aside.string() +
+                  " keeps several recordings under its name, as an earlier version could give a number twice, and "
+                  "which is the study's cannot be told.")});
     std::vector<fs::path> brought;
     for (const BroughtBackSignalFile& file : decoyedBack.brought)
         brought.push_back(file.from);
-    EXPECT_EQ(brought, std::vector<fs::path>(1, aside / decoyedFiles[2].toStdString()));
+    EXPECT_EQ(brought, (std::vector<fs::path>{longer.string() + ".2", aside / decoyedFiles[2].toStdString()}));
+    EXPECT_FALSE(fs::exists(second));
     EXPECT_TRUE(Open(decoyed.m_nStudyId).recording.empty());
     EXPECT_TRUE(BringBackSignalFiles(db_, x.m_nStudyId).brought.empty());
 }
