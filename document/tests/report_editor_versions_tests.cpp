@@ -534,6 +534,73 @@ TEST_P(ReportEditorVersionsTest, ACorrectionAndAChoiceWhereNothingIsPrintedReach
     ExpectKeptAndPrinted(weak);
 }
 
+// A class nobody chose follows a correction of the patient's age on every paper, in each
+// workstation's language, and stays nobody's choice at the next close; a class chosen on the
+// other workstation stays through the correction undone.
+TEST_P(ReportEditorVersionsTest, AClassNobodyChoseFollowsACorrectionOfTheAgeOnEveryPaper)
+{
+    Speaks(kTheirs, "ZAVE-Esp");
+    id_ = StoreStudy("");
+    QDateTime studied;
+    {
+        QSqlQuery date = Query("SELECT fecha FROM Estudios WHERE ID = ?", {id_});
+        ASSERT_TRUE(date.next());
+        studied = date.value(0).toDateTime();
+    }
+    // The man is 45 when the study is made; a correction makes him 65, then 45 again.
+    const auto aged = [&](int years) {
+        Query("UPDATE Pacientes SET nacimiento = ?, sexo = 'M' WHERE ID = ?",
+              {studied.addYears(-years).addDays(-30), patient_});
+        OpenedBy(kOurs, id_);
+        OpenedBy(kTheirs, id_);
+    };
+    OpenedBy(kOurs, id_);
+    ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+        for (TErgoEvent& e : doc.GetErgoEventArray()) {
+            if (e.name == "Etapa 1")
+                e.mets = 94;
+        }
+        doc.SetStudyChanged(TRUE);
+        return doc.SaveStudy();
+    }));
+    told_[kOurs].clear();
+    aged(45);
+    Edits(kOurs);
+    const std::string composed = SideInTheDatabase().findings;
+    ASSERT_EQ(FindingsKey(composed, "Capacidad_Fisica").rfind("Reasonable. O2 consumption: 9.4 METs.", 0), 0u)
+        << composed;
+    ASSERT_EQ(FindingsKey(composed, "Eleccion_Capacidad"), "0");
+
+    // Each paper: what it says of the class, and what it no longer says.
+    const auto expectPapers = [&](const char* english, const char* spanish, const char* gone, const char* ido) {
+        const std::string ours = PrintedReport(kOurs);
+        const std::string theirs = PrintedReport(kTheirs);
+        EXPECT_NE(ours.find(english), std::string::npos) << english << " in\n" << ours;
+        EXPECT_NE(theirs.find(spanish), std::string::npos) << spanish << " in\n" << theirs;
+        EXPECT_EQ(ours.find(gone), std::string::npos) << gone << " in\n" << ours;
+        EXPECT_EQ(theirs.find(ido), std::string::npos) << ido << " in\n" << theirs;
+    };
+    expectPapers("Reasonable. O2 consumption: 9.4 METs.", "Razonable. Consumo de O2: 9.4 METs.", "Good.", "Buena.");
+    aged(65);
+    expectPapers("Good. O2 consumption: 9.4 METs.", "Buena. Consumo de O2: 9.4 METs.", "Reasonable.", "Razonable.");
+    EXPECT_EQ(SideInTheDatabase().findings, composed) << "a print stores nothing";
+
+    // Our close with a line typed writes the class that follows the study, nobody's choice.
+    Edits(kOurs, Types("dbm_Conclusion", "Exercise test negative for ischaemia"));
+    const std::string closed = SideInTheDatabase().findings;
+    EXPECT_EQ(FindingsKey(closed, "Capacidad_Fisica").rfind("Good. O2 consumption: 9.4 METs.", 0), 0u) << closed;
+    EXPECT_EQ(FindingsKey(closed, "Eleccion_Capacidad"), "0");
+
+    // Their physician chooses a class: it stays on both papers when the age goes back.
+    Edits(kTheirs, Click("sb_Fraca"));
+    EXPECT_EQ(FindingsKey(SideInTheDatabase().findings, "Eleccion_Capacidad"), "2");
+    aged(45);
+    expectPapers("Weak. O2 consumption: 9.4 METs.", "Débil. Consumo de O2: 9.4 METs.", "Reasonable.", "Razonable.");
+    for (const Station station : {kOurs, kTheirs})
+        for (const Shown& shown : told_[station])
+            ADD_FAILURE() << "told: " << shown.text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ReportEditorVersionsTest,
                          ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), EngineName);
 
