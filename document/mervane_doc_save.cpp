@@ -259,7 +259,8 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             // the version saved here was lost to a put-back, the question says so, once.
             if (writer.m_bRowsLost && writer.m_conflict->rows)
                 m_PutBackTold = *writer.m_conflict->rows;
-            if (AfxMessageBox(ReplaceQuestion(*writer.m_conflict, writer.m_bRowsLost ? s.m_nStudyId : 0), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            const std::string question = ReplaceQuestion(*writer.m_conflict, writer.m_bRowsLost ? s.m_nStudyId : 0);
+            if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                 zave::log::Info("study " + std::to_string(s.m_nStudyId) +
                                 ": what another workstation changed is kept; nothing was saved here");
                 m_SaveDeclined = true;
@@ -292,11 +293,8 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     }
     StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, writer.m_sideKept);
     // A part the database had gone back to an earlier version of is told with the save's message.
-    if (writer.m_bRowsRestored)
-        m_NotWritten.push_back(
-            FormatResourceString(kDatabaseOlderText, FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId));
-    for (StudySideKind kind : writer.m_sideRestored)
-        m_NotWritten.push_back(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId));
+    for (std::string& restored : RestoredPartsText(writer))
+        m_NotWritten.push_back(std::move(restored));
     SetStudyChanged(FALSE);
     AfxMessageBox(FormatResourceString(kDataSavedText) + StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId) +
                       NotWrittenPart(m_NotWritten),
@@ -313,27 +311,9 @@ void CMervaneDoc::StoreValuesAgainWherePutBack()
         return;
     CEstudios writer(&m_Database);
     TStudyData s = SaveRecord(writer);
-    std::optional<QString> now;
+    CEstudios::RowStand stand;
     try {
-        now = writer.OwnRowVersion(s);
-        // Another workstation's version, stored after a put-back lost the one saved here?
-        if (now && *now != m_RowVersion && !m_KnownVersions.count(*now) && m_RowVersionWrittenHere &&
-            !writer.RowVersionKept(s)) {
-            // Which came later cannot be told: the database keeps the other, this workstation
-            // keeps its own until the user saves (the save asks) or lets it go.
-            SetStudyChanged(TRUE);
-            if (m_PutBackTold == *now)
-                return;
-            m_PutBackTold = *now;
-            zave::log::Warning("study " + std::to_string(m_StudyId) +
-                               ": the database lost the values saved here to a put-back and another workstation "
-                               "stored its own since; both are kept until the study is saved or let go");
-            AfxMessageBox(FormatResourceString(kValuesLostOtherStoredText,
-                                               FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId) +
-                              " " + FormatResourceString(kValuesBothKeptText),
-                          MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
+        stand = writer.StandOfRow(s);
     } catch (const CDBException& e) {
         zave::log::Warning("whether the database still holds the values of study " + std::to_string(m_StudyId) +
                            " stored here cannot be read: " + e.m_strError.toStdString());
@@ -350,9 +330,26 @@ void CMervaneDoc::StoreValuesAgainWherePutBack()
         }
         return;
     }
+    const QString now = stand.version.value_or(QString());
+    if (stand.standing == CEstudios::RowStanding::LostToOther) {
+        // Which came later cannot be told: the database keeps the other, this workstation keeps
+        // its own until the user saves (the save asks) or lets it go.
+        SetStudyChanged(TRUE);
+        if (m_PutBackTold == now)
+            return;
+        m_PutBackTold = now;
+        zave::log::Warning("study " + std::to_string(m_StudyId) +
+                           ": the database lost the values saved here to a put-back and another workstation "
+                           "stored its own since; both are kept until the study is saved or let go");
+        AfxMessageBox(FormatResourceString(kValuesLostOtherStoredText,
+                                           FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId) +
+                          " " + FormatResourceString(kValuesBothKeptText),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     // The save's rule: only a version this study read or wrote, other than the one it last read
     // or wrote, is one the database went back to.
-    if (!now || *now == m_RowVersion || !m_KnownVersions.count(*now))
+    if (stand.standing != CEstudios::RowStanding::WentBack)
         return;
     const std::string wentBack =
         FormatResourceString(kDatabaseWentBackText, FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId);
@@ -361,9 +358,9 @@ void CMervaneDoc::StoreValuesAgainWherePutBack()
     if (StudyRowsDigest(s, events, lastQrs, GetLastAnalysedFrame(), FALSE) != m_RowsDigest) {
         // Changed here since they were stored: the user saves them, or lets them go, as any change.
         SetStudyChanged(TRUE);
-        if (m_PutBackTold == *now)
+        if (m_PutBackTold == now)
             return;
-        m_PutBackTold = *now;
+        m_PutBackTold = now;
         zave::log::Warning("study " + std::to_string(m_StudyId) +
                            ": the database went back to an earlier version of its values; they were changed here "
                            "since and wait for the study's save");
@@ -408,10 +405,8 @@ void CMervaneDoc::StoreValuesAgainWherePutBack()
     StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, writer.m_sideKept);
     std::string text;
     const auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n\n") + line; };
-    if (writer.m_bRowsRestored)
-        add(FormatResourceString(kDatabaseOlderText, FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId));
-    for (StudySideKind kind : writer.m_sideRestored)
-        add(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId));
+    for (const std::string& restored : RestoredPartsText(writer))
+        add(restored);
     if (const std::string anew = StoredAnewText(writer.m_nNoLongerOurs, writer.m_bOtherStudyInRow, m_StudyId);
         !anew.empty())
         add(anew.substr(2));  // without the paragraph break it begins with
@@ -419,6 +414,17 @@ void CMervaneDoc::StoreValuesAgainWherePutBack()
         add(line);
     if (!text.empty())
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::vector<std::string> CMervaneDoc::RestoredPartsText(const CEstudios& writer) const
+{
+    std::vector<std::string> texts;
+    if (writer.m_bRowsRestored)
+        texts.push_back(
+            FormatResourceString(kDatabaseOlderText, FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId));
+    for (StudySideKind kind : writer.m_sideRestored)
+        texts.push_back(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId));
+    return texts;
 }
 
 std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int newId)

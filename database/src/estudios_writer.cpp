@@ -173,6 +173,23 @@ bool CEstudios::RowVersionKept(const TStudyData& s)
                 .rows.empty();
 }
 
+CEstudios::RowStand CEstudios::StandOfRow(const TStudyData& s)
+{
+    RowStand stand{RowStanding::Gone, OwnRowVersion(s)};
+    if (!stand.version)
+        return stand;
+    const QString& now = *stand.version;
+    if (s.m_strRowVersion.isEmpty() || now == s.m_strRowVersion)
+        stand.standing = RowStanding::Held;
+    else if (s.m_KnownVersions.count(now))
+        stand.standing = RowStanding::WentBack;
+    else if (s.m_bRowVersionWrittenHere && !RowVersionKept(s))
+        stand.standing = RowStanding::LostToOther;
+    else
+        stand.standing = RowStanding::Other;
+    return stand;
+}
+
 std::optional<QString> CEstudios::OwnRowVersion(const TStudyData& s)
 {
     if (s.m_nStudyId <= 0)

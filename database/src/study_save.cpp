@@ -478,18 +478,14 @@ private:
             return;
         // Rows as they were here are still written where the row no longer holds the study (it
         // is stored anew), or holds an older version of this workstation's own than the one it
-        // last wrote: the database was brought back from a copy of itself.
-        const std::optional<QString> now = m_w.OwnRowVersion(m_s);
-        m_writesRows = !now || (!m_s.m_strRowVersion.isEmpty() && *now != m_s.m_strRowVersion &&
-                                m_s.m_KnownVersions.count(*now) > 0);
-        m_w.m_bRowsRestored = m_writesRows && now;
-        // Or holds another workstation's version, stored after the database lost the one last
-        // written here to a put-back: both are kept until the user chooses.
-        if (!m_writesRows && m_s.m_bRowVersionWrittenHere && *now != m_s.m_strRowVersion &&
-            !m_w.RowVersionKept(m_s)) {
-            m_writesRows = true;
-            m_w.m_bRowsLost = true;
-        }
+        // last wrote: the database was brought back from a copy of itself; or another
+        // workstation's version, stored after that put-back lost the one written here: both are
+        // kept until the user chooses (the write meets it, and asks).
+        using Standing = CEstudios::RowStanding;
+        const Standing standing = m_w.StandOfRow(m_s).standing;
+        m_writesRows = standing == Standing::Gone || standing == Standing::WentBack || standing == Standing::LostToOther;
+        m_w.m_bRowsRestored = standing == Standing::WentBack;
+        m_w.m_bRowsLost = standing == Standing::LostToOther;
     }
 
     // Another workstation's save into the same folder may take a number this one chose before

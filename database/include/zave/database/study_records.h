@@ -388,6 +388,19 @@ public:
     // from a copy taken before that save has lost it. A version no save of this build wrote
     // (no mark of its own) is taken as kept (read only).
     bool RowVersionKept(const TStudyData& study);
+    // How the study's row stands to the version the record read or last wrote (read only):
+    enum class RowStanding {
+        Gone,         // it no longer holds the study
+        Held,         // it holds that version
+        WentBack,     // an older version this workstation read or wrote: the database was put back
+        LostToOther,  // another workstation's, stored after a put-back lost the version written here
+        Other,        // another workstation's, stored over that version or one this one read
+    };
+    struct RowStand {
+        RowStanding standing;
+        std::optional<QString> version;  // the version it holds (none: Gone)
+    };
+    RowStand StandOfRow(const TStudyData& study);
     // Inserts or updates one stage row and has its signal file written with its row.
     // pendingMode 0: the study row exists; 1: the study row is pending.
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,

@@ -733,6 +733,9 @@ public:
     const std::set<QString>& GetKnownVersions() const { return m_KnownVersions; }
     // The question before a save replaces what another workstation changed: the parts it names.
     // `rowsLostOf`: the study whose values saved here were lost to a put-back (said first), or 0.
+    // One "The database was brought back ..." text for each part a save wrote over an older
+    // version of this workstation's own.
+    std::vector<std::string> RestoredPartsText(const CEstudios& writer) const;
     static std::string ReplaceQuestion(const CStudySaveConflict& conflict, int rowsLostOf = 0);
     // "Since this study was opened here, another workstation changed %s ...", then the question
     // "Replace ...?" (6702); %s names the parts (6750 to 6754, joined with 6755).
