@@ -331,20 +331,24 @@ void CMervaneDoc::StoreValuesAgainWherePutBack()
         return;
     }
     const QString now = stand.version.value_or(QString());
-    if (stand.standing == CEstudios::RowStanding::LostToOther) {
-        // Which came later cannot be told: the database keeps the other, this workstation keeps
-        // its own until the user saves (the save asks) or lets it go.
+    // The values held here stay, the study changed, until the user saves them or lets them go;
+    // told once for each version the database holds.
+    const auto keepHere = [&](const char* why, const std::string& text) {
         SetStudyChanged(TRUE);
         if (m_PutBackTold == now)
             return;
         m_PutBackTold = now;
-        zave::log::Warning("study " + std::to_string(m_StudyId) +
-                           ": the database lost the values saved here to a put-back and another workstation "
-                           "stored its own since; both are kept until the study is saved or let go");
-        AfxMessageBox(FormatResourceString(kValuesLostOtherStoredText,
-                                           FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId) +
-                          " " + FormatResourceString(kValuesBothKeptText),
-                      MB_OK | MB_ICONEXCLAMATION);
+        zave::log::Warning("study " + std::to_string(m_StudyId) + ": " + why);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    };
+    if (stand.standing == CEstudios::RowStanding::LostToOther) {
+        // Which came later cannot be told: the database keeps the other, this workstation keeps
+        // its own (its save asks before it replaces the other).
+        keepHere("the database lost the values saved here to a put-back and another workstation stored its own "
+                 "since; both are kept until the study is saved or let go",
+                 FormatResourceString(kValuesLostOtherStoredText, FormatResourceString(kStudyValuesPartText).c_str(),
+                                      m_StudyId) +
+                     " " + FormatResourceString(kValuesBothKeptText));
         return;
     }
     // The save's rule: only a version this study read or wrote, other than the one it last read
@@ -357,14 +361,9 @@ void CMervaneDoc::StoreValuesAgainWherePutBack()
     const DWORD lastQrs = GetLastQrsFrame();
     if (StudyRowsDigest(s, events, lastQrs, GetLastAnalysedFrame(), FALSE) != m_RowsDigest) {
         // Changed here since they were stored: the user saves them, or lets them go, as any change.
-        SetStudyChanged(TRUE);
-        if (m_PutBackTold == now)
-            return;
-        m_PutBackTold = now;
-        zave::log::Warning("study " + std::to_string(m_StudyId) +
-                           ": the database went back to an earlier version of its values; they were changed here "
-                           "since and wait for the study's save");
-        AfxMessageBox(wentBack + " " + FormatResourceString(kValuesChangedSinceText), MB_OK | MB_ICONEXCLAMATION);
+        keepHere("the database went back to an earlier version of its values; they were changed here since and "
+                 "wait for the study's save",
+                 wentBack + " " + FormatResourceString(kValuesChangedSinceText));
         return;
     }
     zave::log::Info("study " + std::to_string(m_StudyId) +
