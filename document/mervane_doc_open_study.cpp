@@ -121,11 +121,8 @@ void CMervaneDoc::OnOpenStudy()
         return;
     }
 
-    // What this workstation holds of the study shown and the database lost to an older copy of
-    // itself is stored again before the study goes, and before it is read again when it is the
-    // one chosen.
-    StoreValuesAgainWherePutBack();
-    // The study shown is kept unless it is saved or the user lets it go.
+    // The study shown is kept unless it is saved or the user lets it go (what the database lost of
+    // it is stored again first), before it is read again when it is the one chosen.
     if (!SaveModified())
         return;
 

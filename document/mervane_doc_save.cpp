@@ -561,6 +561,9 @@ bool CMervaneDoc::HoldsUnsavedRecording()
 
 BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
 {
+    // What this workstation holds of the study and the database lost to an older copy of itself
+    // is stored again before the study goes (Open Study, File > New, closing the program).
+    StoreValuesAgainWherePutBack();
     // A study opened without its signal is never saved here: it goes at once, unless the user
     // changed something of it, which is then lost.
     if (m_OpenedWithoutSignal && !IsStudyChanged())

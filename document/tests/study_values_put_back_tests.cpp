@@ -248,6 +248,40 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
     }
 }
 
+// File > New and closing the program let the study go as Open Study does: what the copy lost
+// of the values held here is stored again first, and said.
+TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackBeforeTheStudyGoesAnyWay)
+{
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing the program" : "File > New");
+        id_ = StoreStudy();
+        OpenedBy(kOurs, id_);
+        TakeNightCopy(closing ? "closing" : "new");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+            RecoveryOf(doc).systolic = kOurSystolic;
+            doc.SetStudyChanged(TRUE);
+            return doc.SaveStudy();
+        }));
+        PutBackNightCopy(closing ? "closing" : "new");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(StoredValues().first, kCopySystolic);
+        told_[kOurs].clear();
+        // The program's own question to close is answered Yes; File > New asks nothing here.
+        Act(kOurs, closing ? std::deque<int>{IDYES} : std::deque<int>{},
+            [closing](SaveDocument& doc) { return closing ? doc.AskCloseStudy() : doc.SaveModified(); });
+        EXPECT_EQ(StoredValues().first, kOurSystolic);
+        const std::string valuesBack = FormatResourceString(
+            CMervaneDoc::kDatabaseOlderText, FormatResourceString(CMervaneDoc::kStudyValuesPartText).c_str(), id_);
+        ASSERT_FALSE(told_[kOurs].empty());
+        EXPECT_EQ(told_[kOurs].back().text, valuesBack);
+        EXPECT_EQ(told_[kOurs].size(), closing ? 2u : 1u);
+        OpenedBy(kOurs, id_);
+        app.messages.clear();
+        app.types.clear();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StudyValuesPutBackTest,
                          ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), EngineName);
 

@@ -649,7 +649,8 @@ public:
     static constexpr UINT kOpenedWithoutMeasurementsText = 6579;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
     static constexpr UINT kEarlierSaveStoredText = 6453;  // "The study's previous save ... is stored."
-    // Open Study and every print meet the database with the study this workstation holds: where
+    // Every print, and the study going (LetStudyGo: Open Study, File > New, closing the program),
+    // meet the database with the study this workstation holds: where
     // its row holds a version of this study's own that came before the one read or stored here
     // last (the database was put back from an older copy of itself), the values held here are
     // stored again as a save stores them, with whatever the study keeps beside its rows that the
