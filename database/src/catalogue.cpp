@@ -177,6 +177,13 @@ std::vector<CatalogueStatement> Build()
           "provincia = :5, cod_postal = :6, fax = :7, telefono = :8, email = :9, sexo = :10, "
           "profesion_id = :11, nacionalidad = :12, dni = :13, nacimiento = :14, secure = :15 "
           "WHERE ID = :16");
+    // The patient's row as InsertPatient writes it, in its order: what a study holds of its
+    // patient, to store it again where the database lost it.
+    read("GetPatientRow", {P::Int},
+         "nombre, apellido, direccion, ciudad, provincia, cod_postal, fax, telefono, email, sexo, "
+         "profesion_id, nacionalidad, dni, nacimiento, secure",
+         "SELECT nombre, apellido, direccion, ciudad, provincia, cod_postal, fax, telefono, email, sexo, "
+         "profesion_id, nacionalidad, dni, nacimiento, secure FROM Pacientes WHERE ID = :1");
     // The first other patient with that patient ID text, and the patient's names.
     read("GetPatientWithDni", {P::Text, P::Int}, "ID, apellido, nombre",
          "SELECT ID, apellido, nombre FROM Pacientes WHERE dni = :1 AND ID <> :2 ORDER BY ID LIMIT 1");

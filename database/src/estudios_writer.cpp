@@ -161,16 +161,18 @@ void RecordRowSave(CZaveDatabase& db, int studyId, const QString& studyMark, con
 
 }  // namespace
 
-bool CEstudios::RowVersionKept(const TStudyData& s)
+bool RowSaveRecorded(CZaveDatabase& db, int studyId, const QString& studyMark, const QString& rowVersion)
 {
     // A row version is "<save mark> files:<...>", or "files:<...>" for a row no save marked.
-    const QString saveMark = s.m_strRowVersion.section(u' ', 0, 0);
-    if (s.m_nStudyId <= 0 || saveMark.isEmpty() || saveMark.startsWith(QLatin1String("files:")))
+    const QString saveMark = rowVersion.section(u' ', 0, 0);
+    if (studyId <= 0 || saveMark.isEmpty() || saveMark.startsWith(QLatin1String("files:")))
         return true;
-    return !m_pDatabase
-                ->Execute(QStringLiteral("StudySideHistoryHolds"),
-                          {s.m_nStudyId, s.m_strStudyMark, kRowSavesKind, saveMark})
-                .rows.empty();
+    return !db.Execute(QStringLiteral("StudySideHistoryHolds"), {studyId, studyMark, kRowSavesKind, saveMark}).rows.empty();
+}
+
+bool CEstudios::RowVersionKept(const TStudyData& s)
+{
+    return RowSaveRecorded(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, s.m_strRowVersion);
 }
 
 CEstudios::RowStand CEstudios::StandOfRow(const TStudyData& s)
@@ -183,7 +185,7 @@ CEstudios::RowStand CEstudios::StandOfRow(const TStudyData& s)
         stand.standing = RowStanding::Held;
     else if (s.m_KnownVersions.count(now))
         stand.standing = RowStanding::WentBack;
-    else if (s.m_bRowVersionWrittenHere && !RowVersionKept(s))
+    else if ((s.m_bRowVersionWrittenHere || s.m_bRowVersionRecorded) && !RowVersionKept(s))
         stand.standing = RowStanding::LostToOther;
     else
         stand.standing = RowStanding::Other;
@@ -244,6 +246,7 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
     } else if (!m_bNewStudy) {
         return QString();
     }
+    StorePatientWhereLost(s);
     const QString mark = NewStudyMark();
     const StatementResult inserted =
         m_pDatabase->Execute(QStringLiteral("InsertOwnStudyRow"), InsertStudyValues(s) << mark << newVersion);
@@ -254,6 +257,39 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
     s.m_bRowVersionWrittenHere = true;
     m_bNewStudy = FALSE;
     return newVersion;
+}
+
+void CEstudios::StorePatientWhereLost(TStudyData& s)
+{
+    if (!s.m_PatientRow)
+        return;
+    const std::optional<QVariantList> row = ReadPatientRow(*m_pDatabase, s.m_nPatientId);
+    if (row && SamePatient(*row, *s.m_PatientRow))
+        return;
+    // The patient ID text is the one users type and search by: a patient who has it is the same
+    // person, stored again meanwhile.
+    constexpr int kPatientIdText = 12;
+    const QString dni = s.m_PatientRow->value(kPatientIdText).toString().trimmed();
+    int patientId = 0;
+    if (!dni.isEmpty()) {
+        const StatementResult same = m_pDatabase->Execute(QStringLiteral("GetPatientWithDni"), {dni, 0});
+        if (!same.rows.empty())
+            patientId = same.rows.front().value(0).toInt();
+    }
+    const bool inserted = patientId <= 0;
+    if (inserted) {
+        const StatementResult row = m_pDatabase->Execute(QStringLiteral("InsertPatient"), *s.m_PatientRow);
+        patientId = row.rows.empty() ? 0 : row.rows.front().value(0).toInt();
+    }
+    if (patientId <= 0)
+        return;
+    zave::log::Warning("the patient " + std::to_string(s.m_nPatientId) + " of the study is " +
+                       (row ? "another person now" : "no longer in the database") + "; the study is stored with " +
+                       (inserted ? "its patient stored again as " : "the patient of the same ID text, ") +
+                       std::to_string(patientId));
+    if (inserted)
+        m_nPatientStoredAgainFrom = s.m_nPatientId;
+    s.m_nPatientId = patientId;
 }
 
 BOOL CEstudios::InsertOrUpdateStudyRow(TStudyData& s, int studyId)

@@ -112,6 +112,7 @@ BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
     try {
         s.m_strRowVersion = StudyRowVersion(*m_pDatabase, s.m_nStudyId, m_SaveMark);
         s.m_KnownVersions.insert(s.m_strRowVersion);
+        s.m_bRowVersionRecorded = RowSaveRecorded(*m_pDatabase, s.m_nStudyId, s.m_strStudyMark, s.m_strRowVersion);
     } catch (const CDBException& e) {
         // Without it, a save asks before it writes over whatever version the row holds.
         zave::log::Warning("the version of study " + std::to_string(s.m_nStudyId) +

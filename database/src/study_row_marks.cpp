@@ -41,6 +41,25 @@ TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId)
     return marks;
 }
 
+std::optional<QVariantList> ReadPatientRow(CZaveDatabase& db, int patientId)
+{
+    const StatementResult row = db.Execute(QStringLiteral("GetPatientRow"), {patientId});
+    if (row.rows.empty())
+        return std::nullopt;
+    return row.rows.front();
+}
+
+bool SamePatient(const QVariantList& row, const QVariantList& held)
+{
+    // The columns of GetPatientRow: nombre, apellido, ..., dni.
+    constexpr int kFirstName = 0, kFamilyName = 1, kPatientIdText = 12;
+    const auto text = [](const QVariantList& columns, int at) { return columns.value(at).toString().trimmed(); };
+    const QString dni = text(held, kPatientIdText);
+    if (!dni.isEmpty() && dni == text(row, kPatientIdText))
+        return true;
+    return text(held, kFirstName) == text(row, kFirstName) && text(held, kFamilyName) == text(row, kFamilyName);
+}
+
 std::vector<int> StudiesWithMark(CZaveDatabase& db, const QString& mark)
 {
     std::vector<int> studies;

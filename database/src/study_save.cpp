@@ -405,6 +405,7 @@ public:
         : m_w(writer), m_db(*writer.m_pDatabase), m_s(s), m_events(events), m_sampler(sampler),
           m_lastRFrame(lastRFrame), m_n(static_cast<int>(events.size())), m_stored(s.m_bStoredStudy != 0),
           m_lastR(lastRFrame), m_newStudy(writer.m_bNewStudy), m_studyIdBefore(s.m_nStudyId),
+          m_patientBefore(s.m_nPatientId),
           m_markBefore(s.m_strStudyMark), m_versionBefore(s.m_strRowVersion), m_base(s.m_nBaseFileNumber)
     {
         m_stretches = PlanStageStretches(events, s.m_FirstFrames, m_stored, s.m_nSaveFormat, s.m_nTimeSaved, m_lastR,
@@ -679,6 +680,7 @@ private:
             unresolved.noLongerOurs = m_w.m_nNoLongerOurs;
             unresolved.oldMark = m_markBefore;
             unresolved.otherStudyInRow = m_w.m_bOtherStudyInRow;
+            unresolved.patientStoredAgainFrom = m_w.m_nPatientStoredAgainFrom;
             m_w.m_unresolvedSave = std::move(unresolved);
             throw SaveFailure{dbtext::Text(dbtext::kSaveOutcomeNotKnown, e.m_strError) + QStringLiteral("\n\n") +
                               dbtext::Text(dbtext::kNotKnownKept)};
@@ -703,6 +705,8 @@ private:
                              m_w.m_strSaveError.toStdString());
         }
         m_s.m_nStudyId = m_studyIdBefore;
+        m_s.m_nPatientId = m_patientBefore;
+        m_w.m_nPatientStoredAgainFrom = 0;
         m_s.m_strStudyMark = m_markBefore;
         m_s.m_strRowVersion = m_versionBefore;
         m_w.m_bNewStudy = m_newStudy;
@@ -719,10 +723,16 @@ private:
             m_s.m_nBaseFileNumber = m_base;
             m_s.m_FirstFrames = m_firstFrames;
             m_s.m_KnownVersions.insert(m_s.m_strRowVersion);
+            // Another workstation's version the user agreed to replace came before this one: a
+            // database that holds it again was put back, as with any version this study wrote over.
+            if (!m_s.m_strReplaceVersion.isEmpty())
+                m_s.m_KnownVersions.insert(m_s.m_strReplaceVersion);
         }
         m_s.m_strReplaceVersion.clear();
         m_s.m_strRowsDigest = m_rowsDigest;
         m_w.m_sideKept = m_side.kept;
+        for (const auto& [kind, digests] : m_side.write)
+            m_w.m_sideWritten.insert(kind);
         // What it read of the copies it left unread before is the study's as the rest is.
         for (auto& [kind, files] : m_side.read) {
             m_s.m_Side[kind] = std::move(files);
@@ -751,6 +761,7 @@ private:
     // The record and the writer as they were, for a save that is not kept.
     const BOOL m_newStudy;
     const int m_studyIdBefore;
+    const int m_patientBefore;
     const QString m_markBefore;
     const QString m_versionBefore;
     int m_base;
@@ -769,10 +780,12 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
     m_conflict.reset();
     m_nNoLongerOurs = 0;
     m_bOtherStudyInRow = false;
+    m_nPatientStoredAgainFrom = 0;
     m_bRowsWritten = false;
     m_bRowsRestored = false;
     m_bRowsLost = false;
     m_sideKept.clear();
+    m_sideWritten.clear();
     m_sideRestored.clear();
     SaveRun run(*this, s, events, sampler, lastRFrame, lastAnalysedFrame, scanning);
     const BOOL kept = run.Run(forceRows);

@@ -592,6 +592,10 @@ TEST_P(StudySaveTest, ASignalFolderRemovedBeforeTheCommitFailsTheSave)
     UseDataDir();
     FakeSamplerBlocks sampler(5000);
     TStudyData s = NewStudy();
+    // Its patient is gone too: the save that is not kept stores no patient either.
+    const int patient = s.m_nPatientId;
+    s.m_PatientRow = ReadPatientRow(db_, patient);
+    Sql(QStringLiteral("DELETE FROM Pacientes WHERE ID = ?"), {patient});
     CEstudios writer(&db_);
     writer.SetNewStudy(TRUE);
     DWORD lastR = 4500;
@@ -605,6 +609,85 @@ TEST_P(StudySaveTest, ASignalFolderRemovedBeforeTheCommitFailsTheSave)
     EXPECT_EQ(s.m_nStudyId, -1);
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 0);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 0);
+    EXPECT_EQ(Count(QStringLiteral("Pacientes")), 0);
+    EXPECT_EQ(s.m_nPatientId, patient);
+    EXPECT_EQ(writer.m_nPatientStoredAgainFrom, 0);
+}
+
+// A study stored again after a database put back from an older copy lost it comes with its
+// patient: the patient's row of its number while that row still holds the person (a correction of
+// the name or the patient ID elsewhere keeps it), the patient of the same patient ID stored
+// meanwhile, or else the patient as the holder read it, stored again. A first save does the same.
+TEST_P(StudySaveTest, AStudyStoredAnewComesWithItsPatient)
+{
+    UseDataDir();
+    enum class Patient { Kept, Found, StoredAgain };
+    const struct {
+        const char* what;
+        std::vector<const char*> changes;  // to the patient's row (its id :1) before the save
+        Patient patient;
+        bool firstSave = false;  // the study was never stored: its first save
+    } cases[] = {
+        {"the patient's row as it was", {}, Patient::Kept},
+        {"the name corrected elsewhere", {"UPDATE Pacientes SET nombre = 'Anna' WHERE ID = ?"}, Patient::Kept},
+        {"the patient ID corrected elsewhere", {"UPDATE Pacientes SET dni = '8' WHERE ID = ?"}, Patient::Kept},
+        {"the row gone", {"DELETE FROM Pacientes WHERE ID = ?"}, Patient::StoredAgain},
+        {"the number given to another person",
+         {"UPDATE Pacientes SET nombre = 'Rui', apellido = 'Costa', dni = '99' WHERE ID = ?"}, Patient::StoredAgain},
+        {"the row gone, the person stored again meanwhile",
+         {"INSERT INTO Pacientes (nombre, apellido, dni) SELECT nombre, apellido, dni FROM Pacientes WHERE ID = ?",
+          "DELETE FROM Pacientes WHERE ID = ?"},
+         Patient::Found},
+        {"a first save, the row gone", {"DELETE FROM Pacientes WHERE ID = ?"}, Patient::StoredAgain, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSamplerBlocks sampler(5000);
+        TStudyData s = NewStudy();
+        const int patient = s.m_nPatientId;
+        // A person of the case's own.
+        Sql(QStringLiteral("UPDATE Pacientes SET dni = ? WHERE ID = ?"), {QStringLiteral("P-%1").arg(patient), patient});
+        s.m_PatientRow = ReadPatientRow(db_, patient);
+        ASSERT_TRUE(s.m_PatientRow);
+        CEstudios writer(&db_);
+        writer.SetNewStudy(TRUE);
+        DWORD lastR = 4500;
+        if (!c.firstSave) {
+            ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4600, FALSE));
+            Sql(QStringLiteral("DELETE FROM SenalEtapa WHERE EstudioID = ?"), {s.m_nStudyId});
+            Sql(QStringLiteral("DELETE FROM Etapa_Estudio WHERE estudio_id = ?"), {s.m_nStudyId});
+            Sql(QStringLiteral("DELETE FROM Estudios WHERE ID = ?"), {s.m_nStudyId});
+        }
+        for (const char* change : c.changes)
+            Sql(QString::fromLatin1(change), {patient});
+        const int patientsBefore = Count(QStringLiteral("Pacientes"));
+        DWORD lastR2 = 4500;
+        ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR2, 4600, FALSE)) << writer.m_strSaveError.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("Pacientes")),
+                  patientsBefore + (c.patient == Patient::StoredAgain ? 1 : 0));
+        switch (c.patient) {
+        case Patient::Kept: EXPECT_EQ(s.m_nPatientId, patient); break;
+        case Patient::Found: {
+            QSqlQuery same = Sql(QStringLiteral("SELECT ID FROM Pacientes WHERE dni = ?"), {QStringLiteral("P-%1").arg(patient)});
+            ASSERT_TRUE(same.next());
+            EXPECT_EQ(s.m_nPatientId, same.value(0).toInt());
+            EXPECT_NE(s.m_nPatientId, patient);
+            break;
+        }
+        case Patient::StoredAgain: EXPECT_NE(s.m_nPatientId, patient); break;
+        }
+        EXPECT_EQ(writer.m_nPatientStoredAgainFrom, c.patient == Patient::StoredAgain ? patient : 0);
+        // The study's row names that patient, who is the person the holder read.
+        QSqlQuery row = Sql(QStringLiteral("SELECT paciente_id FROM Estudios WHERE ID = ?"), {s.m_nStudyId});
+        ASSERT_TRUE(row.next());
+        EXPECT_EQ(row.value(0).toInt(), s.m_nPatientId);
+        const std::optional<QVariantList> stored = ReadPatientRow(db_, s.m_nPatientId);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(SamePatient(*stored, *s.m_PatientRow));
+        if (c.patient == Patient::StoredAgain) {
+            EXPECT_EQ(*stored, *s.m_PatientRow);
+        }
+    }
 }
 
 // A folder whose record of the numbers given cannot take the save's numbers, or whose files set

@@ -98,6 +98,10 @@ struct TStudyData {
     int m_nBaseFileNumber = 0;        // number of the study's first signal file
     QString m_strPrintConfig;         // print_config
     QString m_strInsurance;           // the patient's secure (read only)
+    // The patient's row as the study's holder last read it (ReadPatientRow), or nothing. A save
+    // that inserts the study row (a new study, or one stored anew) stores the patient again from
+    // it where the row of m_nPatientId no longer holds that patient (StorePatientWhereLost).
+    std::optional<QVariantList> m_PatientRow;
     // StudyMark: the study's own mark (empty for a study never stored); a save updates the row
     // only while it holds this mark.
     QString m_strStudyMark;
@@ -108,6 +112,10 @@ struct TStudyData {
     std::set<QString> m_KnownVersions;
     // Whether m_strRowVersion is a version this workstation's save wrote (rather than read).
     bool m_bRowVersionWrittenHere = false;
+    // Whether the database's history held the save of m_strRowVersion when it was read
+    // (RowSaveRecorded): a save of an earlier build recorded none, and its absence later says
+    // nothing. A version written here is always recorded.
+    bool m_bRowVersionRecorded = false;
     QString m_strReplaceVersion;
     // What the study's rows held when the study was read or last saved here (StudyRowsDigest): a
     // save of a study whose rows are still the same writes none of them, nor its signal files,
@@ -175,6 +183,7 @@ struct TUnresolvedSave {
     int noLongerOurs = 0;           // the id whose row held another study (or none), when it stored a new one
     QString oldMark;                // the study's mark before it was stored anew
     bool otherStudyInRow = false;   // that row held another study
+    int patientStoredAgainFrom = 0; // the patient id whose row it stored again (CEstudios::m_nPatientStoredAgainFrom)
     QString version;                // the version of the row it wrote
 };
 
@@ -185,6 +194,14 @@ struct TStudyRowMarks {
     QString saveMark;
 };
 TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId);
+// The patient's row, the columns InsertPatient writes in its order; nothing when there is no
+// such row. A refusal throws CDBException.
+std::optional<QVariantList> ReadPatientRow(CZaveDatabase& db, int patientId);
+// Whether a patient's row holds the same person as `held` (both as ReadPatientRow gives them):
+// the same patient ID text (dni), where it has one, or the same first and family names. A
+// correction of one of the two elsewhere keeps the person; another person under a number a
+// database put back from an older copy gave again differs in both.
+bool SamePatient(const QVariantList& row, const QVariantList& held);
 // The ids of the study rows that hold `mark`, in order (one, unless a copy of the database was
 // taken in twice). A refusal throws CDBException.
 std::vector<int> StudiesWithMark(CZaveDatabase& db, const QString& mark);
@@ -192,6 +209,12 @@ std::vector<int> StudiesWithMark(CZaveDatabase& db, const QString& mark);
 // version wrote) with "files:" and the mark its files derive (DerivedStudyMark), which every save
 // of an earlier version changes with the files it writes, leaving the save mark as it was.
 QString StudyRowVersion(CZaveDatabase& db, int studyId, const QString& saveMark);
+
+// Whether the database's history of the study's rows holds the save that wrote that version of
+// its row (every save of this build records its mark there in its transaction, and a database put
+// back from a copy taken before that save has lost it). A version no save of this build wrote (no
+// mark of its own) counts as held. A refusal throws CDBException.
+bool RowSaveRecorded(CZaveDatabase& db, int studyId, const QString& studyMark, const QString& rowVersion);
 
 // The marks of study rows. A row stored by an earlier version without a mark takes one made
 // from its key and the signal files its stage rows name: every workstation gives it the same
@@ -393,7 +416,9 @@ public:
         Gone,         // it no longer holds the study
         Held,         // it holds that version
         WentBack,     // an older version this workstation read or wrote: the database was put back
-        LostToOther,  // another workstation's, stored after a put-back lost the version written here
+        LostToOther,  // another version, the version written here (or read here, its save recorded then)
+                      // lost to a put-back: its save is no longer in the database's history, and which
+                      // came later cannot be told
         Other,        // another workstation's, stored over that version or one this one read
     };
     struct RowStand {
@@ -467,6 +492,8 @@ public:
     // are written, over the other version only when the user agrees (m_conflict).
     bool m_bRowsLost = false;
     std::map<StudySideKind, TSideStored> m_sideKept;
+    // The kinds of those it wrote (not found the same).
+    std::set<StudySideKind> m_sideWritten;
     std::set<StudySideKind> m_sideRestored;
     std::optional<TUnresolvedSave> m_unresolvedSave;
     // The id the study had when its row turned out to hold another study (or none) and the
@@ -474,6 +501,10 @@ public:
     // than being gone).
     int m_nNoLongerOurs = 0;
     bool m_bOtherStudyInRow = false;
+    // The patient id the record had when the save inserted the study row and stored its patient
+    // again (the row of that id was gone or held another person); 0 otherwise. The record's
+    // m_nPatientId is then the patient's new id.
+    int m_nPatientStoredAgainFrom = 0;
     // Called once a save has stored the study anew, before its commit: the number and mark it
     // had, and its new ones; what the caller keeps under the old number goes with it once the
     // save is kept.
@@ -486,6 +517,10 @@ private:
     // meant to leave the rows as they were, and found the row no longer holds the study.
     BOOL SaveOnce(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
                   DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning, bool forceRows, bool& rowsNeeded);
+    // Before the study row is inserted: its patient is the row of the record's patient id while
+    // that row holds the same person (SamePatient); else the patient with the same patient ID
+    // text, or else one inserted from the record's m_PatientRow. A refusal throws CDBException.
+    void StorePatientWhereLost(TStudyData& study);
     // The stage row: inserted (newRow) or the row existingKey() gives updated. Returns the key
     // of an inserted row, -1 when it is not known; a refused statement goes to the pending
     // file with its marker and mode becomes 2 (it stays 1 while the study row is pending).
