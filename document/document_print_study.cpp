@@ -18,7 +18,7 @@ bool DocumentPrintStudy::IsScanning() const { return m_Document.IsScanning() != 
 bool DocumentPrintStudy::IsTestComplete() const { return m_Document.IsTestComplete() != FALSE; }
 bool DocumentPrintStudy::IsOpenedWithoutSignal() const { return m_Document.IsOpenedWithoutSignal(); }
 
-void DocumentPrintStudy::RefreshStudyValues() { m_Document.StoreValuesAgainWherePutBack(); }
+void DocumentPrintStudy::RefreshStudyValues() { m_Document.CheckHeldStudy(CMervaneDoc::StudyMeeting::Print); }
 
 const CPrintFormat& DocumentPrintStudy::GetNormalPrintFormat() const { return *m_Document.GetNormalPrintFormat(); }
 const CPrintFormat& DocumentPrintStudy::GetFlashPrintFormat() const { return *m_Document.GetFlashPrintFormat(); }
@@ -166,9 +166,10 @@ std::optional<std::filesystem::path> DocumentPrintStudy::GetFindingsFilePath() c
 
 void DocumentPrintStudy::RefreshFindings()
 {
-    // A stored study's findings are the working copy of its id.
+    // A stored study's findings are the working copy of its id. A print writes nothing to the
+    // database.
     if (m_Document.GetReportId() > 0)
-        m_Document.RefreshWorkingCopy(StudySideKind::Findings);
+        m_Document.RefreshWorkingCopy(StudySideKind::Findings, false);
 }
 
 zave::print::ComposedSentences DocumentPrintStudy::ComposeFindingsSentences(std::string_view findingsText)

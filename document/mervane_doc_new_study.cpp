@@ -64,6 +64,7 @@ void CMervaneDoc::TakeStudyActors(const TStudyActors& actors)
     } catch (const CDBException& error) {
         ReportDatabaseError(error.m_strError, error.m_strStatement);
     }
+    TakePatientRow();
 }
 
 std::filesystem::path CMervaneDoc::FindingsFilePath(int reportId)

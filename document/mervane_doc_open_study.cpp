@@ -160,6 +160,7 @@ void CMervaneDoc::OnOpenStudy()
     m_KnownVersions = s.m_KnownVersions;
     m_RowVersion = s.m_strRowVersion;
     m_RowVersionWrittenHere = false;
+    m_RowVersionRecorded = s.m_bRowVersionRecorded;
     m_ValuesUncheckedTold = false;
     std::vector<std::string> told;
     std::string sideUnread;
@@ -256,7 +257,7 @@ void CMervaneDoc::TellOpened(BOOL signalRead, QStringList unread, const std::fil
     }
 }
 
-void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
+void CMervaneDoc::TakeStudyRowValues(const TStudyData& s)
 {
     m_PatientName = s.m_strPatientName.toStdString();
     m_PatientId = s.m_nPatientId;
@@ -274,7 +275,6 @@ void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
     m_Observations = s.m_strObservations.toStdString();
     m_StudyDateTime = s.m_Date;
     m_ErgoProtocolName = s.m_strProtocolName.toStdString();
-    SetLastUsedProtocol(m_ErgoProtocolName);
     m_Description = s.m_strProtocolDescription.toStdString();
     m_DeviceType = s.m_strProtocolType.toStdString();
     m_SaveFormat = s.m_nSaveFormat;
@@ -284,6 +284,12 @@ void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
     m_SecondsKept = s.m_nTimeSaved;
     m_PrintProtocolName = m_ErgoProtocolName;
     m_PrintConfigName = s.m_strPrintConfig.toStdString();
+}
+
+void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
+{
+    TakeStudyRowValues(s);
+    SetLastUsedProtocol(m_ErgoProtocolName);
     SetLastUsedConfigPrint(m_PrintConfigName);
     SetLastUsedProtocol(m_ErgoProtocolName);
     m_StudyId = s.m_nStudyId;
@@ -292,6 +298,7 @@ void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
     m_StudyMark = s.m_strStudyMark.toStdString();
     m_RecordingLength = frames;
     SetLastQrsFrame(frames);
+    TakePatientRow();
 }
 
 std::map<StudySideKind, std::optional<SideFiles>> CMervaneDoc::BringSideDataInStep(std::vector<std::string>& told,
@@ -375,77 +382,77 @@ void CMervaneDoc::LoadMarksAndMeasurements(const std::map<StudySideKind, std::op
             KindDigestOf({{QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}});
 }
 
-int CMervaneDoc::LoadStageRows(const TStudyData& study)
+void CMervaneDoc::ReadStageRowEvents(const TStudyData& study, std::vector<TErgoEvent>& events, std::vector<int>& kinds)
 {
     CDB_EtapasEstudio rows(&m_Database);
+    rows.GetErgoEvents(study);
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+        TErgoEvent event;
+        event.time = rows.GetTickInicio();
+        event.diastolic = rows.GetDiastolica();
+        event.systolic = rows.GetSistolica();
+        event.stage = rows.GetEtapaNum();
+        event.mets = rows.GetO2cons();
+        event.name = (rows.GetTipoentrada() == 1 ? rows.GetComentario() : rows.GetDescripcion()).toStdString();
+        event.heartRate = rows.GetPulsaciones();
+        event.loadText = rows.GetCarga().toStdString();
+        event.printPercentage = rows.GetPorcentPrint();
+        event.interpretation = rows.GetInterpretacionEcg().toStdString();
+        event.printTime = rows.GetTickPrint();
+        event.measurementLead = rows.GetLeadDlg();
+        event.comparisonLead = rows.GetLeadCompear();
+        events.push_back(event);
+        kinds.push_back(rows.GetTipoentrada());
+    }
+}
+
+void CMervaneDoc::MarkEventsInReview(const TStudyData& study, const std::vector<int>& kinds)
+{
+    const std::vector<TErgoEvent>& events = GetErgoEventArray();
     std::size_t file = 0;  // the signal file of the next stage row
     const auto firstFrameOf = [&study](std::size_t k) {
         return k < study.m_FirstFrames.size() ? study.m_FirstFrames[k] : 0;
     };
-    // Where each row is marked in the review: the marks are drawn once the rows are read, from
-    // the readings as the study shows them.
-    struct ReviewMark {
-        std::size_t row;
-        bool stage;  // a stage with its reading, else a comment
-        int at;
-    };
-    std::vector<ReviewMark> marks;
-    std::vector<TErgoEvent>& events = GetErgoEventArray();
+    for (std::size_t i = 0; i < events.size() && i < kinds.size(); ++i) {
+        const TErgoEvent& event = events[i];
+        switch (kinds[i]) {
+        case 0: {
+            // The stage's place in the loaded recording: the start of its file (the whole
+            // recording keeps 10 s before the first file's start).
+            // A first stage shorter than that starts at the recording's start.
+            const int at = file > 0 ? firstFrameOf(file) : (study.m_nSaveFormat == 0 ? firstFrameOf(1) - 10000 : 0);
+            m_ReviewProtocol->AddStageChangeAt(event.name, std::max(at, 0));
+            // A row without a reading (0/0) draws none.
+            if (zave::exercise::HasReading(event))
+                m_ReviewProtocol->AddPAEventAt(event.systolic, event.diastolic, event.stage, std::max(at, 0));
+            ++file;
+            break;
+        }
+        case 1:
+            if (study.m_nSaveFormat == 0)
+                m_ReviewProtocol->AddErgoCommentAt(event.name, event.time);
+            ++file;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+int CMervaneDoc::LoadStageRows(const TStudyData& study)
+{
+    std::vector<int> kinds;
     int result = 0;
     try {
-        rows.GetErgoEvents(study);
-        for (; !rows.IsEOF(); rows.MoveNext()) {
-            TErgoEvent event;
-            event.time = rows.GetTickInicio();
-            event.diastolic = rows.GetDiastolica();
-            event.systolic = rows.GetSistolica();
-            event.stage = rows.GetEtapaNum();
-            event.mets = rows.GetO2cons();
-            event.name = (rows.GetTipoentrada() == 1 ? rows.GetComentario() : rows.GetDescripcion()).toStdString();
-            event.heartRate = rows.GetPulsaciones();
-            event.loadText = rows.GetCarga().toStdString();
-            event.printPercentage = rows.GetPorcentPrint();
-            event.interpretation = rows.GetInterpretacionEcg().toStdString();
-            event.printTime = rows.GetTickPrint();
-            event.measurementLead = rows.GetLeadDlg();
-            event.comparisonLead = rows.GetLeadCompear();
-            switch (rows.GetTipoentrada()) {
-            case 0: {
-                // The stage's place in the loaded recording: the start of its file (the whole
-                // recording keeps 10 s before the first file's start).
-                // A first stage shorter than that starts at the recording's start.
-                int at = file > 0 ? firstFrameOf(file) : (study.m_nSaveFormat == 0 ? firstFrameOf(1) - 10000 : 0);
-                marks.push_back({events.size(), true, std::max(at, 0)});
-                ++file;
-                break;
-            }
-            case 1:
-                if (study.m_nSaveFormat == 0)
-                    marks.push_back({events.size(), false, event.time});
-                ++file;
-                break;
-            default:
-                break;
-            }
-            events.push_back(event);
-        }
+        ReadStageRowEvents(study, GetErgoEventArray(), kinds);
     } catch (const CDBException& e) {
         ReportDatabaseError(e.m_strError, e.m_strStatement);
         result = e.m_nRetCode != 0 ? e.m_nRetCode : -1;
     }
     // A study an earlier version saved with each basal row's own reading reads as the rest; the
-    // table keeps what those rows held, for the study's next save.
+    // table keeps what those rows held, for the study's next save. The review marks the readings
+    // as the study shows them.
     m_ErgoEvents.PairOwnBasalReadings();
-    for (const ReviewMark& mark : marks) {
-        const TErgoEvent& event = events[mark.row];
-        if (!mark.stage) {
-            m_ReviewProtocol->AddErgoCommentAt(event.name, mark.at);
-            continue;
-        }
-        m_ReviewProtocol->AddStageChangeAt(event.name, mark.at);
-        // A row without a reading (0/0) draws none.
-        if (zave::exercise::HasReading(event))
-            m_ReviewProtocol->AddPAEventAt(event.systolic, event.diastolic, event.stage, mark.at);
-    }
+    MarkEventsInReview(study, kinds);
     return result;
 }

@@ -10,6 +10,7 @@
 #include "zave/database/study_records.h"
 #include "zave/database/ui/institution_records.h"
 #include "zave/database/ui/people_records.h"
+#include "zave/database/ui/texts.h"
 #include "zave/docview/app.h"
 #include "zave/log.h"
 #include "zave/print/config_names.h"
@@ -130,8 +131,27 @@ std::optional<zave::print::PrintPatient> CMervaneDoc::GetPrintPatient()
     TPatientData data;
     try {
         CDB_Pacientes patients(&m_Database);
-        if (!patients.GetPatientData2(m_PatientId, &data))
-            return std::nullopt;
+        if (!patients.GetPatientData2(m_PatientId, &data)) {
+            // A patient the database lost (put back from an older copy) prints as this
+            // workstation read it, until the study's save stores it again.
+            if (!m_PatientRow || m_PatientRowId != m_PatientId)
+                return std::nullopt;
+            const QVariantList& row = *m_PatientRow;
+            data.firstName = row.value(0).toString();
+            data.familyName = row.value(1).toString();
+            data.address = row.value(2).toString();
+            data.city = row.value(3).toString();
+            data.state = row.value(4).toString();
+            data.zipCode = row.value(5).toString();
+            data.fax = row.value(6).toString();
+            data.phone = row.value(7).toString();
+            data.email = row.value(8).toString();
+            data.sex = SexText(row.value(9).toString(), kStrPatientMale, kStrPatientFemale);
+            data.nationality = row.value(11).toString();
+            data.patientId = row.value(12).toString();
+            data.birthDate = row.value(13).toDateTime();
+            data.insurance = row.value(14).toString();
+        }
     } catch (const CDBException& error) {
         zave::log::Warning("the patient could not be read for printing: " + error.m_strError.toStdString());
         return std::nullopt;

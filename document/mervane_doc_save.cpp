@@ -150,8 +150,11 @@ void CMervaneDoc::ResetStudySave()
     m_RowsDigest.clear();
     m_RowVersion.clear();
     m_RowVersionWrittenHere = false;
+    m_RowVersionRecorded = false;
     m_PutBackTold.clear();
     m_ValuesUncheckedTold = false;
+    m_HeldNotInDatabase = false;
+    m_SideLackTold.clear();
     m_SideVersions.clear();
     m_SideCopy.clear();
     m_CopiesLeft.clear();
@@ -212,6 +215,9 @@ TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
     s.m_strRowsDigest = m_RowsDigest;
     s.m_strRowVersion = m_RowVersion;
     s.m_bRowVersionWrittenHere = m_RowVersionWrittenHere;
+    s.m_bRowVersionRecorded = m_RowVersionRecorded;
+    if (m_PatientRowId == m_PatientId)
+        s.m_PatientRow = m_PatientRow;
     return s;
 }
 
@@ -226,6 +232,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     bool earlierStored = false;
     int noLongerOurs = 0;          // the id whose row had gone or held another study, when a save stored a new one
     bool otherStudyInRow = false;  // that row held another study
+    int patientStoredAgain = 0;    // the patient id whose row had gone, when a save stored the patient again
     if (m_UnresolvedSave) {
         switch (writer.ResolveSave(*m_UnresolvedSave)) {
         case CommitOutcome::NotKnown:
@@ -234,6 +241,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         case CommitOutcome::Committed:
             noLongerOurs = m_UnresolvedSave->noLongerOurs;
             otherStudyInRow = m_UnresolvedSave->otherStudyInRow;
+            patientStoredAgain = m_UnresolvedSave->patientStoredAgainFrom;
             StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs, {});
             earlierStored = true;
             break;
@@ -258,8 +266,9 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             // after it was opened here: what it changed goes only when the user says so. Where
             // the version saved here was lost to a put-back, the question says so, once.
             if (writer.m_bRowsLost && writer.m_conflict->rows)
-                m_PutBackTold = *writer.m_conflict->rows;
-            const std::string question = ReplaceQuestion(*writer.m_conflict, writer.m_bRowsLost ? s.m_nStudyId : 0);
+                m_PutBackTold = QStringLiteral("lost ") + *writer.m_conflict->rows;
+            const std::string question =
+                ReplaceQuestion(*writer.m_conflict, writer.m_bRowsLost && m_RowVersionWrittenHere ? s.m_nStudyId : 0);
             if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                 zave::log::Info("study " + std::to_string(s.m_nStudyId) +
                                 ": what another workstation changed is kept; nothing was saved here");
@@ -281,7 +290,8 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         if (earlierStored)
             why += "\n" + FormatResourceString(kEarlierSaveStoredText);
         AfxMessageBox(FormatResourceString(kStudyNotSavedText, why.c_str()) +
-                          StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId) + NotWrittenPart(m_NotWritten),
+                          StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId) +
+                          PatientStoredAgainText(patientStoredAgain) + NotWrittenPart(m_NotWritten),
                       MB_OK | MB_ICONSTOP);
         return FALSE;
     }
@@ -291,128 +301,20 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         noLongerOurs = writer.m_nNoLongerOurs;
         otherStudyInRow = writer.m_bOtherStudyInRow;
     }
+    if (writer.m_nPatientStoredAgainFrom > 0)
+        patientStoredAgain = writer.m_nPatientStoredAgainFrom;
     StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, writer.m_sideKept);
     // A part the database had gone back to an earlier version of is told with the save's message.
     for (std::string& restored : RestoredPartsText(writer))
         m_NotWritten.push_back(std::move(restored));
     SetStudyChanged(FALSE);
-    AfxMessageBox(FormatResourceString(kDataSavedText) + StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId) +
-                      NotWrittenPart(m_NotWritten),
-                  MB_OK);
+    // Only a save that wrote something says that it saved.
+    const bool wrote = writer.m_bRowsWritten || !writer.m_sideWritten.empty() || earlierStored;
+    AfxMessageBox(FormatResourceString(wrote ? kDataSavedText : kNothingNeededSavingText) +
+                      StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId) +
+                      PatientStoredAgainText(patientStoredAgain) + NotWrittenPart(m_NotWritten),
+                  wrote ? MB_OK : MB_OK | MB_ICONINFORMATION);
     return TRUE;
-}
-
-void CMervaneDoc::StoreValuesAgainWherePutBack()
-{
-    // A stored study held here whole, whose last save is settled: the next save settles one whose
-    // answer was lost, and a study opened without its signal is never saved here.
-    if (m_StudyId <= 0 || m_StudyMark.empty() || m_RowVersion.isEmpty() || m_OpenedWithoutSignal || m_UnresolvedSave ||
-        IsScanning() || GetLastQrsFrame() <= kLeastSavedQrsFrame)
-        return;
-    CEstudios writer(&m_Database);
-    TStudyData s = SaveRecord(writer);
-    CEstudios::RowStand stand;
-    try {
-        stand = writer.StandOfRow(s);
-    } catch (const CDBException& e) {
-        zave::log::Warning("whether the database still holds the values of study " + std::to_string(m_StudyId) +
-                           " stored here cannot be read: " + e.m_strError.toStdString());
-        // A study only read here holds nothing the database may lack. What was saved here may be
-        // gone from it: it stays here, changed, until a save stores it or the user lets it go.
-        if (!m_RowVersionWrittenHere)
-            return;
-        SetStudyChanged(TRUE);
-        if (!m_ValuesUncheckedTold) {
-            m_ValuesUncheckedTold = true;
-            AfxMessageBox(FormatResourceString(kValuesNotCheckedText, FormatResourceString(kStudyValuesPartText).c_str(),
-                                               m_StudyId, e.m_strError.toStdString().c_str()),
-                          MB_OK | MB_ICONEXCLAMATION);
-        }
-        return;
-    }
-    const QString now = stand.version.value_or(QString());
-    // The values held here stay, the study changed, until the user saves them or lets them go;
-    // told once for each version the database holds.
-    const auto keepHere = [&](const char* why, const std::string& text) {
-        SetStudyChanged(TRUE);
-        if (m_PutBackTold == now)
-            return;
-        m_PutBackTold = now;
-        zave::log::Warning("study " + std::to_string(m_StudyId) + ": " + why);
-        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    };
-    if (stand.standing == CEstudios::RowStanding::LostToOther) {
-        // Which came later cannot be told: the database keeps the other, this workstation keeps
-        // its own (its save asks before it replaces the other).
-        keepHere("the database lost the values saved here to a put-back and another workstation stored its own "
-                 "since; both are kept until the study is saved or let go",
-                 FormatResourceString(kValuesLostOtherStoredText, FormatResourceString(kStudyValuesPartText).c_str(),
-                                      m_StudyId) +
-                     " " + FormatResourceString(kValuesBothKeptText));
-        return;
-    }
-    // The save's rule: only a version this study read or wrote, other than the one it last read
-    // or wrote, is one the database went back to.
-    if (stand.standing != CEstudios::RowStanding::WentBack)
-        return;
-    const std::string wentBack =
-        FormatResourceString(kDatabaseWentBackText, FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId);
-    std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
-    const DWORD lastQrs = GetLastQrsFrame();
-    if (StudyRowsDigest(s, events, lastQrs, GetLastAnalysedFrame(), FALSE) != m_RowsDigest) {
-        // Changed here since they were stored: the user saves them, or lets them go, as any change.
-        keepHere("the database went back to an earlier version of its values; they were changed here since and "
-                 "wait for the study's save",
-                 wentBack + " " + FormatResourceString(kValuesChangedSinceText));
-        return;
-    }
-    zave::log::Info("study " + std::to_string(m_StudyId) +
-                    ": the database went back to an earlier version of its values; they are stored again");
-    const NotWrittenCollection collecting(*this);
-    CollectSideData(s);
-    // What was changed here of what the study keeps beside its rows waits for its own store, as
-    // the values changed here would: only what was stored before goes again, where the database
-    // lost it too.
-    for (StudySideKind kind : s.m_SideChanged) {
-        s.m_Side.erase(kind);
-        s.m_SideDigests.erase(kind);
-        s.m_SideUnread.erase(kind);
-    }
-    s.m_SideChanged.clear();
-    DWORD lastR = lastQrs;
-    SamplerBlocks sampler(GetSampler());
-    if (!writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), FALSE)) {
-        if (writer.m_conflict) {
-            // Another workstation saved the study since the row was read: its version stays.
-            zave::log::Info("study " + std::to_string(m_StudyId) +
-                            ": another workstation saved it meanwhile; its version is kept");
-            return;
-        }
-        if (writer.m_unresolvedSave) {
-            m_KnownVersions.insert(writer.m_unresolvedSave->version);
-            m_UnresolvedSave = std::move(writer.m_unresolvedSave);
-        }
-        SetStudyChanged(TRUE);
-        AfxMessageBox(wentBack + " " +
-                          FormatResourceString(kValuesNotStoredAgainText, writer.m_strSaveError.toStdString().c_str()) +
-                          NotWrittenPart(m_NotWritten),
-                      MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (lastR != lastQrs)
-        SetLastQrsFrame(lastR);
-    StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, writer.m_sideKept);
-    std::string text;
-    const auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n\n") + line; };
-    for (const std::string& restored : RestoredPartsText(writer))
-        add(restored);
-    if (const std::string anew = StoredAnewText(writer.m_nNoLongerOurs, writer.m_bOtherStudyInRow, m_StudyId);
-        !anew.empty())
-        add(anew.substr(2));  // without the paragraph break it begins with
-    for (const std::string& line : m_NotWritten)
-        add(line);
-    if (!text.empty())
-        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::vector<std::string> CMervaneDoc::RestoredPartsText(const CEstudios& writer) const
@@ -421,9 +323,22 @@ std::vector<std::string> CMervaneDoc::RestoredPartsText(const CEstudios& writer)
     if (writer.m_bRowsRestored)
         texts.push_back(
             FormatResourceString(kDatabaseOlderText, FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId));
-    for (StudySideKind kind : writer.m_sideRestored)
-        texts.push_back(FormatResourceString(kDatabaseOlderText, PartName(kind).c_str(), m_StudyId));
+    // A version this workstation only showed (another workstation wrote it) is never called its own.
+    for (StudySideKind kind : writer.m_sideRestored) {
+        const auto held = m_SideVersions.find(kind);
+        const bool shownOnly = held != m_SideVersions.end() && WrittenElsewhere(held->second.made);
+        texts.push_back(FormatResourceString(shownOnly ? kDatabaseOlderThanShownText : kDatabaseOlderText,
+                                             PartName(kind).c_str(), m_StudyId));
+    }
     return texts;
+}
+
+std::string CMervaneDoc::PatientStoredAgainText(int oldPatientId) const
+{
+    if (oldPatientId <= 0)
+        return std::string();
+    const std::string name = QString::fromStdString(m_PatientName).trimmed().toStdString();
+    return " " + FormatResourceString(kPatientStoredAgainText, name.empty() ? "-" : name.c_str());
 }
 
 std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int newId)
@@ -444,17 +359,28 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
 {
     const int studyId = s.m_nStudyId;
     m_StudyMark = s.m_strStudyMark.toStdString();
-    // The row now holds this version, and its rows are the save's.
+    // The row now holds this version, and its rows are the save's; a version another workstation
+    // stored that the save replaced is one it wrote over.
+    m_KnownVersions.insert(s.m_KnownVersions.begin(), s.m_KnownVersions.end());
     if (!s.m_strRowVersion.isEmpty()) {
         m_KnownVersions.insert(s.m_strRowVersion);
         m_RowVersion = s.m_strRowVersion;
         m_RowVersionWrittenHere = s.m_bRowVersionWrittenHere;
+        m_RowVersionRecorded = s.m_bRowVersionWrittenHere || s.m_bRowVersionRecorded;
     }
     if (!s.m_strRowsDigest.isEmpty())
         m_RowsDigest = s.m_strRowsDigest;
     // A later put-back is told anew.
     m_PutBackTold.clear();
     m_ValuesUncheckedTold = false;
+    m_HeldNotInDatabase = false;
+    m_SideLackTold.clear();
+    // The patient may be stored under another number now (its row was gone).
+    if (s.m_nPatientId > 0 && s.m_nPatientId != m_PatientId) {
+        if (m_PatientRowId == m_PatientId)
+            m_PatientRowId = s.m_nPatientId;
+        m_PatientId = s.m_nPatientId;
+    }
     const bool renumbered = renumberedFrom > 0 && studyId > 0 && renumberedFrom != studyId;
     // Stored under a number for the first time (a new study, or one stored anew): the database
     // keeps of it what the save wrote, and nothing else; whatever lies at its places under that
@@ -561,9 +487,9 @@ bool CMervaneDoc::HoldsUnsavedRecording()
 
 BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
 {
-    // What this workstation holds of the study and the database lost to an older copy of itself
-    // is stored again before the study goes (Open Study, File > New, closing the program).
-    StoreValuesAgainWherePutBack();
+    // What this workstation holds of the study and the database lacks is told first, and the
+    // study counts as changed: the question below offers its save.
+    CheckHeldStudy(StudyMeeting::Going);
     // A study opened without its signal is never saved here: it goes at once, unless the user
     // changed something of it, which is then lost.
     if (m_OpenedWithoutSignal && !IsStudyChanged())
@@ -582,7 +508,8 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     }
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
         return DropUnsavableRecording();
-    const bool stored = GetStudyId() > 0;
+    // A study whose row the database no longer has goes as one never stored: unsaved, it is lost.
+    const bool stored = GetStudyId() > 0 && !m_HeldNotInDatabase;
     if (leaving == StudyLeaving::Replacing) {
         const UINT question = stored            ? kSaveBeforeReplacingText
                               : m_UnresolvedSave ? kSaveNotKnownBeforeReplacingText

@@ -170,6 +170,7 @@ void CMervaneDoc::OnPatientInformation()
     CNewPatientDlg dialog(DialogParent(), QString::fromStdString(m_PatientName));
     dialog.SetDatabase(&m_Database);
     dialog.EditPatient(m_PatientId);
+    TakePatientRow();
 }
 
 void CMervaneDoc::OnAttendantInformation()

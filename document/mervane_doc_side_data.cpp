@@ -557,6 +557,19 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         }
         return;
     case Step::TakeIn: {
+        if (m_StoreLeftForSave) {
+            // A print writes nothing: what the copy holds waits for the study's save, which stores
+            // it; told once for each version the database keeps.
+            SetStudyChanged(TRUE);
+            const auto toldOf = m_SideLackTold.find(kind);
+            if (toldOf != m_SideLackTold.end() && toldOf->second == stored.version)
+                return;
+            m_SideLackTold[kind] = stored.version;
+            zave::log::Warning("the database does not keep the " + StudySideKindName(kind).toStdString() + " of study " +
+                               std::to_string(id) + " as this workstation holds them; the study's save stores them");
+            told.push_back(FormatResourceString(kSideHeldNotStoredText, PartName(kind).c_str(), id, HeldStudyNamed().c_str()));
+            return;
+        }
         if (!read() || !copy.files)
             return;
         // Another workstation holds the study's row: what this operation was to store waits for
@@ -598,11 +611,13 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
                 return;
             m_StudyHeldNow = outcome.error == CZaveDatabase::RowHeldText();
             // The reason goes inside a sentence of the message: its own full stop would be doubled.
-            QString why = outcome.error;
+            QString why = outcome.result == TSideStore::Result::NotOurs && outcome.error.isEmpty()
+                              ? QString::fromStdString(FormatResourceString(kStudyNotInDatabaseReason))
+                              : outcome.error;
             if (why.endsWith(u'.'))
                 why.chop(1);
             told.push_back(FormatResourceString(
-                kCopyNotStoredText, (zave::paths::WholePath(place).string() + ": " + why.toStdString()).c_str()));
+                kCopyLeftForSaveText, (zave::paths::WholePath(place).string() + ": " + why.toStdString()).c_str()));
             return;
         }
         return;
@@ -625,13 +640,20 @@ void CMervaneDoc::TellAll(const std::vector<std::string>& told)
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-std::optional<QString> CMervaneDoc::RefreshWorkingCopy(StudySideKind kind)
+std::optional<QString> CMervaneDoc::RefreshWorkingCopy(StudySideKind kind, bool mayStore, std::vector<std::string>* toldInto)
 {
-    if (m_StudyId <= 0 || m_StudyMark.empty())
+    // A study the database no longer holds keeps nothing there to bring its copies in step with:
+    // that is told of the study as a whole.
+    if (m_StudyId <= 0 || m_StudyMark.empty() || (!mayStore && m_HeldNotInDatabase))
         return std::nullopt;
     std::vector<std::string> told;
     std::optional<QString> version;
     m_StudyHeldNow = false;
+    m_StoreLeftForSave = !mayStore;
+    struct LeftForSave {
+        bool& flag;
+        ~LeftForSave() { flag = false; }
+    } leftForSave{m_StoreLeftForSave};
     BookHold hold(*this);
     try {
         // Only the versions, while nothing changed.
@@ -644,7 +666,10 @@ std::optional<QString> CMervaneDoc::RefreshWorkingCopy(StudySideKind kind)
                            std::to_string(m_StudyId) + " is not checked: " + e.m_strError.toStdString());
         told.push_back(FormatResourceString(kCopyNotCheckedText, PartName(kind).c_str(), e.m_strError.toStdString().c_str()));
     }
-    TellAll(told);
+    if (toldInto)
+        toldInto->insert(toldInto->end(), told.begin(), told.end());
+    else
+        TellAll(told);
     return version;
 }
 

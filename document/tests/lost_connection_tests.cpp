@@ -249,8 +249,8 @@ TEST_P(DocumentLostConnectionTest, ValuesSavedHereThatCannotBeCheckedStayHereAnd
     ASSERT_FALSE(doc->IsModified());
     app.messages.clear();
     proxy->SetAway(true);
-    doc->StoreValuesAgainWherePutBack();
-    doc->StoreValuesAgainWherePutBack();
+    doc->CheckHeldStudy(CMervaneDoc::StudyMeeting::Going);
+    doc->CheckHeldStudy(CMervaneDoc::StudyMeeting::Going);
     ASSERT_EQ(app.messages.size(), 1u);
     const std::string told = "Whether the database still keeps the version of the study's values of study " +
                              std::to_string(doc->GetStudyId()) + " saved here could not be read: ";

@@ -41,23 +41,6 @@ std::string FindingsKey(const std::string& bytes, const char* key)
     return file.ReadString("Laudo", key).toStdString();
 }
 
-// The program's texts in a language while it lives; then the ones before.
-class Speaking {
-public:
-    explicit Speaking(std::shared_ptr<const zave::resources::LanguageLibrary> library)
-        : before_(zave::resources::GetResourceLibrary())
-    {
-        if (library)
-            zave::resources::SetResourceLibrary(std::move(library));
-    }
-    ~Speaking() { zave::resources::SetResourceLibrary(before_); }
-    Speaking(const Speaking&) = delete;
-    Speaking& operator=(const Speaking&) = delete;
-
-private:
-    std::shared_ptr<const zave::resources::LanguageLibrary> before_;
-};
-
 class ReportEditorVersionsTest : public StudyVersionsTest {
 protected:
     void SetUp() override
@@ -155,41 +138,8 @@ protected:
         };
     }
 
-    // The report that workstation prints of the study it has open: the texts of its report pages
-    // in drawing order, run together (a sentence longer than a printed line goes on over the
-    // next ones), each page's ending a line.
-    std::string PrintedReport(Station station)
-    {
-        std::string printed;
-        Act(station, {}, [&](SaveDocument& doc) {
-            const Speaking language(libraries_[station]);
-            zave::print::PrintStudy& study = doc.GetPrintStudy();
-            zave::print::TPrintJobState& job = study.GetPrintJobState();
-            job.flags = {};
-            job.flags.PrintReportJob = job.flags.PrintByComposer = true;
-            zave::print::PrintRun run(study);
-            const int pages = run.Begin(RECT{0, 0, 21000, -29700});
-            zave::draw::DeviceInfo portrait;  // A4 standing at 254 dots per inch, printable to the edges
-            portrait.width = portrait.horzRes = portrait.physicalWidth = 2100;
-            portrait.height = portrait.vertRes = portrait.physicalHeight = 2970;
-            portrait.dpiX = portrait.dpiY = 254;
-            portrait.printing = true;
-            for (int page = 1; page <= pages; ++page) {
-                zave::draw::Recorder recorder(portrait);
-                CDC dc(recorder);
-                CPrintInfo info;
-                info.SetMaxPage(UINT(pages));
-                info.m_nCurPage = UINT(page);
-                zave::print::PreparePrintingDC(dc, info);
-                run.PrintPage(dc, info);
-                for (const std::string& text : recorder.Texts())
-                    printed += text;
-                printed += "\n";
-            }
-            return TRUE;
-        });
-        return printed;
-    }
+    // The report that workstation prints of the study it has open, in its language.
+    std::string PrintedReport(Station station) { return StudyVersionsTest::PrintedReport(station, libraries_[station]); }
     // The pages after the first of a printed report, where its groups of sentences stand here.
     static std::string ReportPages(const std::string& printed) { return printed.substr(printed.find('\n')); }
     // What the sentence of `key` in `findings` prints as.

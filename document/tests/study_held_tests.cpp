@@ -46,11 +46,12 @@ private:
 };
 
 // Open Study over our changed findings (and late-potential files: the bound is waited out and
-// told once for both), a print after a database put back (what this workstation held is stored
-// again: its findings, or the values it saved), the report editor's close, the late-potential
-// analysis's end and a save, each while another connection holds the study's row: each returns,
-// says once that another workstation holds the study, and stores nothing; what was to be stored
-// stays here, and the study's next save, once the row is free, stores it.
+// told once for both), the report editor's close, the late-potential analysis's end and a save,
+// each while another connection holds the study's row: each returns, says once that another
+// workstation holds the study, and stores nothing; what was to be stored stays here, and the
+// study's next save, once the row is free, stores it. A print after a database put back writes
+// nothing, so it never waits: it says what the database lacks of what this workstation holds
+// (its findings, or the values it saved), and the next save stores that too.
 TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
 {
     enum class Road { OpenStudy, Print, PrintOverValuesSavedHere, EditorCloses, AnalysisEnds, Save };
@@ -58,15 +59,15 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
         const char* what;
         Road road;
         const char* library;
-        const char* heldWords;  // how the message says that another workstation holds the study
+        const char* heldWords;  // how the message says that another workstation holds the study (a print: what it lacks)
         bool recordedToo = false;  // our late-potential folder holds a recording not stored either
     } cases[] = {
         {"Open Study over our changed findings", Road::OpenStudy, "ZAVE-Eng", "Another workstation holds this study"},
         {"Open Study over our changed findings and late-potential files", Road::OpenStudy, "ZAVE-Eng",
          "Another workstation holds this study", true},
-        {"a print after a put back", Road::Print, "ZAVE-Eng", "Another workstation holds this study"},
+        {"a print after a put back", Road::Print, "ZAVE-Eng", "The database does not keep the findings"},
         {"a print after a put back of the values saved here, in Portuguese", Road::PrintOverValuesSavedHere, "ZAVE-Por",
-         "Outra estação retém este estudo"},
+         "Pressão sistólica (Recuperacion): 141 aqui, 140 no banco de dados"},
         {"the report editor's close", Road::EditorCloses, "ZAVE-Eng", "Another workstation holds this study"},
         {"the analysis's end, in Portuguese", Road::AnalysisEnds, "ZAVE-Por", "Outra estação retém este estudo"},
         {"a save, in Spanish", Road::Save, "ZAVE-Esp", "Otro puesto retiene este estudio"},
@@ -112,7 +113,7 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
             ASSERT_FALSE(HasFatalFailure());
             const std::string held = CZaveDatabase::RowHeldText().toStdString();
             const std::string notStored =
-                FormatResourceString(CMervaneDoc::kCopyNotStoredText,
+                FormatResourceString(CMervaneDoc::kCopyLeftForSaveText,
                                      (CMervaneDoc::FindingsFilePath(id_).string() + ": " + held.substr(0, held.size() - 1)).c_str());
             switch (c.road) {
             case Road::OpenStudy:
@@ -121,15 +122,15 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
                 break;
             case Road::Print:
                 Prints(kOurs);
-                expected = notStored;
+                expected = FormatResourceString(CMervaneDoc::kSideHeldNotStoredText,
+                                                FormatResourceString(CMervaneDoc::kFindingsPartText).c_str(), id_,
+                                                DocOf(kOurs).HeldStudyNamed().c_str());
                 break;
             case Road::PrintOverValuesSavedHere:
                 PrintsReport(kOurs);
-                expected = FormatResourceString(CMervaneDoc::kDatabaseWentBackText,
-                                                FormatResourceString(CMervaneDoc::kStudyValuesPartText).c_str(), id_) +
-                           " " +
-                           FormatResourceString(CMervaneDoc::kValuesNotStoredAgainText,
-                                                FormatResourceString(kStudyRowRefusedText, held.c_str()).c_str());
+                expected = FormatResourceString(CMervaneDoc::kValuesWentBackText, id_,
+                                                DocOf(kOurs).HeldStudyNamed().c_str(), c.heldWords) +
+                           "\n" + FormatResourceString(CMervaneDoc::kValuesWentBackSaveText);
                 break;
             case Road::EditorCloses:
                 EditorCloses(kOurs, ours);

@@ -1,13 +1,16 @@
-// The study's values a workstation saved after the night's copy of the database was taken, the
-// copy put back as the README puts it back (the online backup on SQLite, pg_restore and the
-// renames on the server) while the study is still open there: each road that meets the database
-// with the study (a save, Open Study, a print) stores them again and says so, or tells the user
-// why not; a version another workstation wrote after the put-back is never written over untold
-// (which came later cannot be told: both are kept, and the save asks), and one this workstation
-// only read is never written over.
+// The study's values a workstation holds that the database lacks, or holds older than the
+// database's, with the night's copy of the database put back as the README puts it back (the
+// online backup on SQLite, pg_restore and the renames on the server) while the study is open
+// there. One rule meets every such version on each road (a save, a print, Open Study, File > New,
+// closing the program): the user is told once what the database lacks, the study counts as
+// changed until a save stores it or the user lets it go on a question, and a print writes nothing.
+// A version another workstation stored later is printed, or the print says why not; it is never
+// written over untold.
 #include "study_versions_fixture.h"
 
 #include "zave/testing/database_copies.h"
+
+#include <optional>
 
 namespace document_test {
 namespace {
@@ -49,6 +52,46 @@ protected:
         SaveDocument& doc = DocOf(station);
         return {RecoveryOf(doc).systolic, double(doc.GetWeight())};
     }
+    // Every row a save or a store may write, as text: what a print must leave as it is.
+    std::string Everything()
+    {
+        RowVersion();
+        std::string all;
+        for (const char* statement :
+             {"SELECT ID, peso, altura, paciente_id, StudyMark, SaveMark FROM Estudios ORDER BY ID",
+              "SELECT ID, estudio_id, sistolica, diastolica FROM Etapa_Estudio ORDER BY ID",
+              "SELECT ID, EstudioID, DataPath FROM SenalEtapa ORDER BY ID", "SELECT ID, nombre FROM Pacientes ORDER BY ID",
+              "SELECT EstudioID, Kind, Name, Digest, StoreMark FROM StudySideData ORDER BY EstudioID, Kind, Name",
+              "SELECT EstudioID, Kind, StoreMark FROM StudySideStores ORDER BY EstudioID, Kind, StoreMark"}) {
+            QSqlQuery rows = Query(statement, {});
+            while (rows.next()) {
+                for (int i = 0; i < rows.record().count(); ++i)
+                    all += rows.value(i).toString().toStdString() + "|";
+                all += "\n";
+            }
+        }
+        return all;
+    }
+    int Studies()
+    {
+        RowVersion();
+        QSqlQuery count = Query("SELECT COUNT(*) FROM Estudios", {});
+        return count.next() ? count.value(0).toInt() : -1;
+    }
+    // Studies whose patient the database does not hold: none is listed, as the search joins them.
+    int StudiesWithoutPatient()
+    {
+        QSqlQuery count =
+            Query("SELECT COUNT(*) FROM Estudios AS E WHERE NOT EXISTS (SELECT 1 FROM Pacientes AS P WHERE P.ID = "
+                  "E.paciente_id)",
+                  {});
+        return count.next() ? count.value(0).toInt() : -1;
+    }
+    int LastStudy()
+    {
+        QSqlQuery last = Query("SELECT MAX(ID) FROM Estudios", {});
+        return last.next() ? last.value(0).toInt() : -1;
+    }
 
     static BOOL OpenAgain(SaveDocument& doc, int id)
     {
@@ -59,18 +102,56 @@ protected:
         return doc.GetStudyId() == id;
     }
 
+    // Our workstation records a new patient's test and saves it: the study's id.
+    int WeRecordAndSave()
+    {
+        Act(kOurs, {}, [this](SaveDocument& doc) {
+            doc.openWithServer = false;
+            EXPECT_TRUE(doc.OnNewDocument());
+            TStudyActors actors;
+            actors.patientId = patient_ = AddPatient();
+            actors.patientName = "Ana";
+            doc.TakeStudyActors(actors);
+            return TRUE;
+        });
+        Use(kOurs);
+        RecordATest();
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        return DocOf(kOurs).GetStudyId();
+    }
+
+    // One of the messages that name the values held here against the database's: its first
+    // string with the study, its patient and date and the values, then its last.
+    static Shown ValuesMessage(UINT head, UINT tail, int id, const std::string& named, const std::string& lines)
+    {
+        return {FormatResourceString(head, id, named.c_str(), lines.c_str()) + "\n" + FormatResourceString(tail),
+                MB_OK | MB_ICONEXCLAMATION};
+    }
+    static Shown SaveQuestion(UINT text) { return {CMervaneDoc::MessageText(text), MB_YESNOCANCEL | MB_ICONQUESTION}; }
+
+    void ForgetOurCopiesOf(int id)
+    {
+        Use(kOurs);
+        std::error_code ec;
+        for (const fs::path& copy : {CMervaneDoc::FindingsFilePath(id), DocOf(kOurs).GetMarksFilePath(id),
+                                     CSignalAnalizer::MeasurementsFile(id), zave::analysis::PtvRecording::StudyFolder(id)})
+            fs::remove_all(copy, ec);
+    }
+
     zave::testing::TempDir copies_;
 };
 
 // Our user corrected the recovery's pressure and the weight and saved, after the night's copy was
 // taken; the copy is put back while our workstation has the study open. Which road meets the
-// database first, and what happened here or elsewhere since: the values that come back (or stay
-// as the copy holds them), what each workstation then shows, and what our user is told, once.
+// database first, and what happened here or elsewhere since: what the database then keeps, what
+// each workstation shows, and what our user is told, once.
 TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnEveryRoad)
 {
     enum class Since { NotPutBack, Nothing, ChangedHere, TheySaved, OnlyReadHere };
     enum class Road { Save, OpenStudy, OpenAnother, Print };
-    enum class Told { ValuesBack, ChangedHere, BothKept, Question, Replace, Findings, MarksShownHere, Saved };
+    enum class Told {
+        WentBack, Lost, ShownLost, Question, Replace, Findings, FindingsLack, MarksShownHere, Saved, SavedFindings,
+    };
     const struct {
         const char* what;
         Since since;
@@ -78,45 +159,52 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
         std::deque<int> answers;
         std::pair<int, double> stored;  // the database's values once the road is done
         std::pair<int, double> shown;   // what our workstation then shows of the study it has open
-        std::vector<Told> told;         // what our user is told, in order
+        std::vector<std::vector<Told>> told;  // what our user is told, in order (a message of several parts)
         int savedNext = 0;              // the systolic our next save stores (0: not saved in the case)
-        std::vector<Told> toldAtPrint = {};  // at the print that follows the road
-        std::deque<int> saveAnswers = {};    // what our user answers at the save after it
-        std::vector<Told> toldAtSave = {};   // (none: not looked at)
+        std::vector<std::vector<Told>> toldAtPrint = {};  // at the print that follows the road
+        std::deque<int> saveAnswers = {};                 // what our user answers at the save after it
+        std::vector<std::vector<Told>> toldAtSave = {};   // (none: not looked at)
     } cases[] = {
         // What one workstation did right before: a study it saved opens and prints as saved, and
         // nothing is stored again nor told.
         {"Open Study, nothing put back", Since::NotPutBack, Road::OpenStudy, {}, {kOurSystolic, kOurWeight},
          {kOurSystolic, kOurWeight}, {}},
         {"a save", Since::Nothing, Road::Save, {}, {kOurSystolic, kOurWeight}, {kOurSystolic, kOurWeight},
-         {Told::Saved}},
-        {"Open Study of the same study", Since::Nothing, Road::OpenStudy, {},
-         {kOurSystolic, kOurWeight}, {kOurSystolic, kOurWeight}, {Told::ValuesBack}},
-        {"a print", Since::Nothing, Road::Print, {}, {kOurSystolic, kOurWeight}, {kOurSystolic, kOurWeight},
-         {Told::ValuesBack}},
-        {"Open Study of another study", Since::Nothing, Road::OpenAnother, {}, {kOurSystolic, kOurWeight},
-         {kCopySystolic, kCopyWeight}, {Told::ValuesBack}},
+         {{Told::Saved}}},
+        // Open Study asks, after saying what the database lacks: Yes stores it, No lets it go.
+        {"Open Study of the same study, saved", Since::Nothing, Road::OpenStudy, {IDYES},
+         {kOurSystolic, kOurWeight}, {kOurSystolic, kOurWeight}, {{Told::WentBack}, {Told::Question}, {Told::Saved}}},
+        {"Open Study of the same study, let go", Since::Nothing, Road::OpenStudy, {IDNO}, {kCopySystolic, kCopyWeight},
+         {kCopySystolic, kCopyWeight}, {{Told::WentBack}, {Told::Question}, {Told::Findings}}},
+        // A print writes nothing: it says what the database lacks, the values and the findings, in
+        // one message; the next save stores both.
+        {"a print", Since::Nothing, Road::Print, {}, {kCopySystolic, kCopyWeight}, {kOurSystolic, kOurWeight},
+         {{Told::WentBack, Told::FindingsLack}}, kOurSystolic, {}, {}, {{Told::Saved}}},
+        {"Open Study of another study", Since::Nothing, Road::OpenAnother, {IDYES}, {kOurSystolic, kOurWeight},
+         {kCopySystolic, kCopyWeight}, {{Told::WentBack}, {Told::Question}, {Told::Saved}}},
         {"Open Study, the values changed here since, and the user lets them go", Since::ChangedHere, Road::OpenStudy,
          {IDNO}, {kCopySystolic, kCopyWeight}, {kCopySystolic, kCopyWeight},
-         {Told::ChangedHere, Told::Question, Told::Findings}},
-        {"a print, the values changed here since", Since::ChangedHere, Road::Print, {},
-         {kCopySystolic, kCopyWeight}, {kChangedSystolic, kOurWeight}, {Told::ChangedHere, Told::Findings},
-         kChangedSystolic},
+         {{Told::WentBack}, {Told::Question}, {Told::Findings}}},
+        {"a print, the values changed here since", Since::ChangedHere, Road::Print, {}, {kCopySystolic, kCopyWeight},
+         {kChangedSystolic, kOurWeight}, {{Told::WentBack, Told::FindingsLack}}, kChangedSystolic},
         // The database's history shows that they saved after the copy lost ours: both are kept, and
         // our user is told, then chooses.
         {"Open Study after the other workstation saved over the copy, ours let go", Since::TheySaved,
          Road::OpenStudy, {IDNO}, {kTheirSystolic, kCopyWeight}, {kTheirSystolic, kCopyWeight},
-         {Told::BothKept, Told::Question, Told::Findings}},
+         {{Told::Lost}, {Told::Question}, {Told::Findings}}},
         {"a print after the other workstation saved over the copy, ours saved", Since::TheySaved, Road::Print, {},
-         {kTheirSystolic, kCopyWeight}, {kOurSystolic, kOurWeight}, {Told::BothKept, Told::Findings}, kOurSystolic,
-         {}, {IDYES}, {Told::Replace, Told::Saved}},
-        // The save declined stores nothing: the findings the copy lost come back at the print.
+         {kTheirSystolic, kCopyWeight}, {kOurSystolic, kOurWeight}, {{Told::Lost, Told::FindingsLack}}, kOurSystolic,
+         {}, {IDYES}, {{Told::Replace}, {Told::SavedFindings}}},
+        // The save declined stores nothing: the print then says what the database lacks of the
+        // findings; of the values it was told already.
         {"a save after the other workstation saved over the copy, theirs kept", Since::TheySaved, Road::Save, {IDNO},
-         {kTheirSystolic, kCopyWeight}, {kOurSystolic, kOurWeight}, {Told::Replace}, 0, {Told::Findings}},
+         {kTheirSystolic, kCopyWeight}, {kOurSystolic, kOurWeight}, {{Told::Replace}}, 0, {{Told::FindingsLack}}},
+        // Their version we only read was lost too: we hold it, and are told so.
         {"a print of a study only read here", Since::OnlyReadHere, Road::Print, {}, {kCopySystolic, kCopyWeight},
-         {kTheirSystolic, kCopyWeight}, {}},
+         {kTheirSystolic, kCopyWeight}, {{Told::ShownLost}}},
         {"Open Study of a study only read here", Since::OnlyReadHere, Road::OpenStudy, {IDNO},
-         {kCopySystolic, kCopyWeight}, {kCopySystolic, kCopyWeight}, {Told::Question, Told::MarksShownHere}},
+         {kCopySystolic, kCopyWeight}, {kCopySystolic, kCopyWeight},
+         {{Told::ShownLost}, {Told::Question}, {Told::MarksShownHere}}},
     };
     int night = 0;
     for (const auto& c : cases) {
@@ -155,85 +243,86 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
             TheyCorrectAndSave();
         told_[kOurs].clear();
         told_[kTheirs].clear();
+        // The values our workstation holds against those the database keeps, before the road.
+        const std::pair<int, double> held = HeldBy(kOurs), kept = StoredValues();
+        const std::string named = DocOf(kOurs).HeldStudyNamed();
 
+        const std::string before = Everything();
         switch (c.road) {
         case Road::Save: Act(kOurs, c.answers, [](SaveDocument& doc) { return doc.SaveStudy(); }); break;
         case Road::OpenStudy: Act(kOurs, c.answers, [this](SaveDocument& doc) { return OpenAgain(doc, id_); }); break;
         case Road::OpenAnother:
             Act(kOurs, c.answers, [another](SaveDocument& doc) { return OpenAgain(doc, another); });
             break;
-        case Road::Print: PrintsReport(kOurs); break;
+        case Road::Print:
+            PrintsReport(kOurs);
+            EXPECT_EQ(Everything(), before) << "a print wrote";
+            EXPECT_TRUE(DocOf(kOurs).IsModified());
+            break;
         }
         EXPECT_EQ(StoredValues(), c.stored);
         EXPECT_EQ(HeldBy(kOurs), c.shown);
+
+        // The lines of the values that differ, as the messages name them.
+        std::string lines;
+        if (held.second != kept.second)
+            lines += FormatCLocale("Weight: %.1f here, %.1f in the database\n", held.second, kept.second);
+        if (held.first != kept.first)
+            lines += "Systolic pressure (Recuperacion): " + std::to_string(held.first) + " here, " +
+                     std::to_string(kept.first) + " in the database\n";
+        if (!lines.empty())
+            lines.pop_back();
+        const std::string findingsBack = FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_);
         const std::string valuesBack = FormatResourceString(
             CMervaneDoc::kDatabaseOlderText, FormatResourceString(CMervaneDoc::kStudyValuesPartText).c_str(), id_);
-        const std::string findingsBack = FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_);
-        const std::string oursLost = "The database was brought back from an older copy of itself, which lost the "
-                                     "version of the study's values of study " +
-                                     std::to_string(id_) +
-                                     " saved here; another workstation stored its own since: which came later cannot "
-                                     "be told.";
-        const auto expect = [&](const std::vector<Told>& list) {
-            std::vector<Shown> expected;
-            for (const Told told : list) {
-                switch (told) {
-                case Told::BothKept:
-                    expected.push_back({oursLost + " The database keeps the other workstation's version. This "
-                                                   "workstation's stays here until the study is closed: a save of the "
-                                                   "study asks before it replaces the other.",
-                                        MB_OK | MB_ICONEXCLAMATION});
-                    break;
-                case Told::Replace:
-                    expected.push_back({oursLost + "\n\n" +
-                                            CMervaneDoc::ReplaceQuestion(CStudySaveConflict{QStringLiteral("rows"), {}}),
-                                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2});
-                    break;
-                // The values and the findings the copy lost come back together, in one message.
-                case Told::ValuesBack:
-                    expected.push_back({valuesBack + "\n\n" + findingsBack, MB_OK | MB_ICONEXCLAMATION});
-                    break;
-                case Told::Saved:
-                    expected.push_back({c.since == Since::TheySaved ? std::string("Data saved correctly")
-                                                                    : "Data saved correctly\n\n" + valuesBack + "\n\n" +
-                                                                          findingsBack,
-                                        MB_OK});
-                    break;
-                case Told::ChangedHere:
-                    expected.push_back({"The database was brought back from an older copy of itself: it kept an earlier "
-                                        "version of the study's values of study " +
-                                            std::to_string(id_) +
-                                            " than this workstation had stored. This workstation's version was changed "
-                                            "here since and is not saved yet: save the study to store it, with those "
-                                            "changes. Without a save it is lost when the study is closed.",
-                                        MB_OK | MB_ICONEXCLAMATION});
-                    break;
-                case Told::Question:
-                    expected.push_back({CMervaneDoc::MessageText(CMervaneDoc::kSaveBeforeReplacingText),
-                                        MB_YESNOCANCEL | MB_ICONQUESTION});
-                    break;
-                case Told::Findings: expected.push_back({findingsBack, MB_OK | MB_ICONEXCLAMATION}); break;
-                // The marks they added, which we showed: stored again as the side data's rules have it.
-                case Told::MarksShownHere:
-                    expected.push_back({FormatResourceString(CMervaneDoc::kDatabaseOlderThanShownText, "the marks", id_),
-                                        MB_OK | MB_ICONEXCLAMATION});
-                    break;
-                }
+        const auto part = [&](Told told) -> Shown {
+            switch (told) {
+            case Told::WentBack:
+                return ValuesMessage(CMervaneDoc::kValuesWentBackText, CMervaneDoc::kValuesWentBackSaveText, id_, named,
+                                     lines);
+            case Told::Lost:
+                return {FormatResourceString(CMervaneDoc::kValuesLostOtherStoredText, "the study's values", id_) +
+                            "\n" + lines + "\n" + FormatResourceString(CMervaneDoc::kValuesBothKeptText),
+                        MB_OK | MB_ICONEXCLAMATION};
+            case Told::ShownLost:
+                return ValuesMessage(CMervaneDoc::kValuesShownLostText, CMervaneDoc::kValuesShownLostSaveText, id_,
+                                     named, lines);
+            case Told::Question: return SaveQuestion(CMervaneDoc::kSaveBeforeReplacingText);
+            case Told::Replace:
+                return {CMervaneDoc::ReplaceQuestion(CStudySaveConflict{QStringLiteral("rows"), {}}, id_),
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
+            case Told::Findings: return {findingsBack, MB_OK | MB_ICONEXCLAMATION};
+            case Told::FindingsLack:
+                return {FormatResourceString(CMervaneDoc::kSideHeldNotStoredText, "the findings", id_, named.c_str()),
+                        MB_OK | MB_ICONEXCLAMATION};
+            // The marks they added, which we showed: stored again as the side data's rules have it.
+            case Told::MarksShownHere:
+                return {FormatResourceString(CMervaneDoc::kDatabaseOlderThanShownText, "the marks", id_),
+                        MB_OK | MB_ICONEXCLAMATION};
+            case Told::Saved: return {"Data saved correctly\n\n" + valuesBack + "\n\n" + findingsBack, MB_OK};
+            case Told::SavedFindings: return {"Data saved correctly\n\n" + findingsBack, MB_OK};
             }
-            ASSERT_EQ(told_[kOurs].size(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                EXPECT_EQ(told_[kOurs][i].text, expected[i].text) << i;
-                EXPECT_EQ(told_[kOurs][i].type, expected[i].type) << i;
+            return {};
+        };
+        const auto expect = [&](const std::vector<std::vector<Told>>& list) {
+            ASSERT_EQ(told_[kOurs].size(), list.size());
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                Shown expected = part(list[i].front());
+                for (std::size_t k = 1; k < list[i].size(); ++k)
+                    expected.text += "\n\n" + part(list[i][k]).text;
+                EXPECT_EQ(told_[kOurs][i].text, expected.text) << i;
+                EXPECT_EQ(told_[kOurs][i].type, expected.type) << i;
             }
             told_[kOurs].clear();
         };
         expect(c.told);
         EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
 
-        // Told once: the next print stores no values and says nothing of them.
+        // Told once: the next print stores nothing and says nothing it said before.
+        const std::string afterRoad = Everything();
         PrintsReport(kOurs);
         expect(c.toldAtPrint);
-        EXPECT_EQ(StoredValues(), c.stored);
+        EXPECT_EQ(Everything(), afterRoad) << "a print wrote";
         if (c.savedNext) {
             EXPECT_TRUE(Act(kOurs, c.saveAnswers, [](SaveDocument& doc) { return doc.SaveStudy(); }));
             EXPECT_EQ(StoredValues(), std::make_pair(c.savedNext, kOurWeight));
@@ -248,37 +337,285 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
     }
 }
 
-// File > New and closing the program let the study go as Open Study does: what the copy lost
-// of the values held here is stored again first, and said.
-TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackBeforeTheStudyGoesAnyWay)
+// Every version of the study held here that the database lacks, and every later one another
+// workstation stored, against every road that meets the database: what it then keeps, what our
+// user is told (once, before any question), and that a print writes nothing.
+TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSavedOrLetGo)
 {
-    for (const bool closing : {false, true}) {
-        SCOPED_TRACE(closing ? "closing the program" : "File > New");
+    enum class Case { GoneSavedHere, GoneReadHere, TheyStoredUnchangedHere, TheyStoredChangedHere, ReplacedThenPutBack };
+    enum class Road { Save, Print, OpenAnother, FileNew, Closing };
+    enum class Told {
+        Gone, WentBack, ShowsHeld, Question, UnstoredQuestion, Loses, Close, Replace, Saved, SavedAnew, SavedBack,
+        NothingToSave,
+    };
+    struct Row {
+        Case what;
+        Road road;
+        std::deque<int> answers;
+        std::vector<Told> told;
+        int systolic = 0;        // the recovery's systolic the database then keeps; 0: the study is gone
+        bool storedAnew = false;  // the study the database lacked is stored again, as a new study
+    };
+    const auto gone = [](Case what) { return what == Case::GoneSavedHere || what == Case::GoneReadHere; };
+    const Row rows[] = {
+        {Case::GoneSavedHere, Road::Save, {}, {Told::SavedAnew}, 0, true},
+        {Case::GoneSavedHere, Road::Print, {}, {Told::Gone}},
+        {Case::GoneSavedHere, Road::OpenAnother, {IDYES}, {Told::Gone, Told::UnstoredQuestion, Told::SavedAnew}, 0, true},
+        {Case::GoneSavedHere, Road::FileNew, {IDNO, IDYES}, {Told::Gone, Told::UnstoredQuestion, Told::Loses}},
+        {Case::GoneSavedHere, Road::Closing, {IDYES}, {Told::Close, Told::Gone, Told::SavedAnew}, 0, true},
+        {Case::GoneReadHere, Road::Save, {}, {Told::SavedAnew}, 0, true},
+        {Case::GoneReadHere, Road::Print, {}, {Told::Gone}},
+        {Case::GoneReadHere, Road::OpenAnother, {IDNO, IDYES}, {Told::Gone, Told::UnstoredQuestion, Told::Loses}},
+        {Case::GoneReadHere, Road::FileNew, {IDYES}, {Told::Gone, Told::UnstoredQuestion, Told::SavedAnew}, 0, true},
+        {Case::GoneReadHere, Road::Closing, {IDYES}, {Told::Close, Told::Gone, Told::SavedAnew}, 0, true},
+        {Case::TheyStoredUnchangedHere, Road::Save, {}, {Told::NothingToSave}, kTheirSystolic},
+        {Case::TheyStoredUnchangedHere, Road::Print, {}, {}, kTheirSystolic},
+        {Case::TheyStoredUnchangedHere, Road::OpenAnother, {IDNO}, {Told::Question}, kTheirSystolic},
+        {Case::TheyStoredUnchangedHere, Road::FileNew, {IDYES}, {Told::Question, Told::NothingToSave}, kTheirSystolic},
+        {Case::TheyStoredUnchangedHere, Road::Closing, {IDYES}, {Told::Close, Told::NothingToSave}, kTheirSystolic},
+        {Case::TheyStoredChangedHere, Road::Save, {IDNO}, {Told::Replace}, kTheirSystolic},
+        {Case::TheyStoredChangedHere, Road::Print, {}, {Told::ShowsHeld}, kTheirSystolic},
+        {Case::TheyStoredChangedHere, Road::OpenAnother, {IDYES, IDYES}, {Told::Question, Told::Replace, Told::Saved},
+         kChangedSystolic},
+        {Case::TheyStoredChangedHere, Road::FileNew, {IDYES, IDNO}, {Told::Question, Told::Replace}, kTheirSystolic},
+        {Case::TheyStoredChangedHere, Road::Closing, {IDYES, IDNO}, {Told::Close, Told::Replace}, kTheirSystolic},
+        {Case::ReplacedThenPutBack, Road::Save, {}, {Told::SavedBack}, kChangedSystolic},
+        {Case::ReplacedThenPutBack, Road::Print, {}, {Told::WentBack}, kTheirSystolic},
+        {Case::ReplacedThenPutBack, Road::OpenAnother, {IDYES}, {Told::WentBack, Told::Question, Told::SavedBack},
+         kChangedSystolic},
+        {Case::ReplacedThenPutBack, Road::FileNew, {IDNO}, {Told::WentBack, Told::Question}, kTheirSystolic},
+        {Case::ReplacedThenPutBack, Road::Closing, {IDYES}, {Told::Close, Told::WentBack, Told::SavedBack},
+         kChangedSystolic},
+    };
+    const char* const caseNames[] = {"the row gone, saved here", "the row gone, only read here",
+                                     "another workstation stored since, nothing changed here",
+                                     "another workstation stored since, changed here",
+                                     "a knowing replace, then the put-back"};
+    const char* const roadNames[] = {"a save", "a print", "Open Study of another study", "File > New",
+                                     "closing the program"};
+    int night = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(caseNames[int(row.what)]) + "; " + roadNames[int(row.road)]);
+        const std::string copy = "lacks-" + std::to_string(++night);
+        const int another = StoreStudy();
+        std::vector<QString> signalFiles;  // the recording's files of a study only read here
+        switch (row.what) {
+        case Case::GoneSavedHere:
+            TakeNightCopy(copy);
+            ASSERT_FALSE(HasFatalFailure());
+            id_ = WeRecordAndSave();
+            break;
+        case Case::GoneReadHere: {
+            TakeNightCopy(copy);
+            ASSERT_FALSE(HasFatalFailure());
+            id_ = StoreStudy();
+            ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+            QSqlQuery files = Query("SELECT DataPath FROM SenalEtapa WHERE EstudioID = ?", {id_});
+            while (files.next())
+                signalFiles.push_back(files.value(0).toString());
+            break;
+        }
+        case Case::TheyStoredUnchangedHere:
+        case Case::TheyStoredChangedHere:
+            id_ = StoreStudy();
+            OpenedBy(kOurs, id_);
+            OpenedBy(kTheirs, id_);
+            if (row.what == Case::TheyStoredChangedHere)
+                WeCorrect(kChangedSystolic);
+            TheyCorrectAndSave();
+            break;
+        case Case::ReplacedThenPutBack:
+            id_ = StoreStudy();
+            OpenedBy(kOurs, id_);
+            OpenedBy(kTheirs, id_);
+            TheyCorrectAndSave();
+            TakeNightCopy(copy);
+            ASSERT_FALSE(HasFatalFailure());
+            WeCorrect(kChangedSystolic);
+            EXPECT_TRUE(Act(kOurs, {IDYES}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            ASSERT_EQ(StoredValues().first, kChangedSystolic);
+            break;
+        }
+        ASSERT_GT(id_, 0);
+        if (row.what == Case::GoneSavedHere || row.what == Case::GoneReadHere || row.what == Case::ReplacedThenPutBack) {
+            PutBackNightCopy(copy);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        // Another workstation's start sets aside the files no row names any more: the recording
+        // held here comes with the study all the same.
+        for (const QString& name : signalFiles) {
+            const fs::path file = SignalFilePath(ReadDataDirSetting(), name);
+            fs::create_directories(file.parent_path() / "set-aside");
+            fs::rename(file, file.parent_path() / "set-aside" / file.filename());
+        }
+        const int studiesBefore = Studies();
+        if (gone(row.what)) {
+            ASSERT_EQ(StoredValues(), std::make_pair(-1, -1.0)) << "the study is gone from the database";
+        }
+        const std::string named = DocOf(kOurs).HeldStudyNamed();
+        const std::string patientName = QString::fromStdString(DocOf(kOurs).GetPatientName()).trimmed().toStdString();
+        const int lostId = id_;
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+
+        const std::string before = Everything();
+        switch (row.road) {
+        case Road::Save: Act(kOurs, row.answers, [](SaveDocument& doc) { return doc.SaveStudy(); }); break;
+        case Road::Print:
+            PrintsReport(kOurs);
+            EXPECT_EQ(Everything(), before) << "a print wrote";
+            break;
+        case Road::OpenAnother:
+            Act(kOurs, row.answers, [another](SaveDocument& doc) { return OpenAgain(doc, another); });
+            break;
+        case Road::FileNew: Act(kOurs, row.answers, [](SaveDocument& doc) { return doc.SaveModified(); }); break;
+        case Road::Closing:
+            Act(kOurs, row.answers, [](SaveDocument& doc) { return doc.AskCloseStudy(); });
+            break;
+        }
+
+        // What the database then keeps.
+        EXPECT_EQ(Studies(), studiesBefore + (row.storedAnew ? 1 : 0));
+        EXPECT_EQ(StudiesWithoutPatient(), 0);
+        if (row.storedAnew) {
+            // Stored again whole, as a new study with its patient: it opens elsewhere with its
+            // recording and what it keeps beside its rows.
+            id_ = LastStudy();
+            OpenedBy(kTheirs, id_);
+            EXPECT_FALSE(DocOf(kTheirs).IsOpenedWithoutSignal());
+            if (row.what == Case::GoneReadHere) {
+                EXPECT_EQ(StoredSystolics(), (std::vector<int>{kSystolicsBefore[0], kSystolicsBefore[1],
+                                                               kSystolicsBefore[2], kRecoverySystolic}));
+                EXPECT_EQ(SideInTheDatabase(), (SideKept{kFindingsStored, kMarksStored, kBeatsStored}));
+            }
+        } else if (row.systolic) {
+            EXPECT_EQ(StoredValues().first, row.systolic);
+        }
+
+        // What our user was told, in order.
+        const std::string lines =
+            "Systolic pressure (Recuperacion): " + std::to_string(kChangedSystolic) + " here, " +
+            std::to_string(kTheirSystolic) + " in the database";
+        const auto shown = [&](Told told) -> Shown {
+            switch (told) {
+            case Told::Gone:
+                return {FormatResourceString(CMervaneDoc::kStudyNoLongerStoredText, lostId, named.c_str()) + " " +
+                            FormatResourceString(CMervaneDoc::kStudyNoLongerStoredSaveText),
+                        MB_OK | MB_ICONEXCLAMATION};
+            case Told::WentBack:
+                return ValuesMessage(CMervaneDoc::kValuesWentBackText, CMervaneDoc::kValuesWentBackSaveText, lostId,
+                                     named, lines);
+            case Told::ShowsHeld:
+                return ValuesMessage(CMervaneDoc::kPrintShowsHeldText, CMervaneDoc::kPrintShowsHeldSaveText, lostId,
+                                     named, lines);
+            case Told::Question: return SaveQuestion(CMervaneDoc::kSaveBeforeReplacingText);
+            case Told::UnstoredQuestion: return SaveQuestion(CMervaneDoc::kSaveUnstoredBeforeReplacingText);
+            case Told::Loses:
+                return {CMervaneDoc::MessageText(CMervaneDoc::kReplaceLosesRecordingText),
+                        MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2};
+            case Told::Close:
+                return {CMervaneDoc::MessageText(CMervaneDoc::kCloseStudyQuestionText), MB_YESNO | MB_ICONQUESTION};
+            case Told::Replace:
+                return {CMervaneDoc::ReplaceQuestion(CStudySaveConflict{QStringLiteral("rows"), {}}),
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
+            case Told::Saved: return {"Data saved correctly", MB_OK};
+            case Told::SavedAnew:
+                // The study stored again under a number of its own, and the patient a copy taken
+                // before the test lacks too.
+                return {"Data saved correctly\n\n" + FormatResourceString(CMervaneDoc::kStoredAgainText, lostId, id_) +
+                            " " + FormatResourceString(CMervaneDoc::kPatientStoredAgainText, patientName.c_str()),
+                        MB_OK};
+            case Told::SavedBack:
+                return {"Data saved correctly\n\n" +
+                            FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the study's values", lostId),
+                        MB_OK};
+            case Told::NothingToSave:
+                return {FormatResourceString(CMervaneDoc::kNothingNeededSavingText), MB_OK | MB_ICONINFORMATION};
+            }
+            return {};
+        };
+        ASSERT_EQ(told_[kOurs].size(), row.told.size()) << [&] {
+            std::string all;
+            for (const Shown& s : told_[kOurs])
+                all += "\"" + s.text + "\"\n";
+            return all;
+        }();
+        for (std::size_t i = 0; i < row.told.size(); ++i) {
+            const Shown want = shown(row.told[i]);
+            if (want.begins)
+                EXPECT_EQ(told_[kOurs][i].text.substr(0, want.text.size()), want.text) << i;
+            else
+                EXPECT_EQ(told_[kOurs][i].text, want.text) << i;
+            EXPECT_EQ(told_[kOurs][i].type, want.type) << i;
+        }
+        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+
+        // Where our workstation still holds the study: a print tells nothing again and writes
+        // nothing, and what the database lacks stays until a save stores it.
+        if (row.road == Road::Print) {
+            told_[kOurs].clear();
+            const std::string now = Everything();
+            PrintsReport(kOurs);
+            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+            EXPECT_EQ(Everything(), now) << "a print wrote";
+            EXPECT_EQ(bool(DocOf(kOurs).IsStudyChanged()), row.what != Case::TheyStoredUnchangedHere);
+            if (row.what == Case::TheyStoredUnchangedHere) {
+                EXPECT_EQ(HeldBy(kOurs).first, kTheirSystolic) << "the print shows the stored values";
+            }
+        }
+        // A study our workstation still holds is stored for the next row; one let go for good
+        // leaves its working copies here under its number, which the database gives again: they
+        // would be kept aside, and said, as another study of that number opens here.
+        if (DocOf(kOurs).IsHeldNotInDatabase())
+            Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); });
+        else if (gone(row.what) && !row.storedAnew)
+            ForgetOurCopiesOf(lostId);
+        app.messages.clear();
+        app.types.clear();
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
+}
+
+// A correction saved on one workstation reaches the other's paper: where nothing was changed
+// there, its print shows the stored values; where something was, the print says first that it
+// shows the values changed there, and which.
+TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPaperOrSaidBeforeIt)
+{
+    for (const bool changedHere : {false, true}) {
+        SCOPED_TRACE(changedHere ? "changed here too" : "nothing changed here");
         id_ = StoreStudy();
         OpenedBy(kOurs, id_);
-        TakeNightCopy(closing ? "closing" : "new");
-        ASSERT_FALSE(HasFatalFailure());
-        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
-            RecoveryOf(doc).systolic = kOurSystolic;
+        OpenedBy(kTheirs, id_);
+        if (changedHere)
+            WeCorrect(kChangedSystolic);
+        // The other workstation corrects the weight, the height and a pressure, and saves.
+        EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+            RecoveryOf(doc).systolic = kTheirSystolic;
+            doc.TakeStudyInformation("1.72", "73.0", doc.GetReferringPhysician());
             doc.SetStudyChanged(TRUE);
             return doc.SaveStudy();
         }));
-        PutBackNightCopy(closing ? "closing" : "new");
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(StoredValues().first, kCopySystolic);
         told_[kOurs].clear();
-        // The program's own question to close is answered Yes; File > New asks nothing here.
-        Act(kOurs, closing ? std::deque<int>{IDYES} : std::deque<int>{},
-            [closing](SaveDocument& doc) { return closing ? doc.AskCloseStudy() : doc.SaveModified(); });
-        EXPECT_EQ(StoredValues().first, kOurSystolic);
-        const std::string valuesBack = FormatResourceString(
-            CMervaneDoc::kDatabaseOlderText, FormatResourceString(CMervaneDoc::kStudyValuesPartText).c_str(), id_);
-        ASSERT_FALSE(told_[kOurs].empty());
-        EXPECT_EQ(told_[kOurs].back().text, valuesBack);
-        EXPECT_EQ(told_[kOurs].size(), closing ? 2u : 1u);
-        OpenedBy(kOurs, id_);
-        app.messages.clear();
-        app.types.clear();
+        const std::string before = Everything();
+        const std::string theirPaper = PrintedReport(kTheirs);
+        const std::string ourPaper = PrintedReport(kOurs);
+        EXPECT_EQ(Everything(), before) << "a print wrote";
+        EXPECT_NE(theirPaper.find("73.0"), std::string::npos) << theirPaper;
+        if (!changedHere) {
+            EXPECT_EQ(ourPaper, theirPaper);
+            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+            continue;
+        }
+        // Ours shows our pressure, and the other values as we hold them; said before the paper.
+        EXPECT_EQ(ourPaper.find("73.0"), std::string::npos) << ourPaper;
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        EXPECT_EQ(told_[kOurs][0].text,
+                  ValuesMessage(CMervaneDoc::kPrintShowsHeldText, CMervaneDoc::kPrintShowsHeldSaveText, id_,
+                                DocOf(kOurs).HeldStudyNamed(),
+                                "Weight: 81.5 here, 73.0 in the database\nHeight: 1.75 here, 1.72 in the database\n"
+                                "Systolic pressure (Recuperacion): 143 here, 146 in the database")
+                      .text);
     }
 }
 

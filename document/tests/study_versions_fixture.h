@@ -14,7 +14,10 @@
 #include "zave/database/working_copy_book.h"
 #include "zave/document/study_marks.h"
 #include "zave/paths.h"
+#include "zave/draw/recorder.h"
+#include "zave/print/page_geometry.h"
 #include "zave/print/print_run.h"
+#include "zave/resources.h"
 #include "zave/signal/measurements_file.h"
 #include "zave/testing/named_signal_files.h"
 #include "zave/testing/postgres_proxy.h"
@@ -75,6 +78,23 @@ inline const std::string kFindingsOurs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Isc
 inline const std::string kFindingsTheirs = "[Laudo]\r\nSave=Yes\r\nConclusion0=Normal, reviewed\r\n";
 inline const std::vector<UINT> kMarksStored = {30000};
 inline constexpr std::size_t kBeatsStored = 3;
+
+// The program's texts in a language while it lives; then the ones before.
+class Speaking {
+public:
+    explicit Speaking(std::shared_ptr<const zave::resources::LanguageLibrary> library)
+        : before_(zave::resources::GetResourceLibrary())
+    {
+        if (library)
+            zave::resources::SetResourceLibrary(std::move(library));
+    }
+    ~Speaking() { zave::resources::SetResourceLibrary(before_); }
+    Speaking(const Speaking&) = delete;
+    Speaking& operator=(const Speaking&) = delete;
+
+private:
+    std::shared_ptr<const zave::resources::LanguageLibrary> before_;
+};
 
 class StudyVersionsTest : public StudySaveFixture {
 protected:
@@ -206,6 +226,42 @@ protected:
             zave::print::PrintRun run(study);
             return run.Begin(RECT{0, 0, 21000, -29700}) > 0;
         });
+    }
+    // The report that workstation prints of the study it has open, in the language of `library`
+    // (none: the tests' English): the texts of its report pages in drawing order, run together (a
+    // sentence longer than a printed line goes on over the next ones), each page's ending a line.
+    std::string PrintedReport(Station station,
+                              const std::shared_ptr<const zave::resources::LanguageLibrary>& library = nullptr)
+    {
+        std::string printed;
+        Act(station, {}, [&](SaveDocument& doc) {
+            const Speaking language(library);
+            zave::print::PrintStudy& study = doc.GetPrintStudy();
+            zave::print::TPrintJobState& job = study.GetPrintJobState();
+            job.flags = {};
+            job.flags.PrintReportJob = job.flags.PrintByComposer = true;
+            zave::print::PrintRun run(study);
+            const int pages = run.Begin(RECT{0, 0, 21000, -29700});
+            zave::draw::DeviceInfo portrait;  // A4 standing at 254 dots per inch, printable to the edges
+            portrait.width = portrait.horzRes = portrait.physicalWidth = 2100;
+            portrait.height = portrait.vertRes = portrait.physicalHeight = 2970;
+            portrait.dpiX = portrait.dpiY = 254;
+            portrait.printing = true;
+            for (int page = 1; page <= pages; ++page) {
+                zave::draw::Recorder recorder(portrait);
+                CDC dc(recorder);
+                CPrintInfo info;
+                info.SetMaxPage(UINT(pages));
+                info.m_nCurPage = UINT(page);
+                zave::print::PreparePrintingDC(dc, info);
+                run.PrintPage(dc, info);
+                for (const std::string& text : recorder.Texts())
+                    printed += text;
+                printed += "\n";
+            }
+            return TRUE;
+        });
+        return printed;
     }
     // Our findings of the study kept aside, beside our working copy; or that workstation's.
     std::vector<fs::path> OurFindingsKeptAside() { return FindingsKeptAsideBy(kOurs); }

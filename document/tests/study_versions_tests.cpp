@@ -60,6 +60,8 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
               0u)
         << replaceBoth.text;
     const Shown saved{"Data saved correctly", MB_OK};
+    // A save that found everything stored already says so.
+    const Shown nothingToSave{FormatResourceString(CMervaneDoc::kNothingNeededSavingText), MB_OK | MB_ICONINFORMATION};
     const Shown closeLosing{text(CMervaneDoc::kCloseStoredNotSavedText),
                             MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2};
     // What their editor or analysis wrote kept aside, told with where it went (filled in per study).
@@ -109,11 +111,11 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
         SideKept side;  // what the database keeps beside the rows, and both then show
         const char* theirFindingsShown = nullptr;  // what their document shows before it opens the study again
     } cases[] = {
-        // Only they changed something: our save writes nothing of theirs and asks nothing.
+        // Only they changed something: our save writes nothing of theirs, asks nothing and says so.
         {"we only reviewed, they saved; File Exit", [&] { TheyCorrectAndSave(); }, exits({IDYES}), TRUE, Ours::Closed,
-         {close, saved}, {saved}, 146, Version::TheirsLast, theirSave},
+         {close, nothingToSave}, {saved}, 146, Version::TheirsLast, theirSave},
         {"we only reviewed, they saved; File Save", [&] { TheyCorrectAndSave(); }, saves({}), TRUE, Ours::Saved,
-         {saved}, {saved}, 146, Version::TheirsLast, theirSave},
+         {nothingToSave}, {saved}, 146, Version::TheirsLast, theirSave},
         // Both corrected the study's values: asked; Yes replaces the values only, their mark stays.
         {"both corrected, they saved; File Exit, No", bothCorrect, exits({IDYES, IDNO}), TRUE, Ours::Closed,
          {close, replace}, {saved}, 146, Version::TheirsLast, theirSave},
@@ -146,7 +148,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
          saves({}), TRUE, Ours::Saved, {saved, saved}, {}, 142, Version::OursLast, stored},
         // The findings have their own version: a store of them is no save of the study's values.
         {"our editor stores findings, then we save", [&] { EditorCloses(kOurs, kFindingsOurs); }, saves({}), TRUE,
-         Ours::Saved, {saved}, {}, 140, Version::AsOpened, ourFindings},
+         Ours::Saved, {nothingToSave}, {}, 140, Version::AsOpened, ourFindings},
         {"their editor stores findings, we correct a pressure and save",
          [&] {
              EditorCloses(kTheirs, kFindingsTheirs);
@@ -158,7 +160,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
              TheyCorrectAndSave();
              EditorCloses(kOurs, kFindingsOurs);
          },
-         saves({}), TRUE, Ours::Saved, {saved}, {saved}, 146, Version::TheirsLast,
+         saves({}), TRUE, Ours::Saved, {nothingToSave}, {saved}, 146, Version::TheirsLast,
          {kFindingsOurs, theirSave.marks, kBeatsStored}},
         // Both changed the findings, and our copy was not stored: asked about the findings alone.
         {"their editor stores findings, ours were not stored; File Save, No",
@@ -1044,8 +1046,9 @@ TEST_P(StudyVersionsTest, WhatAnEarlierBuildStoresAfterTheUpgradeIsItsStoreNever
 // working copies the versions each copy saw, our editor stored F1, a copy of the database was
 // taken, and our editor stored F2. The clinic upgraded, and the copy, taken back to that build's
 // schema, was put back and brought up to date by the next start. Our Open Study (with that
-// build's list) or print (after the upgrade) stores F2 again and says so, as that build did: what
-// its list knew counts as the copy's history. Where a workstation of that build stored first
+// build's list) stores F2 again and says so, as that build did: what its list knew counts as the
+// copy's history; our print (after the upgrade) says that the database lacks F2, and our save
+// stores it again, as the version it was. Where a workstation of that build stored first
 // after the put-back, nothing shows which came first: the database keeps its store, ours is kept
 // aside, and we are told once.
 TEST_P(StudyVersionsTest, APutBackAcrossTheUpgradeIsToldAndOursStoredAgainWhereNothingCameBetween)
@@ -1116,14 +1119,33 @@ TEST_P(StudyVersionsTest, APutBackAcrossTheUpgradeIsToldAndOursStoredAgainWhereN
                 std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
             }
             const std::string kept = earlierStoresFirst ? e : f2;
+            const std::string storedAgain = FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_);
+            if (road == Road::Print && !earlierStoresFirst) {
+                // A print writes nothing: it says what the database lacks, once, and the study's
+                // save stores it again.
+                EXPECT_EQ(SideInTheDatabase().findings, f1);
+                ASSERT_EQ(told_[kOurs].size(), 1u);
+                EXPECT_EQ(told_[kOurs][0].text,
+                          FormatResourceString(CMervaneDoc::kSideHeldNotStoredText, "the findings", id_,
+                                               DocOf(kOurs).HeldStudyNamed().c_str()));
+                told_[kOurs].clear();
+                EXPECT_EQ(Prints(kOurs), f2);
+                EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+                EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+                ASSERT_EQ(told_[kOurs].size(), 1u);
+                EXPECT_EQ(told_[kOurs][0].text, "Data saved correctly\n\n" + storedAgain);
+                told_[kOurs].clear();
+            }
             EXPECT_EQ(SideInTheDatabase().findings, kept);
             EXPECT_EQ(ShownBy(kOurs).findings, kept);
             if (earlierStoresFirst) {
                 ExpectOursKeptApartAndToldOnce(f2);
             } else {
                 EXPECT_TRUE(OurFindingsKeptAside().empty());
-                ASSERT_EQ(told_[kOurs].size(), 1u);
-                EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_));
+                if (road == Road::OpenStudy) {
+                    ASSERT_EQ(told_[kOurs].size(), 1u);
+                    EXPECT_EQ(told_[kOurs][0].text, storedAgain);
+                }
                 EXPECT_EQ(StoredKind(ReadStudySideVersions(Db(), id_, studyMark), StudySideKind::Findings).version, m2)
                     << "stored again as the version it was";
             }
@@ -1490,7 +1512,23 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
             Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
             std::erase_if(told_[kOurs], [](const Shown& shown) { return shown.type == (MB_YESNOCANCEL | MB_ICONQUESTION); });
             break;
-        case Road::Print: Prints(kOurs); break;
+        case Road::Print:
+            Prints(kOurs);
+            if (!apart) {
+                // A print writes nothing: it says once what the database lacks, and the study's
+                // save stores it again, saying what it stored (checked below as Open Study's).
+                EXPECT_EQ(SideInTheDatabase().findings, putBack);
+                ASSERT_EQ(told_[kOurs].size(), 1u);
+                EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kSideHeldNotStoredText, "the findings",
+                                                                     id_, DocOf(kOurs).HeldStudyNamed().c_str()));
+                told_[kOurs].clear();
+                EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+                const std::string saved = "Data saved correctly\n\n";
+                ASSERT_EQ(told_[kOurs].size(), 1u);
+                ASSERT_EQ(told_[kOurs][0].text.substr(0, saved.size()), saved);
+                told_[kOurs][0].text.erase(0, saved.size());
+            }
+            break;
         case Road::EditorCloses:
             EditorCloses(kOurs, editedNow);
             expected = editedNow;
@@ -1520,10 +1558,10 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
 
 // The night's copy of the database is put back after our physician wrote findings and theirs,
 // following, corrected them. Whichever workstation meets the database first, by Open Study or by
-// a print, the version it held is stored again as the version it was, with the history it came
-// from: the first to meet the database is told it went back; the other then places what it finds,
-// taking the correction or storing it again in turn. Once both have met it the database holds the
-// correction, both show it, and nothing is kept aside.
+// a print and the save its message asks for, the version it held is stored again as the version
+// it was, with the history it came from: the first to meet the database is told it went back; the
+// other then places what it finds, taking the correction or storing it again in turn. Once both
+// have met it the database holds the correction, both show it, and nothing is kept aside.
 TEST_P(StudyVersionsPutBackTest, AfterAPutBackTheNewestFindingsComeBackWhicheverWorkstationMeetsItFirst)
 {
     enum class Road { OpenStudy, Print };
@@ -1547,7 +1585,11 @@ TEST_P(StudyVersionsPutBackTest, AfterAPutBackTheNewestFindingsComeBackWhichever
             told_[kTheirs].clear();
             const auto meet = [&](Station station) {
                 if (road == Road::Print) {
+                    // A print writes nothing: where the database lacks what it shows, it says so
+                    // and the study counts as changed, and the user saves it.
                     Prints(station);
+                    if (DocOf(station).IsStudyChanged())
+                        Act(station, {}, [](SaveDocument& doc) { return doc.SaveStudy(); });
                     return;
                 }
                 Act(station, {IDNO}, [&](SaveDocument&) { return OpenedBy(station, id_), TRUE; });
@@ -1566,11 +1608,21 @@ TEST_P(StudyVersionsPutBackTest, AfterAPutBackTheNewestFindingsComeBackWhichever
             // Told that the database went back: the first to meet it, and we as well where we stored
             // again after them the version they had written over.
             const std::string wentBack = FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_);
-            ASSERT_EQ(told_[first].size(), 1u);
-            EXPECT_EQ(told_[first][0].text, wentBack);
+            const auto toldWentBack = [&](Station station) {
+                if (road == Road::OpenStudy) {
+                    ASSERT_EQ(told_[station].size(), 1u);
+                    EXPECT_EQ(told_[station][0].text, wentBack);
+                    return;
+                }
+                ASSERT_EQ(told_[station].size(), 2u);
+                EXPECT_EQ(told_[station][0].text,
+                          FormatResourceString(CMervaneDoc::kSideHeldNotStoredText, "the findings", id_,
+                                               DocOf(station).HeldStudyNamed().c_str()));
+                EXPECT_EQ(told_[station][1].text, "Data saved correctly\n\n" + wentBack);
+            };
+            toldWentBack(first);
             if (first == kOurs) {
-                ASSERT_EQ(told_[kTheirs].size(), 1u);
-                EXPECT_EQ(told_[kTheirs][0].text, wentBack);
+                toldWentBack(kTheirs);
             } else {
                 EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
             }

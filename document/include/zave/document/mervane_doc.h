@@ -649,33 +649,73 @@ public:
     static constexpr UINT kOpenedWithoutMeasurementsText = 6579;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
     static constexpr UINT kEarlierSaveStoredText = 6453;  // "The study's previous save ... is stored."
-    // Every print, and the study going (LetStudyGo: Open Study, File > New, closing the program),
-    // meet the database with the study this workstation holds: where
-    // its row holds a version of this study's own that came before the one read or stored here
-    // last (the database was put back from an older copy of itself), the values held here are
-    // stored again as a save stores them, with whatever the study keeps beside its rows that the
-    // database lost likewise, and the user is told (kDatabaseOlderText). Values changed here since
-    // are the user's to save: the study stays changed, and the user is told once that its next
-    // save stores them. A store that fails leaves them for that save too, and says why. Another
-    // workstation's version in the row stays as it is, as a save leaves it; where the database's
-    // history shows that it was stored after the put-back lost the version saved here, which came
-    // later cannot be told: both are kept (the database's, and this workstation's held here, the
-    // study changed), the user is told once, and the save asks before it replaces the other. A
-    // database that cannot be read keeps the values here too (the study changed), told once.
-    // Nothing is held across a restart: values stored after the copy are then gone.
-    void StoreValuesAgainWherePutBack();
-    // "The database was brought back ...: it kept an earlier version of %s of study %d than this
-    // workstation had stored.", then why the values held here are not stored again now: they were
-    // changed here since (6886), or the store failed (6887, %s why).
-    static constexpr UINT kDatabaseWentBackText = 6885;
-    static constexpr UINT kValuesChangedSinceText = 6886;
-    static constexpr UINT kValuesNotStoredAgainText = 6887;
+    // What meets the database with the study this workstation holds: a print or preview, or the
+    // study going (LetStudyGo: Open Study of that study or another, File > New, closing the
+    // program). A save meets it on its own (SaveStudyToDatabase).
+    enum class StudyMeeting { Print, Going };
+    // One rule for every version of the study's values that this workstation holds and the
+    // database lacks: its row is gone (the study was deleted, or the database put back from a
+    // copy taken before it was stored), it holds an older version of this workstation's own (put
+    // back), or another workstation's stored after a put-back lost the one saved here. The study
+    // then counts as changed, and the user is told once (what the database lacks, by value): it
+    // stays here until a save stores it or the user lets it go, which the going's question asks.
+    // Nothing is written here: a print writes nothing to the database, and neither does the
+    // going before its question. Where the row holds a later version another workstation stored,
+    // a print shows that version (the values held here take it, where none was changed here and
+    // the stored rows are those of the recording held here), or says before the paper that it
+    // shows the values held here, and why. Where the database cannot be read for this, values
+    // saved here stay here the same way, told once. The findings a print reads are met the same
+    // way (RefreshWorkingCopy without storing), in the same message.
+    void CheckHeldStudy(StudyMeeting meeting);
+    // The study this workstation holds whose row the database no longer has: it counts as not
+    // stored (its going asks as for a study never stored), and its save stores it anew.
+    bool IsHeldNotInDatabase() const { return m_HeldNotInDatabase; }
+    // The open study's patient and date, as this workstation holds them ("-" for neither).
+    std::string HeldStudyNamed() const;
+    // "The database no longer holds study %d (%s) ...": %d the study, %s its patient and date; then
+    // that a save stores it again (6930).
+    static constexpr UINT kStudyNoLongerStoredText = 6891;
+    static constexpr UINT kStudyNoLongerStoredSaveText = 6930;
+    // "... put back ...: for study %d (%s) it holds earlier values than this workstation:\n%s", %s
+    // the values, one a line (kValueLineText); then what a save does (6931).
+    static constexpr UINT kValuesWentBackText = 6892;
+    static constexpr UINT kValuesWentBackSaveText = 6931;
+    // Another workstation stored its own version since this one read it, and a print shows the
+    // values held here: changed here (6893, then what a save does, 6932), or as held, where the
+    // stored ones could not be taken (6894, then 6933). %d the study, %s its patient and date, %s
+    // the values.
+    static constexpr UINT kPrintShowsHeldText = 6893;
+    static constexpr UINT kPrintShowsHeldSaveText = 6932;
+    static constexpr UINT kPrintShowsReadText = 6894;
+    static constexpr UINT kPrintShowsReadOpenText = 6933;
+    // "%s: %s here, %s in the database", and "%s: not the same here as in the database" for a long
+    // text; a stage's value is named "%s, %s" (the stage, the value).
+    static constexpr UINT kValueLineText = 6895;
+    static constexpr UINT kValueDiffersText = 6898;
+    // In the place of the values, where those the database keeps could not be read.
+    static constexpr UINT kValuesUnreadText = 6929;
+    static constexpr UINT kStageValueText = 6896;
+    // What a save stored again with a study stored anew: its patient (%s), no longer in the database.
+    static constexpr UINT kPatientStoredAgainText = 6922;
+    // A save that wrote nothing: the database held the study as it is here.
+    static constexpr UINT kNothingNeededSavingText = 6899;
     // The version saved here lost to a put-back and another workstation's stored since (6888: %s
     // the part, %d the study), what is kept (6889); the database that cannot be read (6890: %s
     // the part, %d the study, %s why).
     static constexpr UINT kValuesLostOtherStoredText = 6888;
     static constexpr UINT kValuesBothKeptText = 6889;
     static constexpr UINT kValuesNotCheckedText = 6890;
+    // The version of the values read here, another workstation's, lost to a put-back (6934: %d the
+    // study, %s its patient and date, %s the values), then what a save does (6935).
+    static constexpr UINT kValuesShownLostText = 6934;
+    static constexpr UINT kValuesShownLostSaveText = 6935;
+    // A part of what the study keeps beside its rows that the database does not keep as this
+    // workstation holds it, met by a print: %s the part, %d the study, %s its patient and date.
+    static constexpr UINT kSideHeldNotStoredText = 6923;
+    // A working copy a store met with could not store now: %s what and why (6924); why, where the
+    // study's row is gone (6925).
+    static constexpr UINT kCopyLeftForSaveText = 6924;
+    static constexpr UINT kStudyNotInDatabaseReason = 6925;
     // The save's values of a new study: nothing saved yet.
     void ResetStudySave();
     int GetSaveCounter() const { return m_SaveCounter; }
@@ -718,8 +758,13 @@ public:
     // analysis) reads the open study's working copy of that kind: a copy unchanged since it was
     // made takes the database's later version, when there is one (only the stored digests are
     // asked while nothing changed); a copy changed here is left for its own store. The version
-    // the database keeps, when it could be asked.
-    std::optional<QString> RefreshWorkingCopy(StudySideKind kind);
+    // the database keeps, when it could be asked. Without `mayStore` (a print) nothing is written
+    // to the database: a copy that holds what the database does not keep stays for the study's
+    // save, which it counts as changed, and that is told once (kSideHeldNotStoredText); nothing
+    // at all for a study the database no longer holds, which is told as a whole. What is told
+    // goes into `toldInto` when given.
+    std::optional<QString> RefreshWorkingCopy(StudySideKind kind, bool mayStore = true,
+                                              std::vector<std::string>* toldInto = nullptr);
     // The report editor has closed: the findings it wrote are stored when they changed since the
     // working copy was made (StoreSideKindNow). A new study's go with its first save.
     void StoreEditedFindings();
@@ -881,6 +926,9 @@ private:
     // The words added to a save's message when it stored the study anew: why (its row had gone
     // or held another study) and its new number. Empty when the study kept its number.
     static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId);
+    // " Its patient, %s, ... stored again ...": the patient's row the save inserted again, where
+    // the row of `oldPatientId` was gone or held another person; empty for none.
+    std::string PatientStoredAgainText(int oldPatientId) const;
     // Stores what the study keeps of one kind outside a save, from its working copy, over a
     // version of the kind the working copy knew or one the database went back to: where it keeps
     // another workstation's files that came since the working copy was made, or a version it
@@ -959,14 +1007,26 @@ private:
     // version of its row then.
     QString m_RowsDigest;
     QString m_RowVersion;
-    // Whether this workstation's save wrote that version (rather than read it).
+    // Whether this workstation's save wrote that version (rather than read it), and whether the
+    // database's history held its save then (TStudyData::m_bRowVersionRecorded).
     bool m_RowVersionWrittenHere = false;
-    // The version of the row put back from an older copy that the user was told of, where the
-    // values held here were changed since or another workstation stored its own since
-    // (StoreValuesAgainWherePutBack), or, empty with m_ValuesUncheckedTold, the read that failed:
-    // told once.
+    bool m_RowVersionRecorded = false;
+    // What the user was last told of the study's values against the database (CheckHeldStudy):
+    // how the row stood and its version then; or, empty with m_ValuesUncheckedTold, the read that
+    // failed. Each is told once.
     QString m_PutBackTold;
     bool m_ValuesUncheckedTold = false;
+    // The row of the study held here is gone from the database (CheckHeldStudy), until a save
+    // stores it anew.
+    bool m_HeldNotInDatabase = false;
+    // Per kind of what the study keeps: the version the database kept when a print told that it
+    // does not keep the kind as this workstation holds it (told once for each).
+    std::map<StudySideKind, QString> m_SideLackTold;
+    // While a print brings a working copy in step (RefreshWorkingCopy without storing): nothing
+    // is stored, and what a store would write waits for the study's save.
+    bool m_StoreLeftForSave = false;
+    // What CheckHeldStudy tells, in one message.
+    std::vector<std::string> m_HeldTold;
     // Per kind of what the study keeps: what this workstation knows of its versions in the
     // database (the one its copy was made from or last stored as, with its history), and the
     // version of its copy as made (for the marks and measured beats, of their encoding as
@@ -1046,6 +1106,34 @@ private:
                     const std::string& measurementsUnread);
     // The study's values, as its rows hold them, of a recording of `frames` frames.
     void TakeStudyValues(const TStudyData& study, DWORD frames);
+    // The values of the study row that a save writes and a print shows (not its id, mark, files
+    // or recording), from the record.
+    void TakeStudyRowValues(const TStudyData& study);
+    // Reads the patient's row of m_PatientId (TakePatientRow's snapshot); a patient the database
+    // no longer holds keeps what was read of it under that id.
+    void TakePatientRow();
+    // What the database keeps of the open study's values, read without writing anything: its row
+    // (only while it holds the study's own mark) and its stage rows. False when it cannot be read.
+    struct StoredValues {
+        TStudyData study;
+        std::vector<TErgoEvent> events;
+        std::vector<int> entryKinds;  // tipo_entrada of each stage row
+    };
+    bool ReadStoredValues(StoredValues& stored);
+    // The values held here that differ from those stored, one line each (kValueLineText).
+    std::vector<std::string> DifferingValues(const StoredValues& stored);
+    // Another workstation stored the values since this one read them, and none was changed here:
+    // the study takes them, where the stored rows are those of the recording held here. False
+    // when it could not.
+    bool ShowStoredValues(const StoredValues& stored, const QString& version);
+    // The study's values held here, the database lacking them: the study counts as changed, and
+    // the user is told `text` once for `told` (how the row stands, and its version).
+    void KeepHeldValues(const QString& told, const std::string& why, const std::string& text);
+    // The rows of the study's stage table read into events, with the kind of each row.
+    void ReadStageRowEvents(const TStudyData& study, std::vector<TErgoEvent>& events, std::vector<int>& kinds);
+    // The review of a study read from the database shows its exercise events: each stage and its
+    // reading at the start of its file, each comment at its time (`kinds`: the rows' tipo_entrada).
+    void MarkEventsInReview(const TStudyData& study, const std::vector<int>& kinds);
     // Each working copy of what the study keeps beside its rows brought in step with the
     // database: the marks and measured beats the study keeps, as far as they were read. What the
     // user must hear is added to `told`; `unread` takes why the database could not be read.
@@ -1376,6 +1464,11 @@ private:
     DWORD m_PauseFrames[2] = {0, 0};
     std::string m_PatientName;
     int m_PatientId = 0;
+    // The patient's row as this workstation last read it (TakePatientRow) and the id it was read
+    // under: what a save stores again where the database lost it, and what a print shows of the
+    // patient meanwhile.
+    std::optional<QVariantList> m_PatientRow;
+    int m_PatientRowId = 0;
     std::atomic<DWORD> m_CurrentPosition{0};  // the trends read it on the sampler's worker too
     std::atomic<BOOL> m_Scanning{FALSE};
     CSavePreference_Dlg m_SavePreference;

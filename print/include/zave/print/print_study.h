@@ -178,10 +178,12 @@ public:
     virtual std::optional<std::filesystem::path> GetFindingsFilePath() const = 0;
     virtual bool GetLaudoFrasesSeparadas() const = 0;
     // Before a print or preview plans its report pages: the findings file is brought in step with
-    // what the database keeps, when the study keeps its findings there.
+    // what the database keeps, when the study keeps its findings there. Nothing is written to the
+    // database.
     virtual void RefreshFindings() {}
-    // Before a print or preview plans its pages: the study's values held here that the database
-    // lost to an older copy of itself are stored again, when the study keeps them there.
+    // Before a print or preview plans its pages: the study's values are met with what the
+    // database keeps (it may hold later ones, or lack those held here), and the user is told
+    // before the paper where they differ. Nothing is written to the database.
     virtual void RefreshStudyValues() {}
     // The composed sentences of the findings text `findingsText` (key and UTF-8 text): each
     // sentence the findings print (not empty), composed from the study's values now with what a
