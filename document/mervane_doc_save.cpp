@@ -88,6 +88,7 @@ std::string CMervaneDoc::MessageText(UINT id)
                          {kReplaceOnceTheServerAnswersText, "\n\n"}});
     case kCloseStoredUnsavedText:
     case kCloseStoredNotSavedText:
+    case kCloseHeldNotSavedText:
         return Composed({{id, ""}, {kCloseSaveLaterText, "\n\n"}});
     case kDropUntestedRecordingText:
         return Composed({{id, ""}, {kReplaceAndLoseText, "\n"}});
@@ -536,7 +537,11 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
         // saved, and only what the user changed since is lost, which is asked about.
         if (!IsStudyChanged() && !m_UnresolvedSave)
             return TRUE;
+        // Where the database lacks the values held here, it does not keep the study as last saved.
+        const bool lacking = m_ValuesUncheckedTold || m_PutBackTold.startsWith(QLatin1String("back")) ||
+                             m_PutBackTold.startsWith(QLatin1String("lost"));
         const UINT question = m_UnresolvedSave                  ? kCloseStoredNotKnownText
+                              : lacking                         ? kCloseHeldNotSavedText
                               : m_FailedSaves == failedBefore ? kCloseStoredNotSavedText
                                                               : kCloseStoredUnsavedText;
         return AfxMessageBox(MessageText(question), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;

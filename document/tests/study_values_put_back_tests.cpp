@@ -345,8 +345,8 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
     enum class Case { GoneSavedHere, GoneReadHere, TheyStoredUnchangedHere, TheyStoredChangedHere, ReplacedThenPutBack };
     enum class Road { Save, Print, OpenAnother, FileNew, Closing };
     enum class Told {
-        Gone, WentBack, ShowsHeld, Question, UnstoredQuestion, Loses, Close, Replace, Saved, SavedAnew, SavedBack,
-        NothingToSave,
+        Gone, WentBack, ShowsHeld, Question, UnstoredQuestion, Loses, Close, CloseLosing, Replace, Saved, SavedAnew,
+        SavedBack, NothingToSave,
     };
     struct Row {
         Case what;
@@ -355,6 +355,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
         std::vector<Told> told;
         int systolic = 0;        // the recovery's systolic the database then keeps; 0: the study is gone
         bool storedAnew = false;  // the study the database lacked is stored again, as a new study
+        int saveFormat = IDOK;    // the save format dialog's answer
     };
     const auto gone = [](Case what) { return what == Case::GoneSavedHere || what == Case::GoneReadHere; };
     const Row rows[] = {
@@ -386,6 +387,9 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
         {Case::ReplacedThenPutBack, Road::FileNew, {IDNO}, {Told::WentBack, Told::Question}, kTheirSystolic},
         {Case::ReplacedThenPutBack, Road::Closing, {IDYES}, {Told::Close, Told::WentBack, Told::SavedBack},
          kChangedSystolic},
+        // The save format dialog cancelled: the question says what closing now loses.
+        {Case::ReplacedThenPutBack, Road::Closing, {IDYES, IDYES}, {Told::Close, Told::WentBack, Told::CloseLosing},
+         kTheirSystolic, false, IDCANCEL},
     };
     const char* const caseNames[] = {"the row gone, saved here", "the row gone, only read here",
                                      "another workstation stored since, nothing changed here",
@@ -470,7 +474,12 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
             break;
         case Road::FileNew: Act(kOurs, row.answers, [](SaveDocument& doc) { return doc.SaveModified(); }); break;
         case Road::Closing:
-            Act(kOurs, row.answers, [](SaveDocument& doc) { return doc.AskCloseStudy(); });
+            Act(kOurs, row.answers, [&row](SaveDocument& doc) {
+                doc.savePreferenceAnswer = row.saveFormat;
+                const BOOL closed = doc.AskCloseStudy();
+                doc.savePreferenceAnswer = IDOK;
+                return closed;
+            });
             break;
         }
 
@@ -515,6 +524,9 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
                         MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2};
             case Told::Close:
                 return {CMervaneDoc::MessageText(CMervaneDoc::kCloseStudyQuestionText), MB_YESNO | MB_ICONQUESTION};
+            case Told::CloseLosing:
+                return {CMervaneDoc::MessageText(CMervaneDoc::kCloseHeldNotSavedText),
+                        MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2};
             case Told::Replace:
                 return {CMervaneDoc::ReplaceQuestion(CStudySaveConflict{QStringLiteral("rows"), {}}),
                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};

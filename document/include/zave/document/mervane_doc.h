@@ -613,6 +613,8 @@ public:
     static constexpr UINT kCloseStoredUnsavedText = 6478;
     // The same when the user did not save the changes (Cancel).
     static constexpr UINT kCloseStoredNotSavedText = 6713;
+    // Either, where the database lacks this workstation's version of the values (CheckHeldStudy).
+    static constexpr UINT kCloseHeldNotSavedText = 6936;
     static constexpr UINT kCloseStoredNotKnownText = 6479;
     // "The study's row number %d ... no longer holds this study ... stored as a new study, number %d ..."
     static constexpr UINT kStoredAsNewStudyText = 6459;
