@@ -182,6 +182,7 @@ bool CMervaneDoc::ShowStoredValues(const StoredValues& stored, const QString& ve
 
 void CMervaneDoc::KeepHeldValues(const QString& told, const std::string& why, const std::string& text)
 {
+    m_ValuesLacking = true;
     SetStudyChanged(TRUE);
     if (m_PutBackTold == told)
         return;
@@ -231,16 +232,38 @@ void CMervaneDoc::CheckHeldStudy(StudyMeeting meeting)
         return text;
     };
     if (stand) {
+        // What the database lacks is as this read finds it.
+        m_HeldNotInDatabase = false;
+        m_ValuesLacking = false;
         switch (stand->standing) {
         case Standing::Held:
             break;
-        case Standing::Gone:
+        case Standing::Gone: {
             m_HeldNotInDatabase = true;
-            KeepHeldValues(QStringLiteral("gone"),
-                           "its row is no longer in the database; the study stays here until it is saved or let go",
-                           FormatResourceString(kStudyNoLongerStoredText, m_StudyId, study.c_str()) + " " +
-                               FormatResourceString(kStudyNoLongerStoredSaveText));
+            // Another workstation that held it too may have stored it again under another number,
+            // with its mark: which of the two came later cannot be told, and both are kept.
+            int elsewhere = 0;
+            try {
+                for (const int id : StudiesWithMark(m_Database, QString::fromStdString(m_StudyMark)))
+                    if (id != m_StudyId)
+                        elsewhere = id;
+            } catch (const CDBException& e) {
+                zave::log::Warning("the studies of the mark of study " + std::to_string(m_StudyId) +
+                                   " cannot be read: " + e.m_strError.toStdString());
+            }
+            if (elsewhere > 0)
+                KeepHeldValues(QStringLiteral("gone"),
+                               "its row is no longer in the database; another workstation stored it again as study " +
+                                   std::to_string(elsewhere) + "; this one stays here until it is saved or let go",
+                               FormatResourceString(kStudyStoredElsewhereText, m_StudyId, study.c_str(), elsewhere) + " " +
+                                   FormatResourceString(kStudyStoredElsewhereSaveText));
+            else
+                KeepHeldValues(QStringLiteral("gone"),
+                               "its row is no longer in the database; the study stays here until it is saved or let go",
+                               FormatResourceString(kStudyNoLongerStoredText, m_StudyId, study.c_str()) + " " +
+                                   FormatResourceString(kStudyNoLongerStoredSaveText));
             break;
+        }
         case Standing::WentBack:
         case Standing::LostToOther: {
             StoredValues stored;
@@ -283,7 +306,16 @@ void CMervaneDoc::CheckHeldStudy(StudyMeeting meeting)
             const bool changedHere =
                 StudyRowsDigest(s, m_ErgoEvents.RowsToStore(), GetLastQrsFrame(), GetLastAnalysedFrame(), FALSE) !=
                 m_RowsDigest;
-            if (read && !changedHere && ShowStoredValues(stored, stored.study.m_strRowVersion))
+            // The stored version is known to be the later one where the database's history still
+            // holds the save of the version held here, or where that version is an earlier
+            // build's of before any save mark and the stored one has one. Else (a version an earlier
+            // build saved) a database put back may hold the older one.
+            const auto saveMarkOf = [](const QString& version) {
+                return version.startsWith(QLatin1String("files:")) ? QString() : version.section(u' ', 0, 0);
+            };
+            const bool storedIsLater =
+                saveMarkOf(m_RowVersion).isEmpty() ? !saveMarkOf(now).isEmpty() : m_RowVersionRecorded;
+            if (read && !changedHere && storedIsLater && ShowStoredValues(stored, stored.study.m_strRowVersion))
                 break;
             const std::string values = valuesText(read ? &stored : nullptr);
             if (values.empty())

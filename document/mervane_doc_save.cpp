@@ -155,6 +155,7 @@ void CMervaneDoc::ResetStudySave()
     m_PutBackTold.clear();
     m_ValuesUncheckedTold = false;
     m_HeldNotInDatabase = false;
+    m_ValuesLacking = false;
     m_SideLackTold.clear();
     m_SideVersions.clear();
     m_SideCopy.clear();
@@ -217,6 +218,9 @@ TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
     s.m_strRowVersion = m_RowVersion;
     s.m_bRowVersionWrittenHere = m_RowVersionWrittenHere;
     s.m_bRowVersionRecorded = m_RowVersionRecorded;
+    // A patient whose row could not be read when the study was taken is read again now.
+    if (m_PatientRowId != m_PatientId)
+        TakePatientRow();
     if (m_PatientRowId == m_PatientId)
         s.m_PatientRow = m_PatientRow;
     return s;
@@ -375,6 +379,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     m_PutBackTold.clear();
     m_ValuesUncheckedTold = false;
     m_HeldNotInDatabase = false;
+    m_ValuesLacking = false;
     m_SideLackTold.clear();
     // The patient may be stored under another number now (its row was gone).
     if (s.m_nPatientId > 0 && s.m_nPatientId != m_PatientId) {
@@ -512,12 +517,13 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     // A study whose row the database no longer has goes as one never stored: unsaved, it is lost.
     const bool stored = GetStudyId() > 0 && !m_HeldNotInDatabase;
     if (leaving == StudyLeaving::Replacing) {
-        const UINT question = stored            ? kSaveBeforeReplacingText
-                              : m_UnresolvedSave ? kSaveNotKnownBeforeReplacingText
-                                                 : kSaveUnstoredBeforeReplacingText;
+        const UINT question = !stored            ? (m_UnresolvedSave ? kSaveNotKnownBeforeReplacingText
+                                                                      : kSaveUnstoredBeforeReplacingText)
+                              : m_ValuesLacking ? kSaveHeldBeforeReplacingText
+                                                : kSaveBeforeReplacingText;
         switch (AfxMessageBox(MessageText(question), MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDYES: break;
-        // A stored study goes as it was last saved; one never stored would lose its recording.
+        // A stored study goes as the database keeps it; one never stored would lose its recording.
         case IDNO: return stored || ConfirmLosingStudy(leaving, false);
         default: return FALSE;
         }
@@ -538,10 +544,8 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
         if (!IsStudyChanged() && !m_UnresolvedSave)
             return TRUE;
         // Where the database lacks the values held here, it does not keep the study as last saved.
-        const bool lacking = m_ValuesUncheckedTold || m_PutBackTold.startsWith(QLatin1String("back")) ||
-                             m_PutBackTold.startsWith(QLatin1String("lost"));
         const UINT question = m_UnresolvedSave                  ? kCloseStoredNotKnownText
-                              : lacking                         ? kCloseHeldNotSavedText
+                              : m_ValuesLacking                 ? kCloseHeldNotSavedText
                               : m_FailedSaves == failedBefore ? kCloseStoredNotSavedText
                                                               : kCloseStoredUnsavedText;
         return AfxMessageBox(MessageText(question), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;

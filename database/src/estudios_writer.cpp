@@ -237,7 +237,8 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
             throw CStudySaveConflict{row.version, {}};
         // The row of that key is gone, or holds another study (the database came back from an
         // older copy and gave the key again): that study is left alone and this one is stored
-        // as a new study, under a mark of its own.
+        // as a new study, under its own mark while no row holds that, so that any other
+        // workstation still holding the study finds it again rather than storing it twice.
         m_bOtherStudyInRow = row.holds == RowHolds::AnotherStudy;
         zave::log::Warning("the row of study " + std::to_string(s.m_nStudyId) +
                            (m_bOtherStudyInRow ? " holds another study" : " is no longer in the database") +
@@ -247,7 +248,9 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
         return QString();
     }
     StorePatientWhereLost(s);
-    const QString mark = NewStudyMark();
+    const bool keepsMark = m_nNoLongerOurs > 0 && !s.m_strStudyMark.isEmpty() &&
+                           StudiesWithMark(*m_pDatabase, s.m_strStudyMark).empty();
+    const QString mark = keepsMark ? s.m_strStudyMark : NewStudyMark();
     const StatementResult inserted =
         m_pDatabase->Execute(QStringLiteral("InsertOwnStudyRow"), InsertStudyValues(s) << mark << newVersion);
     s.m_nStudyId = inserted.rows.empty() ? 0 : inserted.rows.front().value(0).toInt();

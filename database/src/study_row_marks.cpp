@@ -52,10 +52,10 @@ std::optional<QVariantList> ReadPatientRow(CZaveDatabase& db, int patientId)
 bool SamePatient(const QVariantList& row, const QVariantList& held)
 {
     // The columns of GetPatientRow: nombre, apellido, ..., dni.
-    constexpr int kFirstName = 0, kFamilyName = 1, kPatientIdText = 12;
+    constexpr int kFirstName = 0, kFamilyName = 1, kIdText = 12;
     const auto text = [](const QVariantList& columns, int at) { return columns.value(at).toString().trimmed(); };
-    const QString dni = text(held, kPatientIdText);
-    if (!dni.isEmpty() && dni == text(row, kPatientIdText))
+    const QString dni = text(held, kIdText);
+    if (!dni.isEmpty() && dni == text(row, kIdText))
         return true;
     return text(held, kFirstName) == text(row, kFirstName) && text(held, kFamilyName) == text(row, kFamilyName);
 }

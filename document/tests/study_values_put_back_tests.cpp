@@ -150,7 +150,8 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
     enum class Since { NotPutBack, Nothing, ChangedHere, TheySaved, OnlyReadHere };
     enum class Road { Save, OpenStudy, OpenAnother, Print };
     enum class Told {
-        WentBack, Lost, ShownLost, Question, Replace, Findings, FindingsLack, MarksShownHere, Saved, SavedFindings,
+        WentBack, Lost, ShownLost, Question, HeldQuestion, Replace, Findings, FindingsLack, MarksShownHere, Saved,
+        SavedFindings,
     };
     const struct {
         const char* what;
@@ -173,25 +174,25 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
          {{Told::Saved}}},
         // Open Study asks, after saying what the database lacks: Yes stores it, No lets it go.
         {"Open Study of the same study, saved", Since::Nothing, Road::OpenStudy, {IDYES},
-         {kOurSystolic, kOurWeight}, {kOurSystolic, kOurWeight}, {{Told::WentBack}, {Told::Question}, {Told::Saved}}},
+         {kOurSystolic, kOurWeight}, {kOurSystolic, kOurWeight}, {{Told::WentBack}, {Told::HeldQuestion}, {Told::Saved}}},
         {"Open Study of the same study, let go", Since::Nothing, Road::OpenStudy, {IDNO}, {kCopySystolic, kCopyWeight},
-         {kCopySystolic, kCopyWeight}, {{Told::WentBack}, {Told::Question}, {Told::Findings}}},
+         {kCopySystolic, kCopyWeight}, {{Told::WentBack}, {Told::HeldQuestion}, {Told::Findings}}},
         // A print writes nothing: it says what the database lacks, the values and the findings, in
         // one message; the next save stores both.
         {"a print", Since::Nothing, Road::Print, {}, {kCopySystolic, kCopyWeight}, {kOurSystolic, kOurWeight},
          {{Told::WentBack, Told::FindingsLack}}, kOurSystolic, {}, {}, {{Told::Saved}}},
         {"Open Study of another study", Since::Nothing, Road::OpenAnother, {IDYES}, {kOurSystolic, kOurWeight},
-         {kCopySystolic, kCopyWeight}, {{Told::WentBack}, {Told::Question}, {Told::Saved}}},
+         {kCopySystolic, kCopyWeight}, {{Told::WentBack}, {Told::HeldQuestion}, {Told::Saved}}},
         {"Open Study, the values changed here since, and the user lets them go", Since::ChangedHere, Road::OpenStudy,
          {IDNO}, {kCopySystolic, kCopyWeight}, {kCopySystolic, kCopyWeight},
-         {{Told::WentBack}, {Told::Question}, {Told::Findings}}},
+         {{Told::WentBack}, {Told::HeldQuestion}, {Told::Findings}}},
         {"a print, the values changed here since", Since::ChangedHere, Road::Print, {}, {kCopySystolic, kCopyWeight},
          {kChangedSystolic, kOurWeight}, {{Told::WentBack, Told::FindingsLack}}, kChangedSystolic},
         // The database's history shows that they saved after the copy lost ours: both are kept, and
         // our user is told, then chooses.
         {"Open Study after the other workstation saved over the copy, ours let go", Since::TheySaved,
          Road::OpenStudy, {IDNO}, {kTheirSystolic, kCopyWeight}, {kTheirSystolic, kCopyWeight},
-         {{Told::Lost}, {Told::Question}, {Told::Findings}}},
+         {{Told::Lost}, {Told::HeldQuestion}, {Told::Findings}}},
         {"a print after the other workstation saved over the copy, ours saved", Since::TheySaved, Road::Print, {},
          {kTheirSystolic, kCopyWeight}, {kOurSystolic, kOurWeight}, {{Told::Lost, Told::FindingsLack}}, kOurSystolic,
          {}, {IDYES}, {{Told::Replace}, {Told::SavedFindings}}},
@@ -204,7 +205,7 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
          {kTheirSystolic, kCopyWeight}, {{Told::ShownLost}}},
         {"Open Study of a study only read here", Since::OnlyReadHere, Road::OpenStudy, {IDNO},
          {kCopySystolic, kCopyWeight}, {kCopySystolic, kCopyWeight},
-         {{Told::ShownLost}, {Told::Question}, {Told::MarksShownHere}}},
+         {{Told::ShownLost}, {Told::HeldQuestion}, {Told::MarksShownHere}}},
     };
     int night = 0;
     for (const auto& c : cases) {
@@ -288,6 +289,8 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
                 return ValuesMessage(CMervaneDoc::kValuesShownLostText, CMervaneDoc::kValuesShownLostSaveText, id_,
                                      named, lines);
             case Told::Question: return SaveQuestion(CMervaneDoc::kSaveBeforeReplacingText);
+            // Where the database lacks the values held here, No lets them go.
+            case Told::HeldQuestion: return SaveQuestion(CMervaneDoc::kSaveHeldBeforeReplacingText);
             case Told::Replace:
                 return {CMervaneDoc::ReplaceQuestion(CStudySaveConflict{QStringLiteral("rows"), {}}, id_),
                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
@@ -345,8 +348,8 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
     enum class Case { GoneSavedHere, GoneReadHere, TheyStoredUnchangedHere, TheyStoredChangedHere, ReplacedThenPutBack };
     enum class Road { Save, Print, OpenAnother, FileNew, Closing };
     enum class Told {
-        Gone, WentBack, ShowsHeld, Question, UnstoredQuestion, Loses, Close, CloseLosing, Replace, Saved, SavedAnew,
-        SavedBack, NothingToSave,
+        Gone, WentBack, ShowsHeld, Question, HeldQuestion, UnstoredQuestion, Loses, Close, CloseLosing, Replace, Saved,
+        SavedAnew, SavedBack, NothingToSave,
     };
     struct Row {
         Case what;
@@ -382,9 +385,9 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
         {Case::TheyStoredChangedHere, Road::Closing, {IDYES, IDNO}, {Told::Close, Told::Replace}, kTheirSystolic},
         {Case::ReplacedThenPutBack, Road::Save, {}, {Told::SavedBack}, kChangedSystolic},
         {Case::ReplacedThenPutBack, Road::Print, {}, {Told::WentBack}, kTheirSystolic},
-        {Case::ReplacedThenPutBack, Road::OpenAnother, {IDYES}, {Told::WentBack, Told::Question, Told::SavedBack},
+        {Case::ReplacedThenPutBack, Road::OpenAnother, {IDYES}, {Told::WentBack, Told::HeldQuestion, Told::SavedBack},
          kChangedSystolic},
-        {Case::ReplacedThenPutBack, Road::FileNew, {IDNO}, {Told::WentBack, Told::Question}, kTheirSystolic},
+        {Case::ReplacedThenPutBack, Road::FileNew, {IDNO}, {Told::WentBack, Told::HeldQuestion}, kTheirSystolic},
         {Case::ReplacedThenPutBack, Road::Closing, {IDYES}, {Told::Close, Told::WentBack, Told::SavedBack},
          kChangedSystolic},
         // The save format dialog cancelled: the question says what closing now loses.
@@ -518,6 +521,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
                 return ValuesMessage(CMervaneDoc::kPrintShowsHeldText, CMervaneDoc::kPrintShowsHeldSaveText, lostId,
                                      named, lines);
             case Told::Question: return SaveQuestion(CMervaneDoc::kSaveBeforeReplacingText);
+            case Told::HeldQuestion: return SaveQuestion(CMervaneDoc::kSaveHeldBeforeReplacingText);
             case Told::UnstoredQuestion: return SaveQuestion(CMervaneDoc::kSaveUnstoredBeforeReplacingText);
             case Told::Loses:
                 return {CMervaneDoc::MessageText(CMervaneDoc::kReplaceLosesRecordingText),
@@ -589,18 +593,94 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
     }
 }
 
-// A correction saved on one workstation reaches the other's paper: where nothing was changed
-// there, its print shows the stored values; where something was, the print says first that it
-// shows the values changed there, and which.
-TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPaperOrSaidBeforeIt)
+// Both workstations held a study the night's copy lacks, and the other stored it again first: it
+// kept its mark, so ours finds it again. Under its old number ours holds the same values and is
+// told nothing, and nothing is stored twice; under another number (a new study took the old one
+// meanwhile), ours is told where the database keeps it, once, and its save would store one more.
+TEST_P(StudyValuesPutBackTest, AStudyBothWorkstationsHeldThatTheDatabaseLostIsFoundAgainAfterTheOtherStoresIt)
 {
-    for (const bool changedHere : {false, true}) {
-        SCOPED_TRACE(changedHere ? "changed here too" : "nothing changed here");
+    int night = 0;
+    for (const bool numberTaken : {false, true}) {
+        SCOPED_TRACE(numberTaken ? "a new study took its number" : "stored again under its number");
+        const std::string copy = "both-" + std::to_string(++night);
+        const int another = StoreStudy();
+        TakeNightCopy(copy);
+        ASSERT_FALSE(HasFatalFailure());
         id_ = StoreStudy();
         OpenedBy(kOurs, id_);
         OpenedBy(kTheirs, id_);
-        if (changedHere)
+        PutBackNightCopy(copy);
+        ASSERT_FALSE(HasFatalFailure());
+        const int lost = id_;
+        if (numberTaken) {
+            Studies();  // a read, which opens a connection the put-back ended again
+            ASSERT_EQ(StoreStudy(), lost);
+        }
+        EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        const int storedAgain = DocOf(kTheirs).GetStudyId();
+        EXPECT_EQ(storedAgain == lost, !numberTaken);
+        EXPECT_EQ(DocOf(kTheirs).GetStudyMark(), DocOf(kOurs).GetStudyMark());
+        const int studies = Studies();
+        told_[kOurs].clear();
+
+        const std::string before = Everything();
+        PrintsReport(kOurs);
+        EXPECT_EQ(Everything(), before) << "a print wrote";
+        if (numberTaken) {
+            ASSERT_EQ(told_[kOurs].size(), 1u);
+            EXPECT_EQ(told_[kOurs][0].text,
+                      FormatResourceString(CMervaneDoc::kStudyStoredElsewhereText, lost,
+                                           DocOf(kOurs).HeldStudyNamed().c_str(), storedAgain) +
+                          " " + FormatResourceString(CMervaneDoc::kStudyStoredElsewhereSaveText));
+        } else {
+            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        }
+        told_[kOurs].clear();
+        // Ours goes: asked as the study it is, and let go, it stores nothing.
+        Act(kOurs, numberTaken ? std::deque<int>{IDNO, IDYES} : std::deque<int>{IDNO}, [another](SaveDocument& doc) {
+            doc.openWithServer = true;
+            doc.searchResult = IDOK;
+            doc.searchedStudy = another;
+            doc.OnOpenStudy();
+            return TRUE;
+        });
+        EXPECT_EQ(Studies(), studies);
+        ASSERT_FALSE(told_[kOurs].empty());
+        EXPECT_EQ(told_[kOurs][0].text,
+                  CMervaneDoc::MessageText(numberTaken ? CMervaneDoc::kSaveUnstoredBeforeReplacingText
+                                                       : CMervaneDoc::kSaveBeforeReplacingText));
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+        ForgetOurCopiesOf(lost);
+    }
+}
+
+// A correction saved on one workstation reaches the other's paper: where nothing was changed
+// there, its print shows the stored values; where something was, the print says first that it
+// shows the values changed there, and which. Where the version read there was saved by an earlier
+// build (its save is not in the database's history), nothing shows that the stored one is the
+// later: the print says first that it shows the values held there.
+TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPaperOrSaidBeforeIt)
+{
+    enum class Here { Nothing, Changed, ReadAnEarlierBuildsSave };
+    for (const Here here : {Here::Nothing, Here::Changed, Here::ReadAnEarlierBuildsSave}) {
+        SCOPED_TRACE(here == Here::Nothing ? "nothing changed here" : here == Here::Changed ? "changed here too"
+                                                                                            : "read an earlier build's save");
+        id_ = StoreStudy();
+        OpenedBy(kTheirs, id_);
+        if (here == Here::ReadAnEarlierBuildsSave) {
+            // Their earlier build saved the study: its save mark, which no history records.
+            EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+                RecoveryOf(doc).systolic = 139;
+                doc.SetStudyChanged(TRUE);
+                return doc.SaveStudy();
+            }));
+            Query("DELETE FROM StudySideStores WHERE EstudioID = ? AND Kind = 'row-saves'", {id_});
+        }
+        OpenedBy(kOurs, id_);
+        if (here == Here::Changed)
             WeCorrect(kChangedSystolic);
+        const int ourSystolic = HeldBy(kOurs).first;
         // The other workstation corrects the weight, the height and a pressure, and saves.
         EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
             RecoveryOf(doc).systolic = kTheirSystolic;
@@ -614,19 +694,22 @@ TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPape
         const std::string ourPaper = PrintedReport(kOurs);
         EXPECT_EQ(Everything(), before) << "a print wrote";
         EXPECT_NE(theirPaper.find("73.0"), std::string::npos) << theirPaper;
-        if (!changedHere) {
+        if (here == Here::Nothing) {
             EXPECT_EQ(ourPaper, theirPaper);
             EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
             continue;
         }
-        // Ours shows our pressure, and the other values as we hold them; said before the paper.
+        // Ours shows the values held here; said before the paper.
         EXPECT_EQ(ourPaper.find("73.0"), std::string::npos) << ourPaper;
+        const bool changed = here == Here::Changed;
         ASSERT_EQ(told_[kOurs].size(), 1u);
         EXPECT_EQ(told_[kOurs][0].text,
-                  ValuesMessage(CMervaneDoc::kPrintShowsHeldText, CMervaneDoc::kPrintShowsHeldSaveText, id_,
-                                DocOf(kOurs).HeldStudyNamed(),
+                  ValuesMessage(changed ? CMervaneDoc::kPrintShowsHeldText : CMervaneDoc::kPrintShowsReadText,
+                                changed ? CMervaneDoc::kPrintShowsHeldSaveText : CMervaneDoc::kPrintShowsReadOpenText,
+                                id_, DocOf(kOurs).HeldStudyNamed(),
                                 "Weight: 81.5 here, 73.0 in the database\nHeight: 1.75 here, 1.72 in the database\n"
-                                "Systolic pressure (Recuperacion): 143 here, 146 in the database")
+                                "Systolic pressure (Recuperacion): " +
+                                    std::to_string(ourSystolic) + " here, 146 in the database")
                       .text);
     }
 }

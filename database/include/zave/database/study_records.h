@@ -395,7 +395,8 @@ public:
     // or wrote, its save mark checked in the update itself and its files once the update holds
     // the row; another version throws CStudySaveConflict with nothing written. When the row is
     // gone or holds another study, the study is inserted as a new one, m_nNoLongerOurs keeps
-    // the id it had and m_bOtherStudyInRow says which. A new study is inserted with a new mark.
+    // the id it had and m_bOtherStudyInRow says which; it keeps its mark while no row holds it.
+    // A new study is inserted with a new mark.
     // The record takes the id, the mark and the new version (with the files the row names now:
     // a save that names other files takes it again after their rows); the new save mark is
     // returned (empty when nothing was written). A refusal throws CDBException.

@@ -678,14 +678,21 @@ public:
     // that a save stores it again (6930).
     static constexpr UINT kStudyNoLongerStoredText = 6891;
     static constexpr UINT kStudyNoLongerStoredSaveText = 6930;
+    // The same where another workstation stored the study again, under the number %d (6938), and
+    // what a save then does (6939).
+    static constexpr UINT kStudyStoredElsewhereText = 6938;
+    static constexpr UINT kStudyStoredElsewhereSaveText = 6939;
+    // The going's question where the database lacks the values held here (kSaveBeforeReplacingText
+    // says that No keeps the study as last saved).
+    static constexpr UINT kSaveHeldBeforeReplacingText = 6937;
     // "... put back ...: for study %d (%s) it holds earlier values than this workstation:\n%s", %s
     // the values, one a line (kValueLineText); then what a save does (6931).
     static constexpr UINT kValuesWentBackText = 6892;
     static constexpr UINT kValuesWentBackSaveText = 6931;
-    // Another workstation stored its own version since this one read it, and a print shows the
-    // values held here: changed here (6893, then what a save does, 6932), or as held, where the
-    // stored ones could not be taken (6894, then 6933). %d the study, %s its patient and date, %s
-    // the values.
+    // The database holds another version than this workstation's, and a print shows the values
+    // held here: changed here since another workstation stored its own (6893, then what a save
+    // does, 6932), or as held, where the stored ones could not be taken or are not known to be the
+    // later ones (6894, then 6933). %d the study, %s its patient and date, %s the values.
     static constexpr UINT kPrintShowsHeldText = 6893;
     static constexpr UINT kPrintShowsHeldSaveText = 6932;
     static constexpr UINT kPrintShowsReadText = 6894;
@@ -1021,6 +1028,9 @@ private:
     // The row of the study held here is gone from the database (CheckHeldStudy), until a save
     // stores it anew.
     bool m_HeldNotInDatabase = false;
+    // The database lacks the version of the values held here (CheckHeldStudy): the going's
+    // questions say that No lets it go.
+    bool m_ValuesLacking = false;
     // Per kind of what the study keeps: the version the database kept when a print told that it
     // does not keep the kind as this workstation holds it (told once for each).
     std::map<StudySideKind, QString> m_SideLackTold;
