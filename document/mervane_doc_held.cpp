@@ -337,10 +337,5 @@ void CMervaneDoc::CheckHeldStudy(StudyMeeting meeting)
     // What the print reads of the findings, met the same way, in the same message.
     if (printing && m_ReportId > 0)
         RefreshWorkingCopy(StudySideKind::Findings, false, &m_HeldTold);
-    std::vector<std::string> told = std::exchange(m_HeldTold, {});
-    std::string text;
-    for (const std::string& line : told)
-        text += (text.empty() ? "" : "\n\n") + line;
-    if (!text.empty())
-        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    TellAll(std::exchange(m_HeldTold, {}));
 }

@@ -136,21 +136,22 @@ std::optional<zave::print::PrintPatient> CMervaneDoc::GetPrintPatient()
             // workstation read it, until the study's save stores it again.
             if (!m_PatientRow || m_PatientRowId != m_PatientId)
                 return std::nullopt;
-            const QVariantList& row = *m_PatientRow;
-            data.firstName = row.value(0).toString();
-            data.familyName = row.value(1).toString();
-            data.address = row.value(2).toString();
-            data.city = row.value(3).toString();
-            data.state = row.value(4).toString();
-            data.zipCode = row.value(5).toString();
-            data.fax = row.value(6).toString();
-            data.phone = row.value(7).toString();
-            data.email = row.value(8).toString();
-            data.sex = SexText(row.value(9).toString(), kStrPatientMale, kStrPatientFemale);
-            data.nationality = row.value(11).toString();
-            data.patientId = row.value(12).toString();
-            data.birthDate = row.value(13).toDateTime();
-            data.insurance = row.value(14).toString();
+            using namespace patient_row;
+            const auto text = [this](int column) { return m_PatientRow->value(column).toString(); };
+            data.firstName = text(kFirstName);
+            data.familyName = text(kFamilyName);
+            data.address = text(kAddress);
+            data.city = text(kCity);
+            data.state = text(kState);
+            data.zipCode = text(kZipCode);
+            data.fax = text(kFax);
+            data.phone = text(kPhone);
+            data.email = text(kEmail);
+            data.sex = SexText(text(kSex), kStrPatientMale, kStrPatientFemale);
+            data.nationality = text(kNationality);
+            data.patientId = text(kIdText);
+            data.birthDate = m_PatientRow->value(kBirthDate).toDateTime();
+            data.insurance = text(kInsurance);
         }
     } catch (const CDBException& error) {
         zave::log::Warning("the patient could not be read for printing: " + error.m_strError.toStdString());

@@ -271,8 +271,7 @@ void CEstudios::StorePatientWhereLost(TStudyData& s)
         return;
     // The patient ID text is the one users type and search by: a patient who has it is the same
     // person, stored again meanwhile.
-    constexpr int kPatientIdText = 12;
-    const QString dni = s.m_PatientRow->value(kPatientIdText).toString().trimmed();
+    const QString dni = s.m_PatientRow->value(patient_row::kIdText).toString().trimmed();
     int patientId = 0;
     if (!dni.isEmpty()) {
         const StatementResult same = m_pDatabase->Execute(QStringLiteral("GetPatientWithDni"), {dni, 0});

@@ -51,8 +51,7 @@ std::optional<QVariantList> ReadPatientRow(CZaveDatabase& db, int patientId)
 
 bool SamePatient(const QVariantList& row, const QVariantList& held)
 {
-    // The columns of GetPatientRow: nombre, apellido, ..., dni.
-    constexpr int kFirstName = 0, kFamilyName = 1, kIdText = 12;
+    using namespace patient_row;
     const auto text = [](const QVariantList& columns, int at) { return columns.value(at).toString().trimmed(); };
     const QString dni = text(held, kIdText);
     if (!dni.isEmpty() && dni == text(row, kIdText))

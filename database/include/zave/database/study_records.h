@@ -197,6 +197,12 @@ TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId);
 // The patient's row, the columns InsertPatient writes in its order; nothing when there is no
 // such row. A refusal throws CDBException.
 std::optional<QVariantList> ReadPatientRow(CZaveDatabase& db, int patientId);
+// Where each column stands in such a row.
+namespace patient_row {
+inline constexpr int kFirstName = 0, kFamilyName = 1, kAddress = 2, kCity = 3, kState = 4, kZipCode = 5, kFax = 6,
+                     kPhone = 7, kEmail = 8, kSex = 9, kProfessionId = 10, kNationality = 11, kIdText = 12,
+                     kBirthDate = 13, kInsurance = 14;
+}
 // Whether a patient's row holds the same person as `held` (both as ReadPatientRow gives them):
 // the same patient ID text (dni), where it has one, or the same first and family names. A
 // correction of one of the two elsewhere keeps the person; another person under a number a
