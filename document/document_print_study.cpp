@@ -166,10 +166,10 @@ std::optional<std::filesystem::path> DocumentPrintStudy::GetFindingsFilePath() c
 
 void DocumentPrintStudy::RefreshFindings()
 {
-    // A stored study's findings are the working copy of its id. A print writes nothing to the
-    // database.
-    if (m_Document.GetReportId() > 0)
-        m_Document.RefreshWorkingCopy(StudySideKind::Findings, false);
+    // A stored study's findings are the working copy of its id, met with the database as the
+    // study's values are (a study the database lost is told as a whole, once). A print writes
+    // nothing to the database.
+    m_Document.CheckHeldStudy(CMervaneDoc::StudyMeeting::Print);
 }
 
 zave::print::ComposedSentences DocumentPrintStudy::ComposeFindingsSentences(std::string_view findingsText)

@@ -138,68 +138,34 @@ std::vector<std::string> CMervaneDoc::DifferingValues(const StoredValues& stored
     return lines;
 }
 
-bool CMervaneDoc::ShowStoredValues(const StoredValues& stored, const QString& version)
+void CMervaneDoc::KeepHeldValues(HeldStanding standing, const QString& version, const std::string& why,
+                                 const std::string& text, std::vector<std::string>& told)
 {
-    // Only a study read from the database takes its rows again here, and only rows of the
-    // recording held here: as many, at the same times, its signal kept the same way.
-    const TStudyData held = StudyRecord();
-    const std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
-    if (!m_StoredStudy || stored.study.m_nSaveFormat != held.m_nSaveFormat ||
-        stored.study.m_nTimeSaved != held.m_nTimeSaved || stored.events.size() != events.size() ||
-        stored.entryKinds.size() != events.size())
-        return false;
-    for (std::size_t i = 0; i < events.size(); ++i)
-        if (events[i].time != stored.events[i].time || events[i].stage != stored.events[i].stage)
-            return false;
-    zave::log::Info("study " + std::to_string(m_StudyId) +
-                    ": another workstation stored its values since they were read here, and none was changed here: "
-                    "the study shows the stored ones");
-    TakeStudyRowValues(stored.study);
-    RemoveAllErgoEvents();
-    GetErgoEventArray() = stored.events;
-    m_ErgoEvents.PairOwnBasalReadings();
-    // The review marks the events anew; its other entries (filters, lead protocols) stay.
-    std::erase_if(m_ReviewProtocol->GetChanges(), [](const std::shared_ptr<CChannelChange>& change) {
-        return dynamic_cast<const CErgoEvent*>(change.get()) != nullptr;
-    });
-    TStudyData layout;
-    layout.m_FirstFrames = m_FirstFrames;
-    layout.m_nSaveFormat = stored.study.m_nSaveFormat;
-    MarkEventsInReview(layout, stored.entryKinds);
-    m_KnownVersions.insert(version);
-    m_RowVersion = version;
-    m_RowVersionWrittenHere = false;
-    m_RowVersionRecorded = stored.study.m_bRowVersionRecorded;
-    m_RowsDigest = StudyRowsDigest(StudyRecord(), m_ErgoEvents.RowsToStore(), GetLastQrsFrame(), GetLastAnalysedFrame(),
-                                   IsScanning());
-    TakePatientRow();
-    ComputeMaxMets();
-    BuildStagePrintPages();
-    ResetStagePrintWindows();
-    UpdateAllViews(nullptr);
-    return true;
-}
-
-void CMervaneDoc::KeepHeldValues(const QString& told, const std::string& why, const std::string& text)
-{
-    m_ValuesLacking = true;
     SetStudyChanged(TRUE);
-    if (m_PutBackTold == told)
+    if (!m_Held.Meet(standing, version))
         return;
-    m_PutBackTold = told;
     zave::log::Warning("study " + std::to_string(m_StudyId) + ": " + why);
-    m_HeldTold.push_back(text);
+    told.push_back(text);
 }
 
 void CMervaneDoc::CheckHeldStudy(StudyMeeting meeting)
+{
+    std::vector<std::string> told;
+    MeetHeldValues(meeting, told);
+    // What the print reads of the findings, met the same way, in the same message: after the
+    // values, so that a study the database lost is told as a whole first.
+    if (meeting == StudyMeeting::Print && m_ReportId > 0)
+        RefreshWorkingCopy(StudySideKind::Findings, false, &told);
+    TellAll(told);
+}
+
+void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>& told)
 {
     // A stored study held here with its recording, whose last save is settled: the next save
     // settles one whose answer was lost, and a study opened without its signal is never saved.
     if (m_StudyId <= 0 || m_StudyMark.empty() || m_RowVersion.isEmpty() || m_OpenedWithoutSignal || m_UnresolvedSave ||
         IsScanning() || GetLastQrsFrame() <= kLeastSavedQrsFrame)
         return;
-    const bool printing = meeting == StudyMeeting::Print;
-    m_HeldTold.clear();
     CEstudios writer(&m_Database);
     TStudyData s = SaveRecord(writer);
     std::optional<CEstudios::RowStand> stand;
@@ -212,130 +178,111 @@ void CMervaneDoc::CheckHeldStudy(StudyMeeting meeting)
         // gone from it: it stays here, changed, until a save stores it or the user lets it go.
         if (m_RowVersionWrittenHere) {
             SetStudyChanged(TRUE);
-            if (!m_ValuesUncheckedTold) {
-                m_ValuesUncheckedTold = true;
-                m_HeldTold.push_back(FormatResourceString(kValuesNotCheckedText,
-                                                           FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId,
-                                                           e.m_strError.toStdString().c_str()));
-            }
+            if (m_Held.MeetUnread())
+                told.push_back(FormatResourceString(kValuesNotCheckedText,
+                                                    FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId,
+                                                    e.m_strError.toStdString().c_str()));
         }
+        return;
     }
     using Standing = CEstudios::RowStanding;
-    const QString now = stand && stand->version ? *stand->version : QString();
+    const QString now = stand->version ? *stand->version : QString();
     const std::string study = HeldStudyNamed();
-    const auto valuesText = [this](const StoredValues* stored) {
-        if (!stored)
+    // The values held here that differ from the stored ones, one a line; none where the values
+    // are the same, so that a version that differs in nothing is nothing the database lacks.
+    StoredValues stored;
+    bool read = false;
+    const auto values = [&]() {
+        read = ReadStoredValues(stored);
+        if (!read)
             return FormatResourceString(kValuesUnreadText);
         std::string text;
-        for (const std::string& line : DifferingValues(*stored))
+        for (const std::string& line : DifferingValues(stored))
             text += (text.empty() ? "" : "\n") + line;
         return text;
     };
-    if (stand) {
-        // What the database lacks is as this read finds it.
-        m_HeldNotInDatabase = false;
-        m_ValuesLacking = false;
-        switch (stand->standing) {
-        case Standing::Held:
-            break;
-        case Standing::Gone: {
-            m_HeldNotInDatabase = true;
-            // Another workstation that held it too may have stored it again under another number,
-            // with its mark: which of the two came later cannot be told, and both are kept.
-            int elsewhere = 0;
-            try {
-                for (const int id : StudiesWithMark(m_Database, QString::fromStdString(m_StudyMark)))
-                    if (id != m_StudyId)
-                        elsewhere = id;
-            } catch (const CDBException& e) {
-                zave::log::Warning("the studies of the mark of study " + std::to_string(m_StudyId) +
-                                   " cannot be read: " + e.m_strError.toStdString());
-            }
-            if (elsewhere > 0)
-                KeepHeldValues(QStringLiteral("gone"),
-                               "its row is no longer in the database; another workstation stored it again as study " +
-                                   std::to_string(elsewhere) + "; this one stays here until it is saved or let go",
-                               FormatResourceString(kStudyStoredElsewhereText, m_StudyId, study.c_str(), elsewhere) + " " +
-                                   FormatResourceString(kStudyStoredElsewhereSaveText));
-            else
-                KeepHeldValues(QStringLiteral("gone"),
-                               "its row is no longer in the database; the study stays here until it is saved or let go",
-                               FormatResourceString(kStudyNoLongerStoredText, m_StudyId, study.c_str()) + " " +
-                                   FormatResourceString(kStudyNoLongerStoredSaveText));
-            break;
+    switch (stand->standing) {
+    case Standing::Held: m_Held.Meet(HeldStanding::InStep); return;
+    case Standing::Gone: {
+        // Another workstation that held it too may have stored it again under another number,
+        // with its mark: which of the two came later cannot be told, and both are kept.
+        int elsewhere = 0;
+        try {
+            for (const int id : StudiesWithMark(m_Database, QString::fromStdString(m_StudyMark)))
+                if (id != m_StudyId)
+                    elsewhere = id;
+        } catch (const CDBException& e) {
+            zave::log::Warning("the studies of the mark of study " + std::to_string(m_StudyId) +
+                               " cannot be read: " + e.m_strError.toStdString());
         }
-        case Standing::WentBack:
-        case Standing::LostToOther: {
-            StoredValues stored;
-            const bool read = ReadStoredValues(stored);
-            const std::string values = valuesText(read ? &stored : nullptr);
-            // Nothing of the values differs: the database lacks nothing of them.
-            if (values.empty())
-                break;
-            if (stand->standing == Standing::WentBack) {
-                KeepHeldValues(QStringLiteral("back ") + now,
-                               "the database went back to an earlier version of its values; they stay here until the "
-                               "study is saved or let go",
-                               FormatResourceString(kValuesWentBackText, m_StudyId, study.c_str(), values.c_str()) +
-                                   "\n" + FormatResourceString(kValuesWentBackSaveText));
-            } else if (m_RowVersionWrittenHere) {
-                // Which came later cannot be told: the database keeps the other, this workstation
-                // keeps its own (its save asks before it replaces the other).
-                KeepHeldValues(QStringLiteral("lost ") + now,
-                               "the database lost the values saved here to a put-back and another workstation stored "
-                               "its own since; both are kept until the study is saved or let go",
-                               FormatResourceString(kValuesLostOtherStoredText,
-                                                    FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId) +
-                                   "\n" + values + "\n" + FormatResourceString(kValuesBothKeptText));
-            } else {
-                // Read here, stored by another workstation, and lost to a put-back since.
-                KeepHeldValues(QStringLiteral("lost ") + now,
-                               "the database lost the version of its values read here to a put-back; it stays here "
-                               "until the study is saved or let go",
-                               FormatResourceString(kValuesShownLostText, m_StudyId, study.c_str(), values.c_str()) +
-                                   "\n" + FormatResourceString(kValuesShownLostSaveText));
-            }
-            break;
-        }
-        case Standing::Other: {
-            // Nothing is lost as the study goes: another workstation's later version is stored.
-            if (!printing)
-                break;
-            StoredValues stored;
-            const bool read = ReadStoredValues(stored);
-            const bool changedHere =
-                StudyRowsDigest(s, m_ErgoEvents.RowsToStore(), GetLastQrsFrame(), GetLastAnalysedFrame(), FALSE) !=
-                m_RowsDigest;
-            // The stored version is known to be the later one where the database's history still
-            // holds the save of the version held here, or where that version is an earlier
-            // build's of before any save mark and the stored one has one. Else (a version an earlier
-            // build saved) a database put back may hold the older one.
-            const auto saveMarkOf = [](const QString& version) {
-                return version.startsWith(QLatin1String("files:")) ? QString() : version.section(u' ', 0, 0);
-            };
-            const bool storedIsLater =
-                saveMarkOf(m_RowVersion).isEmpty() ? !saveMarkOf(now).isEmpty() : m_RowVersionRecorded;
-            if (read && !changedHere && storedIsLater && ShowStoredValues(stored, stored.study.m_strRowVersion))
-                break;
-            const std::string values = valuesText(read ? &stored : nullptr);
-            if (values.empty())
-                break;
-            if (m_PutBackTold == QStringLiteral("other ") + now)
-                break;
-            m_PutBackTold = QStringLiteral("other ") + now;
-            zave::log::Warning("study " + std::to_string(m_StudyId) +
-                               ": another workstation stored its values since they were read here; the print shows "
-                               "those held here");
-            m_HeldTold.push_back(
-                FormatResourceString(changedHere ? kPrintShowsHeldText : kPrintShowsReadText, m_StudyId, study.c_str(),
-                                     values.c_str()) +
-                "\n" + FormatResourceString(changedHere ? kPrintShowsHeldSaveText : kPrintShowsReadOpenText));
-            break;
-        }
-        }
+        if (elsewhere > 0)
+            KeepHeldValues(HeldStanding::StoredElsewhere, QString(),
+                           "its row is no longer in the database; another workstation stored it again as study " +
+                               std::to_string(elsewhere) + "; this one stays here until it is saved or let go",
+                           FormatResourceString(kStudyStoredElsewhereText, m_StudyId, study.c_str(), elsewhere) + " " +
+                               FormatResourceString(kStudyStoredElsewhereSaveText),
+                           told);
+        else
+            KeepHeldValues(HeldStanding::Gone, QString(),
+                           "its row is no longer in the database; the study stays here until it is saved or let go",
+                           FormatResourceString(kStudyNoLongerStoredText, m_StudyId, study.c_str()) + " " +
+                               FormatResourceString(kStudyNoLongerStoredSaveText),
+                           told);
+        return;
     }
-    // What the print reads of the findings, met the same way, in the same message.
-    if (printing && m_ReportId > 0)
-        RefreshWorkingCopy(StudySideKind::Findings, false, &m_HeldTold);
-    TellAll(std::exchange(m_HeldTold, {}));
+    case Standing::WentBack:
+    case Standing::LostToOther: {
+        const std::string lines = values();
+        if (lines.empty()) {
+            m_Held.Meet(HeldStanding::InStep);
+            return;
+        }
+        if (stand->standing == Standing::WentBack)
+            KeepHeldValues(HeldStanding::WentBack, now,
+                           "the database went back to an earlier version of its values; they stay here until the "
+                           "study is saved or let go",
+                           FormatResourceString(kValuesWentBackText, m_StudyId, study.c_str(), lines.c_str()) + "\n" +
+                               FormatResourceString(kValuesWentBackSaveText),
+                           told);
+        else if (m_RowVersionWrittenHere)
+            // Which came later cannot be told: the database keeps the other, this workstation
+            // keeps its own (its save asks before it replaces the other).
+            KeepHeldValues(HeldStanding::LostToOther, now,
+                           "the database lost the values saved here to a put-back and another workstation stored "
+                           "its own since; both are kept until the study is saved or let go",
+                           FormatResourceString(kValuesLostOtherStoredText,
+                                                FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId) +
+                               "\n" + lines + "\n" + FormatResourceString(kValuesBothKeptText),
+                           told);
+        else
+            // Read here, stored by another workstation, and lost to a put-back since.
+            KeepHeldValues(HeldStanding::ReadLost, now,
+                           "the database lost the version of its values read here to a put-back; it stays here "
+                           "until the study is saved or let go",
+                           FormatResourceString(kValuesShownLostText, m_StudyId, study.c_str(), lines.c_str()) + "\n" +
+                               FormatResourceString(kValuesShownLostSaveText),
+                           told);
+        return;
+    }
+    case Standing::Other: {
+        // Nothing is lost as the study goes: another workstation's later version is stored. A
+        // print shows the values held here, and says so first where they differ.
+        m_Held.Meet(HeldStanding::InStep);
+        if (meeting != StudyMeeting::Print)
+            return;
+        const std::string lines = values();
+        if (lines.empty() || !m_Held.Meet(HeldStanding::Later, now))
+            return;
+        const bool changedHere =
+            StudyRowsDigest(s, m_ErgoEvents.RowsToStore(), GetLastQrsFrame(), GetLastAnalysedFrame(), FALSE) !=
+            m_RowsDigest;
+        zave::log::Warning("study " + std::to_string(m_StudyId) +
+                           ": another workstation stored its values since they were read here; the print shows "
+                           "those held here");
+        told.push_back(FormatResourceString(changedHere ? kPrintShowsHeldText : kPrintShowsReadText, m_StudyId,
+                                            study.c_str(), lines.c_str()) +
+                       "\n" + FormatResourceString(changedHere ? kPrintShowsHeldSaveText : kPrintShowsReadOpenText));
+        return;
+    }
+    }
 }

@@ -161,7 +161,7 @@ void CMervaneDoc::OnOpenStudy()
     m_RowVersion = s.m_strRowVersion;
     m_RowVersionWrittenHere = false;
     m_RowVersionRecorded = s.m_bRowVersionRecorded;
-    m_ValuesUncheckedTold = false;
+    m_Held = HeldStudy();
     std::vector<std::string> told;
     std::string sideUnread;
     const std::map<StudySideKind, std::optional<SideFiles>> kept = BringSideDataInStep(told, sideUnread);
@@ -317,7 +317,7 @@ std::map<StudySideKind, std::optional<SideFiles>> CMervaneDoc::BringSideDataInSt
         for (StudySideKind kind : kStudySideKinds) {
             // The marks and measured beats are loaded from what the study keeps once in step.
             const bool loaded = kind == StudySideKind::Marks || kind == StudySideKind::Measurements;
-            BringCopyInStep(kind, StoredKind(stored, kind), false, told, loaded ? &kept[kind] : nullptr);
+            BringCopyInStep(kind, StoredKind(stored, kind), false, true, told, loaded ? &kept[kind] : nullptr);
         }
         PruneBook();
         // A copy left as it was gives nothing: the study shows what the database keeps, and its

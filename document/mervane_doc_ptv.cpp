@@ -207,7 +207,7 @@ bool CMervaneDoc::KeepPtvFolderForItsStudy(const std::filesystem::path& folder, 
     QString failed;
     try {
         stored = StoredKind(ReadStudySideVersions(m_Database, m_StudyId, QString::fromStdString(m_StudyMark)), kind);
-        BringCopyInStep(kind, stored, true, told);
+        BringCopyInStep(kind, stored, true, true, told);
     } catch (const CDBException& e) {
         failed = e.m_strError;
     }

@@ -152,11 +152,7 @@ void CMervaneDoc::ResetStudySave()
     m_RowVersion.clear();
     m_RowVersionWrittenHere = false;
     m_RowVersionRecorded = false;
-    m_PutBackTold.clear();
-    m_ValuesUncheckedTold = false;
-    m_HeldNotInDatabase = false;
-    m_ValuesLacking = false;
-    m_SideLackTold.clear();
+    m_Held = HeldStudy();
     m_SideVersions.clear();
     m_SideCopy.clear();
     m_CopiesLeft.clear();
@@ -271,7 +267,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             // after it was opened here: what it changed goes only when the user says so. Where
             // the version saved here was lost to a put-back, the question says so, once.
             if (writer.m_bRowsLost && writer.m_conflict->rows)
-                m_PutBackTold = QStringLiteral("lost ") + *writer.m_conflict->rows;
+                m_Held.Told(HeldStanding::LostToOther, *writer.m_conflict->rows);
             const std::string question =
                 ReplaceQuestion(*writer.m_conflict, writer.m_bRowsLost && m_RowVersionWrittenHere ? s.m_nStudyId : 0);
             if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
@@ -308,9 +304,11 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     }
     if (writer.m_nPatientStoredAgainFrom > 0)
         patientStoredAgain = writer.m_nPatientStoredAgainFrom;
+    // Whether the version of the values the database went back from was saved here, or only read.
+    const bool rowsWrittenHere = m_RowVersionWrittenHere;
     StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, writer.m_sideKept);
     // A part the database had gone back to an earlier version of is told with the save's message.
-    for (std::string& restored : RestoredPartsText(writer))
+    for (std::string& restored : RestoredPartsText(writer, rowsWrittenHere))
         m_NotWritten.push_back(std::move(restored));
     SetStudyChanged(FALSE);
     // Only a save that wrote something says that it saved.
@@ -322,13 +320,13 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     return TRUE;
 }
 
-std::vector<std::string> CMervaneDoc::RestoredPartsText(const CEstudios& writer) const
+std::vector<std::string> CMervaneDoc::RestoredPartsText(const CEstudios& writer, bool rowsWrittenHere) const
 {
+    // A version this workstation only showed (another workstation wrote it) is never called its own.
     std::vector<std::string> texts;
     if (writer.m_bRowsRestored)
-        texts.push_back(
-            FormatResourceString(kDatabaseOlderText, FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId));
-    // A version this workstation only showed (another workstation wrote it) is never called its own.
+        texts.push_back(FormatResourceString(rowsWrittenHere ? kDatabaseOlderText : kDatabaseOlderThanShownText,
+                                             FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId));
     for (StudySideKind kind : writer.m_sideRestored) {
         const auto held = m_SideVersions.find(kind);
         const bool shownOnly = held != m_SideVersions.end() && WrittenElsewhere(held->second.made);
@@ -376,11 +374,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     if (!s.m_strRowsDigest.isEmpty())
         m_RowsDigest = s.m_strRowsDigest;
     // A later put-back is told anew.
-    m_PutBackTold.clear();
-    m_ValuesUncheckedTold = false;
-    m_HeldNotInDatabase = false;
-    m_ValuesLacking = false;
-    m_SideLackTold.clear();
+    m_Held = HeldStudy();
     // The patient may be stored under another number now (its row was gone).
     if (s.m_nPatientId > 0 && s.m_nPatientId != m_PatientId) {
         if (m_PatientRowId == m_PatientId)
@@ -515,16 +509,20 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
         return DropUnsavableRecording();
     // A study whose row the database no longer has goes as one never stored: unsaved, it is lost.
-    const bool stored = GetStudyId() > 0 && !m_HeldNotInDatabase;
+    const bool stored = GetStudyId() > 0 && !m_Held.NotInDatabase();
     if (leaving == StudyLeaving::Replacing) {
         const UINT question = !stored            ? (m_UnresolvedSave ? kSaveNotKnownBeforeReplacingText
                                                                       : kSaveUnstoredBeforeReplacingText)
-                              : m_ValuesLacking ? kSaveHeldBeforeReplacingText
+                              : m_Held.ValuesLacking() ? kSaveHeldBeforeReplacingText
                                                 : kSaveBeforeReplacingText;
         switch (AfxMessageBox(MessageText(question), MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDYES: break;
         // A stored study goes as the database keeps it; one never stored would lose its recording.
-        case IDNO: return stored || ConfirmLosingStudy(leaving, false);
+        case IDNO:
+            if (!stored && !ConfirmLosingStudy(leaving, false))
+                return FALSE;
+            StudyLetGo();
+            return TRUE;
         default: return FALSE;
         }
     }
@@ -532,8 +530,10 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     if (SaveStudy())
         return TRUE;
     // No to replacing the version another workstation saved: the study goes as it is stored.
-    if (m_SaveDeclined)
+    if (m_SaveDeclined) {
+        StudyLetGo();
         return TRUE;
+    }
     if (stored) {
         // About to be replaced, a stored study whose save was cancelled or failed stays: the
         // question above lets it go as it was last saved with No.
@@ -545,15 +545,46 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
             return TRUE;
         // Where the database lacks the values held here, it does not keep the study as last saved.
         const UINT question = m_UnresolvedSave                  ? kCloseStoredNotKnownText
-                              : m_ValuesLacking                 ? kCloseHeldNotSavedText
+                              : m_Held.ValuesLacking()           ? kCloseHeldNotSavedText
                               : m_FailedSaves == failedBefore ? kCloseStoredNotSavedText
                                                               : kCloseStoredUnsavedText;
-        return AfxMessageBox(MessageText(question), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+        if (AfxMessageBox(MessageText(question), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+            return FALSE;
+        StudyLetGo();
+        return TRUE;
     }
     // A save the user cancelled keeps a recording no save keeps.
-    if (m_FailedSaves == failedBefore)
+    if (m_FailedSaves == failedBefore || !ConfirmLosingStudy(leaving, true))
         return FALSE;
-    return ConfirmLosingStudy(leaving, true) ? TRUE : FALSE;
+    StudyLetGo();
+    return TRUE;
+}
+
+void CMervaneDoc::StudyLetGo()
+{
+    if (m_StudyId <= 0) {
+        zave::log::Info("a study never stored (" + HeldStudyNamed() + ") was let go unsaved: the user answered No");
+        return;
+    }
+    zave::log::Warning("study " + std::to_string(m_StudyId) + " (" + HeldStudyNamed() + ") was let go unsaved: the user "
+                       "answered No" + (m_Held.ValuesLacking() ? "; the database lacks the values held here" : ""));
+    if (!m_Held.NotInDatabase())
+        return;
+    // No row holds the study under its number any more, which the database gives again: its working
+    // copies go aside, so that a new study of that number never takes them for its own.
+    for (StudySideKind kind : kStudySideKinds) {
+        const std::filesystem::path place = WorkingCopyOf(kind, m_StudyId);
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(place, ec)))
+            continue;
+        std::string why;
+        if (const std::optional<std::filesystem::path> aside = SetCopyAside(place, &why))
+            zave::log::Info("the working copy of the " + StudySideKindName(kind).toStdString() + " of study " +
+                            std::to_string(m_StudyId) + ", let go, is kept as " + aside->string());
+        else
+            zave::log::Warning("the working copy " + place.string() + " of study " + std::to_string(m_StudyId) +
+                               ", let go, cannot be kept aside: " + why);
+    }
 }
 
 // Both questions let the study go only on an explicit Yes; the answer Enter gives keeps it.

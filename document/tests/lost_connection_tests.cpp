@@ -252,7 +252,7 @@ TEST_P(DocumentLostConnectionTest, ValuesSavedHereThatCannotBeCheckedStayHereAnd
     doc->CheckHeldStudy(CMervaneDoc::StudyMeeting::Going);
     doc->CheckHeldStudy(CMervaneDoc::StudyMeeting::Going);
     ASSERT_EQ(app.messages.size(), 1u);
-    const std::string told = "Whether the database still keeps the version of the study's values of study " +
+    const std::string told = "Whether the database still keeps the version of the values of study " +
                              std::to_string(doc->GetStudyId()) + " saved here could not be read: ";
     EXPECT_EQ(app.messages[0].rfind(told, 0), 0u) << app.messages[0];
     EXPECT_TRUE(app.messages[0].ends_with(

@@ -8,6 +8,7 @@
 // written over untold.
 #include "study_versions_fixture.h"
 
+#include "zave/print/print_menu_view.h"
 #include "zave/testing/database_copies.h"
 
 #include <optional>
@@ -282,7 +283,7 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
                 return ValuesMessage(CMervaneDoc::kValuesWentBackText, CMervaneDoc::kValuesWentBackSaveText, id_, named,
                                      lines);
             case Told::Lost:
-                return {FormatResourceString(CMervaneDoc::kValuesLostOtherStoredText, "the study's values", id_) +
+                return {FormatResourceString(CMervaneDoc::kValuesLostOtherStoredText, "the values", id_) +
                             "\n" + lines + "\n" + FormatResourceString(CMervaneDoc::kValuesBothKeptText),
                         MB_OK | MB_ICONEXCLAMATION};
             case Told::ShownLost:
@@ -348,7 +349,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
     enum class Case { GoneSavedHere, GoneReadHere, TheyStoredUnchangedHere, TheyStoredChangedHere, ReplacedThenPutBack };
     enum class Road { Save, Print, OpenAnother, FileNew, Closing };
     enum class Told {
-        Gone, WentBack, ShowsHeld, Question, HeldQuestion, UnstoredQuestion, Loses, Close, CloseLosing, Replace, Saved,
+        Gone, WentBack, ShowsHeld, ShowsRead, Question, HeldQuestion, UnstoredQuestion, Loses, Close, CloseLosing, Replace, Saved,
         SavedAnew, SavedBack, NothingToSave,
     };
     struct Row {
@@ -373,7 +374,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
         {Case::GoneReadHere, Road::FileNew, {IDYES}, {Told::Gone, Told::UnstoredQuestion, Told::SavedAnew}, 0, true},
         {Case::GoneReadHere, Road::Closing, {IDYES}, {Told::Close, Told::Gone, Told::SavedAnew}, 0, true},
         {Case::TheyStoredUnchangedHere, Road::Save, {}, {Told::NothingToSave}, kTheirSystolic},
-        {Case::TheyStoredUnchangedHere, Road::Print, {}, {}, kTheirSystolic},
+        {Case::TheyStoredUnchangedHere, Road::Print, {}, {Told::ShowsRead}, kTheirSystolic},
         {Case::TheyStoredUnchangedHere, Road::OpenAnother, {IDNO}, {Told::Question}, kTheirSystolic},
         {Case::TheyStoredUnchangedHere, Road::FileNew, {IDYES}, {Told::Question, Told::NothingToSave}, kTheirSystolic},
         {Case::TheyStoredUnchangedHere, Road::Closing, {IDYES}, {Told::Close, Told::NothingToSave}, kTheirSystolic},
@@ -520,6 +521,11 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
             case Told::ShowsHeld:
                 return ValuesMessage(CMervaneDoc::kPrintShowsHeldText, CMervaneDoc::kPrintShowsHeldSaveText, lostId,
                                      named, lines);
+            case Told::ShowsRead:
+                return ValuesMessage(CMervaneDoc::kPrintShowsReadText, CMervaneDoc::kPrintShowsReadOpenText, lostId,
+                                     named,
+                                     "Systolic pressure (Recuperacion): " + std::to_string(kRecoverySystolic) +
+                                         " here, " + std::to_string(kTheirSystolic) + " in the database");
             case Told::Question: return SaveQuestion(CMervaneDoc::kSaveBeforeReplacingText);
             case Told::HeldQuestion: return SaveQuestion(CMervaneDoc::kSaveHeldBeforeReplacingText);
             case Told::UnstoredQuestion: return SaveQuestion(CMervaneDoc::kSaveUnstoredBeforeReplacingText);
@@ -543,7 +549,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
                         MB_OK};
             case Told::SavedBack:
                 return {"Data saved correctly\n\n" +
-                            FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the study's values", lostId),
+                            FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the values", lostId),
                         MB_OK};
             case Told::NothingToSave:
                 return {FormatResourceString(CMervaneDoc::kNothingNeededSavingText), MB_OK | MB_ICONINFORMATION};
@@ -576,7 +582,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
             EXPECT_EQ(Everything(), now) << "a print wrote";
             EXPECT_EQ(bool(DocOf(kOurs).IsStudyChanged()), row.what != Case::TheyStoredUnchangedHere);
             if (row.what == Case::TheyStoredUnchangedHere) {
-                EXPECT_EQ(HeldBy(kOurs).first, kTheirSystolic) << "the print shows the stored values";
+                EXPECT_EQ(HeldBy(kOurs).first, kRecoverySystolic) << "the print shows the values held here";
             }
         }
         // A study our workstation still holds is stored for the next row; one let go for good
@@ -591,6 +597,63 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
         told_[kOurs].clear();
         told_[kTheirs].clear();
     }
+}
+
+// Two studies the database loses one after the other, in one run of the program: each is told
+// once, the first let go on purpose, the second met by a print. A study let go leaves nothing of
+// its own to the new study the database gives its number: that one's first save says only that it
+// saved.
+TEST_P(StudyValuesPutBackTest, EachStudyTheDatabaseLosesInOneSessionIsToldOnce)
+{
+    const Shown gone{"", MB_OK | MB_ICONEXCLAMATION};
+    const auto goneText = [](int id, const std::string& named) {
+        return FormatResourceString(CMervaneDoc::kStudyNoLongerStoredText, id, named.c_str()) + " " +
+               FormatResourceString(CMervaneDoc::kStudyNoLongerStoredSaveText);
+    };
+    const int another = StoreStudy();
+    TakeNightCopy("first");
+    ASSERT_FALSE(HasFatalFailure());
+    const int first = WeRecordAndSave();
+    const std::string firstNamed = DocOf(kOurs).HeldStudyNamed();
+    PutBackNightCopy("first");
+    ASSERT_FALSE(HasFatalFailure());
+    told_[kOurs].clear();
+    // Let go on purpose by Open Study: told first, then asked twice.
+    Act(kOurs, {IDNO, IDYES}, [another](SaveDocument& doc) { return OpenAgain(doc, another); });
+    ASSERT_EQ(told_[kOurs].size(), 3u);
+    EXPECT_EQ(told_[kOurs][0].text, goneText(first, firstNamed));
+    EXPECT_EQ(DocOf(kOurs).GetStudyId(), another);
+
+    // The next study this workstation records takes the number the database gives again: its first
+    // save finds nothing of the study let go, and says only that it saved.
+    TakeNightCopy("second");
+    ASSERT_FALSE(HasFatalFailure());
+    told_[kOurs].clear();
+    const int second = WeRecordAndSave();
+    EXPECT_EQ(second, first) << "the database gives the number again";
+    ASSERT_EQ(told_[kOurs].size(), 1u) << told_[kOurs].back().text;
+    EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+    const std::string secondNamed = DocOf(kOurs).HeldStudyNamed();
+
+    // Lost in turn: the print menu's planning of the report tells it as a whole, once; the print
+    // then says nothing more; its going asks as for a study never stored.
+    PutBackNightCopy("second");
+    ASSERT_FALSE(HasFatalFailure());
+    told_[kOurs].clear();
+    Act(kOurs, {}, [](SaveDocument& doc) { return CPrintMenuView(doc.GetPrintStudy()).PlanReportPages(), TRUE; });
+    PrintsReport(kOurs);
+    PrintsReport(kOurs);
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text, goneText(second, secondNamed));
+    EXPECT_EQ(told_[kOurs][0].type, gone.type);
+    told_[kOurs].clear();
+    Act(kOurs, {IDCANCEL}, [](SaveDocument& doc) { return doc.SaveModified(); });
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text, CMervaneDoc::MessageText(CMervaneDoc::kSaveUnstoredBeforeReplacingText));
+    // Stored again by its save, it is the study's own from there on.
+    told_[kOurs].clear();
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+    EXPECT_FALSE(DocOf(kOurs).IsHeldNotInDatabase());
 }
 
 // Both workstations held a study the night's copy lacks, and the other stored it again first: it
@@ -655,11 +718,10 @@ TEST_P(StudyValuesPutBackTest, AStudyBothWorkstationsHeldThatTheDatabaseLostIsFo
     }
 }
 
-// A correction saved on one workstation reaches the other's paper: where nothing was changed
-// there, its print shows the stored values; where something was, the print says first that it
-// shows the values changed there, and which. Where the version read there was saved by an earlier
-// build (its save is not in the database's history), nothing shows that the stored one is the
-// later: the print says first that it shows the values held there.
+// A correction saved on one workstation and the other's print: the other prints the study it
+// holds, one whole version, and says first which of its values the database keeps otherwise:
+// that opening the study again shows the stored ones (nothing changed there), or that its save
+// asks before it replaces them (changed there). Opened again, it prints the other's paper.
 TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPaperOrSaidBeforeIt)
 {
     enum class Here { Nothing, Changed, ReadAnEarlierBuildsSave };
@@ -694,15 +756,11 @@ TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPape
         const std::string ourPaper = PrintedReport(kOurs);
         EXPECT_EQ(Everything(), before) << "a print wrote";
         EXPECT_NE(theirPaper.find("73.0"), std::string::npos) << theirPaper;
-        if (here == Here::Nothing) {
-            EXPECT_EQ(ourPaper, theirPaper);
-            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
-            continue;
-        }
-        // Ours shows the values held here; said before the paper.
+        // Ours shows the values held here; said before the paper, once.
         EXPECT_EQ(ourPaper.find("73.0"), std::string::npos) << ourPaper;
+        EXPECT_EQ(HeldBy(kOurs).first, ourSystolic) << "the screen stays as it was";
         const bool changed = here == Here::Changed;
-        ASSERT_EQ(told_[kOurs].size(), 1u);
+        ASSERT_EQ(told_[kOurs].size(), 1u) << told_[kOurs].front().text;
         EXPECT_EQ(told_[kOurs][0].text,
                   ValuesMessage(changed ? CMervaneDoc::kPrintShowsHeldText : CMervaneDoc::kPrintShowsReadText,
                                 changed ? CMervaneDoc::kPrintShowsHeldSaveText : CMervaneDoc::kPrintShowsReadOpenText,
@@ -711,6 +769,16 @@ TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPape
                                 "Systolic pressure (Recuperacion): " +
                                     std::to_string(ourSystolic) + " here, 146 in the database")
                       .text);
+        told_[kOurs].clear();
+        EXPECT_EQ(PrintedReport(kOurs), ourPaper);
+        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        if (here == Here::Nothing) {
+            // Opened again, it prints what the other printed.
+            Act(kOurs, {IDNO}, [this](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
+            told_[kOurs].clear();
+            EXPECT_EQ(PrintedReport(kOurs), theirPaper);
+            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        }
     }
 }
 

@@ -50,12 +50,12 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
     const Shown replaceFindings = replacing(false, {StudySideKind::Findings});
     const Shown replaceBoth = replacing(true, {StudySideKind::Findings});
     EXPECT_EQ(replace.text,
-              "Since this study was opened here, both another workstation and this one changed the study's values. "
+              "Since this study was opened here, both another workstation and this one changed the values. "
               "Saving now would replace what was changed there, and it would be lost.\n\nReplace what the "
               "other workstation saved with what was changed here? If you press No, nothing is saved and what the "
               "other workstation saved stays as it is.");
     ASSERT_EQ(replaceBoth.text.rfind("Since this study was opened here, both another workstation and this one changed "
-                                     "the study's values and the findings. Saving",
+                                     "the values and the findings. Saving",
                                      0),
               0u)
         << replaceBoth.text;
@@ -564,7 +564,19 @@ TEST_P(StudyVersionsTest, FindingsSetBackToEarlierBytesAreTakenAsAnotherWorkstat
             EXPECT_EQ(Prints(kOurs), kFindingsStored);
             EXPECT_EQ(SideInTheDatabase().findings, kFindingsStored);
         }
-        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+        // Their print shows the values they hold: where ours were saved since, it says so first,
+        // once.
+        if (c.road == Road::Save) {
+            ASSERT_EQ(told_[kTheirs].size(), 1u);
+            EXPECT_EQ(told_[kTheirs][0].text.rfind(FormatResourceString(CMervaneDoc::kPrintShowsReadText, id_,
+                                                                          DocOf(kTheirs).HeldStudyNamed().c_str(),
+                                                                          "Systolic pressure (Recuperacion): 140 here, 143 in the database"),
+                                                     0),
+                      0u)
+                << told_[kTheirs][0].text;
+        } else {
+            EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+        }
         EXPECT_EQ(StoredSystolics().back(), c.road == Road::Save ? 143 : kRecoverySystolic);
     }
 }
@@ -1302,7 +1314,7 @@ TEST_P(StudyVersionsRestoreTest, AnOlderCopyPutBackShowsItsRowsWithItsFindingsAn
     ASSERT_EQ(told_[kOurs].size(), 1u);
     EXPECT_EQ(told_[kOurs][0].text,
               saved.text + "\n\nThe database was brought back from an older copy of itself: it kept an earlier version of "
-                           "the study's values of study " + std::to_string(id_) +
+                           "the values of study " + std::to_string(id_) +
                   " than this workstation had stored. This workstation's version is stored again.\n\n" +
                   FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the findings", id_));
     const QString replaced = RowVersion();

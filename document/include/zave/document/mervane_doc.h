@@ -18,6 +18,7 @@
 #include "zave/document/document_analysis.h"
 #include "zave/document/document_host.h"
 #include "zave/document/global_protocol.h"
+#include "zave/document/held_study.h"
 #include "zave/document/rt_detectors.h"
 #include "zave/document/scan_rules.h"
 #include "zave/document/store_zone.h"
@@ -671,7 +672,7 @@ public:
     void CheckHeldStudy(StudyMeeting meeting);
     // The study this workstation holds whose row the database no longer has: it counts as not
     // stored (its going asks as for a study never stored), and its save stores it anew.
-    bool IsHeldNotInDatabase() const { return m_HeldNotInDatabase; }
+    bool IsHeldNotInDatabase() const { return m_Held.NotInDatabase(); }
     // The open study's patient and date, as this workstation holds them ("-" for neither).
     std::string HeldStudyNamed() const;
     // "The database no longer holds study %d (%s) ...": %d the study, %s its patient and date; then
@@ -789,8 +790,9 @@ public:
     // The question before a save replaces what another workstation changed: the parts it names.
     // `rowsLostOf`: the study whose values saved here were lost to a put-back (said first), or 0.
     // One "The database was brought back ..." text for each part a save wrote over an older
-    // version of this workstation's own.
-    std::vector<std::string> RestoredPartsText(const CEstudios& writer) const;
+    // version of this workstation's own; `rowsWrittenHere`: the version of the values it stored
+    // again was saved here (else only read here).
+    std::vector<std::string> RestoredPartsText(const CEstudios& writer, bool rowsWrittenHere) const;
     static std::string ReplaceQuestion(const CStudySaveConflict& conflict, int rowsLostOf = 0);
     // "Since this study was opened here, another workstation changed %s ...", then the question
     // "Replace ...?" (6702); %s names the parts (6750 to 6754, joined with 6755).
@@ -906,6 +908,9 @@ private:
     // A study never stored goes only on purpose: after a save that failed, a first question
     // says it is not stored; the last warning says its recording is lost for good.
     bool ConfirmLosingStudy(StudyLeaving leaving, bool saveFailed);
+    // The study goes unsaved on the user's answer: the log names it. One the database no longer
+    // holds leaves its working copies aside (named in the log), as its number is given again.
+    void StudyLetGo();
     int m_SaveCounter = 0;          // saves since the study was created or opened
     unsigned m_FailedSaves = 0;     // saves the database or the disk did not keep
     int m_FirstSaveId = -1;         // the study id the first save got
@@ -948,8 +953,10 @@ private:
     // database keeps of it (DecideWorkingCopy): placed, replaced, stored as the study's, kept
     // aside or left. What the user must hear is added to `told`. `keptNow`, when given, takes
     // what the study keeps of the kind once in step, when that is known without another read.
-    void BringCopyInStep(StudySideKind kind, const TSideStored& stored, bool beforeReading, std::vector<std::string>& told,
-                         std::optional<SideFiles>* keptNow = nullptr);
+    // Without `mayStore` (a print) nothing is written to the database: a copy that holds what the
+    // database does not keep waits for the study's save, which it counts as changed, told once.
+    void BringCopyInStep(StudySideKind kind, const TSideStored& stored, bool beforeReading, bool mayStore,
+                         std::vector<std::string>& told, std::optional<SideFiles>* keptNow = nullptr);
     // Writes the working copy of one kind at `place`: its one file, or (the late potentials) a
     // folder of its files; a kind the database keeps nothing of has none. Only ever called where
     // the copy there holds nothing the database does not keep. A write that fails throws.
@@ -1020,25 +1027,8 @@ private:
     // database's history held its save then (TStudyData::m_bRowVersionRecorded).
     bool m_RowVersionWrittenHere = false;
     bool m_RowVersionRecorded = false;
-    // What the user was last told of the study's values against the database (CheckHeldStudy):
-    // how the row stood and its version then; or, empty with m_ValuesUncheckedTold, the read that
-    // failed. Each is told once.
-    QString m_PutBackTold;
-    bool m_ValuesUncheckedTold = false;
-    // The row of the study held here is gone from the database (CheckHeldStudy), until a save
-    // stores it anew.
-    bool m_HeldNotInDatabase = false;
-    // The database lacks the version of the values held here (CheckHeldStudy): the going's
-    // questions say that No lets it go.
-    bool m_ValuesLacking = false;
-    // Per kind of what the study keeps: the version the database kept when a print told that it
-    // does not keep the kind as this workstation holds it (told once for each).
-    std::map<StudySideKind, QString> m_SideLackTold;
-    // While a print brings a working copy in step (RefreshWorkingCopy without storing): nothing
-    // is stored, and what a store would write waits for the study's save.
-    bool m_StoreLeftForSave = false;
-    // What CheckHeldStudy tells, in one message.
-    std::vector<std::string> m_HeldTold;
+    // What this workstation holds of the study that the database lacks, and what it told of it.
+    HeldStudy m_Held;
     // Per kind of what the study keeps: what this workstation knows of its versions in the
     // database (the one its copy was made from or last stored as, with its history), and the
     // version of its copy as made (for the marks and measured beats, of their encoding as
@@ -1134,13 +1124,13 @@ private:
     bool ReadStoredValues(StoredValues& stored);
     // The values held here that differ from those stored, one line each (kValueLineText).
     std::vector<std::string> DifferingValues(const StoredValues& stored);
-    // Another workstation stored the values since this one read them, and none was changed here:
-    // the study takes them, where the stored rows are those of the recording held here. False
-    // when it could not.
-    bool ShowStoredValues(const StoredValues& stored, const QString& version);
-    // The study's values held here, the database lacking them: the study counts as changed, and
-    // the user is told `text` once for `told` (how the row stands, and its version).
-    void KeepHeldValues(const QString& told, const std::string& why, const std::string& text);
+    // The study's values held here, the database lacking them (`standing`, the row at `version`):
+    // the study counts as changed, and `text` goes into `told` once for that standing and version.
+    void KeepHeldValues(HeldStanding standing, const QString& version, const std::string& why,
+                        const std::string& text, std::vector<std::string>& told);
+    // CheckHeldStudy's part of the study's values: how the database stands, into the record, and
+    // what is to be told into `told`.
+    void MeetHeldValues(StudyMeeting meeting, std::vector<std::string>& told);
     // The rows of the study's stage table read into events, with the kind of each row.
     void ReadStageRowEvents(const TStudyData& study, std::vector<TErgoEvent>& events, std::vector<int>& kinds);
     // The review of a study read from the database shows its exercise events: each stage and its
