@@ -199,34 +199,30 @@ done
 # Put-backs that fail at a step leave zave as it was, taking connections.
 zave_oid=$(oid_in "$(databases)" zave)
 as_workstation "UPDATE night SET note = 'live'" || exit 1
+expect_failed_put_back() {  # what, copy's date, night
+    local output status
+    output=$(put_back "$2" "$3")
+    status=$?
+    echo "$output"
+    [ "$status" -ne 0 ] || fail "$1: the lines ended with status 0"
+    expect_zave "$1" live "$zave_oid"
+}
 
 echo "== the same night again: the rename finds the night's name taken, after zave was closed"
 hold_connection held-again
-output=$(put_back 2025-03-15 "2025-03-15 09:30")
-status=$?
-echo "$output"
-[ "$status" -ne 0 ] || fail "a put-back whose rename failed ended with status 0"
+expect_failed_put_back "a failed rename" 2025-03-15 "2025-03-15 09:30"
 expect_connection_ended held-again
-expect_zave "a failed rename" live "$zave_oid"
 restored_oid=$(oid_in "$now" zave_restored)
 [ -n "$restored_oid" ] || fail "a failed rename: zave_restored is not left for the user to remove"
 
 echo "== zave_restored left behind: createdb stops the lines"
-output=$(put_back 2025-03-15 "2025-03-15 10:00")
-status=$?
-echo "$output"
-[ "$status" -ne 0 ] || fail "a put-back over a zave_restored left behind ended with status 0"
-expect_zave "zave_restored left behind" live "$zave_oid"
+expect_failed_put_back "zave_restored left behind" 2025-03-15 "2025-03-15 10:00"
 expect "zave_restored left behind: it is the same database" "$(oid_in "$now" zave_restored)" "$restored_oid"
 expect "zave_restored left behind: no database named for that night" "$(oid_in "$now" zave_replaced_2025_03_15_1000)" ""
 run_block 'runuser -u postgres -- dropdb zave_restored' "2025-03-15 10:00" || fail "the README's dropdb zave_restored failed"
 
 echo "== a copy that is not there"
-output=$(put_back 2025-03-16 "2025-03-16 09:30")
-status=$?
-echo "$output"
-[ "$status" -ne 0 ] || fail "a put-back of a missing copy ended with status 0"
-expect_zave "a missing copy" live "$zave_oid"
+expect_failed_put_back "a missing copy" 2025-03-16 "2025-03-16 09:30"
 run_block 'runuser -u postgres -- dropdb zave_restored' "2025-03-16 09:40" || fail "the README's dropdb zave_restored failed"
 
 # The README's undo gives the database the second night replaced its name back.
