@@ -1,0 +1,144 @@
+#pragma once
+// What a save of a stored study writes when another workstation stored its values since this one
+// read them: the values changed here, and nothing else. Two workstations that corrected different
+// values (one the weight, the other the height; one the recovery's pressure, the other the first
+// stage's) so make one study that holds both corrections, and nobody is asked. Only a value both
+// changed, each to something else, is listed, so that the user can be asked about it by name
+// before either is replaced.
+//
+// The rule needs no database, no document and no window: it takes three versions of the values
+// and gives the one to store.
+
+#include "zave/wintypes.h"
+#include "zave/database/study_records.h"
+#include "zave/exercise/ergo_event_table.h"
+
+#include <string>
+#include <vector>
+
+namespace zave::study_values {
+
+// The text ids that name a study's values where a line or a question sets two versions of them
+// side by side ("Weight: 86.0 here, 84.0 in the database").
+namespace names {
+inline constexpr UINT kRows = 6897;  // "Stage and comment rows"
+inline constexpr UINT kWeight = 6900, kHeight = 6901, kReferring = 6902, kOperator = 6903, kInterpretation = 6904,
+                      kMedication = 6905, kAdditional = 6906, kObservations = 6907, kProtocol = 6908,
+                      kSystolic = 6909, kDiastolic = 6910, kHeartRate = 6911, kMets = 6912, kLoad = 6913,
+                      kName = 6914, kStageInterpretation = 6916, kAttendant = 6919, kPatient = 6926, kDate = 6927,
+                      kProtocolDescription = 6928;
+}  // namespace names
+
+// One version of a study's values: its row's values and its stage and comment rows, in order.
+struct StudyValuesVersion {
+    TStudyData study;
+    std::vector<TErgoEvent> events;
+};
+
+// Each value a save writes that two workstations may each change. The save format and the seconds
+// kept per stage are not among them: they decide which signal each stage row keeps, and two
+// versions that keep them differently are not merged value by value at all.
+enum class StudyValue {
+    // The study's own.
+    Date,
+    Patient,
+    Operator,
+    Referring,
+    Attendant,
+    Institution,
+    Weight,
+    Height,
+    Interpretation,
+    Medication,
+    AdditionalInfo,
+    StudyType,
+    ProtocolName,
+    ProtocolDescription,
+    ProtocolType,
+    Observations,
+    PrintConfig,
+    // A stage or comment row's.
+    Systolic,
+    Diastolic,
+    HeartRate,
+    Mets,
+    Load,
+    RowName,
+    PrintTime,
+    PrintPercentage,
+    StageInterpretation,
+    MeasurementLead,
+    ComparisonLead,
+    // A comment row itself: removed on one workstation, changed on the other.
+    CommentRow,
+};
+
+// The text id that names the value (names::), or 0 where the program has no text for it: the
+// values that only lay out the pages (print time and percentage, leads, print configuration), and
+// those the program sets by itself (institution, study type, protocol type).
+UINT NameOf(StudyValue value);
+// The value in plain English ("weight", "print configuration"), for the log.
+const char* LogNameOf(StudyValue value);
+
+// A value both workstations changed since `base`, each to something else.
+struct ValueChangedOnBoth {
+    StudyValue value = StudyValue::Date;
+    UINT name = 0;  // NameOf(value)
+    // The row of the merged result it belongs to; -1 for the study's own values, and for a comment
+    // row the result leaves out.
+    int row = -1;
+    // Its row in `here` and in `there`; -1 for the study's own values, and on the side that
+    // removed the comment.
+    int hereRow = -1;
+    int thereRow = -1;
+    // The two values as they are shown: weight and METs with one decimal ("86.0"), pressures,
+    // rates, times and leads as whole numbers, the date as "dd/MM/yyyy HH:mm", the patient, the
+    // attendant and the institution by name (by number where the version has no name), texts as
+    // they are; "-" for an empty one or none, "" on the side that removed a comment row.
+    std::string here;
+    std::string there;
+};
+
+struct MergedStudyValues {
+    // False where the stage rows of the three versions are not the same rows (as many, in the same
+    // order, at the same times and of the same stages: another recording), or where `here` and
+    // `there` keep the signal of the stages differently (save format, seconds kept). Such versions
+    // cannot be merged value by value: the caller asks about the whole study, and nothing below
+    // holds more than `here` as it is.
+    bool mergeable = true;
+    // The study to store: every value as `there` has it, except those changed here since `base`.
+    // The rest of the record (id, marks, versions, what the study keeps beside its rows, first
+    // frames) is here's: the save is this workstation's. Its first frames are by row of `here`,
+    // and fromHere says where each row of the result came from.
+    StudyValuesVersion merged;
+    // The values changed on both, in order: the study's own, then row by row.
+    std::vector<ValueChangedOnBoth> both;
+    // For each row of merged.events, its index in here.events; -1 for a comment row only `there`
+    // has (added there, or changed there and removed here, kept by the answer).
+    std::vector<int> fromHere;
+    // The result takes values or rows of `there` that differ from here's: once it is stored, this
+    // workstation shows the merged values.
+    bool takesTheirs = false;
+};
+
+// The values to store, from `base` (what this workstation read of the study or last saved, as it
+// was read or written, never guessed), `here` (what it holds now) and `there` (what the database
+// keeps now). Value by value:
+//   - one changed only here (here differs from base) is here's; one changed only there is there's;
+//     one neither changed stays;
+//   - one both changed to the same end is that; one both changed to different ends is listed in
+//     `both` and is here's where `oursWhereBoth`, else there's.
+// Weight and height are texts that the database keeps as numbers (the number each begins with,
+// TextToNumber): "84", "84.0" and "84,0" are one value. Every other text is compared as it is,
+// as the database would store it.
+// Stage rows (stage >= 0) are the recording's and are taken row for row. Comment rows (stage < 0)
+// are the same rows where they have the same time and text (several of one time and text pair in
+// their order). A comment added on one side is in the result, and one removed on one side is
+// out, unless the other side changed one of its values: then it is changed on both (CommentRow)
+// and `oursWhereBoth` decides. The result's rows keep the stage rows in their order, with the
+// comments between them in time order; comments of one time keep their order, here's before
+// those only `there` has.
+MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyValuesVersion& here,
+                                   const StudyValuesVersion& there, bool oursWhereBoth);
+
+}  // namespace zave::study_values

@@ -1,0 +1,519 @@
+// What a save of a stored study writes when another workstation stored its values since this one
+// read them: the values changed here, value by value, over those the database keeps.
+
+#include "zave/document/study_values_merge.h"
+
+#include "zave/core/helpers.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace zave::study_values {
+namespace {
+
+constexpr StudyValue kStudyValues[] = {
+    StudyValue::Date,           StudyValue::Patient,        StudyValue::Operator,
+    StudyValue::Referring,      StudyValue::Attendant,      StudyValue::Institution,
+    StudyValue::Weight,         StudyValue::Height,         StudyValue::Interpretation,
+    StudyValue::Medication,     StudyValue::AdditionalInfo, StudyValue::StudyType,
+    StudyValue::ProtocolName,   StudyValue::ProtocolDescription, StudyValue::ProtocolType,
+    StudyValue::Observations,   StudyValue::PrintConfig,
+};
+
+constexpr StudyValue kRowValues[] = {
+    StudyValue::Systolic,   StudyValue::Diastolic,       StudyValue::HeartRate,
+    StudyValue::Mets,       StudyValue::Load,            StudyValue::RowName,
+    StudyValue::PrintTime,  StudyValue::PrintPercentage, StudyValue::StageInterpretation,
+    StudyValue::MeasurementLead, StudyValue::ComparisonLead,
+};
+
+// A text as a line shows it: "-" for an empty one.
+std::string ShownText(const std::string& text) { return text.empty() ? "-" : text; }
+std::string ShownText(const QString& text) { return ShownText(text.toStdString()); }
+
+// A person or place: by name where the version has one, else by its number.
+std::string ShownNamed(const QString& name, int id)
+{
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? std::to_string(id) : trimmed.toStdString();
+}
+
+// ---- the study's own values ----
+
+// The study's values kept as plain texts.
+QString TStudyData::*StudyText(StudyValue value)
+{
+    switch (value) {
+    case StudyValue::Operator: return &TStudyData::m_strOperator;
+    case StudyValue::Referring: return &TStudyData::m_strReferring;
+    case StudyValue::Height: return &TStudyData::m_strHeight;
+    case StudyValue::Weight: return &TStudyData::m_strWeight;
+    case StudyValue::Interpretation: return &TStudyData::m_strInterpretation;
+    case StudyValue::Medication: return &TStudyData::m_strMedication;
+    case StudyValue::AdditionalInfo: return &TStudyData::m_strAdditionalInfo;
+    case StudyValue::ProtocolName: return &TStudyData::m_strProtocolName;
+    case StudyValue::ProtocolDescription: return &TStudyData::m_strProtocolDescription;
+    case StudyValue::ProtocolType: return &TStudyData::m_strProtocolType;
+    case StudyValue::Observations: return &TStudyData::m_strObservations;
+    case StudyValue::PrintConfig: return &TStudyData::m_strPrintConfig;
+    default: return nullptr;
+    }
+}
+
+bool SameStudyValue(StudyValue value, const TStudyData& a, const TStudyData& b)
+{
+    switch (value) {
+    case StudyValue::Date: return a.m_Date == b.m_Date;
+    case StudyValue::Patient: return a.m_nPatientId == b.m_nPatientId;
+    case StudyValue::Attendant: return a.m_nAttendantId == b.m_nAttendantId;
+    case StudyValue::Institution: return a.m_nInstitutionId == b.m_nInstitutionId;
+    case StudyValue::StudyType: return a.m_nStudyType == b.m_nStudyType;
+    // The row keeps them as numbers: texts that read as one number are one value.
+    case StudyValue::Weight:
+    case StudyValue::Height: {
+        QString TStudyData::*text = StudyText(value);
+        return TextToNumber(a.*text) == TextToNumber(b.*text);
+    }
+    default: {
+        QString TStudyData::*text = StudyText(value);
+        return a.*text == b.*text;
+    }
+    }
+}
+
+// The value, with what the record reads beside it (the names that go with a number).
+void TakeStudyValue(StudyValue value, TStudyData& into, const TStudyData& from)
+{
+    switch (value) {
+    case StudyValue::Date: into.m_Date = from.m_Date; break;
+    case StudyValue::Patient:
+        into.m_nPatientId = from.m_nPatientId;
+        into.m_strPatientName = from.m_strPatientName;
+        into.m_strPatientDni = from.m_strPatientDni;
+        into.m_strInsurance = from.m_strInsurance;
+        // The patient's row as read here is another person's: it goes with the number.
+        into.m_PatientRow = from.m_PatientRow;
+        break;
+    case StudyValue::Attendant:
+        into.m_nAttendantId = from.m_nAttendantId;
+        into.m_strAttendantName = from.m_strAttendantName;
+        break;
+    case StudyValue::Institution:
+        into.m_nInstitutionId = from.m_nInstitutionId;
+        into.m_strInstitutionName = from.m_strInstitutionName;
+        break;
+    case StudyValue::StudyType: into.m_nStudyType = from.m_nStudyType; break;
+    default: {
+        QString TStudyData::*text = StudyText(value);
+        into.*text = from.*text;
+        break;
+    }
+    }
+}
+
+std::string ShownStudyValue(StudyValue value, const TStudyData& s)
+{
+    switch (value) {
+    case StudyValue::Date:
+        return s.m_Date.isValid() ? s.m_Date.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString() : "-";
+    case StudyValue::Patient: return ShownNamed(s.m_strPatientName, s.m_nPatientId);
+    case StudyValue::Attendant: return ShownNamed(s.m_strAttendantName, s.m_nAttendantId);
+    case StudyValue::Institution: return ShownNamed(s.m_strInstitutionName, s.m_nInstitutionId);
+    case StudyValue::StudyType: return std::to_string(s.m_nStudyType);
+    case StudyValue::Weight: return FormatCLocale("%.1f", TextToNumber(s.m_strWeight));
+    default: return ShownText(s.*StudyText(value));
+    }
+}
+
+bool SameStudyValues(const TStudyData& a, const TStudyData& b)
+{
+    for (const StudyValue value : kStudyValues)
+        if (!SameStudyValue(value, a, b))
+            return false;
+    return true;
+}
+
+// ---- a row's values ----
+
+int TErgoEvent::*RowNumber(StudyValue value)
+{
+    switch (value) {
+    case StudyValue::Systolic: return &TErgoEvent::systolic;
+    case StudyValue::Diastolic: return &TErgoEvent::diastolic;
+    case StudyValue::HeartRate: return &TErgoEvent::heartRate;
+    case StudyValue::Mets: return &TErgoEvent::mets;
+    case StudyValue::PrintTime: return &TErgoEvent::printTime;
+    case StudyValue::PrintPercentage: return &TErgoEvent::printPercentage;
+    case StudyValue::MeasurementLead: return &TErgoEvent::measurementLead;
+    case StudyValue::ComparisonLead: return &TErgoEvent::comparisonLead;
+    default: return nullptr;
+    }
+}
+
+std::string TErgoEvent::*RowText(StudyValue value)
+{
+    switch (value) {
+    case StudyValue::Load: return &TErgoEvent::loadText;
+    case StudyValue::RowName: return &TErgoEvent::name;
+    case StudyValue::StageInterpretation: return &TErgoEvent::interpretation;
+    default: return nullptr;
+    }
+}
+
+bool SameRowValue(StudyValue value, const TErgoEvent& a, const TErgoEvent& b)
+{
+    if (int TErgoEvent::*number = RowNumber(value))
+        return a.*number == b.*number;
+    std::string TErgoEvent::*text = RowText(value);
+    return a.*text == b.*text;
+}
+
+void TakeRowValue(StudyValue value, TErgoEvent& into, const TErgoEvent& from)
+{
+    if (int TErgoEvent::*number = RowNumber(value))
+        into.*number = from.*number;
+    else
+        into.*RowText(value) = from.*RowText(value);
+}
+
+std::string ShownRowValue(StudyValue value, const TErgoEvent& row)
+{
+    if (value == StudyValue::Mets)
+        return row.mets < 0 ? "-" : FormatCLocale("%.1f", row.mets / 10.0);
+    if (int TErgoEvent::*number = RowNumber(value))
+        return std::to_string(row.*number);
+    return ShownText(row.*RowText(value));
+}
+
+bool SameRowValues(const TErgoEvent& a, const TErgoEvent& b)
+{
+    for (const StudyValue value : kRowValues)
+        if (!SameRowValue(value, a, b))
+            return false;
+    return true;
+}
+
+bool SameRows(const std::vector<TErgoEvent>& a, const std::vector<TErgoEvent>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].time != b[i].time || a[i].stage != b[i].stage || !SameRowValues(a[i], b[i]))
+            return false;
+    return true;
+}
+
+// ---- one value of three versions ----
+
+enum class Take { Here, There, Both };
+
+// Whose value the result takes, from whether here's is there's and whether each is still as read
+// (never, for a comment row both added: every difference is then a change on both).
+Take Decide(bool hereIsThere, bool hereAsRead, bool thereAsRead)
+{
+    if (hereIsThere)
+        return Take::Here;
+    if (hereAsRead)
+        return Take::There;
+    if (thereAsRead)
+        return Take::Here;
+    return Take::Both;
+}
+
+// ---- the rows ----
+
+bool IsComment(const TErgoEvent& row) { return row.stage < 0; }
+
+// The indexes of a version's stage rows, in order.
+std::vector<int> StageRowsOf(const std::vector<TErgoEvent>& events)
+{
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (!IsComment(events[i]))
+            rows.push_back(int(i));
+    return rows;
+}
+
+bool SameStageRows(const StudyValuesVersion& a, const StudyValuesVersion& b)
+{
+    const std::vector<int> ra = StageRowsOf(a.events), rb = StageRowsOf(b.events);
+    if (ra.size() != rb.size())
+        return false;
+    for (std::size_t k = 0; k < ra.size(); ++k) {
+        const TErgoEvent& x = a.events[std::size_t(ra[k])];
+        const TErgoEvent& y = b.events[std::size_t(rb[k])];
+        if (x.time != y.time || x.stage != y.stage)
+            return false;
+    }
+    return true;
+}
+
+// A comment row is the same row in two versions where it has the same time and text; several of
+// one time and text pair in their order.
+using CommentKey = std::tuple<int, std::string, int>;
+
+struct CommentPlace {
+    int index = 0;  // in the version's rows
+    int gap = 0;    // the number of stage rows before it
+};
+
+std::map<CommentKey, CommentPlace> CommentsOf(const std::vector<TErgoEvent>& events)
+{
+    std::map<CommentKey, CommentPlace> comments;
+    std::map<std::pair<int, std::string>, int> seen;
+    int gap = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const TErgoEvent& row = events[i];
+        if (!IsComment(row)) {
+            ++gap;
+            continue;
+        }
+        const int occurrence = seen[{row.time, row.name}]++;
+        comments[{row.time, row.name, occurrence}] = {int(i), gap};
+    }
+    return comments;
+}
+
+// A row of the result as it is made: the row, where it came from, and what was changed on both.
+struct RowOfResult {
+    TErgoEvent row;
+    int hereIndex = -1;
+    int thereIndex = -1;
+    int gap = 0;
+    bool kept = true;  // false: a comment row the answer leaves out, listed for its question only
+    std::vector<ValueChangedOnBoth> both{};
+};
+
+// A row both versions have, value by value over its base (none: a comment both added).
+RowOfResult MergeRow(const TErgoEvent* base, const StudyValuesVersion& here, int hereIndex,
+                     const StudyValuesVersion& there, int thereIndex, bool oursWhereBoth)
+{
+    const TErgoEvent& h = here.events[std::size_t(hereIndex)];
+    const TErgoEvent& t = there.events[std::size_t(thereIndex)];
+    RowOfResult result{h, hereIndex, thereIndex};
+    for (const StudyValue value : kRowValues) {
+        const Take take = Decide(SameRowValue(value, h, t), base && SameRowValue(value, *base, h),
+                                 base && SameRowValue(value, *base, t));
+        if (take == Take::Both)
+            result.both.push_back({value, NameOf(value), -1, hereIndex, thereIndex, ShownRowValue(value, h),
+                                   ShownRowValue(value, t)});
+        if (take == Take::There || (take == Take::Both && !oursWhereBoth))
+            TakeRowValue(value, result.row, t);
+    }
+    return result;
+}
+
+// The question about a comment row one side removed and the other changed.
+ValueChangedOnBoth RemovedAndChanged(const StudyValuesVersion& here, int hereIndex, const StudyValuesVersion& there,
+                                     int thereIndex)
+{
+    const auto shown = [](const StudyValuesVersion& version, int index) {
+        return index < 0 ? std::string() : ShownText(version.events[std::size_t(index)].name);
+    };
+    return {StudyValue::CommentRow, NameOf(StudyValue::CommentRow), -1, hereIndex, thereIndex,
+            shown(here, hereIndex), shown(there, thereIndex)};
+}
+
+// Puts `row` into the rows of its gap: after every row of the gap whose time is not later, as the
+// stage table adds a row.
+void InsertByTime(std::vector<RowOfResult>& rows, std::size_t gapBegin, std::size_t gapEnd, RowOfResult row)
+{
+    const auto time = static_cast<unsigned>(row.row.time);
+    std::size_t at = gapBegin;
+    while (at < gapEnd && (!rows[at].kept || static_cast<unsigned>(rows[at].row.time) <= time))
+        ++at;
+    rows.insert(rows.begin() + std::ptrdiff_t(at), std::move(row));
+}
+
+}  // namespace
+
+UINT NameOf(StudyValue value)
+{
+    using namespace names;
+    switch (value) {
+    case StudyValue::Date: return kDate;
+    case StudyValue::Patient: return kPatient;
+    case StudyValue::Operator: return kOperator;
+    case StudyValue::Referring: return kReferring;
+    case StudyValue::Attendant: return kAttendant;
+    case StudyValue::Weight: return kWeight;
+    case StudyValue::Height: return kHeight;
+    case StudyValue::Interpretation: return kInterpretation;
+    case StudyValue::Medication: return kMedication;
+    case StudyValue::AdditionalInfo: return kAdditional;
+    case StudyValue::ProtocolName: return kProtocol;
+    case StudyValue::ProtocolDescription: return kProtocolDescription;
+    case StudyValue::Observations: return kObservations;
+    case StudyValue::Systolic: return kSystolic;
+    case StudyValue::Diastolic: return kDiastolic;
+    case StudyValue::HeartRate: return kHeartRate;
+    case StudyValue::Mets: return kMets;
+    case StudyValue::Load: return kLoad;
+    case StudyValue::RowName: return kName;
+    case StudyValue::StageInterpretation: return kStageInterpretation;
+    case StudyValue::CommentRow: return kRows;
+    case StudyValue::Institution:
+    case StudyValue::StudyType:
+    case StudyValue::ProtocolType:
+    case StudyValue::PrintConfig:
+    case StudyValue::PrintTime:
+    case StudyValue::PrintPercentage:
+    case StudyValue::MeasurementLead:
+    case StudyValue::ComparisonLead: return 0;
+    }
+    return 0;
+}
+
+const char* LogNameOf(StudyValue value)
+{
+    switch (value) {
+    case StudyValue::Date: return "date";
+    case StudyValue::Patient: return "patient";
+    case StudyValue::Operator: return "operator";
+    case StudyValue::Referring: return "referring physician";
+    case StudyValue::Attendant: return "attendant";
+    case StudyValue::Institution: return "institution";
+    case StudyValue::Weight: return "weight";
+    case StudyValue::Height: return "height";
+    case StudyValue::Interpretation: return "interpretation";
+    case StudyValue::Medication: return "medication";
+    case StudyValue::AdditionalInfo: return "additional information";
+    case StudyValue::StudyType: return "study type";
+    case StudyValue::ProtocolName: return "protocol";
+    case StudyValue::ProtocolDescription: return "protocol description";
+    case StudyValue::ProtocolType: return "protocol type";
+    case StudyValue::Observations: return "observations";
+    case StudyValue::PrintConfig: return "print configuration";
+    case StudyValue::Systolic: return "systolic pressure";
+    case StudyValue::Diastolic: return "diastolic pressure";
+    case StudyValue::HeartRate: return "heart rate";
+    case StudyValue::Mets: return "METs";
+    case StudyValue::Load: return "load";
+    case StudyValue::RowName: return "row name";
+    case StudyValue::PrintTime: return "print time";
+    case StudyValue::PrintPercentage: return "print percentage";
+    case StudyValue::StageInterpretation: return "stage ECG interpretation";
+    case StudyValue::MeasurementLead: return "measurement lead";
+    case StudyValue::ComparisonLead: return "comparison lead";
+    case StudyValue::CommentRow: return "comment row";
+    }
+    return "";
+}
+
+MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyValuesVersion& here,
+                                   const StudyValuesVersion& there, bool oursWhereBoth)
+{
+    MergedStudyValues result;
+    result.merged = here;
+    if (here.study.m_nSaveFormat != there.study.m_nSaveFormat || here.study.m_nTimeSaved != there.study.m_nTimeSaved ||
+        !SameStageRows(base, here) || !SameStageRows(here, there)) {
+        result.mergeable = false;
+        for (std::size_t i = 0; i < here.events.size(); ++i)
+            result.fromHere.push_back(int(i));
+        return result;
+    }
+
+    // The study's own values.
+    for (const StudyValue value : kStudyValues) {
+        const Take take = Decide(SameStudyValue(value, here.study, there.study),
+                                 SameStudyValue(value, base.study, here.study),
+                                 SameStudyValue(value, base.study, there.study));
+        if (take == Take::Both)
+            result.both.push_back({value, NameOf(value), -1, -1, -1, ShownStudyValue(value, here.study),
+                                   ShownStudyValue(value, there.study)});
+        if (take == Take::There || (take == Take::Both && !oursWhereBoth))
+            TakeStudyValue(value, result.merged.study, there.study);
+    }
+
+    // The stage rows, row for row.
+    const std::vector<int> baseStages = StageRowsOf(base.events), hereStages = StageRowsOf(here.events),
+                           thereStages = StageRowsOf(there.events);
+    std::vector<RowOfResult> stages;
+    for (std::size_t k = 0; k < hereStages.size(); ++k)
+        stages.push_back(MergeRow(&base.events[std::size_t(baseStages[k])], here, hereStages[k], there, thereStages[k],
+                                  oursWhereBoth));
+
+    // The comment rows: here's (those both have merged as the stage rows, those only here has
+    // unless there removed them unchanged), then those only `there` has (unless removed here).
+    const auto baseComments = CommentsOf(base.events), hereComments = CommentsOf(here.events),
+               thereComments = CommentsOf(there.events);
+    const auto find = [](const std::map<CommentKey, CommentPlace>& comments, const CommentKey& key) {
+        const auto at = comments.find(key);
+        return at == comments.end() ? std::optional<CommentPlace>() : std::optional<CommentPlace>(at->second);
+    };
+    std::vector<RowOfResult> ofHere, ofThere;
+    for (const auto& [key, place] : hereComments) {
+        const std::optional<CommentPlace> inBase = find(baseComments, key), inThere = find(thereComments, key);
+        const TErgoEvent& row = here.events[std::size_t(place.index)];
+        RowOfResult made;
+        if (inThere) {
+            made = MergeRow(inBase ? &base.events[std::size_t(inBase->index)] : nullptr, here, place.index, there,
+                            inThere->index, oursWhereBoth);
+        } else if (!inBase) {
+            made = {row, place.index};  // added here
+        } else if (SameRowValues(base.events[std::size_t(inBase->index)], row)) {
+            continue;  // removed there, left as it was here
+        } else {
+            made = {row, place.index};
+            made.kept = oursWhereBoth;
+            made.both.push_back(RemovedAndChanged(here, place.index, there, -1));
+        }
+        made.gap = place.gap;
+        ofHere.push_back(std::move(made));
+    }
+    for (const auto& [key, place] : thereComments) {
+        if (hereComments.count(key))
+            continue;
+        const std::optional<CommentPlace> inBase = find(baseComments, key);
+        const TErgoEvent& row = there.events[std::size_t(place.index)];
+        RowOfResult made{row, -1, place.index};
+        if (inBase) {
+            if (SameRowValues(base.events[std::size_t(inBase->index)], row))
+                continue;  // removed here, left as it was there
+            made.kept = !oursWhereBoth;
+            made.both.push_back(RemovedAndChanged(here, -1, there, place.index));
+        }
+        made.gap = place.gap;
+        ofThere.push_back(std::move(made));
+    }
+    // In each side's order, and so gap by gap.
+    std::sort(ofHere.begin(), ofHere.end(), [](const auto& a, const auto& b) { return a.hereIndex < b.hereIndex; });
+    std::sort(ofThere.begin(), ofThere.end(), [](const auto& a, const auto& b) { return a.thereIndex < b.thereIndex; });
+
+    // Gap by gap: the comments before each stage row, then the stage row.
+    std::vector<RowOfResult> rows;
+    auto nextHere = ofHere.begin();
+    auto nextThere = ofThere.begin();
+    for (std::size_t gap = 0; gap <= stages.size(); ++gap) {
+        const std::size_t gapBegin = rows.size();
+        for (; nextHere != ofHere.end() && std::size_t(nextHere->gap) == gap; ++nextHere)
+            rows.push_back(std::move(*nextHere));
+        for (; nextThere != ofThere.end() && std::size_t(nextThere->gap) == gap; ++nextThere)
+            InsertByTime(rows, gapBegin, rows.size(), std::move(*nextThere));
+        if (gap < stages.size())
+            rows.push_back(std::move(stages[gap]));
+    }
+
+    result.merged.events.clear();
+    for (RowOfResult& row : rows) {
+        const int index = row.kept ? int(result.merged.events.size()) : -1;
+        for (ValueChangedOnBoth& value : row.both) {
+            value.row = index;
+            result.both.push_back(std::move(value));
+        }
+        if (row.kept) {
+            result.merged.events.push_back(std::move(row.row));
+            result.fromHere.push_back(row.hereIndex);
+        }
+    }
+
+    result.takesTheirs =
+        !SameStudyValues(result.merged.study, here.study) || !SameRows(result.merged.events, here.events);
+    return result;
+}
+
+}  // namespace zave::study_values

@@ -1,0 +1,443 @@
+// The values a save stores when another workstation stored the study since it was read here:
+// what each side changed, what both changed, and the rows that cannot be merged value by value.
+#include "zave/document/study_values_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace study_values_merge_test {
+namespace {
+
+using namespace zave::study_values;
+
+TErgoEvent StageRow(int time, int stage, const std::string& name, int systolic, int diastolic, int heartRate,
+                    const std::string& load, int mets)
+{
+    TErgoEvent row;
+    row.time = time;
+    row.stage = stage;
+    row.name = name;
+    row.systolic = systolic;
+    row.diastolic = diastolic;
+    row.heartRate = heartRate;
+    row.loadText = load;
+    row.mets = mets;
+    return row;
+}
+
+TErgoEvent CommentRow(int time, const std::string& text)
+{
+    return StageRow(time, -1, text, 0, 0, 110, "", -1);
+}
+
+// What both workstations read: a short test with one comment.
+StudyValuesVersion ReadVersion()
+{
+    StudyValuesVersion v;
+    TStudyData& s = v.study;
+    s.m_Date = QDateTime(QDate(2024, 3, 12), QTime(9, 30));
+    s.m_nPatientId = 7;
+    s.m_strPatientName = QStringLiteral("Ana Lopez");
+    s.m_strOperator = QStringLiteral("J. Ruiz");
+    s.m_strReferring = QStringLiteral("Dr. Paz");
+    s.m_nAttendantId = 3;
+    s.m_strAttendantName = QStringLiteral("M. Sosa");
+    s.m_strWeight = QStringLiteral("82.0");
+    s.m_strHeight = QStringLiteral("1.75");
+    s.m_strMedication = QStringLiteral("Atenolol");
+    s.m_nStudyType = 1;
+    s.m_strProtocolName = QStringLiteral("Bruce");
+    s.m_strProtocolType = QStringLiteral("Treadmill");
+    s.m_strPrintConfig = QStringLiteral("Default");
+    v.events = {StageRow(0, 0, "Basal Parado", 0, 0, 72, "", 0),
+                StageRow(60000, 1, "Stage 1", 120, 80, 98, "2.7 km/h 10%", 47),
+                CommentRow(150000, "Chest pain"),
+                StageRow(180000, 2, "Stage 2", 138, 82, 124, "4.0 km/h 12%", 70),
+                StageRow(360000, 3, "Recovery", 140, 80, 105, "", -1)};
+    return v;
+}
+
+// Every value a save writes, one a line, so that a failure names what differs.
+std::vector<std::string> StoredValuesOf(const StudyValuesVersion& v)
+{
+    const TStudyData& s = v.study;
+    std::vector<std::string> lines = {
+        "date " + s.m_Date.toString(Qt::ISODate).toStdString(),
+        "patient " + std::to_string(s.m_nPatientId) + " " + s.m_strPatientName.toStdString(),
+        "attendant " + std::to_string(s.m_nAttendantId) + " " + s.m_strAttendantName.toStdString(),
+        "institution " + std::to_string(s.m_nInstitutionId),
+        // As the row keeps them: numbers.
+        "weight " + QString::number(TextToNumber(s.m_strWeight)).toStdString(),
+        "height " + QString::number(TextToNumber(s.m_strHeight)).toStdString(),
+        "texts " + (s.m_strOperator + '|' + s.m_strReferring + '|' + s.m_strInterpretation + '|' + s.m_strMedication +
+                    '|' + s.m_strAdditionalInfo + '|' + s.m_strProtocolName + '|' + s.m_strProtocolDescription +
+                    '|' + s.m_strProtocolType + '|' + s.m_strObservations + '|' + s.m_strPrintConfig)
+                       .toStdString(),
+        "type " + std::to_string(s.m_nStudyType) + " format " + std::to_string(s.m_nSaveFormat) + " kept " +
+            std::to_string(s.m_nTimeSaved),
+    };
+    for (const TErgoEvent& e : v.events)
+        lines.push_back("row " + std::to_string(e.time) + " " + std::to_string(e.stage) + " " + e.name + " " +
+                        std::to_string(e.systolic) + "/" + std::to_string(e.diastolic) + " hr " +
+                        std::to_string(e.heartRate) + " mets " + std::to_string(e.mets) + " load " + e.loadText +
+                        " print " + std::to_string(e.printTime) + " " + std::to_string(e.printPercentage) +
+                        " ecg " + e.interpretation + " leads " + std::to_string(e.measurementLead) + " " +
+                        std::to_string(e.comparisonLead));
+    return lines;
+}
+
+std::vector<std::string> Listed(const std::vector<ValueChangedOnBoth>& both)
+{
+    std::vector<std::string> lines;
+    for (const ValueChangedOnBoth& b : both)
+        lines.push_back(std::string(LogNameOf(b.value)) + " " + std::to_string(b.name) + " row " +
+                        std::to_string(b.row) + " (" + std::to_string(b.hereRow) + "," + std::to_string(b.thereRow) +
+                        "): " + b.here + " | " + b.there);
+    return lines;
+}
+
+using Change = std::function<void(StudyValuesVersion&)>;
+
+void NoChange(StudyValuesVersion&) {}
+
+struct MergeCase {
+    const char* name;
+    Change here;
+    Change there;
+    bool oursWhereBoth;
+    // The merge, as a change of what was read.
+    Change merged;
+    std::vector<std::string> both;  // as Listed gives them
+    std::vector<int> fromHere;
+    bool takesTheirs;
+    bool mergeable = true;
+};
+
+void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.name; }
+
+TErgoEvent& Row(StudyValuesVersion& v, std::size_t i) { return v.events[i]; }
+
+const MergeCase kCases[] = {
+    {"WeightThereHeightHere",
+     [](StudyValuesVersion& v) { v.study.m_strHeight = QStringLiteral("1.80"); },
+     [](StudyValuesVersion& v) { v.study.m_strWeight = QStringLiteral("84"); },
+     false,
+     [](StudyValuesVersion& v) {
+         v.study.m_strHeight = QStringLiteral("1.80");
+         v.study.m_strWeight = QStringLiteral("84");
+     },
+     {},
+     {0, 1, 2, 3, 4},
+     true},
+    {"SystolicOfTwoStageRows",
+     [](StudyValuesVersion& v) { Row(v, 1).systolic = 130; },
+     [](StudyValuesVersion& v) { Row(v, 4).systolic = 146; },
+     false,
+     [](StudyValuesVersion& v) {
+         Row(v, 1).systolic = 130;
+         Row(v, 4).systolic = 146;
+     },
+     {},
+     {0, 1, 2, 3, 4},
+     true},
+    {"CommentAddedThere",
+     NoChange,
+     [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 4, CommentRow(200000, "ST depression")); },
+     true,
+     [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 4, CommentRow(200000, "ST depression")); },
+     {},
+     {0, 1, 2, 3, -1, 4},
+     true},
+    {"CommentAddedHereOneRemovedThere",
+     [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 2, CommentRow(90000, "Dizzy")); },
+     [](StudyValuesVersion& v) { v.events.erase(v.events.begin() + 2); },
+     true,
+     [](StudyValuesVersion& v) { Row(v, 2) = CommentRow(90000, "Dizzy"); },
+     {},
+     {0, 1, 2, 4, 5},
+     true},
+    // A comment added on each side at one time: here's first, then there's, before the next stage row.
+    {"CommentsOfOneTime",
+     [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 4, CommentRow(200000, "Here's")); },
+     [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 4, CommentRow(200000, "There's")); },
+     true,
+     [](StudyValuesVersion& v) {
+         v.events.insert(v.events.begin() + 4, {CommentRow(200000, "Here's"), CommentRow(200000, "There's")});
+     },
+     {},
+     {0, 1, 2, 3, 4, -1, 5},
+     true},
+    {"SameCommentAddedOnBoth",
+     [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 4, CommentRow(200000, "ST depression")); },
+     [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 4, CommentRow(200000, "ST depression")); },
+     true,
+     [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 4, CommentRow(200000, "ST depression")); },
+     {},
+     {0, 1, 2, 3, 4, 5},
+     false},
+    {"ChangedOnBothOurs",
+     [](StudyValuesVersion& v) {
+         v.study.m_strWeight = QStringLiteral("86.0");
+         Row(v, 1).systolic = 130;
+         Row(v, 3).mets = 75;
+     },
+     [](StudyValuesVersion& v) {
+         v.study.m_strWeight = QStringLiteral("84");
+         Row(v, 1).systolic = 135;
+         Row(v, 3).mets = -1;
+     },
+     true,
+     [](StudyValuesVersion& v) {
+         v.study.m_strWeight = QStringLiteral("86.0");
+         Row(v, 1).systolic = 130;
+         Row(v, 3).mets = 75;
+     },
+     {"weight 6900 row -1 (-1,-1): 86.0 | 84.0", "systolic pressure 6909 row 1 (1,1): 130 | 135",
+      "METs 6912 row 3 (3,3): 7.5 | -"},
+     {0, 1, 2, 3, 4},
+     false},
+    {"ChangedOnBothTheirs",
+     [](StudyValuesVersion& v) {
+         v.study.m_strWeight = QStringLiteral("86.0");
+         v.study.m_nPatientId = 8;
+         v.study.m_strPatientName = QStringLiteral("Ana Lopes");
+         Row(v, 1).systolic = 130;
+     },
+     [](StudyValuesVersion& v) {
+         v.study.m_strWeight = QStringLiteral("84");
+         v.study.m_nPatientId = 9;
+         v.study.m_strPatientName = QStringLiteral("Bea Diaz");
+         Row(v, 1).systolic = 135;
+     },
+     false,
+     [](StudyValuesVersion& v) {
+         v.study.m_strWeight = QStringLiteral("84");
+         v.study.m_nPatientId = 9;
+         v.study.m_strPatientName = QStringLiteral("Bea Diaz");
+         Row(v, 1).systolic = 135;
+     },
+     {"patient 6926 row -1 (-1,-1): Ana Lopes | Bea Diaz", "weight 6900 row -1 (-1,-1): 86.0 | 84.0",
+      "systolic pressure 6909 row 1 (1,1): 130 | 135"},
+     {0, 1, 2, 3, 4},
+     true},
+    {"ChangedOnBothToTheSame",
+     [](StudyValuesVersion& v) {
+         Row(v, 4).systolic = 146;
+         Row(v, 3).interpretation = "ST depression 1 mm";
+         v.study.m_Date = QDateTime(QDate(2024, 3, 12), QTime(9, 35));
+     },
+     [](StudyValuesVersion& v) {
+         Row(v, 4).systolic = 146;
+         Row(v, 3).interpretation = "ST depression 1 mm";
+         v.study.m_Date = QDateTime(QDate(2024, 3, 12), QTime(9, 35));
+     },
+     false,
+     [](StudyValuesVersion& v) {
+         Row(v, 4).systolic = 146;
+         Row(v, 3).interpretation = "ST depression 1 mm";
+         v.study.m_Date = QDateTime(QDate(2024, 3, 12), QTime(9, 35));
+     },
+     {},
+     {0, 1, 2, 3, 4},
+     false},
+    // The document writes "84.0", the database gives back "84": one value.
+    {"OneNumberSpelledTwoWays",
+     [](StudyValuesVersion& v) {
+         v.study.m_strWeight = QStringLiteral("84.0");
+         v.study.m_strHeight = QStringLiteral("1.750");
+     },
+     [](StudyValuesVersion& v) {
+         v.study.m_strWeight = QStringLiteral("84,0");
+         v.study.m_strHeight = QStringLiteral("1.75");
+     },
+     false,
+     [](StudyValuesVersion& v) {
+         v.study.m_strWeight = QStringLiteral("84.0");
+         v.study.m_strHeight = QStringLiteral("1.750");
+     },
+     {},
+     {0, 1, 2, 3, 4},
+     false},
+    // Read back as "82", shown here as "82.0": not a change here, so there's correction stands.
+    {"SpellingIsNoChange",
+     [](StudyValuesVersion& v) { v.study.m_strWeight = QStringLiteral("82.00"); },
+     [](StudyValuesVersion& v) { v.study.m_strWeight = QStringLiteral("84"); },
+     true,
+     [](StudyValuesVersion& v) { v.study.m_strWeight = QStringLiteral("84"); },
+     {},
+     {0, 1, 2, 3, 4},
+     true},
+    {"ChangedBackHere",
+     [](StudyValuesVersion& v) {
+         // Corrected, then corrected back.
+         v.study.m_strHeight = QStringLiteral("1.80");
+         v.study.m_strHeight = QStringLiteral("1.75");
+         Row(v, 1).heartRate = 99;
+         Row(v, 1).heartRate = 98;
+     },
+     [](StudyValuesVersion& v) {
+         v.study.m_strHeight = QStringLiteral("1.78");
+         Row(v, 1).heartRate = 101;
+     },
+     true,
+     [](StudyValuesVersion& v) {
+         v.study.m_strHeight = QStringLiteral("1.78");
+         Row(v, 1).heartRate = 101;
+     },
+     {},
+     {0, 1, 2, 3, 4},
+     true},
+    {"CommentRemovedHereChangedThereOurs",
+     [](StudyValuesVersion& v) { v.events.erase(v.events.begin() + 2); },
+     [](StudyValuesVersion& v) { Row(v, 2).interpretation = "Pain at rest"; },
+     true,
+     [](StudyValuesVersion& v) { v.events.erase(v.events.begin() + 2); },
+     {"comment row 6897 row -1 (-1,2):  | Chest pain"},
+     {0, 1, 2, 3},
+     false},
+    {"CommentRemovedHereChangedThereTheirs",
+     [](StudyValuesVersion& v) { v.events.erase(v.events.begin() + 2); },
+     [](StudyValuesVersion& v) { Row(v, 2).interpretation = "Pain at rest"; },
+     false,
+     [](StudyValuesVersion& v) { Row(v, 2).interpretation = "Pain at rest"; },
+     {"comment row 6897 row 2 (-1,2):  | Chest pain"},
+     {0, 1, -1, 2, 3},
+     true},
+    {"CommentChangedHereRemovedThereOurs",
+     [](StudyValuesVersion& v) { Row(v, 2).printTime = 152000; },
+     [](StudyValuesVersion& v) { v.events.erase(v.events.begin() + 2); },
+     true,
+     [](StudyValuesVersion& v) { Row(v, 2).printTime = 152000; },
+     {"comment row 6897 row 2 (2,-1): Chest pain | "},
+     {0, 1, 2, 3, 4},
+     false},
+    // Two comments of one time and text pair in their order: here changed the first, there
+    // removed the second.
+    {"TwinComments",
+     [](StudyValuesVersion& v) {
+         v.events.insert(v.events.begin() + 3, CommentRow(150000, "Chest pain"));
+         Row(v, 2).heartRate = 115;
+     },
+     [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 3, CommentRow(150000, "Chest pain")); },
+     true,
+     [](StudyValuesVersion& v) {
+         v.events.insert(v.events.begin() + 3, CommentRow(150000, "Chest pain"));
+         Row(v, 2).heartRate = 115;
+     },
+     {},
+     {0, 1, 2, 3, 4, 5},
+     false},
+    // Another recording, or its signal kept otherwise: nothing is merged.
+    {"AnotherStageRowThere",
+     [](StudyValuesVersion& v) { v.study.m_strHeight = QStringLiteral("1.80"); },
+     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
+     true,
+     [](StudyValuesVersion& v) { v.study.m_strHeight = QStringLiteral("1.80"); },
+     {},
+     {0, 1, 2, 3, 4},
+     false,
+     false},
+    // Both hold a recording other than the one read.
+    {"StageRowsNotThoseRead",
+     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
+     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
+     true,
+     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
+     {},
+     {0, 1, 2, 3, 4, 5},
+     false,
+     false},
+    {"StageRowAtAnotherTimeHere",
+     [](StudyValuesVersion& v) { Row(v, 3).time = 181000; },
+     NoChange,
+     true,
+     [](StudyValuesVersion& v) { Row(v, 3).time = 181000; },
+     {},
+     {0, 1, 2, 3, 4},
+     false,
+     false},
+    {"AnotherSaveFormatThere",
+     NoChange,
+     [](StudyValuesVersion& v) {
+         v.study.m_nSaveFormat = 1;
+         v.study.m_nTimeSaved = 10;
+     },
+     true,
+     NoChange,
+     {},
+     {0, 1, 2, 3, 4},
+     false,
+     false},
+};
+
+class StudyValuesMerge : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(StudyValuesMerge, StoresEachSidesChangesAndListsThoseOfBoth)
+{
+    const MergeCase& c = GetParam();
+    const StudyValuesVersion base = ReadVersion();
+    StudyValuesVersion here = base, there = base, expected = base;
+    c.here(here);
+    c.there(there);
+    c.merged(expected);
+
+    const MergedStudyValues result = MergeStudyValues(base, here, there, c.oursWhereBoth);
+
+    EXPECT_EQ(result.mergeable, c.mergeable);
+    EXPECT_EQ(StoredValuesOf(result.merged), StoredValuesOf(expected));
+    EXPECT_EQ(Listed(result.both), c.both);
+    EXPECT_EQ(result.fromHere, c.fromHere);
+    EXPECT_EQ(result.takesTheirs, c.takesTheirs);
+    // Each row of the result is the row of `here` it names.
+    for (std::size_t i = 0; i < result.fromHere.size() && i < result.merged.events.size(); ++i)
+        if (const int from = result.fromHere[i]; from >= 0) {
+            ASSERT_LT(std::size_t(from), here.events.size());
+            EXPECT_EQ(result.merged.events[i].time, here.events[std::size_t(from)].time) << "row " << i;
+            EXPECT_EQ(result.merged.events[i].stage, here.events[std::size_t(from)].stage) << "row " << i;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StudyValuesMerge, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+// Where one side changed nothing, the other is stored as it is, and nobody is asked.
+class StudyValuesMergeOneSide : public StudyValuesMerge {};
+
+TEST_P(StudyValuesMergeOneSide, StoresTheOtherSide)
+{
+    const MergeCase& c = GetParam();
+    const StudyValuesVersion base = ReadVersion();
+    for (const Change& change : {c.here, c.there}) {
+        StudyValuesVersion changed = base;
+        change(changed);
+        for (const bool ours : {true, false}) {
+            const MergedStudyValues kept = MergeStudyValues(base, changed, base, ours);
+            EXPECT_EQ(StoredValuesOf(kept.merged), StoredValuesOf(changed));
+            EXPECT_TRUE(kept.both.empty());
+            EXPECT_FALSE(kept.takesTheirs);
+
+            const MergedStudyValues taken = MergeStudyValues(base, base, changed, ours);
+            EXPECT_EQ(StoredValuesOf(taken.merged), StoredValuesOf(changed));
+            EXPECT_TRUE(taken.both.empty());
+            EXPECT_EQ(taken.takesTheirs, StoredValuesOf(changed) != StoredValuesOf(base));
+        }
+    }
+}
+
+std::vector<MergeCase> MergeableCases()
+{
+    std::vector<MergeCase> cases;
+    for (const MergeCase& c : kCases)
+        if (c.mergeable)
+            cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StudyValuesMergeOneSide, ::testing::ValuesIn(MergeableCases()),
+                         [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace study_values_merge_test
