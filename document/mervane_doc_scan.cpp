@@ -223,6 +223,10 @@ void CMervaneDoc::OnScanStopCommand()
     m_DeviceControl->ReleaseTreadmillDriver();
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame || !IsTestStarted())
         return;
+    // The stage pages are planned before the save, so that the stage rows it stores hold the print
+    // windows and beat steps this workstation prints, as every other workstation then prints them.
+    BuildStagePrintPages();
+    UpdateErgoEventsFromTables(m_PrintJob.stageTables);
     SaveStudyOnStop();
     m_RecordingFinished = TRUE;
     ComputeTendencies();

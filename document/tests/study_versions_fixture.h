@@ -233,13 +233,29 @@ protected:
     std::string PrintedReport(Station station,
                               const std::shared_ptr<const zave::resources::LanguageLibrary>& library = nullptr)
     {
+        return Printed(station, [](zave::print::PrintJobFlags& flags) { flags.PrintReportJob = true; }, library);
+    }
+    // The ECG strips of the stage pages that workstation prints (the 12-lead page of each stage the
+    // print configuration chooses): a page a line, with the time its strip is printed at and the
+    // points of every trace drawn.
+    std::string PrintedStrips(Station station)
+    {
+        return Printed(station, [](zave::print::PrintJobFlags& flags) { flags.PrintStagePagesJob = true; }, nullptr,
+                       true);
+    }
+    // The texts of the pages of a job (`choose` sets its flags), or, with `strips`, its strips.
+    std::string Printed(Station station, const std::function<void(zave::print::PrintJobFlags&)>& choose,
+                        const std::shared_ptr<const zave::resources::LanguageLibrary>& library = nullptr,
+                        bool strips = false)
+    {
         std::string printed;
         Act(station, {}, [&](SaveDocument& doc) {
             const Speaking language(library);
             zave::print::PrintStudy& study = doc.GetPrintStudy();
             zave::print::TPrintJobState& job = study.GetPrintJobState();
             job.flags = {};
-            job.flags.PrintReportJob = job.flags.PrintByComposer = true;
+            job.flags.PrintByComposer = true;
+            choose(job.flags);
             zave::print::PrintRun run(study);
             const int pages = run.Begin(RECT{0, 0, 21000, -29700});
             zave::draw::DeviceInfo portrait;  // A4 standing at 254 dots per inch, printable to the edges
@@ -255,8 +271,17 @@ protected:
                 info.m_nCurPage = UINT(page);
                 zave::print::PreparePrintingDC(dc, info);
                 run.PrintPage(dc, info);
-                for (const std::string& text : recorder.Texts())
-                    printed += text;
+                if (strips) {
+                    for (const std::string& text : recorder.Texts())
+                        if (text.rfind("Time: ", 0) == 0)
+                            printed += text + " ";
+                    for (const zave::draw::Primitive& trace : recorder.OfKind(zave::draw::PrimitiveKind::Polyline))
+                        for (const POINT& point : trace.points)
+                            printed += std::to_string(point.x) + "," + std::to_string(point.y) + " ";
+                } else {
+                    for (const std::string& text : recorder.Texts())
+                        printed += text;
+                }
                 printed += "\n";
             }
             return TRUE;

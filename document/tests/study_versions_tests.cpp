@@ -322,6 +322,79 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
     }
 }
 
+// The Stop stores the study as the workstation that recorded it prints it: the stage rows hold
+// that workstation's print windows and beat steps. A File > Save after it with nothing changed
+// writes nothing, the recording included, and another workstation that opens the study prints the
+// same ECG strips.
+TEST_P(StudyVersionsTest, TheStopStoresTheStudyAsItsWorkstationPrintsIt)
+{
+    Act(kOurs, {}, [this](SaveDocument& doc) {
+        doc.openWithServer = false;
+        EXPECT_TRUE(doc.OnNewDocument());
+        TStudyActors actors;
+        actors.patientId = patient_ = AddPatient();
+        actors.patientName = "Ana";
+        doc.TakeStudyActors(actors);
+        return TRUE;
+    });
+    Use(kOurs);
+    ScanFourStages();
+    app.answer = IDYES;
+    ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+        return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+    }));
+    id_ = DocOf(kOurs).GetStudyId();
+    ASSERT_GT(id_, 0);
+    ASSERT_EQ(told_[kOurs].size(), 2u) << "the Stop's question, then the save's";
+    EXPECT_EQ(told_[kOurs][1].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+    told_[kOurs].clear();
+    const std::string ourStrips = PrintedStrips(kOurs);
+    ASSERT_NE(ourStrips, "");
+
+    // The rows hold the beat step each stage prints with here, and the window at its start.
+    const auto rows = [this] {
+        std::string all;
+        for (const char* statement : {"SELECT SaveMark FROM Estudios WHERE ID = ?",
+                                      "SELECT inicio, tick_print, PorcentPrint FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID",
+                                      "SELECT DataPath FROM SenalEtapa WHERE EstudioID = ? ORDER BY ID"}) {
+            QSqlQuery query = Query(statement, {id_});
+            while (query.next()) {
+                for (int i = 0; i < query.record().count(); ++i)
+                    all += query.value(i).toString().toStdString() + "|";
+                all += "\n";
+            }
+        }
+        return all;
+    };
+    QSqlQuery stages = Query("SELECT inicio, tick_print, PorcentPrint FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID", {id_});
+    int stageRows = 0;
+    while (stages.next()) {
+        ++stageRows;
+        EXPECT_EQ(stages.value(1).toInt(), stages.value(0).toInt()) << "row " << stageRows;
+        EXPECT_EQ(stages.value(2).toInt(), 6) << "row " << stageRows;
+    }
+    EXPECT_EQ(stageRows, 4);
+
+    // File > Save with nothing changed writes nothing.
+    const std::string stored = rows();
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kNothingNeededSavingText));
+    EXPECT_EQ(rows(), stored);
+    told_[kOurs].clear();
+
+    // The other workstation prints the strips ours prints, at the same times (the last stage's time
+    // is printed only on the workstation that ran its test).
+    OpenedBy(kTheirs, id_);
+    const std::string theirStrips = PrintedStrips(kTheirs);
+    const std::size_t lastPage = ourStrips.find("Time: ", ourStrips.rfind('\n', ourStrips.size() - 2));
+    ASSERT_NE(lastPage, std::string::npos);
+    EXPECT_EQ(theirStrips, ourStrips.substr(0, lastPage) + ourStrips.substr(ourStrips.find(' ', lastPage + 6) + 1));
+    EXPECT_EQ(PrintedStrips(kOurs), ourStrips);
+    EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+    EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+}
+
 // A working copy of ours that holds what the database does not keep is never removed: Open Study
 // stores it when this workstation made it for the study and changed it since, keeps it aside and
 // tells where when nothing shows it is the study's or both workstations changed it; a copy
