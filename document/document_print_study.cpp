@@ -169,7 +169,8 @@ void DocumentPrintStudy::RefreshFindings()
     // A stored study's findings are the working copy of its id, met with the database as the
     // study's values are (a study the database lost is told as a whole, once). A print writes
     // nothing to the database.
-    m_Document.CheckHeldStudy(CMervaneDoc::StudyMeeting::Print);
+    if (!m_Document.IsPlanningOwnPages())
+        m_Document.CheckHeldStudy(CMervaneDoc::StudyMeeting::Print);
 }
 
 zave::print::ComposedSentences DocumentPrintStudy::ComposeFindingsSentences(std::string_view findingsText)

@@ -69,11 +69,7 @@ std::vector<std::string> CMervaneDoc::DifferingValues(const StoredValues& stored
 {
     // The names of the values, as the lines give them. What only lays out the pages (print
     // windows, leads, the configuration) and what only keeps the signal are left out.
-    constexpr UINT kWeight = 6900, kHeight = 6901, kReferring = 6902, kOperator = 6903, kInterpretation = 6904,
-                   kMedication = 6905, kAdditional = 6906, kObservations = 6907, kProtocol = 6908, kSystolic = 6909,
-                   kDiastolic = 6910, kHeartRate = 6911, kMets = 6912, kLoad = 6913, kName = 6914,
-                   kStageInterpretation = 6916, kAttendant = 6919, kRows = 6897, kPatient = 6926, kDate = 6927,
-                   kProtocolDescription = 6928;
+    using namespace zave::study_values::names;
     std::vector<std::string> lines;
     const auto add = [&lines](const std::string& what, const std::string& here, const std::string& there) {
         if (here == there)
@@ -136,6 +132,127 @@ std::vector<std::string> CMervaneDoc::DifferingValues(const StoredValues& stored
         add(of(kStageInterpretation), a.interpretation, b.interpretation);
     }
     return lines;
+}
+
+namespace {
+
+// A study's values without what a save carries beside them (what the study keeps beside its rows,
+// the signal, the versions): what the next save tells the values changed here by.
+zave::study_values::StudyValuesVersion ValuesOnly(const TStudyData& study, const std::vector<TErgoEvent>& events)
+{
+    zave::study_values::StudyValuesVersion values{TStudyData(), events};
+    values.study.m_nStudyId = study.m_nStudyId;
+    zave::study_values::TakeValueFields(study, values.study);
+    return values;
+}
+
+
+// A value as a line of a question shows it: a long text by its first words.
+std::string Shown(const std::string& value)
+{
+    if (value.empty())
+        return "-";
+    if (!IsLongText(value))
+        return value;
+    std::string first = value.substr(0, value.find('\n'));
+    if (first.size() > 40)
+        first.resize(40);
+    return first + "...";
+}
+
+}  // namespace
+
+void CMervaneDoc::KeepValuesRead(const TStudyData& study, const std::vector<TErgoEvent>& events)
+{
+    m_ValuesRead = ValuesOnly(study, events);
+}
+
+std::optional<zave::study_values::MergedStudyValues> CMervaneDoc::MergeWithStored(
+    const QString& version, const zave::study_values::StudyValuesVersion& here, bool oursWhereBoth,
+    std::vector<std::string>* bothChanged)
+{
+    namespace values = zave::study_values;
+    StoredValues stored;
+    if (!m_ValuesRead || !ReadStoredValues(stored) || stored.study.m_strRowVersion != version)
+        return std::nullopt;
+    values::StudyValuesVersion there = ValuesOnly(stored.study, stored.events);
+    // Every save writes the study's type this program gives it and the print configuration this
+    // workstation prints with: they are never another workstation's to take.
+    there.study.m_nStudyType = here.study.m_nStudyType;
+    there.study.m_strPrintConfig = here.study.m_strPrintConfig;
+    values::MergedStudyValues merged = values::MergeStudyValues(*m_ValuesRead, here, there, oursWhereBoth);
+    if (!merged.mergeable)
+        return std::nullopt;
+    for (const values::ValueChangedOnBoth& value : merged.both) {
+        // What only lays out the pages is this workstation's, as it prints it.
+        if (value.name == 0 || !bothChanged)
+            continue;
+        std::string what = FormatResourceString(value.name);
+        const TErgoEvent* row = value.hereRow >= 0 && std::size_t(value.hereRow) < here.events.size()
+                                    ? &here.events[std::size_t(value.hereRow)]
+                                : value.thereRow >= 0 && std::size_t(value.thereRow) < there.events.size()
+                                    ? &there.events[std::size_t(value.thereRow)]
+                                    : nullptr;
+        if (row)
+            what = FormatResourceString(kStageValueText, what.c_str(), row->name.c_str());
+        bothChanged->push_back(FormatResourceString(kValueAgainstOtherText, what.c_str(), Shown(value.here).c_str(),
+                                                    Shown(value.there).c_str()));
+    }
+    return merged;
+}
+
+void CMervaneDoc::TakeMergedValues(const zave::study_values::MergedStudyValues& merged,
+                                   const std::vector<int>& heldFirstFrames)
+{
+    zave::log::Info("study " + std::to_string(m_StudyId) +
+                    ": the values another workstation stored since they were read here are stored with those changed "
+                    "here; the study shows them");
+    const int patientBefore = m_PatientId;
+    const std::string printConfig = m_PrintConfigName;
+    TakeStudyRowValues(merged.merged.study);
+    m_PrintConfigName = printConfig;
+    // Where each stage file begins in the recording held here, row by row of the merged rows.
+    m_FirstFrames.clear();
+    for (const int from : merged.fromHere) {
+        if (heldFirstFrames.empty())
+            break;
+        m_FirstFrames.push_back(from >= 0 && std::size_t(from) < heldFirstFrames.size() ? heldFirstFrames[std::size_t(from)]
+                                : m_FirstFrames.empty()                                 ? 0
+                                                                                        : m_FirstFrames.back());
+    }
+    RemoveAllErgoEvents();
+    GetErgoEventArray() = merged.merged.events;
+    m_ErgoEvents.PairOwnBasalReadings();
+    // The review marks the rows anew; its other entries (filters, lead protocols) stay.
+    std::erase_if(m_ReviewProtocol->GetChanges(), [](const std::shared_ptr<CChannelChange>& change) {
+        return dynamic_cast<const CErgoEvent*>(change.get()) != nullptr;
+    });
+    const std::vector<TErgoEvent>& events = GetErgoEventArray();
+    if (m_StoredSignal) {
+        TStudyData layout;
+        layout.m_FirstFrames = m_FirstFrames;
+        layout.m_nSaveFormat = m_SaveFormat;
+        std::vector<int> kinds;
+        for (const TErgoEvent& event : events)
+            kinds.push_back(event.stage >= 0 ? 0 : event.name.empty() ? 2 : 1);
+        MarkEventsInReview(layout, kinds);
+    } else {
+        // A recording made here marks each row at its time, as the test marked it.
+        for (const TErgoEvent& event : events) {
+            if (event.stage < 0) {
+                m_ReviewProtocol->AddErgoCommentAt(event.name, event.time);
+                continue;
+            }
+            m_ReviewProtocol->AddStageChangeAt(event.name, event.time);
+            if (zave::exercise::HasReading(event))
+                m_ReviewProtocol->AddPAEventAt(event.systolic, event.diastolic, event.stage, event.time);
+        }
+    }
+    if (m_PatientId != patientBefore)
+        TakePatientRow();
+    ComputeMaxMets();
+    BuildStagePrintPages();
+    UpdateAllViews(nullptr);
 }
 
 void CMervaneDoc::KeepHeldValues(HeldStanding standing, const QString& version, const std::string& why,

@@ -200,8 +200,10 @@ void CMervaneDoc::OnOpenStudy()
                                               : std::nullopt);
     // What a save of the study would write in its rows now: a save that would write the same
     // leaves them, and another workstation's save of them, as they are.
-    m_RowsDigest = StudyRowsDigest(StudyRecord(), m_ErgoEvents.RowsToStore(), GetLastQrsFrame(), GetLastAnalysedFrame(),
-                                   IsScanning());
+    const TStudyData read = StudyRecord();
+    const std::vector<TErgoEvent> rows = m_ErgoEvents.RowsToStore();
+    m_RowsDigest = StudyRowsDigest(read, rows, GetLastQrsFrame(), GetLastAnalysedFrame(), IsScanning());
+    KeepValuesRead(read, rows);
     TellOpened(signalRead, unread, folderWithoutFiles, broughtBack, sideUnread, measurementsUnread);
     // What became of working copies that held what the database does not keep.
     TellAll(told);

@@ -18,6 +18,7 @@
 #include "zave/print/print_planning.h"
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -51,10 +52,14 @@ void CMervaneDoc::SetFlashPrintFormat(const CPrintFormat& format)
     m_FlashPrintFormat->Save(zave::settings::kFlashPrintFormatKey);
 }
 
-// With the configuration last used; a study that never chose one plans with the working one.
+// With the configuration last used; a study that never chose one plans with the working one. The
+// report pages it plans on the way are counted with the findings as they are here: a print, a
+// preview or the print menu meets them with the database when it reads them.
 void CMervaneDoc::BuildStagePrintPages()
 {
+    const bool planning = std::exchange(m_PlanningOwnPages, true);
     CPrintMenuView(GetPrintStudy()).BuildStagePageLists(GetLastUsedConfigPrint().empty() ? 1 : 0);
+    m_PlanningOwnPages = planning;
 }
 
 void CMervaneDoc::ResetStagePrintWindows() { zave::print::ResetStagePrintWindows(GetPrintStudy()); }

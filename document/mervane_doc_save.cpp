@@ -148,6 +148,7 @@ void CMervaneDoc::ResetStudySave()
     m_UnresolvedSave.reset();
     m_StudyMark.clear();
     m_KnownVersions.clear();
+    m_ValuesRead.reset();
     m_RowsDigest.clear();
     m_RowVersion.clear();
     m_RowVersionWrittenHere = false;
@@ -171,6 +172,7 @@ TStudyData CMervaneDoc::StudyRecord()
     TStudyData s;
     s.m_nStudyId = m_StudyId;
     s.m_nPatientId = m_PatientId;
+    s.m_strPatientName = Text(m_PatientName);
     s.m_strHeight = Text(m_Height);
     s.m_strWeight = Text(*FormatWeight());
     s.m_nAttendantId = m_AttendantId;
@@ -255,7 +257,11 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     ResetStagePrintWindows();
     CollectSideData(s);
 
-    const std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
+    std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
+    // The values as this workstation holds them: where another workstation stored its own since
+    // they were read here, the save writes those changed here over the stored ones (`merged`).
+    const zave::study_values::StudyValuesVersion held{s, events};
+    std::optional<zave::study_values::MergedStudyValues> merged;
     const DWORD lastQrs = GetLastQrsFrame();
     DWORD lastR = lastQrs;
     SamplerBlocks sampler(GetSampler());
@@ -264,20 +270,48 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             break;
         if (writer.m_conflict) {
             // Another workstation saved or stored a part of the study that was changed here too,
-            // after it was opened here: what it changed goes only when the user says so. Where
-            // the version saved here was lost to a put-back, the question says so, once.
-            if (writer.m_bRowsLost && writer.m_conflict->rows)
-                m_Held.Told(HeldStanding::LostToOther, *writer.m_conflict->rows);
-            const std::string question =
-                ReplaceQuestion(*writer.m_conflict, writer.m_bRowsLost && m_RowVersionWrittenHere ? s.m_nStudyId : 0);
-            if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
-                zave::log::Info("study " + std::to_string(s.m_nStudyId) +
-                                ": what another workstation changed is kept; nothing was saved here");
-                m_SaveDeclined = true;
-                return FALSE;
+            // after it was opened here. Of the study's values, those it changed that were not
+            // changed here stay as it stored them: only a value both changed is asked about, by
+            // name. What else it changed goes only when the user says so. Where the version saved
+            // here was lost to a put-back, nothing shows which came later: the question says so,
+            // once, and is about the values as a whole.
+            const std::optional<QString> rows = writer.m_conflict->rows;
+            if (writer.m_bRowsLost && rows)
+                m_Held.Told(HeldStanding::LostToOther, *rows);
+            std::vector<std::string> bothChanged;
+            if (rows)
+                merged = writer.m_bRowsLost ? std::nullopt : MergeWithStored(*rows, held, false, &bothChanged);
+            const bool valueByValue = rows && merged;
+            const bool asked = (rows && !merged) || !bothChanged.empty() || !writer.m_conflict->kinds.empty();
+            if (asked) {
+                const std::string question =
+                    valueByValue ? BothChangedQuestion(bothChanged, writer.m_conflict->kinds)
+                                 : ReplaceQuestion(*writer.m_conflict,
+                                                   writer.m_bRowsLost && m_RowVersionWrittenHere ? s.m_nStudyId : 0);
+                if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+                    zave::log::Info("study " + std::to_string(s.m_nStudyId) +
+                                    ": what another workstation changed is kept; nothing was saved here");
+                    m_SaveDeclined = true;
+                    return FALSE;
+                }
             }
-            s.m_strReplaceVersion = writer.m_conflict->rows.value_or(QString());
-            s.m_SideReplace = writer.m_conflict->kinds;
+            // This workstation's where both changed: on Yes, or, unasked, what only lays out the
+            // pages, as this workstation prints it.
+            if (valueByValue && !merged->both.empty())
+                merged = MergeWithStored(*rows, held, true);
+            if (valueByValue && merged->takesTheirs) {
+                // The study takes the merged values first, and the save writes them as it writes
+                // any: each row's print window as this workstation prints it.
+                TakeMergedValues(*merged, held.study.m_FirstFrames);
+                ResetStagePrintWindows();
+                zave::study_values::TakeValueFields(StudyRecord(), s);
+                s.m_FirstFrames = m_FirstFrames;
+                events = m_ErgoEvents.RowsToStore();
+            }
+            if (rows)
+                s.m_strReplaceVersion = *rows;
+            if (asked)
+                s.m_SideReplace = writer.m_conflict->kinds;
             continue;
         }
         if (writer.m_unresolvedSave) {
@@ -291,8 +325,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         if (earlierStored)
             why += "\n" + FormatResourceString(kEarlierSaveStoredText);
         AfxMessageBox(FormatResourceString(kStudyNotSavedText, why.c_str()) +
-                          StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId) +
-                          PatientStoredAgainText(patientStoredAgain) + NotWrittenPart(m_NotWritten),
+                          SavedAgainText(noLongerOurs, otherStudyInRow, patientStoredAgain) + NotWrittenPart(m_NotWritten),
                       MB_OK | MB_ICONSTOP);
         return FALSE;
     }
@@ -307,15 +340,17 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     // Whether the version of the values the database went back from was saved here, or only read.
     const bool rowsWrittenHere = m_RowVersionWrittenHere;
     StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, writer.m_sideKept);
+    if (writer.m_bRowsWritten)
+        KeepValuesRead(s, events);
     // A part the database had gone back to an earlier version of is told with the save's message.
     for (std::string& restored : RestoredPartsText(writer, rowsWrittenHere))
         m_NotWritten.push_back(std::move(restored));
     SetStudyChanged(FALSE);
-    // Only a save that wrote something says that it saved.
+    // Only a save that wrote something says that it saved; one that wrote nothing says whether the
+    // database keeps what this workstation shows.
     const bool wrote = writer.m_bRowsWritten || !writer.m_sideWritten.empty() || earlierStored;
-    AfxMessageBox(FormatResourceString(wrote ? kDataSavedText : kNothingNeededSavingText) +
-                      StoredAnewText(noLongerOurs, otherStudyInRow, m_StudyId) +
-                      PatientStoredAgainText(patientStoredAgain) + NotWrittenPart(m_NotWritten),
+    AfxMessageBox((wrote ? FormatResourceString(kDataSavedText) : NothingSavedText()) +
+                      SavedAgainText(noLongerOurs, otherStudyInRow, patientStoredAgain) + NotWrittenPart(m_NotWritten),
                   wrote ? MB_OK : MB_OK | MB_ICONINFORMATION);
     return TRUE;
 }
@@ -336,12 +371,57 @@ std::vector<std::string> CMervaneDoc::RestoredPartsText(const CEstudios& writer,
     return texts;
 }
 
-std::string CMervaneDoc::PatientStoredAgainText(int oldPatientId) const
+std::string CMervaneDoc::SavedAgainText(int oldId, bool otherStudyInRow, int oldPatientId) const
 {
+    // Each its own paragraph after the save's first words; the patient's sentence follows the
+    // study's.
+    std::string text = StoredAnewText(oldId, otherStudyInRow, m_StudyId);
     if (oldPatientId <= 0)
-        return std::string();
+        return text;
     const std::string name = QString::fromStdString(m_PatientName).trimmed().toStdString();
-    return " " + FormatResourceString(kPatientStoredAgainText, name.empty() ? "-" : name.c_str());
+    return text + (text.empty() ? "\n\n" : " ") +
+           FormatResourceString(kPatientStoredAgainText, name.empty() ? "-" : name.c_str());
+}
+
+std::string CMervaneDoc::NothingSavedText()
+{
+    // Nothing was changed here. Where another workstation stored other values since they were read
+    // here, the user learns which, and how to see them.
+    try {
+        CEstudios writer(&m_Database);
+        const TStudyData s = SaveRecord(writer);
+        if (writer.StandOfRow(s).standing == CEstudios::RowStanding::Other) {
+            StoredValues stored;
+            std::string lines;
+            if (ReadStoredValues(stored))
+                for (const std::string& line : DifferingValues(stored))
+                    lines += (lines.empty() ? "" : "\n") + line;
+            if (!lines.empty())
+                return FormatResourceString(kNothingChangedHereText, m_StudyId, HeldStudyNamed().c_str(), lines.c_str()) +
+                       "\n" + FormatResourceString(kOpenAgainToSeeText);
+        }
+    } catch (const CDBException& e) {
+        zave::log::Warning("whether another workstation stored other values of study " + std::to_string(m_StudyId) +
+                           " cannot be read: " + e.m_strError.toStdString());
+    }
+    return FormatResourceString(kNothingNeededSavingText);
+}
+
+std::string CMervaneDoc::BothChangedQuestion(const std::vector<std::string>& values,
+                                             const std::map<StudySideKind, QString>& kinds)
+{
+    std::string lines;
+    for (const std::string& line : values)
+        lines += (lines.empty() ? "" : "\n") + line;
+    std::string text = lines.empty() ? std::string() : FormatResourceString(kValuesChangedOnBothText, lines.c_str());
+    if (!kinds.empty()) {
+        // What else both changed, by part, as a whole.
+        std::string parts = ReplaceQuestion(CStudySaveConflict{std::nullopt, kinds});
+        if (!text.empty())
+            text += "\n\n";
+        return text + parts;
+    }
+    return text + "\n\n" + FormatResourceString(kReplaceOtherVersionQuestion);
 }
 
 std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int newId)

@@ -516,4 +516,33 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
     return result;
 }
 
+void TakeValueFields(const TStudyData& study, TStudyData& v)
+{
+    v.m_strPatientName = study.m_strPatientName;
+    v.m_strPatientDni = study.m_strPatientDni;
+    v.m_strReferring = study.m_strReferring;
+    v.m_strAttendantName = study.m_strAttendantName;
+    v.m_strOperator = study.m_strOperator;
+    v.m_strWeight = study.m_strWeight;
+    v.m_strHeight = study.m_strHeight;
+    v.m_strInstitutionName = study.m_strInstitutionName;
+    v.m_Date = study.m_Date;
+    v.m_nPatientId = study.m_nPatientId;
+    v.m_nAttendantId = study.m_nAttendantId;
+    v.m_nInstitutionId = study.m_nInstitutionId;
+    v.m_strInterpretation = study.m_strInterpretation;
+    v.m_strMedication = study.m_strMedication;
+    v.m_strAdditionalInfo = study.m_strAdditionalInfo;
+    v.m_strProtocolName = study.m_strProtocolName;
+    v.m_strProtocolDescription = study.m_strProtocolDescription;
+    v.m_nStudyType = study.m_nStudyType;
+    v.m_strProtocolType = study.m_strProtocolType;
+    v.m_strObservations = study.m_strObservations;
+    v.m_nSaveFormat = study.m_nSaveFormat;
+    v.m_nTimeSaved = study.m_nTimeSaved;
+    v.m_strPrintConfig = study.m_strPrintConfig;
+    v.m_strInsurance = study.m_strInsurance;
+}
+
+
 }  // namespace zave::study_values

@@ -350,7 +350,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
     enum class Road { Save, Print, OpenAnother, FileNew, Closing };
     enum class Told {
         Gone, WentBack, ShowsHeld, ShowsRead, Question, HeldQuestion, UnstoredQuestion, Loses, Close, CloseLosing, Replace, Saved,
-        SavedAnew, SavedBack, NothingToSave,
+        SavedAnew, SavedBack, NothingToSave, NothingChangedHere,
     };
     struct Row {
         Case what;
@@ -373,11 +373,11 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
         {Case::GoneReadHere, Road::OpenAnother, {IDNO, IDYES}, {Told::Gone, Told::UnstoredQuestion, Told::Loses}},
         {Case::GoneReadHere, Road::FileNew, {IDYES}, {Told::Gone, Told::UnstoredQuestion, Told::SavedAnew}, 0, true},
         {Case::GoneReadHere, Road::Closing, {IDYES}, {Told::Close, Told::Gone, Told::SavedAnew}, 0, true},
-        {Case::TheyStoredUnchangedHere, Road::Save, {}, {Told::NothingToSave}, kTheirSystolic},
+        {Case::TheyStoredUnchangedHere, Road::Save, {}, {Told::NothingChangedHere}, kTheirSystolic},
         {Case::TheyStoredUnchangedHere, Road::Print, {}, {Told::ShowsRead}, kTheirSystolic},
         {Case::TheyStoredUnchangedHere, Road::OpenAnother, {IDNO}, {Told::Question}, kTheirSystolic},
-        {Case::TheyStoredUnchangedHere, Road::FileNew, {IDYES}, {Told::Question, Told::NothingToSave}, kTheirSystolic},
-        {Case::TheyStoredUnchangedHere, Road::Closing, {IDYES}, {Told::Close, Told::NothingToSave}, kTheirSystolic},
+        {Case::TheyStoredUnchangedHere, Road::FileNew, {IDYES}, {Told::Question, Told::NothingChangedHere}, kTheirSystolic},
+        {Case::TheyStoredUnchangedHere, Road::Closing, {IDYES}, {Told::Close, Told::NothingChangedHere}, kTheirSystolic},
         {Case::TheyStoredChangedHere, Road::Save, {IDNO}, {Told::Replace}, kTheirSystolic},
         {Case::TheyStoredChangedHere, Road::Print, {}, {Told::ShowsHeld}, kTheirSystolic},
         {Case::TheyStoredChangedHere, Road::OpenAnother, {IDYES, IDYES}, {Told::Question, Told::Replace, Told::Saved},
@@ -538,7 +538,11 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
                 return {CMervaneDoc::MessageText(CMervaneDoc::kCloseHeldNotSavedText),
                         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2};
             case Told::Replace:
-                return {CMervaneDoc::ReplaceQuestion(CStudySaveConflict{QStringLiteral("rows"), {}}),
+                return {CMervaneDoc::BothChangedQuestion({"Systolic pressure (Recuperacion): " +
+                                                          std::to_string(kChangedSystolic) + " here, " +
+                                                          std::to_string(kTheirSystolic) +
+                                                          " stored by another workstation"},
+                                                         {}),
                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
             case Told::Saved: return {"Data saved correctly", MB_OK};
             case Told::SavedAnew:
@@ -553,6 +557,13 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
                         MB_OK};
             case Told::NothingToSave:
                 return {FormatResourceString(CMervaneDoc::kNothingNeededSavingText), MB_OK | MB_ICONINFORMATION};
+            case Told::NothingChangedHere:
+                return {FormatResourceString(CMervaneDoc::kNothingChangedHereText, lostId, named.c_str(),
+                                             ("Systolic pressure (Recuperacion): " + std::to_string(kRecoverySystolic) +
+                                              " here, " + std::to_string(kTheirSystolic) + " in the database")
+                                                 .c_str()) +
+                            "\n" + FormatResourceString(CMervaneDoc::kOpenAgainToSeeText),
+                        MB_OK | MB_ICONINFORMATION};
             }
             return {};
         };

@@ -59,9 +59,24 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
                                      0),
               0u)
         << replaceBoth.text;
+    // Both corrected the recovery's pressure: the question names it, and what else both changed.
+    const std::string bothPressure = "Systolic pressure (Recuperacion): 143 here, 146 stored by another workstation";
+    const Shown replaceValue{CMervaneDoc::BothChangedQuestion({bothPressure}, {}),
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
+    const Shown replaceValueAndFindings{
+        CMervaneDoc::BothChangedQuestion({bothPressure}, {{StudySideKind::Findings, QStringLiteral("theirs")}}),
+        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
+    ASSERT_EQ(replaceValue.text,
+              "Since this study was opened here, another workstation stored values of it that were changed here too:\n" +
+                  bothPressure +
+                  "\nWhat only one of the two workstations changed is kept either way.\n\nReplace what the other "
+                  "workstation saved with what was changed here? If you press No, nothing is saved and what the other "
+                  "workstation saved stays as it is.");
     const Shown saved{"Data saved correctly", MB_OK};
     // A save that found everything stored already says so.
     const Shown nothingToSave{FormatResourceString(CMervaneDoc::kNothingNeededSavingText), MB_OK | MB_ICONINFORMATION};
+    // Nothing changed here, and the database keeps their later values: the save says which.
+    const Shown nothingChangedHere{"<nothing changed here>", MB_OK | MB_ICONINFORMATION};
     const Shown closeLosing{text(CMervaneDoc::kCloseStoredNotSavedText),
                             MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2};
     // What their editor or analysis wrote kept aside, told with where it went (filled in per study).
@@ -113,28 +128,28 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
     } cases[] = {
         // Only they changed something: our save writes nothing of theirs, asks nothing and says so.
         {"we only reviewed, they saved; File Exit", [&] { TheyCorrectAndSave(); }, exits({IDYES}), TRUE, Ours::Closed,
-         {close, nothingToSave}, {saved}, 146, Version::TheirsLast, theirSave},
+         {close, nothingChangedHere}, {saved}, 146, Version::TheirsLast, theirSave},
         {"we only reviewed, they saved; File Save", [&] { TheyCorrectAndSave(); }, saves({}), TRUE, Ours::Saved,
-         {nothingToSave}, {saved}, 146, Version::TheirsLast, theirSave},
+         {nothingChangedHere}, {saved}, 146, Version::TheirsLast, theirSave},
         // Both corrected the study's values: asked; Yes replaces the values only, their mark stays.
         {"both corrected, they saved; File Exit, No", bothCorrect, exits({IDYES, IDNO}), TRUE, Ours::Closed,
-         {close, replace}, {saved}, 146, Version::TheirsLast, theirSave},
+         {close, replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
         {"both corrected, they saved; File Exit, Yes", bothCorrect, exits({IDYES, IDYES}), TRUE, Ours::Closed,
-         {close, replace, saved}, {saved}, 143, Version::OursLast, theirSave},
-        {"both corrected, they saved; File Save, No", bothCorrect, saves({IDNO}), FALSE, Ours::StillOpen, {replace},
+         {close, replaceValue, saved}, {saved}, 143, Version::OursLast, theirSave},
+        {"both corrected, they saved; File Save, No", bothCorrect, saves({IDNO}), FALSE, Ours::StillOpen, {replaceValue},
          {saved}, 146, Version::TheirsLast, theirSave},
         {"both corrected, they saved; File Save, Yes", bothCorrect, saves({IDYES}), TRUE, Ours::Saved,
-         {replace, saved}, {saved}, 143, Version::OursLast, theirSave},
+         {replaceValue, saved}, {saved}, 143, Version::OursLast, theirSave},
         {"their save commits just before our transaction; File Save, No", bothCorrectWithin(before), saves({IDNO}),
-         FALSE, Ours::StillOpen, {replace}, {saved}, 146, Version::TheirsLast, theirSave},
+         FALSE, Ours::StillOpen, {replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
         {"their save commits just before our transaction; File Save, Yes", bothCorrectWithin(before), saves({IDYES}),
-         TRUE, Ours::Saved, {replace, saved}, {saved}, 143, Version::OursLast, theirSave},
+         TRUE, Ours::Saved, {replaceValue, saved}, {saved}, 143, Version::OursLast, theirSave},
         {"their save commits just before our transaction; File Exit, No", bothCorrectWithin(before),
-         exits({IDYES, IDNO}), TRUE, Ours::Closed, {close, replace}, {saved}, 146, Version::TheirsLast, theirSave},
+         exits({IDYES, IDNO}), TRUE, Ours::Closed, {close, replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
         {"their save commits as ours makes its signal files; File Save, No", bothCorrectWithin(first), saves({IDNO}),
-         FALSE, Ours::StillOpen, {replace}, {saved}, 146, Version::TheirsLast, theirSave},
+         FALSE, Ours::StillOpen, {replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
         {"their save commits as ours makes its signal files; File Exit, Yes", bothCorrectWithin(first),
-         exits({IDYES, IDYES}), TRUE, Ours::Closed, {close, replace, saved}, {saved}, 143, Version::OursLast,
+         exits({IDYES, IDYES}), TRUE, Ours::Closed, {close, replaceValue, saved}, {saved}, 143, Version::OursLast,
          theirSave},
         {"we save twice in a row",
          [&] {
@@ -160,7 +175,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
              TheyCorrectAndSave();
              EditorCloses(kOurs, kFindingsOurs);
          },
-         saves({}), TRUE, Ours::Saved, {nothingToSave}, {saved}, 146, Version::TheirsLast,
+         saves({}), TRUE, Ours::Saved, {nothingChangedHere}, {saved}, 146, Version::TheirsLast,
          {kFindingsOurs, theirSave.marks, kBeatsStored}},
         // Both changed the findings, and our copy was not stored: asked about the findings alone.
         {"their editor stores findings, ours were not stored; File Save, No",
@@ -182,7 +197,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
              OurFindingsNotStored(kFindingsOurs);
              WeCorrect(143);
          },
-         saves({IDYES}), TRUE, Ours::Saved, {replaceBoth, saved}, {saved}, 143, Version::OursLast,
+         saves({IDYES}), TRUE, Ours::Saved, {replaceValueAndFindings, saved}, {saved}, 143, Version::OursLast,
          {kFindingsOurs, theirSave.marks, kBeatsStored}},
         {"we only opened; File Exit, Save Format Cancel", nullptr, exits({IDYES}, IDCANCEL), TRUE, Ours::Closed,
          {close}, {}, 140, Version::AsOpened, stored},
@@ -214,6 +229,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
         id_ = StoreStudy();
         ASSERT_EQ(OpenedBy(kOurs, id_), stored);
         ASSERT_EQ(OpenedBy(kTheirs, id_), stored);
+        const std::string named = DocOf(kOurs).HeldStudyNamed();
         Use(kOurs);
         const QString opened = version_ = RowVersion();
         ASSERT_FALSE(opened.isEmpty());
@@ -258,6 +274,10 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
                             << want.text;
                     }
                 }
+                if (want.text == nothingChangedHere.text)
+                    want.text = FormatResourceString(CMervaneDoc::kNothingChangedHereText, id_, named.c_str(),
+                                                     "Systolic pressure (Recuperacion): 140 here, 146 in the database") +
+                                "\n" + FormatResourceString(CMervaneDoc::kOpenAgainToSeeText);
                 const Shown& got = told_[station][i];
                 if (want.begins)
                     EXPECT_EQ(got.text.substr(0, want.text.size()), want.text);
@@ -319,6 +339,161 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
         EXPECT_EQ(RecoveryOf(DocOf(kTheirs)).systolic, c.recovery);
         Use(kOurs);
         EXPECT_EQ(RowVersion(), version) << "opening saved something";
+    }
+}
+
+// The study's values as a workstation shows them, or as the database keeps them.
+struct Values {
+    double weight = 0;
+    double height = 0;
+    std::vector<int> systolics;
+    std::vector<std::string> comments;
+    bool operator==(const Values&) const = default;
+    friend void PrintTo(const Values& v, std::ostream* out)
+    {
+        *out << v.weight << " kg, " << v.height << " m, systolics";
+        for (int systolic : v.systolics)
+            *out << " " << systolic;
+        *out << ", comments";
+        for (const std::string& comment : v.comments)
+            *out << " \"" << comment << "\"";
+    }
+};
+
+// Two workstations correct one study: a save writes the values changed on its workstation and
+// nothing else. Corrections of different values (the weight and the height, two stages'
+// pressures, a comment and a pressure) make one study with both, unasked, and the workstation that
+// saved last shows them all. A value both corrected is named in the question; only Yes replaces
+// the other's, and No saves nothing.
+TEST_P(StudyVersionsTest, ASaveWritesTheValuesChangedOnItsWorkstationAndNothingElse)
+{
+    using Change = std::function<void(SaveDocument&)>;
+    const auto weight = [](const char* kg) -> Change {
+        return [kg](SaveDocument& doc) { doc.TakeStudyInformation(doc.GetHeightString(), kg, doc.GetReferringPhysician()); };
+    };
+    const auto height = [](const char* m) -> Change {
+        return [m](SaveDocument& doc) {
+            doc.TakeStudyInformation(m, FormatCLocale("%.1f", doc.GetWeight()), doc.GetReferringPhysician());
+        };
+    };
+    const auto systolic = [](const char* stage, int value) -> Change {
+        return [stage, value](SaveDocument& doc) {
+            for (TErgoEvent& event : doc.GetErgoEventArray())
+                if (event.name == stage)
+                    event.systolic = value;
+        };
+    };
+    const auto comment = [](int time, const char* text) -> Change {
+        return [time, text](SaveDocument& doc) {
+            std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
+            TErgoEvent row;
+            row.time = time;
+            row.stage = -1;
+            row.mets = -1;
+            row.name = text;
+            events.insert(std::find_if(events.begin(), events.end(), [time](const TErgoEvent& e) { return e.time > time; }),
+                          row);
+        };
+    };
+    const auto shownBy = [&](Station station) {
+        SaveDocument& doc = DocOf(station);
+        Values v{std::round(doc.GetWeight() * 10) / 10, QString::fromStdString(doc.GetHeightString()).toDouble(), {}, {}};
+        // The basal row shows no reading of its own: its pressure is the one before the test.
+        for (const TErgoEvent& event : doc.GetErgoEventArray())
+            if (event.stage < 0)
+                v.comments.push_back(event.name);
+            else if (event.stage > 0)
+                v.systolics.push_back(event.systolic);
+        return v;
+    };
+    const auto stored = [&] {
+        Values v;
+        QSqlQuery study = Query("SELECT peso, altura FROM Estudios WHERE ID = ?", {id_});
+        if (study.next())
+            v = {study.value(0).toDouble(), study.value(1).toDouble(), {}, {}};
+        QSqlQuery rows = Query("SELECT sistolica, comentario, tipo_entrada, etapa_num FROM Etapa_Estudio "
+                               "WHERE estudio_id = ? ORDER BY inicio, ID",
+                               {id_});
+        while (rows.next())
+            if (rows.value(2).toInt() != 0)
+                v.comments.push_back(rows.value(1).toString().toStdString());
+            else if (rows.value(3).toInt() > 0)
+                v.systolics.push_back(rows.value(0).toInt());
+        return v;
+    };
+    const std::vector<int> before = {kSystolicsBefore[1], kSystolicsBefore[2], kRecoverySystolic};
+    const auto with = [&](std::size_t row, int value, std::vector<int> systolics) {
+        systolics[row] = value;
+        return systolics;
+    };
+    const struct {
+        const char* what;
+        Change theirs, ours;
+        std::deque<int> answers;  // to our save's question; none: no question
+        const char* asked;        // the value the question names
+        Values kept;              // what the database keeps, and what our workstation then shows
+    } cases[] = {
+        {"the weight there, the height here", weight("84.0"), height("1.80"), {}, nullptr, {84.0, 1.80, before, {}}},
+        {"the recovery there, the first stage here", systolic("Recuperacion", 146), systolic("Etapa 1", 155), {}, nullptr,
+         {81.5, 1.75, with(2, 146, with(1, 155, before)), {}}},
+        {"a comment added there, a pressure here", comment(60000, "Chest pain"), systolic("Recuperacion", 143), {},
+         nullptr, {81.5, 1.75, with(2, 143, before), {"Chest pain"}}},
+        {"a comment added here, a pressure there", systolic("Recuperacion", 146), comment(60000, "Chest pain"), {},
+         nullptr, {81.5, 1.75, with(2, 146, before), {"Chest pain"}}},
+        {"the weight on both, Yes", weight("84.0"), weight("86.0"), {IDYES},
+         "Weight: 86.0 here, 84.0 stored by another workstation", {86.0, 1.75, before, {}}},
+        {"the weight on both, No", weight("84.0"), weight("86.0"), {IDNO},
+         "Weight: 86.0 here, 84.0 stored by another workstation", {84.0, 1.75, before, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        id_ = StoreStudy();
+        OpenedBy(kOurs, id_);
+        OpenedBy(kTheirs, id_);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+        ASSERT_TRUE(Act(kTheirs, {}, [&](SaveDocument& doc) {
+            c.theirs(doc);
+            doc.SetStudyChanged(TRUE);
+            return doc.SaveStudy();
+        }));
+        const Values theirs = shownBy(kTheirs);
+        told_[kTheirs].clear();
+        const BOOL saved = Act(kOurs, c.answers, [&](SaveDocument& doc) {
+            c.ours(doc);
+            doc.SetStudyChanged(TRUE);
+            return doc.SaveStudy();
+        });
+        const Values ours = shownBy(kOurs);
+        Use(kOurs);
+        EXPECT_EQ(stored(), c.kept);
+        const bool declined = !c.answers.empty() && c.answers.front() == IDNO;
+        EXPECT_EQ(saved, !declined);
+        if (c.asked) {
+            ASSERT_FALSE(told_[kOurs].empty());
+            EXPECT_EQ(told_[kOurs][0].text, CMervaneDoc::BothChangedQuestion({c.asked}, {}));
+        }
+        ASSERT_EQ(told_[kOurs].size(), std::size_t(c.asked ? 1 : 0) + (declined ? 0 : 1)) << told_[kOurs].back().text;
+        if (!declined) {
+            EXPECT_EQ(told_[kOurs].back().text, FormatResourceString(CMervaneDoc::kDataSavedText));
+            EXPECT_EQ(ours, c.kept) << "the workstation that saved last shows what the database keeps";
+            EXPECT_FALSE(DocOf(kOurs).IsModified());
+        } else {
+            EXPECT_EQ(ours.weight, 86.0) << "our correction stays here";
+            EXPECT_TRUE(DocOf(kOurs).IsModified());
+        }
+        EXPECT_EQ(shownBy(kTheirs), theirs) << "the other workstation's screen changes only when it opens the study";
+        EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+        // Opened again, each shows what the database keeps; a save with nothing changed writes nothing.
+        OpenedBy(kTheirs, id_);
+        EXPECT_EQ(shownBy(kTheirs), c.kept);
+        if (!declined) {
+            told_[kOurs].clear();
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            ASSERT_EQ(told_[kOurs].size(), 1u);
+            EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kNothingNeededSavingText));
+        }
+        Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
     }
 }
 

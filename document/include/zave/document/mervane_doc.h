@@ -24,6 +24,7 @@
 #include "zave/document/store_zone.h"
 #include "zave/document/study_file.h"
 #include "zave/document/study_records.h"
+#include "zave/document/study_values_merge.h"
 
 #include "zave/signal/beat_analysis_document.h"
 #include "zave/database/schema_upgrade.h"
@@ -707,8 +708,16 @@ public:
     static constexpr UINT kStageValueText = 6896;
     // What a save stored again with a study stored anew: its patient (%s), no longer in the database.
     static constexpr UINT kPatientStoredAgainText = 6922;
-    // A save that wrote nothing: the database held the study as it is here.
+    // A save that wrote nothing: the database held the study as it is here (6899); or, nothing
+    // changed here, it keeps other values another workstation stored since they were read here
+    // (6942: %d the study, %s its patient and date, %s the values), then 6943.
     static constexpr UINT kNothingNeededSavingText = 6899;
+    static constexpr UINT kNothingChangedHereText = 6942;
+    static constexpr UINT kOpenAgainToSeeText = 6943;
+    // The question before a save replaces values another workstation stored that were changed here
+    // too: the values (6941, one a line: 6940), then what else both changed (6701) and the question.
+    static constexpr UINT kValueAgainstOtherText = 6940;
+    static constexpr UINT kValuesChangedOnBothText = 6941;
     // The version saved here lost to a put-back and another workstation's stored since (6888: %s
     // the part, %d the study), what is kept (6889); the database that cannot be read (6890: %s
     // the part, %d the study, %s why).
@@ -794,6 +803,10 @@ public:
     // again was saved here (else only read here).
     std::vector<std::string> RestoredPartsText(const CEstudios& writer, bool rowsWrittenHere) const;
     static std::string ReplaceQuestion(const CStudySaveConflict& conflict, int rowsLostOf = 0);
+    // The question before a save replaces values another workstation stored that were changed here
+    // too (`values`, a line each), and parts of what the study keeps beside its rows both changed.
+    static std::string BothChangedQuestion(const std::vector<std::string>& values,
+                                           const std::map<StudySideKind, QString>& kinds);
     // "Since this study was opened here, another workstation changed %s ...", then the question
     // "Replace ...?" (6702); %s names the parts (6750 to 6754, joined with 6755).
     static constexpr UINT kReplaceOtherVersionText = 6701;
@@ -940,9 +953,13 @@ private:
     // The words added to a save's message when it stored the study anew: why (its row had gone
     // or held another study) and its new number. Empty when the study kept its number.
     static std::string StoredAnewText(int oldId, bool otherStudyInRow, int newId);
-    // " Its patient, %s, ... stored again ...": the patient's row the save inserted again, where
-    // the row of `oldPatientId` was gone or held another person; empty for none.
-    std::string PatientStoredAgainText(int oldPatientId) const;
+    // What a save stored again besides the values: the study anew (StoredAnewText), and its patient
+    // ("Its patient, %s, ... stored again ..."), where the save inserted the patient's row again in
+    // the place of `oldPatientId`; empty for neither.
+    std::string SavedAgainText(int oldId, bool otherStudyInRow, int oldPatientId) const;
+    // The words of a save that wrote nothing.
+    std::string NothingSavedText();
+
     // Stores what the study keeps of one kind outside a save, from its working copy, over a
     // version of the kind the working copy knew or one the database went back to: where it keeps
     // another workstation's files that came since the working copy was made, or a version it
@@ -1019,6 +1036,9 @@ private:
                                   zave::analysis::PtvFolderUse use);
     // The versions of the study's row this document read or wrote.
     std::set<QString> m_KnownVersions;
+    // The study's values as this workstation read them or last saved them, as a save would write
+    // them: what a save tells the values changed here by, where another workstation stored since.
+    std::optional<zave::study_values::StudyValuesVersion> m_ValuesRead;
     // What the study's rows held when it was opened or last saved (StudyRowsDigest), and the
     // version of its row then.
     QString m_RowsDigest;
@@ -1124,6 +1144,21 @@ private:
     bool ReadStoredValues(StoredValues& stored);
     // The values held here that differ from those stored, one line each (kValueLineText).
     std::vector<std::string> DifferingValues(const StoredValues& stored);
+    // The values the database keeps now, stored by another workstation at `version`, with those
+    // changed here (`here`) since this workstation read them or last saved them (m_ValuesRead):
+    // nothing where the values read are not known, the stored ones cannot be read at that version,
+    // or the two cannot be merged value by value (another recording, another save format).
+    // `bothChanged` takes the values both changed that a question names, one a line
+    // (kValueAgainstOtherText); what only lays out the pages is not asked about.
+    std::optional<zave::study_values::MergedStudyValues> MergeWithStored(const QString& version,
+                                                                        const zave::study_values::StudyValuesVersion& here,
+                                                                        bool oursWhereBoth,
+                                                                        std::vector<std::string>* bothChanged = nullptr);
+    // What a save tells the values changed here by: `study` and `events` as it writes them.
+    void KeepValuesRead(const TStudyData& study, const std::vector<TErgoEvent>& events);
+    // A save stored the merged values: the study shows them, as Open Study of them would.
+    // `heldFirstFrames`: the first frame of each stage file by row of the values held here.
+    void TakeMergedValues(const zave::study_values::MergedStudyValues& merged, const std::vector<int>& heldFirstFrames);
     // The study's values held here, the database lacking them (`standing`, the row at `version`):
     // the study counts as changed, and `text` goes into `told` once for that standing and version.
     void KeepHeldValues(HeldStanding standing, const QString& version, const std::string& why,
@@ -1614,8 +1649,12 @@ public:
     // first minute, the maximum scan time reached, or a stored study opened.
     BOOL IsTestComplete() const { return m_RecordingFinished || m_StoredStudy; }
 
+    // While the document plans its own stage pages (BuildStagePrintPages), not for a print.
+    bool IsPlanningOwnPages() const { return m_PlanningOwnPages; }
+
 private:
     zave::print::TPrintJobState m_PrintJob;
+    bool m_PlanningOwnPages = false;
     std::unique_ptr<DocumentPrintStudy> m_PrintStudy;
 
 public:

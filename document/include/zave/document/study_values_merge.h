@@ -141,4 +141,8 @@ struct MergedStudyValues {
 MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyValuesVersion& here,
                                    const StudyValuesVersion& there, bool oursWhereBoth);
 
+// Every value of `from` that a save writes, and the names it shows them by, into `into`; the rest of
+// `into` (its id, marks, versions, what it keeps beside its rows, its signal) stays.
+void TakeValueFields(const TStudyData& from, TStudyData& into);
+
 }  // namespace zave::study_values
