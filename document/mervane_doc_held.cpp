@@ -387,7 +387,24 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
         m_Held.Meet(HeldStanding::InStep);
         if (meeting != StudyMeeting::Print)
             return;
-        const std::string lines = values();
+        std::string lines = values();
+        // The marks and measured beats the paper shows are those held here too: a later version
+        // another workstation stored of either is named with the values.
+        try {
+            const StudySideVersions side =
+                ReadStudySideVersions(m_Database, m_StudyId, QString::fromStdString(m_StudyMark));
+            for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {
+                const auto held = m_SideVersions.find(kind);
+                const auto copy = m_SideCopy.find(kind);
+                const TSideStored stored = StoredKind(side, kind);
+                if (held != m_SideVersions.end() && copy != m_SideCopy.end() && stored.digest != copy->second &&
+                    stored.version != held->second.made && !held->second.Shows(stored.version))
+                    lines += (lines.empty() ? "" : "\n") + FormatResourceString(kSideLaterLineText, PartName(kind).c_str());
+            }
+        } catch (const CDBException& e) {
+            zave::log::Warning("the versions of what study " + std::to_string(m_StudyId) +
+                               " keeps beside its rows cannot be read: " + e.m_strError.toStdString());
+        }
         if (lines.empty() || !m_Held.Meet(HeldStanding::Later, now))
             return;
         const bool changedHere =

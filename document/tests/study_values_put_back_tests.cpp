@@ -509,6 +509,8 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
         const std::string lines =
             "Systolic pressure (Recuperacion): " + std::to_string(kChangedSystolic) + " here, " +
             std::to_string(kTheirSystolic) + " in the database";
+        // Their save added a mark: the marks the print shows as held here are named too.
+        const std::string theirMarks = FormatResourceString(CMervaneDoc::kSideLaterLineText, "the marks");
         const auto shown = [&](Told told) -> Shown {
             switch (told) {
             case Told::Gone:
@@ -520,12 +522,13 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
                                      named, lines);
             case Told::ShowsHeld:
                 return ValuesMessage(CMervaneDoc::kPrintShowsHeldText, CMervaneDoc::kPrintShowsHeldSaveText, lostId,
-                                     named, lines);
+                                     named, lines + "\n" + theirMarks);
             case Told::ShowsRead:
                 return ValuesMessage(CMervaneDoc::kPrintShowsReadText, CMervaneDoc::kPrintShowsReadOpenText, lostId,
                                      named,
                                      "Systolic pressure (Recuperacion): " + std::to_string(kRecoverySystolic) +
-                                         " here, " + std::to_string(kTheirSystolic) + " in the database");
+                                         " here, " + std::to_string(kTheirSystolic) + " in the database\n" +
+                                         theirMarks);
             case Told::Question: return SaveQuestion(CMervaneDoc::kSaveBeforeReplacingText);
             case Told::HeldQuestion: return SaveQuestion(CMervaneDoc::kSaveHeldBeforeReplacingText);
             case Told::UnstoredQuestion: return SaveQuestion(CMervaneDoc::kSaveUnstoredBeforeReplacingText);

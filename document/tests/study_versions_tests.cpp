@@ -497,6 +497,41 @@ TEST_P(StudyVersionsTest, ASaveWritesTheValuesChangedOnItsWorkstationAndNothingE
     }
 }
 
+// Another workstation corrected a pressure, added a mark and saved; ours, unchanged, prints: its
+// paper and its screen show the version it holds, whole (its pressure and its marks), and the
+// print says first, once, which values and parts the database keeps later. Opened again, it shows
+// and prints the stored version.
+TEST_P(StudyVersionsTest, AnUnchangedWorkstationPrintsTheWholeVersionItHoldsAndSaysWhatIsStoredLater)
+{
+    id_ = StoreStudy();
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+    TheyCorrectAndSave();
+    told_[kOurs].clear();
+    const std::string paper = PrintedReport(kOurs);
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text,
+              FormatResourceString(CMervaneDoc::kPrintShowsReadText, id_, DocOf(kOurs).HeldStudyNamed().c_str(),
+                                   ("Systolic pressure (Recuperacion): 140 here, 146 in the database\n" +
+                                    FormatResourceString(CMervaneDoc::kSideLaterLineText, "the marks"))
+                                       .c_str()) +
+                  "\n" + FormatResourceString(CMervaneDoc::kPrintShowsReadOpenText));
+    EXPECT_NE(paper.find(" 140 "), std::string::npos) << paper;
+    EXPECT_EQ(paper.find(" 146 "), std::string::npos) << paper;
+    EXPECT_EQ(RecoveryOf(DocOf(kOurs)).systolic, kRecoverySystolic);
+    EXPECT_EQ(ShownBy(kOurs), (SideKept{kFindingsStored, kMarksStored, kBeatsStored}));
+    told_[kOurs].clear();
+    EXPECT_EQ(PrintedReport(kOurs), paper);
+    EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+
+    Act(kOurs, {IDNO}, [this](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
+    told_[kOurs].clear();
+    const std::string stored = PrintedReport(kOurs);
+    EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+    EXPECT_NE(stored.find(" 146 "), std::string::npos) << stored;
+    EXPECT_EQ(ShownBy(kOurs).marks, (std::vector<UINT>{kMarksStored[0], 100000}));
+}
+
 // The Stop stores the study as the workstation that recorded it prints it: the stage rows hold
 // that workstation's print windows and beat steps. A File > Save after it with nothing changed
 // writes nothing, the recording included, and another workstation that opens the study prints the

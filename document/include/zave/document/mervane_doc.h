@@ -699,6 +699,9 @@ public:
     static constexpr UINT kPrintShowsHeldSaveText = 6932;
     static constexpr UINT kPrintShowsReadText = 6894;
     static constexpr UINT kPrintShowsReadOpenText = 6933;
+    // A line of either where another workstation stored a later version of the marks or the
+    // measured beats the print shows as held here: %s the part.
+    static constexpr UINT kSideLaterLineText = 6944;
     // "%s: %s here, %s in the database", and "%s: not the same here as in the database" for a long
     // text; a stage's value is named "%s, %s" (the stage, the value).
     static constexpr UINT kValueLineText = 6895;
