@@ -493,7 +493,9 @@ public:
     // them when the study is stored anew; none the database keeps the same of already.
     // A row or a kind the save writes that holds a version the study neither read nor wrote,
     // and not the one the user agreed to replace, is not written over: the save is FALSE with
-    // m_conflict saying which and nothing written.
+    // m_conflict saying which and nothing written. So is a save of a study whose row the
+    // database lost while another row holds its mark (m_conflict->storedAs): it is never stored
+    // a second time.
     // FALSE when the save could not be kept (m_strSaveError says why): nothing of it stays,
     // its new files are removed and what was stored is as it was. On a server whose answer to
     // the commit was lost, the server is asked whether it committed (TRUE when it did); when
