@@ -177,14 +177,27 @@ std::vector<CatalogueStatement> Build()
           "provincia = :5, cod_postal = :6, fax = :7, telefono = :8, email = :9, sexo = :10, "
           "profesion_id = :11, nacionalidad = :12, dni = :13, nacimiento = :14, secure = :15 "
           "WHERE ID = :16");
-    // The patient's row as InsertPatient writes it, in its order: what a study holds of its
-    // patient, to store it again where the database lost it.
-    read("GetPatientRow", {P::Int},
-         "nombre, apellido, direccion, ciudad, provincia, cod_postal, fax, telefono, email, sexo, "
-         "profesion_id, nacionalidad, dni, nacimiento, secure",
-         "SELECT nombre, apellido, direccion, ciudad, provincia, cod_postal, fax, telefono, email, sexo, "
-         "profesion_id, nacionalidad, dni, nacimiento, secure FROM Pacientes WHERE ID = :1");
-    // The first other patient with that patient ID text, and the patient's names.
+    // The patient's row as InsertPatient writes it, in its order, with the person's mark: what a
+    // study holds of its patient, to find the person by the mark, or store them again with it
+    // where the database lost them.
+    const QString patientRow = QStringLiteral(
+        "nombre, apellido, direccion, ciudad, provincia, cod_postal, fax, telefono, email, sexo, "
+        "profesion_id, nacionalidad, dni, nacimiento, secure, PatientMark");
+    read("GetPatientRow", {P::Int}, patientRow,
+         QStringLiteral("SELECT %1 FROM Pacientes WHERE ID = :1").arg(patientRow));
+    read("GetPatientOfMark", {P::Text}, QStringLiteral("ID, ") + patientRow,
+         QStringLiteral("SELECT ID, %1 FROM Pacientes WHERE PatientMark = :1").arg(patientRow));
+    // The person stored again, with their mark: a second workstation that stores the same person
+    // inserts nothing (and, on a server, waits for the first one's transaction to end).
+    write("InsertPatientAgain",
+          {P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text, P::Text,
+           P::Int, P::Text, P::Text, P::DateTime, P::Text, P::Text},
+          QStringLiteral("INSERT INTO Pacientes (%1) VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, "
+                         ":14, :15, :16) ON CONFLICT (PatientMark) DO NOTHING RETURNING ID")
+              .arg(patientRow),
+          false, "ID");
+    // The first other patient with that patient ID text, and the patient's names: the patient
+    // dialog's warning of an ID text typed twice.
     read("GetPatientWithDni", {P::Text, P::Int}, "ID, apellido, nombre",
          "SELECT ID, apellido, nombre FROM Pacientes WHERE dni = :1 AND ID <> :2 ORDER BY ID LIMIT 1");
     read("GetNextPatientID", {}, "MAX_ID", "SELECT MAX(ID) + 1 AS MAX_ID FROM Pacientes");
@@ -258,14 +271,17 @@ std::vector<CatalogueStatement> Build()
     write("UpdateStudyRow", updateStudy,
           QStringLiteral("UPDATE Estudios SET %1 WHERE ID = :20 RETURNING ID").arg(updateSet), true, "ID");
     // A whole save writes the study row with the study's own mark, and updates it only while
-    // the row still holds that mark.
+    // the row still holds that mark. The insert of a study the database lost, under the mark it
+    // keeps, writes nothing where a row holds that mark already: another workstation stored it
+    // again first (on a server, the insert waits for that one's transaction to end).
     // Each save gives the row a new save mark; the update also needs the row to hold the save
     // mark the study read or wrote last, in the same statement.
     std::vector<P> insertOwn = insertStudy;
     insertOwn.push_back(P::Text);
     insertOwn.push_back(P::Text);
     write("InsertOwnStudyRow", insertOwn,
-          QStringLiteral("INSERT INTO Estudios (%1, StudyMark, SaveMark) VALUES (%2, :20, :21) RETURNING ID")
+          QStringLiteral("INSERT INTO Estudios (%1, StudyMark, SaveMark) VALUES (%2, :20, :21) "
+                         "ON CONFLICT (StudyMark) DO NOTHING RETURNING ID")
               .arg(insertColumns, insertValues),
           false, "ID");
     std::vector<P> updateOwn = updateStudy;
@@ -294,8 +310,10 @@ std::vector<CatalogueStatement> Build()
          "SELECT ID, COALESCE(StudyMark, '') AS StudyMark FROM Estudios ORDER BY ID");
     read("GetUnmarkedStudyRows", {}, "ID",
          "SELECT ID FROM Estudios WHERE StudyMark IS NULL OR StudyMark = '' ORDER BY ID");
+    // A mark another row holds already is that row's (the database keeps a mark for one row).
     write("MarkStudyRow", {P::Text, P::Int},
-          "UPDATE Estudios SET StudyMark = :1 WHERE ID = :2 AND (StudyMark IS NULL OR StudyMark = '')");
+          "UPDATE Estudios SET StudyMark = :1 WHERE ID = :2 AND (StudyMark IS NULL OR StudyMark = '') "
+          "AND NOT EXISTS (SELECT 1 FROM Estudios AS o WHERE o.StudyMark = :1)");
     write("InsertStageRow",
           {P::Int, P::Int, P::Int, P::Int, P::Int, P::Int, P::Int, P::Text, P::Int, P::Text,
            P::Text, P::Text, P::Int, P::Text, P::Int, P::Int, P::Int},

@@ -25,7 +25,7 @@ inline constexpr unsigned kFileHasOtherContents = 4490;    // %s file
 inline constexpr unsigned kSignalFileUnwritable = 4491;    // %s file, %s why
 inline constexpr unsigned kFileReadBackDiffers = 4492;     // %s file
 inline constexpr unsigned kLaudoLibraryNotLoaded = 4493;   // %s file
-// The names of the upgrade steps 1 to 10, in order.
+// The names of the upgrade steps 1 to 13, in order.
 inline constexpr unsigned kStepNames = 4494;
 // Why a study save was not kept (shown inside the study's "not saved" message).
 inline constexpr unsigned kNoFreeFileNumbers = 5414;

@@ -111,13 +111,16 @@ RowFound FindStudyRow(CZaveDatabase& db, const TStudyData& s, bool mayMark)
     found.saveMark = row.saveMark;
     found.version = StudyRowVersion(db, s.m_nStudyId, row.saveMark);
     QString held = row.studyMark;
-    if (held.isEmpty() && !s.m_strStudyMark.isEmpty() && s.m_KnownVersions.count(found.version) > 0) {
+    if (held.isEmpty() && !s.m_strStudyMark.isEmpty() && s.m_KnownVersions.count(found.version) > 0 &&
+        StudiesWithMark(db, s.m_strStudyMark).empty()) {
         // Put back from a copy taken before it had a mark, it still holds what this study read:
-        // the files it names are those the study read, and no other study names them.
+        // the files it names are those the study read, and no other study names them. (Where the
+        // study was stored again in another row meanwhile, that row holds the mark, and is the
+        // study.)
         found.takeMark = true;
         held = s.m_strStudyMark;
     } else if (held.isEmpty()) {
-        held = mayMark ? MarkStudyRow(db, s.m_nStudyId) : DerivedRowMark(db, s.m_nStudyId);
+        held = mayMark ? MarkStudyRow(db, s.m_nStudyId) : FreeDerivedRowMark(db, s.m_nStudyId);
     }
     // A record without a mark cannot prove that any row is its own.
     found.holds = !held.isEmpty() && !s.m_strStudyMark.isEmpty() && held == s.m_strStudyMark ? RowHolds::TheStudy
@@ -130,6 +133,35 @@ bool MayWriteOver(const TStudyData& s, const QString& version)
     return s.m_KnownVersions.count(version) > 0 || (!s.m_strReplaceVersion.isEmpty() && version == s.m_strReplaceVersion);
 }
 
+// The row, other than the record's own, that holds the study's mark: where the study was stored
+// again after the database lost its row; 0 when none does.
+int RowStoredAs(CZaveDatabase& db, const TStudyData& s)
+{
+    if (s.m_strStudyMark.isEmpty())
+        return 0;
+    for (const int id : StudiesWithMark(db, s.m_strStudyMark)) {
+        if (id != s.m_nStudyId)
+            return id;
+    }
+    return 0;
+}
+
+QString VersionOfRow(CZaveDatabase& db, int studyId)
+{
+    return StudyRowVersion(db, studyId, ReadStudyRowMarks(db, studyId).saveMark);
+}
+
+// The study is kept in the row of `storedAs`: what that row holds that the record's save would
+// write over.
+CStudySaveConflict StoredAsConflict(CZaveDatabase& db, const TStudyData& s, int storedAs)
+{
+    CStudySaveConflict conflict;
+    conflict.storedAs = storedAs;
+    conflict.rows = VersionOfRow(db, storedAs);
+    conflict.kinds = FindSideConflicts(db, s, storedAs);
+    return conflict;
+}
+
 }  // namespace
 
 std::optional<CStudySaveConflict> CEstudios::FindConflict(const TStudyData& s, bool writesRows)
@@ -137,12 +169,16 @@ std::optional<CStudySaveConflict> CEstudios::FindConflict(const TStudyData& s, b
     if (s.m_nStudyId < 0)
         return std::nullopt;
     const RowFound row = FindStudyRow(*m_pDatabase, s, false);
-    if (row.holds != RowHolds::TheStudy)
+    if (row.holds != RowHolds::TheStudy) {
+        // Whatever the save writes, it would store the study a second time.
+        if (const int there = RowStoredAs(*m_pDatabase, s))
+            return StoredAsConflict(*m_pDatabase, s, there);
         return std::nullopt;
+    }
     CStudySaveConflict conflict;
     if (writesRows && !MayWriteOver(s, row.version))
         conflict.rows = row.version;
-    conflict.kinds = FindSideConflicts(*m_pDatabase, s);
+    conflict.kinds = FindSideConflicts(*m_pDatabase, s, s.m_nStudyId);
     if (conflict.empty())
         return std::nullopt;
     return conflict;
@@ -178,8 +214,12 @@ bool CEstudios::RowVersionKept(const TStudyData& s)
 CEstudios::RowStand CEstudios::StandOfRow(const TStudyData& s)
 {
     RowStand stand{RowStanding::Gone, OwnRowVersion(s)};
-    if (!stand.version)
+    if (!stand.version) {
+        stand.storedAs = RowStoredAs(*m_pDatabase, s);
+        if (stand.storedAs > 0)
+            stand.version = VersionOfRow(*m_pDatabase, stand.storedAs);
         return stand;
+    }
     const QString& now = *stand.version;
     if (s.m_strRowVersion.isEmpty() || now == s.m_strRowVersion)
         stand.standing = RowStanding::Held;
@@ -204,6 +244,10 @@ std::optional<QString> CEstudios::OwnRowVersion(const TStudyData& s)
 
 QString CEstudios::WriteOwnStudyRow(TStudyData& s)
 {
+    if (s.m_nStudyId < 0 && !m_bNewStudy)
+        return QString();
+    // No study row is written with a number that belongs to another person now.
+    FilePatientByMark(s);
     const QString newVersion = NewStudyMark();
     if (s.m_nStudyId >= 0) {
         // The update itself proves that the row still holds the study and the version read:
@@ -236,23 +280,30 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
         if (row.holds == RowHolds::TheStudy)
             throw CStudySaveConflict{row.version, {}};
         // The row of that key is gone, or holds another study (the database came back from an
-        // older copy and gave the key again): that study is left alone and this one is stored
-        // as a new study, under its own mark while no row holds that, so that any other
+        // older copy and gave the key again): that study is left alone. Where another row holds
+        // this study's mark, it was stored again there (by another workstation that held it too,
+        // or by this one): that row is the study, and nothing is stored a second time.
+        if (const int there = RowStoredAs(*m_pDatabase, s))
+            throw StoredAsConflict(*m_pDatabase, s, there);
+        // Otherwise it is stored as a new study, under its own mark, so that any other
         // workstation still holding the study finds it again rather than storing it twice.
         m_bOtherStudyInRow = row.holds == RowHolds::AnotherStudy;
         zave::log::Warning("the row of study " + std::to_string(s.m_nStudyId) +
                            (m_bOtherStudyInRow ? " holds another study" : " is no longer in the database") +
                            "; the study is stored as a new study");
         m_nNoLongerOurs = s.m_nStudyId;
-    } else if (!m_bNewStudy) {
-        return QString();
     }
-    StorePatientWhereLost(s);
-    const bool keepsMark = m_nNoLongerOurs > 0 && !s.m_strStudyMark.isEmpty() &&
-                           StudiesWithMark(*m_pDatabase, s.m_strStudyMark).empty();
+    const bool keepsMark = m_nNoLongerOurs > 0 && !s.m_strStudyMark.isEmpty();
     const QString mark = keepsMark ? s.m_strStudyMark : NewStudyMark();
     const StatementResult inserted =
         m_pDatabase->Execute(QStringLiteral("InsertOwnStudyRow"), InsertStudyValues(s) << mark << newVersion);
+    if (inserted.rows.empty() && keepsMark) {
+        // Another workstation stored the study again first, under its mark (the database keeps a
+        // mark for one row; a server let this insert wait for that workstation's transaction):
+        // its row is the study.
+        if (const int there = RowStoredAs(*m_pDatabase, s))
+            throw StoredAsConflict(*m_pDatabase, s, there);
+    }
     s.m_nStudyId = inserted.rows.empty() ? 0 : inserted.rows.front().value(0).toInt();
     s.m_strStudyMark = mark;
     RecordRowSave(*m_pDatabase, s.m_nStudyId, mark, newVersion);
@@ -262,36 +313,37 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
     return newVersion;
 }
 
-void CEstudios::StorePatientWhereLost(TStudyData& s)
+void CEstudios::FilePatientByMark(TStudyData& s)
 {
     if (!s.m_PatientRow)
         return;
-    const std::optional<QVariantList> row = ReadPatientRow(*m_pDatabase, s.m_nPatientId);
-    if (row && SamePatient(*row, *s.m_PatientRow))
+    const QString mark = s.m_PatientRow->value(patient_row::kMark).toString();
+    if (mark.isEmpty())
         return;
-    // The patient ID text is the one users type and search by: a patient who has it is the same
-    // person, stored again meanwhile.
-    const QString dni = s.m_PatientRow->value(patient_row::kIdText).toString().trimmed();
-    int patientId = 0;
-    if (!dni.isEmpty()) {
-        const StatementResult same = m_pDatabase->Execute(QStringLiteral("GetPatientWithDni"), {dni, 0});
-        if (!same.rows.empty())
-            patientId = same.rows.front().value(0).toInt();
+    const int held = s.m_nPatientId;
+    std::optional<TMarkedPatient> patient = ReadPatientOfMark(*m_pDatabase, mark);
+    bool storedAgain = false;
+    if (!patient) {
+        // The database lost the person (a put-back from an older copy): stored again as the
+        // holder read them, with their mark. Another workstation that stores the same person at
+        // the same time inserts nothing, and takes this one's row.
+        QVariantList values = s.m_PatientRow->mid(0, patient_row::kMark);
+        values << mark;
+        const StatementResult inserted = m_pDatabase->Execute(QStringLiteral("InsertPatientAgain"), values);
+        storedAgain = !inserted.rows.empty();
+        patient = storedAgain ? std::optional<TMarkedPatient>(TMarkedPatient{inserted.rows.front().value(0).toInt(), {}})
+                              : ReadPatientOfMark(*m_pDatabase, mark);
     }
-    const bool inserted = patientId <= 0;
-    if (inserted) {
-        const StatementResult row = m_pDatabase->Execute(QStringLiteral("InsertPatient"), *s.m_PatientRow);
-        patientId = row.rows.empty() ? 0 : row.rows.front().value(0).toInt();
-    }
-    if (patientId <= 0)
+    if (!patient || patient->id <= 0)
         return;
-    zave::log::Warning("the patient " + std::to_string(s.m_nPatientId) + " of the study is " +
-                       (row ? "another person now" : "no longer in the database") + "; the study is stored with " +
-                       (inserted ? "its patient stored again as " : "the patient of the same ID text, ") +
-                       std::to_string(patientId));
-    if (inserted)
-        m_nPatientStoredAgainFrom = s.m_nPatientId;
-    s.m_nPatientId = patientId;
+    if (patient->id != held)
+        zave::log::Warning("the patient " + std::to_string(held) + " of the study " +
+                           (storedAgain ? "is no longer in the database; stored again as "
+                                        : "is stored under another number now, ") +
+                           std::to_string(patient->id));
+    if (storedAgain)
+        m_nPatientStoredAgainFrom = held;
+    s.m_nPatientId = patient->id;
 }
 
 BOOL CEstudios::InsertOrUpdateStudyRow(TStudyData& s, int studyId)

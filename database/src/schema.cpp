@@ -23,6 +23,7 @@ struct Column {
 struct Index {
     const char* name;
     const char* columns;
+    bool unique = false;
 };
 
 struct Table {
@@ -42,7 +43,15 @@ const std::vector<Table>& TableSpecs()
           {"fax", Type::Text, 255}, {"telefono", Type::Text, 255}, {"email", Type::Text, 255},
           {"sexo", Type::Text, 255}, {"profesion_id", Type::Long},
           {"nacionalidad", Type::Text, 255}, {"dni", Type::Text, 255},
-          {"nacimiento", Type::DateTime}, {"secure", Type::Text, 50}}},
+          {"nacimiento", Type::DateTime}, {"secure", Type::Text, 50},
+          // The person's own mark, given when the person is first stored (by the database where
+          // the insert gives none, PatientMarkTriggers) and kept through every correction: a
+          // study's save finds its patient by it, as names are corrected and a number is handed
+          // out again by a database put back from an older copy; where the database lost the
+          // person, the save stores them again with it.
+          {"PatientMark", Type::Text, 40}},
+         nullptr,
+         {{"PatientMarks", "PatientMark", true}}},
         {"Operadores",
          {{"ID", Type::Counter}, {"nombre", Type::Text, 255}, {"apellido", Type::Text, 255},
           {"direccion", Type::Text, 255}, {"ciudad", Type::Text, 255},
@@ -71,7 +80,11 @@ const std::vector<Table>& TableSpecs()
           // The mark of the last save, new at every save and at every store of what the study
           // keeps beside its rows: a save updates the row only while it still holds a version
           // this workstation read or wrote, so that nobody's save is undone unasked.
-          {"SaveMark", Type::Text, 40}}},
+          {"SaveMark", Type::Text, 40}},
+         nullptr,
+         // One study a mark: of two workstations that store again a study the database lost, the
+         // second finds the first one's row instead of storing one more.
+         {{"StudyMarks", "StudyMark", true}}},
         {"Etapa_Estudio",
          {{"ID", Type::Counter}, {"estudio_id", Type::Long}, {"pulsaciones", Type::Long},
           {"sistolica", Type::Long}, {"diastolica", Type::Long}, {"inicio", Type::Long},
@@ -213,6 +226,8 @@ std::vector<TableDdl> Tables(DatabaseEngine engine)
         }
         if (name == QLatin1String("StudySideStores"))
             after << SideStoreTriggers(engine);
+        if (name == QLatin1String("Pacientes"))
+            after << PatientMarkTriggers(engine);
         ddl.push_back({name, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QStringLiteral(", "))), after});
     }
     return ddl;
@@ -226,8 +241,9 @@ std::vector<IndexDdl> Indexes()
             const QString name = QString::fromLatin1(index.name);
             const QString tableName = QString::fromLatin1(table.name);
             ddl.push_back({name, tableName,
-                           QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                               .arg(name, tableName, QString::fromLatin1(index.columns))});
+                           QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                               .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), name, tableName,
+                                    QString::fromLatin1(index.columns))});
         }
     }
     return ddl;
@@ -311,6 +327,40 @@ QStringList SideStoreTriggers(DatabaseEngine engine)
                 "WHERE NOT EXISTS (SELECT 1 FROM StudySideStores AS s WHERE s.EstudioID = n.EstudioID AND "
                 "s.Kind = n.Kind AND s.StoreMark = n.StoreMark); END")
                 .arg(order)};
+}
+
+QString NewMarkSql(DatabaseEngine engine)
+{
+    // A random UUID of version 4, as NewStudyMark writes it.
+    if (engine == DatabaseEngine::PostgreSQL) {
+        // The backend's number keeps two backends apart that draw the same number at one moment.
+        return QStringLiteral("CAST(CAST(overlay(overlay(md5(CAST(random() AS text) || CAST(clock_timestamp() AS text) || "
+                              "CAST(pg_backend_pid() AS text)) placing '4' from 13) placing substr('89ab', 1 + "
+                              "CAST(floor(random() * 4) AS integer), 1) from 17) AS uuid) AS text)");
+    }
+    return QStringLiteral("lower(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-4' || substr(hex(randomblob(2)), 2) "
+                          "|| '-' || substr('89ab', 1 + (random() & 3), 1) || substr(hex(randomblob(2)), 2) || '-' || "
+                          "hex(randomblob(6)))");
+}
+
+QStringList PatientMarkTriggers(DatabaseEngine engine)
+{
+    // A patient dialog, a pending entry replayed later and a workstation of an earlier build all
+    // insert a patient without a mark.
+    if (engine == DatabaseEngine::PostgreSQL) {
+        return {QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "IF NEW.PatientMark IS NULL OR NEW.PatientMark = '' THEN NEW.PatientMark := %2; "
+                               "END IF; RETURN NEW; END $$")
+                    .arg(kPatientMarkTrigger, NewMarkSql(engine)),
+                QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON Pacientes FOR EACH ROW EXECUTE FUNCTION %1()")
+                    .arg(kPatientMarkTrigger)};
+    }
+    // SQLite cannot give a column added later a default made at each insert: the row takes its
+    // mark right after its insert, in the same statement.
+    return {QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON Pacientes "
+                           "WHEN NEW.PatientMark IS NULL OR NEW.PatientMark = '' BEGIN "
+                           "UPDATE Pacientes SET PatientMark = %2 WHERE ID = NEW.ID; END")
+                .arg(kPatientMarkTrigger, NewMarkSql(engine))};
 }
 
 QString ColumnDefinition(const QString& table, const QString& column, DatabaseEngine engine)

@@ -28,7 +28,7 @@ struct IndexDdl {
     QString create;
 };
 // CREATE INDEX statements of every index the schema adds to its tables' keys, the same on both
-// engines.
+// engines. A unique index lets many rows hold no value (NULL).
 std::vector<IndexDdl> Indexes();
 // The byte columns of megabytes a workstation writes whole and reads whole, by table and column.
 // A server keeps them compressed with lz4 where it has it, which costs little even for bytes that
@@ -45,6 +45,13 @@ QString LargeBinaryStorageQuery();
 // build wrote without a mark or without its record in StudySideStores: the statements that make
 // it, after both tables are there.
 QStringList SideStoreTriggers(DatabaseEngine engine);
+// An SQL expression that gives a new random mark each time it is evaluated (for each row of a
+// statement), in the form of NewStudyMark.
+QString NewMarkSql(DatabaseEngine engine);
+// The trigger that gives every patient row inserted without a mark one of its own, and what it
+// needs on a server: the statements that make it, once the table is there.
+inline const QString kPatientMarkTrigger = QStringLiteral("PatientMarkOfInsert");
+QStringList PatientMarkTriggers(DatabaseEngine engine);
 // The definition of one column ("SaveFormat INTEGER") as ALTER TABLE ... ADD COLUMN takes
 // it; empty when the table has no such column. Names compare without regard to case.
 QString ColumnDefinition(const QString& table, const QString& column, DatabaseEngine engine);

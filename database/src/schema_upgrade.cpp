@@ -80,6 +80,13 @@ public:
                     : Names(m_db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
     }
 
+    QStringList Triggers()
+    {
+        return Names(m_db, m_pg ? QStringLiteral("SELECT t.tgname FROM pg_trigger AS t JOIN pg_class AS c ON c.oid = t.tgrelid "
+                                                 "JOIN pg_namespace AS n ON n.oid = c.relnamespace "
+                                                 "WHERE n.nspname = current_schema() AND NOT t.tgisinternal")
+                                : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+    }
     QStringList Indexes()
     {
         return Names(m_db, m_pg ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
@@ -189,6 +196,43 @@ void MarkStoredSideKinds(CZaveDatabase& db)
     for (const auto& [key, digests] : kinds)
         Run(db, QStringLiteral("UPDATE StudySideData SET StoreMark = ? WHERE EstudioID = ? AND Kind = ?"),
             {KindDigest(digests), key.first, key.second});
+}
+
+// The unique indexes of the marks, which step 13 makes.
+const QString kPatientMarkIndex = QStringLiteral("PatientMarks");
+const QString kStudyMarkIndex = QStringLiteral("StudyMarks");
+
+// Every study row of a mark that several rows hold, but the first of them, takes a mark of its
+// own, and so does what it keeps beside its rows and its history: two workstations that stored
+// again one study the database had lost each stored one more before the database kept a mark for
+// one study. A holder of that mark then finds the first. An empty mark is none.
+void GiveRepeatedStudyMarksTheirOwn(CZaveDatabase& db)
+{
+    Run(db, QStringLiteral("UPDATE Estudios SET StudyMark = NULL WHERE StudyMark = ''"));
+    QSqlQuery rows = Run(db, QStringLiteral("SELECT ID, StudyMark FROM Estudios WHERE StudyMark IN (SELECT StudyMark "
+                                            "FROM Estudios WHERE StudyMark IS NOT NULL GROUP BY StudyMark "
+                                            "HAVING COUNT(*) > 1) ORDER BY StudyMark, ID"));
+    std::vector<std::pair<int, QString>> repeated;
+    while (rows.next())
+        repeated.emplace_back(rows.value(0).toInt(), rows.value(1).toString());
+    rows.finish();
+    int first = 0;
+    QString firstMark;
+    for (const auto& [id, mark] : repeated) {
+        if (mark != firstMark) {
+            first = id;
+            firstMark = mark;
+            continue;
+        }
+        const QString own = NewStudyMark();
+        Run(db, QStringLiteral("UPDATE Estudios SET StudyMark = ? WHERE ID = ?"), {own, id});
+        for (const char* table : {"StudySideData", "StudySideStores"})
+            Run(db, QStringLiteral("UPDATE %1 SET StudyMark = ? WHERE EstudioID = ? AND StudyMark = ?")
+                        .arg(QString::fromLatin1(table)),
+                {own, id, mark});
+        zave::log::Warning("study " + std::to_string(id) + " held the mark of study " + std::to_string(first) + " (" +
+                           mark.toStdString() + "); it takes a mark of its own, " + own.toStdString());
+    }
 }
 
 const std::vector<Step>& Steps()
@@ -341,6 +385,44 @@ const std::vector<Step>& Steps()
                 Run(db, statement);
         };
         s.push_back(std::move(order));
+        // 13. Each patient's own mark, which every row inserted without one takes from the
+        // database itself, and the rows already there now; and one study a mark, kept by the
+        // database: a row that shares its mark with an earlier row first takes its own.
+        Step marked;
+        marked.version = 13;
+        marked.name = "patient and study marks";
+        marked.missing = [](Catalogue& catalogue) {
+            QStringList missing;
+            if (!catalogue.Columns(QStringLiteral("Pacientes")).contains(QStringLiteral("patientmark")))
+                missing << QStringLiteral("PatientMark");
+            if (!catalogue.Triggers().contains(schema::kPatientMarkTrigger.toLower()))
+                missing << schema::kPatientMarkTrigger;
+            const QStringList indexes = catalogue.Indexes();
+            for (const QString& index : {kPatientMarkIndex, kStudyMarkIndex}) {
+                if (!indexes.contains(index.toLower()))
+                    missing << index;
+            }
+            return missing;
+        };
+        marked.apply = [](CZaveDatabase& db, const QStringList& missing) {
+            if (missing.contains(QStringLiteral("PatientMark")))
+                Run(db, QStringLiteral("ALTER TABLE Pacientes ADD COLUMN %1")
+                            .arg(schema::ColumnDefinition(QStringLiteral("Pacientes"), QStringLiteral("PatientMark"),
+                                                          db.GetEngine())));
+            Run(db, QStringLiteral("UPDATE Pacientes SET PatientMark = %1 WHERE PatientMark IS NULL OR PatientMark = ''")
+                        .arg(schema::NewMarkSql(db.GetEngine())));
+            if (missing.contains(schema::kPatientMarkTrigger)) {
+                for (const QString& statement : schema::PatientMarkTriggers(db.GetEngine()))
+                    Run(db, statement);
+            }
+            if (missing.contains(kStudyMarkIndex))
+                GiveRepeatedStudyMarksTheirOwn(db);
+            for (const schema::IndexDdl& index : schema::Indexes()) {
+                if (missing.contains(index.name))
+                    Run(db, index.create);
+            }
+        };
+        s.push_back(std::move(marked));
         return s;
     }();
     return steps;
@@ -435,7 +517,10 @@ bool UpgradeStructure(CZaveDatabase& db, UpgradeWindow& window, SchemaUpgradeOut
     for (const Step& step : Steps()) {
         if (step.version <= outcome.versionBefore)
             continue;
-        const QString name = dbtext::Text(dbtext::kStepNames + unsigned(step.version - 1));
+        // A language library older than the step names none: the log's name stands in.
+        QString name = dbtext::Text(dbtext::kStepNames + unsigned(step.version - 1));
+        if (name.isEmpty())
+            name = QString::fromLatin1(step.name);
         try {
             CZaveDatabase::Transaction transaction(db);
             WaitForOtherUpgrades(db);

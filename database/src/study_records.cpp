@@ -100,7 +100,7 @@ BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
         // anew rather than write over a row it cannot tell its own.
         if (s.m_strStudyMark.isEmpty()) {
             try {
-                s.m_strStudyMark = DerivedRowMark(*m_pDatabase, s.m_nStudyId);
+                s.m_strStudyMark = FreeDerivedRowMark(*m_pDatabase, s.m_nStudyId);
             } catch (const CDBException&) {
             }
         }

@@ -5,9 +5,10 @@
 // patient or date, but the data folder never gives one file name to two studies: every
 // workstation that reads the row, and the schema upgrade of every start, give it the same
 // mark, another study never derives it, and a row put back from a copy of the database taken
-// before it had a mark takes that very mark again. A row that names no file has nothing that
-// identifies it: it takes a random mark, so that only those who read that mark from the row
-// hold it.
+// before it had a mark takes that very mark again, unless the study was stored again in another
+// row meanwhile: the database keeps a mark for one row, and that row is the study. A row that
+// names no file, or whose derived mark another row holds, takes a random mark, so that only
+// those who read that mark from the row hold it.
 
 #include "zave/database/study_records.h"
 
@@ -49,14 +50,17 @@ std::optional<QVariantList> ReadPatientRow(CZaveDatabase& db, int patientId)
     return row.rows.front();
 }
 
-bool SamePatient(const QVariantList& row, const QVariantList& held)
+std::optional<TMarkedPatient> ReadPatientOfMark(CZaveDatabase& db, const QString& mark)
 {
-    using namespace patient_row;
-    const auto text = [](const QVariantList& columns, int at) { return columns.value(at).toString().trimmed(); };
-    const QString dni = text(held, kIdText);
-    if (!dni.isEmpty() && dni == text(row, kIdText))
-        return true;
-    return text(held, kFirstName) == text(row, kFirstName) && text(held, kFamilyName) == text(row, kFamilyName);
+    if (mark.isEmpty())
+        return std::nullopt;
+    const StatementResult row = db.Execute(QStringLiteral("GetPatientOfMark"), {mark});
+    if (row.rows.empty())
+        return std::nullopt;
+    TMarkedPatient patient;
+    patient.id = row.rows.front().value(0).toInt();
+    patient.row = row.rows.front().mid(1);
+    return patient;
 }
 
 std::vector<int> StudiesWithMark(CZaveDatabase& db, const QString& mark)
@@ -110,6 +114,18 @@ QString DerivedRowMark(CZaveDatabase& db, int studyId)
     return DerivedStudyMark(studyId, ReadStudyFileIdentity(db, studyId));
 }
 
+QString FreeDerivedRowMark(CZaveDatabase& db, int studyId)
+{
+    const QString derived = DerivedRowMark(db, studyId);
+    if (derived.isEmpty())
+        return derived;
+    for (const int id : StudiesWithMark(db, derived)) {
+        if (id != studyId)
+            return QString();
+    }
+    return derived;
+}
+
 QString MarkStudyRow(CZaveDatabase& db, int studyId)
 {
     auto read = [&] { return db.Execute(QStringLiteral("GetStudyRowMark"), {studyId}); };
@@ -119,7 +135,7 @@ QString MarkStudyRow(CZaveDatabase& db, int studyId)
     const QString mark = row.rows.front().value(0).toString();
     if (!mark.isEmpty())
         return mark;
-    QString derived = DerivedRowMark(db, studyId);
+    QString derived = FreeDerivedRowMark(db, studyId);
     if (derived.isEmpty())
         derived = NewStudyMark();
     db.ExecuteWithBoundedWait(QStringLiteral("MarkStudyRow"), {derived, studyId});
@@ -137,7 +153,7 @@ int MarkUnmarkedStudyRows(CZaveDatabase& db)
     int waiting = 0;
     for (const QVariantList& row : db.Execute(QStringLiteral("GetUnmarkedStudyRows"), {}).rows) {
         const int studyId = row.value(0).toInt();
-        QString mark = DerivedRowMark(db, studyId);
+        QString mark = FreeDerivedRowMark(db, studyId);
         if (mark.isEmpty())
             mark = NewStudyMark();
         // A row another transaction holds (a workstation whose line went silent in the middle
@@ -168,8 +184,10 @@ bool HoldOwnStudyRow(CZaveDatabase& db, int studyId, const QString& studyMark, c
     if (!row.exists)
         return false;
     // Put back from a copy taken before it had a mark, the row still holds a version this study
-    // read: it is the study's own, as its save takes it.
-    if (row.studyMark.isEmpty() && rowVersions.count(StudyRowVersion(db, studyId, row.saveMark)) > 0)
+    // read: it is the study's own, as its save takes it, unless the study was stored again in
+    // another row meanwhile, which holds the mark.
+    if (row.studyMark.isEmpty() && rowVersions.count(StudyRowVersion(db, studyId, row.saveMark)) > 0 &&
+        StudiesWithMark(db, studyMark).empty())
         db.Execute(QStringLiteral("MarkStudyRow"), {studyMark, studyId});
     return !db.Execute(QStringLiteral("LockOwnStudyRow"), {studyId, studyMark}).rows.empty();
 }

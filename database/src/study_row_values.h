@@ -12,6 +12,7 @@ QVariantList UpdateStudyValues(const TStudyData& study, int studyId);
 QVariantList StageValues(const TStageData& stage);
 
 // The kinds of what the study keeps that its save writes (changed here) and that the database
-// keeps in a version the study does not know and the user did not agree to replace: the versions
-// found. Read only. A refusal throws CDBException.
-std::map<StudySideKind, QString> FindSideConflicts(CZaveDatabase& db, const TStudyData& study);
+// keeps, under the row of `studyId` (the record's own, or the one that holds the study now), in a
+// version the study does not know and the user did not agree to replace: the versions found.
+// Read only. A refusal throws CDBException.
+std::map<StudySideKind, QString> FindSideConflicts(CZaveDatabase& db, const TStudyData& study, int studyId);

@@ -23,6 +23,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -40,7 +41,8 @@ struct FileNumberTaken {
 };
 
 zave::database::SaveStepHook g_stepHook = nullptr;
-int g_stepCount = 0;
+// Saves on several threads (a test's workstations) count their steps together.
+std::atomic<int> g_stepCount{0};
 
 bool IsNamedByARow(CZaveDatabase& db, const QString& name)
 {
@@ -250,13 +252,14 @@ struct SidePlan {
     std::map<StudySideKind, SideFiles> read;       // the working copies it read to write them
 };
 
-// The kinds changed here (every kind, for a study stored anew), against what the database keeps.
-SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
+// The kinds changed here (every kind, for a study stored anew), against what the database keeps
+// under the row of `studyId`.
+SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, int studyId, bool anew)
 {
     SidePlan plan;
     const StudySideVersions stored = anew || (s.m_Side.empty() && s.m_SideUnread.empty())
                                          ? StudySideVersions()
-                                         : ReadStudySideVersions(db, s.m_nStudyId, s.m_strStudyMark);
+                                         : ReadStudySideVersions(db, studyId, s.m_strStudyMark);
     std::set<StudySideKind> kinds;
     for (const auto& [kind, files] : s.m_Side)
         kinds.insert(kind);
@@ -268,7 +271,7 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
         const auto held = s.m_SideVersions.find(kind);
         const TSideVersions copy = anew || held == s.m_SideVersions.end() ? TSideVersions() : held->second;
         const SideStoredBy by =
-            anew ? SideStoredBy::Made : PlaceStoredKind(db, s.m_nStudyId, s.m_strStudyMark, kind, copy, now);
+            anew ? SideStoredBy::Made : PlaceStoredKind(db, studyId, s.m_strStudyMark, kind, copy, now);
         const bool changed = anew || s.m_SideChanged.count(kind) > 0;
         const SideAction action = DecideSideAction(by, changed);
         // A kind not changed here is written only where the database went back to a version
@@ -296,7 +299,7 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
             plan.kept[kind] = now;
             TSideVersions& known = plan.known[kind] = copy;
             if (by != SideStoredBy::Made) {
-                known = StudySideVersionsOf(db, s.m_nStudyId, s.m_strStudyMark, kind, now);
+                known = StudySideVersionsOf(db, studyId, s.m_strStudyMark, kind, now);
                 known.Keep(copy.lineage, false);
             }
             continue;
@@ -318,7 +321,7 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, bool anew)
             // user agreed to, or a form nobody wrote in.
             if (!MayReplaceKind(s, kind, now.version) &&
                 !(s.m_SideReplaceable &&
-                  s.m_SideReplaceable(kind, ReadStudySideKind(db, s.m_nStudyId, s.m_strStudyMark, kind)))) {
+                  s.m_SideReplaceable(kind, ReadStudySideKind(db, studyId, s.m_strStudyMark, kind)))) {
                 plan.how.erase(kind);
                 plan.conflicts[kind] = now.version;
                 continue;
@@ -371,9 +374,9 @@ std::vector<TStageStretch> PlanStageStretches(const std::vector<TErgoEvent>& eve
     return stretches;
 }
 
-std::map<StudySideKind, QString> FindSideConflicts(CZaveDatabase& db, const TStudyData& s)
+std::map<StudySideKind, QString> FindSideConflicts(CZaveDatabase& db, const TStudyData& s, int studyId)
 {
-    return PlanSideKinds(db, s, false).conflicts;
+    return PlanSideKinds(db, s, studyId, false).conflicts;
 }
 
 QString StudyRowsDigest(const TStudyData& s, const std::vector<TErgoEvent>& events, DWORD lastRFrame,
@@ -543,14 +546,20 @@ private:
             try {
                 saveMark = m_w.WriteOwnStudyRow(m_s);
             } catch (CStudySaveConflict& conflict) {
-                // What else the save would write over is asked about in the same question.
-                conflict.kinds = FindSideConflicts(m_db, m_s);
+                // What else the save would write over is asked about in the same question (a
+                // study stored in another row comes with that row's already).
+                if (conflict.storedAs == 0)
+                    conflict.kinds = FindSideConflicts(m_db, m_s, m_s.m_nStudyId);
                 throw;
             } catch (const CDBException& e) {
                 throw Refused(dbtext::Text(dbtext::kStudyRowRefused, e.m_strError));
             }
             if (m_s.m_nStudyId <= 0)
                 throw SaveFailure{dbtext::Text(dbtext::kStudyWithoutRow)};
+            // The row names the patient under the number the person has now: so does the digest
+            // of what it holds.
+            if (m_s.m_nPatientId != m_patientBefore)
+                m_rowsDigest = RowsDigest(m_s, m_events, m_stretches);
             if (m_w.m_nNoLongerOurs > 0 && m_w.m_onStoredAnew)
                 m_w.m_onStoredAnew(m_w.m_nNoLongerOurs, m_markBefore, m_s.m_nStudyId, m_s.m_strStudyMark);
         } else {
@@ -631,7 +640,7 @@ private:
     void WriteSide()
     {
         try {
-            m_side = PlanSideKinds(m_db, m_s, m_studyIdBefore <= 0 || m_w.m_nNoLongerOurs > 0);
+            m_side = PlanSideKinds(m_db, m_s, m_s.m_nStudyId, m_studyIdBefore <= 0 || m_w.m_nNoLongerOurs > 0);
             if (!m_side.conflicts.empty())
                 throw CStudySaveConflict{std::nullopt, m_side.conflicts};
             // A refusal fails the save: its kinds are written as one.
@@ -690,7 +699,10 @@ private:
     // Nothing of the save stays: the record and the writer are as they were.
     void Undo()
     {
-        if (m_w.m_conflict) {
+        if (m_w.m_conflict && m_w.m_conflict->storedAs > 0) {
+            zave::log::Info("study " + std::to_string(m_studyIdBefore) + " is stored as study " +
+                            std::to_string(m_w.m_conflict->storedAs) + ": nothing of this save was written");
+        } else if (m_w.m_conflict) {
             zave::log::Info("study " + std::to_string(m_s.m_nStudyId) +
                             " was changed elsewhere since it was read here: nothing of this save was written");
         } else if (rowsNeeded) {

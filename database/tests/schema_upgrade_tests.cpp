@@ -13,12 +13,14 @@
 
 #include <zave/log.h>
 
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
 #include <iterator>
+#include <set>
 
 using dbtest::DatabaseTest;
 
@@ -32,6 +34,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kAddedColumn
     {"Etapa_Estudio", {"tick_print", "PorcentPrint", "interpretacion_ecg", "lead_dlg", "lead_compear", "nombre_etapa"}},
     {"Pacientes", {"secure"}},
     {"Estudios", {"StudyMark"}},
+    {"Pacientes", {"PatientMark"}},
 };
 const char* const kAddedTables[] = {"SenalEtapa", "Report", "Medication", "AditionalInfo", "PendingReplayed",
                                     "CommitMarks", "SchemaVersion"};
@@ -62,8 +65,25 @@ class SchemaUpgradeTest : public DatabaseTest {
 protected:
     bool Pg() const { return GetParam() == DatabaseEngine::PostgreSQL; }
 
+    // As version 12 left it: no patient marks, and nothing that keeps a study mark for one row.
+    void DropMarkRules()
+    {
+        Sql(QStringLiteral("DROP TRIGGER PatientMarkOfInsert%1").arg(Pg() ? QStringLiteral(" ON Pacientes") : QString()));
+        if (Pg())
+            Sql(QStringLiteral("DROP FUNCTION PatientMarkOfInsert()"));
+        Sql(QStringLiteral("DROP INDEX PatientMarks"));
+        Sql(QStringLiteral("DROP INDEX StudyMarks"));
+    }
+    void MakeVersion12()
+    {
+        DropMarkRules();
+        Sql(QStringLiteral("ALTER TABLE Pacientes DROP COLUMN PatientMark"));
+        Sql(QStringLiteral("UPDATE SchemaVersion SET version = 12"));
+    }
+
     void MakeOldSchema()
     {
+        DropMarkRules();
         for (const schema::ViewDdl& view : schema::Views())
             Sql(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view.name));
         for (const char* table : kAddedTables)
@@ -110,6 +130,38 @@ protected:
     }
 
     std::filesystem::path SignalFile(const char* name) { return dir_->path() / "signal" / name; }
+
+    // How the database keeps the marks, as its own catalogue gives it: the columns of the patients'
+    // and the studies' tables, and the indexes and triggers on them.
+    QStringList MarkRules()
+    {
+        QStringList rules;
+        const auto add = [&](const QString& sql) {
+            QSqlQuery q = Sql(sql);
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < q.record().count(); ++i)
+                    row << q.value(i).toString();
+                rules << row.join(u'|');
+            }
+        };
+        if (Pg()) {
+            add(QStringLiteral("SELECT table_name, column_name, data_type, character_maximum_length, column_default "
+                               "FROM information_schema.columns WHERE table_schema = current_schema() AND "
+                               "table_name IN ('pacientes', 'estudios') ORDER BY table_name, ordinal_position"));
+            add(QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema() AND "
+                               "tablename IN ('pacientes', 'estudios') ORDER BY indexname"));
+            add(QStringLiteral("SELECT t.tgname, pg_get_triggerdef(t.oid), p.prosrc FROM pg_trigger AS t JOIN pg_proc "
+                               "AS p ON p.oid = t.tgfoid WHERE t.tgrelid IN ('pacientes'::regclass, "
+                               "'estudios'::regclass) AND NOT t.tgisinternal ORDER BY t.tgname"));
+        } else {
+            for (const char* table : {"Estudios", "Pacientes"})
+                add(QStringLiteral("SELECT name, type FROM pragma_table_info('%1') ORDER BY cid").arg(QLatin1String(table)));
+            add(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND "
+                               "tbl_name IN ('Pacientes', 'Estudios') ORDER BY name"));
+        }
+        return rules;
+    }
 };
 
 TEST_P(SchemaUpgradeTest, OldDatabaseIsBroughtToTheCurrentSchemaWithItsRowsFilled)
@@ -135,8 +187,9 @@ TEST_P(SchemaUpgradeTest, OldDatabaseIsBroughtToTheCurrentSchemaWithItsRowsFille
     EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
     EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("tables"), QStringLiteral("study columns"),
                                              QStringLiteral("stage columns"), QStringLiteral("patient insurance"),
-                                             QStringLiteral("study marks"), QStringLiteral("views"),
-                                             QStringLiteral("signal blocks"), QStringLiteral("study row marks")}));
+                                             QStringLiteral("study marks"), QStringLiteral("patient and study marks"),
+                                             QStringLiteral("views"), QStringLiteral("signal blocks"),
+                                             QStringLiteral("study row marks")}));
     EXPECT_EQ(host.begun, 1);
     EXPECT_EQ(host.ended, 1);
     EXPECT_TRUE(db_.HasSchema());
@@ -281,6 +334,7 @@ TEST_P(SchemaUpgradeTest, ADatabaseWithoutMarksGetsTheirTableAndEveryStudyItsOwn
     addStudy(4, {"00000002", "00000001"});
     addStudy(4, {"00000003"});
     addStudy(4, {});
+    Sql(QStringLiteral("DROP INDEX StudyMarks"));
     Sql(QStringLiteral("ALTER TABLE Estudios DROP COLUMN StudyMark"));
     Sql(QStringLiteral("DROP TABLE CommitMarks"));
     Sql(QStringLiteral("UPDATE SchemaVersion SET version = 5"));
@@ -288,6 +342,7 @@ TEST_P(SchemaUpgradeTest, ADatabaseWithoutMarksGetsTheirTableAndEveryStudyItsOwn
     const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
     ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
     EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("commit marks"), QStringLiteral("study marks"),
+                                             QStringLiteral("patient and study marks"),
                                              QStringLiteral("study row marks")}));
     EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
     EXPECT_EQ(Count(QStringLiteral("CommitMarks")), 0);
@@ -616,6 +671,101 @@ TEST_P(SchemaUpgradeTest, EveryStoreIsPlacedAfterTheLatestAndNeverBeforeTheDatab
                       (std::vector<QString>{QStringLiteral("m41"), QStringLiteral("m42"), first, second}));
         }
     }
+}
+
+// A database of the previous version: every patient takes a mark of its own; a study mark that
+// several rows hold (two workstations each stored again a study the database had lost) stays with
+// the first of them, and the others take their own with what they keep beside their rows. The
+// database then keeps each mark for one row, and gives every patient inserted without a mark (by
+// a patient dialog, a pending entry replayed, a workstation of an earlier build) one of its own:
+// as a new database does, whose rules the upgraded one has.
+TEST_P(SchemaUpgradeTest, EveryPatientTakesAMarkOfItsOwnAndAStudyMarkStaysWithOneStudy)
+{
+    const QRegularExpression markForm(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const auto patientMark = [&](int id) {
+        return Value(QStringLiteral("SELECT PatientMark FROM Pacientes WHERE ID = ?"), {id}).toString();
+    };
+    const auto studyMark = [&](int id) {
+        return Value(QStringLiteral("SELECT StudyMark FROM Estudios WHERE ID = ?"), {id}).toString();
+    };
+    const auto insertedWithoutMarks = [&] {
+        std::vector<int> ids = {AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("0"))};
+        QVariantList dialog;
+        for (int column = 0; column < patient_row::kMark; ++column)
+            dialog << (column == patient_row::kProfessionId ? QVariant(0)
+                       : column == patient_row::kBirthDate  ? QVariant(QDateTime())
+                                                            : QVariant(QStringLiteral("Rui")));
+        const StatementResult inserted = db_.Execute(QStringLiteral("InsertPatient"), dialog);
+        ids.push_back(inserted.rows.empty() ? -1 : inserted.rows.front().value(0).toInt());
+        ids.push_back(Value(QStringLiteral("INSERT INTO Pacientes (nombre, PatientMark) VALUES ('Eva', NULL) RETURNING ID"))
+                          .toInt());
+        return ids;
+    };
+    const QStringList newRules = MarkRules();
+    for (const int id : insertedWithoutMarks())
+        EXPECT_TRUE(markForm.match(patientMark(id)).hasMatch()) << patientMark(id).toStdString();
+
+    MakeVersion12();
+    for (const char* dni : {"0", "0", "7"})
+        AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QString::fromLatin1(dni));
+    const auto addStudy = [&](const char* mark) {
+        return Value(QStringLiteral("INSERT INTO Estudios (tipo_estudio, StudyMark) VALUES (1, ?) RETURNING ID"),
+                     {QString::fromLatin1(mark)})
+            .toInt();
+    };
+    const int a = addStudy("m-1"), b = addStudy("m-1"), c = addStudy("m-1"), d = addStudy("m-2");
+    const int e = addStudy(""), f = addStudy("");
+    for (const int study : {a, b})
+        Sql(QStringLiteral("INSERT INTO StudySideData (EstudioID, StudyMark, Kind, Name, Data, Digest, StoreMark) "
+                           "VALUES (?, 'm-1', 'findings', '', ?, 'digest', ?)"),
+            {study, QByteArray("findings"), QStringLiteral("store-%1").arg(study)});
+    std::size_t logged = ReadFile(zave::log::FilePath()).size();
+
+    const SchemaUpgradeOutcome outcome = TestAndUpdate(db_);
+    ASSERT_TRUE(outcome.ok) << outcome.failure.toStdString();
+    EXPECT_EQ(outcome.stepsRun, (QStringList{QStringLiteral("patient and study marks"), QStringLiteral("study row marks")}));
+    EXPECT_EQ(MarkRules(), newRules);
+    std::set<QString> marks;
+    QSqlQuery patients = Sql(QStringLiteral("SELECT PatientMark FROM Pacientes"));
+    while (patients.next()) {
+        EXPECT_TRUE(markForm.match(patients.value(0).toString()).hasMatch()) << patients.value(0).toString().toStdString();
+        marks.insert(patients.value(0).toString());
+    }
+    patients.finish();
+    EXPECT_EQ(int(marks.size()), Count(QStringLiteral("Pacientes")));
+    EXPECT_EQ(marks.size(), 6u);
+
+    EXPECT_EQ(StudiesWithMark(db_, QStringLiteral("m-1")), std::vector<int>{a});
+    EXPECT_EQ(StudiesWithMark(db_, QStringLiteral("m-2")), std::vector<int>{d});
+    const std::set<QString> studyMarks = {studyMark(a), studyMark(b), studyMark(c), studyMark(d), studyMark(e), studyMark(f)};
+    EXPECT_EQ(studyMarks.size(), 6u);
+    EXPECT_EQ(studyMarks.count(QString()), 0u);
+    for (const int study : {a, b}) {
+        SCOPED_TRACE(study);
+        EXPECT_EQ(Count(QStringLiteral("StudySideData"), QStringLiteral("EstudioID = ? AND StudyMark = ?"),
+                        {study, studyMark(study)}),
+                  1);
+        EXPECT_EQ(Count(QStringLiteral("StudySideStores"), QStringLiteral("EstudioID = ? AND StudyMark = ?"),
+                        {study, studyMark(study)}),
+                  1);
+    }
+    const std::string log = ReadFile(zave::log::FilePath()).substr(logged);
+    for (const int study : {b, c})
+        EXPECT_NE(log.find("study " + std::to_string(study) + " held the mark of study " + std::to_string(a)),
+                  std::string::npos)
+            << log;
+
+    // One row a mark, and a mark of its own for every patient inserted without one.
+    EXPECT_FALSE(TrySql(QStringLiteral("UPDATE Estudios SET StudyMark = 'm-2' WHERE ID = ?"), {a}));
+    EXPECT_FALSE(TrySql(QStringLiteral("UPDATE Pacientes SET PatientMark = ? WHERE PatientMark <> ?"),
+                        {*marks.begin(), *marks.begin()}));
+    for (const int id : insertedWithoutMarks()) {
+        EXPECT_TRUE(markForm.match(patientMark(id)).hasMatch()) << patientMark(id).toStdString();
+        EXPECT_EQ(marks.count(patientMark(id)), 0u);
+        marks.insert(patientMark(id));
+    }
+    EXPECT_EQ(int(marks.size()), Count(QStringLiteral("Pacientes")));
+    EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
 }
 
 // A version 9 database has the earlier index of the digests: the upgrade replaces it.

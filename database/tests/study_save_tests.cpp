@@ -614,79 +614,157 @@ TEST_P(StudySaveTest, ASignalFolderRemovedBeforeTheCommitFailsTheSave)
     EXPECT_EQ(writer.m_nPatientStoredAgainFrom, 0);
 }
 
-// A study stored again after a database put back from an older copy lost it comes with its
-// patient: the patient's row of its number while that row still holds the person (a correction of
-// the name or the patient ID elsewhere keeps it), the patient of the same patient ID stored
-// meanwhile, or else the patient as the holder read it, stored again. A first save does the same.
-TEST_P(StudySaveTest, AStudyStoredAnewComesWithItsPatient)
+// A study's patient is the person whose row holds the mark the holder read with the patient's
+// row, whatever number, names and patient ID text the person has when the save writes the study's
+// row: at the first save, at a later one and where the study is stored anew. Where no row holds the
+// mark (the database lost the person), the person is stored again with it, once, and said so;
+// another person is never taken for the patient, even under the patient's number, names and ID
+// text, or a placeholder ID text many share. A held row without a mark keeps its number.
+TEST_P(StudySaveTest, AStudysPatientIsThePersonOfTheMarkTheHolderRead)
 {
     UseDataDir();
-    enum class Patient { Kept, Found, StoredAgain };
+    enum class When { FirstSave, LaterSave, StoredAnew };
+    enum class Patient { Same, Found, StoredAgain, KeptNumber };
+    const bool postgres = GetParam() == DatabaseEngine::PostgreSQL;
+    // What happens to the patient's row (its number given) before the save.
+    const auto rename = [this](const char* first, const char* family) {
+        return [=, this](int id) {
+            Sql(QStringLiteral("UPDATE Pacientes SET nombre = ?, apellido = ? WHERE ID = ?"),
+                {QString::fromLatin1(first), QString::fromLatin1(family), id});
+        };
+    };
+    const auto newIdText = [this](const char* dni) {
+        return [=, this](int id) {
+            Sql(QStringLiteral("UPDATE Pacientes SET dni = ? WHERE ID = ?"), {QString::fromLatin1(dni), id});
+        };
+    };
+    const auto lose = [this](int id) { Sql(QStringLiteral("DELETE FROM Pacientes WHERE ID = ?"), {id}); };
+    // A put-back hands the number to another person, of the very same names and ID text.
+    const auto giveNumberToAnother = [this, postgres](int id) {
+        QSqlQuery held = Sql(QStringLiteral("SELECT nombre, apellido, dni FROM Pacientes WHERE ID = ?"), {id});
+        ASSERT_TRUE(held.next());
+        const QVariantList same = {id, held.value(0), held.value(1), held.value(2)};
+        held.finish();
+        Sql(QStringLiteral("DELETE FROM Pacientes WHERE ID = ?"), {id});
+        Sql(QStringLiteral("INSERT INTO Pacientes (ID, nombre, apellido, dni) %1 VALUES (?, ?, ?, ?)")
+                .arg(postgres ? QStringLiteral("OVERRIDING SYSTEM VALUE") : QString()),
+            same);
+    };
+    // Another workstation stored the person again meanwhile: the mark under another number.
+    const auto storeAgainElsewhere = [this](int id) {
+        QSqlQuery held = Sql(QStringLiteral("SELECT nombre, apellido, dni, PatientMark FROM Pacientes WHERE ID = ?"), {id});
+        ASSERT_TRUE(held.next());
+        const QVariantList same = {held.value(0), held.value(1), held.value(2), held.value(3)};
+        held.finish();
+        Sql(QStringLiteral("DELETE FROM Pacientes WHERE ID = ?"), {id});
+        Sql(QStringLiteral("INSERT INTO Pacientes (nombre, apellido, dni, PatientMark) VALUES (?, ?, ?, ?)"), same);
+    };
+    using Change = std::function<void(int)>;
     const struct {
         const char* what;
-        std::vector<const char*> changes;  // to the patient's row (its id :1) before the save
+        const char* dni;               // the held patient's ID text ("" for none)
+        std::vector<const char*> others;  // ID texts of other persons stored beside
+        std::vector<Change> changes;
+        When when;
         Patient patient;
-        bool firstSave = false;  // the study was never stored: its first save
+        bool heldWithoutMark = false;  // the holder read the row before it had a mark
     } cases[] = {
-        {"the patient's row as it was", {}, Patient::Kept},
-        {"the name corrected elsewhere", {"UPDATE Pacientes SET nombre = 'Anna' WHERE ID = ?"}, Patient::Kept},
-        {"the patient ID corrected elsewhere", {"UPDATE Pacientes SET dni = '8' WHERE ID = ?"}, Patient::Kept},
-        {"the row gone", {"DELETE FROM Pacientes WHERE ID = ?"}, Patient::StoredAgain},
-        {"the number given to another person",
-         {"UPDATE Pacientes SET nombre = 'Rui', apellido = 'Costa', dni = '99' WHERE ID = ?"}, Patient::StoredAgain},
-        {"the row gone, the person stored again meanwhile",
-         {"INSERT INTO Pacientes (nombre, apellido, dni) SELECT nombre, apellido, dni FROM Pacientes WHERE ID = ?",
-          "DELETE FROM Pacientes WHERE ID = ?"},
+        {"no ID text, the name corrected", "", {}, {rename("Anna", "Lima")}, When::FirstSave, Patient::Same},
+        {"no ID text, a family name added", "", {}, {rename("Ana", "Lima Souza")}, When::LaterSave, Patient::Same},
+        {"no ID text, both names corrected", "", {}, {rename("Anna", "Souza")}, When::StoredAnew, Patient::Same},
+        {"the ID text corrected", "P-1", {}, {newIdText("P-2")}, When::FirstSave, Patient::Same},
+        {"the ID text and the name corrected", "P-1", {}, {newIdText("P-2"), rename("Anna", "Lima")},
+         When::LaterSave, Patient::Same},
+        {"the ID text taken away", "P-1", {}, {newIdText("")}, When::StoredAnew, Patient::Same},
+        {"a placeholder ID text many share", "0", {"0", "0"}, {}, When::FirstSave, Patient::Same},
+        {"the row gone", "P-1", {}, {lose}, When::FirstSave, Patient::StoredAgain},
+        {"the row gone, no ID text", "", {}, {lose}, When::LaterSave, Patient::StoredAgain},
+        {"the row gone with the study", "P-1", {}, {lose}, When::StoredAnew, Patient::StoredAgain},
+        {"the number given to another person of the same names and ID text", "P-1", {}, {giveNumberToAnother},
+         When::FirstSave, Patient::StoredAgain},
+        {"the same, the study stored anew", "", {}, {giveNumberToAnother}, When::StoredAnew, Patient::StoredAgain},
+        {"another person of the same ID text, the row gone", "P-1", {"P-1"}, {lose}, When::FirstSave,
+         Patient::StoredAgain},
+        {"a placeholder ID text many share, the row gone", "0", {"0", "0"}, {lose}, When::LaterSave,
+         Patient::StoredAgain},
+        {"the person stored again under another number meanwhile", "P-1", {}, {storeAgainElsewhere},
+         When::FirstSave, Patient::Found},
+        {"the same, names corrected since", "", {}, {storeAgainElsewhere, rename("Anna", "Lima")}, When::StoredAnew,
          Patient::Found},
-        {"a first save, the row gone", {"DELETE FROM Pacientes WHERE ID = ?"}, Patient::StoredAgain, true},
+        {"a held row without a mark, the row gone", "P-1", {}, {lose}, When::FirstSave, Patient::KeptNumber, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeSamplerBlocks sampler(5000);
         TStudyData s = NewStudy();
         const int patient = s.m_nPatientId;
-        // A person of the case's own.
-        Sql(QStringLiteral("UPDATE Pacientes SET dni = ? WHERE ID = ?"), {QStringLiteral("P-%1").arg(patient), patient});
+        Sql(QStringLiteral("UPDATE Pacientes SET dni = ? WHERE ID = ?"), {QString::fromLatin1(c.dni), patient});
+        std::set<int> others;
+        for (const char* dni : c.others)
+            others.insert(AddPatient(QStringLiteral("Rui"), QStringLiteral("Costa"), QString::fromLatin1(dni)));
         s.m_PatientRow = ReadPatientRow(db_, patient);
         ASSERT_TRUE(s.m_PatientRow);
+        const QString mark = s.m_PatientRow->value(patient_row::kMark).toString();
+        ASSERT_FALSE(mark.isEmpty());
+        if (c.heldWithoutMark)
+            (*s.m_PatientRow)[patient_row::kMark] = QVariant();
         CEstudios writer(&db_);
         writer.SetNewStudy(TRUE);
-        DWORD lastR = 4500;
-        if (!c.firstSave) {
-            ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4600, FALSE));
-            Sql(QStringLiteral("DELETE FROM SenalEtapa WHERE EstudioID = ?"), {s.m_nStudyId});
-            Sql(QStringLiteral("DELETE FROM Etapa_Estudio WHERE estudio_id = ?"), {s.m_nStudyId});
-            Sql(QStringLiteral("DELETE FROM Estudios WHERE ID = ?"), {s.m_nStudyId});
+        // Each save changes a reading, so that it writes the study's row.
+        int saves = 0;
+        const auto save = [&] {
+            std::vector<TErgoEvent> events = Events();
+            events.back().heartRate += ++saves;
+            DWORD lastR = 4500;
+            return writer.SaveStudy(s, events, &sampler, 0, lastR, 4600, FALSE);
+        };
+        if (c.when != When::FirstSave) {
+            ASSERT_TRUE(save()) << writer.m_strSaveError.toStdString();
         }
-        for (const char* change : c.changes)
-            Sql(QString::fromLatin1(change), {patient});
+        if (c.when == When::StoredAnew) {
+            ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(s.m_nStudyId), 1);
+        }
+        for (const Change& change : c.changes)
+            change(patient);
+        ASSERT_FALSE(HasFatalFailure());
+        const int moved = ReadPatientOfMark(db_, mark) ? ReadPatientOfMark(db_, mark)->id : 0;
         const int patientsBefore = Count(QStringLiteral("Pacientes"));
-        DWORD lastR2 = 4500;
-        ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR2, 4600, FALSE)) << writer.m_strSaveError.toStdString();
-        EXPECT_EQ(Count(QStringLiteral("Pacientes")),
-                  patientsBefore + (c.patient == Patient::StoredAgain ? 1 : 0));
+
+        ASSERT_TRUE(save()) << writer.m_strSaveError.toStdString();
+        EXPECT_EQ(writer.m_nNoLongerOurs > 0, c.when == When::StoredAnew);
+        const bool storedAgain = c.patient == Patient::StoredAgain;
+        EXPECT_EQ(writer.m_nPatientStoredAgainFrom, storedAgain ? patient : 0);
+        EXPECT_EQ(Count(QStringLiteral("Pacientes")), patientsBefore + (storedAgain ? 1 : 0));
         switch (c.patient) {
-        case Patient::Kept: EXPECT_EQ(s.m_nPatientId, patient); break;
-        case Patient::Found: {
-            QSqlQuery same = Sql(QStringLiteral("SELECT ID FROM Pacientes WHERE dni = ?"), {QStringLiteral("P-%1").arg(patient)});
-            ASSERT_TRUE(same.next());
-            EXPECT_EQ(s.m_nPatientId, same.value(0).toInt());
-            EXPECT_NE(s.m_nPatientId, patient);
-            break;
-        }
+        case Patient::Same:
+        case Patient::KeptNumber: EXPECT_EQ(s.m_nPatientId, patient); break;
+        case Patient::Found: EXPECT_EQ(s.m_nPatientId, moved); break;
         case Patient::StoredAgain: EXPECT_NE(s.m_nPatientId, patient); break;
         }
-        EXPECT_EQ(writer.m_nPatientStoredAgainFrom, c.patient == Patient::StoredAgain ? patient : 0);
-        // The study's row names that patient, who is the person the holder read.
+        EXPECT_EQ(others.count(s.m_nPatientId), 0u);
+        // The study's row names that patient, the person the holder read, whose mark one row holds.
         QSqlQuery row = Sql(QStringLiteral("SELECT paciente_id FROM Estudios WHERE ID = ?"), {s.m_nStudyId});
         ASSERT_TRUE(row.next());
         EXPECT_EQ(row.value(0).toInt(), s.m_nPatientId);
-        const std::optional<QVariantList> stored = ReadPatientRow(db_, s.m_nPatientId);
-        ASSERT_TRUE(stored);
-        EXPECT_TRUE(SamePatient(*stored, *s.m_PatientRow));
-        if (c.patient == Patient::StoredAgain) {
-            EXPECT_EQ(*stored, *s.m_PatientRow);
+        row.finish();
+        EXPECT_EQ(Count(QStringLiteral("Pacientes"), QStringLiteral("PatientMark = ?"), {mark}),
+                  c.patient == Patient::KeptNumber ? 0 : 1);
+        if (c.patient != Patient::KeptNumber) {
+            const std::optional<QVariantList> stored = ReadPatientRow(db_, s.m_nPatientId);
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->value(patient_row::kMark).toString(), mark);
+            // Stored again as the holder read the person.
+            if (storedAgain) {
+                EXPECT_EQ(*stored, *s.m_PatientRow);
+            }
         }
+
+        // A later save stores nobody again and finds the same person.
+        const int patientNow = s.m_nPatientId;
+        ASSERT_TRUE(save()) << writer.m_strSaveError.toStdString();
+        EXPECT_EQ(writer.m_nPatientStoredAgainFrom, 0);
+        EXPECT_EQ(s.m_nPatientId, patientNow);
+        EXPECT_EQ(Count(QStringLiteral("Pacientes")), patientsBefore + (storedAgain ? 1 : 0));
     }
 }
 

@@ -12,9 +12,15 @@
 #include "save_kill_fixture.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <thread>
 
 using dbtest::DatabaseTest;
 
@@ -550,6 +556,120 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
     }
 }
 
+// One study the database lost (a put-back), held by three workstations, each as its document
+// holds it, with its patient. Whichever saves first stores it again under its mark (its old
+// number free, or given to another study meanwhile), with its patient where that was lost too;
+// every later one is told, before it writes anything, where the database keeps the study, and
+// its save writes nothing; saved again over the version that row holds, it updates that study.
+// One study of that mark, and one patient, whatever the order.
+TEST_P(StudyVersionsTest, AStudyTheDatabaseLostIsStoredOnceWhicheverOfItsHoldersSavesItFirst)
+{
+    CZaveDatabase third;
+    ASSERT_TRUE(third.Open(settings_)) << third.LastError().toStdString();
+    const bool postgres = GetParam() == DatabaseEngine::PostgreSQL;
+    const struct {
+        const char* what;
+        bool numberTaken;  // a new study took the lost study's number
+        bool patientLost;  // the put-back lost the patient too
+        std::vector<int> order;
+    } cases[] = {
+        {"its number free, the first holder first", false, false, {0, 1, 2}},
+        {"its number free, the last holder first, its patient lost", false, true, {2, 0, 1}},
+        {"its number taken, the first holder first, its patient lost", true, true, {0, 1, 2}},
+        {"its number taken, the middle holder first", true, false, {1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CZaveDatabase*> desks = {&db_, &other_, &third};
+        std::vector<TStudyData> held(3);
+        held[0] = NewStudy(QStringLiteral("7"));
+        held[0].m_PatientRow = ReadPatientRow(db_, held[0].m_nPatientId);
+        {
+            CEstudios writer(&db_);
+            ASSERT_TRUE(Save(held[0], 1, writer)) << writer.m_strSaveError.toStdString();
+        }
+        const int lost = held[0].m_nStudyId;
+        const int patient = held[0].m_nPatientId;
+        const QString mark = held[0].m_strStudyMark;
+        const QString patientMark = held[0].m_PatientRow->value(patient_row::kMark).toString();
+        for (int desk : {1, 2}) {
+            held[desk] = Opened(*desks[desk], lost, patient);
+            held[desk].m_PatientRow = ReadPatientRow(*desks[desk], patient);
+        }
+        // The put-back: the study's rows are gone, and its patient with them where the case says.
+        ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(lost), 1);
+        if (c.patientLost)
+            Sql(QStringLiteral("DELETE FROM Pacientes WHERE ID = ?"), {patient});
+        const QString anotherMark = NewStudyMark();
+        if (c.numberTaken)
+            Sql(QStringLiteral("INSERT INTO Estudios (ID, tipo_estudio, solicitante, StudyMark) %1 VALUES (?, 1, 'Dr B', ?)")
+                    .arg(postgres ? QStringLiteral("OVERRIDING SYSTEM VALUE") : QString()),
+                {lost, anotherMark});
+        const int patients = Count(QStringLiteral("Pacientes"));
+
+        int storedAs = 0;
+        for (const int desk : c.order) {
+            SCOPED_TRACE(desk);
+            TStudyData& ours = held[desk];
+            CEstudios writer(desks[desk]);
+            const int save = desk + 1;
+            if (storedAs == 0) {
+                ASSERT_TRUE(Save(ours, save, writer)) << writer.m_strSaveError.toStdString();
+                EXPECT_EQ(writer.m_nNoLongerOurs, lost);
+                EXPECT_EQ(writer.m_bOtherStudyInRow, c.numberTaken);
+                EXPECT_EQ(writer.m_nPatientStoredAgainFrom, c.patientLost ? patient : 0);
+                EXPECT_EQ(ours.m_strStudyMark, mark);
+                storedAs = ours.m_nStudyId;
+                ASSERT_NE(storedAs, lost);
+            } else {
+                // Told before anything is written where the database keeps the study.
+                const CEstudios::RowStand stand = writer.StandOfRow(ours);
+                EXPECT_EQ(stand.standing, CEstudios::RowStanding::Gone);
+                EXPECT_EQ(stand.storedAs, storedAs);
+                EXPECT_EQ(stand.version, VersionNow(storedAs));
+                const std::vector<int> ratesBefore = HeartRates(storedAs);
+                const std::set<QString> filesBefore = FilesInFolder();
+                EXPECT_FALSE(Save(ours, save, writer));
+                EXPECT_TRUE(writer.m_strSaveError.isEmpty()) << writer.m_strSaveError.toStdString();
+                ASSERT_TRUE(writer.m_conflict);
+                EXPECT_EQ(writer.m_conflict->storedAs, storedAs);
+                EXPECT_EQ(writer.m_conflict->rows, VersionNow(storedAs));
+                EXPECT_EQ(writer.m_nNoLongerOurs, 0);
+                EXPECT_EQ(writer.m_nPatientStoredAgainFrom, 0);
+                EXPECT_EQ(ours.m_nStudyId, lost);
+                EXPECT_EQ(HeartRates(storedAs), ratesBefore);
+                EXPECT_EQ(FilesInFolder(), filesBefore);
+                // The user agrees: saved over the version that row holds, it updates that study.
+                ours.m_nStudyId = writer.m_conflict->storedAs;
+                ours.m_strReplaceVersion = *writer.m_conflict->rows;
+                ours.m_SideReplace = writer.m_conflict->kinds;
+                ASSERT_TRUE(Save(ours, save, writer)) << writer.m_strSaveError.toStdString();
+                EXPECT_EQ(writer.m_nNoLongerOurs, 0);
+                EXPECT_EQ(writer.m_nPatientStoredAgainFrom, 0);
+                EXPECT_EQ(ours.m_nStudyId, storedAs);
+            }
+            EXPECT_EQ(StudiesWithMark(db_, mark), std::vector<int>{storedAs});
+            EXPECT_EQ(HeartRates(storedAs), RatesOf(save));
+            EXPECT_EQ(ReadStudySideData(db_, storedAs, mark), SideOf(save));
+            EXPECT_EQ(VersionNow(storedAs), ours.m_strRowVersion);
+        }
+        // One study of the mark and one patient, whose mark it is; the study that took the old
+        // number is as it was; every file a row names is there.
+        EXPECT_EQ(Count(QStringLiteral("Pacientes")), patients + (c.patientLost ? 1 : 0));
+        EXPECT_EQ(Count(QStringLiteral("Pacientes"), QStringLiteral("PatientMark = ?"), {patientMark}), 1);
+        EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("ID = ? AND paciente_id IN (SELECT ID FROM Pacientes "
+                                                                   "WHERE PatientMark = ?)"),
+                        {storedAs, patientMark}),
+                  1);
+        EXPECT_EQ(Count(QStringLiteral("Estudios"), QStringLiteral("ID = ? AND StudyMark = ? AND solicitante = 'Dr B'"),
+                        {lost, anotherMark}),
+                  c.numberTaken ? 1 : 0);
+        for (const QString& name : NamedByRows())
+            EXPECT_TRUE(FilesInFolder().count(name)) << name.toStdString();
+    }
+    third.Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsTest,
                          ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), dbtest::EngineLabel);
 
@@ -592,6 +712,154 @@ TEST_P(HeldRowTest, TheStartMarksEveryRowButOneAnotherTransactionHoldsWhichALate
     ASSERT_TRUE(other_.Handle().rollback()) << other_.Handle().lastError().text().toStdString();
     EXPECT_EQ(MarkUnmarkedStudyRows(db_), 1);
     EXPECT_EQ(markOf(heldId), DerivedRowMark(db_, heldId));
+}
+
+// The first of two saves at one moment, held by its save step hook once its transaction has
+// written the study's row, until the test lets it go; the hook lets every other save go on.
+struct HeldFirstSave {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id thread;
+    CZaveDatabase* db = nullptr;
+    bool holding = false;
+    bool released = false;
+};
+HeldFirstSave* g_heldFirstSave = nullptr;
+
+void HoldTheFirstSaveInItsTransaction(int)
+{
+    HeldFirstSave& held = *g_heldFirstSave;
+    std::unique_lock lock(held.mutex);
+    if (held.holding || std::this_thread::get_id() != held.thread || !held.db->InTransaction())
+        return;
+    held.holding = true;
+    held.changed.notify_all();
+    held.changed.wait(lock, [&held] { return held.released; });
+}
+
+// Two workstations save one study the database lost at the same moment, each on a connection of
+// its own: the first one's transaction has inserted the study under its mark, and the second
+// one's insert waits for it, then writes nothing and finds the study the first one stored. One
+// study; the second is told where it is, and saved over that version it updates that study.
+TEST_P(HeldRowTest, TwoSavesAtOneMomentOfAStudyTheDatabaseLostStoreItOnce)
+{
+    TStudyData first = NewStudy(QStringLiteral("7"));
+    first.m_PatientRow = ReadPatientRow(db_, first.m_nPatientId);
+    {
+        CEstudios writer(&db_);
+        ASSERT_TRUE(Save(first, 1, writer)) << writer.m_strSaveError.toStdString();
+    }
+    const int lost = first.m_nStudyId;
+    const QString mark = first.m_strStudyMark;
+    TStudyData second = Opened(other_, lost, first.m_nPatientId);
+    second.m_PatientRow = ReadPatientRow(other_, first.m_nPatientId);
+    ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(lost), 1);
+    const int patients = Count(QStringLiteral("Pacientes"));
+
+    struct Outcome {
+        BOOL saved = FALSE;
+        QString error;
+        std::optional<CStudySaveConflict> conflict;
+        int noLongerOurs = 0;
+    };
+    Outcome firstSave, secondSave;
+    std::atomic<int> secondBackend{0};
+    std::atomic<bool> secondDone{false};
+    HeldFirstSave held;
+    // The second waits for the first one's row as long as it takes.
+    DatabaseSettings settings = settings_;
+    settings.rowWait = std::chrono::minutes(10);
+    const auto saveOnADeskOfItsOwn = [&](TStudyData& s, int save, Outcome& outcome, bool holds) {
+        CZaveDatabase db;
+        if (!db.Open(settings)) {
+            outcome.error = db.LastError();
+            return;
+        }
+        if (holds) {
+            const std::lock_guard lock(held.mutex);
+            held.thread = std::this_thread::get_id();
+            held.db = &db;
+        } else {
+            QSqlQuery backend(db.Handle());
+            if (backend.exec(QStringLiteral("SELECT pg_backend_pid()")) && backend.next())
+                secondBackend = backend.value(0).toInt();
+        }
+        CEstudios writer(&db);
+        outcome.saved = Save(s, save, writer);
+        outcome.error = writer.m_strSaveError;
+        outcome.conflict = writer.m_conflict;
+        outcome.noLongerOurs = writer.m_nNoLongerOurs;
+        db.Close();
+    };
+    const auto release = [&held] {
+        const std::lock_guard lock(held.mutex);
+        held.released = true;
+        held.changed.notify_all();
+    };
+    g_heldFirstSave = &held;
+    zave::database::SetSaveStepHook(&HoldTheFirstSaveInItsTransaction);
+    std::thread firstDesk([&] { saveOnADeskOfItsOwn(first, 3, firstSave, true); });
+    bool holding = false;
+    {
+        std::unique_lock lock(held.mutex);
+        holding = held.changed.wait_for(lock, std::chrono::minutes(2), [&held] { return held.holding; });
+    }
+    std::thread secondDesk;
+    QString waitedFor;
+    if (holding) {
+        secondDesk = std::thread([&] {
+            saveOnADeskOfItsOwn(second, 2, secondSave, false);
+            secondDone = true;
+        });
+        // The second save's insert waits for the first one's transaction.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!secondDone && std::chrono::steady_clock::now() < limit) {
+            if (secondBackend != 0) {
+                QSqlQuery waiting = Sql(QStringLiteral("SELECT wait_event_type, query FROM pg_stat_activity WHERE pid = ?"),
+                                        {secondBackend.load()});
+                if (waiting.next() && waiting.value(0).toString() == QStringLiteral("Lock")) {
+                    waitedFor = waiting.value(1).toString();
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    release();
+    firstDesk.join();
+    if (secondDesk.joinable())
+        secondDesk.join();
+    zave::database::SetSaveStepHook(nullptr);
+    g_heldFirstSave = nullptr;
+    ASSERT_TRUE(holding) << "the first save never wrote the study's row: " << firstSave.error.toStdString();
+    // Its insert of the study under the study's mark.
+    EXPECT_TRUE(waitedFor.contains(mark)) << "the second save did not wait for the first one's row: "
+                                          << waitedFor.toStdString();
+
+    ASSERT_TRUE(firstSave.saved) << firstSave.error.toStdString();
+    EXPECT_EQ(firstSave.noLongerOurs, lost);
+    const int storedAs = first.m_nStudyId;
+    EXPECT_FALSE(secondSave.saved);
+    EXPECT_TRUE(secondSave.error.isEmpty()) << secondSave.error.toStdString();
+    ASSERT_TRUE(secondSave.conflict);
+    EXPECT_EQ(secondSave.conflict->storedAs, storedAs);
+    EXPECT_EQ(secondSave.conflict->rows, VersionNow(storedAs));
+    EXPECT_EQ(secondSave.noLongerOurs, 0);
+    EXPECT_EQ(second.m_nStudyId, lost);
+    EXPECT_EQ(StudiesWithMark(db_, mark), std::vector<int>{storedAs});
+    EXPECT_EQ(HeartRates(storedAs), RatesOf(3));
+    EXPECT_EQ(Count(QStringLiteral("Pacientes")), patients);
+    EXPECT_EQ(FilesInFolder(), NamedOnceOrNow());
+
+    second.m_nStudyId = secondSave.conflict->storedAs;
+    second.m_strReplaceVersion = *secondSave.conflict->rows;
+    second.m_SideReplace = secondSave.conflict->kinds;
+    CEstudios writer(&other_);
+    ASSERT_TRUE(Save(second, 2, writer)) << writer.m_strSaveError.toStdString();
+    EXPECT_EQ(second.m_nStudyId, storedAs);
+    EXPECT_EQ(StudiesWithMark(db_, mark), std::vector<int>{storedAs});
+    EXPECT_EQ(HeartRates(storedAs), RatesOf(2));
+    EXPECT_EQ(ReadStudySideData(db_, storedAs, mark), SideOf(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, HeldRowTest, ::testing::Values(DatabaseEngine::PostgreSQL), dbtest::EngineLabel);

@@ -98,9 +98,12 @@ struct TStudyData {
     int m_nBaseFileNumber = 0;        // number of the study's first signal file
     QString m_strPrintConfig;         // print_config
     QString m_strInsurance;           // the patient's secure (read only)
-    // The patient's row as the study's holder last read it (ReadPatientRow), or nothing. A save
-    // that inserts the study row (a new study, or one stored anew) stores the patient again from
-    // it where the row of m_nPatientId no longer holds that patient (StorePatientWhereLost).
+    // The patient's row as the study's holder last read it (ReadPatientRow), with the person's
+    // mark (patient_row::kMark), or nothing. Every save that writes the study's row files the
+    // study under the patient whose row holds that mark, whatever number and names the person has
+    // now, and stores the person again from it, with the mark, where no row holds it (the
+    // database lost them). Without the row, or a row without a mark, the study keeps
+    // m_nPatientId.
     std::optional<QVariantList> m_PatientRow;
     // StudyMark: the study's own mark (empty for a study never stored); a save updates the row
     // only while it holds this mark.
@@ -194,22 +197,27 @@ struct TStudyRowMarks {
     QString saveMark;
 };
 TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId);
-// The patient's row, the columns InsertPatient writes in its order; nothing when there is no
-// such row. A refusal throws CDBException.
+// The patient's row: the columns InsertPatient writes, in its order, then the person's mark;
+// nothing when there is no such row. A refusal throws CDBException.
 std::optional<QVariantList> ReadPatientRow(CZaveDatabase& db, int patientId);
-// Where each column stands in such a row.
+// Where each column stands in such a row. kMark: the person's own mark (Pacientes.PatientMark),
+// given as the person is first stored and kept through every correction; it names the person,
+// as neither the names nor the number do (a name is corrected, and a database put back from an
+// older copy hands a number out again).
 namespace patient_row {
 inline constexpr int kFirstName = 0, kFamilyName = 1, kAddress = 2, kCity = 3, kState = 4, kZipCode = 5, kFax = 6,
                      kPhone = 7, kEmail = 8, kSex = 9, kProfessionId = 10, kNationality = 11, kIdText = 12,
-                     kBirthDate = 13, kInsurance = 14;
+                     kBirthDate = 13, kInsurance = 14, kMark = 15;
 }
-// Whether a patient's row holds the same person as `held` (both as ReadPatientRow gives them):
-// the same patient ID text (dni), where it has one, or the same first and family names. A
-// correction of one of the two elsewhere keeps the person; another person under a number a
-// database put back from an older copy gave again differs in both.
-bool SamePatient(const QVariantList& row, const QVariantList& held);
-// The ids of the study rows that hold `mark`, in order (one, unless a copy of the database was
-// taken in twice). A refusal throws CDBException.
+// The patient whose row holds a mark: the number and the row (as ReadPatientRow gives it);
+// nothing when no row holds it, or the mark is empty. A refusal throws CDBException.
+struct TMarkedPatient {
+    int id = 0;
+    QVariantList row;
+};
+std::optional<TMarkedPatient> ReadPatientOfMark(CZaveDatabase& db, const QString& mark);
+// The ids of the study rows that hold `mark`, in order: one at most, as the database keeps a
+// mark for one row (StudyMarks). A refusal throws CDBException.
 std::vector<int> StudiesWithMark(CZaveDatabase& db, const QString& mark);
 // The version of a study's row: the mark of its last save (none for a row that no save of this
 // version wrote) with "files:" and the mark its files derive (DerivedStudyMark), which every save
@@ -241,8 +249,13 @@ QString DerivedStudyMark(int studyId, const std::vector<TStudyFileIdentity>& fil
 std::vector<TStudyFileIdentity> ReadStudyFileIdentity(CZaveDatabase& db, int studyId);
 // The derived mark of the study's row as the database holds it now; empty as above.
 QString DerivedRowMark(CZaveDatabase& db, int studyId);
+// The same, for a row without a mark, while no other row holds that mark; empty when one does:
+// the study was stored again in that row while this one had lost its mark to a put-back, and the
+// mark is that row's. Read only.
+QString FreeDerivedRowMark(CZaveDatabase& db, int studyId);
 // The mark the study's row holds, after it took its derived mark where it had none (a random
-// one when it names no file); empty when there is no such row. A refusal throws CDBException.
+// one when it names no file, or another row holds that mark); empty when there is no such row.
+// A refusal throws CDBException.
 QString MarkStudyRow(CZaveDatabase& db, int studyId);
 // Gives every row without a mark its derived mark, each row on its own and never waiting long
 // for a row another transaction holds (that one is left for later); the number of rows marked.
@@ -373,10 +386,17 @@ protected:
 // A save met, in what it writes, versions its holder neither read nor wrote: of the study's rows
 // (another workstation saved the study's values since), of some kinds of what the study keeps
 // beside them (another workstation stored them since), or both. The versions found.
+// storedAs: the record's own row no longer holds the study (the database lost it), and the row
+// of that id does, under the study's mark: another workstation (or this one, before) stored the
+// study again there. `rows` and `kinds` are then the versions that row holds, and the save wrote
+// nothing: the study is stored once. A save of the record with m_nStudyId = storedAs and the
+// versions agreed to replace (m_strReplaceVersion = *rows, m_SideReplace = kinds) updates that
+// row. 0: the record's own row.
 struct CStudySaveConflict {
     std::optional<QString> rows;
     std::map<StudySideKind, QString> kinds;
-    bool empty() const { return !rows && kinds.empty(); }
+    int storedAs = 0;
+    bool empty() const { return !rows && kinds.empty() && storedAs == 0; }
 };
 
 // The writer of study and stage rows. Its single-row writers keep a statement the database
@@ -400,16 +420,23 @@ public:
     // the study knows: a row put back from before it was marked) and a version the study read
     // or wrote, its save mark checked in the update itself and its files once the update holds
     // the row; another version throws CStudySaveConflict with nothing written. When the row is
-    // gone or holds another study, the study is inserted as a new one, m_nNoLongerOurs keeps
-    // the id it had and m_bOtherStudyInRow says which; it keeps its mark while no row holds it.
+    // gone or holds another study, and another row holds the study's mark, that row is the
+    // study: CStudySaveConflict with its id (storedAs) and versions, nothing written. When no
+    // row holds it, the study is inserted as a new one under its mark, m_nNoLongerOurs keeps
+    // the id it had and m_bOtherStudyInRow says which; should another workstation store it
+    // first meanwhile (the database refuses a second row of one mark; on a server the insert
+    // waits for that workstation's transaction), that one's row is the study, as above.
     // A new study is inserted with a new mark.
+    // The row names the study's patient as FilePatientByMark finds it.
     // The record takes the id, the mark and the new version (with the files the row names now:
     // a save that names other files takes it again after their rows); the new save mark is
     // returned (empty when nothing was written). A refusal throws CDBException.
     QString WriteOwnStudyRow(TStudyData& study);
     // Whether the save of the record would meet another version of its rows (when it writes
     // them: `writesRows`) or of a kind it writes (read only, before anything of the save is
-    // written): the versions met, or nothing.
+    // written): the versions met, or nothing. Where the record's row no longer holds the study
+    // and another row holds its mark, whatever the save writes: that row's id (storedAs) and
+    // versions.
     std::optional<CStudySaveConflict> FindConflict(const TStudyData& study, bool writesRows);
     // The version of the record's study row, while it still holds the study (read only).
     std::optional<QString> OwnRowVersion(const TStudyData& study);
@@ -430,7 +457,11 @@ public:
     };
     struct RowStand {
         RowStanding standing;
-        std::optional<QString> version;  // the version it holds (none: Gone)
+        std::optional<QString> version;  // the version it holds (Gone: none, or the version of storedAs)
+        // Gone: the row of this id holds the study's mark (the study was stored again there, by
+        // another workstation or by this one); the record's save then stores nothing and meets
+        // that row (CStudySaveConflict::storedAs). 0: no row holds the study.
+        int storedAs = 0;
     };
     RowStand StandOfRow(const TStudyData& study);
     // Inserts or updates one stage row and has its signal file written with its row.
@@ -462,7 +493,9 @@ public:
     // them when the study is stored anew; none the database keeps the same of already.
     // A row or a kind the save writes that holds a version the study neither read nor wrote,
     // and not the one the user agreed to replace, is not written over: the save is FALSE with
-    // m_conflict saying which and nothing written.
+    // m_conflict saying which and nothing written. So is a save of a study whose row the
+    // database lost while another row holds its mark (m_conflict->storedAs): it is never stored
+    // a second time.
     // FALSE when the save could not be kept (m_strSaveError says why): nothing of it stays,
     // its new files are removed and what was stored is as it was. On a server whose answer to
     // the commit was lost, the server is asked whether it committed (TRUE when it did); when
@@ -508,9 +541,9 @@ public:
     // than being gone).
     int m_nNoLongerOurs = 0;
     bool m_bOtherStudyInRow = false;
-    // The patient id the record had when the save inserted the study row and stored its patient
-    // again (the row of that id was gone or held another person); 0 otherwise. The record's
-    // m_nPatientId is then the patient's new id.
+    // The patient id the record had when this save stored its patient again (no row held the
+    // person's mark: the database had lost them); 0 otherwise, also where the person was found
+    // under another number. The record's m_nPatientId is then the patient's new id.
     int m_nPatientStoredAgainFrom = 0;
     // Called once a save has stored the study anew, before its commit: the number and mark it
     // had, and its new ones; what the caller keeps under the old number goes with it once the
@@ -524,10 +557,13 @@ private:
     // meant to leave the rows as they were, and found the row no longer holds the study.
     BOOL SaveOnce(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
                   DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning, bool forceRows, bool& rowsNeeded);
-    // Before the study row is inserted: its patient is the row of the record's patient id while
-    // that row holds the same person (SamePatient); else the patient with the same patient ID
-    // text, or else one inserted from the record's m_PatientRow. A refusal throws CDBException.
-    void StorePatientWhereLost(TStudyData& study);
+    // Before the study row is written: its patient is the one whose row holds the mark of the
+    // record's m_PatientRow, whatever its number and however its names or patient ID text were
+    // corrected since (m_nPatientId takes its number); where no row holds the mark, the person
+    // is stored again from m_PatientRow with the mark, once whoever else does the same
+    // (m_nPatientStoredAgainFrom). Names and ID texts are never compared. A record without the
+    // row, or whose row has no mark, keeps its number. A refusal throws CDBException.
+    void FilePatientByMark(TStudyData& study);
     // The stage row: inserted (newRow) or the row existingKey() gives updated. Returns the key
     // of an inserted row, -1 when it is not known; a refused statement goes to the pending
     // file with its marker and mode becomes 2 (it stays 1 while the study row is pending).
