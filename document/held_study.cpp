@@ -6,7 +6,7 @@ bool HeldStudy::Meet(HeldStanding standing, const QString& version)
     if (standing == HeldStanding::InStep)
         return false;
     // A study gone has no version: it is told once, whatever the database holds under its number.
-    const QString at = NotInDatabase() ? QString() : version;
+    const QString at = NotUnderItsNumber() ? QString() : version;
     if (m_Told && m_Told->first == standing && m_Told->second == at)
         return false;
     m_Told = {standing, at};

@@ -22,24 +22,6 @@ namespace {
 // The beat analyser measures beats only after the first two seconds.
 constexpr DWORD kFirstAnalysedBeat = 2000;
 
-// The patient record as far as the birth date: its id, thirteen texts, then the date.
-class CPatientBirthDate : public CRecordset {
-public:
-    using CRecordset::CRecordset;
-    QDateTime birth;
-
-protected:
-    void DoFieldExchange(CFieldExchange& fx) override
-    {
-        int id = 0;
-        QString text;
-        fx.Long(id);
-        for (int i = 0; i < 13; ++i)
-            fx.Text(text);
-        fx.Date(birth);
-    }
-};
-
 }  // namespace
 
 // ---- the detector and the averager --------------------------------------------------------
@@ -271,10 +253,9 @@ void CMervaneDoc::LoadPatientAge()
 std::optional<QDate> CMervaneDoc::GetPatientBirthDate()
 {
     try {
-        CPatientBirthDate record(&m_Database);
-        if (record.OpenWithViewFallback(QStringLiteral("{call GetPatientData2(?)}"), {m_PatientId}) &&
-            !record.IsEOF()) {
-            const QDate birth = record.birth.date();
+        TPatientData patient;
+        if (ReadPatientData(patient)) {
+            const QDate birth = patient.birthDate.date();
             if (birth.isValid() && birth.year() > 1899)
                 return birth;
         }

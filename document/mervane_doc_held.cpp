@@ -5,6 +5,8 @@
 
 #include "zave/core/helpers.h"
 #include "zave/database/study_records.h"
+#include "zave/database/ui/people_records.h"
+#include "zave/database/ui/texts.h"
 #include "zave/docview/app.h"
 #include "zave/exercise/ergo_events.h"
 
@@ -47,14 +49,79 @@ void CMervaneDoc::TakePatientRow()
         m_PatientRow.reset();
 }
 
-bool CMervaneDoc::ReadStoredValues(StoredValues& stored)
+std::optional<int> CMervaneDoc::FindHeldPatient()
 {
+    // A patient never read here (the read failed when the study was taken) is read by its number
+    // once; from then on the person is known by their mark.
+    const QString mark =
+        m_PatientRow && m_PatientRowId == m_PatientId ? m_PatientRow->value(patient_row::kMark).toString() : QString();
+    try {
+        if (mark.isEmpty()) {
+            if (m_PatientRowId != m_PatientId || !m_PatientRow)
+                TakePatientRow();
+            return m_PatientRow && m_PatientRowId == m_PatientId ? std::optional<int>(m_PatientId) : std::nullopt;
+        }
+        const std::optional<TMarkedPatient> found = ReadPatientOfMark(m_Database, mark);
+        if (!found)
+            return std::nullopt;
+        if (found->id != m_PatientId)
+            zave::log::Info("the patient of study " + std::to_string(m_StudyId) + " is kept under number " +
+                            std::to_string(found->id) + " now (was " + std::to_string(m_PatientId) + ")");
+        m_PatientRow = found->row;
+        m_PatientId = m_PatientRowId = found->id;
+        using namespace patient_row;
+        m_PatientName = (found->row.value(kFamilyName).toString() + QStringLiteral(", ") +
+                         found->row.value(kFirstName).toString())
+                            .toStdString();
+        return found->id;
+    } catch (const CDBException& e) {
+        zave::log::Warning("the patient of study " + std::to_string(m_StudyId) +
+                           " cannot be read now: " + e.m_strError.toStdString());
+    }
+    return std::nullopt;
+}
+
+bool CMervaneDoc::HeldPatientData(TPatientData& data) const
+{
+    if (!m_PatientRow || m_PatientRowId != m_PatientId)
+        return false;
+    using namespace patient_row;
+    const auto text = [this](int column) { return m_PatientRow->value(column).toString(); };
+    data.firstName = text(kFirstName);
+    data.familyName = text(kFamilyName);
+    data.address = text(kAddress);
+    data.city = text(kCity);
+    data.state = text(kState);
+    data.zipCode = text(kZipCode);
+    data.fax = text(kFax);
+    data.phone = text(kPhone);
+    data.email = text(kEmail);
+    data.sex = SexText(text(kSex), kStrPatientMale, kStrPatientFemale);
+    data.nationality = text(kNationality);
+    data.patientId = text(kIdText);
+    data.birthDate = m_PatientRow->value(kBirthDate).toDateTime();
+    data.insurance = text(kInsurance);
+    return true;
+}
+
+bool CMervaneDoc::ReadPatientData(TPatientData& data)
+{
+    // The person held here, wherever the database keeps them now, or as read here where it lost them.
+    if (const std::optional<int> id = FindHeldPatient())
+        return CDB_Pacientes(&m_Database).GetPatientData2(*id, &data);
+    return HeldPatientData(data);
+}
+
+bool CMervaneDoc::ReadStoredValues(StoredValues& stored, int studyId)
+{
+    if (studyId <= 0)
+        studyId = m_StudyId;
     try {
         // A row without a mark of its own would take one as it is read: nothing is written here.
-        const TStudyRowMarks marks = ReadStudyRowMarks(m_Database, m_StudyId);
+        const TStudyRowMarks marks = ReadStudyRowMarks(m_Database, studyId);
         if (!marks.exists || marks.studyMark.isEmpty() || marks.studyMark.toStdString() != m_StudyMark)
             return false;
-        if (!CDB_Estudios(&m_Database).GetStudyData4(m_StudyId, stored.study))
+        if (!CDB_Estudios(&m_Database).GetStudyData4(studyId, stored.study))
             return false;
         ReadStageRowEvents(stored.study, stored.events, stored.entryKinds);
         return true;
@@ -168,12 +235,12 @@ void CMervaneDoc::KeepValuesRead(const TStudyData& study, const std::vector<TErg
 }
 
 std::optional<zave::study_values::MergedStudyValues> CMervaneDoc::MergeWithStored(
-    const QString& version, const zave::study_values::StudyValuesVersion& here, bool oursWhereBoth,
+    const QString& version, const zave::study_values::StudyValuesVersion& here, int studyId, bool oursWhereBoth,
     std::vector<std::string>* bothChanged)
 {
     namespace values = zave::study_values;
     StoredValues stored;
-    if (!m_ValuesRead || !ReadStoredValues(stored) || stored.study.m_strRowVersion != version)
+    if (!m_ValuesRead || !ReadStoredValues(stored, studyId) || stored.study.m_strRowVersion != version)
         return std::nullopt;
     values::StudyValuesVersion there = ValuesOnly(stored.study, stored.events);
     // Every save writes the study's type this program gives it and the print configuration this
@@ -255,6 +322,12 @@ void CMervaneDoc::TakeMergedValues(const zave::study_values::MergedStudyValues& 
     UpdateAllViews(nullptr);
 }
 
+std::string CMervaneDoc::StoredElsewhereText(int storedAs) const
+{
+    return FormatResourceString(kStudyStoredElsewhereText, m_StudyId, HeldStudyNamed().c_str(), storedAs) + " " +
+           FormatResourceString(kStudyStoredElsewhereSaveText);
+}
+
 void CMervaneDoc::KeepHeldValues(HeldStanding standing, const QString& version, const std::string& why,
                                  const std::string& text, std::vector<std::string>& told)
 {
@@ -320,25 +393,14 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
     };
     switch (stand->standing) {
     case Standing::Held: m_Held.Meet(HeldStanding::InStep); return;
-    case Standing::Gone: {
+    case Standing::Gone:
         // Another workstation that held it too may have stored it again under another number,
-        // with its mark: which of the two came later cannot be told, and both are kept.
-        int elsewhere = 0;
-        try {
-            for (const int id : StudiesWithMark(m_Database, QString::fromStdString(m_StudyMark)))
-                if (id != m_StudyId)
-                    elsewhere = id;
-        } catch (const CDBException& e) {
-            zave::log::Warning("the studies of the mark of study " + std::to_string(m_StudyId) +
-                               " cannot be read: " + e.m_strError.toStdString());
-        }
-        if (elsewhere > 0)
+        // with its mark: that is this study, which its save stores into, never twice.
+        if (stand->storedAs > 0)
             KeepHeldValues(HeldStanding::StoredElsewhere, QString(),
                            "its row is no longer in the database; another workstation stored it again as study " +
-                               std::to_string(elsewhere) + "; this one stays here until it is saved or let go",
-                           FormatResourceString(kStudyStoredElsewhereText, m_StudyId, study.c_str(), elsewhere) + " " +
-                               FormatResourceString(kStudyStoredElsewhereSaveText),
-                           told);
+                               std::to_string(stand->storedAs) + "; its save stores what was changed here there",
+                           StoredElsewhereText(stand->storedAs), told);
         else
             KeepHeldValues(HeldStanding::Gone, QString(),
                            "its row is no longer in the database; the study stays here until it is saved or let go",
@@ -346,7 +408,6 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
                                FormatResourceString(kStudyNoLongerStoredSaveText),
                            told);
         return;
-    }
     case Standing::WentBack:
     case Standing::LostToOther: {
         const std::string lines = values();

@@ -140,8 +140,7 @@ void CMervaneDoc::OpenLaudoLibrary()
 BOOL CMervaneDoc::GetPatientData(TPatientData* patient)
 {
     try {
-        CDB_Pacientes patients(&m_Database);
-        return patients.GetPatientData2(m_PatientId, patient);
+        return ReadPatientData(*patient);
     } catch (const CDBException& error) {
         ReportDatabaseError(error.m_strError, error.m_strStatement);
         return FALSE;

@@ -133,31 +133,13 @@ std::optional<int> CMervaneDoc::GetProtocolStageCount()
 
 std::optional<zave::print::PrintPatient> CMervaneDoc::GetPrintPatient()
 {
+    // The study's own patient: the person held here, wherever the database keeps them now, or as
+    // this workstation read them where the database lost them (until the study's save stores them
+    // again); never whoever took their number.
     TPatientData data;
     try {
-        CDB_Pacientes patients(&m_Database);
-        if (!patients.GetPatientData2(m_PatientId, &data)) {
-            // A patient the database lost (put back from an older copy) prints as this
-            // workstation read it, until the study's save stores it again.
-            if (!m_PatientRow || m_PatientRowId != m_PatientId)
-                return std::nullopt;
-            using namespace patient_row;
-            const auto text = [this](int column) { return m_PatientRow->value(column).toString(); };
-            data.firstName = text(kFirstName);
-            data.familyName = text(kFamilyName);
-            data.address = text(kAddress);
-            data.city = text(kCity);
-            data.state = text(kState);
-            data.zipCode = text(kZipCode);
-            data.fax = text(kFax);
-            data.phone = text(kPhone);
-            data.email = text(kEmail);
-            data.sex = SexText(text(kSex), kStrPatientMale, kStrPatientFemale);
-            data.nationality = text(kNationality);
-            data.patientId = text(kIdText);
-            data.birthDate = m_PatientRow->value(kBirthDate).toDateTime();
-            data.insurance = text(kInsurance);
-        }
+        if (!ReadPatientData(data))
+            return std::nullopt;
     } catch (const CDBException& error) {
         zave::log::Warning("the patient could not be read for printing: " + error.m_strError.toStdString());
         return std::nullopt;

@@ -203,6 +203,9 @@ TStudyData CMervaneDoc::StudyRecord()
 
 TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
 {
+    // The patient the study is filed under is the person held here, under the number the database
+    // keeps them by now (a correction elsewhere keeps them, a number given again is another's).
+    FindHeldPatient();
     TStudyData s = StudyRecord();
     if (m_SaveCounter == 0) {
         writer.SetNewStudy(TRUE);
@@ -216,9 +219,6 @@ TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
     s.m_strRowVersion = m_RowVersion;
     s.m_bRowVersionWrittenHere = m_RowVersionWrittenHere;
     s.m_bRowVersionRecorded = m_RowVersionRecorded;
-    // A patient whose row could not be read when the study was taken is read again now.
-    if (m_PatientRowId != m_PatientId)
-        TakePatientRow();
     if (m_PatientRowId == m_PatientId)
         s.m_PatientRow = m_PatientRow;
     return s;
@@ -262,6 +262,9 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     // they were read here, the save writes those changed here over the stored ones (`merged`).
     const zave::study_values::StudyValuesVersion held{s, events};
     std::optional<zave::study_values::MergedStudyValues> merged;
+    // The number the study had, where the save stored it into the row another workstation stored
+    // it again in.
+    int storedAgainFrom = 0;
     const DWORD lastQrs = GetLastQrsFrame();
     DWORD lastR = lastQrs;
     SamplerBlocks sampler(GetSampler());
@@ -269,6 +272,19 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning()))
             break;
         if (writer.m_conflict) {
+            // The database lost the study's row, and another workstation stored the study again
+            // under another number: that is this study. The user learns where first; the save then
+            // meets it there as a version another workstation stored, and never stores it twice.
+            if (writer.m_conflict->storedAs > 0 && writer.m_conflict->storedAs != s.m_nStudyId) {
+                if (m_Held.Meet(HeldStanding::StoredElsewhere))
+                    AfxMessageBox(StoredElsewhereText(writer.m_conflict->storedAs), MB_OK | MB_ICONEXCLAMATION);
+                if (storedAgainFrom <= 0)
+                    storedAgainFrom = s.m_nStudyId;
+                zave::log::Info("study " + std::to_string(s.m_nStudyId) + " is saved into study " +
+                                std::to_string(writer.m_conflict->storedAs) +
+                                ", which another workstation stored again under its mark");
+                s.m_nStudyId = writer.m_conflict->storedAs;
+            }
             // Another workstation saved or stored a part of the study that was changed here too,
             // after it was opened here. Of the study's values, those it changed that were not
             // changed here stay as it stored them: only a value both changed is asked about, by
@@ -280,7 +296,8 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
                 m_Held.Told(HeldStanding::LostToOther, *rows);
             std::vector<std::string> bothChanged;
             if (rows)
-                merged = writer.m_bRowsLost ? std::nullopt : MergeWithStored(*rows, held, false, &bothChanged);
+                merged =
+                    writer.m_bRowsLost ? std::nullopt : MergeWithStored(*rows, held, s.m_nStudyId, false, &bothChanged);
             const bool valueByValue = rows && merged;
             const bool asked = (rows && !merged) || !bothChanged.empty() || !writer.m_conflict->kinds.empty();
             if (asked) {
@@ -298,7 +315,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             // This workstation's where both changed: on Yes, or, unasked, what only lays out the
             // pages, as this workstation prints it.
             if (valueByValue && !merged->both.empty())
-                merged = MergeWithStored(*rows, held, true);
+                merged = MergeWithStored(*rows, held, s.m_nStudyId, true);
             if (valueByValue && merged->takesTheirs) {
                 // The study takes the merged values first, and the save writes them as it writes
                 // any: each row's print window as this workstation prints it.
@@ -339,7 +356,8 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         patientStoredAgain = writer.m_nPatientStoredAgainFrom;
     // Whether the version of the values the database went back from was saved here, or only read.
     const bool rowsWrittenHere = m_RowVersionWrittenHere;
-    StudyStored(s, int(events.size()), writer.m_nNoLongerOurs, writer.m_sideKept);
+    StudyStored(s, int(events.size()), storedAgainFrom > 0 ? storedAgainFrom : writer.m_nNoLongerOurs,
+                writer.m_sideKept);
     if (writer.m_bRowsWritten)
         KeepValuesRead(s, events);
     // A part the database had gone back to an earlier version of is told with the save's message.
@@ -648,7 +666,7 @@ void CMervaneDoc::StudyLetGo()
     }
     zave::log::Warning("study " + std::to_string(m_StudyId) + " (" + HeldStudyNamed() + ") was let go unsaved: the user "
                        "answered No" + (m_Held.ValuesLacking() ? "; the database lacks the values held here" : ""));
-    if (!m_Held.NotInDatabase())
+    if (!m_Held.NotUnderItsNumber())
         return;
     // No row holds the study under its number any more, which the database gives again: its working
     // copies go aside, so that a new study of that number never takes them for its own.

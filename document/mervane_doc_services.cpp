@@ -167,10 +167,18 @@ std::unique_ptr<std::string> CMervaneDoc::FormatWeight() const
 
 void CMervaneDoc::OnPatientInformation()
 {
+    // The person held here, wherever the database keeps them now: a number the database gave
+    // another person after it lost this one is never edited for them.
+    const std::optional<int> patient = FindHeldPatient();
+    if (!patient) {
+        AfxMessageBox(FormatResourceString(kPatientNotStoredText, QString::fromStdString(m_PatientName).trimmed().toStdString().c_str()),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     CNewPatientDlg dialog(DialogParent(), QString::fromStdString(m_PatientName));
     dialog.SetDatabase(&m_Database);
-    dialog.EditPatient(m_PatientId);
-    TakePatientRow();
+    dialog.EditPatient(*patient);
+    FindHeldPatient();
 }
 
 void CMervaneDoc::OnAttendantInformation()

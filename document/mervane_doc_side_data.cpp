@@ -642,7 +642,7 @@ std::optional<QString> CMervaneDoc::RefreshWorkingCopy(StudySideKind kind, bool 
 {
     // A study the database no longer holds keeps nothing there to bring its copies in step with:
     // that is told of the study as a whole.
-    if (m_StudyId <= 0 || m_StudyMark.empty() || (!mayStore && m_Held.NotInDatabase()))
+    if (m_StudyId <= 0 || m_StudyMark.empty() || (!mayStore && m_Held.NotUnderItsNumber()))
         return std::nullopt;
     std::vector<std::string> told;
     std::optional<QString> version;

@@ -47,7 +47,7 @@ TEST(HeldStudy, WhatTheDatabaseLacksDecidesHowTheStudyGoes)
         bool notInDatabase;
         bool lacking;
     } cases[] = {
-        {S::InStep, false, false},    {S::Later, false, false},      {S::Gone, true, true},       {S::StoredElsewhere, true, true},
+        {S::InStep, false, false},    {S::Later, false, false},      {S::Gone, true, true},       {S::StoredElsewhere, false, true},
         {S::WentBack, false, true},   {S::LostToOther, false, true}, {S::ReadLost, false, true},
     };
     for (const auto& c : cases) {

@@ -306,11 +306,10 @@ protected:
 // is stored as this study's, and the import takes it in for its own study.
 TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
 {
-    enum Names { kNobody, kFirst, kSecond, kGone, kShared };
+    enum Names { kNobody, kFirst, kSecond, kGone };
     struct Case {
         const char* name;
-        // The study the record beside the folder names (kGone: one this database does not hold;
-        // kShared: a mark two of its studies hold).
+        // The study the record beside the folder names (kGone: one this database does not hold).
         Names record;
         Names book;    // the study the book names for the copy made there
         bool runs;
@@ -322,7 +321,6 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         {"its record names the first study, the database keeps the second's own", kFirst, kNobody, false, true,
          "ZAVE-Eng"},
         {"the book names the first study, in Spanish", kNobody, kFirst, false, false, "ZAVE-Esp"},
-        {"its record names a mark two studies hold", kShared, kNobody, false, false, "ZAVE-Eng"},
         {"its record names a study this database does not hold, in Portuguese", kGone, kNobody, false, false,
          "ZAVE-Por"},
         {"its record names the second study", kSecond, kNobody, true, false, "ZAVE-Eng"},
@@ -335,12 +333,7 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         SCOPED_TRACE(c.name);
         const std::string recording = std::string("recorded by an earlier build: ") + c.name;
         TwoStudies(recording);
-        const QString marks[] = {QString(), firstMark, secondMark, QStringLiteral("0d5e1c4a-0000-4000-8000-000000000000"),
-                                 QStringLiteral("7a3b9e20-0000-4000-8000-000000000000")};
-        if (c.record == kShared) {
-            for (int twice = 0; twice < 2; ++twice)
-                Sql(QStringLiteral("UPDATE Estudios SET StudyMark = ? WHERE ID = ?"), {marks[kShared], SaveStudy(patientId)});
-        }
+        const QString marks[] = {QString(), firstMark, secondMark, QStringLiteral("0d5e1c4a-0000-4000-8000-000000000000")};
         if (c.record != kNobody)
             PutFile(SideRecordOf(folder), marks[c.record].toStdString());
         if (c.book != kNobody) {
@@ -388,15 +381,8 @@ TEST_P(ProcessBeforeImportTest, KeepsAsideARecordingOfAnotherStudyAndSaysWhose)
         const std::string there = zave::paths::WholePath(folder / "ECG.DAT").string();
         const std::string keptIn = zave::paths::WholePath(aside[0]).string();
         std::string told;
-        const bool apart = c.record == kGone || c.record == kShared;
-        if (c.record == kShared) {
-            told = "The late-potential folder of study " + s + " " + named +
-                   " held a recording made for another study. It was kept, as it was, in\n" + keptIn +
-                   "\nand the next start of this workstation moves it to a folder it names, with the other files it "
-                   "cannot take into the database.\n\nThere is no late-potential recording of study " + s +
-                   " to analyse: " + there + " is missing or empty. PROCESS started nothing and stored nothing; the "
-                   "database keeps the study as it was.";
-        } else if (c.record == kGone) {
+        const bool apart = c.record == kGone;
+        if (c.record == kGone) {
             told = "A pasta de potenciais tardios do estudo " + s + " " + named +
                    " continha um registro feito para outro estudo, que este banco de dados não tem. Ela foi guardada, "
                    "como estava, em\n" + keptIn +

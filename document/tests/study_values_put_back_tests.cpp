@@ -673,61 +673,244 @@ TEST_P(StudyValuesPutBackTest, EachStudyTheDatabaseLosesInOneSessionIsToldOnce)
 // Both workstations held a study the night's copy lacks, and the other stored it again first: it
 // kept its mark, so ours finds it again. Under its old number ours holds the same values and is
 // told nothing, and nothing is stored twice; under another number (a new study took the old one
-// meanwhile), ours is told where the database keeps it, once, and its save would store one more.
+// meanwhile), ours is told where the database keeps it, once, a print writes nothing, and the
+// going asks as for a study stored whose values the database may lack. Saved, ours stores what
+// was changed here into that study, asking first about a value both changed; let go, it stores
+// nothing.
 TEST_P(StudyValuesPutBackTest, AStudyBothWorkstationsHeldThatTheDatabaseLostIsFoundAgainAfterTheOtherStoresIt)
 {
     int night = 0;
     for (const bool numberTaken : {false, true}) {
-        SCOPED_TRACE(numberTaken ? "a new study took its number" : "stored again under its number");
-        const std::string copy = "both-" + std::to_string(++night);
-        const int another = StoreStudy();
-        TakeNightCopy(copy);
-        ASSERT_FALSE(HasFatalFailure());
-        id_ = StoreStudy();
-        OpenedBy(kOurs, id_);
-        OpenedBy(kTheirs, id_);
-        PutBackNightCopy(copy);
-        ASSERT_FALSE(HasFatalFailure());
-        const int lost = id_;
-        if (numberTaken) {
-            Studies();  // a read, which opens a connection the put-back ended again
-            ASSERT_EQ(StoreStudy(), lost);
-        }
-        EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
-        const int storedAgain = DocOf(kTheirs).GetStudyId();
-        EXPECT_EQ(storedAgain == lost, !numberTaken);
-        EXPECT_EQ(DocOf(kTheirs).GetStudyMark(), DocOf(kOurs).GetStudyMark());
-        const int studies = Studies();
-        told_[kOurs].clear();
+        for (const bool saved : {false, true}) {
+            if (!numberTaken && saved)
+                continue;
+            SCOPED_TRACE(numberTaken ? (saved ? "a new study took its number; ours saves"
+                                              : "a new study took its number; ours lets it go")
+                                     : "stored again under its number");
+            const std::string copy = "both-" + std::to_string(++night);
+            const int another = StoreStudy();
+            TakeNightCopy(copy);
+            ASSERT_FALSE(HasFatalFailure());
+            id_ = StoreStudy();
+            OpenedBy(kOurs, id_);
+            OpenedBy(kTheirs, id_);
+            PutBackNightCopy(copy);
+            ASSERT_FALSE(HasFatalFailure());
+            const int lost = id_;
+            if (numberTaken) {
+                Studies();  // a read, which opens a connection the put-back ended again
+                ASSERT_EQ(StoreStudy(), lost);
+            }
+            EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+                RecoveryOf(doc).systolic = kTheirSystolic;
+                doc.SetStudyChanged(TRUE);
+                return doc.SaveStudy();
+            }));
+            const int storedAgain = DocOf(kTheirs).GetStudyId();
+            EXPECT_EQ(storedAgain == lost, !numberTaken);
+            EXPECT_EQ(DocOf(kTheirs).GetStudyMark(), DocOf(kOurs).GetStudyMark());
+            const int studies = Studies();
+            const int patients = [this] {
+                QSqlQuery count = Query("SELECT COUNT(*) FROM Pacientes", {});
+                return count.next() ? count.value(0).toInt() : -1;
+            }();
+            told_[kOurs].clear();
 
-        const std::string before = Everything();
-        PrintsReport(kOurs);
-        EXPECT_EQ(Everything(), before) << "a print wrote";
-        if (numberTaken) {
-            ASSERT_EQ(told_[kOurs].size(), 1u);
+            const std::string before = Everything();
+            PrintsReport(kOurs);
+            EXPECT_EQ(Everything(), before) << "a print wrote";
+            const std::string whereKept =
+                FormatResourceString(CMervaneDoc::kStudyStoredElsewhereText, lost, DocOf(kOurs).HeldStudyNamed().c_str(),
+                                     storedAgain) +
+                " " + FormatResourceString(CMervaneDoc::kStudyStoredElsewhereSaveText);
+            if (numberTaken) {
+                ASSERT_EQ(told_[kOurs].size(), 1u);
+                EXPECT_EQ(told_[kOurs][0].text, whereKept);
+            } else {
+                // Their values are the database's now: ours prints those it holds, and says so.
+                ASSERT_EQ(told_[kOurs].size(), 1u);
+                EXPECT_EQ(told_[kOurs][0].text.rfind(FormatResourceString(CMervaneDoc::kPrintShowsReadText, lost,
+                                                                          DocOf(kOurs).HeldStudyNamed().c_str(), "")),
+                          0u)
+                    << told_[kOurs][0].text;
+            }
+            told_[kOurs].clear();
+            if (saved) {
+                // Ours corrected the weight: its save stores it into the study the database keeps,
+                // with their pressure, and stores nothing twice.
+                EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+                    doc.TakeStudyInformation(doc.GetHeightString(), "77.0", doc.GetReferringPhysician());
+                    doc.SetStudyChanged(TRUE);
+                    return doc.SaveStudy();
+                }));
+                ASSERT_EQ(told_[kOurs].size(), 1u) << told_[kOurs].back().text;
+                EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+                EXPECT_EQ(DocOf(kOurs).GetStudyId(), storedAgain);
+                EXPECT_EQ(Studies(), studies);
+                EXPECT_EQ(StudiesWithoutPatient(), 0);
+                id_ = storedAgain;
+                EXPECT_EQ(StoredValues(), std::make_pair(kTheirSystolic, 77.0));
+                EXPECT_EQ(HeldBy(kOurs), std::make_pair(kTheirSystolic, 77.0));
+                told_[kOurs].clear();
+                ForgetOurCopiesOf(lost);
+                continue;
+            }
+            // Ours goes: asked as the study it is, and let go, it stores nothing.
+            Act(kOurs, {IDNO}, [another](SaveDocument& doc) {
+                doc.openWithServer = true;
+                doc.searchResult = IDOK;
+                doc.searchedStudy = another;
+                doc.OnOpenStudy();
+                return TRUE;
+            });
+            EXPECT_EQ(Studies(), studies);
+            QSqlQuery count = Query("SELECT COUNT(*) FROM Pacientes", {});
+            EXPECT_EQ(count.next() ? count.value(0).toInt() : -1, patients);
+            ASSERT_FALSE(told_[kOurs].empty());
             EXPECT_EQ(told_[kOurs][0].text,
-                      FormatResourceString(CMervaneDoc::kStudyStoredElsewhereText, lost,
-                                           DocOf(kOurs).HeldStudyNamed().c_str(), storedAgain) +
-                          " " + FormatResourceString(CMervaneDoc::kStudyStoredElsewhereSaveText));
-        } else {
-            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+                      CMervaneDoc::MessageText(numberTaken ? CMervaneDoc::kSaveHeldBeforeReplacingText
+                                                           : CMervaneDoc::kSaveBeforeReplacingText));
+            told_[kOurs].clear();
+            told_[kTheirs].clear();
+            ForgetOurCopiesOf(lost);
         }
-        told_[kOurs].clear();
-        // Ours goes: asked as the study it is, and let go, it stores nothing.
-        Act(kOurs, numberTaken ? std::deque<int>{IDNO, IDYES} : std::deque<int>{IDNO}, [another](SaveDocument& doc) {
-            doc.openWithServer = true;
-            doc.searchResult = IDOK;
-            doc.searchedStudy = another;
-            doc.OnOpenStudy();
+    }
+}
+
+// A study is filed, printed and stored again under its own patient, however the person's names
+// or patient ID text were corrected on another workstation, and whoever took their number after a
+// put-back: one person, one row.
+TEST_P(StudyValuesPutBackTest, AStudyIsFiledPrintedAndStoredAgainUnderItsOwnPatient)
+{
+    enum class When { BeforeTheFirstSave, BeforeALaterSave, PutBackAndNumberTaken };
+    const struct {
+        const char* what;
+        When when;
+        const char* idText;       // ours; "" for none
+        const char* othersIdText;  // the person who takes the number after the put-back
+    } cases[] = {
+        {"the name corrected before the first save, no ID text", When::BeforeTheFirstSave, "", ""},
+        {"names and ID text corrected before the first save", When::BeforeTheFirstSave, "A-100", ""},
+        {"a family name added before a later save, no ID text", When::BeforeALaterSave, "", ""},
+        {"the ID text corrected before a later save", When::BeforeALaterSave, "A-100", ""},
+        {"put back, the number taken by another person, no ID text", When::PutBackAndNumberTaken, "", ""},
+        {"put back, the number taken by another person with the same placeholder ID text",
+         When::PutBackAndNumberTaken, "0", "0"},
+    };
+    const auto patients = [this] {
+        QSqlQuery count = Query("SELECT COUNT(*) FROM Pacientes", {});
+        return count.next() ? count.value(0).toInt() : -1;
+    };
+    // The key of a row inserted, its statement done with (a statement left open would hold the
+    // database's writes on SQLite).
+    const auto Inserted = [this](const char* statement, const QVariantList& values) {
+        QSqlQuery query = Query(statement, values);
+        const int key = query.next() ? query.value(0).toInt() : -1;
+        query.finish();
+        return key;
+    };
+    const auto studyPatient = [this] {
+        QSqlQuery row = Query("SELECT P.nombre, P.apellido, P.dni, P.PatientMark FROM Estudios AS E "
+                              "JOIN Pacientes AS P ON P.ID = E.paciente_id WHERE E.ID = ?",
+                              {id_});
+        return row.next() ? row.value(0).toString() + "|" + row.value(1).toString() + "|" + row.value(2).toString() +
+                                "|" + row.value(3).toString()
+                          : QStringLiteral("<none>");
+    };
+    int night = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool putBack = c.when == When::PutBackAndNumberTaken;
+        const std::string copy = "patient-" + std::to_string(++night);
+        if (putBack) {
+            TakeNightCopy(copy);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        // Ours: Ana, a new patient, and her test.
+        patient_ = Inserted("INSERT INTO Pacientes (nombre, dni) VALUES ('Ana', ?) RETURNING ID", {c.idText});
+        QSqlQuery marked = Query("SELECT PatientMark FROM Pacientes WHERE ID = ?", {patient_});
+        ASSERT_TRUE(marked.next());
+        const QString mark = marked.value(0).toString();
+        marked.finish();
+        ASSERT_FALSE(mark.isEmpty());
+        Act(kOurs, {}, [this](SaveDocument& doc) {
+            doc.openWithServer = false;
+            EXPECT_TRUE(doc.OnNewDocument());
+            TStudyActors actors;
+            actors.patientId = patient_;
+            actors.patientName = ", Ana";
+            doc.TakeStudyActors(actors);
             return TRUE;
         });
-        EXPECT_EQ(Studies(), studies);
-        ASSERT_FALSE(told_[kOurs].empty());
-        EXPECT_EQ(told_[kOurs][0].text,
-                  CMervaneDoc::MessageText(numberTaken ? CMervaneDoc::kSaveUnstoredBeforeReplacingText
-                                                       : CMervaneDoc::kSaveBeforeReplacingText));
+        Use(kOurs);
+        RecordATest();
+        const auto corrected = [&] {
+            Query("UPDATE Pacientes SET nombre = 'Anna', apellido = 'Lima', dni = ? WHERE ID = ?",
+                  {QString::fromLatin1(c.idText).isEmpty() ? QString() : QStringLiteral("A-200"), patient_});
+        };
+        if (c.when == When::BeforeTheFirstSave)
+            corrected();
+        const int before = patients();
         told_[kOurs].clear();
-        told_[kTheirs].clear();
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        id_ = DocOf(kOurs).GetStudyId();
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+        if (c.when == When::BeforeALaterSave) {
+            corrected();
+            told_[kOurs].clear();
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+                doc.TakeStudyInformation(doc.GetHeightString(), "71.0", doc.GetReferringPhysician());
+                doc.SetStudyChanged(TRUE);
+                return doc.SaveStudy();
+            }));
+            ASSERT_EQ(told_[kOurs].size(), 1u);
+            EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+        }
+        if (!putBack) {
+            // One person: the corrected one, whose study it is, and whose name the paper prints.
+            EXPECT_EQ(patients(), before);
+            EXPECT_EQ(studyPatient(), QStringLiteral("Anna|Lima|%1|%2")
+                                          .arg(QString::fromLatin1(c.idText).isEmpty() ? QString() : QStringLiteral("A-200"), mark));
+            const std::string paper = PrintedReport(kOurs);
+            EXPECT_NE(paper.find("Lima, Anna"), std::string::npos) << paper;
+            continue;
+        }
+
+        // The night's copy is put back: the study and its patient are gone, and another person takes
+        // her number.
+        const std::string named = DocOf(kOurs).HeldStudyNamed();
+        PutBackNightCopy(copy);
+        ASSERT_FALSE(HasFatalFailure());
+        Studies();  // a read, which opens a connection the put-back ended again
+        ASSERT_EQ(Inserted("INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Bruno', 'Souza', ?) RETURNING ID",
+                           {c.othersIdText}),
+                  patient_)
+            << "the database gives her number again";
+        told_[kOurs].clear();
+        // The paper and the exchange name her, as read here.
+        const std::string paper = PrintedReport(kOurs);
+        EXPECT_NE(paper.find(", Ana"), std::string::npos) << paper;
+        EXPECT_EQ(paper.find("Bruno"), std::string::npos) << paper;
+        const std::string exchange = DocOf(kOurs).FormLaudoExchangeForPrint();
+        EXPECT_EQ(exchange.find("Bruno"), std::string::npos) << exchange;
+        EXPECT_EQ(exchange.find("Souza"), std::string::npos) << exchange;
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kStudyNoLongerStoredText, id_, named.c_str()) +
+                                            " " + FormatResourceString(CMervaneDoc::kStudyNoLongerStoredSaveText));
+        // Its save stores her again, once, and files the study under her, not under him.
+        const int lost = id_;
+        const int withHim = patients();
+        told_[kOurs].clear();
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        id_ = DocOf(kOurs).GetStudyId();
+        EXPECT_EQ(patients(), withHim + 1);
+        EXPECT_EQ(studyPatient(), QStringLiteral("Ana||%1|%2").arg(QString::fromLatin1(c.idText), mark));
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        EXPECT_EQ(told_[kOurs][0].text, "Data saved correctly\n\n" +
+                                            FormatResourceString(CMervaneDoc::kStoredAgainText, lost, id_) + " " +
+                                            FormatResourceString(CMervaneDoc::kPatientStoredAgainText, ", Ana"));
+        EXPECT_EQ(PrintedReport(kOurs).find("Bruno"), std::string::npos);
         ForgetOurCopiesOf(lost);
     }
 }

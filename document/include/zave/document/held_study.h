@@ -13,8 +13,10 @@
 //                    again (6891, 6930). The study counts as changed and as never stored: the going
 //                    asks as for a study never stored, and No asks once more before its recording is
 //                    lost; its save stores it as a new study.
-//   StoredElsewhere  as Gone, but another workstation stored it again under another number: "...
-//                    another workstation stored it again, as study N" (6938, 6939).
+//   StoredElsewhere  no row of its number holds it: another workstation stored it again under
+//                    another number: "... another workstation stored it again, as study N" (6938,
+//                    6939). As WentBack: its save stores what was changed here into that study,
+//                    asking first about a value both changed; it is never stored twice.
 //   WentBack         the database holds an earlier version this workstation read or wrote (put back):
 //                    "... it holds earlier values than this workstation:" and the values (6892, 6931).
 //                    The study counts as changed; the going's question says that No lets the values
@@ -68,7 +70,10 @@ public:
 
     HeldStanding Standing() const { return m_Standing; }
     // No row holds the study: it goes and is saved as one never stored.
-    bool NotInDatabase() const { return m_Standing == HeldStanding::Gone || m_Standing == HeldStanding::StoredElsewhere; }
+    bool NotInDatabase() const { return m_Standing == HeldStanding::Gone; }
+    // The row of the study's number does not hold it (none does, or another workstation stored it
+    // again under another number): nothing under that number is the study's.
+    bool NotUnderItsNumber() const { return NotInDatabase() || m_Standing == HeldStanding::StoredElsewhere; }
     // The database lacks the version of the values held here: a No lets them go.
     bool ValuesLacking() const;
 

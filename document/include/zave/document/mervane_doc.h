@@ -681,9 +681,10 @@ public:
     static constexpr UINT kStudyNoLongerStoredText = 6891;
     static constexpr UINT kStudyNoLongerStoredSaveText = 6930;
     // The same where another workstation stored the study again, under the number %d (6938), and
-    // what a save then does (6939).
+    // what a save then does (6939): StoredElsewhereText.
     static constexpr UINT kStudyStoredElsewhereText = 6938;
     static constexpr UINT kStudyStoredElsewhereSaveText = 6939;
+    std::string StoredElsewhereText(int storedAs) const;
     // The going's question where the database lacks the values held here (kSaveBeforeReplacingText
     // says that No keeps the study as last saved).
     static constexpr UINT kSaveHeldBeforeReplacingText = 6937;
@@ -702,6 +703,8 @@ public:
     // A line of either where another workstation stored a later version of the marks or the
     // measured beats the print shows as held here: %s the part.
     static constexpr UINT kSideLaterLineText = 6944;
+    // Patient Information on a patient the database lost: %s the patient.
+    static constexpr UINT kPatientNotStoredText = 6945;
     // "%s: %s here, %s in the database", and "%s: not the same here as in the database" for a long
     // text; a stage's value is named "%s, %s" (the stage, the value).
     static constexpr UINT kValueLineText = 6895;
@@ -1134,9 +1137,18 @@ private:
     // The values of the study row that a save writes and a print shows (not its id, mark, files
     // or recording), from the record.
     void TakeStudyRowValues(const TStudyData& study);
-    // Reads the patient's row of m_PatientId (TakePatientRow's snapshot); a patient the database
-    // no longer holds keeps what was read of it under that id.
+    // Reads the patient's row of m_PatientId (a patient chosen now: New Study, Open Study); a
+    // patient the database no longer holds keeps what was read of it under that id.
     void TakePatientRow();
+    // The person held here, found by their mark wherever the database keeps them now: their number,
+    // which m_PatientId, their row and their name take; nothing where the database lost them (or
+    // cannot be read now), and what was read here stays.
+    std::optional<int> FindHeldPatient();
+    // The patient's row as read here, in the dialogs' form; false where none was read.
+    bool HeldPatientData(TPatientData& data) const;
+    // The study's patient: as the database keeps the person held here, or as read here where it
+    // lost them. A refusal of the database throws CDBException.
+    bool ReadPatientData(TPatientData& data);
     // What the database keeps of the open study's values, read without writing anything: its row
     // (only while it holds the study's own mark) and its stage rows. False when it cannot be read.
     struct StoredValues {
@@ -1144,7 +1156,8 @@ private:
         std::vector<TErgoEvent> events;
         std::vector<int> entryKinds;  // tipo_entrada of each stage row
     };
-    bool ReadStoredValues(StoredValues& stored);
+    // `studyId`: the row to read (0: the study's own number).
+    bool ReadStoredValues(StoredValues& stored, int studyId = 0);
     // The values held here that differ from those stored, one line each (kValueLineText).
     std::vector<std::string> DifferingValues(const StoredValues& stored);
     // The values the database keeps now, stored by another workstation at `version`, with those
@@ -1153,9 +1166,11 @@ private:
     // or the two cannot be merged value by value (another recording, another save format).
     // `bothChanged` takes the values both changed that a question names, one a line
     // (kValueAgainstOtherText); what only lays out the pages is not asked about.
+    // `studyId`: the row that holds the study (its own number, or the one another workstation
+    // stored it again under).
     std::optional<zave::study_values::MergedStudyValues> MergeWithStored(const QString& version,
                                                                         const zave::study_values::StudyValuesVersion& here,
-                                                                        bool oursWhereBoth,
+                                                                        int studyId, bool oursWhereBoth,
                                                                         std::vector<std::string>* bothChanged = nullptr);
     // What a save tells the values changed here by: `study` and `events` as it writes them.
     void KeepValuesRead(const TStudyData& study, const std::vector<TErgoEvent>& events);
