@@ -106,16 +106,7 @@ protected:
     // Our workstation records a new patient's test and saves it: the study's id.
     int WeRecordAndSave()
     {
-        Act(kOurs, {}, [this](SaveDocument& doc) {
-            doc.openWithServer = false;
-            EXPECT_TRUE(doc.OnNewDocument());
-            TStudyActors actors;
-            actors.patientId = patient_ = AddPatient();
-            actors.patientName = "Ana";
-            doc.TakeStudyActors(actors);
-            return TRUE;
-        });
-        Use(kOurs);
+        WeBeginANewStudy();
         RecordATest();
         EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
         return DocOf(kOurs).GetStudyId();
@@ -827,22 +818,13 @@ TEST_P(StudyValuesPutBackTest, AStudyIsFiledPrintedAndStoredAgainUnderItsOwnPati
             ASSERT_FALSE(HasFatalFailure());
         }
         // Ours: Ana, a new patient, and her test.
-        patient_ = Inserted("INSERT INTO Pacientes (nombre, dni) VALUES ('Ana', ?) RETURNING ID", {c.idText});
-        QSqlQuery marked = Query("SELECT PatientMark FROM Pacientes WHERE ID = ?", {patient_});
+        const int ana = Inserted("INSERT INTO Pacientes (nombre, dni) VALUES ('Ana', ?) RETURNING ID", {c.idText});
+        QSqlQuery marked = Query("SELECT PatientMark FROM Pacientes WHERE ID = ?", {ana});
         ASSERT_TRUE(marked.next());
         const QString mark = marked.value(0).toString();
         marked.finish();
         ASSERT_FALSE(mark.isEmpty());
-        Act(kOurs, {}, [this](SaveDocument& doc) {
-            doc.openWithServer = false;
-            EXPECT_TRUE(doc.OnNewDocument());
-            TStudyActors actors;
-            actors.patientId = patient_;
-            actors.patientName = ", Ana";
-            doc.TakeStudyActors(actors);
-            return TRUE;
-        });
-        Use(kOurs);
+        WeBeginANewStudy(ana, ", Ana");
         RecordATest();
         const auto corrected = [&] {
             Query("UPDATE Pacientes SET nombre = 'Anna', apellido = 'Lima', dni = ? WHERE ID = ?",

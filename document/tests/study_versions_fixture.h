@@ -375,6 +375,21 @@ protected:
             return TRUE;
         });
     }
+    // Our workstation begins a new study: of `patient`, shown as `name` (a new patient Ana where
+    // none is given).
+    void WeBeginANewStudy(int patient = 0, const char* name = "Ana")
+    {
+        Act(kOurs, {}, [&](SaveDocument& doc) {
+            doc.openWithServer = false;
+            EXPECT_TRUE(doc.OnNewDocument());
+            TStudyActors actors;
+            actors.patientId = patient_ = patient > 0 ? patient : AddPatient();
+            actors.patientName = name;
+            doc.TakeStudyActors(actors);
+            return TRUE;
+        });
+        Use(kOurs);
+    }
     // Our user corrects the recovery's systolic, and does not save yet.
     void WeCorrect(int systolic)
     {

@@ -538,16 +538,7 @@ TEST_P(StudyVersionsTest, AnUnchangedWorkstationPrintsTheWholeVersionItHoldsAndS
 // same ECG strips.
 TEST_P(StudyVersionsTest, TheStopStoresTheStudyAsItsWorkstationPrintsIt)
 {
-    Act(kOurs, {}, [this](SaveDocument& doc) {
-        doc.openWithServer = false;
-        EXPECT_TRUE(doc.OnNewDocument());
-        TStudyActors actors;
-        actors.patientId = patient_ = AddPatient();
-        actors.patientName = "Ana";
-        doc.TakeStudyActors(actors);
-        return TRUE;
-    });
-    Use(kOurs);
+    WeBeginANewStudy();
     ScanFourStages();
     app.answer = IDYES;
     ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
