@@ -336,11 +336,12 @@ void CEstudios::FilePatientByMark(TStudyData& s)
     }
     if (!patient || patient->id <= 0)
         return;
-    if (patient->id != held)
-        zave::log::Warning("the patient " + std::to_string(held) + " of the study " +
-                           (storedAgain ? "is no longer in the database; stored again as "
-                                        : "is stored under another number now, ") +
-                           std::to_string(patient->id));
+    if (storedAgain)
+        zave::log::Warning("the patient " + std::to_string(held) + " of the study is no longer in the database; stored "
+                           "again as " + std::to_string(patient->id));
+    else if (patient->id != held)
+        zave::log::Info("the patient " + std::to_string(held) + " of the study is stored under another number now, " +
+                        std::to_string(patient->id));
     if (storedAgain)
         m_nPatientStoredAgainFrom = held;
     s.m_nPatientId = patient->id;

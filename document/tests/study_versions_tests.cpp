@@ -535,17 +535,24 @@ TEST_P(StudyVersionsTest, AnUnchangedWorkstationPrintsTheWholeVersionItHoldsAndS
 // The Stop stores the study as the workstation that recorded it prints it: the stage rows hold
 // that workstation's print windows and beat steps. A File > Save after it with nothing changed
 // writes nothing, the recording included, and another workstation that opens the study prints the
-// same ECG strips.
+// same ECG strips. The patient, whose name another workstation corrected during the test, is
+// stored once: the study is filed under the corrected one.
 TEST_P(StudyVersionsTest, TheStopStoresTheStudyAsItsWorkstationPrintsIt)
 {
     WeBeginANewStudy();
     ScanFourStages();
+    Query("UPDATE Pacientes SET nombre = 'Anna', apellido = 'Lima' WHERE ID = ?", {patient_});
+    const int patients = Rows("Pacientes");
     app.answer = IDYES;
     ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
         return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
     }));
     id_ = DocOf(kOurs).GetStudyId();
     ASSERT_GT(id_, 0);
+    EXPECT_EQ(Rows("Pacientes"), patients);
+    QSqlQuery filed = Query("SELECT paciente_id FROM Estudios WHERE ID = ?", {id_});
+    EXPECT_TRUE(filed.next() && filed.value(0).toInt() == patient_);
+    filed.finish();
     ASSERT_EQ(told_[kOurs].size(), 2u) << "the Stop's question, then the save's";
     EXPECT_EQ(told_[kOurs][1].text, FormatResourceString(CMervaneDoc::kDataSavedText));
     told_[kOurs].clear();
