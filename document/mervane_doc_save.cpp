@@ -246,6 +246,9 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             otherStudyInRow = m_UnresolvedSave->otherStudyInRow;
             patientStoredAgain = m_UnresolvedSave->patientStoredAgainFrom;
             StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs, {});
+            // Which values that save wrote is not known here: where another workstation stored
+            // the study since, the save asks about the values as a whole.
+            m_ValuesRead.reset();
             earlierStored = true;
             break;
         case CommitOutcome::NotCommitted:
