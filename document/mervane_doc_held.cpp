@@ -234,6 +234,25 @@ void CMervaneDoc::KeepValuesRead(const TStudyData& study, const std::vector<TErg
     m_ValuesRead = ValuesOnly(study, events);
 }
 
+void CMervaneDoc::TakeValuesOfStoredSave()
+{
+    // Which values the save stored is known from what it wrote: the study shows them, with what was
+    // changed here since the save was made, and what is changed here is judged against them.
+    if (!m_UnresolvedValues) {
+        m_ValuesRead.reset();
+        return;
+    }
+    namespace values = zave::study_values;
+    const UnresolvedValues& save = *m_UnresolvedValues;
+    const values::MergedStudyValues merged =
+        values::MergeStudyValues(ValuesOnly(save.held.study, save.held.events),
+                                 ValuesOnly(StudyRecord(), m_ErgoEvents.RowsToStore()),
+                                 ValuesOnly(save.written.study, save.written.events), true);
+    if (merged.mergeable && merged.takesTheirs)
+        TakeMergedValues(merged, std::vector<int>(m_FirstFrames));
+    KeepValuesRead(save.written.study, save.written.events);
+}
+
 std::optional<zave::study_values::MergedStudyValues> CMervaneDoc::MergeWithStored(
     const QString& version, const zave::study_values::StudyValuesVersion& here, int studyId, bool oursWhereBoth,
     std::vector<std::string>* bothChanged)
@@ -268,11 +287,63 @@ std::optional<zave::study_values::MergedStudyValues> CMervaneDoc::MergeWithStore
     return merged;
 }
 
+CMervaneDoc::ValuesBeforeSave CMervaneDoc::ValuesHeldNow()
+{
+    ValuesBeforeSave v;
+    v.row = StudyRecord();
+    v.patientId = m_PatientId;
+    v.patientRowId = m_PatientRowId;
+    v.patientRow = m_PatientRow;
+    v.patientName = m_PatientName;
+    v.height = m_Height;
+    v.weight = m_Weight;
+    v.printConfigName = m_PrintConfigName;
+    v.printProtocolName = m_PrintProtocolName;
+    v.deviceType = m_DeviceType;
+    v.saveFormat = m_SaveFormat;
+    v.secondsKept = m_SecondsKept;
+    v.preferenceMode = m_SavePreference.m_Mode;
+    v.preferenceSeconds = m_SavePreference.m_Seconds;
+    v.events = m_ErgoEvents.RowsToStore();
+    v.firstFrames = m_FirstFrames;
+    v.reviewChanges = m_ReviewProtocol->GetChanges();
+    return v;
+}
+
+void CMervaneDoc::PutValuesBack(const ValuesBeforeSave& v)
+{
+    zave::log::Info("study " + std::to_string(m_StudyId) +
+                    ": the save did not store the values another workstation stored; the study shows those held "
+                    "here before it");
+    TakeStudyRowValues(v.row);
+    m_PatientId = v.patientId;
+    m_PatientRowId = v.patientRowId;
+    m_PatientRow = v.patientRow;
+    m_PatientName = v.patientName;
+    m_Height = v.height;
+    m_Weight = v.weight;
+    m_PrintConfigName = v.printConfigName;
+    m_PrintProtocolName = v.printProtocolName;
+    m_DeviceType = v.deviceType;
+    m_SaveFormat = v.saveFormat;
+    m_SecondsKept = v.secondsKept;
+    m_SavePreference.m_Mode = v.preferenceMode;
+    m_SavePreference.m_Seconds = v.preferenceSeconds;
+    RemoveAllErgoEvents();
+    GetErgoEventArray() = v.events;
+    m_ErgoEvents.PairOwnBasalReadings();
+    m_FirstFrames = v.firstFrames;
+    m_ReviewProtocol->GetChanges() = v.reviewChanges;
+    ComputeMaxMets();
+    BuildStagePrintPages();
+    UpdateAllViews(nullptr);
+}
+
 void CMervaneDoc::TakeMergedValues(const zave::study_values::MergedStudyValues& merged,
                                    const std::vector<int>& heldFirstFrames)
 {
     zave::log::Info("study " + std::to_string(m_StudyId) +
-                    ": the values another workstation stored since they were read here are stored with those changed "
+                    ": the values another workstation stored since they were read here are taken with those changed "
                     "here; the study shows them");
     const int patientBefore = m_PatientId;
     const std::string printConfig = m_PrintConfigName;
@@ -392,7 +463,12 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
         return text;
     };
     switch (stand->standing) {
-    case Standing::Held: m_Held.Meet(HeldStanding::InStep); return;
+    case Standing::Held:
+        m_Held.Meet(HeldStanding::InStep);
+        // The values are the ones held here; the marks or measured beats may be later there.
+        if (meeting == StudyMeeting::Print)
+            TellLaterAtPrint(std::string(), now, told);
+        return;
     case Standing::Gone:
         // Another workstation that held it too may have stored it again under another number,
         // with its mark: that is this study, which its save stores into, never twice.
@@ -446,38 +522,49 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
         // Nothing is lost as the study goes: another workstation's later version is stored. A
         // print shows the values held here, and says so first where they differ.
         m_Held.Meet(HeldStanding::InStep);
-        if (meeting != StudyMeeting::Print)
-            return;
-        std::string lines = values();
-        // The marks and measured beats the paper shows are those held here too: a later version
-        // another workstation stored of either is named with the values.
-        try {
-            const StudySideVersions side =
-                ReadStudySideVersions(m_Database, m_StudyId, QString::fromStdString(m_StudyMark));
-            for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {
-                const auto held = m_SideVersions.find(kind);
-                const auto copy = m_SideCopy.find(kind);
-                const TSideStored stored = StoredKind(side, kind);
-                if (held != m_SideVersions.end() && copy != m_SideCopy.end() && stored.digest != copy->second &&
-                    stored.version != held->second.made && !held->second.Shows(stored.version))
-                    lines += (lines.empty() ? "" : "\n") + FormatResourceString(kSideLaterLineText, PartName(kind).c_str());
-            }
-        } catch (const CDBException& e) {
-            zave::log::Warning("the versions of what study " + std::to_string(m_StudyId) +
-                               " keeps beside its rows cannot be read: " + e.m_strError.toStdString());
-        }
-        if (lines.empty() || !m_Held.Meet(HeldStanding::Later, now))
-            return;
-        const bool changedHere =
-            StudyRowsDigest(s, m_ErgoEvents.RowsToStore(), GetLastQrsFrame(), GetLastAnalysedFrame(), FALSE) !=
-            m_RowsDigest;
-        zave::log::Warning("study " + std::to_string(m_StudyId) +
-                           ": another workstation stored its values since they were read here; the print shows "
-                           "those held here");
-        told.push_back(FormatResourceString(changedHere ? kPrintShowsHeldText : kPrintShowsReadText, m_StudyId,
-                                            study.c_str(), lines.c_str()) +
-                       "\n" + FormatResourceString(changedHere ? kPrintShowsHeldSaveText : kPrintShowsReadOpenText));
+        if (meeting == StudyMeeting::Print)
+            TellLaterAtPrint(values(), now, told);
         return;
     }
     }
+}
+
+void CMervaneDoc::TellLaterAtPrint(std::string lines, const QString& rowVersion, std::vector<std::string>& told)
+{
+    // The marks and measured beats the paper shows are those held here too: a later version
+    // another workstation stored of either is named with the values, told as they are.
+    QString version = rowVersion;
+    try {
+        const StudySideVersions side = ReadStudySideVersions(m_Database, m_StudyId, QString::fromStdString(m_StudyMark));
+        for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {
+            const auto held = m_SideVersions.find(kind);
+            const auto copy = m_SideCopy.find(kind);
+            const TSideStored stored = StoredKind(side, kind);
+            if (held != m_SideVersions.end() && copy != m_SideCopy.end() && stored.digest != copy->second &&
+                stored.version != held->second.made && !held->second.Shows(stored.version)) {
+                lines += (lines.empty() ? "" : "\n") + FormatResourceString(kSideLaterLineText, PartName(kind).c_str());
+                version += QStringLiteral("|") + stored.version;
+            }
+        }
+    } catch (const CDBException& e) {
+        zave::log::Warning("the versions of what study " + std::to_string(m_StudyId) +
+                           " keeps beside its rows cannot be read: " + e.m_strError.toStdString());
+    }
+    if (lines.empty() || !m_Held.Meet(HeldStanding::Later, version))
+        return;
+    const bool changedHere = ValuesChangedHere();
+    zave::log::Warning("study " + std::to_string(m_StudyId) +
+                       ": another workstation stored a later version since this workstation read or saved it; the "
+                       "print shows the one held here");
+    told.push_back(FormatResourceString(changedHere ? kPrintShowsHeldText : kPrintShowsReadText, m_StudyId,
+                                        HeldStudyNamed().c_str(), lines.c_str()) +
+                   "\n" + FormatResourceString(changedHere ? kPrintShowsHeldSaveText : kPrintShowsReadOpenText));
+}
+
+bool CMervaneDoc::ValuesChangedHere()
+{
+    // The one judgement of what was changed here: the values a save would write, against those
+    // this workstation read or last stored.
+    return !m_ValuesRead ||
+           !zave::study_values::SameValues(*m_ValuesRead, ValuesOnly(StudyRecord(), m_ErgoEvents.RowsToStore()));
 }

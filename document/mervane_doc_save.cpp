@@ -62,6 +62,17 @@ std::string NotWrittenPart(const std::vector<std::string>& notWritten)
     return text;
 }
 
+// The names of parts of a study as one text: "a, b and c".
+std::string JoinedParts(const std::vector<std::string>& parts)
+{
+    if (parts.size() < 2)
+        return parts.empty() ? std::string() : parts.back();
+    std::string first = parts.front();
+    for (std::size_t i = 1; i + 1 < parts.size(); ++i)
+        first += ", " + parts[i];
+    return FormatResourceString(CMervaneDoc::kPartsJoinedText, first.c_str(), parts.back().c_str());
+}
+
 // "The study stays in the database as it was stored; ... Close it?"
 constexpr UINT kStoredStaysText = 6463;
 
@@ -113,15 +124,7 @@ std::string CMervaneDoc::ReplaceQuestion(const CStudySaveConflict& conflict, int
         parts.push_back(FormatResourceString(kStudyValuesPartText));
     for (const auto& [kind, version] : conflict.kinds)
         parts.push_back(PartName(kind));
-    // "a, b and c"
-    std::string named = parts.empty() ? std::string() : parts.back();
-    if (parts.size() > 1) {
-        std::string first = parts.front();
-        for (std::size_t i = 1; i + 1 < parts.size(); ++i)
-            first += ", " + parts[i];
-        named = FormatResourceString(kPartsJoinedText, first.c_str(), parts.back().c_str());
-    }
-    return lost + FormatResourceString(kReplaceOtherVersionText, named.c_str()) + "\n\n" +
+    return lost + FormatResourceString(kReplaceOtherVersionText, JoinedParts(parts).c_str()) + "\n\n" +
            FormatResourceString(kReplaceOtherVersionQuestion);
 }
 
@@ -146,6 +149,7 @@ void CMervaneDoc::ResetStudySave()
     m_FirstFrames.clear();
     m_MeasurementsLoaded = FALSE;
     m_UnresolvedSave.reset();
+    m_UnresolvedValues.reset();
     m_StudyMark.clear();
     m_KnownVersions.clear();
     m_ValuesRead.reset();
@@ -228,8 +232,27 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
 {
     CEstudios writer(&m_Database);
     m_SaveDeclined = false;
+    m_SaveCancelled = false;
     // The working copies the save cannot write are told with its message.
     const NotWrittenCollection collecting(*this);
+    // The values another workstation stored that the save takes in are the study's once it stored
+    // them; a save that fails, is cancelled or whose outcome is not known puts the study back.
+    struct PutBack {
+        CMervaneDoc& doc;
+        std::optional<ValuesBeforeSave> before;
+        bool stored = false;
+        ~PutBack()
+        {
+            if (!before || stored)
+                return;
+            try {
+                doc.PutValuesBack(*before);
+            } catch (const std::exception& e) {
+                zave::log::Error("the values held before a save that did not store cannot be put back: " +
+                                 std::string(e.what()));
+            }
+        }
+    } putBack{*this, std::nullopt};
     // A save whose answer was lost is settled first: adopted when it was stored, so that this
     // save updates it rather than storing the study a second time.
     bool earlierStored = false;
@@ -246,15 +269,14 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             otherStudyInRow = m_UnresolvedSave->otherStudyInRow;
             patientStoredAgain = m_UnresolvedSave->patientStoredAgainFrom;
             StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs, {});
-            // Which values that save wrote is not known here: where another workstation stored
-            // the study since, the save asks about the values as a whole.
-            m_ValuesRead.reset();
+            TakeValuesOfStoredSave();
             earlierStored = true;
             break;
         case CommitOutcome::NotCommitted:
             break;
         }
         m_UnresolvedSave.reset();
+        m_UnresolvedValues.reset();
     }
     TStudyData s = SaveRecord(writer);
     ResetStagePrintWindows();
@@ -289,11 +311,13 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
                 s.m_nStudyId = writer.m_conflict->storedAs;
             }
             // Another workstation saved or stored a part of the study that was changed here too,
-            // after it was opened here. Of the study's values, those it changed that were not
-            // changed here stay as it stored them: only a value both changed is asked about, by
-            // name. What else it changed goes only when the user says so. Where the version saved
-            // here was lost to a put-back, nothing shows which came later: the question says so,
-            // once, and is about the values as a whole.
+            // since this workstation read it or last saved it. Of the study's values, those it
+            // changed that were not changed here stay as it stored them, and those changed only
+            // here are stored: only a value both changed is asked about, by name. Yes stores this
+            // workstation's there, No keeps the other's; Cancel saves nothing. Where the version
+            // saved here was lost to a put-back, or the versions cannot be merged value by value,
+            // nothing shows which came later: the question is about the values as a whole, and No
+            // saves nothing.
             const std::optional<QString> rows = writer.m_conflict->rows;
             if (writer.m_bRowsLost && rows)
                 m_Held.Told(HeldStanding::LostToOther, *rows);
@@ -303,41 +327,67 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
                     writer.m_bRowsLost ? std::nullopt : MergeWithStored(*rows, held, s.m_nStudyId, false, &bothChanged);
             const bool valueByValue = rows && merged;
             const bool asked = (rows && !merged) || !bothChanged.empty() || !writer.m_conflict->kinds.empty();
-            if (asked) {
-                const std::string question =
-                    valueByValue ? BothChangedQuestion(bothChanged, writer.m_conflict->kinds)
-                                 : ReplaceQuestion(*writer.m_conflict,
-                                                   writer.m_bRowsLost && m_RowVersionWrittenHere ? s.m_nStudyId : 0);
-                if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            bool oursWhereBoth = true;
+            if (asked && (valueByValue || !rows)) {
+                switch (AfxMessageBox(BothChangedQuestion(bothChanged, writer.m_conflict->kinds),
+                                      MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)) {
+                case IDYES: break;
+                case IDNO: oursWhereBoth = false; break;
+                default:
+                    zave::log::Info("study " + std::to_string(s.m_nStudyId) +
+                                    ": the save was cancelled at the question about what both workstations changed");
+                    m_SaveCancelled = true;
+                    return FALSE;
+                }
+            } else if (asked) {
+                if (AfxMessageBox(ReplaceQuestion(*writer.m_conflict,
+                                                  writer.m_bRowsLost && m_RowVersionWrittenHere ? s.m_nStudyId : 0),
+                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                     zave::log::Info("study " + std::to_string(s.m_nStudyId) +
                                     ": what another workstation changed is kept; nothing was saved here");
                     m_SaveDeclined = true;
                     return FALSE;
                 }
             }
-            // This workstation's where both changed: on Yes, or, unasked, what only lays out the
+            zave::log::Info("study " + std::to_string(s.m_nStudyId) + ": " +
+                            (asked ? oursWhereBoth ? "Yes: this workstation's values are stored where both changed"
+                                                   : "No: the other workstation's values are kept where both changed"
+                                   : "the values changed on another workstation are kept with those changed here"));
+            // This workstation's where both changed on Yes, and, unasked, what only lays out the
             // pages, as this workstation prints it.
-            if (valueByValue && !merged->both.empty())
+            if (valueByValue && oursWhereBoth && !merged->both.empty())
                 merged = MergeWithStored(*rows, held, s.m_nStudyId, true);
             if (valueByValue && merged->takesTheirs) {
-                // The study takes the merged values first, and the save writes them as it writes
-                // any: each row's print window as this workstation prints it.
+                // The study takes the merged values for the save, which writes them as it writes
+                // any: each row's print window as this workstation prints it. Should the save not
+                // store them, the study is put back as it was.
+                if (!putBack.before)
+                    putBack.before = ValuesHeldNow();
                 TakeMergedValues(*merged, held.study.m_FirstFrames);
                 ResetStagePrintWindows();
                 zave::study_values::TakeValueFields(StudyRecord(), s);
                 s.m_FirstFrames = m_FirstFrames;
                 events = m_ErgoEvents.RowsToStore();
             }
+            // What else both changed, as a whole: this workstation's on Yes; on No the other's
+            // stays, and the save does not write it.
+            if (asked && oursWhereBoth)
+                s.m_SideReplace = writer.m_conflict->kinds;
+            else
+                for (const auto& [kind, version] : writer.m_conflict->kinds) {
+                    s.m_Side.erase(kind);
+                    s.m_SideDigests.erase(kind);
+                    s.m_SideChanged.erase(kind);
+                }
             if (rows)
                 s.m_strReplaceVersion = *rows;
-            if (asked)
-                s.m_SideReplace = writer.m_conflict->kinds;
             continue;
         }
         if (writer.m_unresolvedSave) {
             // Whatever became of it, the version it wrote is this study's own.
             m_KnownVersions.insert(writer.m_unresolvedSave->version);
             m_UnresolvedSave = std::move(writer.m_unresolvedSave);
+            m_UnresolvedValues = UnresolvedValues{held, {s, events}};
             AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
             return FALSE;
         }
@@ -359,20 +409,24 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         patientStoredAgain = writer.m_nPatientStoredAgainFrom;
     // Whether the version of the values the database went back from was saved here, or only read.
     const bool rowsWrittenHere = m_RowVersionWrittenHere;
+    putBack.stored = true;
     StudyStored(s, int(events.size()), storedAgainFrom > 0 ? storedAgainFrom : writer.m_nNoLongerOurs,
                 writer.m_sideKept);
+    // What this workstation changed is judged from now on against what it stored, or against what
+    // it read where the save found the rows as they were.
     if (writer.m_bRowsWritten)
         KeepValuesRead(s, events);
     // A part the database had gone back to an earlier version of is told with the save's message.
     for (std::string& restored : RestoredPartsText(writer, rowsWrittenHere))
         m_NotWritten.push_back(std::move(restored));
     SetStudyChanged(FALSE);
-    // Only a save that wrote something says that it saved; one that wrote nothing says whether the
-    // database keeps what this workstation shows.
+    // A save says that it saved; one that wrote nothing where another workstation stored other
+    // values says which, as the database does not keep what this workstation shows.
     const bool wrote = writer.m_bRowsWritten || !writer.m_sideWritten.empty() || earlierStored;
-    AfxMessageBox((wrote ? FormatResourceString(kDataSavedText) : NothingSavedText()) +
+    const std::string theirs = wrote ? std::string() : NothingSavedText();
+    AfxMessageBox((theirs.empty() ? FormatResourceString(kDataSavedText) : theirs) +
                       SavedAgainText(noLongerOurs, otherStudyInRow, patientStoredAgain) + NotWrittenPart(m_NotWritten),
-                  wrote ? MB_OK : MB_OK | MB_ICONINFORMATION);
+                  theirs.empty() ? MB_OK : MB_OK | MB_ICONINFORMATION);
     return TRUE;
 }
 
@@ -407,7 +461,7 @@ std::string CMervaneDoc::SavedAgainText(int oldId, bool otherStudyInRow, int old
 std::string CMervaneDoc::NothingSavedText()
 {
     // Nothing was changed here. Where another workstation stored other values since they were read
-    // here, the user learns which, and how to see them.
+    // here, the user learns which, and how to see them; otherwise there is nothing to add.
     try {
         CEstudios writer(&m_Database);
         const TStudyData s = SaveRecord(writer);
@@ -425,7 +479,7 @@ std::string CMervaneDoc::NothingSavedText()
         zave::log::Warning("whether another workstation stored other values of study " + std::to_string(m_StudyId) +
                            " cannot be read: " + e.m_strError.toStdString());
     }
-    return FormatResourceString(kNothingNeededSavingText);
+    return std::string();
 }
 
 std::string CMervaneDoc::BothChangedQuestion(const std::vector<std::string>& values,
@@ -437,12 +491,13 @@ std::string CMervaneDoc::BothChangedQuestion(const std::vector<std::string>& val
     std::string text = lines.empty() ? std::string() : FormatResourceString(kValuesChangedOnBothText, lines.c_str());
     if (!kinds.empty()) {
         // What else both changed, by part, as a whole.
-        std::string parts = ReplaceQuestion(CStudySaveConflict{std::nullopt, kinds});
-        if (!text.empty())
-            text += "\n\n";
-        return text + parts;
+        std::vector<std::string> parts;
+        for (const auto& [kind, version] : kinds)
+            parts.push_back(PartName(kind));
+        text += (text.empty() ? "" : "\n\n") + FormatResourceString(kPartsChangedOnBothText, JoinedParts(parts).c_str());
     }
-    return text + "\n\n" + FormatResourceString(kReplaceOtherVersionQuestion);
+    return text + "\n\n" + FormatResourceString(kBothChangedAnswersText) + " " +
+           FormatResourceString(kBothChangedEitherWayText) + " " + FormatResourceString(kBothChangedCancelText);
 }
 
 std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int newId)
@@ -630,6 +685,9 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     const unsigned failedBefore = m_FailedSaves;
     if (SaveStudy())
         return TRUE;
+    // Cancel to the question about what both workstations changed: the study stays open as it is.
+    if (m_SaveCancelled)
+        return FALSE;
     // No to replacing the version another workstation saved: the study goes as it is stored.
     if (m_SaveDeclined) {
         StudyLetGo();

@@ -223,16 +223,16 @@ void CMervaneDoc::OnScanStopCommand()
     m_DeviceControl->ReleaseTreadmillDriver();
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame || !IsTestStarted())
         return;
-    // The stage pages are planned before the save, so that the stage rows it stores hold the print
-    // windows and beat steps this workstation prints, as every other workstation then prints them.
-    BuildStagePrintPages();
-    UpdateErgoEventsFromTables(m_PrintJob.stageTables);
-    SaveStudyOnStop();
+    // Everything the Stop does to the study comes before its one save: the recording finished, the
+    // trends, the stage pages planned and the rows filled from their tables. The stage rows it
+    // stores so hold the print windows and beat steps this workstation prints, as every other
+    // workstation then prints them, and nothing after the save changes what this one holds.
     m_RecordingFinished = TRUE;
     ComputeTendencies();
     BuildStagePrintPages();
     UpdateErgoEventsFromTables(m_PrintJob.stageTables);
     ComputeMaxMets();
+    SaveStudyOnStop();
     if (IsWindowsVista())
         ShowBeatMeasurementsClose(kClosingBeatFrame);
 }
@@ -591,6 +591,7 @@ void CMervaneDoc::OnFileSave() { SaveStudy(); }
 BOOL CMervaneDoc::SaveStudy()
 {
     m_SaveDeclined = false;
+    m_SaveCancelled = false;
     m_SavePreference.m_Restricted = m_StoredSignal;
     // No beat beyond the first minute, or a stored study without its signal: nothing a study
     // would keep, and the user is told.
@@ -603,8 +604,9 @@ BOOL CMervaneDoc::SaveStudy()
     m_SavePreference.SavePreferences();
     ResetStagePrintWindows();
     if (!SaveStudyOnStop()) {
-        // No to replacing another workstation's version is the user's choice, not a failure.
-        if (!m_SaveDeclined)
+        // No to replacing another workstation's version, or Cancel to the question, is the
+        // user's choice, not a failure.
+        if (!m_SaveDeclined && !m_SaveCancelled)
             ++m_FailedSaves;
         return FALSE;
     }

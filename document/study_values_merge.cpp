@@ -516,6 +516,11 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
     return result;
 }
 
+bool SameValues(const StudyValuesVersion& a, const StudyValuesVersion& b)
+{
+    return SameStudyValues(a.study, b.study) && SameRows(a.events, b.events);
+}
+
 void TakeValueFields(const TStudyData& study, TStudyData& v)
 {
     v.m_strPatientName = study.m_strPatientName;

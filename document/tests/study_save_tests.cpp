@@ -355,10 +355,9 @@ TEST_P(StudySaveFixture, AStudyOfAnEarlierVersionSavedAgainKeepsEveryReadingItHe
         } else {
             ASSERT_TRUE(doc.SaveStudy());
         }
-        // A save that writes nothing says so, not that it saved.
+        // A save that writes nothing, as one that writes, says that the data is saved.
         ASSERT_FALSE(app.messages.empty());
-        EXPECT_EQ(app.messages.back(), c.change ? "Data saved correctly"
-                                                : FormatResourceString(CMervaneDoc::kNothingNeededSavingText));
+        EXPECT_EQ(app.messages.back(), "Data saved correctly");
         EXPECT_EQ(storedReadings(id), c.stored);
         OpenStored(id);
         EXPECT_EQ(shownReadings(), c.shownAgain);

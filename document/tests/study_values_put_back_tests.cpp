@@ -369,12 +369,14 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
         {Case::TheyStoredUnchangedHere, Road::OpenAnother, {IDNO}, {Told::Question}, kTheirSystolic},
         {Case::TheyStoredUnchangedHere, Road::FileNew, {IDYES}, {Told::Question, Told::NothingChangedHere}, kTheirSystolic},
         {Case::TheyStoredUnchangedHere, Road::Closing, {IDYES}, {Told::Close, Told::NothingChangedHere}, kTheirSystolic},
-        {Case::TheyStoredChangedHere, Road::Save, {IDNO}, {Told::Replace}, kTheirSystolic},
+        {Case::TheyStoredChangedHere, Road::Save, {IDNO}, {Told::Replace, Told::Saved}, kTheirSystolic},
         {Case::TheyStoredChangedHere, Road::Print, {}, {Told::ShowsHeld}, kTheirSystolic},
         {Case::TheyStoredChangedHere, Road::OpenAnother, {IDYES, IDYES}, {Told::Question, Told::Replace, Told::Saved},
          kChangedSystolic},
-        {Case::TheyStoredChangedHere, Road::FileNew, {IDYES, IDNO}, {Told::Question, Told::Replace}, kTheirSystolic},
-        {Case::TheyStoredChangedHere, Road::Closing, {IDYES, IDNO}, {Told::Close, Told::Replace}, kTheirSystolic},
+        {Case::TheyStoredChangedHere, Road::FileNew, {IDYES, IDNO}, {Told::Question, Told::Replace, Told::Saved},
+         kTheirSystolic},
+        {Case::TheyStoredChangedHere, Road::Closing, {IDYES, IDNO}, {Told::Close, Told::Replace, Told::Saved},
+         kTheirSystolic},
         {Case::ReplacedThenPutBack, Road::Save, {}, {Told::SavedBack}, kChangedSystolic},
         {Case::ReplacedThenPutBack, Road::Print, {}, {Told::WentBack}, kTheirSystolic},
         {Case::ReplacedThenPutBack, Road::OpenAnother, {IDYES}, {Told::WentBack, Told::HeldQuestion, Told::SavedBack},
@@ -537,7 +539,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
                                                           std::to_string(kTheirSystolic) +
                                                           " stored by another workstation"},
                                                          {}),
-                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
+                        MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2};
             case Told::Saved: return {"Data saved correctly", MB_OK};
             case Told::SavedAnew:
                 // The study stored again under a number of its own, and the patient a copy taken
@@ -550,7 +552,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
                             FormatResourceString(CMervaneDoc::kDatabaseOlderText, "the values", lostId),
                         MB_OK};
             case Told::NothingToSave:
-                return {FormatResourceString(CMervaneDoc::kNothingNeededSavingText), MB_OK | MB_ICONINFORMATION};
+                return {"Data saved correctly", MB_OK};
             case Told::NothingChangedHere:
                 return {FormatResourceString(CMervaneDoc::kNothingChangedHereText, lostId, named.c_str(),
                                              ("Systolic pressure (Recuperacion): " + std::to_string(kRecoverySystolic) +

@@ -47,34 +47,36 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
         return Shown{CMervaneDoc::ReplaceQuestion(conflict), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
     };
     const Shown replace = replacing(true, {});
-    const Shown replaceFindings = replacing(false, {StudySideKind::Findings});
+    const Shown replaceFindings{CMervaneDoc::BothChangedQuestion({}, {{StudySideKind::Findings, QStringLiteral("theirs")}}),
+                                MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2};
     const Shown replaceBoth = replacing(true, {StudySideKind::Findings});
     EXPECT_EQ(replace.text,
-              "Since this study was opened here, both another workstation and this one changed the values. "
-              "Saving now would replace what was changed there, and it would be lost.\n\nReplace what the "
+              "Since this workstation read or last saved this study, both another workstation and this one changed "
+              "the values. Saving now would replace what was changed there, and it would be lost.\n\nReplace what the "
               "other workstation saved with what was changed here? If you press No, nothing is saved and what the "
               "other workstation saved stays as it is.");
-    ASSERT_EQ(replaceBoth.text.rfind("Since this study was opened here, both another workstation and this one changed "
-                                     "the values and the findings. Saving",
+    ASSERT_EQ(replaceBoth.text.rfind("Since this workstation read or last saved this study, both another workstation "
+                                     "and this one changed the values and the findings. Saving",
                                      0),
               0u)
         << replaceBoth.text;
     // Both corrected the recovery's pressure: the question names it, and what else both changed.
     const std::string bothPressure = "Systolic pressure (Recuperacion): 143 here, 146 stored by another workstation";
     const Shown replaceValue{CMervaneDoc::BothChangedQuestion({bothPressure}, {}),
-                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
+                             MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2};
     const Shown replaceValueAndFindings{
         CMervaneDoc::BothChangedQuestion({bothPressure}, {{StudySideKind::Findings, QStringLiteral("theirs")}}),
-        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
+        MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2};
     ASSERT_EQ(replaceValue.text,
-              "Since this study was opened here, another workstation stored values of it that were changed here too:\n" +
+              "Since this workstation read or last saved this study, another workstation stored values of it that "
+              "were changed here too:\n" +
                   bothPressure +
-                  "\nWhat only one of the two workstations changed is kept either way.\n\nReplace what the other "
-                  "workstation saved with what was changed here? If you press No, nothing is saved and what the other "
-                  "workstation saved stays as it is.");
+                  "\n\nYes stores this workstation's where both changed; No keeps the other workstation's there. "
+                  "Either way, the save stores what only one of the two workstations changed. Cancel saves nothing "
+                  "and leaves the study open as it is.");
     const Shown saved{"Data saved correctly", MB_OK};
-    // A save that found everything stored already says so.
-    const Shown nothingToSave{FormatResourceString(CMervaneDoc::kNothingNeededSavingText), MB_OK | MB_ICONINFORMATION};
+    // A save that found everything stored already says that the data is saved, as any save.
+    const Shown nothingToSave{"Data saved correctly", MB_OK};
     // Nothing changed here, and the database keeps their later values: the save says which.
     const Shown nothingChangedHere{"<nothing changed here>", MB_OK | MB_ICONINFORMATION};
     const Shown closeLosing{text(CMervaneDoc::kCloseStoredNotSavedText),
@@ -132,22 +134,29 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
         {"we only reviewed, they saved; File Save", [&] { TheyCorrectAndSave(); }, saves({}), TRUE, Ours::Saved,
          {nothingChangedHere}, {saved}, 146, Version::TheirsLast, theirSave},
         // Both corrected the study's values: asked; Yes replaces the values only, their mark stays.
+        // No keeps theirs where both changed, and stores what only we changed; Cancel stores nothing
+        // and keeps the study open.
         {"both corrected, they saved; File Exit, No", bothCorrect, exits({IDYES, IDNO}), TRUE, Ours::Closed,
-         {close, replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
+         {close, replaceValue, saved}, {saved}, 146, Version::OursLast, theirSave},
+        {"both corrected, they saved; File Exit, Cancel", bothCorrect, exits({IDYES, IDCANCEL}), FALSE,
+         Ours::StillOpen, {close, replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
         {"both corrected, they saved; File Exit, Yes", bothCorrect, exits({IDYES, IDYES}), TRUE, Ours::Closed,
          {close, replaceValue, saved}, {saved}, 143, Version::OursLast, theirSave},
-        {"both corrected, they saved; File Save, No", bothCorrect, saves({IDNO}), FALSE, Ours::StillOpen, {replaceValue},
-         {saved}, 146, Version::TheirsLast, theirSave},
+        {"both corrected, they saved; File Save, No", bothCorrect, saves({IDNO}), TRUE, Ours::Saved,
+         {replaceValue, saved}, {saved}, 146, Version::OursLast, theirSave},
+        {"both corrected, they saved; File Save, Cancel", bothCorrect, saves({IDCANCEL}), FALSE, Ours::StillOpen,
+         {replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
         {"both corrected, they saved; File Save, Yes", bothCorrect, saves({IDYES}), TRUE, Ours::Saved,
          {replaceValue, saved}, {saved}, 143, Version::OursLast, theirSave},
         {"their save commits just before our transaction; File Save, No", bothCorrectWithin(before), saves({IDNO}),
-         FALSE, Ours::StillOpen, {replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
+         TRUE, Ours::Saved, {replaceValue, saved}, {saved}, 146, Version::OursLast, theirSave},
         {"their save commits just before our transaction; File Save, Yes", bothCorrectWithin(before), saves({IDYES}),
          TRUE, Ours::Saved, {replaceValue, saved}, {saved}, 143, Version::OursLast, theirSave},
         {"their save commits just before our transaction; File Exit, No", bothCorrectWithin(before),
-         exits({IDYES, IDNO}), TRUE, Ours::Closed, {close, replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
-        {"their save commits as ours makes its signal files; File Save, No", bothCorrectWithin(first), saves({IDNO}),
-         FALSE, Ours::StillOpen, {replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
+         exits({IDYES, IDNO}), TRUE, Ours::Closed, {close, replaceValue, saved}, {saved}, 146, Version::OursLast,
+         theirSave},
+        {"their save commits as ours makes its signal files; File Save, Cancel", bothCorrectWithin(first),
+         saves({IDCANCEL}), FALSE, Ours::StillOpen, {replaceValue}, {saved}, 146, Version::TheirsLast, theirSave},
         {"their save commits as ours makes its signal files; File Exit, Yes", bothCorrectWithin(first),
          exits({IDYES, IDYES}), TRUE, Ours::Closed, {close, replaceValue, saved}, {saved}, 143, Version::OursLast,
          theirSave},
@@ -177,13 +186,14 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
          },
          saves({}), TRUE, Ours::Saved, {nothingChangedHere}, {saved}, 146, Version::TheirsLast,
          {kFindingsOurs, theirSave.marks, kBeatsStored}},
-        // Both changed the findings, and our copy was not stored: asked about the findings alone.
+        // Both changed the findings, and our copy was not stored: asked about the findings alone; No
+        // keeps theirs, and there is nothing else to store.
         {"their editor stores findings, ours were not stored; File Save, No",
          [&] {
              EditorCloses(kTheirs, kFindingsTheirs);
              OurFindingsNotStored(kFindingsOurs);
          },
-         saves({IDNO}), FALSE, Ours::StillOpen, {replaceFindings}, {}, 140, Version::AsOpened, theirFindings},
+         saves({IDNO}), TRUE, Ours::Saved, {replaceFindings, saved}, {}, 140, Version::AsOpened, theirFindings},
         {"their editor stores findings, ours were not stored; File Save, Yes",
          [&] {
              EditorCloses(kTheirs, kFindingsTheirs);
@@ -329,8 +339,9 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
             EXPECT_EQ(Doc().GetStudyId(), id_);
             EXPECT_TRUE(Doc().IsModified());
         }
+        // Having stored, it shows what it stored; otherwise what it held.
         if (c.ours != Ours::Closed) {
-            EXPECT_EQ(RecoveryOf(Doc()).systolic, ourSystolic_);
+            EXPECT_EQ(RecoveryOf(Doc()).systolic, c.version == Version::OursLast ? c.recovery : ourSystolic_);
         }
 
         // Both workstations open the study again and show what the database keeps.
@@ -426,6 +437,13 @@ TEST_P(StudyVersionsTest, ASaveWritesTheValuesChangedOnItsWorkstationAndNothingE
         systolics[row] = value;
         return systolics;
     };
+    const auto both = [](Change first, Change second) -> Change {
+        return [first, second](SaveDocument& doc) {
+            first(doc);
+            second(doc);
+        };
+    };
+    const char* const recoveryAsked = "Systolic pressure (Recuperacion): 143 here, 146 stored by another workstation";
     const struct {
         const char* what;
         Change theirs, ours;
@@ -444,6 +462,16 @@ TEST_P(StudyVersionsTest, ASaveWritesTheValuesChangedOnItsWorkstationAndNothingE
          "Weight: 86.0 here, 84.0 stored by another workstation", {86.0, 1.75, before, {}}},
         {"the weight on both, No", weight("84.0"), weight("86.0"), {IDNO},
          "Weight: 86.0 here, 84.0 stored by another workstation", {84.0, 1.75, before, {}}},
+        // What only this workstation changed is stored whatever the answer; Cancel stores nothing.
+        {"a pressure on both and the weight here, Yes", systolic("Recuperacion", 146),
+         both(weight("91.0"), systolic("Recuperacion", 143)), {IDYES}, recoveryAsked,
+         {91.0, 1.75, with(2, 143, before), {}}},
+        {"a pressure on both and the weight here, No", systolic("Recuperacion", 146),
+         both(weight("91.0"), systolic("Recuperacion", 143)), {IDNO}, recoveryAsked,
+         {91.0, 1.75, with(2, 146, before), {}}},
+        {"a pressure on both and the weight here, Cancel", systolic("Recuperacion", 146),
+         both(weight("91.0"), systolic("Recuperacion", 143)), {IDCANCEL}, recoveryAsked,
+         {81.5, 1.75, with(2, 146, before), {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -467,7 +495,7 @@ TEST_P(StudyVersionsTest, ASaveWritesTheValuesChangedOnItsWorkstationAndNothingE
         const Values ours = shownBy(kOurs);
         Use(kOurs);
         EXPECT_EQ(stored(), c.kept);
-        const bool declined = !c.answers.empty() && c.answers.front() == IDNO;
+        const bool declined = !c.answers.empty() && c.answers.front() == IDCANCEL;
         EXPECT_EQ(saved, !declined);
         if (c.asked) {
             ASSERT_FALSE(told_[kOurs].empty());
@@ -479,7 +507,7 @@ TEST_P(StudyVersionsTest, ASaveWritesTheValuesChangedOnItsWorkstationAndNothingE
             EXPECT_EQ(ours, c.kept) << "the workstation that saved last shows what the database keeps";
             EXPECT_FALSE(DocOf(kOurs).IsModified());
         } else {
-            EXPECT_EQ(ours.weight, 86.0) << "our correction stays here";
+            EXPECT_EQ(ours, (Values{91.0, 1.75, with(2, 143, before), {}})) << "our corrections stay here";
             EXPECT_TRUE(DocOf(kOurs).IsModified());
         }
         EXPECT_EQ(shownBy(kTheirs), theirs) << "the other workstation's screen changes only when it opens the study";
@@ -491,7 +519,7 @@ TEST_P(StudyVersionsTest, ASaveWritesTheValuesChangedOnItsWorkstationAndNothingE
             told_[kOurs].clear();
             EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
             ASSERT_EQ(told_[kOurs].size(), 1u);
-            EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kNothingNeededSavingText));
+            EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
         }
         Act(kOurs, {IDNO}, [&](SaveDocument&) { return OpenedBy(kOurs, id_), TRUE; });
     }
@@ -587,7 +615,7 @@ TEST_P(StudyVersionsTest, TheStopStoresTheStudyAsItsWorkstationPrintsIt)
     const std::string stored = rows();
     EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
     ASSERT_EQ(told_[kOurs].size(), 1u);
-    EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kNothingNeededSavingText));
+    EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
     EXPECT_EQ(rows(), stored);
     told_[kOurs].clear();
 
@@ -1015,9 +1043,9 @@ TEST_P(StudyVersionsTest, FindingsThatCannotBeKeptAsideStayAndTheCloseSaysSo)
     EXPECT_EQ(text.find(FormatResourceString(CMervaneDoc::kFindingsReportShowsTheirsText)), std::string::npos) << text;
     EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
     EXPECT_EQ(Prints(kOurs), kFindingsOurs);
-    // The next save asks before it replaces theirs; No keeps both as they are.
+    // The next save asks before it replaces theirs; No keeps theirs in the database and ours here.
     told_[kOurs].clear();
-    EXPECT_FALSE(Act(kOurs, {IDNO}, [](SaveDocument& doc) {
+    EXPECT_TRUE(Act(kOurs, {IDNO}, [](SaveDocument& doc) {
         doc.SetStudyChanged(TRUE);
         return doc.SaveStudy();
     }));

@@ -714,16 +714,20 @@ public:
     static constexpr UINT kStageValueText = 6896;
     // What a save stored again with a study stored anew: its patient (%s), no longer in the database.
     static constexpr UINT kPatientStoredAgainText = 6922;
-    // A save that wrote nothing: the database held the study as it is here (6899); or, nothing
-    // changed here, it keeps other values another workstation stored since they were read here
-    // (6942: %d the study, %s its patient and date, %s the values), then 6943.
-    static constexpr UINT kNothingNeededSavingText = 6899;
+    // A save that wrote nothing, nothing changed here, where the database keeps other values
+    // another workstation stored since they were read here (6942: %d the study, %s its patient and
+    // date, %s the values), then 6943. Otherwise it says "Data saved correctly", as any save.
     static constexpr UINT kNothingChangedHereText = 6942;
     static constexpr UINT kOpenAgainToSeeText = 6943;
-    // The question before a save replaces values another workstation stored that were changed here
-    // too: the values (6941, one a line: 6940), then what else both changed (6701) and the question.
+    // The question before a save stores values another workstation stored that were changed here
+    // too: the values (6941, one a line: 6940), then what else both changed (6951) and what Yes,
+    // No (6950), either (6952) and Cancel (6953) do.
     static constexpr UINT kValueAgainstOtherText = 6940;
     static constexpr UINT kValuesChangedOnBothText = 6941;
+    static constexpr UINT kBothChangedAnswersText = 6950;
+    static constexpr UINT kPartsChangedOnBothText = 6951;
+    static constexpr UINT kBothChangedEitherWayText = 6952;
+    static constexpr UINT kBothChangedCancelText = 6953;
     // The version saved here lost to a put-back and another workstation's stored since (6888: %s
     // the part, %d the study), what is kept (6889); the database that cannot be read (6890: %s
     // the part, %d the study, %s why).
@@ -963,7 +967,8 @@ private:
     // ("Its patient, %s, ... stored again ..."), where the save inserted the patient's row again in
     // the place of `oldPatientId`; empty for neither.
     std::string SavedAgainText(int oldId, bool otherStudyInRow, int oldPatientId) const;
-    // The words of a save that wrote nothing.
+    // The words of a save that wrote nothing, where another workstation stored other values; empty
+    // where there is nothing to tell but that the data is saved.
     std::string NothingSavedText();
 
     // Stores what the study keeps of one kind outside a save, from its working copy, over a
@@ -1089,9 +1094,42 @@ private:
     void TellNotWritten(const std::filesystem::path& file, const std::string& why);
     // Tells each text of `told` in one message, or adds them to the save's message.
     void TellAll(const std::vector<std::string>& told);
-    // The user answered No to replacing another workstation's version: the save ended unsaved
-    // on purpose.
+    // The user answered No to replacing another workstation's version as a whole: the save ended
+    // unsaved on purpose. Cancel to a question about values both changed: nothing was saved, and
+    // the study stays open as it is.
     bool m_SaveDeclined = false;
+    bool m_SaveCancelled = false;
+    // The document's values as they stood before a save took another workstation's in: put back
+    // where that save did not store them, so that the values shown, and what a later save tells
+    // the values changed here by, change only by the user's hand, a save that stored or an opening.
+    struct ValuesBeforeSave {
+        TStudyData row;  // what TakeStudyRowValues takes back; the members below, exactly
+        int patientId = 0, patientRowId = 0;
+        std::optional<QVariantList> patientRow;
+        std::string patientName, height, printConfigName, printProtocolName, deviceType;
+        float weight = 0.0f;
+        SHORT saveFormat = 0, secondsKept = 0;
+        short preferenceMode = 0, preferenceSeconds = 0;
+        std::vector<TErgoEvent> events;
+        std::vector<int> firstFrames;
+        ChangeArray reviewChanges;
+    };
+    ValuesBeforeSave ValuesHeldNow();
+    void PutValuesBack(const ValuesBeforeSave& before);
+    // A save whose answer was lost: the values it wrote, and those held here when it was made, so
+    // that once it turns out stored the study shows what it stored, with what was changed here since.
+    struct UnresolvedValues {
+        zave::study_values::StudyValuesVersion held;
+        zave::study_values::StudyValuesVersion written;
+    };
+    std::optional<UnresolvedValues> m_UnresolvedValues;
+    // Whether the values a save would write differ from those this workstation read or last stored.
+    bool ValuesChangedHere();
+    // At a print: another workstation stored values (`lines`, the row at `rowVersion`), marks or
+    // measured beats later than those the paper shows; told once for each such version.
+    void TellLaterAtPrint(std::string lines, const QString& rowVersion, std::vector<std::string>& told);
+    // That save turned out stored.
+    void TakeValuesOfStoredSave();
     // This workstation's folders are taken into the database (or were before): until then a file
     // under a study's number there may be the study's own, and no working copy replaces it.
     bool m_SideDataImported = true;

@@ -141,6 +141,9 @@ struct MergedStudyValues {
 MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyValuesVersion& here,
                                    const StudyValuesVersion& there, bool oursWhereBoth);
 
+// Whether two versions hold the same values, compared as MergeStudyValues compares them.
+bool SameValues(const StudyValuesVersion& a, const StudyValuesVersion& b);
+
 // Every value of `from` that a save writes, and the names it shows them by, into `into`; the rest of
 // `into` (its id, marks, versions, what it keeps beside its rows, its signal) stays.
 void TakeValueFields(const TStudyData& from, TStudyData& into);
