@@ -12,8 +12,10 @@
 
 #include <zave/log.h>
 
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <functional>
 #include <map>
@@ -202,10 +204,77 @@ void MarkStoredSideKinds(CZaveDatabase& db)
 const QString kPatientMarkIndex = QStringLiteral("PatientMarks");
 const QString kStudyMarkIndex = QStringLiteral("StudyMarks");
 
+// The name spaces of the marks step 13 makes for the rows already there (fixed, random UUIDs).
+// Never change them, nor what the marks are made of: a copy of a database taken before step 13,
+// put back after it and upgraded again by a later build, must give its rows the marks this
+// build gave them.
+const QUuid kStoredPatientMarkSpace(QStringLiteral("{c6316d51-3cc5-4cc4-84a5-ba9ce30c5453}"));
+const QUuid kRepeatedStudyMarkSpace(QStringLiteral("{d36670ea-bbbe-415e-8ee3-2e0dbaeae6f3}"));
+
+// One value of a patient's row as its mark takes it, alike on both engines: a text as it is (no
+// text: empty), a date by its day.
+QString MarkPart(const QVariant& value, bool isDate)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    if (isDate) {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date().toString(Qt::ISODate);
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().toString(Qt::ISODate);
+        QDateTime dt = QDateTime::fromString(value.toString(), Qt::ISODate);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.isValid())
+            return dt.date().toString(Qt::ISODate);
+    }
+    return value.toString();
+}
+
+// Every patient row without a mark (stored before patients had marks) takes one made from what
+// the row itself holds: its number with the family and first names, the patient ID text and the
+// date of birth. The database records nothing else of its own that a copy of it shares: the
+// same rows give the same marks however often, wherever and by whichever build the step runs,
+// so a copy taken before this step, put back after it and upgraded again, knows its patients by
+// the marks the workstations read after the first upgrade, and no one is stored twice. The
+// number tells two people apart in one database; the names, ID text and birth date keep a
+// number another person was given in another copy (a put-back hands numbers out again) from
+// taking this person's mark: such a person, or one corrected between the copy and the first
+// upgrade, takes another mark, and is stored again as lost, never filed under someone else.
+// Random marks are of UUID version 4, these of version 5: the two never meet.
+void MarkStoredPatients(CZaveDatabase& db)
+{
+    QSqlQuery rows = Run(db, QStringLiteral("SELECT ID, apellido, nombre, dni, nacimiento FROM Pacientes "
+                                            "WHERE PatientMark IS NULL OR PatientMark = ''"));
+    std::vector<std::pair<int, QString>> marks;
+    while (rows.next()) {
+        QString identity = QString::number(rows.value(0).toLongLong());
+        for (int column = 1; column <= 4; ++column) {
+            const QString part = MarkPart(rows.value(column), column == 4);
+            identity += u'|' + QString::number(part.size()) + u':' + part;
+        }
+        marks.emplace_back(rows.value(0).toInt(),
+                           QUuid::createUuidV5(kStoredPatientMarkSpace, identity).toString(QUuid::WithoutBraces));
+    }
+    rows.finish();
+    const QString sql = QStringLiteral("UPDATE Pacientes SET PatientMark = ? WHERE ID = ?");
+    QSqlQuery update(db.Handle());
+    if (!update.prepare(sql))
+        throw CDBException(ErrorText(update.lastError()), sql, RetCode(update.lastError()));
+    for (const auto& [id, mark] : marks) {
+        update.addBindValue(mark);
+        update.addBindValue(id);
+        if (!update.exec())
+            throw CDBException(ErrorText(update.lastError()), sql, RetCode(update.lastError()));
+    }
+}
+
 // Every study row of a mark that several rows hold, but the first of them, takes a mark of its
 // own, and so does what it keeps beside its rows and its history: two workstations that stored
 // again one study the database had lost each stored one more before the database kept a mark for
-// one study. A holder of that mark then finds the first. An empty mark is none.
+// one study. A holder of that mark then finds the first. An empty mark is none. The mark is made
+// from the row's key and the mark it shared, as the patients' are made (MarkStoredPatients): a
+// copy taken before this step and upgraded again gives that row the same one.
 void GiveRepeatedStudyMarksTheirOwn(CZaveDatabase& db)
 {
     Run(db, QStringLiteral("UPDATE Estudios SET StudyMark = NULL WHERE StudyMark = ''"));
@@ -224,7 +293,8 @@ void GiveRepeatedStudyMarksTheirOwn(CZaveDatabase& db)
             firstMark = mark;
             continue;
         }
-        const QString own = NewStudyMark();
+        const QString own =
+            QUuid::createUuidV5(kRepeatedStudyMarkSpace, QString::number(id) + u'|' + mark).toString(QUuid::WithoutBraces);
         Run(db, QStringLiteral("UPDATE Estudios SET StudyMark = ? WHERE ID = ?"), {own, id});
         for (const char* table : {"StudySideData", "StudySideStores"})
             Run(db, QStringLiteral("UPDATE %1 SET StudyMark = ? WHERE EstudioID = ? AND StudyMark = ?")
@@ -386,8 +456,9 @@ const std::vector<Step>& Steps()
         };
         s.push_back(std::move(order));
         // 13. Each patient's own mark, which every row inserted without one takes from the
-        // database itself, and the rows already there now; and one study a mark, kept by the
-        // database: a row that shares its mark with an earlier row first takes its own.
+        // database itself, and the rows already there now, each the one its row gives it
+        // (MarkStoredPatients); and one study a mark, kept by the database: a row that shares its
+        // mark with an earlier row first takes its own.
         Step marked;
         marked.version = 13;
         marked.name = "patient and study marks";
@@ -409,8 +480,7 @@ const std::vector<Step>& Steps()
                 Run(db, QStringLiteral("ALTER TABLE Pacientes ADD COLUMN %1")
                             .arg(schema::ColumnDefinition(QStringLiteral("Pacientes"), QStringLiteral("PatientMark"),
                                                           db.GetEngine())));
-            Run(db, QStringLiteral("UPDATE Pacientes SET PatientMark = %1 WHERE PatientMark IS NULL OR PatientMark = ''")
-                        .arg(schema::NewMarkSql(db.GetEngine())));
+            MarkStoredPatients(db);
             if (missing.contains(schema::kPatientMarkTrigger)) {
                 for (const QString& statement : schema::PatientMarkTriggers(db.GetEngine()))
                     Run(db, statement);

@@ -9,6 +9,7 @@
 #include "zave/database/study_side_data.h"
 #include "zave/testing/stored_study.h"
 #include "schema.h"
+#include "zave/testing/database_copies.h"
 #include "zave/testing/file_bytes.h"
 
 #include <zave/log.h>
@@ -681,7 +682,10 @@ TEST_P(SchemaUpgradeTest, EveryStoreIsPlacedAfterTheLatestAndNeverBeforeTheDatab
 // as a new database does, whose rules the upgraded one has.
 TEST_P(SchemaUpgradeTest, EveryPatientTakesAMarkOfItsOwnAndAStudyMarkStaysWithOneStudy)
 {
+    // A patient inserted takes a random mark; one the upgrade finds takes the mark its row gives.
     const QRegularExpression markForm(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression storedForm(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     const auto patientMark = [&](int id) {
         return Value(QStringLiteral("SELECT PatientMark FROM Pacientes WHERE ID = ?"), {id}).toString();
     };
@@ -728,7 +732,7 @@ TEST_P(SchemaUpgradeTest, EveryPatientTakesAMarkOfItsOwnAndAStudyMarkStaysWithOn
     std::set<QString> marks;
     QSqlQuery patients = Sql(QStringLiteral("SELECT PatientMark FROM Pacientes"));
     while (patients.next()) {
-        EXPECT_TRUE(markForm.match(patients.value(0).toString()).hasMatch()) << patients.value(0).toString().toStdString();
+        EXPECT_TRUE(storedForm.match(patients.value(0).toString()).hasMatch()) << patients.value(0).toString().toStdString();
         marks.insert(patients.value(0).toString());
     }
     patients.finish();
@@ -766,6 +770,78 @@ TEST_P(SchemaUpgradeTest, EveryPatientTakesAMarkOfItsOwnAndAStudyMarkStaysWithOn
     }
     EXPECT_EQ(int(marks.size()), Count(QStringLiteral("Pacientes")));
     EXPECT_TRUE(TestAndUpdate(db_).stepsRun.isEmpty());
+}
+
+// The night's copy of a database taken before its patients had marks, put back after the upgrade
+// that gave them theirs and upgraded again, gives every patient the mark the first upgrade gave
+// them, and every study row that shared its mark the same mark of its own: the workstations that
+// read those marks find them. A person stored after the first upgrade took a mark of their own,
+// and so does one stored after the second.
+TEST_P(SchemaUpgradeTest, ACopyFromBeforeTheMarksUpgradedAgainGivesEveryRowTheMarkItTookBefore)
+{
+    MakeVersion12();
+    const struct {
+        int id;
+        const char* first;
+        const char* family;  // nullptr: none
+        const char* idText;  // nullptr: none
+        const char* born;    // nullptr: none
+    } people[] = {
+        {11, "Ana", "Lima", "0", "1961-03-09T00:00:00"},
+        {12, "Ana", "Lima", "0", nullptr},  // another person with the same names and placeholder
+        {13, "Rui", nullptr, nullptr, nullptr},
+        {14, "Eva|3:x", "", "7", "1988-12-31T00:00:00"},
+    };
+    const auto text = [](const char* value) { return value ? QVariant(QString::fromUtf8(value)) : QVariant(); };
+    for (const auto& p : people)
+        Sql(QStringLiteral("INSERT INTO Pacientes (ID, nombre, apellido, dni, nacimiento) %1 VALUES (?, ?, ?, ?, ?)")
+                .arg(Pg() ? QStringLiteral("OVERRIDING SYSTEM VALUE") : QString()),
+            {p.id, text(p.first), text(p.family), text(p.idText), text(p.born)});
+    const auto addStudy = [&](const char* mark) {
+        return Value(QStringLiteral("INSERT INTO Estudios (tipo_estudio, StudyMark) VALUES (1, ?) RETURNING ID"),
+                     {QString::fromLatin1(mark)})
+            .toInt();
+    };
+    const std::vector<int> studies = {addStudy("m-1"), addStudy("m-1"), addStudy("m-1")};
+    const auto marks = [&] {
+        std::map<QString, QString> held;
+        QSqlQuery rows = Sql(QStringLiteral("SELECT 'patient ' || CAST(ID AS TEXT), PatientMark FROM Pacientes UNION "
+                                            "ALL SELECT 'study ' || CAST(ID AS TEXT), StudyMark FROM Estudios"));
+        while (rows.next())
+            held[rows.value(0).toString()] = rows.value(1).toString();
+        return held;
+    };
+    const auto newPerson = [&] {
+        const QVariant id = Value(QStringLiteral("INSERT INTO Pacientes (nombre) VALUES ('Bruno') RETURNING ID"));
+        return Value(QStringLiteral("SELECT PatientMark FROM Pacientes WHERE ID = ?"), {id}).toString();
+    };
+    const std::filesystem::path copy = dir_->path() / "night-copy";
+    ASSERT_EQ(dbtest::CopyDatabase(settings_, copy), "");
+
+    ASSERT_TRUE(TestAndUpdate(db_).ok);
+    const std::map<QString, QString> first = marks();
+    std::set<QString> distinct;
+    for (const auto& [row, mark] : first)
+        distinct.insert(mark);
+    EXPECT_EQ(distinct.size(), first.size());
+    EXPECT_EQ(distinct.count(QString()), 0u);
+    // The same on both engines and in every build: a copy upgraded by a later build too.
+    EXPECT_EQ(first.at(QStringLiteral("patient 11")).toStdString(), "17d51a15-3bf3-520e-888b-ca06892b70ac");
+    EXPECT_EQ(first.at(QStringLiteral("patient 13")).toStdString(), "f0c589e7-affc-57f0-9eca-1c8cc48a03e1");
+    const QString storedAfter = newPerson();
+    EXPECT_FALSE(storedAfter.isEmpty());
+    EXPECT_EQ(distinct.count(storedAfter), 0u);
+
+    // Put back and upgraded again as a save would, at its next statement.
+    ASSERT_EQ(dbtest::PutBackDatabase(settings_, copy), "");
+    EXPECT_NO_THROW(db_.EnsureCurrentSchema());
+    EXPECT_EQ(ReadSchemaVersion(db_), kSchemaVersion);
+    EXPECT_EQ(marks(), first);
+    const QString storedLater = newPerson();
+    EXPECT_EQ(distinct.count(storedLater), 0u);
+    EXPECT_NE(storedLater, storedAfter);
+    EXPECT_EQ(Count(QStringLiteral("Pacientes")), 5);
+    EXPECT_EQ(StudiesWithMark(db_, QStringLiteral("m-1")), std::vector<int>{studies[0]});
 }
 
 // A version 9 database has the earlier index of the digests: the upgrade replaces it.

@@ -899,6 +899,77 @@ TEST_P(StudyValuesPutBackTest, AStudyIsFiledPrintedAndStoredAgainUnderItsOwnPati
     }
 }
 
+// The night's copy of a database taken before its patients had marks is put back after the upgrade
+// that gave them theirs, while our workstation holds a study of patient Ana read since: one the
+// copy holds, or one stored after the copy. The save upgrades the database again and files the
+// study under Ana's row, which the copy holds: one row for her, and nothing says she was stored
+// again.
+TEST_P(StudyValuesPutBackTest, ACopyFromBeforeThePatientsHadMarksKeepsEachPatientOnce)
+{
+    const bool pg = GetParam() == DatabaseEngine::PostgreSQL;
+    const auto patients = [this] {
+        QSqlQuery count = Query("SELECT COUNT(*) FROM Pacientes", {});
+        return count.next() ? count.value(0).toInt() : -1;
+    };
+    const auto studyPatient = [this] {
+        QSqlQuery row = Query("SELECT P.ID, P.PatientMark FROM Estudios AS E JOIN Pacientes AS P ON P.ID = "
+                              "E.paciente_id WHERE E.ID = ?",
+                              {id_});
+        return row.next() ? std::to_string(row.value(0).toInt()) + "|" + row.value(1).toString().toStdString()
+                          : std::string("<none>");
+    };
+    int night = 0;
+    for (const bool storedAfterTheCopy : {false, true}) {
+        SCOPED_TRACE(storedAfterTheCopy ? "a study stored after the copy" : "a study the copy holds");
+        id_ = StoreStudy();
+        const int ana = patient_;
+        // The database as the build before the patients' marks kept it, and its night's copy.
+        for (const QString& sql :
+             {QStringLiteral("DROP TRIGGER PatientMarkOfInsert%1").arg(pg ? QStringLiteral(" ON Pacientes") : QString()),
+              pg ? QStringLiteral("DROP FUNCTION PatientMarkOfInsert()") : QString(),
+              QStringLiteral("DROP INDEX PatientMarks"), QStringLiteral("DROP INDEX StudyMarks"),
+              QStringLiteral("ALTER TABLE Pacientes DROP COLUMN PatientMark"),
+              QStringLiteral("UPDATE SchemaVersion SET version = 12")}) {
+            QSqlQuery query(Db().Handle());
+            if (!sql.isEmpty()) {
+                ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+            }
+        }
+        const std::string copy = "before-the-marks-" + std::to_string(++night);
+        TakeNightCopy(copy);
+        ASSERT_FALSE(HasFatalFailure());
+        const SchemaUpgradeOutcome upgraded = BringSchemaUpToDate(Db());
+        ASSERT_TRUE(upgraded.ok) << upgraded.failure.toStdString();
+        // Read here since the upgrade.
+        OpenedBy(kOurs, id_);
+        if (storedAfterTheCopy) {
+            WeBeginANewStudy(ana, ", Ana");
+            RecordATest();
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            id_ = DocOf(kOurs).GetStudyId();
+        } else {
+            WeCorrect(kChangedSystolic);
+        }
+        const std::string held = studyPatient();
+        ASSERT_EQ(held.substr(0, held.find('|')), std::to_string(ana));
+        const int inTheCopy = patients();
+
+        PutBackNightCopy(copy);
+        ASSERT_FALSE(HasFatalFailure());
+        const int lost = id_;
+        told_[kOurs].clear();
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        id_ = DocOf(kOurs).GetStudyId();
+        EXPECT_EQ(patients(), inTheCopy);
+        EXPECT_EQ(studyPatient(), held);
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        EXPECT_EQ(told_[kOurs][0].text, storedAfterTheCopy ? "Data saved correctly\n\n" +
+                                                                 FormatResourceString(CMervaneDoc::kStoredAgainText, lost, id_)
+                                                           : FormatResourceString(CMervaneDoc::kDataSavedText));
+        ForgetOurCopiesOf(lost);
+    }
+}
+
 // A correction saved on one workstation and the other's print: the other prints the study it
 // holds, one whole version, and says first which of its values the database keeps otherwise:
 // that opening the study again shows the stored ones (nothing changed there), or that its save
