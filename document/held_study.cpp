@@ -13,6 +13,12 @@ bool HeldStudy::Meet(HeldStanding standing, const QString& version)
     return true;
 }
 
+bool HeldStudy::MeetDeleted(const Deletion& deletion)
+{
+    m_Deletion = deletion;
+    return Meet(HeldStanding::Deleted);
+}
+
 void HeldStudy::Told(HeldStanding standing, const QString& version)
 {
     m_Told = {standing, version};
@@ -36,7 +42,9 @@ bool HeldStudy::ValuesLacking() const
 {
     switch (m_Standing) {
     case HeldStanding::InStep:
-    case HeldStanding::Later: return false;
+    case HeldStanding::Later:
+    // Deleted on purpose: its going asks whether to store it again, not whether to keep values.
+    case HeldStanding::Deleted: return false;
     case HeldStanding::Gone:
     case HeldStanding::StoredElsewhere:
     case HeldStanding::WentBack:

@@ -399,6 +399,29 @@ std::string CMervaneDoc::StoredElsewhereText(int storedAs) const
            FormatResourceString(kStudyStoredElsewhereSaveText);
 }
 
+std::string CMervaneDoc::DeletedStudyText(const HeldStudy::Deletion& deletion, bool question) const
+{
+    const std::string when =
+        deletion.when.isValid() ? deletion.when.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString() : "-";
+    return FormatResourceString(deletion.here ? kStudyDeletedHereText : kStudyDeletedElsewhereText, m_StudyId,
+                                HeldStudyNamed().c_str(), when.c_str()) +
+           (question ? "\n\n" + FormatResourceString(kStoreDeletedAgainQuestion)
+                     : " " + FormatResourceString(kStudyDeletedSaveText));
+}
+
+void CMervaneDoc::MeetDeletedStudy(StudyMeeting meeting, const TStudyDeletion& deletion, std::vector<std::string>& told)
+{
+    const HeldStudy::Deletion met{deletion.when, deletion.Here()};
+    if (!m_Held.MeetDeleted(met) || met.here)
+        return;
+    zave::log::Warning("study " + std::to_string(m_StudyId) + " was deleted at another workstation (" +
+                       deletion.workstation.toStdString() + ", " +
+                       deletion.when.toString(Qt::ISODate).toStdString() +
+                       "); it stays here until it is stored again or let go");
+    if (meeting != StudyMeeting::Going)
+        told.push_back(DeletedStudyText(met, false));
+}
+
 void CMervaneDoc::KeepHeldValues(HeldStanding standing, const QString& version, const std::string& why,
                                  const std::string& text, std::vector<std::string>& told)
 {
@@ -469,7 +492,14 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
         if (meeting == StudyMeeting::Print)
             TellLaterAtPrint(std::string(), now, told);
         return;
+    case Standing::Deleted:
     case Standing::Gone:
+        // Deleted on purpose: told as that, and stored again only where the user agrees. Where
+        // this workstation deleted it, it stays so whatever another one stored since.
+        if (stand->deleted && (stand->standing == Standing::Deleted || stand->deleted->Here())) {
+            MeetDeletedStudy(meeting, *stand->deleted, told);
+            return;
+        }
         // Another workstation that held it too may have stored it again under another number,
         // with its mark: that is this study, which its save stores into, never twice.
         if (stand->storedAs > 0)

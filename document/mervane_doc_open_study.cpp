@@ -113,10 +113,10 @@ void CMervaneDoc::OnOpenStudy()
     int studyId = -1;
     // 3. Closed: a stored study stays open, and so does one with work or a recording not saved,
     // which a new study would throw away unasked. An untouched new study gives way to the next
-    // new one.
+    // new one; a study recorded and saved here is no untouched one (whatever the search deleted).
     if (RunStudySearch(studyId) != IDOK || studyId < 0) {
         m_OpenStudyCancelled = TRUE;
-        if (!IsStoredStudy() && !IsModified() && !HoldsUnsavedRecording())
+        if (!IsStoredStudy() && m_SaveCounter == 0 && !IsModified() && !HoldsUnsavedRecording())
             OnNewDocument();
         return;
     }

@@ -296,6 +296,15 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     for (;;) {
         if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning()))
             break;
+        if (writer.m_conflict && writer.m_conflict->deleted) {
+            // Deleted on purpose: stored again only where the user agrees; No lets it go.
+            if (!AgreeToStoreDeletedAgain(*writer.m_conflict->deleted)) {
+                m_SaveDeclined = true;
+                return FALSE;
+            }
+            s.m_bStoreDeletedAgain = true;
+            continue;
+        }
         if (writer.m_conflict) {
             // The database lost the study's row, and another workstation stored the study again
             // under another number: that is this study. The user learns where first; the save then
@@ -646,6 +655,8 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     // What this workstation holds of the study and the database lacks is told first, and the
     // study counts as changed: the question below offers its save.
     CheckHeldStudy(StudyMeeting::Going);
+    if (m_Held.Standing() == HeldStanding::Deleted)
+        return LetDeletedStudyGo(leaving);
     // A study opened without its signal is never saved here: it goes at once, unless the user
     // changed something of it, which is then lost.
     if (m_OpenedWithoutSignal && !IsStudyChanged())
@@ -719,14 +730,55 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     return TRUE;
 }
 
+BOOL CMervaneDoc::LetDeletedStudyGo(StudyLeaving leaving)
+{
+    const HeldStudy::Deletion deletion = m_Held.DeletionMet().value_or(HeldStudy::Deletion{});
+    if (m_Held.IsLetGo())
+        return TRUE;
+    if (!deletion.here || IsStudyChanged()) {
+        switch (AfxMessageBox(DeletedStudyText(deletion, true), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)) {
+        case IDYES: {
+            m_StoreDeletedAgain = true;
+            const BOOL saved = SaveStudy();
+            m_StoreDeletedAgain = false;
+            return saved;
+        }
+        case IDNO: break;
+        default: return FALSE;
+        }
+    }
+    zave::log::Info(std::string("study ") + std::to_string(m_StudyId) + " goes as deleted" +
+                    (leaving == StudyLeaving::Replacing ? ", another study replacing it" : ", the program closing"));
+    StudyLetGo();
+    return TRUE;
+}
+
+bool CMervaneDoc::AgreeToStoreDeletedAgain(const TStudyDeletion& deletion)
+{
+    if (std::exchange(m_StoreDeletedAgain, false))
+        return true;
+    const HeldStudy::Deletion met{deletion.when, deletion.Here()};
+    // The question tells the deletion: nothing tells it again.
+    m_Held.MeetDeleted(met);
+    if (AfxMessageBox(DeletedStudyText(met, true), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+        return true;
+    StudyLetGo();
+    return false;
+}
+
 void CMervaneDoc::StudyLetGo()
 {
     if (m_StudyId <= 0) {
         zave::log::Info("a study never stored (" + HeldStudyNamed() + ") was let go unsaved: the user answered No");
         return;
     }
-    zave::log::Warning("study " + std::to_string(m_StudyId) + " (" + HeldStudyNamed() + ") was let go unsaved: the user "
-                       "answered No" + (m_Held.ValuesLacking() ? "; the database lacks the values held here" : ""));
+    // Once: its working copies went aside then.
+    if (!m_Held.LetGo())
+        return;
+    const bool deleted = m_Held.Standing() == HeldStanding::Deleted;
+    zave::log::Warning("study " + std::to_string(m_StudyId) + " (" + HeldStudyNamed() + ") was let go unsaved: " +
+                       (deleted ? "it was deleted on purpose, and is not stored again" : "the user answered No") +
+                       (m_Held.ValuesLacking() ? "; the database lacks the values held here" : ""));
     if (!m_Held.NotUnderItsNumber())
         return;
     // No row holds the study under its number any more, which the database gives again: its working

@@ -116,6 +116,14 @@ std::vector<CatalogueStatement> Build()
     write("DeleteErgoStudyStages", {P::Int}, "DELETE FROM Etapa_Estudio WHERE estudio_id = :1");
     write("DeleteStudy", {P::Int}, "DELETE FROM Estudios WHERE ID = :1");
     write("DeleteStudyData", {P::Int}, "DELETE FROM DatosEstudio WHERE EstudioID = :1");
+    // A study deleted on purpose, by its mark; a study stored again after its deletion and
+    // deleted once more keeps its last deletion.
+    write("RecordStudyDeletion", {P::Text, P::DateTime, P::Text, P::Int},
+          "INSERT INTO DeletedStudies (StudyMark, Deleted, Workstation, EstudioID) VALUES (:1, :2, :3, :4) "
+          "ON CONFLICT (StudyMark) DO UPDATE SET Deleted = excluded.Deleted, Workstation = excluded.Workstation, "
+          "EstudioID = excluded.EstudioID");
+    read("GetStudyDeletion", {P::Text}, "Deleted, Workstation, EstudioID",
+         "SELECT Deleted, Workstation, EstudioID FROM DeletedStudies WHERE StudyMark = :1");
     read("CountStudyRows", {P::Int}, "Cant", "SELECT COUNT(*) AS Cant FROM Estudios WHERE ID = :1");
     const QString patients =
         QStringLiteral("SELECT ID, %1 AS Nombre_Pat, dni FROM Pacientes AS P").arg(PersonName("P"));

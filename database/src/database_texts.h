@@ -27,6 +27,8 @@ inline constexpr unsigned kFileReadBackDiffers = 4492;     // %s file
 inline constexpr unsigned kLaudoLibraryNotLoaded = 4493;   // %s file
 // The names of the upgrade steps 1 to 13, in order.
 inline constexpr unsigned kStepNames = 4494;
+// The name of upgrade step 14.
+inline constexpr unsigned kDeletedStudiesStepName = 6970;
 // Why a study save was not kept (shown inside the study's "not saved" message).
 inline constexpr unsigned kNoFreeFileNumbers = 5414;
 inline constexpr unsigned kSignalFolderNotSynced = 5415;   // %s folder

@@ -162,6 +162,19 @@ CStudySaveConflict StoredAsConflict(CZaveDatabase& db, const TStudyData& s, int 
     return conflict;
 }
 
+// A study no row holds, deleted on purpose, is stored again only where the user agreed to.
+std::optional<CStudySaveConflict> DeletedConflict(CZaveDatabase& db, const TStudyData& s)
+{
+    if (s.m_bStoreDeletedAgain)
+        return std::nullopt;
+    std::optional<TStudyDeletion> deleted = ReadStudyDeletion(db, s.m_strStudyMark);
+    if (!deleted)
+        return std::nullopt;
+    CStudySaveConflict conflict;
+    conflict.deleted = std::move(deleted);
+    return conflict;
+}
+
 }  // namespace
 
 std::optional<CStudySaveConflict> CEstudios::FindConflict(const TStudyData& s, bool writesRows)
@@ -173,7 +186,7 @@ std::optional<CStudySaveConflict> CEstudios::FindConflict(const TStudyData& s, b
         // Whatever the save writes, it would store the study a second time.
         if (const int there = RowStoredAs(*m_pDatabase, s))
             return StoredAsConflict(*m_pDatabase, s, there);
-        return std::nullopt;
+        return DeletedConflict(*m_pDatabase, s);
     }
     CStudySaveConflict conflict;
     if (writesRows && !MayWriteOver(s, row.version))
@@ -218,6 +231,10 @@ CEstudios::RowStand CEstudios::StandOfRow(const TStudyData& s)
         stand.storedAs = RowStoredAs(*m_pDatabase, s);
         if (stand.storedAs > 0)
             stand.version = VersionOfRow(*m_pDatabase, stand.storedAs);
+        // Deleted on purpose, or lost to a put-back: only the database's record tells.
+        stand.deleted = ReadStudyDeletion(*m_pDatabase, s.m_strStudyMark);
+        if (stand.deleted && stand.storedAs == 0)
+            stand.standing = RowStanding::Deleted;
         return stand;
     }
     const QString& now = *stand.version;
@@ -285,6 +302,9 @@ QString CEstudios::WriteOwnStudyRow(TStudyData& s)
         // or by this one): that row is the study, and nothing is stored a second time.
         if (const int there = RowStoredAs(*m_pDatabase, s))
             throw StoredAsConflict(*m_pDatabase, s, there);
+        // A study deleted on purpose is stored again only where the user agreed to.
+        if (std::optional<CStudySaveConflict> deleted = DeletedConflict(*m_pDatabase, s))
+            throw std::move(*deleted);
         // Otherwise it is stored as a new study, under its own mark, so that any other
         // workstation still holding the study finds it again rather than storing it twice.
         m_bOtherStudyInRow = row.holds == RowHolds::AnotherStudy;

@@ -159,6 +159,14 @@ const std::vector<Table>& TableSpecs()
         // transaction: when the answer to its COMMIT is lost, the row tells whether it was
         // stored, which a transaction id cannot once the server is back from an older copy.
         {"CommitMarks", {{"mark", Type::Text, 40}, {"written", Type::DateTime}}, "PRIMARY KEY (mark)"},
+        // The studies deleted on purpose (Delete Study Data), by their mark, recorded in the
+        // transaction of the deletion: when, by which workstation (ThisWorkstation), and under
+        // which number. A workstation that still holds such a study tells its deletion from a
+        // loss to a put-back, and stores it again only where its user agrees.
+        {"DeletedStudies",
+         {{"StudyMark", Type::Text, 40}, {"Deleted", Type::DateTime}, {"Workstation", Type::Text, 40},
+          {"EstudioID", Type::Long}},
+         "PRIMARY KEY (StudyMark)"},
         // The last upgrade step the database has been through (no row: none).
         {"SchemaVersion", {{"version", Type::Long}}},
     };

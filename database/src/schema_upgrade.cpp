@@ -118,6 +118,7 @@ private:
 struct Step {
     int version;
     const char* name;  // for the log and the outcome
+    unsigned text = 0;  // the string of its name, where it is not kStepNames' (steps after 13)
     std::function<QStringList(Catalogue&)> missing;
     std::function<void(CZaveDatabase&, const QStringList& missing)> apply;
 };
@@ -493,6 +494,9 @@ const std::vector<Step>& Steps()
             }
         };
         s.push_back(std::move(marked));
+        // 14. The record of the studies deleted on purpose.
+        s.push_back(TableStep(14, "deleted studies", "DeletedStudies"));
+        s.back().text = dbtext::kDeletedStudiesStepName;
         return s;
     }();
     return steps;
@@ -588,7 +592,7 @@ bool UpgradeStructure(CZaveDatabase& db, UpgradeWindow& window, SchemaUpgradeOut
         if (step.version <= outcome.versionBefore)
             continue;
         // A language library older than the step names none: the log's name stands in.
-        QString name = dbtext::Text(dbtext::kStepNames + unsigned(step.version - 1));
+        QString name = dbtext::Text(step.text ? step.text : dbtext::kStepNames + unsigned(step.version - 1));
         if (name.isEmpty())
             name = QString::fromLatin1(step.name);
         try {

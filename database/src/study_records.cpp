@@ -3,6 +3,7 @@
 #include "zave/database/study_records.h"
 
 #include "zave/database/pending_sql.h"
+#include "zave/database/side_versions.h"
 
 #include <zave/log.h>
 
@@ -121,6 +122,25 @@ BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
     return TRUE;
 }
 
+bool TStudyDeletion::Here() const { return workstation == ThisWorkstation(); }
+
+std::optional<TStudyDeletion> ReadStudyDeletion(CZaveDatabase& db, const QString& studyMark)
+{
+    if (studyMark.isEmpty())
+        return std::nullopt;
+    const StatementResult found = db.Execute(QStringLiteral("GetStudyDeletion"), {studyMark});
+    if (found.rows.empty())
+        return std::nullopt;
+    const QVariantList& row = found.rows.front();
+    TStudyDeletion deletion;
+    const QVariant when = row.value(0);
+    deletion.when = when.typeId() == QMetaType::QDateTime ? when.toDateTime()
+                                                          : QDateTime::fromString(when.toString(), Qt::ISODate);
+    deletion.workstation = row.value(1).toString();
+    deletion.studyId = row.value(2).toInt();
+    return deletion;
+}
+
 int CDB_Estudios::DeleteStudy(int studyId)
 {
     Close();
@@ -134,6 +154,15 @@ int CDB_Estudios::DeleteStudy(int studyId)
             transaction.emplace(*m_pDatabase);
         for (const QVariantList& row : m_pDatabase->Execute(QStringLiteral("GetStudyStageKeys"), {studyId}).rows)
             stageKeys.push_back(row.value(0).toInt());
+        // The deletion is a fact of the study's mark, which a workstation still holding it reads.
+        // A row without a mark is known by the one its files derive, read while they are named.
+        const TStudyRowMarks marks = ReadStudyRowMarks(*m_pDatabase, studyId);
+        const QString mark = !marks.exists ? QString()
+                             : marks.studyMark.isEmpty() ? DerivedRowMark(*m_pDatabase, studyId)
+                                                         : marks.studyMark;
+        if (!mark.isEmpty())
+            m_pDatabase->Execute(QStringLiteral("RecordStudyDeletion"),
+                                 {mark, QDateTime::currentDateTime(), ThisWorkstation(), studyId});
         for (const char* statement : {"DeleteStudySideData", "DeleteStudySideStores", "DeleteSignalRows",
                                       "DeleteErgoStudyStages", "DeleteErgoStudyLaudo", "DeleteStudy", "DeleteStudyData"})
             m_pDatabase->Execute(QString::fromLatin1(statement), {studyId});

@@ -487,7 +487,8 @@ private:
         // kept until the user chooses (the write meets it, and asks).
         using Standing = CEstudios::RowStanding;
         const Standing standing = m_w.StandOfRow(m_s).standing;
-        m_writesRows = standing == Standing::Gone || standing == Standing::WentBack || standing == Standing::LostToOther;
+        m_writesRows = standing == Standing::Gone || standing == Standing::Deleted || standing == Standing::WentBack ||
+                       standing == Standing::LostToOther;
         m_w.m_bRowsRestored = standing == Standing::WentBack;
         m_w.m_bRowsLost = standing == Standing::LostToOther;
     }
@@ -548,7 +549,7 @@ private:
             } catch (CStudySaveConflict& conflict) {
                 // What else the save would write over is asked about in the same question (a
                 // study stored in another row comes with that row's already).
-                if (conflict.storedAs == 0)
+                if (conflict.storedAs == 0 && !conflict.deleted)
                     conflict.kinds = FindSideConflicts(m_db, m_s, m_s.m_nStudyId);
                 throw;
             } catch (const CDBException& e) {
@@ -699,7 +700,11 @@ private:
     // Nothing of the save stays: the record and the writer are as they were.
     void Undo()
     {
-        if (m_w.m_conflict && m_w.m_conflict->storedAs > 0) {
+        if (m_w.m_conflict && m_w.m_conflict->deleted) {
+            zave::log::Info("study " + std::to_string(m_studyIdBefore) +
+                            " was deleted on purpose: nothing of this save was written, as the user did not agree to "
+                            "store it again");
+        } else if (m_w.m_conflict && m_w.m_conflict->storedAs > 0) {
             zave::log::Info("study " + std::to_string(m_studyIdBefore) + " is stored as study " +
                             std::to_string(m_w.m_conflict->storedAs) + ": nothing of this save was written");
         } else if (m_w.m_conflict) {
@@ -741,6 +746,7 @@ private:
                 m_s.m_KnownVersions.insert(m_s.m_strReplaceVersion);
         }
         m_s.m_strReplaceVersion.clear();
+        m_s.m_bStoreDeletedAgain = false;
         m_s.m_strRowsDigest = m_rowsDigest;
         m_w.m_sideKept = m_side.kept;
         for (const auto& [kind, digests] : m_side.write)

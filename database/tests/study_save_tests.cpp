@@ -722,7 +722,9 @@ TEST_P(StudySaveTest, AStudysPatientIsThePersonOfTheMarkTheHolderRead)
             ASSERT_TRUE(save()) << writer.m_strSaveError.toStdString();
         }
         if (c.when == When::StoredAnew) {
+            // Lost to a put-back: no deletion of it is recorded.
             ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(s.m_nStudyId), 1);
+            Sql(QStringLiteral("DELETE FROM DeletedStudies"));
         }
         for (const Change& change : c.changes)
             change(patient);

@@ -5,6 +5,7 @@
 
 #include "zave/database/save_steps.h"
 #include "zave/database/schema_upgrade.h"
+#include "zave/database/side_versions.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "zave/database/study_side_data.h"
@@ -511,7 +512,11 @@ TEST_P(StudyVersionsTest, AKindStoredOutsideASaveWritesOnlyOverAVersionItsCopyKn
             }
             break;
         }
-        case Before::RowGone: ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(id), 1); break;
+        case Before::RowGone:
+            // Lost to a put-back: no deletion of it is recorded.
+            ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(id), 1);
+            Sql(QStringLiteral("DELETE FROM DeletedStudies"));
+            break;
         case Before::RowOfAnotherStudy:
             Sql(QStringLiteral("UPDATE Estudios SET StudyMark = 'another study' WHERE ID = ?"), {id});
             break;
@@ -598,6 +603,7 @@ TEST_P(StudyVersionsTest, AStudyTheDatabaseLostIsStoredOnceWhicheverOfItsHolders
         }
         // The put-back: the study's rows are gone, and its patient with them where the case says.
         ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(lost), 1);
+        Sql(QStringLiteral("DELETE FROM DeletedStudies"));
         if (c.patientLost)
             Sql(QStringLiteral("DELETE FROM Pacientes WHERE ID = ?"), {patient});
         const QString anotherMark = NewStudyMark();
@@ -668,6 +674,73 @@ TEST_P(StudyVersionsTest, AStudyTheDatabaseLostIsStoredOnceWhicheverOfItsHolders
             EXPECT_TRUE(FilesInFolder().count(name)) << name.toStdString();
     }
     third.Close();
+}
+
+// A study deleted on purpose is a fact the database records with the deletion, by the study's
+// mark: a holder's save stores nothing of it, and says why, until the user agrees; then it is
+// stored again once. A deletion the database refuses records nothing.
+TEST_P(StudyVersionsTest, ADeletedStudyIsRecordedAndStoredAgainOnlyWhereItsHolderAgrees)
+{
+    const TStudyData first = SavedNew();
+    const int id = first.m_nStudyId;
+    const QString mark = first.m_strStudyMark;
+    TStudyData held = Opened(other_, id, first.m_nPatientId);
+    ASSERT_EQ(held.m_strStudyMark, mark);
+
+    // Refused, the deletion leaves the study and records nothing.
+    const bool postgres = GetParam() == DatabaseEngine::PostgreSQL;
+    if (postgres)
+        Sql(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                           "LANGUAGE plpgsql"));
+    Sql(postgres
+            ? QStringLiteral("CREATE TRIGGER RefuseDelete BEFORE DELETE ON Estudios FOR EACH ROW EXECUTE FUNCTION refuse()")
+            : QStringLiteral("CREATE TRIGGER RefuseDelete BEFORE DELETE ON Estudios BEGIN SELECT RAISE(ABORT, 'refused'); "
+                             "END"));
+    EXPECT_NE(CDB_Estudios(&db_).DeleteStudy(id), 1);
+    EXPECT_FALSE(ReadStudyDeletion(db_, mark));
+    Sql(postgres ? QStringLiteral("DROP TRIGGER RefuseDelete ON Estudios")
+                                                 : QStringLiteral("DROP TRIGGER RefuseDelete"));
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(id), 1);
+    const std::optional<TStudyDeletion> deleted = ReadStudyDeletion(other_, mark);
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->studyId, id);
+    EXPECT_EQ(deleted->workstation, ThisWorkstation());
+    EXPECT_TRUE(deleted->Here());
+    EXPECT_GE(deleted->when, before);
+    EXPECT_LE(deleted->when, QDateTime::currentDateTime().addSecs(1));
+
+    // The holder's writer tells the deletion apart from a loss.
+    CEstudios writer(&other_);
+    const CEstudios::RowStand stand = writer.StandOfRow(held);
+    EXPECT_EQ(stand.standing, CEstudios::RowStanding::Deleted);
+    EXPECT_EQ(stand.storedAs, 0);
+    ASSERT_TRUE(stand.deleted);
+    EXPECT_EQ(stand.deleted->when, deleted->when);
+
+    // Unagreed, its save writes nothing: no row, no file.
+    const std::set<QString> filesBefore = FilesInFolder();
+    const int studies = Count(QStringLiteral("Estudios"));
+    EXPECT_FALSE(Save(held, 2, writer));
+    EXPECT_TRUE(writer.m_strSaveError.isEmpty()) << writer.m_strSaveError.toStdString();
+    ASSERT_TRUE(writer.m_conflict);
+    ASSERT_TRUE(writer.m_conflict->deleted);
+    EXPECT_EQ(writer.m_conflict->deleted->when, deleted->when);
+    EXPECT_EQ(writer.m_conflict->storedAs, 0);
+    EXPECT_EQ(held.m_nStudyId, id);
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), studies);
+    EXPECT_TRUE(StudiesWithMark(db_, mark).empty());
+    EXPECT_EQ(FilesInFolder(), filesBefore);
+
+    // Agreed, it is stored again, once, under its mark.
+    held.m_bStoreDeletedAgain = true;
+    ASSERT_TRUE(Save(held, 2, writer)) << writer.m_strSaveError.toStdString();
+    EXPECT_EQ(writer.m_nNoLongerOurs, id);
+    EXPECT_NE(held.m_nStudyId, id);
+    EXPECT_EQ(StudiesWithMark(db_, mark), std::vector<int>{held.m_nStudyId});
+    EXPECT_EQ(HeartRates(held.m_nStudyId), RatesOf(2));
+    EXPECT_EQ(Count(QStringLiteral("Estudios")), studies + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StudyVersionsTest,
@@ -753,7 +826,9 @@ TEST_P(HeldRowTest, TwoSavesAtOneMomentOfAStudyTheDatabaseLostStoreItOnce)
     const QString mark = first.m_strStudyMark;
     TStudyData second = Opened(other_, lost, first.m_nPatientId);
     second.m_PatientRow = ReadPatientRow(other_, first.m_nPatientId);
+    // Lost to a put-back: no deletion of it is recorded.
     ASSERT_EQ(CDB_Estudios(&db_).DeleteStudy(lost), 1);
+    Sql(QStringLiteral("DELETE FROM DeletedStudies"));
     const int patients = Count(QStringLiteral("Pacientes"));
 
     struct Outcome {

@@ -9,6 +9,7 @@
 #include "study_versions_fixture.h"
 
 #include "zave/print/print_menu_view.h"
+#include "zave/database/ui/study_search.h"
 #include "zave/testing/database_copies.h"
 
 #include <optional>
@@ -1036,6 +1037,160 @@ TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPape
 
 INSTANTIATE_TEST_SUITE_P(Engines, StudyValuesPutBackTest,
                          ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL), EngineName);
+
+}  // namespace
+}  // namespace document_test
+
+namespace document_test {
+namespace {
+
+// A study deleted on purpose at one workstation (Delete Study Data in Open Study, then Close),
+// while another holds it, unchanged or changed there: the holder is told once, at whichever road
+// meets the database first, that another workstation deleted it and when; its save asks before
+// the study comes back, No by default. No lets it go (nothing stored, its working copies aside);
+// Yes stores it again, once. The workstation that deleted it keeps the study it recorded open as
+// it was, opens no dialog nobody asked for, and is told nothing.
+TEST_P(StudyValuesPutBackTest, AStudyDeletedElsewhereComesBackOnlyWhereItsHolderSaysSo)
+{
+    enum class Road { Save, Print, Closing };
+    enum class Told { Deleted, SaveQuestion, GoingQuestion, Close, SavedAgain };
+    constexpr int kTheirChange = 151;
+    const struct {
+        const char* what;
+        bool changed;  // the holder changed the study before it was deleted
+        Road road;
+        std::deque<int> answers;
+        std::vector<Told> told;
+    } rows[] = {
+        {"unchanged, a save, No", false, Road::Save, {IDNO}, {Told::SaveQuestion}},
+        {"changed, a save, Yes", true, Road::Save, {IDYES}, {Told::SaveQuestion, Told::SavedAgain}},
+        {"unchanged, a print, then a save, No", false, Road::Print, {IDNO}, {Told::Deleted, Told::SaveQuestion}},
+        {"changed, a print, then a save, Yes", true, Road::Print, {IDYES},
+         {Told::Deleted, Told::SaveQuestion, Told::SavedAgain}},
+        {"changed, closing, No", true, Road::Closing, {IDYES, IDNO}, {Told::Close, Told::GoingQuestion}},
+        {"unchanged, closing, Yes", false, Road::Closing, {IDYES, IDYES},
+         {Told::Close, Told::GoingQuestion, Told::SavedAgain}},
+    };
+    const std::string findings = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written at the holder\r\n";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // We record the test and save it; the other workstation opens it and writes its findings.
+        WeBeginANewStudy();
+        DocOf(kOurs).SetErgoProtocolName("Bruce");
+        RecordATest();
+        ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        told_[kOurs].clear();
+        id_ = DocOf(kOurs).GetStudyId();
+        const int deletedId = id_;
+        OpenedBy(kTheirs, id_);
+        EditorCloses(kTheirs, findings);
+        ASSERT_EQ(SideInTheDatabase().findings, findings);
+        if (row.changed)
+            Act(kTheirs, {}, [](SaveDocument& doc) {
+                doc.GetErgoEventArray().back().systolic = kTheirChange;
+                doc.SetStudyChanged(TRUE);
+                return TRUE;
+            });
+        const QString mark = ReadStudyRowMarks(Db(), id_).studyMark;
+        const std::string named = DocOf(kTheirs).HeldStudyNamed();
+
+        // We delete it in Open Study, and close the search.
+        const int dialogsBefore = DocOf(kOurs).dialogsShown;
+        Act(kOurs, {}, [&](SaveDocument& doc) {
+            QString why;
+            EXPECT_TRUE(DeleteStoredStudy(&doc.GetDatabase(), deletedId, &why)) << why.toStdString();
+            doc.searchResult = IDCANCEL;
+            doc.OnOpenStudy();
+            return TRUE;
+        });
+        EXPECT_EQ(DocOf(kOurs).dialogsShown, dialogsBefore) << "a New Study dialog nobody asked for";
+        EXPECT_EQ(DocOf(kOurs).GetStudyId(), deletedId);
+        EXPECT_EQ(DocOf(kOurs).GetErgoProtocolName(), "Bruce");
+        const std::optional<TStudyDeletion> deletion = ReadStudyDeletion(Db(), mark);
+        ASSERT_TRUE(deletion);
+        EXPECT_TRUE(deletion->Here()) << "recorded as ours";
+        const int studiesBefore = Studies();
+        const HeldStudy::Deletion met{deletion->when, false};
+        Use(kTheirs);
+        const std::string question = DocOf(kTheirs).DeletedStudyText(met, true);
+        Use(kOurs);
+
+        switch (row.road) {
+        case Road::Save: Act(kTheirs, row.answers, [](SaveDocument& doc) { return doc.SaveStudy(); }); break;
+        case Road::Print:
+            PrintsReport(kTheirs);
+            PrintsReport(kTheirs);  // told once
+            Act(kTheirs, row.answers, [](SaveDocument& doc) { return doc.SaveStudy(); });
+            break;
+        case Road::Closing:
+            Act(kTheirs, row.answers, [](SaveDocument& doc) { return doc.AskCloseStudy(); });
+            break;
+        }
+        const bool storedAgain = row.told.back() == Told::SavedAgain;
+        EXPECT_EQ(Studies(), studiesBefore + (storedAgain ? 1 : 0));
+        const int newId = LastStudy();
+        const auto shown = [&](Told told) -> Shown {
+            switch (told) {
+            case Told::Deleted:
+                return {FormatResourceString(CMervaneDoc::kStudyDeletedElsewhereText, deletedId, named.c_str(),
+                                             deletion->when.toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                                                 .toStdString()
+                                                 .c_str()) +
+                            " " + FormatResourceString(CMervaneDoc::kStudyDeletedSaveText),
+                        MB_OK | MB_ICONEXCLAMATION};
+            case Told::SaveQuestion:
+                return {question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
+            case Told::GoingQuestion:
+                return {question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2};
+            case Told::Close:
+                return {CMervaneDoc::MessageText(CMervaneDoc::kCloseStudyQuestionText), MB_YESNO | MB_ICONQUESTION};
+            case Told::SavedAgain:
+                return {"Data saved correctly\n\n" + FormatResourceString(CMervaneDoc::kStoredAgainText, deletedId, newId),
+                        MB_OK};
+            }
+            return {};
+        };
+        ASSERT_EQ(told_[kTheirs].size(), row.told.size()) << [&] {
+            std::string all;
+            for (const Shown& s : told_[kTheirs])
+                all += "\"" + s.text + "\"\n";
+            return all;
+        }();
+        for (std::size_t i = 0; i < row.told.size(); ++i) {
+            EXPECT_EQ(told_[kTheirs][i].text, shown(row.told[i]).text) << i;
+            EXPECT_EQ(told_[kTheirs][i].type, shown(row.told[i]).type) << i;
+        }
+        EXPECT_NE(shown(Told::SaveQuestion).text.find("was deleted at another workstation on"), std::string::npos);
+        Use(kTheirs);
+        const bool copyThere = fs::exists(CMervaneDoc::FindingsFilePath(deletedId));
+        Use(kOurs);
+        if (storedAgain) {
+            // Once, under its mark, with the holder's values and findings.
+            EXPECT_EQ(StudiesWithMark(Db(), mark), std::vector<int>{newId});
+            id_ = newId;
+            EXPECT_EQ(SideInTheDatabase().findings, findings);
+            if (row.changed) {
+                EXPECT_EQ(StoredSystolics().back(), kTheirChange);
+            }
+        } else {
+            // Nothing of it is stored, and the holder's working copies went aside.
+            EXPECT_TRUE(StudiesWithMark(Db(), mark).empty());
+            EXPECT_FALSE(copyThere);
+            // Let go: a later going asks nothing.
+            if (row.road != Road::Closing) {
+                told_[kTheirs].clear();
+                EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) { return doc.SaveModified(); }));
+                EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+            }
+        }
+        // The workstation that deleted it was told nothing, whatever the other did; its paper
+        // keeps the protocol.
+        EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+        EXPECT_EQ(DocOf(kOurs).GetErgoProtocolName(), "Bruce");
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
+}
 
 }  // namespace
 }  // namespace document_test

@@ -334,7 +334,8 @@ void CSearchTest::OnDeleteStudy()
     const int row = FirstSelectedRow(*m_Grid);
     const std::string patient = m_Grid->GetItemText(row, 3);
     const std::string date = m_Grid->GetItemText(row, 1);
-    if (MessageBox(QString::fromStdString(FormatResourceString(kDeleteQuestion, patient.c_str(), date.c_str())),
+    if (MessageBox(QString::fromStdString(FormatResourceString(kDeleteQuestion, patient.c_str(), date.c_str()) + "\n\n" +
+                                          FormatResourceString(kDeleteHoldersAskedText)),
                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     if (m_pDatabase) {

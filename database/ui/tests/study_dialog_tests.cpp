@@ -336,7 +336,8 @@ TEST_P(StudySearchDialogTest, StudiesAreListedFilteredChosenAndDeleted)
     EXPECT_EQ(grid->GetItemText(2, 1),
               zave::core::FormatDisplayDateTime(shown.year(), shown.month(), shown.day(), 10, 0));
     EXPECT_EQ(app_->messages.back(),
-              "Are you sure you want\nto delete the study of Muñoz, José\nof " + grid->GetItemText(2, 1) + "?");
+              "Are you sure you want\nto delete the study of Muñoz, José\nof " + grid->GetItemText(2, 1) +
+                  "?\n\nA workstation that still holds this study open will be asked whether to store it again.");
     // A delete the database refuses keeps the study listed and says so.
     RefuseDeletes(QStringLiteral("Estudios"));
     ClickCell(grid, 2, 2);

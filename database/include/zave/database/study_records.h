@@ -120,6 +120,9 @@ struct TStudyData {
     // nothing. A version written here is always recorded.
     bool m_bRowVersionRecorded = false;
     QString m_strReplaceVersion;
+    // The user agreed to store the study again although the database records it as deleted on
+    // purpose (ReadStudyDeletion); without it a save of such a study stores nothing.
+    bool m_bStoreDeletedAgain = false;
     // What the study's rows held when the study was read or last saved here (StudyRowsDigest): a
     // save of a study whose rows are still the same writes none of them, nor its signal files,
     // and never asks about them. Empty: not known, and the rows are written.
@@ -216,6 +219,19 @@ struct TMarkedPatient {
     QVariantList row;
 };
 std::optional<TMarkedPatient> ReadPatientOfMark(CZaveDatabase& db, const QString& mark);
+// A study deleted on purpose (Delete Study Data), as the database records it in the deletion's
+// transaction: when, by which workstation (ThisWorkstation) and under which number.
+struct TStudyDeletion {
+    QDateTime when;
+    QString workstation;
+    int studyId = 0;
+    // Deleted on this workstation.
+    bool Here() const;
+};
+// The deletion recorded of the study of that mark, or nothing (never deleted, or the mark is
+// empty). A refusal throws CDBException.
+std::optional<TStudyDeletion> ReadStudyDeletion(CZaveDatabase& db, const QString& studyMark);
+
 // The ids of the study rows that hold `mark`, in order: one at most, as the database keeps a
 // mark for one row (StudyMarks). A refusal throws CDBException.
 std::vector<int> StudiesWithMark(CZaveDatabase& db, const QString& mark);
@@ -277,7 +293,8 @@ public:
     // takes its derived one first (MarkStudyRow), so that the record always holds the mark.
     BOOL GetStudyData4(int studyId, TStudyData& study);
     // Deletes the study's rows: what it keeps beside them, its signal rows, stage rows, findings
-    // values, study row and study data, in one transaction (or in the caller's); with its own
+    // values, study row and study data, in one transaction (or in the caller's), and records the
+    // deletion of its mark (ReadStudyDeletion) in the same transaction; with its own
     // transaction it then takes the study's entries out of the pending file. 1, or the driver's negative error
     // code of the first statement that failed, with every row kept and m_strDeleteError
     // saying why.
@@ -392,11 +409,14 @@ protected:
 // nothing: the study is stored once. A save of the record with m_nStudyId = storedAs and the
 // versions agreed to replace (m_strReplaceVersion = *rows, m_SideReplace = kinds) updates that
 // row. 0: the record's own row.
+// deleted: no row holds the study, and the database records it as deleted on purpose; the save
+// wrote nothing. A save of the record with m_bStoreDeletedAgain stores it again.
 struct CStudySaveConflict {
     std::optional<QString> rows;
     std::map<StudySideKind, QString> kinds;
     int storedAs = 0;
-    bool empty() const { return !rows && kinds.empty() && storedAs == 0; }
+    std::optional<TStudyDeletion> deleted = std::nullopt;
+    bool empty() const { return !rows && kinds.empty() && storedAs == 0 && !deleted; }
 };
 
 // The writer of study and stage rows. Its single-row writers keep a statement the database
@@ -447,7 +467,8 @@ public:
     bool RowVersionKept(const TStudyData& study);
     // How the study's row stands to the version the record read or last wrote (read only):
     enum class RowStanding {
-        Gone,         // it no longer holds the study
+        Gone,         // it no longer holds the study, and no deletion of it is recorded (a put-back)
+        Deleted,      // it no longer holds the study, which was deleted on purpose (RowStand::deleted)
         Held,         // it holds that version
         WentBack,     // an older version this workstation read or wrote: the database was put back
         LostToOther,  // another version, the version written here (or read here, its save recorded then)
@@ -462,6 +483,9 @@ public:
         // another workstation or by this one); the record's save then stores nothing and meets
         // that row (CStudySaveConflict::storedAs). 0: no row holds the study.
         int storedAs = 0;
+        // Gone or Deleted: the deletion recorded of the study's mark (with storedAs, it was
+        // stored again after it).
+        std::optional<TStudyDeletion> deleted = std::nullopt;
     };
     RowStand StandOfRow(const TStudyData& study);
     // Inserts or updates one stage row and has its signal file written with its row.
@@ -495,7 +519,8 @@ public:
     // and not the one the user agreed to replace, is not written over: the save is FALSE with
     // m_conflict saying which and nothing written. So is a save of a study whose row the
     // database lost while another row holds its mark (m_conflict->storedAs): it is never stored
-    // a second time.
+    // a second time. Nor is a study whose row is gone and whose deletion the database records,
+    // unless the record says the user agreed (m_bStoreDeletedAgain): m_conflict->deleted.
     // FALSE when the save could not be kept (m_strSaveError says why): nothing of it stays,
     // its new files are removed and what was stored is as it was. On a server whose answer to
     // the commit was lost, the server is asked whether it committed (TRUE when it did); when

@@ -8,8 +8,15 @@
 // through CMervaneDoc::CheckHeldStudy, which reads how the database stands and tells what this
 // record says is new. Which standing leads to which words, and what each road then does:
 //
-//   Gone             no row holds the study (deleted, or put back from a copy taken before it was
-//                    stored): "The database no longer holds study ..." and that a save stores it
+//   Deleted          no row holds the study, and the database records that a workstation deleted it
+//                    on purpose (Delete Study Data): "Study ... was deleted at another workstation on
+//                    ..." and that its save asks first (6971, 6972), once. Its save, and its going,
+//                    ask whether to store it again (6974), No by default: No lets it go (StudyLetGo,
+//                    its working copies aside), Yes stores it again as a new study. Where this
+//                    workstation deleted it, nothing is told; it goes unasked unless it was changed
+//                    here since, and a save asks the same question (6973, 6974).
+//   Gone             no row holds the study, and no deletion of it is recorded (put back from a copy
+//                    taken before it was stored): "The database no longer holds study ..." and that a save stores it
 //                    again (6891, 6930). The study counts as changed and as never stored: the going
 //                    asks as for a study never stored, and No asks once more before its recording is
 //                    lost; its save stores it as a new study.
@@ -38,6 +45,7 @@
 
 #include "zave/database/study_side_data.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <map>
@@ -47,7 +55,8 @@
 // How the study's values held here stand to what the database keeps of them.
 enum class HeldStanding {
     InStep,           // the database keeps them as they are here, or a later version
-    Gone,             // no row holds the study
+    Gone,             // no row holds the study, and no deletion of it is recorded
+    Deleted,          // no row holds the study, which a workstation deleted on purpose
     StoredElsewhere,  // no row of its number; another workstation stored it again under another
     WentBack,         // an earlier version of this workstation's
     LostToOther,      // the version saved here lost to a put-back; another workstation's since
@@ -68,9 +77,22 @@ public:
     // (`version`, the database's): true where that is to be told now.
     bool MeetSideLack(StudySideKind kind, const QString& version);
 
+    // A deletion of the study recorded in the database: when, and whether this workstation made it.
+    struct Deletion {
+        QDateTime when;
+        bool here = false;
+    };
+    // As Meet(Deleted), keeping the deletion.
+    bool MeetDeleted(const Deletion& deletion);
+    const std::optional<Deletion>& DeletionMet() const { return m_Deletion; }
+    // The study goes unsaved, its working copies aside: true the first time for this study.
+    bool LetGo() { return !std::exchange(m_LetGo, true); }
+    bool IsLetGo() const { return m_LetGo; }
+
     HeldStanding Standing() const { return m_Standing; }
-    // No row holds the study: it goes and is saved as one never stored.
-    bool NotInDatabase() const { return m_Standing == HeldStanding::Gone; }
+    // No row holds the study: it goes and is saved as one never stored (a deleted one only where
+    // the user agrees).
+    bool NotInDatabase() const { return m_Standing == HeldStanding::Gone || m_Standing == HeldStanding::Deleted; }
     // The row of the study's number does not hold it (none does, or another workstation stored it
     // again under another number): nothing under that number is the study's.
     bool NotUnderItsNumber() const { return NotInDatabase() || m_Standing == HeldStanding::StoredElsewhere; }
@@ -81,5 +103,7 @@ private:
     HeldStanding m_Standing = HeldStanding::InStep;
     std::optional<std::pair<HeldStanding, QString>> m_Told;
     bool m_UnreadTold = false;
+    std::optional<Deletion> m_Deletion;
+    bool m_LetGo = false;
     std::map<StudySideKind, QString> m_SideTold;
 };

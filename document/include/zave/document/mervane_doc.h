@@ -685,6 +685,14 @@ public:
     static constexpr UINT kStudyStoredElsewhereText = 6938;
     static constexpr UINT kStudyStoredElsewhereSaveText = 6939;
     std::string StoredElsewhereText(int storedAs) const;
+    // "Study %d (%s) was deleted at another workstation on %s." (6971), or "... at this workstation
+    // ..." (6973): %d the study, %s its patient and date, then when; then that its save asks first
+    // (6972), or, for a question, whether to store it again (6974).
+    static constexpr UINT kStudyDeletedElsewhereText = 6971;
+    static constexpr UINT kStudyDeletedSaveText = 6972;
+    static constexpr UINT kStudyDeletedHereText = 6973;
+    static constexpr UINT kStoreDeletedAgainQuestion = 6974;
+    std::string DeletedStudyText(const HeldStudy::Deletion& deletion, bool question) const;
     // The going's question where the database lacks the values held here (kSaveBeforeReplacingText
     // says that No keeps the study as last saved).
     static constexpr UINT kSaveHeldBeforeReplacingText = 6937;
@@ -1130,6 +1138,9 @@ private:
     void TellLaterAtPrint(std::string lines, const QString& rowVersion, std::vector<std::string>& told);
     // That save turned out stored.
     void TakeValuesOfStoredSave();
+    // The going's question about a study deleted on purpose was answered Yes: its save stores it
+    // again unasked.
+    bool m_StoreDeletedAgain = false;
     // This workstation's folders are taken into the database (or were before): until then a file
     // under a study's number there may be the study's own, and no working copy replaces it.
     bool m_SideDataImported = true;
@@ -1222,6 +1233,16 @@ private:
     // CheckHeldStudy's part of the study's values: how the database stands, into the record, and
     // what is to be told into `told`.
     void MeetHeldValues(StudyMeeting meeting, std::vector<std::string>& told);
+    // The study's row is gone and its deletion recorded: told once, unless this workstation
+    // deleted it, or it is going (its question says it).
+    void MeetDeletedStudy(StudyMeeting meeting, const TStudyDeletion& deletion, std::vector<std::string>& told);
+    // The going of a study deleted on purpose: the question whether to store it again, No by
+    // default (none where this workstation deleted it and nothing was changed here since, or it
+    // was let go already). FALSE: it stays.
+    BOOL LetDeletedStudyGo(StudyLeaving leaving);
+    // A save met the deletion of the study: whether the user agrees to store it again (asked,
+    // unless the going asked already); No lets the study go.
+    bool AgreeToStoreDeletedAgain(const TStudyDeletion& deletion);
     // The rows of the study's stage table read into events, with the kind of each row.
     void ReadStageRowEvents(const TStudyData& study, std::vector<TErgoEvent>& events, std::vector<int>& kinds);
     // The review of a study read from the database shows its exercise events: each stage and its

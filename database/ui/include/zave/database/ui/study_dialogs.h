@@ -100,6 +100,8 @@ public:
     static constexpr UINT kTemplate = 216;
     // "... delete the study of %s of %s?" with the patient and the study's date as listed.
     static constexpr UINT kDeleteQuestion = 6251;
+    // After it: a workstation still holding the study open is asked whether to store it again.
+    static constexpr UINT kDeleteHoldersAskedText = 6975;
     static constexpr UINT kNoStudyMatchesText = 6252;
     static constexpr UINT kChooseStudyToDeleteText = 6253;
     static constexpr UINT kDatesNotInCalendarText = 6254;
