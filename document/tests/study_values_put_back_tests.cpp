@@ -127,6 +127,13 @@ protected:
         return {FormatResourceString(head, id, named.c_str(), lines.c_str()) + "\n" + FormatResourceString(tail),
                 MB_OK | MB_ICONEXCLAMATION};
     }
+    // A save's words for a study the database lost, stored again: under a number of its own, or
+    // under its own where the database handed that out again.
+    static std::string StoredAgainWords(int lost, int now)
+    {
+        return now == lost ? FormatResourceString(CMervaneDoc::kStoredAgainSameNumberText, lost)
+                           : FormatResourceString(CMervaneDoc::kStoredAgainText, lost, now);
+    }
     static Shown SaveQuestion(UINT text) { return {CMervaneDoc::MessageText(text), MB_YESNOCANCEL | MB_ICONQUESTION}; }
 
     void ForgetOurCopiesOf(int id)
@@ -509,7 +516,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
             ASSERT_EQ(StoredValues(), std::make_pair(-1, -1.0)) << "the study is gone from the database";
         }
         const std::string named = DocOf(kOurs).HeldStudyNamed();
-        const std::string patientName = QString::fromStdString(DocOf(kOurs).GetPatientName()).trimmed().toStdString();
+        const std::string patientName = DocOf(kOurs).HeldPatientNamed();
         const int lostId = id_;
         told_[kOurs].clear();
         told_[kTheirs].clear();
@@ -599,8 +606,8 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
             case Told::SavedAnew:
                 // The study stored again under a number of its own, and the patient a copy taken
                 // before the test lacks too.
-                return {"Data saved correctly\n\n" + FormatResourceString(CMervaneDoc::kStoredAgainText, lostId, id_) +
-                            " " + FormatResourceString(CMervaneDoc::kPatientStoredAgainText, patientName.c_str()),
+                return {"Data saved correctly\n\n" + StoredAgainWords(lostId, id_) + " " +
+                            FormatResourceString(CMervaneDoc::kPatientStoredAgainText, patientName.c_str()),
                         MB_OK};
             case Told::SavedBack:
                 return {"Data saved correctly\n\n" +
@@ -947,9 +954,7 @@ TEST_P(StudyValuesPutBackTest, AStudyIsFiledPrintedAndStoredAgainUnderItsOwnPati
         EXPECT_EQ(studyPatient(), QStringLiteral("Ana||%1|%2").arg(QString::fromLatin1(c.idText), mark));
         ASSERT_EQ(told_[kOurs].size(), 1u);
         EXPECT_EQ(told_[kOurs][0].text, "Data saved correctly\n\n" +
-                                            (id_ == lost ? FormatResourceString(CMervaneDoc::kStoredAgainSameNumberText, lost)
-                                                         : FormatResourceString(CMervaneDoc::kStoredAgainText, lost, id_)) +
-                                            " " +
+                                            StoredAgainWords(lost, id_) + " " +
                                             FormatResourceString(CMervaneDoc::kPatientStoredAgainText, "Ana"));
         EXPECT_EQ(PrintedReport(kOurs).find("Bruno"), std::string::npos);
         ForgetOurCopiesOf(lost);
