@@ -24,9 +24,20 @@ std::string HeldMets(int metsTimesTen) { return metsTimesTen < 0 ? "-" : FormatC
 
 }  // namespace
 
+std::string CMervaneDoc::HeldPatientNamed() const
+{
+    // A name with only one of its parts is held as ", first" or "family, ".
+    QString named = QString::fromStdString(m_PatientName).trimmed();
+    if (named.startsWith(u','))
+        named.remove(0, 1);
+    if (named.endsWith(u','))
+        named.chop(1);
+    return named.trimmed().toStdString();
+}
+
 std::string CMervaneDoc::HeldStudyNamed() const
 {
-    std::string named = QString::fromStdString(m_PatientName).trimmed().toStdString();
+    std::string named = HeldPatientNamed();
     if (m_StudyDateTime.isValid())
         named += (named.empty() ? "" : ", ") + m_StudyDateTime.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString();
     return named.empty() ? "-" : named;
@@ -49,36 +60,47 @@ void CMervaneDoc::TakePatientRow()
         m_PatientRow.reset();
 }
 
-std::optional<int> CMervaneDoc::FindHeldPatient()
+CMervaneDoc::StudyPatient CMervaneDoc::ReadStudyPatient()
 {
-    // A patient never read here (the read failed when the study was taken) is read by its number
-    // once; from then on the person is known by their mark.
+    StudyPatient patient;
     const QString mark =
         m_PatientRow && m_PatientRowId == m_PatientId ? m_PatientRow->value(patient_row::kMark).toString() : QString();
     try {
         if (mark.isEmpty()) {
-            if (m_PatientRowId != m_PatientId || !m_PatientRow)
-                TakePatientRow();
-            return m_PatientRow && m_PatientRowId == m_PatientId ? std::optional<int>(m_PatientId) : std::nullopt;
+            // No row of theirs with a mark was read here (the read failed as the study was taken):
+            // the number is all there is to know them by.
+            if (std::optional<QVariantList> row = ReadPatientRow(m_Database, m_PatientId)) {
+                patient.standing = StudyPatient::Standing::Found;
+                patient.id = m_PatientId;
+                patient.row = std::move(*row);
+            }
+        } else if (std::optional<TMarkedPatient> found = ReadPatientOfMark(m_Database, mark)) {
+            patient.standing = StudyPatient::Standing::Found;
+            patient.id = found->id;
+            patient.row = std::move(found->row);
         }
-        const std::optional<TMarkedPatient> found = ReadPatientOfMark(m_Database, mark);
-        if (!found)
-            return std::nullopt;
-        if (found->id != m_PatientId)
-            zave::log::Info("the patient of study " + std::to_string(m_StudyId) + " is kept under number " +
-                            std::to_string(found->id) + " now (was " + std::to_string(m_PatientId) + ")");
-        m_PatientRow = found->row;
-        m_PatientId = m_PatientRowId = found->id;
-        using namespace patient_row;
-        m_PatientName = (found->row.value(kFamilyName).toString() + QStringLiteral(", ") +
-                         found->row.value(kFirstName).toString())
-                            .toStdString();
-        return found->id;
     } catch (const CDBException& e) {
         zave::log::Warning("the patient of study " + std::to_string(m_StudyId) +
                            " cannot be read now: " + e.m_strError.toStdString());
+        patient.standing = StudyPatient::Standing::Unread;
+        patient.words = e.m_strError;
     }
-    return std::nullopt;
+    return patient;
+}
+
+void CMervaneDoc::FollowStudyPatient(const StudyPatient& patient)
+{
+    if (patient.standing != StudyPatient::Standing::Found)
+        return;
+    if (patient.id != m_PatientId)
+        zave::log::Info("the patient of study " + std::to_string(m_StudyId) + " is kept under number " +
+                        std::to_string(patient.id) + " now (was " + std::to_string(m_PatientId) + ")");
+    m_PatientRow = patient.row;
+    m_PatientId = m_PatientRowId = patient.id;
+    using namespace patient_row;
+    m_PatientName = (patient.row.value(kFamilyName).toString() + QStringLiteral(", ") +
+                     patient.row.value(kFirstName).toString())
+                        .toStdString();
 }
 
 bool CMervaneDoc::HeldPatientData(TPatientData& data) const
@@ -106,9 +128,11 @@ bool CMervaneDoc::HeldPatientData(TPatientData& data) const
 
 bool CMervaneDoc::ReadPatientData(TPatientData& data)
 {
-    // The person held here, wherever the database keeps them now, or as read here where it lost them.
-    if (const std::optional<int> id = FindHeldPatient())
-        return CDB_Pacientes(&m_Database).GetPatientData2(*id, &data);
+    // The person held here, wherever the database keeps them now, or as read here where it lost
+    // them or cannot be read now.
+    const StudyPatient patient = ReadStudyPatient();
+    if (patient.standing == StudyPatient::Standing::Found)
+        return CDB_Pacientes(&m_Database).GetPatientData2(patient.id, &data);
     return HeldPatientData(data);
 }
 

@@ -66,10 +66,10 @@ BYTE CMervaneDoc::IsStudyEnded() const
 zave::analysis::PtvHeaderValues CMervaneDoc::GetPtvHeaderValues()
 {
     zave::analysis::PtvHeaderValues values;
+    // The study's own patient, never whoever took their number.
     TPatientData patient;
     try {
-        CDB_Pacientes patients(&m_Database);
-        if (patients.GetPatientData2(m_PatientId, &patient)) {
+        if (ReadPatientData(patient)) {
             values.patientId = patient.patientId.toStdString();
             values.firstName = patient.firstName.toStdString();
             values.familyName = patient.familyName.toStdString();

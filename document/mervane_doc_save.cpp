@@ -209,7 +209,7 @@ TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
 {
     // The patient the study is filed under is the person held here, under the number the database
     // keeps them by now (a correction elsewhere keeps them, a number given again is another's).
-    FindHeldPatient();
+    FollowStudyPatient(ReadStudyPatient());
     TStudyData s = StudyRecord();
     if (m_SaveCounter == 0) {
         writer.SetNewStudy(TRUE);
@@ -462,7 +462,7 @@ std::string CMervaneDoc::SavedAgainText(int oldId, bool otherStudyInRow, int old
     std::string text = StoredAnewText(oldId, otherStudyInRow, m_StudyId);
     if (oldPatientId <= 0)
         return text;
-    const std::string name = QString::fromStdString(m_PatientName).trimmed().toStdString();
+    const std::string name = HeldPatientNamed();
     return text + (text.empty() ? "\n\n" : " ") +
            FormatResourceString(kPatientStoredAgainText, name.empty() ? "-" : name.c_str());
 }
@@ -517,8 +517,10 @@ std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int new
     if (otherStudyInRow)
         text += FormatResourceString(kStoredAsNewStudyText, oldId) + " " +
                 FormatResourceString(kStoredAsNewStudyNumberText, newId);
-    else
+    else if (newId != oldId)
         text += FormatResourceString(kStoredAgainText, oldId, newId);
+    else  // the database handed the lost row's number out again, to this study
+        text += FormatResourceString(kStoredAgainSameNumberText, oldId);
     return text;
 }
 

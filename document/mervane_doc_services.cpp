@@ -169,16 +169,23 @@ void CMervaneDoc::OnPatientInformation()
 {
     // The person held here, wherever the database keeps them now: a number the database gave
     // another person after it lost this one is never edited for them.
-    const std::optional<int> patient = FindHeldPatient();
-    if (!patient) {
-        AfxMessageBox(FormatResourceString(kPatientNotStoredText, QString::fromStdString(m_PatientName).trimmed().toStdString().c_str()),
+    const StudyPatient patient = ReadStudyPatient();
+    if (patient.standing == StudyPatient::Standing::Lost) {
+        const std::string named = HeldPatientNamed();
+        AfxMessageBox(FormatResourceString(kPatientNotStoredText, named.empty() ? "-" : named.c_str()),
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     CNewPatientDlg dialog(DialogParent(), QString::fromStdString(m_PatientName));
     dialog.SetDatabase(&m_Database);
-    dialog.EditPatient(*patient);
-    FindHeldPatient();
+    if (patient.standing == StudyPatient::Standing::Unread) {
+        // Told as the editor tells a stored person it cannot read, with the database's words.
+        dialog.EditUnread(patient.words);
+        return;
+    }
+    // What was stored is what the study shows from here on.
+    if (dialog.EditPatient(patient.id) == IDOK)
+        FollowStudyPatient(ReadStudyPatient());
 }
 
 void CMervaneDoc::OnAttendantInformation()

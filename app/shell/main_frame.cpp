@@ -85,9 +85,11 @@ CMainFrame::CMainFrame()
     RegisterTestCommands();
     RegisterStoreTagCommands();
     LoadProtocols();
+    // The patient the study holds: it follows the person at a save or an edit, never at a refresh
+    // of the bar, which reads nothing of the database.
     AddUpdateCommandUI(ids::ID_INDICATOR_PATIENT, [this](CCmdUI* ui) {
         if (CMervaneDoc* document = GetMervaneDoc())
-            ui->SetText(document->GetPatientName());
+            ui->SetText(document->HeldPatientNamed());
     });
     AddUpdateCommandUI(ids::ID_INDICATOR_ATTENDANT, [this](CCmdUI* ui) {
         if (CMervaneDoc* document = GetMervaneDoc())

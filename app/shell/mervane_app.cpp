@@ -2,7 +2,6 @@
 
 #include "zave/database/ui/study_text_dialogs.h"
 
-#include "zave/database/ui/person_dialogs.h"
 #include "zave/document/mervane_doc.h"
 #include "zave/views/mervane_view.h"
 #include "zave/analysis/ergo_results_dlg.h"
@@ -163,13 +162,12 @@ CMervaneApp::CMervaneApp()
     });
     // The print preview's editors; its Setup (the format options) and its beat and lead steps,
     // which act on the page on display, are the print preview's and the main frame's.
+    // Patient Information, as the Study menu's: the study's own patient, found by their mark.
     AddCommand(ids::ID_PATIENT_INFO, [this] {
         CMervaneDoc* document = GetActiveDocument();
         if (!document)
             return;
-        CNewPatientDlg dialog(GetMainFrame(), QString::fromStdString(document->GetPatientName()));
-        dialog.SetDatabase(&document->GetDatabase());
-        dialog.EditPatient(document->GetPatientId());
+        document->OnPatientInformation();
         document->UpdateAllViews(nullptr);
     });
     AddCommand(ids::ID_ERGO_RESULTS, [this] {

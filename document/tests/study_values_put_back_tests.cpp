@@ -8,9 +8,17 @@
 // written over untold.
 #include "study_versions_fixture.h"
 
+#include "zave/database/ui/texts.h"
+#include "zave/docview/wnd.h"
 #include "zave/print/print_menu_view.h"
 #include "zave/database/ui/study_search.h"
 #include "zave/testing/database_copies.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <optional>
 
@@ -120,6 +128,13 @@ protected:
         return {FormatResourceString(head, id, named.c_str(), lines.c_str()) + "\n" + FormatResourceString(tail),
                 MB_OK | MB_ICONEXCLAMATION};
     }
+    // A save's words for a study the database lost, stored again: under a number of its own, or
+    // under its own where the database handed that out again.
+    static std::string StoredAgainWords(int lost, int now)
+    {
+        return now == lost ? FormatResourceString(CMervaneDoc::kStoredAgainSameNumberText, lost)
+                           : FormatResourceString(CMervaneDoc::kStoredAgainText, lost, now);
+    }
     static Shown SaveQuestion(UINT text) { return {CMervaneDoc::MessageText(text), MB_YESNOCANCEL | MB_ICONQUESTION}; }
 
     void ForgetOurCopiesOf(int id)
@@ -129,6 +144,55 @@ protected:
         for (const fs::path& copy : {CMervaneDoc::FindingsFilePath(id), DocOf(kOurs).GetMarksFilePath(id),
                                      CSignalAnalizer::MeasurementsFile(id), zave::analysis::PtvRecording::StudyFolder(id)})
             fs::remove_all(copy, ec);
+    }
+
+    // The key of a row inserted, its statement done with (a statement left open would hold the
+    // database's writes on SQLite).
+    int Inserted(const char* statement, const QVariantList& values)
+    {
+        QSqlQuery query = Query(statement, values);
+        const int key = query.next() ? query.value(0).toInt() : -1;
+        query.finish();
+        return key;
+    }
+    int Patients()
+    {
+        QSqlQuery count = Query("SELECT COUNT(*) FROM Pacientes", {});
+        return count.next() ? count.value(0).toInt() : -1;
+    }
+
+    // Our user opens Patient Information from the Study menu. What its editor shows of the patient
+    // ("first family"; empty where it opens none), once what it tells over itself is told; then
+    // `edit` acts on it (none: Cancel). What the user is told goes to told_.
+    std::string PatientInformationShows(const std::function<void(QDialog*)>& edit = nullptr)
+    {
+        std::string shown;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            look.stop();
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            const auto box = [editor](int id) {
+                auto* line = zave::docview::FindControl<QLineEdit>(editor, id);
+                return line ? line->text().toStdString() : std::string("<no box>");
+            };
+            shown = box(1071) + " " + box(1072);
+            if (edit)
+                edit(editor);
+            if (editor->isVisible()) {
+                if (edit)
+                    ADD_FAILURE() << "the editor stayed open";
+                editor->reject();
+            }
+        });
+        look.start(5);
+        Act(kOurs, {}, [](SaveDocument& doc) {
+            return doc.OnCmdMsg(CMervaneDoc::kPatientInformationCommand, CommandPhase::Execute, nullptr);
+        });
+        return shown;
     }
 
     zave::testing::TempDir copies_;
@@ -455,7 +519,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
             ASSERT_EQ(StoredValues(), std::make_pair(-1, -1.0)) << "the study is gone from the database";
         }
         const std::string named = DocOf(kOurs).HeldStudyNamed();
-        const std::string patientName = QString::fromStdString(DocOf(kOurs).GetPatientName()).trimmed().toStdString();
+        const std::string patientName = DocOf(kOurs).HeldPatientNamed();
         const int lostId = id_;
         told_[kOurs].clear();
         told_[kTheirs].clear();
@@ -545,8 +609,8 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
             case Told::SavedAnew:
                 // The study stored again under a number of its own, and the patient a copy taken
                 // before the test lacks too.
-                return {"Data saved correctly\n\n" + FormatResourceString(CMervaneDoc::kStoredAgainText, lostId, id_) +
-                            " " + FormatResourceString(CMervaneDoc::kPatientStoredAgainText, patientName.c_str()),
+                return {"Data saved correctly\n\n" + StoredAgainWords(lostId, id_) + " " +
+                            FormatResourceString(CMervaneDoc::kPatientStoredAgainText, patientName.c_str()),
                         MB_OK};
             case Told::SavedBack:
                 return {"Data saved correctly\n\n" +
@@ -893,8 +957,8 @@ TEST_P(StudyValuesPutBackTest, AStudyIsFiledPrintedAndStoredAgainUnderItsOwnPati
         EXPECT_EQ(studyPatient(), QStringLiteral("Ana||%1|%2").arg(QString::fromLatin1(c.idText), mark));
         ASSERT_EQ(told_[kOurs].size(), 1u);
         EXPECT_EQ(told_[kOurs][0].text, "Data saved correctly\n\n" +
-                                            FormatResourceString(CMervaneDoc::kStoredAgainText, lost, id_) + " " +
-                                            FormatResourceString(CMervaneDoc::kPatientStoredAgainText, ", Ana"));
+                                            StoredAgainWords(lost, id_) + " " +
+                                            FormatResourceString(CMervaneDoc::kPatientStoredAgainText, "Ana"));
         EXPECT_EQ(PrintedReport(kOurs).find("Bruno"), std::string::npos);
         ForgetOurCopiesOf(lost);
     }
@@ -969,6 +1033,128 @@ TEST_P(StudyValuesPutBackTest, ACopyFromBeforeThePatientsHadMarksKeepsEachPatien
                                                            : FormatResourceString(CMervaneDoc::kDataSavedText));
         ForgetOurCopiesOf(lost);
     }
+}
+
+// The night's copy is put back while our study of Rui is open, and the database gives his number
+// to Eva Souza; then he is lost, or another workstation stores him again under a number of his own.
+// Every road that shows or edits the study's patient names and edits him, never her: the
+// late-potential page's header, the print, the report editor's exchange and Patient Information,
+// which edits him where the database keeps him and says there is nobody to edit where it lost him.
+// None of them changes the patient this workstation holds, but an edit, which the study follows.
+TEST_P(StudyValuesPutBackTest, EveryRoadNamesAndEditsTheStudysOwnPatientAfterAnotherTookTheNumber)
+{
+    const struct {
+        const char* what;
+        const char* first;
+        const char* family;
+        const char* held;   // as New Study hands the name over
+        bool storedAgain;   // another workstation stored him again
+        const char* named;  // how a sentence names him
+    } cases[] = {
+        {"lost", "Rui", "Costa", "Costa, Rui", false, "Costa, Rui"},
+        {"lost, with only a first name", "Ana", "", ", Ana", false, "Ana"},
+        {"stored again elsewhere, under a number of his own", "Rui", "Costa", "Costa, Rui", true, nullptr},
+    };
+    int night = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string copy = "roads-" + std::to_string(++night);
+        TakeNightCopy(copy);
+        ASSERT_FALSE(HasFatalFailure());
+        const int ours = Inserted("INSERT INTO Pacientes (nombre, apellido, dni, nacimiento) VALUES (?, ?, ?, ?) RETURNING ID",
+                                  {c.first, c.family, QStringLiteral("RC-%1").arg(night), QDate(1970, 5, 1)});
+        QSqlQuery marked = Query("SELECT PatientMark FROM Pacientes WHERE ID = ?", {ours});
+        ASSERT_TRUE(marked.next());
+        const QString mark = marked.value(0).toString();
+        marked.finish();
+        WeBeginANewStudy(ours, c.held);
+        RecordATest();
+        PutBackNightCopy(copy);
+        ASSERT_FALSE(HasFatalFailure());
+        ReadPatientRow(Db(), ours);  // a read, which opens a connection the put-back ended again
+        ASSERT_EQ(Inserted("INSERT INTO Pacientes (nombre, apellido, dni) VALUES ('Eva', 'Souza', 'ES-1') RETURNING ID", {}),
+                  ours)
+            << "the database gives his number again";
+        int now = ours;
+        if (c.storedAgain)
+            now = Inserted("INSERT INTO Pacientes (nombre, apellido, dni, nacimiento, PatientMark) VALUES (?, ?, ?, ?, ?) "
+                           "RETURNING ID",
+                           {c.first, c.family, QStringLiteral("RC-%1").arg(night), QDate(1970, 5, 1), mark});
+        told_[kOurs].clear();
+
+        zave::analysis::PtvHeaderValues header;
+        Act(kOurs, {}, [&](SaveDocument& doc) { return header = doc.GetPtvHeaderValues(), TRUE; });
+        EXPECT_EQ(header.firstName, c.first);
+        EXPECT_EQ(header.familyName, c.family);
+        const std::string paper = PrintedReport(kOurs);
+        EXPECT_NE(paper.find(c.first), std::string::npos) << paper;
+        EXPECT_EQ(paper.find("Souza"), std::string::npos) << paper;
+        const std::string exchange = DocOf(kOurs).FormLaudoExchangeForPrint();
+        EXPECT_EQ(exchange.find("Souza"), std::string::npos) << exchange;
+        told_[kOurs].clear();  // what the print says of the study the database lost
+        EXPECT_EQ(DocOf(kOurs).GetPatientId(), ours) << "a read moved the patient held here";
+
+        const std::string shown = PatientInformationShows([&](QDialog* editor) {
+            zave::docview::FindControl<QLineEdit>(editor, 1072)->setText(QStringLiteral("Costa Lima"));
+            zave::docview::FindControl<QPushButton>(editor, IDOK)->click();
+        });
+        if (!c.storedAgain) {
+            EXPECT_EQ(shown, "");
+            ASSERT_EQ(told_[kOurs].size(), 1u);
+            EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kPatientNotStoredText, c.named));
+            EXPECT_EQ(DocOf(kOurs).GetPatientId(), ours);
+        } else {
+            EXPECT_EQ(shown, std::string(c.first) + " " + c.family);
+            EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+            // His row took the edit, and the study follows him.
+            QSqlQuery him = Query("SELECT apellido FROM Pacientes WHERE ID = ?", {now});
+            ASSERT_TRUE(him.next());
+            EXPECT_EQ(him.value(0).toString(), QStringLiteral("Costa Lima"));
+            him.finish();
+            EXPECT_EQ(DocOf(kOurs).GetPatientId(), now);
+            EXPECT_EQ(DocOf(kOurs).GetPatientName(), "Costa Lima, Rui");
+        }
+        QSqlQuery her = Query("SELECT nombre, apellido FROM Pacientes WHERE ID = ?", {ours});
+        ASSERT_TRUE(her.next());
+        EXPECT_EQ(her.value(0).toString() + " " + her.value(1).toString(), QStringLiteral("Eva Souza"));
+        her.finish();
+        told_[kOurs].clear();
+    }
+}
+
+// Patient Information while the patients cannot be read: the editor says so in the words it has
+// for a stored person it cannot read, with the database's, and writes nothing; never that the
+// database lost the patient. The next save stores the patient once: nobody is stored again.
+TEST_P(StudyValuesPutBackTest, PatientInformationWhileThePatientsCannotBeReadIsToldSoAndTheSaveStoresNobodyTwice)
+{
+    id_ = WeRecordAndSave();
+    ASSERT_FALSE(HasFatalFailure());
+    const int patients = Patients();
+    told_[kOurs].clear();
+    const auto rename = [this](const char* from, const char* to) {
+        EXPECT_TRUE(QSqlQuery(Db().Handle()).exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to)));
+    };
+    rename("Pacientes", "PacientesAparte");
+    const std::string shown = PatientInformationShows();
+    rename("PacientesAparte", "Pacientes");
+    EXPECT_EQ(shown, " ") << "the editor shows nobody";
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    const std::string unread = zave::dbui::ResText(kStrRecordNotRead).toStdString() + "\n\n" +
+                               FormatResourceString(kStrDatabaseReported, "");
+    EXPECT_EQ(told_[kOurs][0].text.rfind(unread, 0), 0u) << told_[kOurs][0].text;
+    EXPECT_EQ(told_[kOurs][0].text.find("no longer holds"), std::string::npos) << told_[kOurs][0].text;
+
+    told_[kOurs].clear();
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+        doc.TakeStudyInformation(doc.GetHeightString(), "71.0", doc.GetReferringPhysician());
+        doc.SetStudyChanged(TRUE);
+        return doc.SaveStudy();
+    }));
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+    EXPECT_EQ(Patients(), patients);
+    EXPECT_EQ(StudiesOfThePatient(), 1);
+    EXPECT_EQ(DocOf(kOurs).GetPatientId(), patient_);
 }
 
 // A correction saved on one workstation and the other's print: the other prints the study it

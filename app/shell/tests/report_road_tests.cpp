@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -310,6 +311,66 @@ TEST_F(ReportRoadTest, AStudySearchThatCannotReadTheStudiesTellsItOnceAndKeepsTh
     EXPECT_EQ(document->GetErgoEventArray().size(), events);
     EXPECT_EQ(document->IsModified(), modified);
     QSqlQuery(document->GetDatabase().Handle()).exec(QStringLiteral("ALTER TABLE EstudiosAparte RENAME TO Estudios"));
+}
+
+// The print preview's Patient Info does what the Study menu's Patient Information does: it edits
+// the study's own patient, found by her mark wherever the database keeps her now, never whoever
+// took her number; where the database lost her, it says so and edits nobody.
+TEST_F(ReportRoadTest, ThePreviewsPatientInfoEditsTheStudysOwnPatientAsTheStudyMenusDoes)
+{
+    StartAnswering();
+    StoreStudy();
+    OpenStoredStudy();
+    const int ana = document->GetPatientId();
+    QSqlQuery marked(document->GetDatabase().Handle());
+    ASSERT_TRUE(marked.exec(QStringLiteral("SELECT PatientMark FROM Pacientes WHERE ID = %1").arg(ana)));
+    ASSERT_TRUE(marked.next());
+    const QString mark = marked.value(0).toString();
+    marked.finish();
+    // The database lost her (as when it is put back from an older copy) and gave her number to
+    // Eva Souza; then another workstation stores her again, under a number of her own.
+    const auto sql = [this](const QString& statement, const QVariantList& values = {}) {
+        QSqlQuery query(document->GetDatabase().Handle());
+        EXPECT_TRUE(query.prepare(statement)) << statement.toStdString();
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        EXPECT_TRUE(query.exec()) << statement.toStdString();
+        const int key = query.next() ? query.value(0).toInt() : 0;
+        query.finish();
+        return key;
+    };
+    sql(QStringLiteral("UPDATE Pacientes SET nombre = 'Eva', apellido = 'Souza', dni = 'ES-1', PatientMark = 'hers' "
+                       "WHERE ID = ?"),
+        {ana});
+    const std::string lost = FormatResourceString(CMervaneDoc::kPatientNotStoredText, "Lima, Ana");
+    for (const bool storedAgain : {false, true}) {
+        if (storedAgain)
+            sql(QStringLiteral("INSERT INTO Pacientes (nombre, apellido, dni, sexo, nacimiento, PatientMark) "
+                               "VALUES ('Ana', 'Lima', 'BR-9', 'Female', '1983-06-20', ?) RETURNING ID"),
+                {mark});
+        for (const UINT command : {UINT(zave::shell::ids::ID_PATIENT_INFO), CMervaneDoc::kPatientInformationCommand}) {
+            SCOPED_TRACE(std::string(storedAgain ? "stored again" : "lost") + ", command " + std::to_string(command));
+            app->messages.clear();
+            std::string shown;
+            act = [&](QWidget* modal) {
+                const auto box = [modal](int id) {
+                    auto* edit = zave::docview::FindControl<QLineEdit>(modal, id);
+                    return edit ? edit->text().toStdString() : std::string("<no box>");
+                };
+                shown = box(1071) + " " + box(1072);
+                static_cast<QDialog*>(modal)->reject();
+            };
+            ASSERT_TRUE(frame->SendCommand(command));
+            act = nullptr;
+            if (storedAgain) {
+                EXPECT_EQ(shown, "Ana Lima");
+                EXPECT_TRUE(app->messages.empty()) << app->messages.front();
+            } else {
+                EXPECT_EQ(shown, "");
+                EXPECT_EQ(app->messages, std::vector<std::string>{lost});
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -57,16 +57,6 @@ protected:
     }
 };
 
-// The label of an edit of the study's values, which also names the edit for assistive technology
-// (a screen reader, a test driving the window by name), in the user's language.
-QLabel* NamingLabel(QWidget* parent, const QString& text, QWidget* edit)
-{
-    QLabel* label = Label(parent, text);
-    label->setBuddy(edit);
-    edit->setAccessibleName(text);
-    return label;
-}
-
 QPushButton* ImageButton(QWidget* parent, int id, const char* icon, const QString& text = QString())
 {
     QPushButton* button = Button(parent, id, text);

@@ -31,6 +31,14 @@ QLabel* Label(QWidget* parent, const QString& text, int id, bool required)
     return label;
 }
 
+QLabel* NamingLabel(QWidget* parent, const QString& text, QWidget* edit)
+{
+    QLabel* label = Label(parent, text);
+    label->setBuddy(edit);
+    edit->setAccessibleName(text);
+    return label;
+}
+
 void AddDateBoxes(QGridLayout* grid, int row, int column, QWidget* day, QWidget* month, QWidget* year,
                   int captionId, bool required)
 {

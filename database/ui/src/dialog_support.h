@@ -22,6 +22,9 @@ class QWidget;
 namespace zave::dbui {
 
 QLabel* Label(QWidget* parent, const QString& text, int id = -1, bool required = false);
+// The label of an edit, which also names the edit for assistive technology (a screen reader, a
+// test driving the window by name), in the user's language.
+QLabel* NamingLabel(QWidget* parent, const QString& text, QWidget* edit);
 // The day, month and year boxes of a date side by side in the user's date order, each under its
 // caption: captions in row `row`, boxes in row `row + 1`, from `column` on. The first caption
 // takes `captionId` and, when `required`, the colour of a required field.

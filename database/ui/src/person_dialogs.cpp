@@ -67,6 +67,7 @@ void CPersonDlg::BuildCommonControls()
         SetControlId(box, id);
         box->setRange(low, high);
         box->setAlignment(Qt::AlignRight);
+        connect(box, &QSpinBox::valueChanged, this, [this] { OnDateChanged(); });
         return box;
     };
     m_DaySpin = spin(m_Ids.day, DateField::Day, 1, 31);
@@ -91,9 +92,9 @@ void CPersonDlg::LayOut(const Form& form)
 {
     const UINT t = GetTemplateId();
     auto* layout = new QVBoxLayout(this);
-    QLabel* note = Label(this, DlgText(t, "label_note", form.note));
-    note->setWordWrap(true);
-    layout->addWidget(note);
+    m_Note = Label(this, DlgText(t, "label_note", form.note));
+    m_Note->setWordWrap(true);
+    layout->addWidget(m_Note);
 
     auto* columns = new QHBoxLayout;
     auto* personal = new QGroupBox(this);
@@ -210,6 +211,17 @@ void CPersonDlg::OnStep(DateField field, int steps)
     }
 }
 
+void CPersonDlg::OnDateChanged()
+{
+    // Read from the boxes, not through the editor: the boxes are set one by one as the dialog
+    // shows the editor's members.
+    if (!m_DaySpin || !m_MonthSpin || !m_YearSpin || !m_AgeLabel)
+        return;
+    const QDate birth(m_YearSpin->value(), m_MonthSpin->value(), m_DaySpin->value());
+    if (birth.isValid())
+        m_AgeLabel->setText(AgeText(birth, QDate::currentDate()));
+}
+
 BOOL CPersonDlg::OnInitDialog()
 {
     CDbDialog::OnInitDialog();
@@ -225,8 +237,11 @@ BOOL CPersonDlg::OnInitDialog()
             ok->setEnabled(false);
     }
     TellOverDialog(m_pEditor->UnreadMessage());
-    if (m_pEditor->IsEditing())
+    if (m_pEditor->IsEditing()) {
         setWindowTitle(ResText(m_Ids.editTitle));
+        // The note on a new person's required fields, without its word on creating one.
+        m_Note->setText(ResText(kStrRequiredFieldsNote));
+    }
     FillLists();
     ShowMembers();
     return TRUE;
@@ -235,6 +250,12 @@ BOOL CPersonDlg::OnInitDialog()
 int CPersonDlg::EditStored(int id)
 {
     m_pEditor->SetEditedId(id);
+    return DoModal();
+}
+
+int CPersonDlg::EditUnreadStored(const QString& words)
+{
+    m_pEditor->SetUnreadPerson(words);
     return DoModal();
 }
 

@@ -210,17 +210,18 @@ CInformationDlg::CInformationDlg(QWidget* parent) : CDbDialog(IDD_STUDY_INFORMAT
 {
     const UINT t = IDD_STUDY_INFORMATION;
     setWindowTitle(DlgText(t, "caption", "Study Information"));
+    // Made in the order they stand, which the tab key follows.
+    m_ReferringEdit = Edit(this, 1632);
     m_HeightEdit = Edit(this, 1630);
     m_WeightEdit = Edit(this, 1631);
-    m_ReferringEdit = Edit(this, 1632);
     m_ReferringEdit->setMinimumWidth(220);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    grid->addWidget(Label(this, DlgText(t, 1632, "Referring")), 0, 0);
+    grid->addWidget(NamingLabel(this, DlgText(t, 1632, "Referring"), m_ReferringEdit), 0, 0);
     grid->addWidget(m_ReferringEdit, 0, 1);
-    grid->addWidget(Label(this, DlgText(t, 1630, "Height")), 1, 0);
+    grid->addWidget(NamingLabel(this, DlgText(t, 1630, "Height"), m_HeightEdit), 1, 0);
     grid->addWidget(m_HeightEdit, 1, 1);
-    grid->addWidget(Label(this, DlgText(t, 1631, "Weight")), 2, 0);
+    grid->addWidget(NamingLabel(this, DlgText(t, 1631, "Weight"), m_WeightEdit), 2, 0);
     grid->addWidget(m_WeightEdit, 2, 1);
     layout->addLayout(grid);
     layout->addLayout(OkCancelRow(this, t));

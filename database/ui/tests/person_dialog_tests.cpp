@@ -8,8 +8,10 @@
 
 #include "zave/docview/wnd.h"
 #include "zave/grid/grid_ctrl.h"
+#include "zave/resources.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -176,6 +178,102 @@ TEST_P(PersonDialogTest, AttendantSearchWithoutASelectedRowChoosesNobody)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.GetSelectedName().isEmpty());
     EXPECT_TRUE(dialog.GetSelectedId().isEmpty());
+}
+
+// Keys typed into a box, one by one, as the user types them.
+void TypeKeys(QWidget* box, const QString& keys)
+{
+    for (const QChar key : keys) {
+        const int code = key.unicode();
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(key));
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(key));
+        QCoreApplication::sendEvent(box, &press);
+        QCoreApplication::sendEvent(box, &release);
+    }
+}
+
+// The age follows a birth date as it is typed, before OK: the year, then the month; a date that
+// cannot be leaves the age as it was.
+TEST_P(PersonDialogTest, TheAgeFollowsATypedBirthDateAtOnce)
+{
+    CNewPatientDlg dialog;
+    dialog.SetDatabase(&db_);
+    dialog.OnInitDialog();
+    dialog.show();
+    Settle();
+    auto* day = FindControl<QSpinBox>(&dialog, 1162);
+    auto* month = FindControl<QSpinBox>(&dialog, 1114);
+    auto* year = FindControl<QSpinBox>(&dialog, 1164);
+    auto* age = FindControl<QLabel>(&dialog, 1089);
+    ASSERT_TRUE(day && month && year && age);
+    day->setValue(1);
+    month->setValue(1);
+    const QDate today = QDate::currentDate();
+    const auto typed = [&](QSpinBox* box, const QString& keys) {
+        box->setFocus();
+        box->selectAll();
+        TypeKeys(box, keys);
+    };
+    typed(year, QString::number(today.year() - 40));
+    EXPECT_EQ(year->value(), today.year() - 40);
+    EXPECT_EQ(age->text(), AgeText(QDate(today.year() - 40, 1, 1), today));
+    typed(month, QStringLiteral("12"));
+    typed(day, QStringLiteral("31"));
+    EXPECT_EQ(age->text(), AgeText(QDate(today.year() - 40, 12, 31), today));
+    // 31 February is no date: the age stays.
+    const QString before = age->text();
+    typed(month, QStringLiteral("2"));
+    EXPECT_EQ(month->value(), 2);
+    EXPECT_EQ(age->text(), before);
+    dialog.reject();
+}
+
+// Editing a stored person, the note says only that the fields in red are required, in every
+// language: nothing of a new person that would not be created. A new person's editor says so.
+TEST_P(PersonDialogTest, AStoredPersonsEditorSaysNothingOfANewPerson)
+{
+    const struct {
+        const char* library;
+        const char* newPatient;  // how the note over a new patient begins
+        const char* stored;      // the note over a stored person
+    } languages[] = {
+        {"ZAVE-Eng", "All fields in red are required. A new Patient", "All fields in red are required."},
+        {"ZAVE-Esp", "Los campos en rojo son obligatorios. No se creará", "Los campos en rojo son obligatorios."},
+        {"ZAVE-Por", "Os campos em vermelho são obrigatórios. O novo paciente", "Os campos em vermelho são obrigatórios."},
+    };
+    const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("BR-9"));
+    const int attendant = AddOperator(QStringLiteral("Eva"), QStringLiteral("Paz"), QStringLiteral("OP-1"));
+    const auto notes = [](QWidget* dialog) {
+        QStringList texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->wordWrap())
+                texts << label->text();
+        return texts;
+    };
+    const auto before = zave::resources::GetResourceLibrary();
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.library);
+        const auto loaded = zave::resources::LoadLanguageLibrary(language.library);
+        ASSERT_NE(loaded.library, nullptr) << loaded.error;
+        zave::resources::SetResourceLibrary(loaded.library);
+        CNewPatientDlg fresh;
+        fresh.SetDatabase(&db_);
+        fresh.OnInitDialog();
+        ASSERT_EQ(notes(&fresh).size(), 1);
+        EXPECT_TRUE(notes(&fresh).front().startsWith(QString::fromUtf8(language.newPatient))) << notes(&fresh).front().toStdString();
+        CNewPatientDlg stored;
+        stored.SetDatabase(&db_);
+        stored.Editor().SetEditedId(patient);
+        stored.OnInitDialog();
+        EXPECT_EQ(notes(&stored), QStringList{QString::fromUtf8(language.stored)});
+        CNewOperatorDlg storedAttendant;
+        storedAttendant.SetDatabase(&db_);
+        storedAttendant.Editor().SetEditedId(attendant);
+        storedAttendant.OnInitDialog();
+        EXPECT_EQ(notes(&storedAttendant), QStringList{QString::fromUtf8(language.stored)});
+    }
+    zave::resources::SetResourceLibrary(before);
+    EXPECT_TRUE(app_->messages.empty()) << app_->messages.front();
 }
 
 // A list the editor cannot read is told over the editor once it is up, with the database's

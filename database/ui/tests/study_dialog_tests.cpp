@@ -4,6 +4,7 @@
 
 #include "zave/database/ui/person_dialogs.h"
 #include "zave/database/ui/study_dialogs.h"
+#include "zave/database/ui/study_text_dialogs.h"
 #include "zave/core/dates.h"
 
 #include "zave/docview/wnd.h"
@@ -212,6 +213,64 @@ TEST_P(StudyDialogTest, EveryEditOfTheStudysValuesIsNamedByItsLabel)
                               &weight);
         EXPECT_EQ(height, "1.75");
         EXPECT_EQ(weight, "72");
+    }
+    zave::resources::SetResourceLibrary(before);
+}
+
+// Study Information: each field is named by its label in the user's language, what is typed by
+// name lands where it was meant, and the tab key goes down the fields in the order they stand.
+TEST_P(StudyDialogTest, StudyInformationNamesEachFieldAndTabsInTheScreensOrder)
+{
+    const struct {
+        const char* library;
+        const char* referring;
+        const char* height;
+        const char* weight;
+    } languages[] = {
+        {"ZAVE-Eng", "Referring", "Height", "Weight"},
+        {"ZAVE-Esp", "Solicitante", "Altura", "Peso"},
+        {"ZAVE-Por", "Solicitante", "Altura", "Peso"},
+    };
+    const auto before = zave::resources::GetResourceLibrary();
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.library);
+        const auto loaded = zave::resources::LoadLanguageLibrary(language.library);
+        ASSERT_NE(loaded.library, nullptr) << loaded.error;
+        zave::resources::SetResourceLibrary(loaded.library);
+        CInformationDlg dialog;
+        dialog.SetStudyValues(QStringLiteral("Dr. Vega"), 81.5f, QStringLiteral("1.80"));
+        dialog.OnInitDialog();
+        const auto named = [&](const char* name) -> QLineEdit* {
+            std::vector<QLineEdit*> found;
+            for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+                if (accessible && accessible->text(QAccessible::Name) == QString::fromUtf8(name))
+                    found.push_back(edit);
+            }
+            EXPECT_EQ(found.size(), 1u) << name;
+            return found.size() == 1 ? found[0] : nullptr;
+        };
+        QLineEdit* referring = named(language.referring);
+        QLineEdit* height = named(language.height);
+        QLineEdit* weight = named(language.weight);
+        ASSERT_TRUE(referring && height && weight);
+        EXPECT_EQ(referring->text(), QStringLiteral("Dr. Vega"));
+        EXPECT_EQ(height->text(), QStringLiteral("1.80"));
+        EXPECT_EQ(weight->text(), QStringLiteral("81.50"));
+        // The fields in the tab order, from the first.
+        std::vector<QLineEdit*> tabbed;
+        QWidget* at = referring;
+        for (int i = 0; i < 10 && tabbed.size() < 3; ++i, at = at->nextInFocusChain())
+            if (auto* edit = qobject_cast<QLineEdit*>(at))
+                tabbed.push_back(edit);
+        EXPECT_EQ(tabbed, (std::vector<QLineEdit*>{referring, height, weight}));
+        weight->setText(QStringLiteral("72"));
+        height->setText(QStringLiteral("1.75"));
+        referring->setText(QStringLiteral("Dr. Paz"));
+        FindControl<QPushButton>(&dialog, 1)->click();
+        EXPECT_EQ(dialog.GetWeight(), QStringLiteral("72"));
+        EXPECT_EQ(dialog.GetHeight(), QStringLiteral("1.75"));
+        EXPECT_EQ(dialog.GetReferringPhysician(), QStringLiteral("Dr. Paz"));
     }
     zave::resources::SetResourceLibrary(before);
 }

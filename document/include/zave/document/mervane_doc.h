@@ -623,6 +623,8 @@ public:
     static constexpr UINT kStoredAsNewStudyNumberText = 6461;
     // "The study's row number %d was no longer in the database ... stored again, as number %d."
     static constexpr UINT kStoredAgainText = 6484;
+    // The same where the study was stored again under its number: "... %d ... stored again."
+    static constexpr UINT kStoredAgainSameNumberText = 6961;
     // The whole text of one of the messages above: a template of the string table keeps 199
     // characters, so the longer ones are made of several strings.
     static std::string MessageText(UINT id);
@@ -676,6 +678,27 @@ public:
     bool IsHeldNotInDatabase() const { return m_Held.NotInDatabase(); }
     // The open study's patient and date, as this workstation holds them ("-" for neither).
     std::string HeldStudyNamed() const;
+    // The patient's name as this workstation holds it, for a sentence: "family, first", or the one
+    // of them there is; empty for neither.
+    std::string HeldPatientNamed() const;
+    // The study's patient as the database keeps them now: the one read of the person every road
+    // that shows or edits the patient goes through. The person is found by their mark (by
+    // m_PatientId only while this workstation read no row of theirs with a mark). It changes
+    // nothing here: FollowStudyPatient does, for the roads that need it.
+    struct StudyPatient {
+        // Found: a row holds the person. Lost: the database answered and holds no row of them.
+        // Unread: the database could not be read now.
+        enum class Standing { Found, Lost, Unread };
+        Standing standing = Standing::Lost;
+        int id = 0;        // Found: the number the database keeps them under now
+        QVariantList row;  // Found: their row, as ReadPatientRow gives it
+        QString words;     // Unread: what the database said
+    };
+    StudyPatient ReadStudyPatient();
+    // This workstation's copy of the patient (m_PatientId, the row and the name) follows what a
+    // read found: the save files the study under it, Patient Information shows an edit. A patient
+    // lost or unread leaves it as it is.
+    void FollowStudyPatient(const StudyPatient& patient);
     // "The database no longer holds study %d (%s) ...": %d the study, %s its patient and date; then
     // that a save stores it again (6930).
     static constexpr UINT kStudyNoLongerStoredText = 6891;
@@ -1189,14 +1212,11 @@ private:
     // Reads the patient's row of m_PatientId (a patient chosen now: New Study, Open Study); a
     // patient the database no longer holds keeps what was read of it under that id.
     void TakePatientRow();
-    // The person held here, found by their mark wherever the database keeps them now: their number,
-    // which m_PatientId, their row and their name take; nothing where the database lost them (or
-    // cannot be read now), and what was read here stays.
-    std::optional<int> FindHeldPatient();
     // The patient's row as read here, in the dialogs' form; false where none was read.
     bool HeldPatientData(TPatientData& data) const;
-    // The study's patient: as the database keeps the person held here, or as read here where it
-    // lost them. A refusal of the database throws CDBException.
+    // The study's patient: as the database keeps the person held here (ReadStudyPatient), or as
+    // read here where it lost them or cannot be read now. A refusal of the database throws
+    // CDBException.
     bool ReadPatientData(TPatientData& data);
     // What the database keeps of the open study's values, read without writing anything: its row
     // (only while it holds the study's own mark) and its stage rows. False when it cannot be read.

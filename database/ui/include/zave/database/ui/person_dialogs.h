@@ -72,6 +72,9 @@ protected:
 
     // Runs the editor on the stored person with that row id; IDOK when it was written.
     int EditStored(int id);
+    // Runs the editor over a stored person the caller could not read: it says so, with the
+    // database's words, and writes nothing.
+    int EditUnreadStored(const QString& words);
     // Builds the boxes both share; the derived dialog adds its own, then lays the form out.
     void BuildCommonControls();
     void LayOut(const Form& form);
@@ -83,6 +86,8 @@ protected:
     virtual void TakeControls();
     bool ReadControls();
     void OnStep(DateField field, int steps);
+    // A birth-date box changed (typed or stepped): the age follows a possible date at once.
+    void OnDateChanged();
 
     CPersonEditor* m_pEditor;
     Ids m_Ids;
@@ -90,6 +95,7 @@ protected:
     QComboBox* m_SexCombo = nullptr;
     CBirthDateSpin *m_DaySpin = nullptr, *m_MonthSpin = nullptr, *m_YearSpin = nullptr;
     QLabel* m_AgeLabel = nullptr;
+    QLabel* m_Note = nullptr;
     QLineEdit *m_AddressEdit = nullptr, *m_ZipEdit = nullptr, *m_CityEdit = nullptr, *m_StateEdit = nullptr;
     QLineEdit *m_PhoneEdit = nullptr, *m_EmailEdit = nullptr;
 };
@@ -101,6 +107,8 @@ public:
 
     // Runs the editor on the stored patient with that row id; IDOK when it was written.
     int EditPatient(int id) { return EditStored(id); }
+    // Patient Information over a patient that cannot be read now: the editor says so.
+    int EditUnread(const QString& words) { return EditUnreadStored(words); }
     // The patient ID text, readable after the run.
     QString GetPatientId() const { return m_Editor.m_IdText; }
     CPatientEditor& Editor() { return m_Editor; }

@@ -47,6 +47,8 @@ inline constexpr UINT kStrStudyNotDeleted = 5101;
 inline constexpr UINT kStrStudyFilesLeft = 5109;
 // A person editor whose stored record could not be read.
 inline constexpr UINT kStrRecordNotRead = 5108;
+// The note over a stored person's editor: "All fields in red are required."
+inline constexpr UINT kStrRequiredFieldsNote = 6960;
 // A change the database refused that could not be kept for the next start either.
 inline constexpr UINT kStrRefusedChangeNotKept = 6404;  // %s why
 // What the database said of a failure told to the user: "... %s" with its words.
