@@ -191,7 +191,8 @@ std::vector<std::string> CMervaneDoc::DifferingValues(const StoredValues& stored
         add(named(kDate), held.m_Date.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString(),
             db.m_Date.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString());
     addNumber(kWeight, held.m_strWeight.toStdString(), FormatCLocale("%.1f", number(db.m_strWeight.toStdString())));
-    addNumber(kHeight, held.m_strHeight.toStdString(), db.m_strHeight.toStdString());
+    addNumber(kHeight, zave::study_values::ShownHeight(held.m_strHeight.toStdString()),
+              zave::study_values::ShownHeight(db.m_strHeight.toStdString()));
     if (held.m_nAttendantId != db.m_nAttendantId)
         add(named(kAttendant), m_AttendantName, db.m_strAttendantName.toStdString());
     const std::pair<UINT, std::pair<QString, QString>> texts[] = {

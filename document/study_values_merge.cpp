@@ -125,6 +125,7 @@ std::string ShownStudyValue(StudyValue value, const TStudyData& s)
     case StudyValue::Institution: return ShownNamed(s.m_strInstitutionName, s.m_nInstitutionId);
     case StudyValue::StudyType: return std::to_string(s.m_nStudyType);
     case StudyValue::Weight: return FormatCLocale("%.1f", TextToNumber(s.m_strWeight));
+    case StudyValue::Height: return ShownText(ShownHeight(s.m_strHeight.toStdString()));
     default: return ShownText(s.*StudyText(value));
     }
 }
@@ -514,6 +515,12 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
     result.takesTheirs =
         !SameStudyValues(result.merged.study, here.study) || !SameRows(result.merged.events, here.events);
     return result;
+}
+
+std::string ShownHeight(const std::string& text)
+{
+    const double metres = TextToNumber(QString::fromStdString(text));
+    return metres > 0.0 ? FormatCLocale("%.2f", metres) : text;
 }
 
 bool SameValues(const StudyValuesVersion& a, const StudyValuesVersion& b)

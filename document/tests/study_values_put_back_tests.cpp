@@ -1028,8 +1028,9 @@ TEST_P(StudyValuesPutBackTest, ACopyFromBeforeThePatientsHadMarksKeepsEachPatien
         EXPECT_EQ(patients(), inTheCopy);
         EXPECT_EQ(studyPatient(), held);
         ASSERT_EQ(told_[kOurs].size(), 1u);
-        EXPECT_EQ(told_[kOurs][0].text, storedAfterTheCopy ? "Data saved correctly\n\n" +
-                                                                 FormatResourceString(CMervaneDoc::kStoredAgainText, lost, id_)
+        const std::string storedAgain = id_ == lost ? FormatResourceString(CMervaneDoc::kStoredAgainSameNumberText, lost)
+                                                    : FormatResourceString(CMervaneDoc::kStoredAgainText, lost, id_);
+        EXPECT_EQ(told_[kOurs][0].text, storedAfterTheCopy ? "Data saved correctly\n\n" + storedAgain
                                                            : FormatResourceString(CMervaneDoc::kDataSavedText));
         ForgetOurCopiesOf(lost);
     }

@@ -560,6 +560,111 @@ TEST_P(StudyVersionsTest, AnUnchangedWorkstationPrintsTheWholeVersionItHoldsAndS
     EXPECT_EQ(ShownBy(kOurs).marks, (std::vector<UINT>{kMarksStored[0], 100000}));
 }
 
+// Another workstation stored only a mark, nothing of the values: ours, unchanged, prints the
+// marks it holds and says first, once, that the database keeps a later version of them.
+TEST_P(StudyVersionsTest, AMarkAloneStoredElsewhereIsToldAtThePrint)
+{
+    id_ = StoreStudy();
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+    ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+        doc.confirmAnswers = {IDOK};
+        doc.confirmations = 0;
+        doc.AddMark();
+        doc.SetStudyChanged(TRUE);
+        return doc.SaveStudy();
+    }));
+    told_[kOurs].clear();
+    PrintedReport(kOurs);
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    EXPECT_EQ(told_[kOurs][0].text,
+              FormatResourceString(CMervaneDoc::kPrintShowsReadText, id_, DocOf(kOurs).HeldStudyNamed().c_str(),
+                                   FormatResourceString(CMervaneDoc::kSideLaterLineText, "the marks").c_str()) +
+                  "\n" + FormatResourceString(CMervaneDoc::kPrintShowsReadOpenText));
+    EXPECT_EQ(ShownBy(kOurs).marks, kMarksStored);
+    told_[kOurs].clear();
+    PrintedReport(kOurs);
+    EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
+}
+
+// A save that took another workstation's values in and was then refused stores nothing and
+// leaves the study as it was: the values shown, and what was changed here, judged as before. So
+// the next save, after the other workstation corrected its value again, asks nothing about a
+// value this one never touched and stores both corrections.
+TEST_P(StudyVersionsTest, ASaveThatDoesNotStoreLeavesTheStudyAsItWas)
+{
+    const bool pg = GetParam() == DatabaseEngine::PostgreSQL;
+    const auto refuse = [&](bool on) {
+        Use(kOurs);
+        QSqlQuery sql(Db().Handle());
+        const char* const statements[] = {
+            on ? (pg ? "CREATE OR REPLACE FUNCTION refuse_study_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "RAISE EXCEPTION 'refused for the test'; END $$"
+                     : "CREATE TRIGGER refuse_study_row BEFORE UPDATE ON Estudios BEGIN SELECT RAISE(ABORT, "
+                       "'refused for the test'); END")
+               : (pg ? "DROP TRIGGER refuse_study_row ON Estudios" : "DROP TRIGGER refuse_study_row"),
+            on && pg ? "CREATE TRIGGER refuse_study_row BEFORE UPDATE ON Estudios FOR EACH ROW EXECUTE FUNCTION "
+                       "refuse_study_row()"
+                     : nullptr,
+        };
+        for (const char* statement : statements) {
+            if (statement) {
+                EXPECT_TRUE(sql.exec(QString::fromLatin1(statement))) << statement;
+            }
+        }
+    };
+    const auto stageOne = [](int systolic) {
+        return [systolic](SaveDocument& doc) {
+            for (TErgoEvent& event : doc.GetErgoEventArray())
+                if (event.name == "Etapa 1")
+                    event.systolic = systolic;
+            doc.SetStudyChanged(TRUE);
+            return doc.SaveStudy();
+        };
+    };
+    const auto shownBy = [&](Station station) {
+        SaveDocument& doc = DocOf(station);
+        int stage = 0;
+        for (const TErgoEvent& event : doc.GetErgoEventArray())
+            if (event.name == "Etapa 1")
+                stage = event.systolic;
+        return std::pair{std::round(double(doc.GetWeight()) * 10) / 10, stage};
+    };
+    const auto stored = [&] {
+        Use(kOurs);
+        QSqlQuery study = Query("SELECT peso FROM Estudios WHERE ID = ?", {id_});
+        const double weight = study.next() ? study.value(0).toDouble() : 0;
+        study.finish();
+        QSqlQuery stage = Query("SELECT sistolica FROM Etapa_Estudio WHERE estudio_id = ? AND etapa_num = 2", {id_});
+        return std::pair{weight, stage.next() ? stage.value(0).toInt() : 0};
+    };
+    id_ = StoreStudy();
+    OpenedBy(kOurs, id_);
+    OpenedBy(kTheirs, id_);
+    ASSERT_TRUE(Act(kTheirs, {}, stageOne(133)));
+
+    refuse(true);
+    told_[kOurs].clear();
+    EXPECT_FALSE(Act(kOurs, {}, [](SaveDocument& doc) {
+        doc.TakeStudyInformation(doc.GetHeightString(), "91.0", doc.GetReferringPhysician());
+        doc.SetStudyChanged(TRUE);
+        return doc.SaveStudy();
+    }));
+    refuse(false);
+    ASSERT_EQ(told_[kOurs].size(), 1u) << "the save's failure, nothing asked";
+    EXPECT_EQ(shownBy(kOurs), std::pair(91.0, kSystolicsBefore[2])) << "the study as it was before the save";
+    EXPECT_TRUE(DocOf(kOurs).IsModified());
+    EXPECT_EQ(stored(), std::pair(81.5, 133));
+
+    ASSERT_TRUE(Act(kTheirs, {}, stageOne(134)));
+    told_[kOurs].clear();
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+    ASSERT_EQ(told_[kOurs].size(), 1u) << told_[kOurs].front().text;
+    EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+    EXPECT_EQ(stored(), std::pair(91.0, 134));
+    EXPECT_EQ(shownBy(kOurs), std::pair(91.0, 134)) << "what it stored";
+}
+
 // The Stop stores the study as the workstation that recorded it prints it: the stage rows hold
 // that workstation's print windows and beat steps. A File > Save after it with nothing changed
 // writes nothing, the recording included, and another workstation that opens the study prints the

@@ -141,6 +141,10 @@ struct MergedStudyValues {
 MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyValuesVersion& here,
                                    const StudyValuesVersion& there, bool oursWhereBoth);
 
+// A height as every message and paper shows it: the number the text begins with, in metres with
+// two decimals ("1.70" for "1.7"); a text that begins with no number as it is.
+std::string ShownHeight(const std::string& text);
+
 // Whether two versions hold the same values, compared as MergeStudyValues compares them.
 bool SameValues(const StudyValuesVersion& a, const StudyValuesVersion& b);
 
