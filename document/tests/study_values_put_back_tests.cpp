@@ -628,12 +628,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
             }
             return {};
         };
-        ASSERT_EQ(told_[kOurs].size(), row.told.size()) << [&] {
-            std::string all;
-            for (const Shown& s : told_[kOurs])
-                all += "\"" + s.text + "\"\n";
-            return all;
-        }();
+        ASSERT_EQ(told_[kOurs].size(), row.told.size()) << AllTold(kOurs);
         for (std::size_t i = 0; i < row.told.size(); ++i) {
             const Shown want = shown(row.told[i]);
             if (want.begins)
@@ -1337,12 +1332,7 @@ TEST_P(StudyValuesPutBackTest, AStudyDeletedElsewhereComesBackOnlyWhereItsHolder
             }
             return {};
         };
-        ASSERT_EQ(told_[kTheirs].size(), row.told.size()) << [&] {
-            std::string all;
-            for (const Shown& s : told_[kTheirs])
-                all += "\"" + s.text + "\"\n";
-            return all;
-        }();
+        ASSERT_EQ(told_[kTheirs].size(), row.told.size()) << AllTold(kTheirs);
         for (std::size_t i = 0; i < row.told.size(); ++i) {
             EXPECT_EQ(told_[kTheirs][i].text, shown(row.told[i]).text) << i;
             EXPECT_EQ(told_[kTheirs][i].type, shown(row.told[i]).type) << i;

@@ -340,6 +340,14 @@ protected:
 
     // What the user of that workstation does, with the answers to the questions it is asked;
     // what it is shown meanwhile is added to its list. Its returned value.
+    // Everything that workstation's user was told, a quoted text a line.
+    std::string AllTold(Station station) const
+    {
+        std::string all;
+        for (const Shown& s : told_[station])
+            all += "\"" + s.text + "\"\n";
+        return all;
+    }
     BOOL Act(Station station, std::deque<int> answers, const std::function<BOOL(SaveDocument&)>& action)
     {
         std::vector<std::string> messages = std::exchange(app.messages, {});

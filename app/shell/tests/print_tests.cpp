@@ -8,10 +8,13 @@
 #include "zave/core/settings.h"
 #include "zave/core/stage_names.h"
 #include "zave/docview/wnd.h"
+#include "zave/draw/recorder.h"
 #include "zave/paths.h"
 #include "zave/exercise/ergo_bar_rules.h"
 #include "zave/print/config_print.h"
 #include "zave/print/preview_bars.h"
+#include "zave/print/page_geometry.h"
+#include "zave/print/print_run.h"
 #include "zave/grid/grid_ctrl.h"
 #include "zave/print/ui/print_commands.h"
 #include "zave/print/ui/print_menu_dlg.h"
@@ -176,7 +179,7 @@ protected:
     }
     // A test of more than a minute with two stages after the basal one, stopped, and the
     // physician's findings as the report editor saves them.
-    void RunATestWithFindings()
+    void RunATestWithFindings(UINT lastStageUntil = 0)
     {
         ScanUntil(2000);
         // Start Test: the protocol choice and the basal pressures are answered with their first
@@ -187,6 +190,8 @@ protected:
         ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
         ScanUntil(40000);
         ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
+        if (lastStageUntil)
+            ScanUntil(lastStageUntil);
         ASSERT_TRUE(WaitFor([&] { return document->GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame; }, 240000));
         app->yesNoAnswer = IDYES;
         ASSERT_TRUE(frame->SendCommand(kScanStop));
@@ -198,6 +203,57 @@ protected:
                                          "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n"
                                          "n_Conclusion=1\r\nConclusion0=Prueba negativa\r\n");
         document->StoreEditedFindings();
+    }
+    // The ECG strips of the study's stage pages as the workstation prints them, a line a page: the
+    // points of every trace, without the last beat's time, which only the workstation that ran
+    // the test prints.
+    std::vector<std::string> StageStrips()
+    {
+        zave::print::PrintStudy& study = document->GetPrintStudy();
+        zave::print::TPrintJobState& job = study.GetPrintJobState();
+        job.flags = {};
+        job.flags.PrintByComposer = true;
+        job.flags.PrintStagePagesJob = true;
+        zave::print::PrintRun run(study);
+        const int pages = run.Begin(RECT{0, 0, 21000, -29700});
+        zave::draw::DeviceInfo portrait;
+        portrait.width = portrait.horzRes = portrait.physicalWidth = 2100;
+        portrait.height = portrait.vertRes = portrait.physicalHeight = 2970;
+        portrait.dpiX = portrait.dpiY = 254;
+        portrait.printing = true;
+        std::vector<std::string> strips;
+        for (int page = 1; page <= pages; ++page) {
+            zave::draw::Recorder recorder(portrait);
+            CDC dc(recorder);
+            CPrintInfo info;
+            info.SetMaxPage(UINT(pages));
+            info.m_nCurPage = UINT(page);
+            zave::print::PreparePrintingDC(dc, info);
+            run.PrintPage(dc, info);
+            std::string points;
+            for (const zave::draw::Primitive& trace : recorder.OfKind(zave::draw::PrimitiveKind::Polyline))
+            {
+                for (const POINT& point : trace.points)
+                    points += std::to_string(point.x) + "," + std::to_string(point.y) + " ";
+                points += "\n";
+            }
+            strips.push_back(std::move(points));
+        }
+        return strips;
+    }
+    // File > Open Study of the one study the database holds.
+    void OpenTheOnlyStudy()
+    {
+        seeDialog = [](QWidget* modal) {
+            if (auto* search = dynamic_cast<CSearchTest*>(modal)) {
+                CGridCtrl* grid = search->GetGrid();
+                ASSERT_EQ(grid->GetRowCount(), 2);
+                grid->SetSelectedRange(1, 0, 1, grid->GetColumnCount() - 1);
+                search->OnOK();
+            }
+        };
+        ASSERT_TRUE(frame->SendCommand(CMervaneDoc::kOpenStudyCommand));
+        seeDialog = nullptr;
     }
     CPrintPreviewWnd* Preview() const { return frame->GetPrintCommands()->GetPreview(); }
     std::string GrabPreview(const char* name)
@@ -486,6 +542,48 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
         EXPECT_TRUE(standardText.contains(QString::fromUtf8(phrase))) << phrase << " in: " << standardText.toStdString();
 }
 
+// The paper handed out right after the test is the stored study's: the stage pages the recording
+// workstation prints after its Stop, the stage Next moved into and the Stop ended included, hold
+// the strips the study prints once opened again, page by page.
+TEST_F(Printing, TheStagePagesPrintedRightAfterTheStopAreTheStoredStudys)
+{
+    Start();
+    ChoosePatient();
+    // The last stage runs long past its print window before the Stop.
+    RunATestWithFindings(90000);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<std::string> afterTheStop = StageStrips();
+    ASSERT_GE(afterTheStop.size(), 3u);
+
+    const int id = document->GetStudyId();
+    OpenTheOnlyStudy();
+    ASSERT_EQ(document->GetStudyId(), id);
+    ASSERT_FALSE(document->IsOpenedWithoutSignal());
+    const std::vector<std::string> opened = StageStrips();
+    ASSERT_EQ(opened.size(), afterTheStop.size());
+    // The same traces, point for point at the same places across the page: the same windows of
+    // the recording. The leads the recording holds are stored as they were recorded; a lead the
+    // page derives from them may round a tenth of a millimetre apart.
+    for (std::size_t page = 0; page < opened.size(); ++page) {
+        SCOPED_TRACE("stage page " + std::to_string(page + 1) + " of " + std::to_string(opened.size()));
+        QStringList ours = QString::fromStdString(afterTheStop[page]).split(u'\n');
+        QStringList stored = QString::fromStdString(opened[page]).split(u'\n');
+        ASSERT_EQ(ours.size(), stored.size());
+        for (qsizetype trace = 0; trace < ours.size(); ++trace) {
+            const QStringList a = ours[trace].split(u' ', Qt::SkipEmptyParts);
+            const QStringList b = stored[trace].split(u' ', Qt::SkipEmptyParts);
+            ASSERT_EQ(a.size(), b.size()) << "trace " << trace;
+            int apart = 0;
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                const QStringList p = a[i].split(u','), q = b[i].split(u',');
+                ASSERT_EQ(p[0], q[0]) << "trace " << trace << " point " << i;
+                apart = std::max(apart, std::abs(p[1].toInt() - q[1].toInt()));
+            }
+            EXPECT_LE(apart, 1) << "trace " << trace;
+        }
+    }
+}
+
 // A finished test whose signal files are then moved away out of the data folder: opened again,
 // the study says that its signal is missing, and no page prints an empty ECG grid. Print last
 // 10 seconds prints nothing and says why; the full job leaves the stage pages out, says so, and
@@ -512,16 +610,7 @@ TEST_F(Printing, AStudyOpenedWithoutItsSignalPrintsItsReportAndResultsAndNoEmpty
     std::filesystem::rename(data, data.string() + "-moved");
 
     const int id = document->GetStudyId();
-    seeDialog = [](QWidget* modal) {
-        if (auto* search = dynamic_cast<CSearchTest*>(modal)) {
-            CGridCtrl* grid = search->GetGrid();
-            ASSERT_EQ(grid->GetRowCount(), 2);
-            grid->SetSelectedRange(1, 0, 1, grid->GetColumnCount() - 1);
-            search->OnOK();
-        }
-    };
-    ASSERT_TRUE(frame->SendCommand(CMervaneDoc::kOpenStudyCommand));
-    seeDialog = nullptr;
+    OpenTheOnlyStudy();
     ASSERT_EQ(document->GetStudyId(), id);
     ASSERT_TRUE(document->IsOpenedWithoutSignal());
     EXPECT_EQ(app->messages.back().rfind("The study was opened without its signal", 0), 0u) << app->messages.back();
