@@ -23,7 +23,6 @@
 #include <QIODevice>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -39,10 +38,6 @@ struct SaveFailure {
 struct FileNumberTaken {
     int number;
 };
-
-zave::database::SaveStepHook g_stepHook = nullptr;
-// Saves on several threads (a test's workstations) count their steps together.
-std::atomic<int> g_stepCount{0};
 
 bool IsNamedByARow(CZaveDatabase& db, const QString& name)
 {
@@ -853,19 +848,3 @@ void CEstudios::KeepCommittedSave(const std::vector<QString>& replaced, int next
     if (ReadBaseFileNumber() < nextFileNumber)
         WriteLastFileName(nextFileNumber);
 }
-
-namespace zave::database {
-
-void SetSaveStepHook(SaveStepHook hook)
-{
-    g_stepHook = hook;
-    g_stepCount = 0;
-}
-
-void SaveStep()
-{
-    if (g_stepHook)
-        g_stepHook(++g_stepCount);
-}
-
-}  // namespace zave::database

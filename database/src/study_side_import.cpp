@@ -29,9 +29,6 @@ namespace {
 
 constexpr int kLongestWorkstationId = 40;  // the width of SideDataImports.workstation
 
-SideImportStepHook g_stepHook = nullptr;
-int g_steps = 0;
-
 // On a server, a row that another transaction holds is waited for no longer than a bounded
 // wait, for the rest of the import's transaction: a workstation whose line went silent in the
 // middle of a save holds its rows until the server notices, which may take hours. A statement
@@ -47,18 +44,6 @@ void BoundRowWaits(CZaveDatabase& db)
 }
 
 }  // namespace
-
-void side_import::StepDone()
-{
-    if (g_stepHook)
-        g_stepHook(++g_steps);
-}
-
-void SetSideImportStepHook(SideImportStepHook hook)
-{
-    g_stepHook = hook;
-    g_steps = 0;
-}
 
 namespace {
 
@@ -134,7 +119,7 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
     auto told = [&]() {
         if (tell)
             tell(result);
-        StepDone();
+        SideImportStep();
     };
     std::vector<TCandidate> candidates;
     std::optional<CWorkingCopyBook> book;
@@ -191,10 +176,10 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
                 fs::create_directories(folders.journal.parent_path());
             zave::paths::WriteFileAtomically(folders.journal, EncodeSideImportJournal(plan));
             journalWritten = true;
-            StepDone();
+            SideImportStep();
         }
         transaction.Commit();
-        StepDone();
+        SideImportStep();
     } catch (const CCommitNotKnown& e) {
         // The next start learns from the database whether it was committed, and does the
         // journal or settles it.
@@ -236,7 +221,7 @@ TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, co
     told();
     if (journalWritten && result.unfinished.isEmpty()) {
         RemoveJournal(folders.journal);
-        StepDone();
+        SideImportStep();
     }
     return result;
 }

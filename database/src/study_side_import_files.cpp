@@ -271,14 +271,14 @@ std::optional<fs::path> KeepAsideForImport(const fs::path& place, const QString&
         } catch (const std::exception& e) {
             return fail(side_import::FailureText(e).toStdString());
         }
-        side_import::StepDone();
+        SideImportStep();
         std::error_code ec;
         if (zave::paths::RenameNoReplace(place, aside)) {
-            side_import::StepDone();
+            SideImportStep();
             if (recorded && !fs::remove(record, ec))
                 zave::log::Warning("the record " + record.string() + " stays without its file: " + ec.message());
             else if (recorded)
-                side_import::StepDone();
+                SideImportStep();
             return aside;
         }
         const int error = errno;

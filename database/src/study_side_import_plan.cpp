@@ -94,7 +94,7 @@ fs::path MakeMove(const TPlannedMove& move)
         if (at.empty())
             throw std::system_error(EEXIST, std::generic_category(), "no free name for " + PlaceText(move.from));
         if (Exists(record))
-            StepDone();
+            SideImportStep();
     } else if (Exists(move.to)) {
         at = move.to;
     } else {
@@ -156,7 +156,7 @@ void MakeMoves(const std::vector<TPlannedMove>& moves, TSideDataImport& result, 
             zave::log::Error(std::string("a file the import moves aside stays where it is: ") + e.what());
             unfinished.push_back(FailureText(e));
         }
-        StepDone();
+        SideImportStep();
         if (at.empty()) {
             zave::log::Warning("a file the import moves aside is neither at " + move.from.string() + " nor at " +
                                move.to.string());
@@ -182,12 +182,12 @@ void Remove(const TPlannedRemoval& removal)
 {
     if (!removal.fileStays && Exists(removal.path)) {
         fs::remove_all(removal.path);
-        StepDone();
+        SideImportStep();
     }
     const fs::path record = RecordOf(removal.path);
     if ((removal.fileStays || !Exists(removal.path)) && Exists(record)) {
         fs::remove(record);
-        StepDone();
+        SideImportStep();
     }
 }
 
@@ -233,7 +233,7 @@ void RecordCopies(const TSideImportJournal& plan, CZaveDatabase& db, bool sameRu
         zave::log::Error(std::string("the book of working copies is not written: ") + e.what());
         unfinished.push_back(FailureText(e));
     }
-    StepDone();
+    SideImportStep();
 }
 
 }  // namespace
@@ -425,7 +425,7 @@ void RemoveEarlierMoves(const fs::path& earlierMoves)
     fs::remove_all(earlierMoves, ec);
     if (ec)
         zave::log::Warning("the journal of moves " + earlierMoves.string() + " stays: " + ec.message());
-    StepDone();
+    SideImportStep();
 }
 
 }  // namespace side_import

@@ -15,9 +15,6 @@ class CWorkingCopyBook;
 
 namespace side_import {
 
-// A step of the import done: the test hook sees it (SetSideImportStepHook).
-void StepDone();
-
 // What the import does after its commit: the moves (only `withMoves`, once nothing is left for
 // later), the removal of what it took in, and the working copies it leaves under their own
 // studies' numbers. Made before the commit: the folders are made and the names chosen, so that

@@ -11,9 +11,9 @@
 // root (ZAVE_HOME) is the test's, so the settings are the test's. Exit codes: 0 the save was
 // kept (or the road ran to its end), 1 it failed, 2 bad arguments or no database, kEndedAtStep
 // ended at the step.
-#include "zave/database/save_steps.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/zave_database.h"
+#include "zave/testing/step_hooks.h"
 #include "child_database.h"
 #include "save_kill_fixture.h"
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     if (!db.Open(settings))
         return 2;
     g_endAt = std::atoi(argv[5]);
-    zave::database::SetSaveStepHook(&EndAtStep);
+    zave::testing::SetSaveStepHook(&EndAtStep);
 
     if (argc == 7) {
         const std::string road = argv[6];

@@ -8,6 +8,7 @@
 #include "zave/database/database_settings.h"
 #include "zave/database/study_side_import.h"
 #include "zave/database/zave_database.h"
+#include "zave/testing/step_hooks.h"
 #include "child_database.h"
 #include "side_import_fixture.h"
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
         return 2;
     const std::filesystem::path root = argv[3];
     g_endAt = std::atoi(argv[5]);
-    SetSideImportStepHook(&EndAtStep);
+    zave::testing::SetSideImportStepHook(&EndAtStep);
     const auto tell = [&root](const TSideDataImport& imported) {
         std::ofstream told(root / "told", std::ios::app);
         for (const QString& line : imported.notImported)

@@ -4,11 +4,11 @@
 
 #include "zave/database/database_settings.h"
 #include "zave/database/pending_sql.h"
-#include "zave/database/save_steps.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 
 #include "zave/exercise/ergo_event_table.h"
+#include "zave/testing/step_hooks.h"
 #include "save_kill_fixture.h"
 
 #include <zave/registry.h>
@@ -600,9 +600,9 @@ TEST_P(StudySaveTest, ASignalFolderRemovedBeforeTheCommitFailsTheSave)
     writer.SetNewStudy(TRUE);
     DWORD lastR = 4500;
     g_removeFolderOf = &db_;
-    zave::database::SetSaveStepHook(&RemoveSignalFolderInTransaction);
+    zave::testing::SetSaveStepHook(&RemoveSignalFolderInTransaction);
     const BOOL saved = writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE);
-    zave::database::SetSaveStepHook(nullptr);
+    zave::testing::SetSaveStepHook(nullptr);
     g_removeFolderOf = nullptr;
     EXPECT_FALSE(saved);
     EXPECT_TRUE(writer.m_strSaveError.contains(QStringLiteral("no longer"))) << writer.m_strSaveError.toStdString();

@@ -3,13 +3,13 @@
 // user agreed to replace; and the marks rows of an earlier version take at start.
 #include "zave/testing/database/db_test_support.h"
 
-#include "zave/database/save_steps.h"
 #include "zave/database/schema_upgrade.h"
 #include "zave/database/side_versions.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "zave/database/study_side_data.h"
 #include "zave/testing/named_signal_files.h"
+#include "zave/testing/step_hooks.h"
 #include "save_kill_fixture.h"
 
 #include <QSqlError>
@@ -212,9 +212,9 @@ TEST_P(StudyVersionsTest, ASaveWritesOverOnlyAVersionItsHolderReadOrWroteOrAgree
         const TStudyData record = ours;
 
         CEstudios writer(&db_);
-        zave::database::SetSaveStepHook(&RunAtFirstStep);
+        zave::testing::SetSaveStepHook(&RunAtFirstStep);
         const BOOL saved = Save(ours, 3, writer);
-        zave::database::SetSaveStepHook(nullptr);
+        zave::testing::SetSaveStepHook(nullptr);
         ASSERT_FALSE(g_atFirstStep);
         const bool conflict = c.between != Between::Nothing;
         EXPECT_EQ(saved, !conflict) << writer.m_strSaveError.toStdString();
@@ -872,7 +872,7 @@ TEST_P(HeldRowTest, TwoSavesAtOneMomentOfAStudyTheDatabaseLostStoreItOnce)
         held.changed.notify_all();
     };
     g_heldFirstSave = &held;
-    zave::database::SetSaveStepHook(&HoldTheFirstSaveInItsTransaction);
+    zave::testing::SetSaveStepHook(&HoldTheFirstSaveInItsTransaction);
     std::thread firstDesk([&] { saveOnADeskOfItsOwn(first, 3, firstSave, true); });
     bool holding = false;
     {
@@ -904,7 +904,7 @@ TEST_P(HeldRowTest, TwoSavesAtOneMomentOfAStudyTheDatabaseLostStoreItOnce)
     firstDesk.join();
     if (secondDesk.joinable())
         secondDesk.join();
-    zave::database::SetSaveStepHook(nullptr);
+    zave::testing::SetSaveStepHook(nullptr);
     g_heldFirstSave = nullptr;
     ASSERT_TRUE(holding) << "the first save never wrote the study's row: " << firstSave.error.toStdString();
     // Its insert of the study under the study's mark.

@@ -11,6 +11,7 @@
 #include "zave/database/working_copy_book.h"
 #include "zave/paths.h"
 #include "zave/resources.h"
+#include "zave/testing/step_hooks.h"
 #include "zave/testing/stored_study.h"
 
 #include <QSqlError>
@@ -207,7 +208,7 @@ protected:
     }
     void TearDown() override
     {
-        SetSideImportStepHook(nullptr);
+        zave::testing::SetSideImportStepHook(nullptr);
         EXPECT_EQ(::chdir(started.c_str()), 0);
         SideImportDocumentTest::TearDown();
     }
@@ -517,14 +518,14 @@ TEST_P(ProcessBeforeImportTest, AStopInTheMoveAsideGivesNoStudyAnothersRecording
         ASSERT_FALSE(HasFatalFailure());
         doc.SetLastQrsFrame(6 * 60 * 1000);
         g_stopAfter = stop.after;
-        SetSideImportStepHook(&StopAfter);
+        zave::testing::SetSideImportStepHook(&StopAfter);
         bool stopped = false;
         try {
             doc.GetPtvRecording().OnPtvProcess();
         } catch (const Stopped&) {
             stopped = true;
         }
-        SetSideImportStepHook(nullptr);
+        zave::testing::SetSideImportStepHook(nullptr);
         EXPECT_EQ(stopped, stop.after > 0);
 
         // The next start: the first study takes its recording in, and no record is left

@@ -7,7 +7,6 @@
 #include "zave/database/database_error.h"
 #include "zave/database/database_settings.h"
 #include "zave/database/pending_sql.h"
-#include "zave/database/save_steps.h"
 #include "zave/database/signal_files.h"
 #include "zave/core/helpers.h"
 #include "zave/core/settings.h"

@@ -6,7 +6,6 @@
 #include "study_save_fixture.h"
 
 #include "zave/database/laudo_library.h"
-#include "zave/database/save_steps.h"
 #include "zave/database/schema_upgrade.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
@@ -22,6 +21,7 @@
 #include "zave/testing/named_signal_files.h"
 #include "zave/testing/postgres_proxy.h"
 #include "zave/testing/private_postgres_server.h"
+#include "zave/testing/step_hooks.h"
 #include "zave/testing/stored_study.h"
 
 #include <QSqlError>
@@ -120,7 +120,7 @@ protected:
     }
     void TearDown() override
     {
-        zave::database::SetSaveStepHook(nullptr);
+        zave::testing::SetSaveStepHook(nullptr);
         for (int station = kTheirs; station < kStationsAtMost; ++station) {
             if (others_[station - 1]) {
                 Use(Station(station));
@@ -447,7 +447,7 @@ protected:
     {
         s_within = this;
         s_filesAwaited = within == Within::FirstStep ? 0 : SignalFilesThere().size() + kSystolicsBefore.size() + 1;
-        zave::database::SetSaveStepHook([](int) {
+        zave::testing::SetSaveStepHook([](int) {
             if (!s_within || s_within->SignalFilesThere().size() < s_filesAwaited)
                 return;
             StudyVersionsTest* test = std::exchange(s_within, nullptr);

@@ -247,7 +247,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
         if (c.before)
             c.before();
         const BOOL result = Act(kOurs, c.last.first, c.last.second);
-        zave::database::SetSaveStepHook(nullptr);
+        zave::testing::SetSaveStepHook(nullptr);
         EXPECT_EQ(result, c.result);
 
         // What each user was told and asked.

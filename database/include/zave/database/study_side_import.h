@@ -152,12 +152,12 @@ std::optional<TWorkstationIdNotKept> WorkstationIdNotKept();
 TSideDataImport ImportSideData(CZaveDatabase& db, const QString& workstation, const TSideDataFolders& folders,
                                const std::function<void(const TSideDataImport&)>& tell = {});
 
-// The steps of the import, for the tests that end it part-way: each comes after a change of the
-// files or of the database, so that ending at each ends it before the next change: the journal
-// written, the commit, each file moved and its record, each file taken in removed and its
-// record, the book written, the earlier journal of moves removed, the telling, the journal
-// removed. The steps of KeepAsideForImport count too: its record written aside, its file moved,
-// its record at the old place removed. A hook set by a test sees each step's number, counted
-// from 1 since the hook was set.
-using SideImportStepHook = void (*)(int step);
-void SetSideImportStepHook(SideImportStepHook hook);
+// The steps of the import: the import calls SideImportStep after each change of the files or of
+// the database, so that ending at a step ends it before the next change: the journal written,
+// the commit, each file moved and its record, each file taken in removed and its record, the
+// book written, the earlier journal of moves removed, the telling, the journal removed. The
+// steps of KeepAsideForImport count too: its record written aside, its file moved, its record
+// at the old place removed. In the program a step does nothing. The tests that end the import
+// part-way link the database's test helpers (zave/testing/step_hooks.h), whose SideImportStep
+// takes the place of this one and hands each step's number to a hook they set.
+void SideImportStep();
