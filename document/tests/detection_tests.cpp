@@ -6,6 +6,7 @@
 #include "zave/testing/document/recording_host.h"
 #include "zave/core/frame_messages.h"
 #include "zave/sound.h"
+#include "zave/testing/recording_player.h"
 
 #include <QDate>
 #include <QSqlQuery>

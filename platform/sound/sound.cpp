@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace zave::sound::resources {
@@ -171,36 +172,6 @@ std::optional<PcmWave> ParseWave(std::span<const unsigned char> bytes)
         at += 8 + size + (size & 1);  // chunks are padded to even sizes
     }
     return std::nullopt;
-}
-
-void RecordingPlayer::PlayWave(unsigned id) { Add({false, id, 0, 0}); }
-void RecordingPlayer::PlayTone(int frequency, int durationMs) { Add({true, 0, frequency, durationMs}); }
-
-void RecordingPlayer::Add(const Played& played)
-{
-    {
-        std::lock_guard lock(mutex_);
-        sounds_.push_back(played);
-    }
-    added_.notify_all();
-}
-
-std::vector<RecordingPlayer::Played> RecordingPlayer::Sounds() const
-{
-    std::lock_guard lock(mutex_);
-    return sounds_;
-}
-
-std::size_t RecordingPlayer::Count() const
-{
-    std::lock_guard lock(mutex_);
-    return sounds_.size();
-}
-
-bool RecordingPlayer::WaitForCount(std::size_t count, std::chrono::milliseconds limit) const
-{
-    std::unique_lock lock(mutex_);
-    return added_.wait_for(lock, limit, [&] { return sounds_.size() >= count; });
 }
 
 }  // namespace zave::sound

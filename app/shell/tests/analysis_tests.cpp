@@ -16,6 +16,7 @@
 #include "zave/grid/grid_ctrl.h"
 #include "zave/shell/frame_bars.h"
 #include "zave/sound.h"
+#include "zave/testing/recording_player.h"
 
 #include <QApplication>
 #include <QPushButton>

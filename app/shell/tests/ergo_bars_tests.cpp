@@ -12,6 +12,7 @@
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
 #include "zave/sound.h"
+#include "zave/testing/recording_player.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

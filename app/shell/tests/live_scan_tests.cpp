@@ -20,6 +20,7 @@
 #include "zave/shell/own_controls.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/sound.h"
+#include "zave/testing/recording_player.h"
 
 #include <QApplication>
 #include <QComboBox>

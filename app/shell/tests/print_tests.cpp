@@ -27,6 +27,7 @@
 #include "zave/shell/settings_dialog.h"
 #include "zave/shell/status_splash.h"
 #include "zave/sound.h"
+#include "zave/testing/recording_player.h"
 #include "zave/testing/foreign_words.h"
 
 #include <QApplication>

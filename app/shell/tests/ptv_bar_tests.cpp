@@ -13,6 +13,7 @@
 #include "zave/shell/ptv_ctrl_bar.h"
 #include "zave/shell/resource_ids.h"
 #include "zave/sound.h"
+#include "zave/testing/recording_player.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -8,6 +8,7 @@
 #include "zave/shell/frame_bars.h"
 #include "zave/shell/own_controls.h"
 #include "zave/sound.h"
+#include "zave/testing/recording_player.h"
 
 #include <QComboBox>
 

@@ -1,4 +1,5 @@
 #include "zave/sound.h"
+#include "zave/testing/recording_player.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

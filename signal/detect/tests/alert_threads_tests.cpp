@@ -1,6 +1,7 @@
 #include "zave/signal/alert_threads.h"
 
 #include "zave/sound.h"
+#include "zave/testing/recording_player.h"
 
 #include <gtest/gtest.h>
 
