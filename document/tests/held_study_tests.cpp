@@ -30,15 +30,25 @@ TEST(HeldStudy, EachStandingIsToldOnceAtEachVersion)
         const char* what;
         std::vector<Meeting> meetings;
     } cases[] = {
-        {"a study gone, met on every road", {{S::Gone, 0, "", false, true}, {S::Gone, 0, "", false, false}, {S::Gone, 0, "", false, false}}},
-        {"gone, then stored again elsewhere", {{S::Gone, 0, "", false, true}, {S::Gone, 5, "v5", false, true}, {S::Gone, 0, "", false, true}}},
-        {"stored again elsewhere, whatever that row holds since", {{S::Gone, 5, "v5", false, true}, {S::Gone, 5, "v6", false, false}}},
+        {"a study gone, met on every road",
+         {{S::Gone, 0, "", false, true}, {S::Gone, 0, "", false, false}, {S::Gone, 0, "", false, false}}},
+        {"gone, then stored again elsewhere",
+         {{S::Gone, 0, "", false, true}, {S::Gone, 5, "v5", false, true}, {S::Gone, 0, "", false, true}}},
+        {"stored again elsewhere, whatever that row holds since",
+         {{S::Gone, 5, "v5", false, true}, {S::Gone, 5, "v6", false, false}}},
         {"deleted, met on every road", {{S::Deleted, 0, "", false, true}, {S::Deleted, 0, "", false, false}}},
-        {"put back twice to other versions", {{S::WentBack, 0, "v1", false, true}, {S::WentBack, 0, "v1", false, false}, {S::WentBack, 0, "v0", false, true}}},
-        {"held between two meetings of one version", {{S::WentBack, 0, "v1", false, true}, {S::Held, 0, "v2", false, false}, {S::WentBack, 0, "v1", false, false}}},
-        {"a later version printed, then lost", {{S::Other, 0, "v2", true, true}, {S::Other, 0, "v2", true, false}, {S::LostToOther, 0, "v2", false, true}}},
-        {"later marks printed of the version held", {{S::Held, 0, "v1|m2", true, true}, {S::Held, 0, "v1|m2", true, false}, {S::Held, 0, "v1|m3", true, true}}},
-        {"held or another's is told only at a print", {{S::Held, 0, "v1", false, false}, {S::Other, 0, "v2", false, false}}},
+        {"put back twice to other versions",
+         {{S::WentBack, 0, "v1", false, true},
+          {S::WentBack, 0, "v1", false, false},
+          {S::WentBack, 0, "v0", false, true}}},
+        {"held between two meetings of one version",
+         {{S::WentBack, 0, "v1", false, true}, {S::Held, 0, "v2", false, false}, {S::WentBack, 0, "v1", false, false}}},
+        {"a later version printed, then lost",
+         {{S::Other, 0, "v2", true, true}, {S::Other, 0, "v2", true, false}, {S::LostToOther, 0, "v2", false, true}}},
+        {"later marks printed of the version held",
+         {{S::Held, 0, "v1|m2", true, true}, {S::Held, 0, "v1|m2", true, false}, {S::Held, 0, "v1|m3", true, true}}},
+        {"held or another's is told only at a print",
+         {{S::Held, 0, "v1", false, false}, {S::Other, 0, "v2", false, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,22 +5,22 @@
 //
 // Every road that meets the database with the open study (a save, a print or preview and the
 // print menu, Open Study of that study or another, File > New, closing the program) meets it
-// through CMervaneDoc::CheckHeldStudy, which reads how the database stands (CEstudios::StandOfRow)
-// and tells what this record says is new. What the user is told of each standing, and what each
-// road then does:
+// through CMervaneDoc::CheckHeldStudy, which reads how it stands (CEstudios::StandOfRow) and tells
+// what this record says is new. What the user is told of each standing, and what the roads do:
 //
-//   Held         nothing; a print tells a later version of the marks or measured beats as Other.
-//   Other        nothing lacks: another workstation's later version is stored. The paper shows the
-//                values held here: a print says so first, with those that differ, and that opening
-//                the study again shows the stored ones (6894, 6933), or, where they were changed
-//                here, that the save asks before it replaces the other's (6893, 6932).
+//   Held         nothing (nor of WentBack or LostToOther whose values differ in nothing from these);
+//                a print tells a later version of the marks or measured beats as Other.
+//   Other        nothing lacks: another workstation's later version is stored. A print shows the
+//                values held here and says so first, with those that differ, and that opening the
+//                study again shows the stored ones (6894, 6933), or, where they were changed here,
+//                that the save asks before it replaces the other's (6893, 6932).
 //   Gone         "The database no longer holds study ..." and that a save stores it again (6891,
 //                6930). The study counts as changed and as never stored: the going asks as for a
 //                study never stored, and No asks once more before its recording is lost; its save
-//                stores it as a new study. Stored again by another workstation (storedAs): "...
-//                another workstation stored it again, as study N" (6938, 6939), told anew after the
-//                other; as WentBack, its save stores what was changed here into that study, asking
-//                first about a value both changed; it is never stored twice.
+//                stores it as a new study. Stored again by another workstation (storedAs), told anew:
+//                "... another workstation stored it again, as study N" (6938, 6939); as WentBack, its
+//                save stores what was changed here into that study, asking first about a value both
+//                changed; it is never stored twice.
 //   Deleted      "Study ... was deleted at another workstation on ..." and that its save asks first
 //                (6971, 6972). Its save, and its going, ask whether to store it again (6974), No by
 //                default: No lets it go (StudyLetGo, its working copies aside), Yes stores it again
@@ -33,7 +33,6 @@
 //                own since: which came later cannot be told (6888, the values, 6889); of a version
 //                only read here, 6934 and 6935. As WentBack; the save asks before it replaces the
 //                other's.
-// WentBack or LostToOther with values that differ in nothing from those held here is met as Held.
 //
 // Beside the standing: the database could not be read (6890, once for the study; values saved here
 // then count as changed), and, at a print, a kind of what the study keeps beside its rows that the
@@ -48,6 +47,7 @@
 
 #include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 class HeldStudy {
@@ -88,14 +88,9 @@ public:
     }
 
 private:
-    // What the user was told last: the standing, whether another row holds the study, and the
-    // version (none where its own row is gone).
-    struct Telling {
-        Standing standing;
-        bool elsewhere = false;
-        QString version;
-        bool operator==(const Telling&) const = default;
-    };
+    // What the user was told last: the standing, whether another row holds the study (Gone), and
+    // the version (none where its own row is gone).
+    using Telling = std::tuple<Standing, bool, QString>;
     static Telling TellingOf(const CEstudios::RowStand& stand);
     bool Tell(const Telling& telling);
 
