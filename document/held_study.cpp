@@ -1,32 +1,35 @@
 #include "zave/document/held_study.h"
 
-bool HeldStudy::Meet(HeldStanding standing, const QString& version)
+HeldStudy::Telling HeldStudy::TellingOf(const CEstudios::RowStand& stand)
 {
-    m_Standing = standing;
-    if (standing == HeldStanding::InStep)
-        return false;
     // A study gone has no version: it is told once, whatever the database holds under its number.
-    const QString at = NotUnderItsNumber() ? QString() : version;
-    if (m_Told && m_Told->first == standing && m_Told->second == at)
+    const bool gone = stand.standing == Standing::Gone || stand.standing == Standing::Deleted;
+    return {stand.standing, stand.standing == Standing::Gone && stand.storedAs > 0,
+            gone ? QString() : stand.version.value_or(QString())};
+}
+
+bool HeldStudy::Tell(const Telling& telling)
+{
+    if (m_Told == telling)
         return false;
-    m_Told = {standing, at};
+    m_Told = telling;
     return true;
 }
 
-bool HeldStudy::MeetDeleted(const Deletion& deletion)
+bool HeldStudy::Meet(const CEstudios::RowStand& stand)
 {
-    m_Deletion = deletion;
-    return Meet(HeldStanding::Deleted);
+    m_Stand = stand;
+    return !(stand.standing == Standing::Held || stand.standing == Standing::Other) && Tell(TellingOf(stand));
 }
 
-void HeldStudy::Told(HeldStanding standing, const QString& version)
+void HeldStudy::Told(const CEstudios::RowStand& stand)
 {
-    m_Told = {standing, version};
+    m_Told = TellingOf(stand);
 }
 
-bool HeldStudy::MeetUnread()
+bool HeldStudy::MeetLater(const QString& version)
 {
-    return !std::exchange(m_UnreadTold, true);
+    return Tell({m_Stand.standing, false, version});
 }
 
 bool HeldStudy::MeetSideLack(StudySideKind kind, const QString& version)
@@ -36,20 +39,4 @@ bool HeldStudy::MeetSideLack(StudySideKind kind, const QString& version)
         return false;
     m_SideTold[kind] = version;
     return true;
-}
-
-bool HeldStudy::ValuesLacking() const
-{
-    switch (m_Standing) {
-    case HeldStanding::InStep:
-    case HeldStanding::Later:
-    // Deleted on purpose: its going asks whether to store it again, not whether to keep values.
-    case HeldStanding::Deleted: return false;
-    case HeldStanding::Gone:
-    case HeldStanding::StoredElsewhere:
-    case HeldStanding::WentBack:
-    case HeldStanding::LostToOther:
-    case HeldStanding::ReadLost: return true;
-    }
-    return false;
 }

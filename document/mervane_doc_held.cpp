@@ -424,34 +424,34 @@ std::string CMervaneDoc::StoredElsewhereText(int storedAs) const
            FormatResourceString(kStudyStoredElsewhereSaveText);
 }
 
-std::string CMervaneDoc::DeletedStudyText(const HeldStudy::Deletion& deletion, bool question) const
+std::string CMervaneDoc::DeletedStudyText(const TStudyDeletion& deletion, bool question) const
 {
     const std::string when =
         deletion.when.isValid() ? deletion.when.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString() : "-";
-    return FormatResourceString(deletion.here ? kStudyDeletedHereText : kStudyDeletedElsewhereText, m_StudyId,
+    return FormatResourceString(deletion.Here() ? kStudyDeletedHereText : kStudyDeletedElsewhereText, m_StudyId,
                                 HeldStudyNamed().c_str(), when.c_str()) +
            (question ? "\n\n" + FormatResourceString(kStoreDeletedAgainQuestion)
                      : " " + FormatResourceString(kStudyDeletedSaveText));
 }
 
-void CMervaneDoc::MeetDeletedStudy(StudyMeeting meeting, const TStudyDeletion& deletion, std::vector<std::string>& told)
+void CMervaneDoc::MeetDeletedStudy(StudyMeeting meeting, const CEstudios::RowStand& stand, std::vector<std::string>& told)
 {
-    const HeldStudy::Deletion met{deletion.when, deletion.Here()};
-    if (!m_Held.MeetDeleted(met) || met.here)
+    if (!m_Held.Meet(stand) || stand.deleted->Here())
         return;
+    const TStudyDeletion& deletion = *stand.deleted;
     zave::log::Warning("study " + std::to_string(m_StudyId) + " was deleted at another workstation (" +
                        deletion.workstation.toStdString() + ", " +
                        deletion.when.toString(Qt::ISODate).toStdString() +
                        "); it stays here until it is stored again or let go");
     if (meeting != StudyMeeting::Going)
-        told.push_back(DeletedStudyText(met, false));
+        told.push_back(DeletedStudyText(deletion, false));
 }
 
-void CMervaneDoc::KeepHeldValues(HeldStanding standing, const QString& version, const std::string& why,
-                                 const std::string& text, std::vector<std::string>& told)
+void CMervaneDoc::KeepHeldValues(const CEstudios::RowStand& stand, const std::string& why, const std::string& text,
+                                 std::vector<std::string>& told)
 {
     SetStudyChanged(TRUE);
-    if (!m_Held.Meet(standing, version))
+    if (!m_Held.Meet(stand))
         return;
     zave::log::Warning("study " + std::to_string(m_StudyId) + ": " + why);
     told.push_back(text);
@@ -512,28 +512,28 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
     };
     switch (stand->standing) {
     case Standing::Held:
-        m_Held.Meet(HeldStanding::InStep);
-        // The values are the ones held here; the marks or measured beats may be later there.
+    case Standing::Other:
+        // Nothing is lost as the study goes: the values are the ones held here, or another
+        // workstation's later version is stored. A print shows the values held here, and says so
+        // first where they differ; the marks or measured beats may be later there.
+        m_Held.Meet(*stand);
         if (meeting == StudyMeeting::Print)
-            TellLaterAtPrint(std::string(), now, told);
+            TellLaterAtPrint(stand->standing == Standing::Other ? values() : std::string(), now, told);
         return;
     case Standing::Deleted:
+        // Deleted on purpose: told as that, and stored again only where the user agrees.
+        MeetDeletedStudy(meeting, *stand, told);
+        return;
     case Standing::Gone:
-        // Deleted on purpose: told as that, and stored again only where the user agrees. Where
-        // this workstation deleted it, it stays so whatever another one stored since.
-        if (stand->deleted && (stand->standing == Standing::Deleted || stand->deleted->Here())) {
-            MeetDeletedStudy(meeting, *stand->deleted, told);
-            return;
-        }
         // Another workstation that held it too may have stored it again under another number,
         // with its mark: that is this study, which its save stores into, never twice.
         if (stand->storedAs > 0)
-            KeepHeldValues(HeldStanding::StoredElsewhere, QString(),
+            KeepHeldValues(*stand,
                            "its row is no longer in the database; another workstation stored it again as study " +
                                std::to_string(stand->storedAs) + "; its save stores what was changed here there",
                            StoredElsewhereText(stand->storedAs), told);
         else
-            KeepHeldValues(HeldStanding::Gone, QString(),
+            KeepHeldValues(*stand,
                            "its row is no longer in the database; the study stays here until it is saved or let go",
                            FormatResourceString(kStudyNoLongerStoredText, m_StudyId, study.c_str()) + " " +
                                FormatResourceString(kStudyNoLongerStoredSaveText),
@@ -543,11 +543,11 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
     case Standing::LostToOther: {
         const std::string lines = values();
         if (lines.empty()) {
-            m_Held.Meet(HeldStanding::InStep);
+            m_Held.Meet({Standing::Held, stand->version});
             return;
         }
         if (stand->standing == Standing::WentBack)
-            KeepHeldValues(HeldStanding::WentBack, now,
+            KeepHeldValues(*stand,
                            "the database went back to an earlier version of its values; they stay here until the "
                            "study is saved or let go",
                            FormatResourceString(kValuesWentBackText, m_StudyId, study.c_str(), lines.c_str()) + "\n" +
@@ -556,7 +556,7 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
         else if (m_RowVersionWrittenHere)
             // Which came later cannot be told: the database keeps the other, this workstation
             // keeps its own (its save asks before it replaces the other).
-            KeepHeldValues(HeldStanding::LostToOther, now,
+            KeepHeldValues(*stand,
                            "the database lost the values saved here to a put-back and another workstation stored "
                            "its own since; both are kept until the study is saved or let go",
                            FormatResourceString(kValuesLostOtherStoredText,
@@ -565,20 +565,12 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
                            told);
         else
             // Read here, stored by another workstation, and lost to a put-back since.
-            KeepHeldValues(HeldStanding::ReadLost, now,
+            KeepHeldValues(*stand,
                            "the database lost the version of its values read here to a put-back; it stays here "
                            "until the study is saved or let go",
                            FormatResourceString(kValuesShownLostText, m_StudyId, study.c_str(), lines.c_str()) + "\n" +
                                FormatResourceString(kValuesShownLostSaveText),
                            told);
-        return;
-    }
-    case Standing::Other: {
-        // Nothing is lost as the study goes: another workstation's later version is stored. A
-        // print shows the values held here, and says so first where they differ.
-        m_Held.Meet(HeldStanding::InStep);
-        if (meeting == StudyMeeting::Print)
-            TellLaterAtPrint(values(), now, told);
         return;
     }
     }
@@ -605,7 +597,7 @@ void CMervaneDoc::TellLaterAtPrint(std::string lines, const QString& rowVersion,
         zave::log::Warning("the versions of what study " + std::to_string(m_StudyId) +
                            " keeps beside its rows cannot be read: " + e.m_strError.toStdString());
     }
-    if (lines.empty() || !m_Held.Meet(HeldStanding::Later, version))
+    if (lines.empty() || !m_Held.MeetLater(version))
         return;
     const bool changedHere = ValuesChangedHere();
     zave::log::Warning("study " + std::to_string(m_StudyId) +

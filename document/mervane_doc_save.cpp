@@ -310,7 +310,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             // under another number: that is this study. The user learns where first; the save then
             // meets it there as a version another workstation stored, and never stores it twice.
             if (writer.m_conflict->storedAs > 0 && writer.m_conflict->storedAs != s.m_nStudyId) {
-                if (m_Held.Meet(HeldStanding::StoredElsewhere))
+                if (m_Held.Meet({HeldStudy::Standing::Gone, std::nullopt, writer.m_conflict->storedAs}))
                     AfxMessageBox(StoredElsewhereText(writer.m_conflict->storedAs), MB_OK | MB_ICONEXCLAMATION);
                 if (storedAgainFrom <= 0)
                     storedAgainFrom = s.m_nStudyId;
@@ -328,8 +328,8 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             // nothing shows which came later: the question is about the values as a whole, and No
             // saves nothing.
             const std::optional<QString> rows = writer.m_conflict->rows;
-            if (writer.m_bRowsLost && rows)
-                m_Held.Told(HeldStanding::LostToOther, *rows);
+            if (writer.m_bRowsLost && m_RowVersionWrittenHere && rows)
+                m_Held.Told({HeldStudy::Standing::LostToOther, rows});
             std::vector<std::string> bothChanged;
             if (rows)
                 merged =
@@ -657,7 +657,7 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     // What this workstation holds of the study and the database lacks is told first, and the
     // study counts as changed: the question below offers its save.
     CheckHeldStudy(StudyMeeting::Going);
-    if (m_Held.Standing() == HeldStanding::Deleted)
+    if (m_Held.Deleted())
         return LetDeletedStudyGo(leaving);
     // A study opened without its signal is never saved here: it goes at once, unless the user
     // changed something of it, which is then lost.
@@ -734,10 +734,10 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
 
 BOOL CMervaneDoc::LetDeletedStudyGo(StudyLeaving leaving)
 {
-    const HeldStudy::Deletion deletion = m_Held.DeletionMet().value_or(HeldStudy::Deletion{});
+    const TStudyDeletion deletion = m_Held.Stand().deleted.value_or(TStudyDeletion{});
     if (m_Held.IsLetGo())
         return TRUE;
-    if (!deletion.here || IsStudyChanged()) {
+    if (!deletion.Here() || IsStudyChanged()) {
         switch (AfxMessageBox(DeletedStudyText(deletion, true), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)) {
         case IDYES: {
             m_StoreDeletedAgain = true;
@@ -759,10 +759,9 @@ bool CMervaneDoc::AgreeToStoreDeletedAgain(const TStudyDeletion& deletion)
 {
     if (std::exchange(m_StoreDeletedAgain, false))
         return true;
-    const HeldStudy::Deletion met{deletion.when, deletion.Here()};
     // The question tells the deletion: nothing tells it again.
-    m_Held.MeetDeleted(met);
-    if (AfxMessageBox(DeletedStudyText(met, true), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+    m_Held.Meet({HeldStudy::Standing::Deleted, std::nullopt, 0, deletion});
+    if (AfxMessageBox(DeletedStudyText(deletion, true), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
         return true;
     StudyLetGo();
     return false;
@@ -777,7 +776,7 @@ void CMervaneDoc::StudyLetGo()
     // Once: its working copies went aside then.
     if (!m_Held.LetGo())
         return;
-    const bool deleted = m_Held.Standing() == HeldStanding::Deleted;
+    const bool deleted = m_Held.Deleted();
     zave::log::Warning("study " + std::to_string(m_StudyId) + " (" + HeldStudyNamed() + ") was let go unsaved: " +
                        (deleted ? "it was deleted on purpose, and is not stored again" : "the user answered No") +
                        (m_Held.ValuesLacking() ? "; the database lacks the values held here" : ""));

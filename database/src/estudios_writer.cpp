@@ -231,9 +231,10 @@ CEstudios::RowStand CEstudios::StandOfRow(const TStudyData& s)
         stand.storedAs = RowStoredAs(*m_pDatabase, s);
         if (stand.storedAs > 0)
             stand.version = VersionOfRow(*m_pDatabase, stand.storedAs);
-        // Deleted on purpose, or lost to a put-back: only the database's record tells.
+        // Deleted on purpose, or lost to a put-back: only the database's record tells. Deleted
+        // here, it stays deleted whatever another workstation stored since.
         stand.deleted = ReadStudyDeletion(*m_pDatabase, s.m_strStudyMark);
-        if (stand.deleted && stand.storedAs == 0)
+        if (stand.deleted && (stand.storedAs == 0 || stand.deleted->Here()))
             stand.standing = RowStanding::Deleted;
         return stand;
     }

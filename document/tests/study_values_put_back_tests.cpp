@@ -1292,9 +1292,9 @@ TEST_P(StudyValuesPutBackTest, AStudyDeletedElsewhereComesBackOnlyWhereItsHolder
         ASSERT_TRUE(deletion);
         EXPECT_TRUE(deletion->Here()) << "recorded as ours";
         const int studiesBefore = Studies();
-        const HeldStudy::Deletion met{deletion->when, false};
         Use(kTheirs);
-        const std::string question = DocOf(kTheirs).DeletedStudyText(met, true);
+        ASSERT_FALSE(deletion->Here()) << "deleted at another workstation, as kTheirs sees it";
+        const std::string question = DocOf(kTheirs).DeletedStudyText(*deletion, true);
         Use(kOurs);
 
         switch (row.road) {

@@ -465,10 +465,13 @@ public:
     // from a copy taken before that save has lost it. A version no save of this build wrote
     // (no mark of its own) is taken as kept (read only).
     bool RowVersionKept(const TStudyData& study);
-    // How the study's row stands to the version the record read or last wrote (read only):
+    // How the study's row stands to the version the record read or last wrote (read only): the
+    // one standing of the study against the database, for its save and for its holder.
     enum class RowStanding {
-        Gone,         // it no longer holds the study, and no deletion of it is recorded (a put-back)
-        Deleted,      // it no longer holds the study, which was deleted on purpose (RowStand::deleted)
+        Gone,         // it no longer holds the study, lost to a put-back, or deleted at another
+                      // workstation and stored again since (storedAs)
+        Deleted,      // it no longer holds the study, deleted on purpose (RowStand::deleted) and not
+                      // stored again since, or deleted here, whatever was stored since
         Held,         // it holds that version
         WentBack,     // an older version this workstation read or wrote: the database was put back
         LostToOther,  // another version, the version written here (or read here, its save recorded then)
@@ -478,8 +481,8 @@ public:
     };
     struct RowStand {
         RowStanding standing;
-        std::optional<QString> version;  // the version it holds (Gone: none, or the version of storedAs)
-        // Gone: the row of this id holds the study's mark (the study was stored again there, by
+        std::optional<QString> version;  // the version it holds (gone: none, or the version of storedAs)
+        // Gone or Deleted: the row of this id holds the study's mark (the study was stored again there, by
         // another workstation or by this one); the record's save then stores nothing and meets
         // that row (CStudySaveConflict::storedAs). 0: no row holds the study.
         int storedAs = 0;

@@ -715,7 +715,7 @@ public:
     static constexpr UINT kStudyDeletedSaveText = 6972;
     static constexpr UINT kStudyDeletedHereText = 6973;
     static constexpr UINT kStoreDeletedAgainQuestion = 6974;
-    std::string DeletedStudyText(const HeldStudy::Deletion& deletion, bool question) const;
+    std::string DeletedStudyText(const TStudyDeletion& deletion, bool question) const;
     // The going's question where the database lacks the values held here (kSaveBeforeReplacingText
     // says that No keeps the study as last saved).
     static constexpr UINT kSaveHeldBeforeReplacingText = 6937;
@@ -1246,16 +1246,16 @@ private:
     // A save stored the merged values: the study shows them, as Open Study of them would.
     // `heldFirstFrames`: the first frame of each stage file by row of the values held here.
     void TakeMergedValues(const zave::study_values::MergedStudyValues& merged, const std::vector<int>& heldFirstFrames);
-    // The study's values held here, the database lacking them (`standing`, the row at `version`):
-    // the study counts as changed, and `text` goes into `told` once for that standing and version.
-    void KeepHeldValues(HeldStanding standing, const QString& version, const std::string& why,
-                        const std::string& text, std::vector<std::string>& told);
+    // The study's values held here, the database lacking them (as `stand` says): the study counts
+    // as changed, and `text` goes into `told` once for that standing and version.
+    void KeepHeldValues(const CEstudios::RowStand& stand, const std::string& why, const std::string& text,
+                        std::vector<std::string>& told);
     // CheckHeldStudy's part of the study's values: how the database stands, into the record, and
     // what is to be told into `told`.
     void MeetHeldValues(StudyMeeting meeting, std::vector<std::string>& told);
     // The study's row is gone and its deletion recorded: told once, unless this workstation
     // deleted it, or it is going (its question says it).
-    void MeetDeletedStudy(StudyMeeting meeting, const TStudyDeletion& deletion, std::vector<std::string>& told);
+    void MeetDeletedStudy(StudyMeeting meeting, const CEstudios::RowStand& stand, std::vector<std::string>& told);
     // The going of a study deleted on purpose: the question whether to store it again, No by
     // default (none where this workstation deleted it and nothing was changed here since, or it
     // was let go already). FALSE: it stays.
