@@ -902,14 +902,7 @@ TEST_P(StudyValuesPutBackTest, AStudyIsFiledPrintedAndStoredAgainUnderItsOwnPati
         EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
         if (c.when == When::BeforeALaterSave) {
             corrected();
-            told_[kOurs].clear();
-            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
-                doc.TakeStudyInformation(doc.GetHeightString(), "71.0", doc.GetReferringPhysician());
-                doc.SetStudyChanged(TRUE);
-                return doc.SaveStudy();
-            }));
-            ASSERT_EQ(told_[kOurs].size(), 1u);
-            EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+            WeCorrectTheWeightAndSave();
         }
         if (!putBack) {
             // One person: the corrected one, whose study it is, and whose name the paper prints.
@@ -1140,14 +1133,7 @@ TEST_P(StudyValuesPutBackTest, PatientInformationWhileThePatientsCannotBeReadIsT
     EXPECT_EQ(told_[kOurs][0].text.rfind(unread, 0), 0u) << told_[kOurs][0].text;
     EXPECT_EQ(told_[kOurs][0].text.find("no longer holds"), std::string::npos) << told_[kOurs][0].text;
 
-    told_[kOurs].clear();
-    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
-        doc.TakeStudyInformation(doc.GetHeightString(), "71.0", doc.GetReferringPhysician());
-        doc.SetStudyChanged(TRUE);
-        return doc.SaveStudy();
-    }));
-    ASSERT_EQ(told_[kOurs].size(), 1u);
-    EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+    WeCorrectTheWeightAndSave();
     EXPECT_EQ(Patients(), patients);
     EXPECT_EQ(StudiesOfThePatient(), 1);
     EXPECT_EQ(DocOf(kOurs).GetPatientId(), patient_);

@@ -340,6 +340,18 @@ protected:
 
     // What the user of that workstation does, with the answers to the questions it is asked;
     // what it is shown meanwhile is added to its list. Its returned value.
+    // Our workstation corrects the weight and saves, and is told that the data is saved.
+    void WeCorrectTheWeightAndSave()
+    {
+        told_[kOurs].clear();
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+            doc.TakeStudyInformation(doc.GetHeightString(), "71.0", doc.GetReferringPhysician());
+            doc.SetStudyChanged(TRUE);
+            return doc.SaveStudy();
+        }));
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+    }
     // Everything that workstation's user was told, a quoted text a line.
     std::string AllTold(Station station) const
     {

@@ -250,12 +250,9 @@ TEST_P(PersonDialogTest, AStoredPersonsEditorSaysNothingOfANewPerson)
                 texts << label->text();
         return texts;
     };
-    const auto before = zave::resources::GetResourceLibrary();
     for (const auto& language : languages) {
         SCOPED_TRACE(language.library);
-        const auto loaded = zave::resources::LoadLanguageLibrary(language.library);
-        ASSERT_NE(loaded.library, nullptr) << loaded.error;
-        zave::resources::SetResourceLibrary(loaded.library);
+        const uitest::TextsOf texts(language.library);
         CNewPatientDlg fresh;
         fresh.SetDatabase(&db_);
         fresh.OnInitDialog();
@@ -272,7 +269,6 @@ TEST_P(PersonDialogTest, AStoredPersonsEditorSaysNothingOfANewPerson)
         storedAttendant.OnInitDialog();
         EXPECT_EQ(notes(&storedAttendant), QStringList{QString::fromUtf8(language.stored)});
     }
-    zave::resources::SetResourceLibrary(before);
     EXPECT_TRUE(app_->messages.empty()) << app_->messages.front();
 }
 

@@ -164,12 +164,9 @@ TEST_P(StudyDialogTest, EveryEditOfTheStudysValuesIsNamedByItsLabel)
     };
     AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("BR-9"));
     AddOperator(QStringLiteral("Eva"), QStringLiteral("Paz"), QStringLiteral("OP-1"));
-    const auto before = zave::resources::GetResourceLibrary();
     for (const auto& language : languages) {
         SCOPED_TRACE(language.library);
-        const auto loaded = zave::resources::LoadLanguageLibrary(language.library);
-        ASSERT_NE(loaded.library, nullptr) << loaded.error;
-        zave::resources::SetResourceLibrary(loaded.library);
+        const uitest::TextsOf texts(language.library);
         FakeHost host(&db_);
         CActorsDialog dialog;
         dialog.SetDocument(&host);
@@ -214,7 +211,6 @@ TEST_P(StudyDialogTest, EveryEditOfTheStudysValuesIsNamedByItsLabel)
         EXPECT_EQ(height, "1.75");
         EXPECT_EQ(weight, "72");
     }
-    zave::resources::SetResourceLibrary(before);
 }
 
 // Study Information: each field is named by its label in the user's language, what is typed by
@@ -231,12 +227,9 @@ TEST_P(StudyDialogTest, StudyInformationNamesEachFieldAndTabsInTheScreensOrder)
         {"ZAVE-Esp", "Solicitante", "Altura", "Peso"},
         {"ZAVE-Por", "Solicitante", "Altura", "Peso"},
     };
-    const auto before = zave::resources::GetResourceLibrary();
     for (const auto& language : languages) {
         SCOPED_TRACE(language.library);
-        const auto loaded = zave::resources::LoadLanguageLibrary(language.library);
-        ASSERT_NE(loaded.library, nullptr) << loaded.error;
-        zave::resources::SetResourceLibrary(loaded.library);
+        const uitest::TextsOf texts(language.library);
         CInformationDlg dialog;
         dialog.SetStudyValues(QStringLiteral("Dr. Vega"), 81.5f, QStringLiteral("1.80"));
         dialog.OnInitDialog();
@@ -272,7 +265,6 @@ TEST_P(StudyDialogTest, StudyInformationNamesEachFieldAndTabsInTheScreensOrder)
         EXPECT_EQ(dialog.GetHeight(), QStringLiteral("1.75"));
         EXPECT_EQ(dialog.GetReferringPhysician(), QStringLiteral("Dr. Paz"));
     }
-    zave::resources::SetResourceLibrary(before);
 }
 
 TEST_P(StudyDialogTest, NewPatientIsCreatedAndChosenAndOpenStudyEndsTheDialog)
@@ -522,9 +514,7 @@ TEST(DateBoxes, FollowTheLanguagesDateOrder)
         bool monthFirst;
     } languages[] = {{"ZAVE-Eng", true}, {"ZAVE-Esp", false}, {"ZAVE-Por", false}};
     for (const auto& language : languages) {
-        const auto loaded = zave::resources::LoadLanguageLibrary(language.library);
-        ASSERT_NE(loaded.library, nullptr) << loaded.error;
-        zave::resources::SetResourceLibrary(loaded.library);
+        const uitest::TextsOf texts(language.library);
         CSearchTest search;
         CNewPatientDlg patient(nullptr, QString());
         CNewOperatorDlg attendant;

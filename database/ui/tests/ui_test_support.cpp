@@ -16,6 +16,15 @@ EnglishTexts::~EnglishTexts()
     zave::resources::SetResourceLibrary(nullptr);
 }
 
+TextsOf::TextsOf(const char* library) : before_(zave::resources::GetResourceLibrary())
+{
+    const auto loaded = zave::resources::LoadLanguageLibrary(library);
+    EXPECT_NE(loaded.library, nullptr) << library << ": " << loaded.error;
+    zave::resources::SetResourceLibrary(loaded.library);
+}
+
+TextsOf::~TextsOf() { zave::resources::SetResourceLibrary(before_); }
+
 void UiDatabaseTest::SetUp()
 {
     DatabaseTest::SetUp();

@@ -5,6 +5,9 @@
 #include "zave/testing/database/db_test_support.h"
 
 #include "zave/database/pending_sql.h"
+#include "zave/resources.h"
+
+#include <memory>
 
 #include <vector>
 
@@ -15,6 +18,18 @@ class EnglishTexts {
 public:
     EnglishTexts();
     ~EnglishTexts();
+};
+
+// The language library `library` for the lifetime of the object; the one before comes back after.
+class TextsOf {
+public:
+    explicit TextsOf(const char* library);
+    ~TextsOf();
+    TextsOf(const TextsOf&) = delete;
+    TextsOf& operator=(const TextsOf&) = delete;
+
+private:
+    std::shared_ptr<const zave::resources::LanguageLibrary> before_;
 };
 
 class UiDatabaseTest : public dbtest::DatabaseTest {
