@@ -596,6 +596,8 @@ void CMervaneDoc::TellLaterAtPrint(std::string lines, const QString& rowVersion,
     } catch (const CDBException& e) {
         zave::log::Warning("the versions of what study " + std::to_string(m_StudyId) +
                            " keeps beside its rows cannot be read: " + e.m_strError.toStdString());
+        if (m_Held.MeetUnread())
+            told.push_back(FormatResourceString(kSideLaterUnreadText, m_StudyId, e.m_strError.toStdString().c_str()));
     }
     if (lines.empty() || !m_Held.MeetLater(version))
         return;

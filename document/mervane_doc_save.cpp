@@ -250,6 +250,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             } catch (const std::exception& e) {
                 zave::log::Error("the values held before a save that did not store cannot be put back: " +
                                  std::string(e.what()));
+                AfxMessageBox(FormatResourceString(kValuesNotSetBackText, doc.m_StudyId), MB_OK | MB_ICONEXCLAMATION);
             }
         }
     } putBack{*this, std::nullopt};

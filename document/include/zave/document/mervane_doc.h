@@ -759,6 +759,11 @@ public:
     static constexpr UINT kPartsChangedOnBothText = 6951;
     static constexpr UINT kBothChangedEitherWayText = 6952;
     static constexpr UINT kBothChangedCancelText = 6953;
+    // At a print, whether the marks or measured beats are later there could not be read (6954: %d
+    // the study, %s the database's words); a save that did not store could not set the study back
+    // to the values held before it took another workstation's in (6955: %d the study).
+    static constexpr UINT kSideLaterUnreadText = 6954;
+    static constexpr UINT kValuesNotSetBackText = 6955;
     // The version saved here lost to a put-back and another workstation's stored since (6888: %s
     // the part, %d the study), what is kept (6889); the database that cannot be read (6890: %s
     // the part, %d the study, %s why).
