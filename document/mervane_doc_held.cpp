@@ -228,17 +228,6 @@ std::vector<std::string> CMervaneDoc::DifferingValues(const StoredValues& stored
 
 namespace {
 
-// A study's values without what a save carries beside them (what the study keeps beside its rows,
-// the signal, the versions): what the next save tells the values changed here by.
-zave::study_values::StudyValuesVersion ValuesOnly(const TStudyData& study, const std::vector<TErgoEvent>& events)
-{
-    zave::study_values::StudyValuesVersion values{TStudyData(), events};
-    values.study.m_nStudyId = study.m_nStudyId;
-    zave::study_values::TakeValueFields(study, values.study);
-    return values;
-}
-
-
 // A value as a line of a question shows it: a long text by its first words.
 std::string Shown(const std::string& value)
 {
@@ -252,51 +241,15 @@ std::string Shown(const std::string& value)
     return first + "...";
 }
 
-}  // namespace
-
-void CMervaneDoc::KeepValuesRead(const TStudyData& study, const std::vector<TErgoEvent>& events)
+// The values `merged` lists as both changed, one line each as a question names them; what only
+// lays out the pages is not asked about.
+std::vector<std::string> BothChangedLines(const zave::study_values::MergedStudyValues& merged,
+                                          const zave::study_values::StudyValuesVersion& here,
+                                          const zave::study_values::StudyValuesVersion& there)
 {
-    m_ValuesRead = ValuesOnly(study, events);
-}
-
-void CMervaneDoc::TakeValuesOfStoredSave()
-{
-    // Which values the save stored is known from what it wrote: the study shows them, with what was
-    // changed here since the save was made, and what is changed here is judged against them.
-    if (!m_UnresolvedValues) {
-        m_ValuesRead.reset();
-        return;
-    }
-    namespace values = zave::study_values;
-    const UnresolvedValues& save = *m_UnresolvedValues;
-    const values::MergedStudyValues merged =
-        values::MergeStudyValues(ValuesOnly(save.held.study, save.held.events),
-                                 ValuesOnly(StudyRecord(), m_ErgoEvents.RowsToStore()),
-                                 ValuesOnly(save.written.study, save.written.events), true);
-    if (merged.mergeable && merged.takesTheirs)
-        TakeMergedValues(merged, std::vector<int>(m_FirstFrames));
-    KeepValuesRead(save.written.study, save.written.events);
-}
-
-std::optional<zave::study_values::MergedStudyValues> CMervaneDoc::MergeWithStored(
-    const QString& version, const zave::study_values::StudyValuesVersion& here, int studyId, bool oursWhereBoth,
-    std::vector<std::string>* bothChanged)
-{
-    namespace values = zave::study_values;
-    StoredValues stored;
-    if (!m_ValuesRead || !ReadStoredValues(stored, studyId) || stored.study.m_strRowVersion != version)
-        return std::nullopt;
-    values::StudyValuesVersion there = ValuesOnly(stored.study, stored.events);
-    // Every save writes the study's type this program gives it and the print configuration this
-    // workstation prints with: they are never another workstation's to take.
-    there.study.m_nStudyType = here.study.m_nStudyType;
-    there.study.m_strPrintConfig = here.study.m_strPrintConfig;
-    values::MergedStudyValues merged = values::MergeStudyValues(*m_ValuesRead, here, there, oursWhereBoth);
-    if (!merged.mergeable)
-        return std::nullopt;
-    for (const values::ValueChangedOnBoth& value : merged.both) {
-        // What only lays out the pages is this workstation's, as it prints it.
-        if (value.name == 0 || !bothChanged)
+    std::vector<std::string> lines;
+    for (const zave::study_values::ValueChangedOnBoth& value : merged.both) {
+        if (value.name == 0)
             continue;
         std::string what = FormatResourceString(value.name);
         const TErgoEvent* row = value.hereRow >= 0 && std::size_t(value.hereRow) < here.events.size()
@@ -305,86 +258,69 @@ std::optional<zave::study_values::MergedStudyValues> CMervaneDoc::MergeWithStore
                                     ? &there.events[std::size_t(value.thereRow)]
                                     : nullptr;
         if (row)
-            what = FormatResourceString(kStageValueText, what.c_str(), row->name.c_str());
-        bothChanged->push_back(FormatResourceString(kValueAgainstOtherText, what.c_str(), Shown(value.here).c_str(),
-                                                    Shown(value.there).c_str()));
+            what = FormatResourceString(CMervaneDoc::kStageValueText, what.c_str(), row->name.c_str());
+        lines.push_back(FormatResourceString(CMervaneDoc::kValueAgainstOtherText, what.c_str(), Shown(value.here).c_str(),
+                                             Shown(value.there).c_str()));
     }
+    return lines;
+}
+
+}  // namespace
+
+std::optional<zave::study_values::MergedStudyValues> CMervaneDoc::MergeWithStored(
+    const QString& version, const zave::study_values::StudyValuesVersion& here, int studyId, bool oursWhereBoth,
+    std::vector<std::string>* bothChanged)
+{
+    StoredValues stored;
+    if (!ReadStoredValues(stored, studyId) || stored.study.m_strRowVersion != version)
+        return std::nullopt;
+    zave::study_values::StudyValuesVersion there{stored.study, stored.events};
+    // Every save writes the study's type this program gives it and the print configuration this
+    // workstation prints with: they are never another workstation's to take.
+    there.study.m_nStudyType = here.study.m_nStudyType;
+    there.study.m_strPrintConfig = here.study.m_strPrintConfig;
+    std::optional<zave::study_values::MergedStudyValues> merged = m_Held.Merge(here, there, oursWhereBoth);
+    if (merged && bothChanged)
+        *bothChanged = BothChangedLines(*merged, here, there);
     return merged;
 }
 
-CMervaneDoc::ValuesBeforeSave CMervaneDoc::ValuesHeldNow()
+bool CMervaneDoc::TakeLostSave()
 {
-    ValuesBeforeSave v;
-    v.row = StudyRecord();
-    v.patientId = m_PatientId;
-    v.patientRowId = m_PatientRowId;
-    v.patientRow = m_PatientRow;
-    v.patientName = m_PatientName;
-    v.height = m_Height;
-    v.weight = m_Weight;
-    v.printConfigName = m_PrintConfigName;
-    v.printProtocolName = m_PrintProtocolName;
-    v.deviceType = m_DeviceType;
-    v.saveFormat = m_SaveFormat;
-    v.secondsKept = m_SecondsKept;
-    v.preferenceMode = m_SavePreference.m_Mode;
-    v.preferenceSeconds = m_SavePreference.m_Seconds;
-    v.events = m_ErgoEvents.RowsToStore();
-    v.firstFrames = m_FirstFrames;
-    v.reviewChanges = m_ReviewProtocol->GetChanges();
-    return v;
+    // What the lost save stored of another workstation's is the study's where nothing was changed
+    // here since; a value changed here since is asked about as any value both changed.
+    const zave::study_values::StudyValuesVersion now{StudyRecord(), m_ErgoEvents.RowsToStore()};
+    zave::study_values::MergedStudyValues settled = m_Held.Settle(now, false);
+    const std::vector<std::string> both = BothChangedLines(settled, now, m_Held.UnresolvedWritten());
+    if (!both.empty()) {
+        switch (AfxMessageBox(BothChangedQuestion(both, {}), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)) {
+        case IDYES: settled = m_Held.Settle(now, true); break;
+        case IDNO: break;
+        default:
+            zave::log::Info("study " + std::to_string(m_StudyId) +
+                            ": the save was cancelled at the question about the values its stored save took in");
+            m_Held.Answered(HeldStudy::Answer::Cancelled);
+            return false;
+        }
+    }
+    if (settled.mergeable && settled.takesTheirs)
+        TakeStoredValues(zave::study_values::AsPrintedHere(settled, now));
+    m_Held.Resolved();
+    return true;
 }
 
-void CMervaneDoc::PutValuesBack(const ValuesBeforeSave& v)
-{
-    zave::log::Info("study " + std::to_string(m_StudyId) +
-                    ": the save did not store the values another workstation stored; the study shows those held "
-                    "here before it");
-    TakeStudyRowValues(v.row);
-    m_PatientId = v.patientId;
-    m_PatientRowId = v.patientRowId;
-    m_PatientRow = v.patientRow;
-    m_PatientName = v.patientName;
-    m_Height = v.height;
-    m_Weight = v.weight;
-    m_PrintConfigName = v.printConfigName;
-    m_PrintProtocolName = v.printProtocolName;
-    m_DeviceType = v.deviceType;
-    m_SaveFormat = v.saveFormat;
-    m_SecondsKept = v.secondsKept;
-    m_SavePreference.m_Mode = v.preferenceMode;
-    m_SavePreference.m_Seconds = v.preferenceSeconds;
-    RemoveAllErgoEvents();
-    GetErgoEventArray() = v.events;
-    m_ErgoEvents.PairOwnBasalReadings();
-    m_FirstFrames = v.firstFrames;
-    m_ReviewProtocol->GetChanges() = v.reviewChanges;
-    ComputeMaxMets();
-    BuildStagePrintPages();
-    UpdateAllViews(nullptr);
-}
-
-void CMervaneDoc::TakeMergedValues(const zave::study_values::MergedStudyValues& merged,
-                                   const std::vector<int>& heldFirstFrames)
+void CMervaneDoc::TakeStoredValues(const zave::study_values::StudyValuesVersion& stored)
 {
     zave::log::Info("study " + std::to_string(m_StudyId) +
                     ": the values another workstation stored since they were read here are taken with those changed "
                     "here; the study shows them");
     const int patientBefore = m_PatientId;
     const std::string printConfig = m_PrintConfigName;
-    TakeStudyRowValues(merged.merged.study);
+    TakeStudyRowValues(stored.study);
     m_PrintConfigName = printConfig;
-    // Where each stage file begins in the recording held here, row by row of the merged rows.
-    m_FirstFrames.clear();
-    for (const int from : merged.fromHere) {
-        if (heldFirstFrames.empty())
-            break;
-        m_FirstFrames.push_back(from >= 0 && std::size_t(from) < heldFirstFrames.size() ? heldFirstFrames[std::size_t(from)]
-                                : m_FirstFrames.empty()                                 ? 0
-                                                                                        : m_FirstFrames.back());
-    }
+    m_FirstFrames = stored.study.m_FirstFrames;
     RemoveAllErgoEvents();
-    GetErgoEventArray() = merged.merged.events;
+    GetErgoEventArray() = stored.events;
     m_ErgoEvents.PairOwnBasalReadings();
     // The review marks the rows anew; its other entries (filters, lead protocols) stay.
     std::erase_if(m_ReviewProtocol->GetChanges(), [](const std::shared_ptr<CChannelChange>& change) {
@@ -472,7 +408,7 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
 {
     // A stored study held here with its recording, whose last save is settled: the next save
     // settles one whose answer was lost, and a study opened without its signal is never saved.
-    if (m_StudyId <= 0 || m_StudyMark.empty() || m_RowVersion.isEmpty() || m_OpenedWithoutSignal || m_UnresolvedSave ||
+    if (m_StudyId <= 0 || m_StudyMark.empty() || !m_Held.HasRowVersion() || m_OpenedWithoutSignal || m_Held.UnresolvedSave() ||
         IsScanning() || GetLastQrsFrame() <= kLeastSavedQrsFrame)
         return;
     CEstudios writer(&m_Database);
@@ -485,7 +421,7 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
                            " held here cannot be read: " + e.m_strError.toStdString());
         // A study only read here holds nothing the database may lack. What was saved here may be
         // gone from it: it stays here, changed, until a save stores it or the user lets it go.
-        if (m_RowVersionWrittenHere) {
+        if (m_Held.RowWrittenHere()) {
             SetStudyChanged(TRUE);
             if (m_Held.MeetUnread())
                 told.push_back(FormatResourceString(kValuesNotCheckedText,
@@ -553,7 +489,7 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
                            FormatResourceString(kValuesWentBackText, m_StudyId, study.c_str(), lines.c_str()) + "\n" +
                                FormatResourceString(kValuesWentBackSaveText),
                            told);
-        else if (m_RowVersionWrittenHere)
+        else if (m_Held.RowWrittenHere())
             // Which came later cannot be told: the database keeps the other, this workstation
             // keeps its own (its save asks before it replaces the other).
             KeepHeldValues(*stand,
@@ -581,6 +517,7 @@ void CMervaneDoc::TellLaterAtPrint(std::string lines, const QString& rowVersion,
     // The marks and measured beats the paper shows are those held here too: a later version
     // another workstation stored of either is named with the values, told as they are.
     QString version = rowVersion;
+    std::vector<std::string> parts;
     try {
         const StudySideVersions side = ReadStudySideVersions(m_Database, m_StudyId, QString::fromStdString(m_StudyMark));
         for (StudySideKind kind : {StudySideKind::Marks, StudySideKind::Measurements}) {
@@ -589,7 +526,7 @@ void CMervaneDoc::TellLaterAtPrint(std::string lines, const QString& rowVersion,
             const TSideStored stored = StoredKind(side, kind);
             if (held != m_SideVersions.end() && copy != m_SideCopy.end() && stored.digest != copy->second &&
                 stored.version != held->second.made && !held->second.Shows(stored.version)) {
-                lines += (lines.empty() ? "" : "\n") + FormatResourceString(kSideLaterLineText, PartName(kind).c_str());
+                parts.push_back(PartName(kind));
                 version += QStringLiteral("|") + stored.version;
             }
         }
@@ -599,21 +536,20 @@ void CMervaneDoc::TellLaterAtPrint(std::string lines, const QString& rowVersion,
         if (m_Held.MeetUnread())
             told.push_back(FormatResourceString(kSideLaterUnreadText, m_StudyId, e.m_strError.toStdString().c_str()));
     }
-    if (lines.empty() || !m_Held.MeetLater(version))
+    if ((lines.empty() && parts.empty()) || !m_Held.MeetLater(version))
         return;
-    const bool changedHere = ValuesChangedHere();
+    const bool changedHere = m_Held.ChangedHere({StudyRecord(), m_ErgoEvents.RowsToStore()});
     zave::log::Warning("study " + std::to_string(m_StudyId) +
                        ": another workstation stored a later version since this workstation read or saved it; the "
                        "print shows the one held here");
-    told.push_back(FormatResourceString(changedHere ? kPrintShowsHeldText : kPrintShowsReadText, m_StudyId,
-                                        HeldStudyNamed().c_str(), lines.c_str()) +
-                   "\n" + FormatResourceString(changedHere ? kPrintShowsHeldSaveText : kPrintShowsReadOpenText));
+    // The values first, then what else is later; what is later alone is said as that.
+    std::string text = lines.empty() ? std::string()
+                                     : FormatResourceString(changedHere ? kPrintShowsHeldText : kPrintShowsReadText,
+                                                            m_StudyId, HeldStudyNamed().c_str(), lines.c_str());
+    for (const std::string& part : parts)
+        text += lines.empty() ? (text.empty() ? "" : " ") + FormatResourceString(kSideLaterAloneText, part.c_str(), m_StudyId,
+                                                                                 HeldStudyNamed().c_str())
+                              : "\n" + FormatResourceString(kSideLaterLineText, part.c_str());
+    told.push_back(text + "\n" + FormatResourceString(changedHere ? kPrintShowsHeldSaveText : kPrintShowsReadOpenText));
 }
 
-bool CMervaneDoc::ValuesChangedHere()
-{
-    // The one judgement of what was changed here: the values a save would write, against those
-    // this workstation read or last stored.
-    return !m_ValuesRead ||
-           !zave::study_values::SameValues(*m_ValuesRead, ValuesOnly(StudyRecord(), m_ErgoEvents.RowsToStore()));
-}

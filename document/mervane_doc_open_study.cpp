@@ -157,11 +157,7 @@ void CMervaneDoc::OnOpenStudy()
     // study keeps beside its rows is in the database: each working copy is brought in step with
     // it first (only the versions are read for a copy that is), and the marks and measured beats
     // come from what the study keeps once they are.
-    m_KnownVersions = s.m_KnownVersions;
-    m_RowVersion = s.m_strRowVersion;
-    m_RowVersionWrittenHere = false;
-    m_RowVersionRecorded = s.m_bRowVersionRecorded;
-    m_Held = HeldStudy();
+    m_Held = HeldStudy(s);
     std::vector<std::string> told;
     std::string sideUnread;
     const std::map<StudySideKind, std::optional<SideFiles>> kept = BringSideDataInStep(told, sideUnread);
@@ -200,10 +196,7 @@ void CMervaneDoc::OnOpenStudy()
                                               : std::nullopt);
     // What a save of the study would write in its rows now: a save that would write the same
     // leaves them, and another workstation's save of them, as they are.
-    const TStudyData read = StudyRecord();
-    const std::vector<TErgoEvent> rows = m_ErgoEvents.RowsToStore();
-    m_RowsDigest = StudyRowsDigest(read, rows, GetLastQrsFrame(), GetLastAnalysedFrame(), IsScanning());
-    KeepValuesRead(read, rows);
+    m_Held.Read({StudyRecord(), m_ErgoEvents.RowsToStore()});
     TellOpened(signalRead, unread, folderWithoutFiles, broughtBack, sideUnread, measurementsUnread);
     // What became of working copies that held what the database does not keep.
     TellAll(told);
@@ -307,7 +300,9 @@ std::map<StudySideKind, std::optional<SideFiles>> CMervaneDoc::BringSideDataInSt
                                                                                  std::string& unread)
 {
     const QString mark = QString::fromStdString(m_StudyMark);
-    std::map<StudySideKind, std::optional<SideFiles>> kept;
+    // The marks and measured beats of the study opened, read or not: nothing of the one before.
+    std::map<StudySideKind, std::optional<SideFiles>> kept{{StudySideKind::Marks, std::nullopt},
+                                                           {StudySideKind::Measurements, std::nullopt}};
     m_SideVersions.clear();
     m_SideCopy.clear();
     m_CopiesLeft.clear();
@@ -346,21 +341,30 @@ std::map<StudySideKind, std::optional<SideFiles>> CMervaneDoc::BringSideDataInSt
 void CMervaneDoc::LoadMarksAndMeasurements(const std::map<StudySideKind, std::optional<SideFiles>>& kept,
                                            std::string& measurementsUnread)
 {
+    // Only the kinds given: the study keeps what it holds of the others.
     const auto bytesOf = [&kept](StudySideKind kind) -> std::optional<std::string> {
         const auto at = kept.find(kind);
         if (at == kept.end() || !at->second || at->second->empty())
             return std::nullopt;
         return at->second->begin()->second.toStdString();
     };
-    m_MeasurementsLoaded = FALSE;
-    if (const std::optional<std::string> beats = bytesOf(StudySideKind::Measurements)) {
-        m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurementsFrom(*beats, &measurementsUnread);
-        if (!m_MeasurementsLoaded)
-            zave::log::Warning("the measured beats of study " + std::to_string(m_StudyId) +
-                               " are not read: " + measurementsUnread);
-    } else {
-        m_SignalAnalizer->Reset();
+    if (kept.count(StudySideKind::Measurements)) {
+        m_MeasurementsLoaded = FALSE;
+        if (const std::optional<std::string> beats = bytesOf(StudySideKind::Measurements)) {
+            m_MeasurementsLoaded = m_SignalAnalizer->LoadMeasurementsFrom(*beats, &measurementsUnread);
+            if (!m_MeasurementsLoaded)
+                zave::log::Warning("the measured beats of study " + std::to_string(m_StudyId) +
+                                   " are not read: " + measurementsUnread);
+        } else {
+            m_SignalAnalizer->Reset();
+        }
+        // What a save compares the measured beats with: their encoding as loaded.
+        if (m_SideCopy.count(StudySideKind::Measurements) && m_MeasurementsLoaded)
+            m_SideCopy[StudySideKind::Measurements] =
+                KindDigestOf({{QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}});
     }
+    if (!kept.count(StudySideKind::Marks))
+        return;
     std::vector<UINT> marks;
     if (m_SaveFormat == 0) {
         if (const std::optional<std::string> bytes = bytesOf(StudySideKind::Marks)) {
@@ -376,12 +380,8 @@ void CMervaneDoc::LoadMarksAndMeasurements(const std::map<StudySideKind, std::op
         m_Marks.assign(marks.begin(), marks.end());
         m_MarkCount = int(m_Marks.size());
     }
-    // What a save compares the marks and measured beats with: their encoding as loaded.
     if (m_SideCopy.count(StudySideKind::Marks))
         m_SideCopy[StudySideKind::Marks] = KindDigestOf({{QString(), QByteArray::fromStdString(zave::marks::EncodeMarks(marks))}});
-    if (m_SideCopy.count(StudySideKind::Measurements) && m_MeasurementsLoaded)
-        m_SideCopy[StudySideKind::Measurements] =
-            KindDigestOf({{QString(), QByteArray::fromStdString(m_SignalAnalizer->EncodedMeasurements())}});
 }
 
 void CMervaneDoc::ReadStageRowEvents(const TStudyData& study, std::vector<TErgoEvent>& events, std::vector<int>& kinds)

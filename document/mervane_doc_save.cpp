@@ -148,15 +148,7 @@ void CMervaneDoc::ResetStudySave()
     m_LastSavedFileNumber = 0;
     m_FirstFrames.clear();
     m_MeasurementsLoaded = FALSE;
-    m_UnresolvedSave.reset();
-    m_UnresolvedValues.reset();
     m_StudyMark.clear();
-    m_KnownVersions.clear();
-    m_ValuesRead.reset();
-    m_RowsDigest.clear();
-    m_RowVersion.clear();
-    m_RowVersionWrittenHere = false;
-    m_RowVersionRecorded = false;
     m_Held = HeldStudy();
     m_SideVersions.clear();
     m_SideCopy.clear();
@@ -207,9 +199,8 @@ TStudyData CMervaneDoc::StudyRecord()
 
 TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
 {
-    // The patient the study is filed under is the person held here, under the number the database
-    // keeps them by now (a correction elsewhere keeps them, a number given again is another's).
-    FollowStudyPatient(ReadStudyPatient());
+    // The writer files the study under the person its patient row marks, whatever number the
+    // database keeps them by now (FilePatientByMark).
     TStudyData s = StudyRecord();
     if (m_SaveCounter == 0) {
         writer.SetNewStudy(TRUE);
@@ -218,11 +209,7 @@ TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
         s.m_nStudyId = m_FirstSaveId;
     }
     s.m_strStudyMark = Text(m_StudyMark);
-    s.m_KnownVersions = m_KnownVersions;
-    s.m_strRowsDigest = m_RowsDigest;
-    s.m_strRowVersion = m_RowVersion;
-    s.m_bRowVersionWrittenHere = m_RowVersionWrittenHere;
-    s.m_bRowVersionRecorded = m_RowVersionRecorded;
+    m_Held.IntoSave(s, GetLastQrsFrame(), GetLastAnalysedFrame(), IsScanning());
     if (m_PatientRowId == m_PatientId)
         s.m_PatientRow = m_PatientRow;
     return s;
@@ -231,53 +218,38 @@ TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
 BOOL CMervaneDoc::SaveStudyToDatabase()
 {
     CEstudios writer(&m_Database);
-    m_SaveDeclined = false;
-    m_SaveCancelled = false;
     // The working copies the save cannot write are told with its message.
     const NotWrittenCollection collecting(*this);
-    // The values another workstation stored that the save takes in are the study's once it stored
-    // them; a save that fails, is cancelled or whose outcome is not known puts the study back.
-    struct PutBack {
-        CMervaneDoc& doc;
-        std::optional<ValuesBeforeSave> before;
-        bool stored = false;
-        ~PutBack()
-        {
-            if (!before || stored)
-                return;
-            try {
-                doc.PutValuesBack(*before);
-            } catch (const std::exception& e) {
-                zave::log::Error("the values held before a save that did not store cannot be put back: " +
-                                 std::string(e.what()));
-                AfxMessageBox(FormatResourceString(kValuesNotSetBackText, doc.m_StudyId), MB_OK | MB_ICONEXCLAMATION);
-            }
-        }
-    } putBack{*this, std::nullopt};
     // A save whose answer was lost is settled first: adopted when it was stored, so that this
     // save updates it rather than storing the study a second time.
     bool earlierStored = false;
     int noLongerOurs = 0;          // the id whose row had gone or held another study, when a save stored a new one
     bool otherStudyInRow = false;  // that row held another study
     int patientStoredAgain = 0;    // the patient id whose row had gone, when a save stored the patient again
-    if (m_UnresolvedSave) {
-        switch (writer.ResolveSave(*m_UnresolvedSave)) {
-        case CommitOutcome::NotKnown:
-            AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
-            return FALSE;
-        case CommitOutcome::Committed:
-            noLongerOurs = m_UnresolvedSave->noLongerOurs;
-            otherStudyInRow = m_UnresolvedSave->otherStudyInRow;
-            patientStoredAgain = m_UnresolvedSave->patientStoredAgainFrom;
-            StudyStored(m_UnresolvedSave->study, m_UnresolvedSave->events, noLongerOurs, {});
-            TakeValuesOfStoredSave();
-            earlierStored = true;
-            break;
-        case CommitOutcome::NotCommitted:
-            break;
+    if (const std::optional<TUnresolvedSave> lost = m_Held.UnresolvedSave()) {
+        if (m_Held.NotKnown()) {
+            switch (writer.ResolveSave(*lost)) {
+            case CommitOutcome::NotKnown:
+                AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
+                return FALSE;
+            case CommitOutcome::Committed:
+                StudyStored(lost->study, m_Held.UnresolvedWritten().events, !lost->newFiles.empty(),
+                            lost->noLongerOurs, {});
+                m_Held.TurnedOutStored();
+                break;
+            case CommitOutcome::NotCommitted:
+                m_Held.Resolved();
+                break;
+            }
         }
-        m_UnresolvedSave.reset();
-        m_UnresolvedValues.reset();
+        if (m_Held.TurnedOutStoredNow()) {
+            if (!TakeLostSave())
+                return FALSE;
+            noLongerOurs = lost->noLongerOurs;
+            otherStudyInRow = lost->otherStudyInRow;
+            patientStoredAgain = lost->patientStoredAgainFrom;
+            earlierStored = true;
+        }
     }
     TStudyData s = SaveRecord(writer);
     ResetStagePrintWindows();
@@ -285,9 +257,13 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
 
     std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
     // The values as this workstation holds them: where another workstation stored its own since
-    // they were read here, the save writes those changed here over the stored ones (`merged`).
+    // they were read here, the save writes those changed here over the stored ones (`taken`); the
+    // study takes them once they are stored.
     const zave::study_values::StudyValuesVersion held{s, events};
-    std::optional<zave::study_values::MergedStudyValues> merged;
+    std::optional<zave::study_values::StudyValuesVersion> taken;
+    // Parts both workstations changed whose other version stays, by the user's No: this
+    // workstation's, kept aside once the save stored.
+    std::map<StudySideKind, SideFiles> givenUp;
     // The number the study had, where the save stored it into the row another workstation stored
     // it again in.
     int storedAgainFrom = 0;
@@ -298,11 +274,9 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning()))
             break;
         if (writer.m_conflict && writer.m_conflict->deleted) {
-            // Deleted on purpose: stored again only where the user agrees; No lets it go.
-            if (!AgreeToStoreDeletedAgain(*writer.m_conflict->deleted)) {
-                m_SaveDeclined = true;
+            // Deleted on purpose: stored again only where the user agrees.
+            if (!AgreeToStoreDeletedAgain(*writer.m_conflict->deleted))
                 return FALSE;
-            }
             s.m_bStoreDeletedAgain = true;
             continue;
         }
@@ -329,12 +303,12 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             // nothing shows which came later: the question is about the values as a whole, and No
             // saves nothing.
             const std::optional<QString> rows = writer.m_conflict->rows;
-            if (writer.m_bRowsLost && m_RowVersionWrittenHere && rows)
+            if (writer.m_bRowsLost && m_Held.RowWrittenHere() && rows)
                 m_Held.Told({HeldStudy::Standing::LostToOther, rows});
             std::vector<std::string> bothChanged;
-            if (rows)
-                merged =
-                    writer.m_bRowsLost ? std::nullopt : MergeWithStored(*rows, held, s.m_nStudyId, false, &bothChanged);
+            std::optional<zave::study_values::MergedStudyValues> merged;
+            if (rows && !writer.m_bRowsLost)
+                merged = MergeWithStored(*rows, held, s.m_nStudyId, false, &bothChanged);
             const bool valueByValue = rows && merged;
             const bool asked = (rows && !merged) || !bothChanged.empty() || !writer.m_conflict->kinds.empty();
             bool oursWhereBoth = true;
@@ -346,16 +320,16 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
                 default:
                     zave::log::Info("study " + std::to_string(s.m_nStudyId) +
                                     ": the save was cancelled at the question about what both workstations changed");
-                    m_SaveCancelled = true;
+                    m_Held.Answered(HeldStudy::Answer::Cancelled);
                     return FALSE;
                 }
             } else if (asked) {
                 if (AfxMessageBox(ReplaceQuestion(*writer.m_conflict,
-                                                  writer.m_bRowsLost && m_RowVersionWrittenHere ? s.m_nStudyId : 0),
+                                                  writer.m_bRowsLost && m_Held.RowWrittenHere() ? s.m_nStudyId : 0),
                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                     zave::log::Info("study " + std::to_string(s.m_nStudyId) +
                                     ": what another workstation changed is kept; nothing was saved here");
-                    m_SaveDeclined = true;
+                    m_Held.Answered(HeldStudy::Answer::Declined);
                     return FALSE;
                 }
             }
@@ -363,28 +337,28 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
                             (asked ? oursWhereBoth ? "Yes: this workstation's values are stored where both changed"
                                                    : "No: the other workstation's values are kept where both changed"
                                    : "the values changed on another workstation are kept with those changed here"));
-            // This workstation's where both changed on Yes, and, unasked, what only lays out the
-            // pages, as this workstation prints it.
             if (valueByValue && oursWhereBoth && !merged->both.empty())
                 merged = MergeWithStored(*rows, held, s.m_nStudyId, true);
+            // The record takes the merged values, each row's print window as this workstation
+            // prints it; nothing here changes until they are stored.
+            taken.reset();
             if (valueByValue && merged->takesTheirs) {
-                // The study takes the merged values for the save, which writes them as it writes
-                // any: each row's print window as this workstation prints it. Should the save not
-                // store them, the study is put back as it was.
-                if (!putBack.before)
-                    putBack.before = ValuesHeldNow();
-                TakeMergedValues(*merged, held.study.m_FirstFrames);
-                ResetStagePrintWindows();
-                zave::study_values::TakeValueFields(StudyRecord(), s);
-                s.m_FirstFrames = m_FirstFrames;
-                events = m_ErgoEvents.RowsToStore();
+                taken = zave::study_values::AsPrintedHere(*merged, held);
+                zave::study_values::TakeValueFields(taken->study, s);
+                s.m_FirstFrames = taken->study.m_FirstFrames;
+                // The patient's row read here is no row of another patient.
+                if (s.m_nPatientId != held.study.m_nPatientId)
+                    s.m_PatientRow.reset();
+                events = taken->events;
             }
             // What else both changed, as a whole: this workstation's on Yes; on No the other's
-            // stays, and the save does not write it.
+            // stays, the save does not write it, and the study takes it once the save stored.
             if (asked && oursWhereBoth)
                 s.m_SideReplace = writer.m_conflict->kinds;
             else
                 for (const auto& [kind, version] : writer.m_conflict->kinds) {
+                    if (const auto ours = s.m_Side.find(kind); ours != s.m_Side.end())
+                        givenUp[kind] = ours->second;
                     s.m_Side.erase(kind);
                     s.m_SideDigests.erase(kind);
                     s.m_SideChanged.erase(kind);
@@ -394,10 +368,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             continue;
         }
         if (writer.m_unresolvedSave) {
-            // Whatever became of it, the version it wrote is this study's own.
-            m_KnownVersions.insert(writer.m_unresolvedSave->version);
-            m_UnresolvedSave = std::move(writer.m_unresolvedSave);
-            m_UnresolvedValues = UnresolvedValues{held, {s, events}};
+            m_Held.Unresolved(std::move(*writer.m_unresolvedSave), held, {s, events});
             AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
             return FALSE;
         }
@@ -418,14 +389,13 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     if (writer.m_nPatientStoredAgainFrom > 0)
         patientStoredAgain = writer.m_nPatientStoredAgainFrom;
     // Whether the version of the values the database went back from was saved here, or only read.
-    const bool rowsWrittenHere = m_RowVersionWrittenHere;
-    putBack.stored = true;
-    StudyStored(s, int(events.size()), storedAgainFrom > 0 ? storedAgainFrom : writer.m_nNoLongerOurs,
+    const bool rowsWrittenHere = m_Held.RowWrittenHere();
+    if (taken)
+        TakeStoredValues(*taken);
+    StudyStored(s, events, writer.m_bRowsWritten, storedAgainFrom > 0 ? storedAgainFrom : writer.m_nNoLongerOurs,
                 writer.m_sideKept);
-    // What this workstation changed is judged from now on against what it stored, or against what
-    // it read where the save found the rows as they were.
-    if (writer.m_bRowsWritten)
-        KeepValuesRead(s, events);
+    if (!givenUp.empty())
+        TakeOtherParts(givenUp);
     // A part the database had gone back to an earlier version of is told with the save's message.
     for (std::string& restored : RestoredPartsText(writer, rowsWrittenHere))
         m_NotWritten.push_back(std::move(restored));
@@ -525,30 +495,20 @@ std::string CMervaneDoc::StoredAnewText(int oldId, bool otherStudyInRow, int new
     return text;
 }
 
-void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFrom,
-                              const std::map<StudySideKind, TSideStored>& sideKept)
+void CMervaneDoc::StudyStored(const TStudyData& s, const std::vector<TErgoEvent>& events, bool rowsWritten,
+                              int renumberedFrom, const std::map<StudySideKind, TSideStored>& sideKept)
 {
     const int studyId = s.m_nStudyId;
     m_StudyMark = s.m_strStudyMark.toStdString();
-    // The row now holds this version, and its rows are the save's; a version another workstation
-    // stored that the save replaced is one it wrote over.
-    m_KnownVersions.insert(s.m_KnownVersions.begin(), s.m_KnownVersions.end());
-    if (!s.m_strRowVersion.isEmpty()) {
-        m_KnownVersions.insert(s.m_strRowVersion);
-        m_RowVersion = s.m_strRowVersion;
-        m_RowVersionWrittenHere = s.m_bRowVersionWrittenHere;
-        m_RowVersionRecorded = s.m_bRowVersionWrittenHere || s.m_bRowVersionRecorded;
-    }
-    if (!s.m_strRowsDigest.isEmpty())
-        m_RowsDigest = s.m_strRowsDigest;
-    // A later put-back is told anew.
-    m_Held = HeldStudy();
-    // The patient may be stored under another number now (its row was gone).
+    m_Held.Stored(s, events, rowsWritten);
+    // The patient may be stored under another number now (its row was gone), and the study follows
+    // its patient as the database keeps them.
     if (s.m_nPatientId > 0 && s.m_nPatientId != m_PatientId) {
         if (m_PatientRowId == m_PatientId)
             m_PatientRowId = s.m_nPatientId;
         m_PatientId = s.m_nPatientId;
     }
+    FollowStudyPatient(ReadStudyPatient());
     const bool renumbered = renumberedFrom > 0 && studyId > 0 && renumberedFrom != studyId;
     // Stored under a number for the first time (a new study, or one stored anew): the database
     // keeps of it what the save wrote, and nothing else; whatever lies at its places under that
@@ -581,7 +541,7 @@ void CMervaneDoc::StudyStored(const TStudyData& s, int events, int renumberedFro
     }
     // The study's signal now lies in the files the save wrote: the base number is theirs.
     m_BaseFileNumber = s.m_nBaseFileNumber;
-    m_LastSavedFileNumber = WORD(s.m_nBaseFileNumber + events - 1);
+    m_LastSavedFileNumber = WORD(s.m_nBaseFileNumber + int(events.size()) - 1);
     if (!m_StoredStudy)
         m_LastFileNumber = DWORD(s.m_nBaseFileNumber);
     // Every later save updates the study under this id: the first save's, or the new one a save
@@ -658,8 +618,15 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     // What this workstation holds of the study and the database lacks is told first, and the
     // study counts as changed: the question below offers its save.
     CheckHeldStudy(StudyMeeting::Going);
-    if (m_Held.Deleted())
-        return LetDeletedStudyGo(leaving);
+    if (m_Held.Deleted()) {
+        // Its save asks whether to store it again: No lets it go, Cancel keeps it. It goes unasked
+        // where it was let go already, or deleted here with nothing changed since.
+        const std::optional<TStudyDeletion>& deleted = m_Held.Stand().deleted;
+        if (!m_Held.IsLetGo() && !(deleted && deleted->Here() && !IsStudyChanged()))
+            return SaveStudy() || m_Held.LastAnswer() == HeldStudy::Answer::LetGo;
+        StudyLetGo();
+        return TRUE;
+    }
     // A study opened without its signal is never saved here: it goes at once, unless the user
     // changed something of it, which is then lost.
     if (m_OpenedWithoutSignal && !IsStudyChanged())
@@ -681,7 +648,7 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     // A study whose row the database no longer has goes as one never stored: unsaved, it is lost.
     const bool stored = GetStudyId() > 0 && !m_Held.NotInDatabase();
     if (leaving == StudyLeaving::Replacing) {
-        const UINT question = !stored            ? (m_UnresolvedSave ? kSaveNotKnownBeforeReplacingText
+        const UINT question = !stored            ? (m_Held.NotKnown() ? kSaveNotKnownBeforeReplacingText
                                                                       : kSaveUnstoredBeforeReplacingText)
                               : m_Held.ValuesLacking() ? kSaveHeldBeforeReplacingText
                                                 : kSaveBeforeReplacingText;
@@ -700,10 +667,10 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     if (SaveStudy())
         return TRUE;
     // Cancel to the question about what both workstations changed: the study stays open as it is.
-    if (m_SaveCancelled)
+    if (m_Held.LastAnswer() == HeldStudy::Answer::Cancelled)
         return FALSE;
     // No to replacing the version another workstation saved: the study goes as it is stored.
-    if (m_SaveDeclined) {
+    if (m_Held.LastAnswer() == HeldStudy::Answer::Declined) {
         StudyLetGo();
         return TRUE;
     }
@@ -714,10 +681,10 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
             return FALSE;
         // Closing never stops at a save: the stored study stays in the database as it was last
         // saved, and only what the user changed since is lost, which is asked about.
-        if (!IsStudyChanged() && !m_UnresolvedSave)
+        if (!IsStudyChanged() && !m_Held.UnresolvedSave())
             return TRUE;
         // Where the database lacks the values held here, it does not keep the study as last saved.
-        const UINT question = m_UnresolvedSave                  ? kCloseStoredNotKnownText
+        const UINT question = m_Held.NotKnown()                ? kCloseStoredNotKnownText
                               : m_Held.ValuesLacking()           ? kCloseHeldNotSavedText
                               : m_FailedSaves == failedBefore ? kCloseStoredNotSavedText
                                                               : kCloseStoredUnsavedText;
@@ -733,39 +700,23 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     return TRUE;
 }
 
-BOOL CMervaneDoc::LetDeletedStudyGo(StudyLeaving leaving)
-{
-    const TStudyDeletion deletion = m_Held.Stand().deleted.value_or(TStudyDeletion{});
-    if (m_Held.IsLetGo())
-        return TRUE;
-    if (!deletion.Here() || IsStudyChanged()) {
-        switch (AfxMessageBox(DeletedStudyText(deletion, true), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)) {
-        case IDYES: {
-            m_StoreDeletedAgain = true;
-            const BOOL saved = SaveStudy();
-            m_StoreDeletedAgain = false;
-            return saved;
-        }
-        case IDNO: break;
-        default: return FALSE;
-        }
-    }
-    zave::log::Info(std::string("study ") + std::to_string(m_StudyId) + " goes as deleted" +
-                    (leaving == StudyLeaving::Replacing ? ", another study replacing it" : ", the program closing"));
-    StudyLetGo();
-    return TRUE;
-}
-
 bool CMervaneDoc::AgreeToStoreDeletedAgain(const TStudyDeletion& deletion)
 {
-    if (std::exchange(m_StoreDeletedAgain, false))
+    if (m_Held.LastAnswer() == HeldStudy::Answer::StoreAgain)
         return true;
     // The question tells the deletion: nothing tells it again.
     m_Held.Meet({HeldStudy::Standing::Deleted, std::nullopt, 0, deletion});
-    if (AfxMessageBox(DeletedStudyText(deletion, true), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
-        return true;
-    StudyLetGo();
-    return false;
+    const int answer = AfxMessageBox(DeletedStudyText(deletion, true), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    using Answer = HeldStudy::Answer;
+    m_Held.Answered(answer == IDYES ? Answer::StoreAgain : answer == IDNO ? Answer::LetGo : Answer::Cancelled);
+    zave::log::Info("study " + std::to_string(m_StudyId) + " was deleted on purpose; asked whether to store it again, "
+                    "the user answered " +
+                    (answer == IDYES  ? "Yes: it is stored again"
+                     : answer == IDNO ? "No: it is let go and closes"
+                                      : "Cancel: it stays open as it is"));
+    if (answer == IDNO)
+        StudyLetGo();
+    return answer == IDYES;
 }
 
 void CMervaneDoc::StudyLetGo()
@@ -805,7 +756,7 @@ void CMervaneDoc::StudyLetGo()
 bool CMervaneDoc::ConfirmLosingStudy(StudyLeaving leaving, bool saveFailed)
 {
     const bool closing = leaving == StudyLeaving::ClosingProgram;
-    const bool notKnown = m_UnresolvedSave.has_value();
+    const bool notKnown = m_Held.NotKnown();
     const UINT first = notKnown ? (closing ? kCloseNotKnownText : kReplaceNotKnownText)
                                 : (closing ? kCloseWithoutStudyText : kReplaceWithoutStudyText);
     const UINT last = notKnown ? (closing ? kCloseMayLoseText : kReplaceMayLoseText)

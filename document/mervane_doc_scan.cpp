@@ -586,12 +586,17 @@ void CMervaneDoc::ApplyStimulation(int enabled, int channel)
 
 // ---- File Save ---------------------------------------------------------------------------
 
-void CMervaneDoc::OnFileSave() { SaveStudy(); }
+void CMervaneDoc::OnFileSave()
+{
+    // A study deleted on purpose that the user lets go closes at once: a new one takes its place.
+    if (!SaveStudy() && m_Held.LastAnswer() == HeldStudy::Answer::LetGo)
+        if (DocumentHost* host = GetHost())
+            host->PostFrameCommand(ID_FILE_NEW, 0);
+}
 
 BOOL CMervaneDoc::SaveStudy()
 {
-    m_SaveDeclined = false;
-    m_SaveCancelled = false;
+    m_Held.Answered(HeldStudy::Answer::None);
     m_SavePreference.m_Restricted = m_StoredSignal;
     // No beat beyond the first minute, or a stored study without its signal: nothing a study
     // would keep, and the user is told.
@@ -599,14 +604,28 @@ BOOL CMervaneDoc::SaveStudy()
         AfxMessageBox(UnsavableRecordingMessage(false), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
+    // A study deleted on purpose is asked about before anything else: whether to store it again.
+    if (m_StudyId > 0 && !m_StudyMark.empty()) {
+        try {
+            CEstudios writer(&m_Database);
+            const CEstudios::RowStand stand = writer.StandOfRow(SaveRecord(writer));
+            if (stand.standing == CEstudios::RowStanding::Deleted &&
+                !AgreeToStoreDeletedAgain(stand.deleted.value_or(TStudyDeletion{})))
+                return FALSE;
+        } catch (const CDBException& e) {
+            // The save meets the deletion itself, should there be one.
+            zave::log::Warning("whether study " + std::to_string(m_StudyId) +
+                               " was deleted cannot be read now: " + e.m_strError.toStdString());
+        }
+    }
     if (RunSavePreferenceDialog() != IDOK)
         return FALSE;
     m_SavePreference.SavePreferences();
     ResetStagePrintWindows();
     if (!SaveStudyOnStop()) {
-        // No to replacing another workstation's version, or Cancel to the question, is the
-        // user's choice, not a failure.
-        if (!m_SaveDeclined && !m_SaveCancelled)
+        // The user's No or Cancel to one of the save's questions is a choice, not a failure.
+        const HeldStudy::Answer answer = m_Held.LastAnswer();
+        if (answer == HeldStudy::Answer::None || answer == HeldStudy::Answer::StoreAgain)
             ++m_FailedSaves;
         return FALSE;
     }

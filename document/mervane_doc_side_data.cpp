@@ -576,7 +576,7 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
         if (m_StudyHeldNow)
             outcome.error = CZaveDatabase::RowHeldText();
         else
-            outcome = StoreStudySideKind(m_Database, id, mark, m_KnownVersions, kind, *copy.files, versions,
+            outcome = StoreStudySideKind(m_Database, id, mark, m_Held.KnownVersions(), kind, *copy.files, versions,
                                          !step.changed, nullptr,
                                          overBlank ? blankForm : std::function<bool(const SideFiles&)>());
         switch (outcome.result) {
@@ -622,6 +622,30 @@ void CMervaneDoc::BringCopyInStep(StudySideKind kind, const TSideStored& stored,
     }
     case Step::Leave: return;
     }
+}
+
+void CMervaneDoc::TakeOtherParts(const std::map<StudySideKind, SideFiles>& ours)
+{
+    // Each working copy holds this workstation's version as the save collected it, is kept aside
+    // with it, and takes the other workstation's in its place; the marks and measured beats the
+    // study shows come from it.
+    std::map<StudySideKind, std::optional<SideFiles>> taken;
+    BookHold hold(*this);
+    for (const auto& [kind, files] : ours) {
+        const fs::path place = WorkingCopyOf(kind, m_StudyId);
+        try {
+            PlaceCopy(kind, place, files);
+            if (!KeepCopyAside(kind, m_StudyId, place, kCopyBothChangedText, m_NotWritten))
+                continue;
+            const StudySideVersions stored = ReadStudySideVersions(m_Database, m_StudyId, QString::fromStdString(m_StudyMark));
+            BringCopyInStep(kind, StoredKind(stored, kind), false, true, m_NotWritten,
+                            kind == StudySideKind::Marks || kind == StudySideKind::Measurements ? &taken[kind] : nullptr);
+        } catch (const std::exception& e) {
+            TellNotWritten(place, e.what());
+        }
+    }
+    std::string unread;
+    LoadMarksAndMeasurements(taken, unread);
 }
 
 void CMervaneDoc::TellAll(const std::vector<std::string>& told)

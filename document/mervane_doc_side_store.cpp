@@ -180,7 +180,7 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
     }
     const auto blankForm = [this](const SideFiles& theirs) { return IsBlankFindings(theirs); };
     const TSideStore stored =
-        StoreStudySideKind(m_Database, m_StudyId, mark, m_KnownVersions, kind, ours, versions, false, &ourDigests,
+        StoreStudySideKind(m_Database, m_StudyId, mark, m_Held.KnownVersions(), kind, ours, versions, false, &ourDigests,
                            findings ? blankForm : std::function<bool(const SideFiles&)>());
     switch (stored.result) {
     case TSideStore::Result::Stored:

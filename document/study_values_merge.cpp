@@ -523,6 +523,31 @@ std::string ShownHeight(const std::string& text)
     return metres > 0.0 ? FormatCLocale("%.2f", metres) : text;
 }
 
+StudyValuesVersion AsPrintedHere(const MergedStudyValues& merged, const StudyValuesVersion& here)
+{
+    StudyValuesVersion v = merged.merged;
+    const std::vector<int>& frames = here.study.m_FirstFrames;
+    v.study.m_FirstFrames.clear();
+    for (std::size_t i = 0; i < v.events.size() && i < merged.fromHere.size(); ++i) {
+        const int from = merged.fromHere[i];
+        const bool ours = from >= 0 && std::size_t(from) < here.events.size();
+        if (ours) {
+            const TErgoEvent& held = here.events[std::size_t(from)];
+            TErgoEvent& row = v.events[i];
+            row.printTime = held.printTime;
+            row.printPercentage = held.printPercentage;
+            row.measurementLead = held.measurementLead;
+            row.comparisonLead = held.comparisonLead;
+        }
+        // A comment only the other version has begins where the row before it does.
+        if (!frames.empty())
+            v.study.m_FirstFrames.push_back(ours && std::size_t(from) < frames.size() ? frames[std::size_t(from)]
+                                            : v.study.m_FirstFrames.empty()             ? 0
+                                                                                        : v.study.m_FirstFrames.back());
+    }
+    return v;
+}
+
 bool SameValues(const StudyValuesVersion& a, const StudyValuesVersion& b)
 {
     return SameStudyValues(a.study, b.study) && SameRows(a.events, b.events);

@@ -655,7 +655,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
         // A study our workstation still holds is stored for the next row; one let go for good
         // leaves its working copies here under its number, which the database gives again: they
         // would be kept aside, and said, as another study of that number opens here.
-        if (DocOf(kOurs).IsHeldNotInDatabase())
+        if (DocOf(kOurs).GetHeldStudy().NotInDatabase())
             Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); });
         else if (gone(row.what) && !row.storedAnew)
             ForgetOurCopiesOf(lostId);
@@ -720,7 +720,7 @@ TEST_P(StudyValuesPutBackTest, EachStudyTheDatabaseLosesInOneSessionIsToldOnce)
     // Stored again by its save, it is the study's own from there on.
     told_[kOurs].clear();
     EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
-    EXPECT_FALSE(DocOf(kOurs).IsHeldNotInDatabase());
+    EXPECT_FALSE(DocOf(kOurs).GetHeldStudy().NotInDatabase());
 }
 
 // Both workstations held a study the night's copy lacks, and the other stored it again first: it
@@ -1307,7 +1307,6 @@ TEST_P(StudyValuesPutBackTest, AStudyDeletedElsewhereComesBackOnlyWhereItsHolder
                             " " + FormatResourceString(CMervaneDoc::kStudyDeletedSaveText),
                         MB_OK | MB_ICONEXCLAMATION};
             case Told::SaveQuestion:
-                return {question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2};
             case Told::GoingQuestion:
                 return {question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2};
             case Told::Close:

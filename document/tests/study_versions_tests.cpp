@@ -84,6 +84,8 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
     // What their editor or analysis wrote kept aside, told with where it went (filled in per study).
     const Shown theirFindingsKept{"<their findings kept>", MB_OK | MB_ICONEXCLAMATION, true};
     const Shown theirAnalysisKept{"<their late potentials kept>", MB_OK | MB_ICONEXCLAMATION, true};
+    // No to findings both changed: the save stores the rest, and ours are kept aside (filled in).
+    const Shown savedOursAside{"<saved, our findings kept aside>", MB_OK};
 
     // The other workstation's mark, at the end of the recording it opened.
     constexpr UINT kTheirMark = 100000;
@@ -187,13 +189,13 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
          saves({}), TRUE, Ours::Saved, {nothingChangedHere}, {saved}, 146, Version::TheirsLast,
          {kFindingsOurs, theirSave.marks, kBeatsStored}},
         // Both changed the findings, and our copy was not stored: asked about the findings alone; No
-        // keeps theirs, and there is nothing else to store.
+        // keeps theirs, which ours then shows, ours kept aside, and there is nothing else to store.
         {"their editor stores findings, ours were not stored; File Save, No",
          [&] {
              EditorCloses(kTheirs, kFindingsTheirs);
              OurFindingsNotStored(kFindingsOurs);
          },
-         saves({IDNO}), TRUE, Ours::Saved, {replaceFindings, saved}, {}, 140, Version::AsOpened, theirFindings},
+         saves({IDNO}), TRUE, Ours::Saved, {replaceFindings, savedOursAside}, {}, 140, Version::AsOpened, theirFindings},
         {"their editor stores findings, ours were not stored; File Save, Yes",
          [&] {
              EditorCloses(kTheirs, kFindingsTheirs);
@@ -284,6 +286,15 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
                             << want.text;
                     }
                 }
+                if (want.text == savedOursAside.text) {
+                    const std::vector<fs::path> aside = OurFindingsKeptAside();
+                    ASSERT_EQ(aside.size(), 1u);
+                    EXPECT_EQ(FileBytes(aside[0]), kFindingsOurs);
+                    EXPECT_EQ(ShownBy(kOurs).findings, kFindingsTheirs) << "ours takes theirs";
+                    want.text = "Data saved correctly\n\n" + DocOf(kOurs).KeptAsideText(CMervaneDoc::kCopyBothChangedText,
+                                                                                        StudySideKind::Findings, id_,
+                                                                                        aside[0]);
+                }
                 if (want.text == nothingChangedHere.text)
                     want.text = FormatResourceString(CMervaneDoc::kNothingChangedHereText, id_, named.c_str(),
                                                      "Systolic pressure (Recuperacion): 140 here, 146 in the database") +
@@ -328,7 +339,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
         }
         EXPECT_FALSE(version.isEmpty());
         if (c.ours == Ours::Saved) {
-            EXPECT_TRUE(Doc().GetKnownVersions().count(version) || c.version == Version::TheirsLast);
+            EXPECT_TRUE(Doc().GetHeldStudy().KnownVersions().count(version) || c.version == Version::TheirsLast);
         }
         EXPECT_EQ(SideInTheDatabase(), c.side);
         EXPECT_EQ(StudiesOfThePatient(), 1);
@@ -561,7 +572,8 @@ TEST_P(StudyVersionsTest, AnUnchangedWorkstationPrintsTheWholeVersionItHoldsAndS
 }
 
 // Another workstation stored only a mark, nothing of the values: ours, unchanged, prints the
-// marks it holds and says first, once, that the database keeps a later version of them.
+// marks it holds and says first, once, that the database keeps a later version of them, and
+// nothing of the values.
 TEST_P(StudyVersionsTest, AMarkAloneStoredElsewhereIsToldAtThePrint)
 {
     id_ = StoreStudy();
@@ -577,9 +589,10 @@ TEST_P(StudyVersionsTest, AMarkAloneStoredElsewhereIsToldAtThePrint)
     told_[kOurs].clear();
     PrintedReport(kOurs);
     ASSERT_EQ(told_[kOurs].size(), 1u);
+    // The values are the same: only what is later is said.
     EXPECT_EQ(told_[kOurs][0].text,
-              FormatResourceString(CMervaneDoc::kPrintShowsReadText, id_, DocOf(kOurs).HeldStudyNamed().c_str(),
-                                   FormatResourceString(CMervaneDoc::kSideLaterLineText, "the marks").c_str()) +
+              FormatResourceString(CMervaneDoc::kSideLaterAloneText, "the marks", id_,
+                                   DocOf(kOurs).HeldStudyNamed().c_str()) +
                   "\n" + FormatResourceString(CMervaneDoc::kPrintShowsReadOpenText));
     EXPECT_EQ(ShownBy(kOurs).marks, kMarksStored);
     told_[kOurs].clear();
@@ -1148,14 +1161,18 @@ TEST_P(StudyVersionsTest, FindingsThatCannotBeKeptAsideStayAndTheCloseSaysSo)
     EXPECT_EQ(text.find(FormatResourceString(CMervaneDoc::kFindingsReportShowsTheirsText)), std::string::npos) << text;
     EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
     EXPECT_EQ(Prints(kOurs), kFindingsOurs);
-    // The next save asks before it replaces theirs; No keeps theirs in the database and ours here.
+    // The next save asks before it replaces theirs; No keeps theirs in the database, which this
+    // workstation then shows, and ours aside.
     told_[kOurs].clear();
     EXPECT_TRUE(Act(kOurs, {IDNO}, [](SaveDocument& doc) {
         doc.SetStudyChanged(TRUE);
         return doc.SaveStudy();
     }));
     EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
-    EXPECT_EQ(FileBytes(findings), kFindingsOurs);
+    EXPECT_EQ(FileBytes(findings), kFindingsTheirs);
+    const std::vector<fs::path> aside = OurFindingsKeptAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(FileBytes(aside[0]), kFindingsOurs);
 }
 
 // A copy this workstation was writing aside when it stopped (its findings, a late-potential
@@ -1734,7 +1751,7 @@ TEST_P(StudyVersionsRestoreTest, AnOlderCopyPutBackShowsItsRowsWithItsFindingsAn
     const QString replaced = RowVersion();
     EXPECT_NE(replaced, older);
     EXPECT_NE(replaced, newer);
-    EXPECT_TRUE(Doc().GetKnownVersions().count(replaced));
+    EXPECT_TRUE(Doc().GetHeldStudy().KnownVersions().count(replaced));
     EXPECT_EQ(StoredSystolics(), (std::vector<int>{120, 130, 150, 142}));
     EXPECT_EQ(SideInTheDatabase(), (SideKept{newerFindings, kMarksStored, kBeatsStored}));
     EXPECT_EQ(StudiesOfThePatient(), 1);

@@ -1,7 +1,11 @@
 #pragma once
-// What this workstation holds of the open study that the database lacks, and what its user was
-// told of it: one record for the study open now. A new study, Open Study and every save that
-// stores the study start it afresh, so that each study, and each new standing of it, is told once.
+// The open study as this workstation holds it against the database: what it read of the study or
+// last stored (the record every save judges what was changed here by), the versions of the study's
+// row it read or wrote, a save whose answer was lost, what the user answered at the last save, and
+// what the database lacks of the study and what its user was told of it. A new study and Open
+// Study start it afresh; a save that stores the study starts its standing afresh, so that each
+// study, and each new standing of it, is told once. The document changes its values only by the
+// user's hand, by a save that stored them, or by an opening: the record only follows.
 //
 // Every road that meets the database with the open study (a save, a print or preview and the
 // print menu, Open Study of that study or another, File > New, closing the program) meets it
@@ -9,7 +13,7 @@
 // what this record says is new. What the user is told of each standing, and what the roads do:
 //
 //   Held         nothing (nor of WentBack or LostToOther whose values differ in nothing from these);
-//                a print tells a later version of the marks or measured beats as Other.
+//                a print tells a later version of the marks or measured beats alone (6991, 6990).
 //   Other        nothing lacks: another workstation's later version is stored. A print shows the
 //                values held here and says so first, with those that differ, and that opening the
 //                study again shows the stored ones (6894, 6933), or, where they were changed here,
@@ -22,10 +26,11 @@
 //                save stores what was changed here into that study, asking first about a value both
 //                changed; it is never stored twice.
 //   Deleted      "Study ... was deleted at another workstation on ..." and that its save asks first
-//                (6971, 6972). Its save, and its going, ask whether to store it again (6974), No by
-//                default: No lets it go (StudyLetGo, its working copies aside), Yes stores it again
-//                as a new study. Where this workstation deleted it, nothing is told; it goes unasked
-//                unless it was changed here since, and a save asks the same question (6973, 6974).
+//                (6971, 6972). Its going goes through its save, which asks first whether to store it
+//                again (6974): Yes stores it again as a new study with all it holds; No lets it go
+//                (its working copies aside) and it closes; Cancel keeps it open as it is. Where this
+//                workstation deleted it, nothing is told, and it goes unasked unless it was changed
+//                here since (6973).
 //   WentBack     "... it holds earlier values than this workstation:" and the values (6892, 6931).
 //                The study counts as changed; the going's question says that No lets the values go
 //                (6937), and closing without a save says so (6936). Its save stores them.
@@ -39,21 +44,85 @@
 // database does not keep as this workstation's copy holds it (6923, once for each version the
 // database keeps; the study counts as changed and its save stores the copy). A print writes
 // nothing; nor does the going before its question.
+//
+// Nothing here needs a window or a database: the document reads and asks, this record decides.
 
 #include "zave/database/study_records.h"
 #include "zave/database/study_side_data.h"
+#include "zave/document/study_values_merge.h"
 
 #include <QString>
 
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 class HeldStudy {
 public:
     using Standing = CEstudios::RowStanding;
+    using Values = zave::study_values::StudyValuesVersion;
 
+    // A new study: nothing read, nothing stored.
+    HeldStudy() = default;
+    // ---- what this workstation read of the study, or last stored ----
+    // Open Study read the study's row (`row`, with the versions GetStudyData4 gives): everything
+    // starts afresh from it. Read then takes the values as the opened study holds them: what is
+    // changed here is judged against them from now on.
+    explicit HeldStudy(const TStudyData& row);
+    void Read(const Values& values);
+    // A save stored `written` (the record as the writer left it) and `events`: the versions it
+    // wrote are known, its values become the record where it wrote the rows, and the standing
+    // starts afresh. The answer given at the save stays for its caller.
+    void Stored(const TStudyData& written, const std::vector<TErgoEvent>& events, bool rowsWritten);
+    // What a save of the study carries of the record into `s`: the versions of its row, and what
+    // its rows held as read or last stored (StudyRowsDigest: a save that would write the same
+    // writes none of them), for a recording that ends as given.
+    void IntoSave(TStudyData& s, DWORD lastRFrame, DWORD lastAnalysedFrame, BOOL scanning) const;
+    // Whether `now`, the values a save would write, differ from the record (true without one).
+    bool ChangedHere(const Values& now) const;
+    // `now` merged over the record with `there`, the values the database keeps, stored elsewhere
+    // since: nothing without a record, or where the two cannot be merged value by value.
+    std::optional<zave::study_values::MergedStudyValues> Merge(const Values& now, const Values& there,
+                                                                bool oursWhereBoth) const;
+    const std::set<QString>& KnownVersions() const { return m_Known; }
+    bool RowWrittenHere() const { return m_WrittenHere; }
+    bool HasRowVersion() const { return !m_RowVersion.isEmpty(); }
+
+    // ---- a save whose answer was lost ----
+    // It wrote `written` (its values as stored, should it turn out stored) from `held`, the values
+    // this workstation held as it was made; the next save finds out first. Its version is this
+    // study's own, whatever became of it.
+    void Unresolved(TUnresolvedSave save, const Values& held, const Values& written);
+    const std::optional<TUnresolvedSave>& UnresolvedSave() const { return m_Unresolved; }
+    const Values& UnresolvedWritten() const { return m_UnresolvedWritten; }
+    // Whether the server has not said yet whether it was stored.
+    bool NotKnown() const { return m_Unresolved && !m_UnresolvedStored; }
+    // It turned out stored: the study is adopted as it stored it (Stored), and Settle then says
+    // what the study shows of it.
+    void TurnedOutStored();
+    bool TurnedOutStoredNow() const { return m_Unresolved && m_UnresolvedStored; }
+    // What the study shows once such a save is settled: the values it stored, where nothing was
+    // changed here since it was made (`now`: what is held now); a value changed here since that
+    // the save stored otherwise (another workstation's, taken in) is both changed (`both`).
+    zave::study_values::MergedStudyValues Settle(const Values& now, bool oursWhereBoth) const;
+    // Settled, or not stored: nothing is pending.
+    void Resolved();
+
+    // ---- what the user answered at the last save ----
+    enum class Answer {
+        None,
+        StoreAgain,  // Yes: store again a study deleted on purpose
+        Declined,    // No to replacing another workstation's version as a whole: nothing saved
+        Cancelled,   // Cancel to a save's question: nothing saved, the study stays as it is
+        LetGo,       // No to storing a deleted study again: it goes, and closes
+    };
+    void Answered(Answer answer) { m_Answer = answer; }
+    Answer LastAnswer() const { return m_Answer; }
+
+    // ---- how the database stands, and what the user was told of it ----
     // The database read now stands so: true where the user is to be told now, as this standing
     // was not told yet at this version (a study gone: at all). Held and Other are never told.
     bool Meet(const CEstudios::RowStand& stand);
@@ -93,6 +162,22 @@ private:
     using Telling = std::tuple<Standing, bool, QString>;
     static Telling TellingOf(const CEstudios::RowStand& stand);
     bool Tell(const Telling& telling);
+
+    // The record: the values (with the first frames and stored flag their rows were planned by),
+    // the version of the study's row then, whether this workstation's save wrote it, whether the
+    // database's history held its save when it was read, and every version read or written here.
+    std::optional<Values> m_Values;
+    QString m_RowVersion;
+    bool m_WrittenHere = false;
+    bool m_Recorded = false;
+    std::set<QString> m_Known;
+    // A save whose answer was lost, what it was made from and what it wrote; whether it turned
+    // out stored.
+    std::optional<TUnresolvedSave> m_Unresolved;
+    Values m_UnresolvedHeld;
+    Values m_UnresolvedWritten;
+    bool m_UnresolvedStored = false;
+    Answer m_Answer = Answer::None;
 
     CEstudios::RowStand m_Stand{Standing::Held, std::nullopt};
     std::optional<Telling> m_Told;

@@ -673,9 +673,8 @@ public:
     // saved here stay here the same way, told once. The findings a print reads are met the same
     // way (RefreshWorkingCopy without storing), in the same message.
     void CheckHeldStudy(StudyMeeting meeting);
-    // The study this workstation holds whose row the database no longer has: it counts as not
-    // stored (its going asks as for a study never stored), and its save stores it anew.
-    bool IsHeldNotInDatabase() const { return m_Held.NotInDatabase(); }
+    // The study as this workstation holds it against the database (held_study.h).
+    const HeldStudy& GetHeldStudy() const { return m_Held; }
     // The open study's patient and date, as this workstation holds them ("-" for neither).
     std::string HeldStudyNamed() const;
     // The patient's name as this workstation holds it, for a sentence: "family, first", or the one
@@ -734,6 +733,8 @@ public:
     // A line of either where another workstation stored a later version of the marks or the
     // measured beats the print shows as held here: %s the part.
     static constexpr UINT kSideLaterLineText = 6944;
+    // The same where the values are the same: "... a later version of %s of study %d (%s) ...".
+    static constexpr UINT kSideLaterAloneText = 6990;
     // Patient Information on a patient the database lost: %s the patient.
     static constexpr UINT kPatientNotStoredText = 6945;
     // "%s: %s here, %s in the database", and "%s: not the same here as in the database" for a long
@@ -760,10 +761,8 @@ public:
     static constexpr UINT kBothChangedEitherWayText = 6952;
     static constexpr UINT kBothChangedCancelText = 6953;
     // At a print, whether the marks or measured beats are later there could not be read (6954: %d
-    // the study, %s the database's words); a save that did not store could not set the study back
-    // to the values held before it took another workstation's in (6955: %d the study).
+    // the study, %s the database's words).
     static constexpr UINT kSideLaterUnreadText = 6954;
-    static constexpr UINT kValuesNotSetBackText = 6955;
     // The version saved here lost to a put-back and another workstation's stored since (6888: %s
     // the part, %d the study), what is kept (6889); the database that cannot be read (6890: %s
     // the part, %d the study, %s why).
@@ -839,9 +838,6 @@ public:
     void LatePotentialsAnalysed(int studyId);
     // The study's own mark in its row (empty for a study never stored).
     const std::string& GetStudyMark() const { return m_StudyMark; }
-    // The versions of the study's row this workstation read or wrote (a save writes over no
-    // other without asking).
-    const std::set<QString>& GetKnownVersions() const { return m_KnownVersions; }
     // The question before a save replaces what another workstation changed: the parts it names.
     // `rowsLostOf`: the study whose values saved here were lost to a put-back (said first), or 0.
     // One "The database was brought back ..." text for each part a save wrote over an older
@@ -980,21 +976,20 @@ private:
     std::vector<int> m_FirstFrames;
     BYTE m_MeasurementsLoaded = FALSE;
     std::atomic<bool> m_MarkTaking{false};
-    // A save whose answer was lost and that the server could not yet say was stored: the next
-    // save finds out first, and adopts it when it was.
-    std::optional<TUnresolvedSave> m_UnresolvedSave;
     // What a stored save changes in the document: the study's id and file numbers, its
     // version, the save counter, and the working copies of what it keeps beside its rows. A save
     // that stored the study anew under another number (its row had gone or held another study)
     // gives `renumberedFrom`, the number it had: its working copies are written under the new
-    // one. `sideKept`: the kinds the database now keeps as the record has them.
-    void StudyStored(const TStudyData& s, int events, int renumberedFrom,
-                     const std::map<StudySideKind, TSideStored>& sideKept);
+    // one. `sideKept`: the kinds the database now keeps as the record has them. The record of what
+    // was stored (m_Held) follows, and so does the study's patient.
+    void StudyStored(const TStudyData& s, const std::vector<TErgoEvent>& events, bool rowsWritten,
+                     int renumberedFrom, const std::map<StudySideKind, TSideStored>& sideKept);
     // The record a save of the study writes, from the document as it stands (not what it keeps
     // beside its rows).
     TStudyData StudyRecord();
     // That record with what this study knows of its row (its id, mark and versions), for
-    // `writer`'s save: a study never saved here since it was made or opened is new to it.
+    // `writer`'s save: a study never saved here since it was made or opened is new to it. Building
+    // it changes nothing here.
     TStudyData SaveRecord(CEstudios& writer);
     // The words added to a save's message when it stored the study anew: why (its row had gone
     // or held another study) and its new number. Empty when the study kept its number.
@@ -1081,20 +1076,6 @@ private:
     // recording of this study's.
     bool KeepPtvFolderForItsStudy(const std::filesystem::path& folder, const QString& mark,
                                   zave::analysis::PtvFolderUse use);
-    // The versions of the study's row this document read or wrote.
-    std::set<QString> m_KnownVersions;
-    // The study's values as this workstation read them or last saved them, as a save would write
-    // them: what a save tells the values changed here by, where another workstation stored since.
-    std::optional<zave::study_values::StudyValuesVersion> m_ValuesRead;
-    // What the study's rows held when it was opened or last saved (StudyRowsDigest), and the
-    // version of its row then.
-    QString m_RowsDigest;
-    QString m_RowVersion;
-    // Whether this workstation's save wrote that version (rather than read it), and whether the
-    // database's history held its save then (TStudyData::m_bRowVersionRecorded).
-    bool m_RowVersionWrittenHere = false;
-    bool m_RowVersionRecorded = false;
-    // What this workstation holds of the study that the database lacks, and what it told of it.
     HeldStudy m_Held;
     // Per kind of what the study keeps: what this workstation knows of its versions in the
     // database (the one its copy was made from or last stored as, with its history), and the
@@ -1130,45 +1111,16 @@ private:
     void TellNotWritten(const std::filesystem::path& file, const std::string& why);
     // Tells each text of `told` in one message, or adds them to the save's message.
     void TellAll(const std::vector<std::string>& told);
-    // The user answered No to replacing another workstation's version as a whole: the save ended
-    // unsaved on purpose. Cancel to a question about values both changed: nothing was saved, and
-    // the study stays open as it is.
-    bool m_SaveDeclined = false;
-    bool m_SaveCancelled = false;
-    // The document's values as they stood before a save took another workstation's in: put back
-    // where that save did not store them, so that the values shown, and what a later save tells
-    // the values changed here by, change only by the user's hand, a save that stored or an opening.
-    struct ValuesBeforeSave {
-        TStudyData row;  // what TakeStudyRowValues takes back; the members below, exactly
-        int patientId = 0, patientRowId = 0;
-        std::optional<QVariantList> patientRow;
-        std::string patientName, height, printConfigName, printProtocolName, deviceType;
-        float weight = 0.0f;
-        SHORT saveFormat = 0, secondsKept = 0;
-        short preferenceMode = 0, preferenceSeconds = 0;
-        std::vector<TErgoEvent> events;
-        std::vector<int> firstFrames;
-        ChangeArray reviewChanges;
-    };
-    ValuesBeforeSave ValuesHeldNow();
-    void PutValuesBack(const ValuesBeforeSave& before);
-    // A save whose answer was lost: the values it wrote, and those held here when it was made, so
-    // that once it turns out stored the study shows what it stored, with what was changed here since.
-    struct UnresolvedValues {
-        zave::study_values::StudyValuesVersion held;
-        zave::study_values::StudyValuesVersion written;
-    };
-    std::optional<UnresolvedValues> m_UnresolvedValues;
-    // Whether the values a save would write differ from those this workstation read or last stored.
-    bool ValuesChangedHere();
     // At a print: another workstation stored values (`lines`, the row at `rowVersion`), marks or
     // measured beats later than those the paper shows; told once for each such version.
     void TellLaterAtPrint(std::string lines, const QString& rowVersion, std::vector<std::string>& told);
-    // That save turned out stored.
-    void TakeValuesOfStoredSave();
-    // The going's question about a study deleted on purpose was answered Yes: its save stores it
-    // again unasked.
-    bool m_StoreDeletedAgain = false;
+    // A save whose answer was lost turned out stored: the study takes what it stored, where nothing
+    // was changed here since, asking first about a value changed here since that it stored
+    // otherwise. FALSE: Cancel, and it stays to be settled by the next save.
+    bool TakeLostSave();
+    // No to parts both workstations changed, which the save left as the other stored them: the
+    // study takes those now, and this workstation's (`ours`) are kept aside, told with the save.
+    void TakeOtherParts(const std::map<StudySideKind, SideFiles>& ours);
     // This workstation's folders are taken into the database (or were before): until then a file
     // under a study's number there may be the study's own, and no working copy replaces it.
     bool m_SideDataImported = true;
@@ -1235,7 +1187,7 @@ private:
     // The values held here that differ from those stored, one line each (kValueLineText).
     std::vector<std::string> DifferingValues(const StoredValues& stored);
     // The values the database keeps now, stored by another workstation at `version`, with those
-    // changed here (`here`) since this workstation read them or last saved them (m_ValuesRead):
+    // changed here (`here`) since this workstation read them or last saved them (m_Held):
     // nothing where the values read are not known, the stored ones cannot be read at that version,
     // or the two cannot be merged value by value (another recording, another save format).
     // `bothChanged` takes the values both changed that a question names, one a line
@@ -1246,11 +1198,10 @@ private:
                                                                         const zave::study_values::StudyValuesVersion& here,
                                                                         int studyId, bool oursWhereBoth,
                                                                         std::vector<std::string>* bothChanged = nullptr);
-    // What a save tells the values changed here by: `study` and `events` as it writes them.
-    void KeepValuesRead(const TStudyData& study, const std::vector<TErgoEvent>& events);
-    // A save stored the merged values: the study shows them, as Open Study of them would.
-    // `heldFirstFrames`: the first frame of each stage file by row of the values held here.
-    void TakeMergedValues(const zave::study_values::MergedStudyValues& merged, const std::vector<int>& heldFirstFrames);
+    // A save stored values (as AsPrintedHere gives them) other than those held here: the study
+    // shows them, as Open Study of them would. The one place the study takes values it did not
+    // change itself.
+    void TakeStoredValues(const zave::study_values::StudyValuesVersion& stored);
     // The study's values held here, the database lacking them (as `stand` says): the study counts
     // as changed, and `text` goes into `told` once for that standing and version.
     void KeepHeldValues(const CEstudios::RowStand& stand, const std::string& why, const std::string& text,
@@ -1261,12 +1212,8 @@ private:
     // The study's row is gone and its deletion recorded: told once, unless this workstation
     // deleted it, or it is going (its question says it).
     void MeetDeletedStudy(StudyMeeting meeting, const CEstudios::RowStand& stand, std::vector<std::string>& told);
-    // The going of a study deleted on purpose: the question whether to store it again, No by
-    // default (none where this workstation deleted it and nothing was changed here since, or it
-    // was let go already). FALSE: it stays.
-    BOOL LetDeletedStudyGo(StudyLeaving leaving);
-    // A save met the deletion of the study: whether the user agrees to store it again (asked,
-    // unless the going asked already); No lets the study go.
+    // The study was deleted on purpose: whether to store it again, asked once for a save, No by
+    // default. Yes: true. No lets it go (StudyLetGo), and it closes; Cancel keeps it as it is.
     bool AgreeToStoreDeletedAgain(const TStudyDeletion& deletion);
     // The rows of the study's stage table read into events, with the kind of each row.
     void ReadStageRowEvents(const TStudyData& study, std::vector<TErgoEvent>& events, std::vector<int>& kinds);

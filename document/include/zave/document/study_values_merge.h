@@ -141,6 +141,12 @@ struct MergedStudyValues {
 MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyValuesVersion& here,
                                    const StudyValuesVersion& there, bool oursWhereBoth);
 
+// The values `merged` holds as this workstation stores and shows them: each row that came from
+// `here` keeps here's print window, beat step and leads (what only lays out the pages is this
+// workstation's, as it prints it), and the study takes the first frame, in the recording held
+// here, of each row's stage file.
+StudyValuesVersion AsPrintedHere(const MergedStudyValues& merged, const StudyValuesVersion& here);
+
 // A height as every message and paper shows it: the number the text begins with, in metres with
 // two decimals ("1.70" for "1.7"); a text that begins with no number as it is.
 std::string ShownHeight(const std::string& text);
