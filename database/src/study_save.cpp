@@ -697,7 +697,7 @@ private:
     {
         if (m_w.m_conflict && m_w.m_conflict->deleted) {
             zave::log::Info("study " + std::to_string(m_studyIdBefore) +
-                            " was deleted on purpose: nothing of this save was written, as the user did not agree to "
+                            " was deleted on purpose: nothing of this save was written before the user agrees to "
                             "store it again");
         } else if (m_w.m_conflict && m_w.m_conflict->storedAs > 0) {
             zave::log::Info("study " + std::to_string(m_studyIdBefore) + " is stored as study " +

@@ -92,10 +92,9 @@ int CWinApp::DoMessageBox(const std::string& text, UINT type)
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
     }
-    if ((type & MB_DEFBUTTON2) && (type & 0x0F) == MB_YESNO)
-        box.setDefaultButton(QMessageBox::No);
-    else if ((type & MB_DEFBUTTON2) && (type & 0x0F) == MB_OKCANCEL)
-        box.setDefaultButton(QMessageBox::Cancel);
+    // The answer Enter gives: the second button where the question says so, also beside a Cancel.
+    if (type & MB_DEFBUTTON2)
+        box.setDefaultButton((type & 0x0F) == MB_OKCANCEL ? QMessageBox::Cancel : QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Cancel: return IDCANCEL;
     case QMessageBox::Yes: return IDYES;

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -242,4 +245,32 @@ TEST(ScreenRoom, AWindowKeepsItsSizeWhereTheScreenHasRoomAndFitsItWhereNot)
     };
     for (const auto& c : cases)
         EXPECT_EQ(zave::docview::FitOnScreen(c.available, c.frame, c.wanted, c.at), c.inside) << c.screen;
+}
+
+// The answer Enter gives is the second button where a question says so, with a Cancel beside it
+// or not.
+TEST(MessageBoxes, TheSecondButtonIsTheDefaultWhereTheQuestionSaysSo)
+{
+    const struct {
+        UINT type;
+        QMessageBox::StandardButton shown;
+        int answer;
+    } cases[] = {
+        {MB_YESNO | MB_DEFBUTTON2, QMessageBox::No, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, QMessageBox::No, IDNO},
+        {MB_OKCANCEL | MB_DEFBUTTON2, QMessageBox::Cancel, IDCANCEL},
+    };
+    CWinApp app;
+    for (const auto& c : cases) {
+        QMessageBox::StandardButton shown = QMessageBox::NoButton;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            if (box->defaultButton())
+                shown = box->standardButton(box->defaultButton());
+            (box->defaultButton() ? box->defaultButton() : box->buttons().front())->click();
+        });
+        EXPECT_EQ(app.DoMessageBox("?", c.type), c.answer);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
