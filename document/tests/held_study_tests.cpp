@@ -1,6 +1,7 @@
-// The record of what this workstation holds of the open study that the database lacks: each
-// standing is told once at each version, the record of one study says nothing of the next, and
-// only the standings the database lacks values in let the study go on a No.
+// The open study as this workstation holds it: what it read or last stored, against which a save
+// judges what was changed here and merges another workstation's values; a save whose answer was
+// lost, settled once it turns out stored; and what the database lacks, each standing told once at
+// each version, the record of one study saying nothing of the next.
 #include "zave/document/held_study.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,120 @@ TEST(HeldStudy, ARecordMadeAfreshForTheNextStudyTellsItsOwnStandings)
     EXPECT_TRUE(held.Meet(Stand(S::Gone, 0, "")));
     EXPECT_TRUE(held.MeetUnread());
     EXPECT_TRUE(held.MeetSideLack(StudySideKind::Findings, QStringLiteral("f1")));
+}
+
+HeldStudy::Values Version(const char* weight, std::vector<int> systolics)
+{
+    HeldStudy::Values v;
+    v.study.m_strWeight = QString::fromLatin1(weight);
+    v.study.m_nStudyType = 1;
+    int time = 0;
+    for (const int systolic : systolics) {
+        TErgoEvent row;
+        row.time = time;
+        row.stage = time / 1000;
+        row.name = "Stage";
+        row.systolic = systolic;
+        v.events.push_back(row);
+        time += 1000;
+    }
+    return v;
+}
+
+std::string Shown(const HeldStudy::Values& v)
+{
+    std::string shown = v.study.m_strWeight.toStdString();
+    for (const TErgoEvent& row : v.events)
+        shown += " " + std::to_string(row.systolic);
+    return shown;
+}
+
+// What is changed here is judged against what was read or last stored: a save that wrote no rows
+// leaves the record as read; one that wrote them makes it what it wrote. Without a record every
+// value counts as changed here, and nothing is merged.
+TEST(HeldStudy, WhatIsChangedHereIsJudgedAgainstWhatWasReadOrLastStored)
+{
+    HeldStudy held;
+    EXPECT_TRUE(held.ChangedHere(Version("80", {120})));
+    EXPECT_FALSE(held.Merge(Version("80", {120}), Version("80", {130}), false));
+    TStudyData row;
+    row.m_strRowVersion = QStringLiteral("v1");
+    row.m_KnownVersions = {row.m_strRowVersion};
+    held = HeldStudy(row);
+    held.Read(Version("80", {120, 140}));
+    EXPECT_FALSE(held.ChangedHere(Version("80.0", {120, 140}))) << "one weight as the row keeps it";
+    EXPECT_TRUE(held.ChangedHere(Version("81", {120, 140})));
+    TStudyData written = Version("80", {}).study;
+    written.m_strRowVersion = QStringLiteral("v2");
+    written.m_bRowVersionWrittenHere = true;
+    held.Stored(written, Version("80", {120, 140}).events, false);
+    EXPECT_FALSE(held.ChangedHere(Version("80", {120, 140})));
+    EXPECT_TRUE(held.KnownVersions().count(QStringLiteral("v1")) && held.KnownVersions().count(QStringLiteral("v2")));
+    EXPECT_TRUE(held.RowWrittenHere());
+    written.m_strWeight = QStringLiteral("81");
+    held.Stored(written, Version("81", {120, 141}).events, true);
+    EXPECT_FALSE(held.ChangedHere(Version("81", {120, 141})));
+    // The rows a save would write as the record holds them: the digest the save compares with.
+    TStudyData s;
+    held.IntoSave(s, 900, 900, FALSE);
+    HeldStudy::Values record = Version("81", {120, 141});
+    EXPECT_EQ(s.m_strRowsDigest, StudyRowsDigest(record.study, record.events, 900, 900, FALSE));
+    EXPECT_EQ(s.m_strRowVersion, QStringLiteral("v2"));
+}
+
+// Values merged over the record, and a lost save settled once it turns out stored: the study takes
+// what another workstation stored where nothing was changed here, and a value both changed is
+// listed, ours or theirs as the answer says.
+TEST(HeldStudy, AnotherWorkstationsValuesAreTakenWhereNothingWasChangedHere)
+{
+    const struct {
+        const char* what;
+        bool lostSave;
+        HeldStudy::Values now, there;
+        bool oursWhereBoth;
+        const char* result;
+        std::size_t both;
+    } cases[] = {
+        {"they changed stage 2, we the weight", false, Version("85", {120, 140}), Version("80", {120, 133}), false,
+         "85 120 133", 0},
+        {"both changed stage 2; No", false, Version("80", {120, 160}), Version("80", {120, 133}), false,
+         "80 120 133", 1},
+        {"both changed stage 2; Yes", false, Version("80", {120, 160}), Version("80", {120, 133}), true,
+         "80 120 160", 1},
+        // The lost save wrote weight 85 with their 133; here nothing was changed since.
+        {"lost save stored, nothing changed since", true, Version("85", {120, 140}), Version("85", {120, 133}), false,
+         "85 120 133", 0},
+        {"lost save stored, stage 1 changed since", true, Version("85", {125, 140}), Version("85", {120, 133}), false,
+         "85 125 133", 0},
+        {"lost save stored, stage 2 changed since; Yes", true, Version("85", {120, 160}), Version("85", {120, 133}),
+         true, "85 120 160", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldStudy held{TStudyData()};
+        held.Read(Version("80", {120, 140}));
+        zave::study_values::MergedStudyValues merged;
+        if (c.lostSave) {
+            TUnresolvedSave save;
+            save.version = QStringLiteral("lost");
+            held.Unresolved(save, Version("85", {120, 140}), c.there);
+            EXPECT_TRUE(held.NotKnown());
+            held.Stored(TStudyData(), c.there.events, true);
+            held.TurnedOutStored();
+            EXPECT_FALSE(held.NotKnown());
+            EXPECT_TRUE(held.TurnedOutStoredNow());
+            EXPECT_TRUE(held.KnownVersions().count(QStringLiteral("lost"))) << "its version is this study's own";
+            merged = held.Settle(c.now, c.oursWhereBoth);
+            held.Resolved();
+            EXPECT_FALSE(held.UnresolvedSave());
+        } else {
+            const auto found = held.Merge(c.now, c.there, c.oursWhereBoth);
+            ASSERT_TRUE(found);
+            merged = *found;
+        }
+        EXPECT_EQ(Shown(merged.merged), c.result);
+        EXPECT_EQ(merged.both.size(), c.both);
+    }
 }
 
 }  // namespace

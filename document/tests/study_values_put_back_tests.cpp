@@ -13,6 +13,7 @@
 #include "zave/print/print_menu_view.h"
 #include "zave/database/ui/study_search.h"
 #include "zave/testing/database_copies.h"
+#include "zave/testing/document/recording_host.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -1352,6 +1353,91 @@ TEST_P(StudyValuesPutBackTest, AStudyDeletedElsewhereComesBackOnlyWhereItsHolder
         told_[kOurs].clear();
         told_[kTheirs].clear();
     }
+}
+
+// A study deleted at another workstation that its holder keeps open loses nothing unasked. File >
+// Save asks first, before the Save Format: Cancel keeps it with all it holds, a correction made
+// after that is asked about as the study goes, and Yes stores it again with the correction and the
+// findings written before. No lets it go, and the study closes at once.
+TEST_P(StudyValuesPutBackTest, AStudyDeletedElsewhereThatItsHolderKeepsIsNeverLetGoUnasked)
+{
+    const std::string findings = "[Laudo]\r\nSave=Yes\r\nConclusion0=Written at the holder\r\n";
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "Cancel, a correction, then closing: Yes" : "No");
+        id_ = WeRecordAndSave();
+        const int deletedId = id_;
+        const QString mark = ReadStudyRowMarks(Db(), id_).studyMark;
+        OpenedBy(kTheirs, id_);
+        Act(kTheirs, {}, [&](SaveDocument& doc) {
+            zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(doc.GetStudyId()), findings);
+            doc.SetStudyChanged(TRUE);
+            return TRUE;
+        });
+        Act(kOurs, {}, [&](SaveDocument& doc) {
+            QString why;
+            EXPECT_TRUE(DeleteStoredStudy(&doc.GetDatabase(), deletedId, &why)) << why.toStdString();
+            return TRUE;
+        });
+        const std::optional<TStudyDeletion> deletion = ReadStudyDeletion(Db(), mark);
+        ASSERT_TRUE(deletion);
+        Use(kTheirs);
+        const std::string question = DocOf(kTheirs).DeletedStudyText(*deletion, true);
+        Use(kOurs);
+        const int studiesBefore = Studies();
+        RecordingHost host;
+        DocOf(kTheirs).SetHost(&host);
+        told_[kTheirs].clear();
+        DocOf(kTheirs).savePreferenceAnswer = IDCANCEL;  // the Save Format is never reached
+        Act(kTheirs, {keep ? IDCANCEL : IDNO}, [](SaveDocument& doc) { return doc.OnFileSave(), TRUE; });
+        DocOf(kTheirs).savePreferenceAnswer = IDOK;
+        ASSERT_EQ(told_[kTheirs].size(), 1u) << AllTold(kTheirs);
+        EXPECT_EQ(told_[kTheirs][0].text, question);
+        EXPECT_EQ(told_[kTheirs][0].type, UINT(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2));
+        EXPECT_EQ(host.commands, keep ? std::vector<UINT>{} : std::vector<UINT>{ID_FILE_NEW}) << "closes at once";
+        if (keep) {
+            Act(kTheirs, {}, [](SaveDocument& doc) {
+                doc.TakeStudyInformation(doc.GetHeightString(), "92.0", doc.GetReferringPhysician());
+                doc.SetStudyChanged(TRUE);
+                return TRUE;
+            });
+            told_[kTheirs].clear();
+            EXPECT_TRUE(Act(kTheirs, {IDYES, IDYES}, [](SaveDocument& doc) { return doc.AskCloseStudy(); }));
+            ASSERT_EQ(told_[kTheirs].size(), 3u) << AllTold(kTheirs);
+            EXPECT_EQ(told_[kTheirs][1].text, question);
+            EXPECT_EQ(Studies(), studiesBefore + 1);
+            id_ = LastStudy();
+            EXPECT_EQ(StudiesWithMark(Db(), mark), std::vector<int>{id_});
+            EXPECT_EQ(StoredValues().second, 92.0);
+            EXPECT_EQ(SideInTheDatabase().findings, findings);
+        } else {
+            EXPECT_EQ(Studies(), studiesBefore);
+            EXPECT_TRUE(StudiesWithMark(Db(), mark).empty());
+            // The File > New that follows asks nothing more.
+            told_[kTheirs].clear();
+            EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) { return doc.SaveModified(); }));
+            EXPECT_TRUE(told_[kTheirs].empty()) << AllTold(kTheirs);
+        }
+        DocOf(kTheirs).SetHost(nullptr);
+    }
+}
+
+// Another workstation renames the patient of the study ours holds. Ours, changed in nothing, prints
+// the patient as the database keeps them, and the print changes nothing it holds; its next save
+// files the study under the patient as they are now.
+TEST_P(StudyValuesPutBackTest, APrintAfterARenameElsewhereChangesNothingHeldHere)
+{
+    id_ = WeRecordAndSave();
+    const std::string held = DocOf(kOurs).GetPatientName();
+    Query("UPDATE Pacientes SET nombre = 'Ana', apellido = 'Souza' WHERE ID = ?", {patient_});
+    const std::string stored = Everything();
+    told_[kOurs].clear();
+    const std::string paper = PrintedReport(kOurs);
+    EXPECT_NE(paper.find("Souza, Ana"), std::string::npos) << paper;
+    EXPECT_EQ(DocOf(kOurs).GetPatientName(), held) << "a print changes nothing held here";
+    EXPECT_TRUE(told_[kOurs].empty()) << AllTold(kOurs);
+    EXPECT_EQ(Everything(), stored) << "nor anything the database keeps";
+    WeCorrectTheWeightAndSave();
+    EXPECT_EQ(DocOf(kOurs).GetPatientName(), "Souza, Ana");
 }
 
 }  // namespace

@@ -1173,6 +1173,16 @@ TEST_P(StudyVersionsTest, FindingsThatCannotBeKeptAsideStayAndTheCloseSaysSo)
     const std::vector<fs::path> aside = OurFindingsKeptAside();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(FileBytes(aside[0]), kFindingsOurs);
+    // This workstation prints what the database keeps, and its next save asks nothing.
+    EXPECT_EQ(Prints(kOurs), kFindingsTheirs);
+    told_[kOurs].clear();
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+        doc.SetStudyChanged(TRUE);
+        return doc.SaveStudy();
+    }));
+    ASSERT_EQ(told_[kOurs].size(), 1u) << AllTold(kOurs);
+    EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+    EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
 }
 
 // A copy this workstation was writing aside when it stopped (its findings, a late-potential

@@ -1,0 +1,127 @@
+// Two workstations on one PostgreSQL server, ours reaching it through a relay that loses the answer
+// to a commit: a save of ours that took the other workstation's value in, whose answer was lost,
+// turns out stored or not, and a correction made here afterwards is asked about exactly where both
+// workstations changed the value.
+#include "study_versions_fixture.h"
+
+#include <chrono>
+
+namespace document_test {
+namespace {
+
+using zave::testing::PostgresProxy;
+using namespace std::chrono_literals;
+
+class StudyLostAnswerTest : public StudyVersionsTest {
+protected:
+    void PointAtServer() override
+    {
+        password_ = std::make_unique<zave::testing::PasswordFileForAnyPort>(root.path().string());
+        proxy_ = std::make_unique<PostgresProxy>(server->Settings().host.toStdString(), server->Settings().port);
+        ASSERT_TRUE(proxy_->Error().empty()) << proxy_->Error();
+        SetSetting("DatabaseServer", "127.0.0.1");
+        SetSetting("DatabasePort", DWORD(proxy_->Port()));
+    }
+    void TearDown() override
+    {
+        StudyVersionsTest::TearDown();
+        proxy_.reset();
+        password_.reset();
+    }
+    static void SetSystolic(SaveDocument& doc, const char* stage, int systolic)
+    {
+        for (TErgoEvent& event : doc.GetErgoEventArray())
+            if (event.name == stage)
+                event.systolic = systolic;
+        doc.SetStudyChanged(TRUE);
+    }
+    // The systolics of stage 1 and the recovery, as a workstation shows them.
+    static std::vector<int> ShownSystolics(SaveDocument& doc)
+    {
+        std::vector<int> shown;
+        for (const TErgoEvent& event : doc.GetErgoEventArray())
+            if (event.name == "Etapa 1" || event.name == "Recuperacion")
+                shown.push_back(event.systolic);
+        return shown;
+    }
+    double StoredWeight()
+    {
+        QSqlQuery weight = Query("SELECT peso FROM Estudios WHERE ID = ?", {id_});
+        return weight.next() ? weight.value(0).toDouble() : -1;
+    }
+
+    std::unique_ptr<zave::testing::PasswordFileForAnyPort> password_;
+    std::unique_ptr<PostgresProxy> proxy_;
+};
+
+TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhereBothChangedIt)
+{
+    using Fault = PostgresProxy::CommitFault;
+    const std::string question = CMervaneDoc::BothChangedQuestion(
+        {"Systolic pressure (Etapa 1): 160 here, 133 stored by another workstation"}, {});
+    const struct {
+        const char* what;
+        Fault fault;
+        const char* corrected;  // the stage whose systolic ours corrects after the lost save
+        int to;
+        std::deque<int> answers;
+        std::vector<int> stored;  // the systolics the database keeps then, and ours shows
+    } rows[] = {
+        // Their 133 was taken in by the save that turned out stored; ours never showed it.
+        {"stored; stage 1, which it took from them; Yes", Fault::AnswerLost, "Etapa 1", 160, {IDYES}, {120, 130, 160, 140}},
+        {"stored; stage 1, which it took from them; No", Fault::AnswerLost, "Etapa 1", 160, {IDNO}, {120, 130, 133, 140}},
+        {"stored; the recovery, which nobody else changed", Fault::AnswerLost, "Recuperacion", 141, {},
+         {120, 130, 133, 141}},
+        // Never stored: the next save meets their 133 as any save does.
+        {"not stored; stage 1; Yes", Fault::NeverArrives, "Etapa 1", 160, {IDYES}, {120, 130, 160, 140}},
+        {"not stored; the recovery", Fault::NeverArrives, "Recuperacion", 141, {}, {120, 130, 133, 141}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        id_ = StoreStudy();
+        OpenedBy(kOurs, id_);
+        OpenedBy(kTheirs, id_);
+        ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+            SetSystolic(doc, "Etapa 1", 133);
+            return doc.SaveStudy();
+        }));
+        // Ours corrects the weight; its save takes their 133 in, and the answer to its commit is lost.
+        told_[kOurs].clear();
+        EXPECT_FALSE(Act(kOurs, {}, [&](SaveDocument& doc) {
+            doc.TakeStudyInformation(doc.GetHeightString(), "91.0", doc.GetReferringPhysician());
+            doc.SetStudyChanged(TRUE);
+            proxy_->FailNextCommit(row.fault, true);
+            const BOOL saved = doc.SaveStudy();
+            EXPECT_TRUE(proxy_->WaitForFault(60s));
+            proxy_->SetAway(false);
+            return saved;
+        }));
+        ASSERT_EQ(told_[kOurs].size(), 1u) << "that it is not known whether the study was saved";
+        EXPECT_EQ(ShownSystolics(DocOf(kOurs)), (std::vector<int>{150, 140})) << "as it held it";
+
+        told_[kOurs].clear();
+        EXPECT_TRUE(Act(kOurs, row.answers, [&](SaveDocument& doc) {
+            SetSystolic(doc, row.corrected, row.to);
+            return doc.SaveStudy();
+        }));
+        std::vector<Shown> expected;
+        if (!row.answers.empty())
+            expected.push_back({question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2});
+        expected.push_back({"Data saved correctly", MB_OK});
+        ASSERT_EQ(told_[kOurs].size(), expected.size()) << AllTold(kOurs);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(told_[kOurs][i].text, expected[i].text);
+            EXPECT_EQ(told_[kOurs][i].type, expected[i].type);
+        }
+        EXPECT_EQ(StoredSystolics(), row.stored);
+        EXPECT_EQ(StoredWeight(), 91.0);
+        EXPECT_EQ(ShownSystolics(DocOf(kOurs)), std::vector<int>(row.stored.begin() + 2, row.stored.end()))
+            << "what the database keeps";
+        EXPECT_EQ(StudiesOfThePatient(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, StudyLostAnswerTest, ::testing::Values(DatabaseEngine::PostgreSQL), EngineName);
+
+}  // namespace
+}  // namespace document_test
