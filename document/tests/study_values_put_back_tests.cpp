@@ -1111,9 +1111,9 @@ TEST_P(StudyValuesPutBackTest, EveryRoadNamesAndEditsTheStudysOwnPatientAfterAno
     }
 }
 
-// Patient Information while the patients cannot be read: the editor says so in the words it has
-// for a stored person it cannot read, with the database's, and writes nothing; never that the
-// database lost the patient. The next save stores the patient once: nobody is stored again.
+// Patient Information while the patients cannot be read: it says so, with the database's words,
+// and opens no form (a blank one would show nobody as the patient) and writes nothing; never that
+// the database lost the patient. The next save stores the patient once: nobody is stored again.
 TEST_P(StudyValuesPutBackTest, PatientInformationWhileThePatientsCannotBeReadIsToldSoAndTheSaveStoresNobodyTwice)
 {
     id_ = WeRecordAndSave();
@@ -1126,9 +1126,10 @@ TEST_P(StudyValuesPutBackTest, PatientInformationWhileThePatientsCannotBeReadIsT
     rename("Pacientes", "PacientesAparte");
     const std::string shown = PatientInformationShows();
     rename("PacientesAparte", "Pacientes");
-    EXPECT_EQ(shown, " ") << "the editor shows nobody";
+    EXPECT_EQ(shown, "") << "no form opened";
     ASSERT_EQ(told_[kOurs].size(), 1u);
-    const std::string unread = zave::dbui::ResText(kStrRecordNotRead).toStdString() + "\n\n" +
+    const std::string unread = "The patient's record could not be read now, so Patient Information cannot show it; "
+                               "nothing was changed.\n\n" +
                                FormatResourceString(kStrDatabaseReported, "");
     EXPECT_EQ(told_[kOurs][0].text.rfind(unread, 0), 0u) << told_[kOurs][0].text;
     EXPECT_EQ(told_[kOurs][0].text.find("no longer holds"), std::string::npos) << told_[kOurs][0].text;
