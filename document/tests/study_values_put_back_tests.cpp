@@ -1356,5 +1356,43 @@ TEST_P(StudyValuesPutBackTest, AStudyDeletedElsewhereComesBackOnlyWhereItsHolder
     }
 }
 
+// The study this workstation holds loses its row, and then its report editor closes: the findings
+// cannot be stored, and stay here. Deleted at another workstation, the user reads that, where and
+// when, and that its save asks first; never that the database may have been put back, which is
+// what a row that holds another study, with no deletion recorded, is still told as.
+TEST_P(StudyValuesPutBackTest, FindingsOfAStudyDeletedElsewhereAreToldAsTheDeletion)
+{
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted at another workstation" : "its row holds another study");
+        id_ = StoreStudy();
+        ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+        OpenedBy(kTheirs, id_);
+        const QString mark = ReadStudyRowMarks(Db(), id_).studyMark;
+        if (deleted) {
+            Act(kTheirs, {}, [&](SaveDocument& doc) {
+                QString why;
+                EXPECT_TRUE(DeleteStoredStudy(&doc.GetDatabase(), id_, &why)) << why.toStdString();
+                return TRUE;
+            });
+        } else {
+            // A copy put back gave its number to another study.
+            Query("UPDATE Estudios SET StudyMark = 'another study' WHERE ID = ?", {id_});
+        }
+        const std::optional<TStudyDeletion> deletion = ReadStudyDeletion(Db(), mark);
+        ASSERT_EQ(deletion.has_value(), deleted);
+        told_[kOurs].clear();
+        EditorCloses(kOurs, kFindingsOurs);
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        EXPECT_EQ(told_[kOurs][0].text,
+                  deleted ? "The findings of study " + std::to_string(id_) + " could not be stored. " +
+                                DocOf(kOurs).DeletedStudyText(*deletion, false)
+                          : "The findings of study " + std::to_string(id_) + " could not be stored. " +
+                                FormatResourceString(CMervaneDoc::kStoredAsNewStudyText, id_) + " " +
+                                FormatResourceString(CMervaneDoc::kStoredAnewWithThemText));
+        EXPECT_EQ(told_[kOurs][0].text.find("was deleted at another workstation on") != std::string::npos, deleted);
+        EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(id_)), kFindingsOurs);
+    }
+}
+
 }  // namespace
 }  // namespace document_test
