@@ -1394,5 +1394,26 @@ TEST_P(StudyValuesPutBackTest, FindingsOfAStudyDeletedElsewhereAreToldAsTheDelet
     }
 }
 
+// A message that names a study by its row names a patient who has only a first name as the held
+// study is named: "Ana, <date>", with no comma of the family name they lack.
+TEST_P(StudyValuesPutBackTest, AStudyNamedByItsRowLeavesNoCommaOfANameItsPatientLacks)
+{
+    id_ = StoreStudy();
+    ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+    ASSERT_EQ(DocOf(kOurs).HeldStudyNamed().rfind("Ana, ", 0), 0u) << DocOf(kOurs).HeldStudyNamed();
+    // The analysis of another study, whose folder this workstation did not make, ends: the
+    // message names that study by its row.
+    const int other = StoreStudy();
+    const fs::path folder = zave::analysis::PtvRecording::StudyFolder(other);
+    fs::create_directories(folder);
+    zave::paths::WriteFileAtomically(folder / "ECG.DAT", "recorded elsewhere");
+    told_[kOurs].clear();
+    Act(kOurs, {}, [&](SaveDocument& doc) { return doc.LatePotentialsAnalysed(other), TRUE; });
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    const std::string study = "study " + std::to_string(other) + " (";
+    EXPECT_NE(told_[kOurs][0].text.find(study + "Ana, "), std::string::npos) << told_[kOurs][0].text;
+    EXPECT_EQ(told_[kOurs][0].text.find(study + ","), std::string::npos) << told_[kOurs][0].text;
+}
+
 }  // namespace
 }  // namespace document_test
