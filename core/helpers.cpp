@@ -5,10 +5,12 @@
 
 #include <locale.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -93,6 +95,18 @@ std::string FormatCLocale(const char* format, ...)
     std::string result = FormatInCLocale(format, args);
     va_end(args);
     return result;
+}
+
+std::string PersonNamed(const std::string& familyFirst)
+{
+    // A name with only one of its parts is held as ", first" or "family, ".
+    const auto edge = [](char c) { return c == ',' || std::isspace(static_cast<unsigned char>(c)); };
+    std::string_view named = familyFirst;
+    while (!named.empty() && edge(named.front()))
+        named.remove_prefix(1);
+    while (!named.empty() && edge(named.back()))
+        named.remove_suffix(1);
+    return std::string(named);
 }
 
 std::string GetMonthName(unsigned int month)

@@ -24,16 +24,7 @@ std::string HeldMets(int metsTimesTen) { return metsTimesTen < 0 ? "-" : FormatC
 
 }  // namespace
 
-std::string CMervaneDoc::HeldPatientNamed() const
-{
-    // A name with only one of its parts is held as ", first" or "family, ".
-    QString named = QString::fromStdString(m_PatientName).trimmed();
-    if (named.startsWith(u','))
-        named.remove(0, 1);
-    if (named.endsWith(u','))
-        named.chop(1);
-    return named.trimmed().toStdString();
-}
+std::string CMervaneDoc::HeldPatientNamed() const { return PersonNamed(m_PatientName); }
 
 std::string CMervaneDoc::HeldStudyNamed() const
 {

@@ -7,6 +7,7 @@
 
 #include "zave/database/recordset.h"
 #include "zave/database/ui/person_dialogs.h"
+#include "zave/database/ui/texts.h"
 #include "zave/signal/default_lead_protocols.h"
 #include "zave/signal/lead_protocols_file.h"
 #include "zave/core/frame_messages.h"
@@ -176,13 +177,13 @@ void CMervaneDoc::OnPatientInformation()
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    CNewPatientDlg dialog(DialogParent(), QString::fromStdString(m_PatientName));
-    dialog.SetDatabase(&m_Database);
     if (patient.standing == StudyPatient::Standing::Unread) {
-        // Told as the editor tells a stored person it cannot read, with the database's words.
-        dialog.EditUnread(patient.words);
+        // Told alone, with the database's words: a blank form would look like the patient.
+        AfxMessageBox(zave::dbui::FailureMessage({kStrPatientUnread}, patient.words), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    CNewPatientDlg dialog(DialogParent(), QString::fromStdString(m_PatientName));
+    dialog.SetDatabase(&m_Database);
     // What was stored is what the study shows from here on.
     if (dialog.EditPatient(patient.id) == IDOK)
         FollowStudyPatient(ReadStudyPatient());

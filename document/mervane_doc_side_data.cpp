@@ -138,7 +138,7 @@ std::string CMervaneDoc::StudyNamed(int studyId)
     TStudyData study;
     try {
         if (CDB_Estudios(&m_Database).GetStudyData4(studyId, study)) {
-            std::string named = study.m_strPatientName.trimmed().toStdString();
+            std::string named = PersonNamed(study.m_strPatientName.toStdString());
             if (study.m_Date.isValid())
                 named += (named.empty() ? "" : ", ") +
                          study.m_Date.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString();

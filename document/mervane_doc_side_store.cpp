@@ -231,13 +231,28 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    case TSideStore::Result::NotOurs:
-        // The study's next save stores it anew, with these files.
+    case TSideStore::Result::NotOurs: {
+        // The study's next save stores it anew, with these files; where the database records that
+        // it was deleted on purpose, that is why, and that save asks first.
         SetStudyChanged(TRUE);
-        AfxMessageBox(FormatResourceString(findings ? kFindingsNotOursText : kLatePotentialsNotOursText, m_StudyId) + " " +
-                          FormatResourceString(kStoredAnewWithThemText),
+        std::string why = FormatResourceString(kStoredAsNewStudyText, m_StudyId) + " " +
+                          FormatResourceString(kStoredAnewWithThemText);
+        try {
+            CEstudios writer(&m_Database);
+            const CEstudios::RowStand stand = writer.StandOfRow(SaveRecord(writer));
+            if (stand.standing == CEstudios::RowStanding::Deleted) {
+                m_Held.Meet(stand);
+                why = DeletedStudyText(*stand.deleted, false);
+            }
+        } catch (const CDBException& e) {
+            zave::log::Warning("whether study " + std::to_string(m_StudyId) +
+                               " was deleted cannot be read: " + e.m_strError.toStdString());
+        }
+        AfxMessageBox(FormatResourceString(findings ? kFindingsNotOursText : kLatePotentialsNotOursText, m_StudyId) +
+                          " " + why,
                       MB_OK | MB_ICONEXCLAMATION);
         return;
+    }
     case TSideStore::Result::Failed:
         // Closing the study asks before they are lost; its next save stores them (a copy not in
         // step is taken by the save as changed here).

@@ -58,6 +58,15 @@ TEST(Conversions, Units)
     EXPECT_DOUBLE_EQ(MetsToVo2(10.0), 35.0);
 }
 
+// A person with one part of their name is named by it alone, without the other's comma.
+TEST(PersonNames, OnePartOfANameLeavesNoComma)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Lima, Ana", "Lima, Ana"}, {", Ana", "Ana"}, {"Lima, ", "Lima"}, {"  , Ana ", "Ana"}, {", ", ""}, {"", ""}};
+    for (const auto& [held, named] : cases)
+        EXPECT_EQ(PersonNamed(held), named) << '"' << held << '"';
+}
+
 TEST(ResourceStrings, BeforeTheLibraryOnlyTheOwnTableAnswers)
 {
     EXPECT_EQ(FormatResourceString(2143), "Insufficient disk space");

@@ -525,9 +525,14 @@ private:
         }
     }
 
-    // A row refused because the database file went meanwhile is told as that.
+    // A row refused because the database file went meanwhile is told as that; one refused as the
+    // line to the server went down, as a lost connection, with the server's words in the log.
     SaveFailure Refused(const QString& reason)
     {
+        if (m_db.ConnectionLost()) {
+            zave::log::Warning("database: the connection to the server was lost in a save: " + reason.toStdString());
+            return SaveFailure{dbtext::Text(dbtext::kConnectionLost)};
+        }
         QString gone;
         return SaveFailure{m_db.IsSameDatabaseFile(&gone) ? reason : gone};
     }

@@ -7,11 +7,13 @@
 #include "zave/database/schema_upgrade.h"
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
+#include "zave/testing/file_bytes.h"
 #include "zave/testing/named_signal_files.h"
 #include "zave/testing/postgres_proxy.h"
 #include "zave/testing/private_postgres_server.h"
 #include "save_kill_fixture.h"
 
+#include <zave/log.h>
 #include <zave/registry.h>
 
 #include <sys/wait.h>
@@ -443,9 +445,10 @@ TEST_P(LostConnectionTest, ASaveWhileTheServerIsAwayFailsSayingWhyAndTheNextOneS
     ExpectFilesAreTheNamedOnes("once back");
 }
 
-// The server ends the connection while a row of the save is being written: the failure the user
-// reads keeps the server's own words, whatever undoing the statement on the dead line then says.
-TEST_P(LostConnectionTest, ASaveWhoseLineDiesInsideAStatementKeepsTheServersWords)
+// The server ends the connection while a row of the save is being written: the user reads that
+// the connection to the server was lost, never that the database refused the row, whatever undoing
+// the statement on the dead line then says; the log keeps the server's own words.
+TEST_P(LostConnectionTest, ASaveWhoseLineDiesInsideAStatementIsToldAsALostConnection)
 {
     Sql(QStringLiteral("CREATE FUNCTION zave_end_backend() RETURNS trigger LANGUAGE plpgsql AS "
                        "$$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$"));
@@ -456,9 +459,11 @@ TEST_P(LostConnectionTest, ASaveWhoseLineDiesInsideAStatementKeepsTheServersWord
                 .arg(QString::fromLatin1(table)));
         TStudyData s = NewStudy();
         CEstudios outcome(&program_);
+        const std::size_t logged = zave::testing::ReadFile(zave::log::FilePath()).size();
         EXPECT_FALSE(Save(program_, s, 1, &outcome));
-        EXPECT_TRUE(outcome.m_strSaveError.contains(QStringLiteral("terminating connection")))
-            << outcome.m_strSaveError.toStdString();
+        EXPECT_EQ(outcome.m_strSaveError.toStdString(), "the connection to the database server was lost");
+        EXPECT_NE(zave::testing::ReadFile(zave::log::FilePath()).substr(logged).find("terminating connection"),
+                  std::string::npos);
         EXPECT_FALSE(outcome.m_unresolvedSave);
         Sql(QStringLiteral("DROP TRIGGER end_backend ON %1").arg(QString::fromLatin1(table)));
         EXPECT_EQ(StudiesOf(s.m_nPatientId), 0);

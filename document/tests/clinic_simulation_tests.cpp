@@ -584,7 +584,7 @@ private:
                     notes_.push_back(Named(k, theirs) + " replaced on " + Letter(a.station) + "'s answer");
                 }
             }
-            // "No keeps it as it was last saved"; "nothing is saved"; "closing the program now
+            // "If you choose No, it stays as it was last saved"; "nothing is saved"; "closing the program now
             // loses what was changed since then".
             const bool letGo = (asks(a, CMervaneDoc::kSaveBeforeReplacingText) && a.answer == IDNO) ||
                                (asks(a, CMervaneDoc::kReplaceOtherVersionQuestion) && a.answer == IDNO) ||

@@ -1112,9 +1112,9 @@ TEST_P(StudyValuesPutBackTest, EveryRoadNamesAndEditsTheStudysOwnPatientAfterAno
     }
 }
 
-// Patient Information while the patients cannot be read: the editor says so in the words it has
-// for a stored person it cannot read, with the database's, and writes nothing; never that the
-// database lost the patient. The next save stores the patient once: nobody is stored again.
+// Patient Information while the patients cannot be read: it says so, with the database's words,
+// and opens no form (a blank one would show nobody as the patient) and writes nothing; never that
+// the database lost the patient. The next save stores the patient once: nobody is stored again.
 TEST_P(StudyValuesPutBackTest, PatientInformationWhileThePatientsCannotBeReadIsToldSoAndTheSaveStoresNobodyTwice)
 {
     id_ = WeRecordAndSave();
@@ -1127,9 +1127,10 @@ TEST_P(StudyValuesPutBackTest, PatientInformationWhileThePatientsCannotBeReadIsT
     rename("Pacientes", "PacientesAparte");
     const std::string shown = PatientInformationShows();
     rename("PacientesAparte", "Pacientes");
-    EXPECT_EQ(shown, " ") << "the editor shows nobody";
+    EXPECT_EQ(shown, "") << "no form opened";
     ASSERT_EQ(told_[kOurs].size(), 1u);
-    const std::string unread = zave::dbui::ResText(kStrRecordNotRead).toStdString() + "\n\n" +
+    const std::string unread = "The patient's record could not be read now, so Patient Information cannot show it; "
+                               "nothing was changed.\n\n" +
                                FormatResourceString(kStrDatabaseReported, "");
     EXPECT_EQ(told_[kOurs][0].text.rfind(unread, 0), 0u) << told_[kOurs][0].text;
     EXPECT_EQ(told_[kOurs][0].text.find("no longer holds"), std::string::npos) << told_[kOurs][0].text;
@@ -1438,6 +1439,64 @@ TEST_P(StudyValuesPutBackTest, APrintAfterARenameElsewhereChangesNothingHeldHere
     EXPECT_EQ(Everything(), stored) << "nor anything the database keeps";
     WeCorrectTheWeightAndSave();
     EXPECT_EQ(DocOf(kOurs).GetPatientName(), "Souza, Ana");
+
+// The study this workstation holds loses its row, and then its report editor closes: the findings
+// cannot be stored, and stay here. Deleted at another workstation, the user reads that, where and
+// when, and that its save asks first; never that the database may have been put back, which is
+// what a row that holds another study, with no deletion recorded, is still told as.
+TEST_P(StudyValuesPutBackTest, FindingsOfAStudyDeletedElsewhereAreToldAsTheDeletion)
+{
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted at another workstation" : "its row holds another study");
+        id_ = StoreStudy();
+        ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+        OpenedBy(kTheirs, id_);
+        const QString mark = ReadStudyRowMarks(Db(), id_).studyMark;
+        if (deleted) {
+            Act(kTheirs, {}, [&](SaveDocument& doc) {
+                QString why;
+                EXPECT_TRUE(DeleteStoredStudy(&doc.GetDatabase(), id_, &why)) << why.toStdString();
+                return TRUE;
+            });
+        } else {
+            // A copy put back gave its number to another study.
+            Query("UPDATE Estudios SET StudyMark = 'another study' WHERE ID = ?", {id_});
+        }
+        const std::optional<TStudyDeletion> deletion = ReadStudyDeletion(Db(), mark);
+        ASSERT_EQ(deletion.has_value(), deleted);
+        told_[kOurs].clear();
+        EditorCloses(kOurs, kFindingsOurs);
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        EXPECT_EQ(told_[kOurs][0].text,
+                  deleted ? "The findings of study " + std::to_string(id_) + " could not be stored. " +
+                                DocOf(kOurs).DeletedStudyText(*deletion, false)
+                          : "The findings of study " + std::to_string(id_) + " could not be stored. " +
+                                FormatResourceString(CMervaneDoc::kStoredAsNewStudyText, id_) + " " +
+                                FormatResourceString(CMervaneDoc::kStoredAnewWithThemText));
+        EXPECT_EQ(told_[kOurs][0].text.find("was deleted at another workstation on") != std::string::npos, deleted);
+        EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(id_)), kFindingsOurs);
+    }
+}
+
+// A message that names a study by its row names a patient who has only a first name as the held
+// study is named: "Ana, <date>", with no comma of the family name they lack.
+TEST_P(StudyValuesPutBackTest, AStudyNamedByItsRowLeavesNoCommaOfANameItsPatientLacks)
+{
+    id_ = StoreStudy();
+    ASSERT_EQ(OpenedBy(kOurs, id_).findings, kFindingsStored);
+    ASSERT_EQ(DocOf(kOurs).HeldStudyNamed().rfind("Ana, ", 0), 0u) << DocOf(kOurs).HeldStudyNamed();
+    // The analysis of another study, whose folder this workstation did not make, ends: the
+    // message names that study by its row.
+    const int other = StoreStudy();
+    const fs::path folder = zave::analysis::PtvRecording::StudyFolder(other);
+    fs::create_directories(folder);
+    zave::paths::WriteFileAtomically(folder / "ECG.DAT", "recorded elsewhere");
+    told_[kOurs].clear();
+    Act(kOurs, {}, [&](SaveDocument& doc) { return doc.LatePotentialsAnalysed(other), TRUE; });
+    ASSERT_EQ(told_[kOurs].size(), 1u);
+    const std::string study = "study " + std::to_string(other) + " (";
+    EXPECT_NE(told_[kOurs][0].text.find(study + "Ana, "), std::string::npos) << told_[kOurs][0].text;
+    EXPECT_EQ(told_[kOurs][0].text.find(study + ","), std::string::npos) << told_[kOurs][0].text;
 }
 
 }  // namespace

@@ -71,9 +71,9 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
               "Since this workstation read or last saved this study, another workstation stored values of it that "
               "were changed here too:\n" +
                   bothPressure +
-                  "\n\nYes stores this workstation's where both changed; No keeps the other workstation's there. "
-                  "Either way, the save stores what only one of the two workstations changed. Cancel saves nothing "
-                  "and leaves the study open as it is.");
+                  "\n\nIf you choose Yes, this workstation's are stored where both changed; if you choose No, the "
+                  "other workstation's are kept there. Either way, the save stores what only one of the two "
+                  "workstations changed. If you choose Cancel, nothing is saved and the study stays open as it is.");
     const Shown saved{"Data saved correctly", MB_OK};
     // A save that found everything stored already says that the data is saved, as any save.
     const Shown nothingToSave{"Data saved correctly", MB_OK};

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 
@@ -211,6 +214,58 @@ TEST(Translations, EveryTextMarksAtMostOneKey)
         for (const auto& [menuId, commandId] : loaded.library->MenuKeys())
             check(loaded.library->MenuText(menuId, commandId),
                   "menu " + std::to_string(menuId) + " " + std::to_string(commandId));
+    }
+}
+
+// A sentence that tells what an answer does names the button with a verb ("If you choose No,
+// ..."): a bare "No keeps ..." reads as "does not keep" in Spanish and Portuguese, and the user
+// presses the other button of a question that decides what is stored. Every such text, in every
+// language: each of its answers is named, and every time that button's word appears, a verb
+// names it.
+TEST(Translations, EveryTextThatTellsWhatAnAnswerDoesNamesTheButton)
+{
+    enum Answer { Yes, No, Cancel, Ok };
+    const struct {
+        const char* library;
+        std::array<const char*, 4> buttons;  // as the message boxes label them
+        std::vector<std::string> verbs;      // the words before a button that name it as one
+    } languages[] = {
+        {"ZAVE-Eng", {"Yes", "No", "Cancel", "OK"}, {"choose ", "press ", "pressing "}},
+        {"ZAVE-Esp", {"Sí", "No", "Cancelar", "Aceptar"}, {"pulsa ", "pulse ", "pulsar ", "elija "}},
+        {"ZAVE-Por", {"Sim", "Não", "Cancelar", "OK"}, {"pressionar ", "pressione ", "escolha ", "com "}},
+    };
+    const struct {
+        unsigned id;
+        std::vector<Answer> answers;
+    } texts[] = {
+        {2257, {Ok}},       {2764, {Ok}},       {2765, {Ok}},          {2766, {No}},     {5803, {No}},
+        {6050, {No}},       {6430, {No, Cancel}}, {6431, {No}},        {6462, {No, Cancel}}, {6467, {No}},
+        {6468, {No}},       {6475, {No}},       {6548, {Ok}},          {6549, {Ok}},     {6591, {Ok, Cancel}},
+        {6702, {No}},       {6937, {No}},       {6950, {Yes, No}},     {6951, {Yes, No}}, {6953, {Cancel}},
+        {6974, {No, Cancel}},
+    };
+    for (const auto& language : languages) {
+        const RawTables raw = ReadRaw(language.library);
+        for (const auto& text : texts) {
+            const QString shown = QString::fromStdString(raw.strings.at(text.id));
+            for (const Answer answer : text.answers) {
+                const QString button = QString::fromUtf8(language.buttons[answer]);
+                const QRegularExpression word(QStringLiteral("(?<!\\w)%1(?!\\w)").arg(button),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+                int named = 0;
+                for (auto found = word.globalMatch(shown); found.hasNext();) {
+                    const std::string before = shown.left(found.next().capturedStart()).toLower().toStdString();
+                    const bool byVerb = std::any_of(language.verbs.begin(), language.verbs.end(), [&](const std::string& verb) {
+                        return before.ends_with(verb);
+                    });
+                    EXPECT_TRUE(byVerb) << language.library << " string " << text.id << " names " << button.toStdString()
+                                        << " bare: \"" << shown.toStdString() << "\"";
+                    ++named;
+                }
+                EXPECT_GT(named, 0) << language.library << " string " << text.id << " does not name "
+                                    << button.toStdString() << ": \"" << shown.toStdString() << "\"";
+            }
+        }
     }
 }
 

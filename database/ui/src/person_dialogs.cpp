@@ -253,12 +253,6 @@ int CPersonDlg::EditStored(int id)
     return DoModal();
 }
 
-int CPersonDlg::EditUnreadStored(const QString& words)
-{
-    m_pEditor->SetUnreadPerson(words);
-    return DoModal();
-}
-
 void CPersonDlg::OnOK()
 {
     if (!ReadControls())

@@ -191,10 +191,7 @@ void CPersonEditor::Prepare(const QDate& today)
     m_Month = today.month();
     m_Year = today.year();
     m_Age = AgeText(today, today);
-    if (m_Edit && m_UnreadPerson) {
-        m_FamilyName.clear();
-        m_ReadFailed = !read(m_Unread.record, [&] { ThrowUnread("person", "read by the caller", *m_UnreadPerson); });
-    } else if (m_Edit) {
+    if (m_Edit) {
         m_ReadFailed = !read(m_Unread.record, [&] { Load(); });
     } else if (m_AutoId && m_pDatabase) {
         // Editing a stored person never makes a new id.

@@ -20,6 +20,10 @@ std::string FormatResourceString(unsigned int id, ...);
 // whole, however long.
 std::string FormatCLocale(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A person's "family, first" (as the person editors and the study rows give it) for a sentence:
+// "family, first", or the one of them there is, with no comma left over; empty for neither.
+std::string PersonNamed(const std::string& familyFirst);
+
 // "Jan" ... "Dec" (strings 2303 to 2314) for months 1 to 12; any other number gives "".
 std::string GetMonthName(unsigned int month);
 

@@ -80,6 +80,8 @@ public:
     bool IsSameDatabaseFile(QString* why = nullptr) const;
     void Close();
     bool IsOpen() const;
+    // Whether a server connection this object opened has gone down.
+    bool ConnectionLost() const;
     // Open, or a server connection that went down and is opened again at its next use.
     bool IsUsable() const { return IsOpen() || ConnectionLost(); }
     DatabaseEngine GetEngine() const { return m_engine; }
@@ -205,8 +207,6 @@ private:
     enum class MarkProbe { Present, Absent, Held, Failed };
     bool OpenConnection(const DatabaseSettings& settings);
     void CloseConnection();
-    // Whether a server connection this object opened has gone down.
-    bool ConnectionLost() const;
     // Opens a lost server connection again; throws CDBException (in the user's language) when
     // it cannot be opened, or when the database was never opened. Outside a transaction, and
     // unless a lost commit is being asked after, a connection opened again is first brought to

@@ -108,7 +108,7 @@ struct HeldStudyTexts {
     static constexpr UINT kOursKeptInText = 6714;               // %s where ours went
     static constexpr UINT kFindingsNotStoredText = 6705;        // %s why
     static constexpr UINT kLatePotentialsNotStoredText = 6706;  // %s why
-    // "... of study %d could not be stored: its row ... no longer holds this study", then 6715.
+    // "... of study %d could not be stored.", then why (6459, 6715; or the deletion, 6971 ...).
     static constexpr UINT kFindingsNotOursText = 6707;
     static constexpr UINT kLatePotentialsNotOursText = 6708;
     static constexpr UINT kStoredAnewWithThemText = 6715;

@@ -72,9 +72,6 @@ protected:
 
     // Runs the editor on the stored person with that row id; IDOK when it was written.
     int EditStored(int id);
-    // Runs the editor over a stored person the caller could not read: it says so, with the
-    // database's words, and writes nothing.
-    int EditUnreadStored(const QString& words);
     // Builds the boxes both share; the derived dialog adds its own, then lays the form out.
     void BuildCommonControls();
     void LayOut(const Form& form);
@@ -107,8 +104,6 @@ public:
 
     // Runs the editor on the stored patient with that row id; IDOK when it was written.
     int EditPatient(int id) { return EditStored(id); }
-    // Patient Information over a patient that cannot be read now: the editor says so.
-    int EditUnread(const QString& words) { return EditUnreadStored(words); }
     // The patient ID text, readable after the run.
     QString GetPatientId() const { return m_Editor.m_IdText; }
     CPatientEditor& Editor() { return m_Editor; }

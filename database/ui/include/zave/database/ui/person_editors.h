@@ -65,13 +65,6 @@ public:
         m_EditedId = id;
         m_Edit = TRUE;
     }
-    // A stored person the caller could not read (the database's words): the editor opens as over
-    // a record it could not read, with nothing to write.
-    void SetUnreadPerson(const QString& words)
-    {
-        SetEditedId(0);
-        m_UnreadPerson = words;
-    }
     BOOL IsEditing() const { return m_Edit; }
     // The stored person could not be read: OK writes nothing (the dialog disables it).
     bool ReadFailed() const { return m_ReadFailed; }
@@ -161,7 +154,6 @@ protected:
     QString m_Name;
     QString m_LoadedIdText;  // the id text of the stored person, to tell a change
     bool m_ReadFailed = false;
-    std::optional<QString> m_UnreadPerson;  // SetUnreadPerson
     Unread m_Unread;
     QString m_PendingEntry;  // this editor's refused insert waiting in the pending file
     QDate m_Today;           // the day the editor was prepared on

@@ -45,8 +45,10 @@ inline constexpr UINT kStrFieldTooLong = 5100;
 // A study whose rows the database would not delete: "... %s ..." with the database's reason.
 inline constexpr UINT kStrStudyNotDeleted = 5101;
 inline constexpr UINT kStrStudyFilesLeft = 5109;
-// A person editor whose stored record could not be read.
+// A person editor whose stored record could not be read; Patient Information, which opens none,
+// while the patient's record cannot be read.
 inline constexpr UINT kStrRecordNotRead = 5108;
+inline constexpr UINT kStrPatientUnread = 6976;
 // The note over a stored person's editor: "All fields in red are required."
 inline constexpr UINT kStrRequiredFieldsNote = 6960;
 // A change the database refused that could not be kept for the next start either.
