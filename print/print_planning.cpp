@@ -277,7 +277,8 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
             row.EventIndex = i;
             row.Interpretation = event.interpretation;
             if (k.kind == StagePageKind::Ecg && !stored) {
-                row.WindowStart = row.WindowStart2 = event.time;
+                // Once the test is complete its stages print the windows its save stores.
+                row.WindowStart = row.WindowStart2 = m_Study.IsTestComplete() ? event.printTime : event.time;
                 row.BeatStep = 6;
             } else {
                 row.WindowStart = row.WindowStart2 = event.printTime;
