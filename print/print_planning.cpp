@@ -115,11 +115,11 @@ StoredStretches StretchesOf(const PrintStudy& study)
 
 int StageEndTime(const PrintStudy& study, int e)
 {
-    // A comment lies in the stage the next stage row closes.
+    // As the save ends a stage's stretch: at the next stage row (a comment lies in the stage),
+    // else at the last row; the last row's stage ends with the test.
     const auto& events = study.GetErgoEventArray();
-    if (e >= 0 && static_cast<size_t>(e) < events.size())
-        if (const auto closing = zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)))
-            return events[*closing].time;
+    if (e >= 0 && static_cast<size_t>(e) + 1 < events.size())
+        return events[zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)).value_or(events.size() - 1)].time;
     return static_cast<int>(std::min<unsigned>(study.GetTestTime(), INT_MAX));
 }
 
