@@ -81,8 +81,8 @@ unsigned int DocumentPrintStudy::GetTestTime() const
     return lastR != 0 ? lastR : m_Document.GetRecordedFrames();
 }
 
-// Only a stored study was saved stage by stage; a recording of this session is whole in memory.
-int DocumentPrintStudy::GetSaveMode() const { return IsStoredStudy() ? m_Document.GetSaveFormat() : 0; }
+// A stored study's as saved; a recording's (whole in memory), once its test is complete, as its save keeps it.
+int DocumentPrintStudy::GetSaveMode() const { return IsTestComplete() ? m_Document.GetSaveFormat() : 0; }
 int DocumentPrintStudy::GetStoredSeconds() const { return m_Document.GetSecondsKept(); }
 
 unsigned int DocumentPrintStudy::GetFrameCount() const { return m_Document.GetRecordedFrames(); }

@@ -224,13 +224,12 @@ void CMervaneDoc::OnScanStopCommand()
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame || !IsTestStarted())
         return;
     // Everything the Stop does to the study comes before its one save: the recording finished, the
-    // trends, the stage pages planned and the rows filled from their tables. The stage rows it
-    // stores so hold the print windows and beat steps this workstation prints, as every other
-    // workstation then prints them, and nothing after the save changes what this one holds.
+    // trends and the stage pages planned. The save fills the stage rows from their tables, each
+    // stage's print window within what its format keeps; this workstation prints from those rows
+    // as every other one does, and nothing after the save changes what it holds.
     m_RecordingFinished = TRUE;
     ComputeTendencies();
     BuildStagePrintPages();
-    UpdateErgoEventsFromTables(m_PrintJob.stageTables);
     ComputeMaxMets();
     SaveStudyOnStop();
     if (IsWindowsVista())
@@ -621,7 +620,6 @@ BOOL CMervaneDoc::SaveStudy()
     if (RunSavePreferenceDialog() != IDOK)
         return FALSE;
     m_SavePreference.SavePreferences();
-    ResetStagePrintWindows();
     if (!SaveStudyOnStop()) {
         // The user's No or Cancel to one of the save's questions is a choice, not a failure.
         const HeldStudy::Answer answer = m_Held.LastAnswer();

@@ -65,26 +65,27 @@ unsigned int GetPrintStartPosition(const PrintStudy& study)
 
 namespace {
 
-// The stored stretches of a study saved per stage: stretch e ends at StretchEnd(e) in the
-// stored data and holds the last StretchLength(e) ms before the end of stage e.
+// A study saved per stage keeps of each stage row the last seconds before the stage row that
+// closes it (all of a shorter stage, the first counted from the recording's start) and of a
+// comment nothing, the stretches one after the other. Its printed window starts the last 10 s
+// (mode 1, and the first stage) or N s (mode 2) before the stage's end.
 struct StoredStretches {
     int mode = 0;
     int seconds = 10;
+    std::vector<long long> ends;  // where each event's stretch ends in the stored data
 
     int Length(int e) const { return mode == 1 || e == 0 ? 10000 : seconds * 1000; }
     long long End(int e) const
     {
-        if (mode == 1)
-            return (static_cast<long long>(e) + 1) * 10000;
-        return e == 0 ? 10000 : static_cast<long long>(e) * seconds * 1000 + 10000;
+        return e < 0 || ends.empty() ? 0 : ends[std::min(static_cast<size_t>(e), ends.size() - 1)];
     }
     // The first stretch whose end is not below p; the last one past them all.
-    int Holding(long long p, int count) const
+    int Holding(long long p) const
     {
-        for (int e = 0; e < count; ++e)
-            if (End(e) >= p)
-                return e;
-        return std::max(0, count - 1);
+        for (size_t e = 0; e < ends.size(); ++e)
+            if (ends[e] >= p)
+                return static_cast<int>(e);
+        return std::max(0, static_cast<int>(ends.size()) - 1);
     }
 };
 
@@ -94,6 +95,19 @@ StoredStretches StretchesOf(const PrintStudy& study)
     s.mode = study.GetSaveMode();
     // A stored length that cannot be (none, or negative) is taken as the usual 10 s.
     s.seconds = study.GetStoredSeconds() > 0 ? study.GetStoredSeconds() : 10;
+    const auto& events = study.GetErgoEventArray();
+    const long long kept = (s.mode == 1 ? 10 : s.seconds) * 1000LL;
+    long long end = 0;
+    for (size_t e = 0; e < events.size(); ++e) {
+        if (events[e].stage >= 0) {
+            const long long start = e == 0 ? 0 : events[e].time;
+            const auto closing = zave::exercise::ClosingRowOf(events, e);
+            // The last stage row keeps what is left of the stored data, at most its seconds.
+            end = closing ? end + std::clamp<long long>(events[*closing].time - start, 0, kept)
+                          : std::clamp<long long>(study.GetTestTime(), end, end + kept);
+        }
+        s.ends.push_back(end);
+    }
     return s;
 }
 
@@ -101,9 +115,11 @@ StoredStretches StretchesOf(const PrintStudy& study)
 
 int StageEndTime(const PrintStudy& study, int e)
 {
+    // As the save ends a stage's stretch: at the next stage row (a comment lies in the stage),
+    // else at the last row; the last row's stage ends with the test.
     const auto& events = study.GetErgoEventArray();
     if (e >= 0 && static_cast<size_t>(e) + 1 < events.size())
-        return events[static_cast<size_t>(e) + 1].time;
+        return events[zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)).value_or(events.size() - 1)].time;
     return static_cast<int>(std::min<unsigned>(study.GetTestTime(), INT_MAX));
 }
 
@@ -261,7 +277,8 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
             row.EventIndex = i;
             row.Interpretation = event.interpretation;
             if (k.kind == StagePageKind::Ecg && !stored) {
-                row.WindowStart = row.WindowStart2 = event.time;
+                // Once the test is complete its stages print the windows its save stores.
+                row.WindowStart = row.WindowStart2 = m_Study.IsTestComplete() ? event.printTime : event.time;
                 row.BeatStep = 6;
             } else {
                 row.WindowStart = row.WindowStart2 = event.printTime;
@@ -342,7 +359,7 @@ int CPrintMenuView::MapToRecordingPosition(int position) const
     if (!StoredPerStage())
         return position;
     const StoredStretches stretches = StretchesOf(m_Study);
-    const int e = stretches.Holding(position, static_cast<int>(m_Study.GetErgoEventArray().size()));
+    const int e = stretches.Holding(position);
     const long long recording = StageEnd(e) - (stretches.End(e) - position);
     return Clamp(recording, INT_MIN, INT_MAX);
 }
@@ -354,7 +371,7 @@ int CPrintMenuView::GetStageIndexAt(int position) const
     // The end of the test closes the last stage: the stretch stored after it lies in that
     // stage, as a position past the last event does in a study stored whole.
     if (StoredPerStage()) {
-        const int e = StretchesOf(m_Study).Holding(position, n);
+        const int e = StretchesOf(m_Study).Holding(position);
         return n >= 2 && e == n - 1 && IsCompletionEventName(events.back().name) ? n - 2 : e;
     }
     // The completion row ends the stage before it; a test stopped without one (Scan > Stop)

@@ -162,21 +162,6 @@ TEST_P(StudySaveFixture, AStoppedTestPrintsOneTestTimeBeforeItsSaveAndAfterItIsO
     EXPECT_EQ(doc.GetPrintStudy().GetTestTime(), 68800u);
 }
 
-// The words of a recording as the acquisition makes them, its microvolts plus 1024: eight
-// channels of slow waves of their own (even microvolts, so that every lead made of them is
-// whole) and the seven leads derived from them.
-SHORT AcquiredWord(std::uint64_t frame, int word)
-{
-    const auto channel = [frame](int c) {
-        return 2 * int(std::lround((60 + 25 * c) * std::sin(double(frame) / (90.0 + 17 * c) + c)));
-    };
-    const int a0 = channel(0), a1 = channel(1);
-    const int leads[16] = {a0,         a1,         a1 - a0,    -(a0 + a1) / 2,          a0 - a1 / 2, a1 - a0 / 2,
-                           channel(2), channel(2) - channel(3), channel(4), channel(4) - channel(5),
-                           channel(6), channel(6) - channel(7), channel(3), channel(5), channel(7), 0};
-    return SHORT(leads[word] + 1024);
-}
-
 // The traces of the first page of the study's 12-lead stage pages, in drawing order (the rhythm
 // strip, then the cells), each as points on the page.
 std::vector<std::vector<POINT>> FirstStageEcgPageTraces(zave::print::PrintStudy& study)

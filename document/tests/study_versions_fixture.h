@@ -323,13 +323,14 @@ protected:
         EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
         EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
     }
-    // Opens the study there with Open Study, the study it held going as last saved.
-    SideKept OpenedBy(Station station, int id)
+    // Opens the study there with Open Study, the study it held going as last saved (`letGo`
+    // answers the question about it).
+    SideKept OpenedBy(Station station, int id, int letGo = IDNO)
     {
         Use(station);
         SaveDocument& doc = DocOf(station);
         doc.openWithServer = true;
-        app.questionAnswers = {IDNO};
+        app.questionAnswers = {letGo};
         doc.searchResult = IDOK;
         doc.searchedStudy = id;
         doc.OnOpenStudy();

@@ -8,6 +8,9 @@
 
 #include <QUuid>
 
+#include <algorithm>
+#include <sstream>
+
 namespace document_test {
 namespace {
 
@@ -747,6 +750,96 @@ TEST_P(StudyVersionsTest, TheStopStoresTheStudyAsItsWorkstationPrintsIt)
     EXPECT_EQ(PrintedStrips(kOurs), ourStrips);
     EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
     EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
+}
+
+// The paper handed out right after the Stop is the one every workstation reprints, whatever the
+// save format keeps of the recording: the stage pages the recording workstation prints then, and
+// after a File > Save that writes nothing, draw the strips another workstation draws of the
+// stored study, page by page, stopped in recovery or during the last exercise stage. The stages
+// carry METs, so the stage of peak effort has its page; the basal stage outlasts the seconds a
+// summary keeps. Only the beat's time, printed where the test ran, may differ.
+TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStudyInEverySaveFormat)
+{
+    enum Format : DWORD { kComplete = 0, kStandard = 1, kSummary = 2 };
+    const struct {
+        Format format;
+        bool inRecovery;  // else stopped during the last exercise stage
+    } cases[] = {{kComplete, true}, {kComplete, false}, {kStandard, true},
+                 {kStandard, false}, {kSummary, true},  {kSummary, false}};
+    // A page's strips without the time its beat is printed at.
+    const auto pages = [](const std::string& strips) {
+        std::vector<std::string> each;
+        std::istringstream lines(strips);
+        for (std::string page; std::getline(lines, page);) {
+            const std::size_t time = page.find("Time: ");
+            if (time != std::string::npos)
+                page.erase(time, page.find(' ', time + 6) + 1 - time);
+            each.push_back(page);
+        }
+        return each;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format) +
+                     (c.inRecovery ? ", stopped in recovery" : ", stopped in a stage"));
+        Use(kOurs);
+        SetSetting("SaveFormat", DWORD(c.format));
+        SetSetting("TimeResume", DWORD(20));
+        const UINT frames = c.inRecovery ? 112000 : 88000;
+        DocOf(kOurs).fake = zave::testing::FakeSampler::Make(frames, AcquiredWord);
+        WeBeginANewStudy();
+        Act(kOurs, {}, [&](SaveDocument& doc) {
+            EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+            doc.fake->SetSize(frames);
+            doc.SetTestStarted();
+            std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
+            const struct {
+                int time;
+                const char* name;
+                int mets;
+            } rows[] = {{0, "Basal", 10}, {30000, "Etapa 1", 46}, {60000, "Etapa 2", 70}, {90000, "Recuperacion", 25}};
+            for (int i = 0; i < (c.inRecovery ? 4 : 3); ++i) {
+                events.push_back(Row(rows[i].time, i, rows[i].name, 100));
+                events.back().mets = rows[i].mets;
+            }
+            doc.SetLastQrsFrame(frames - 1200);
+            doc.SetStudyChanged(TRUE);
+            app.answer = IDYES;
+            return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+        });
+        id_ = DocOf(kOurs).GetStudyId();
+        ASSERT_GT(id_, 0);
+        const std::string afterTheStop = PrintedStrips(kOurs);
+        ASSERT_GE(pages(afterTheStop).size(), 3u) << "every stage's page, the peak's among them";
+        for (const std::string& page : pages(afterTheStop))
+            ASSERT_GT(std::count(page.begin(), page.end(), ','), 10000) << "the page draws its traces";
+
+        // File > Save right after the Stop finds nothing changed: it writes nothing, and the pages
+        // stay as they were.
+        const auto stageRows = [this] {
+            std::string all;
+            QSqlQuery query = Query(
+                "SELECT inicio, tick_print, PorcentPrint FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID", {id_});
+            while (query.next())
+                all += query.value(0).toString().toStdString() + "|" + query.value(1).toString().toStdString() + "|" +
+                       query.value(2).toString().toStdString() + "\n";
+            return all;
+        };
+        const std::string stored = stageRows();
+        const QString version = RowVersion();
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        EXPECT_EQ(stageRows(), stored);
+        EXPECT_EQ(RowVersion(), version) << "nothing written";
+        EXPECT_EQ(PrintedStrips(kOurs), afterTheStop);
+
+        // The study they opened before goes as stored; one kept a minute or less is dropped.
+        OpenedBy(kTheirs, id_, DocOf(kTheirs).GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame ? IDNO : IDYES);
+        const std::vector<std::string> ours = pages(afterTheStop), theirs = pages(PrintedStrips(kTheirs));
+        ASSERT_EQ(theirs.size(), ours.size());
+        for (std::size_t page = 0; page < ours.size(); ++page)
+            EXPECT_TRUE(theirs[page] == ours[page]) << "page " << page + 1 << " of " << ours.size();
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
 }
 
 // A working copy of ours that holds what the database does not keep is never removed: Open Study

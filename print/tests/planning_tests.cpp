@@ -278,9 +278,9 @@ TEST_F(Planning, StoredPositionsMapBothWaysForEveryStretchLength)
 
     study.saveMode = 2;
     study.storedSeconds = 20;
-    EXPECT_EQ(composer.MapToStoredPosition(0, 120000), 10000) << "the first stretch is 10 s";
-    EXPECT_EQ(composer.MapToStoredPosition(1, 240000), 30000);
-    EXPECT_EQ(composer.MapToStoredPosition(3, 500000), 70000) << "the last stage ends with the test";
+    EXPECT_EQ(composer.MapToStoredPosition(0, 120000), 20000) << "the save keeps N s of the first stage too";
+    EXPECT_EQ(composer.MapToStoredPosition(1, 240000), 40000);
+    EXPECT_EQ(composer.MapToStoredPosition(3, 500000), 80000) << "the last stage ends with the test";
 
     for (const int mode : {1, 2}) {
         study.saveMode = mode;
@@ -311,6 +311,24 @@ TEST_F(Planning, StoredPositionsMapBothWaysForEveryStretchLength)
     study.saveMode = 1;
     study.events.back().name = "Test completed";
     EXPECT_EQ(composer.GetStageIndexAt(composer.MapToStoredPosition(3, 495000)), 2);
+
+    // A stage shorter than the seconds kept is kept whole, and a comment keeps nothing: stage 1
+    // (15 s, its comment in it) keeps 120000 to 135000, after the basal's 20 s.
+    TErgoEvent comment = Event("Dolor", 130000);
+    comment.stage = -1;
+    study.events = {Event("Basal", 0), Event("Etapa 1", 120000), comment, Event("Etapa 2", 135000),
+                    Event("Etapa 3", 360000)};
+    study.saveMode = 2;
+    // A stretch's first frame is also its predecessor's last.
+    const struct {
+        int e, position, stored, stage;
+    } kept[] = {{0, 119999, 19999, 0}, {1, 120000, 20000, 0},  {1, 130000, 30000, 1}, {1, 134999, 34999, 1},
+                {3, 340001, 35001, 3}, {3, 359999, 54999, 3}, {4, 480001, 55001, 4}};
+    for (const auto& k : kept) {
+        EXPECT_EQ(composer.MapToStoredPosition(k.e, k.position), k.stored) << k.position;
+        EXPECT_EQ(composer.MapToRecordingPosition(k.stored), k.position) << k.stored;
+        EXPECT_EQ(composer.GetStageIndexAt(k.stored), k.stage) << k.stored;
+    }
 }
 
 // A position after the last row lies in that row's stage when the test was stopped without End

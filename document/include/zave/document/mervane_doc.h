@@ -1053,8 +1053,8 @@ private:
     void LoadMarksAndMeasurements(const std::map<StudySideKind, std::optional<SideFiles>>& kept,
                                   std::string& measurementsUnread);
 public:
-    SHORT GetSaveFormat() const { return m_SaveFormat; }
-    SHORT GetSecondsKept() const { return m_SecondsKept; }
+    SHORT GetSaveFormat() const { return m_StoredStudy ? m_SaveFormat : m_SavePreference.m_Mode; }
+    SHORT GetSecondsKept() const { return m_StoredStudy ? m_SecondsKept : m_SavePreference.m_Seconds; }
     int GetBaseFileNumber() const { return m_BaseFileNumber; }
     BOOL AreMeasurementsLoaded() const { return m_MeasurementsLoaded; }
     // The first frame of each loaded stage file in the joined recording (entry 0 is 0).

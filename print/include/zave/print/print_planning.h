@@ -30,7 +30,8 @@ unsigned int GetPrintStartPosition(const PrintStudy& study);
 bool IsRecoveryEventName(const std::string& name);
 bool IsCompletionEventName(const std::string& name);
 
-// Where the stage of event e ends: the next event's time; for the last event, the test's end.
+// Where the stage of event e ends, as its save ends its stretch: at the next stage row (a comment
+// lies in the stage), else at the last row; the last row's stage ends with the test.
 int StageEndTime(const PrintStudy& study, int eventIndex);
 // The default start of a stage's printed window by the save mode: the stage's start (mode 0),
 // or the last 10 s (mode 1) or the last N s (mode 2, the first stage 10 s) before its end.
