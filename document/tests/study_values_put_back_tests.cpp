@@ -1439,6 +1439,7 @@ TEST_P(StudyValuesPutBackTest, APrintAfterARenameElsewhereChangesNothingHeldHere
     EXPECT_EQ(Everything(), stored) << "nor anything the database keeps";
     WeCorrectTheWeightAndSave();
     EXPECT_EQ(DocOf(kOurs).GetPatientName(), "Souza, Ana");
+}
 
 // The study this workstation holds loses its row, and then its report editor closes: the findings
 // cannot be stored, and stay here. Deleted at another workstation, the user reads that, where and
