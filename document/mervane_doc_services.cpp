@@ -222,7 +222,7 @@ void CMervaneDoc::OnStudyText(UINT command)
             continue;
         QString text = QString::fromStdString(this->*entry.member);
         if (EditStudyText(entry.text, &m_Database, text, DialogParent())) {
-            SetModifiedFlag(TRUE);
+            SetStudyChanged(TRUE);
             this->*entry.member = text.toStdString();
         }
         return;
@@ -235,6 +235,7 @@ void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::str
     m_ReferringPhysician = referring;
     m_Weight = float(ParseTypedNumber(weight));
     m_Height = height;
+    SetStudyChanged(TRUE);
 }
 
 TInstitutionHeader CMervaneDoc::GetInstitution()
