@@ -2,7 +2,6 @@
 
 #include "zave/document/global_protocol.h"
 #include "zave/document/mervane_doc.h"
-#include "zave/document/study_values_merge.h"
 #include "zave/signal/signal_analizer.h"
 #include "zave/analysis/ergo_tendencies.h"
 #include "zave/lodamir/profile_file.h"
@@ -140,8 +139,7 @@ std::string DocumentPrintStudy::FormatWeight() const { return *m_Document.Format
 
 std::string DocumentPrintStudy::GetHeight() const
 {
-    const std::string height = zave::study_values::ShownHeight(m_Document.GetHeightString());
-    return height.empty() ? "0" : height;
+    return m_Document.GetHeightString().empty() ? "0" : m_Document.GetHeightString();
 }
 
 std::string DocumentPrintStudy::GetOperator() const { return m_Document.GetOperator(); }
