@@ -479,8 +479,11 @@ void CActorsDialog::OnOK()
 {
     if (!ReadControls())
         return;
-    if (m_Rules.Accept())
+    if (const std::optional<EditorRefusal> refusal = m_Rules.Accept()) {
+        if (!refusal->message.isEmpty())
+            ShowRefusal(this, *refusal);
         return;
+    }
     if (m_pHost)
         m_pHost->SetLastAttendantPos(m_Rules.AttendantIndex());
     CDbDialog::OnOK();

@@ -102,7 +102,7 @@ TEST_P(StudyDialogTest, NewStudyIsAcceptedOnlyWithAPatientAndAnAttendant)
     EXPECT_EQ(attendant, "Gil, Luis");
     EXPECT_EQ(attendantId, luis);
     EXPECT_EQ(operatorText, "Técnico");
-    EXPECT_EQ(height, "1,75");
+    EXPECT_EQ(height, "1.75");  // as the study row keeps it
     EXPECT_EQ(weight, "70");
 }
 
@@ -265,6 +265,31 @@ TEST_P(StudyDialogTest, StudyInformationNamesEachFieldAndTabsInTheScreensOrder)
         EXPECT_EQ(dialog.GetHeight(), QStringLiteral("1.75"));
         EXPECT_EQ(dialog.GetReferringPhysician(), QStringLiteral("Dr. Paz"));
     }
+}
+
+// A height no person has stays in Study Information for its correction, with the message in the
+// user's language that it is in metres; the height corrected, OK takes it.
+TEST_P(StudyDialogTest, StudyInformationStaysOpenWithAMessageForAHeightNoPersonHas)
+{
+    const uitest::TextsOf texts("ZAVE-Esp");
+    CInformationDlg dialog;
+    dialog.SetStudyValues(QStringLiteral("Dr. Vega"), 72.0f, QStringLiteral("1.7"));
+    dialog.OnInitDialog();
+    dialog.show();
+    auto* height = FindControl<QLineEdit>(&dialog, 1630);
+    height->setText(QStringLiteral("170"));
+    FindControl<QPushButton>(&dialog, 1)->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(app_->messages, std::vector<std::string>{"La altura se indica en metros, por ejemplo 1.70: ninguna "
+                                                       "persona mide 170 m. Corrija la altura para guardarla."});
+    EXPECT_EQ(dialog.focusWidget(), height);
+
+    height->setText(QStringLiteral("1,70"));
+    FindControl<QPushButton>(&dialog, 1)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetHeight(), QStringLiteral("1.7"));
+    EXPECT_EQ(dialog.GetWeight(), QStringLiteral("72"));
 }
 
 TEST_P(StudyDialogTest, NewPatientIsCreatedAndChosenAndOpenStudyEndsTheDialog)
