@@ -12,7 +12,9 @@
 #include "zave/grid/grid_ctrl.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -434,6 +436,27 @@ TEST_P(StudySearchDialogTest, StudiesAreListedFilteredChosenAndDeleted)
     FindControl<QPushButton>(&dialog, 1)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetSelectedStudyId(), a);
+}
+
+// A study is opened with a row chosen, then View Details or Enter.
+TEST_P(StudySearchDialogTest, EnterOpensTheChosenStudyAsViewDetailsDoes)
+{
+    const int sean = AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("IE-7"));
+    const QDateTime today(QDate::currentDate(), QTime(10, 0));
+    AddStudy(sean, today, QStringLiteral("Dr. Paz"), 0);
+    const int earlier = AddStudy(sean, today.addDays(-1), QStringLiteral("Dr. Paz"), 0);
+    CSearchTest dialog;
+    dialog.SetDatabase(&db_);
+    dialog.OnInitDialog();
+    dialog.show();
+    CGridCtrl* grid = dialog.GetGrid();
+    ASSERT_EQ(grid->GetRowCount(), 3);
+    ClickCell(grid, 2, 2);
+    grid->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(grid, &enter);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetSelectedStudyId(), earlier);
 }
 
 TEST_P(StudySearchDialogTest, ViewDetailsWithoutAChoiceClosesTheSearch)
