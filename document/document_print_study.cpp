@@ -230,3 +230,4 @@ void DocumentPrintStudy::ShowPrintMessage(const std::string& text) { AfxMessageB
 // The print menu's end marks the study modified, so that closing offers its save; it is no change
 // of the user's that closing it unsaved would lose.
 void DocumentPrintStudy::SetModifiedFlag() { m_Document.SetModifiedFlag(TRUE); }
+void DocumentPrintStudy::SetStudyChanged() { m_Document.SetStudyChanged(TRUE); }

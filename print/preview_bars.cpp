@@ -72,7 +72,7 @@ bool StepStoredRow(PrintStudy& study, int& value, int step, int lowest, int high
 {
     if (!Step(value, step, lowest, highest))
         return false;
-    study.SetModifiedFlag();
+    study.SetStudyChanged();
     return true;
 }
 
