@@ -2,7 +2,6 @@
 
 #include "zave/document/global_protocol.h"
 #include "zave/document/mervane_doc.h"
-#include "zave/document/study_values_merge.h"
 #include "zave/signal/signal_analizer.h"
 #include "zave/analysis/ergo_tendencies.h"
 #include "zave/lodamir/profile_file.h"
@@ -140,8 +139,7 @@ std::string DocumentPrintStudy::FormatWeight() const { return *m_Document.Format
 
 std::string DocumentPrintStudy::GetHeight() const
 {
-    const std::string height = zave::study_values::ShownHeight(m_Document.GetHeightString());
-    return height.empty() ? "0" : height;
+    return m_Document.GetHeightString().empty() ? "0" : m_Document.GetHeightString();
 }
 
 std::string DocumentPrintStudy::GetOperator() const { return m_Document.GetOperator(); }
@@ -232,3 +230,4 @@ void DocumentPrintStudy::ShowPrintMessage(const std::string& text) { AfxMessageB
 // The print menu's end marks the study modified, so that closing offers its save; it is no change
 // of the user's that closing it unsaved would lose.
 void DocumentPrintStudy::SetModifiedFlag() { m_Document.SetModifiedFlag(TRUE); }
+void DocumentPrintStudy::SetStudyChanged() { m_Document.SetStudyChanged(TRUE); }

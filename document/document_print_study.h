@@ -85,6 +85,7 @@ public:
 
     void ShowPrintMessage(const std::string& text) override;
     void SetModifiedFlag() override;
+    void SetStudyChanged() override;
 
 private:
     // The document's questions change nothing printing can see; the reference stays the

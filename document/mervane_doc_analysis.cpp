@@ -20,8 +20,12 @@ DWORD ViewPosition(LONG position) { return DWORD(std::max<LONG>(position, 0)); }
 
 BOOL CMervaneDoc::ShowBeatMeasurements(LONG position, LONG printAllowed)
 {
-    // 0: no beat there, or its stretch of the recording could not be read; nothing opened.
-    return m_PeltrixCaller.ShowBeatMeasurements(ViewPosition(position), printAllowed != 0) != 0;
+    // 0: no beat there, or its stretch of the recording could not be read; nothing opened. The
+    // points the dialog hands back are the study's measured beats, which its save stores.
+    const int result = m_PeltrixCaller.ShowBeatMeasurements(ViewPosition(position), printAllowed != 0);
+    if (result == peltrix::kResultAccepted || result == peltrix::kResultPicture)
+        SetStudyChanged(TRUE);
+    return result != 0;
 }
 
 BOOL CMervaneDoc::OpenBeatMeasurementsAt(LONG position)

@@ -34,6 +34,23 @@ std::optional<int> FrameWordOf(const CGlobalProtocol& leads, int lead)
     return input;
 }
 
+// A last-used name of the settings key: "" where the key cannot be opened, and then none is kept.
+std::string LastUsedText(CMervaneDoc& doc, const char* value)
+{
+    CRegKey key;
+    std::string text;
+    if (doc.OpenSettingsKey(key) == ERROR_SUCCESS)
+        key.QueryStringValue(value, text);
+    return text;
+}
+
+void KeepLastUsedText(CMervaneDoc& doc, const char* value, const std::string& text)
+{
+    CRegKey key;
+    if (doc.OpenSettingsKey(key) == ERROR_SUCCESS)
+        key.SetStringValue(value, text.c_str());
+}
+
 }  // namespace
 
 void CMervaneDoc::SetRateLead(int lead)
@@ -127,36 +144,12 @@ int CMervaneDoc::GetLastAttendantPos()
     return m_Preferences.lastAttendantPos;
 }
 
-std::string CMervaneDoc::GetLastUsedProtocol()
-{
-    CRegKey key;
-    std::string value;
-    if (OpenSettingsKey(key) == ERROR_SUCCESS)
-        key.QueryStringValue("LastUsedProtocol", value);
-    return value;
-}
-
-void CMervaneDoc::SetLastUsedProtocol(const std::string& name)
-{
-    CRegKey key;
-    if (OpenSettingsKey(key) == ERROR_SUCCESS)
-        key.SetStringValue("LastUsedProtocol", name.c_str());
-}
-
-std::string CMervaneDoc::GetLastUsedConfigPrint()
-{
-    CRegKey key;
-    std::string value;
-    if (OpenSettingsKey(key) == ERROR_SUCCESS)
-        key.QueryStringValue("LastUsedConfigPrint", value);
-    return value;
-}
-
+std::string CMervaneDoc::GetLastUsedProtocol() { return LastUsedText(*this, "LastUsedProtocol"); }
+void CMervaneDoc::SetLastUsedProtocol(const std::string& name) { KeepLastUsedText(*this, "LastUsedProtocol", name); }
+std::string CMervaneDoc::GetLastUsedConfigPrint() { return LastUsedText(*this, "LastUsedConfigPrint"); }
 void CMervaneDoc::SetLastUsedConfigPrint(const std::string& name)
 {
-    CRegKey key;
-    if (OpenSettingsKey(key) == ERROR_SUCCESS)
-        key.SetStringValue("LastUsedConfigPrint", name.c_str());
+    KeepLastUsedText(*this, "LastUsedConfigPrint", name);
 }
 
 std::unique_ptr<std::string> CMervaneDoc::FormatWeight() const
@@ -223,7 +216,7 @@ void CMervaneDoc::OnStudyText(UINT command)
             continue;
         QString text = QString::fromStdString(this->*entry.member);
         if (EditStudyText(entry.text, &m_Database, text, DialogParent())) {
-            SetModifiedFlag(TRUE);
+            SetStudyChanged(TRUE);
             this->*entry.member = text.toStdString();
         }
         return;
@@ -236,6 +229,7 @@ void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::str
     m_ReferringPhysician = referring;
     m_Weight = float(ParseTypedNumber(weight));
     m_Height = height;
+    SetStudyChanged(TRUE);
 }
 
 TInstitutionHeader CMervaneDoc::GetInstitution()

@@ -21,8 +21,5 @@ void SelectPaletteFillIndex(int index)
         fillIndex = index;
 }
 
-int GetPaletteLineIndex() { return lineIndex; }
-int GetPaletteFillIndex() { return fillIndex; }
-
 COLORREF GetSelectedLineColor() { return kPaletteColors[std::size_t(lineIndex)]; }
 COLORREF GetSelectedFillColor() { return kPaletteColors[std::size_t(fillIndex)]; }

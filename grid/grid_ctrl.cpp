@@ -337,9 +337,14 @@ bool CGridCtrl::viewportEvent(QEvent* event)
 }
 
 // The grid wants every key (a dialog passes it all of them); no key moves, scrolls or selects,
-// and a typed character opens the focus cell's editor with it.
+// and a typed character opens the focus cell's editor with it. A grid that edits nothing leaves
+// Enter to its dialog's default button.
 void CGridCtrl::keyPressEvent(QKeyEvent* event)
 {
+    if (!IsEditable() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     const QString text = event->text();
     if (text.isEmpty())

@@ -67,6 +67,15 @@ bool Step(int& value, int step, int lowest, int highest)
     return true;
 }
 
+// A value of a stage's row, which the study's save stores: a step taken changes the study.
+bool StepStoredRow(PrintStudy& study, int& value, int step, int lowest, int highest)
+{
+    if (!Step(value, step, lowest, highest))
+        return false;
+    study.SetStudyChanged();
+    return true;
+}
+
 // The row of the event a stage page was made from, in the row table of `kind`.
 TStageRow* PageRow(PrintStudy& study, StagePageKind kind, const PageSlot& page)
 {
@@ -81,7 +90,7 @@ bool StepPrintedBeat(PrintStudy& study, const PageSlot& page, int step)
     bool changed = Step(state.currentEcgBeatStep, step, 1, 12);
     if (page.routine == PageRoutine::StageEcgPage) {
         if (TStageRow* row = PageRow(study, StagePageKind::Ecg, page)) {
-            changed = Step(row->BeatStep, step, 1, 12) || changed;
+            changed = StepStoredRow(study, row->BeatStep, step, 1, 12) || changed;
             study.UpdateErgoEventsFromTables(state.stageTables);
         }
     }
@@ -99,7 +108,7 @@ bool StepPrintedLead(PrintStudy& study, const PageSlot& page, int step)
         const StagePageKind kind =
             page.routine == PageRoutine::StageBeatPage ? StagePageKind::Beat : StagePageKind::Compare;
         if (TStageRow* row = PageRow(study, kind, page)) {
-            changed = Step(row->Lead, step, 0, 11) || changed;
+            changed = StepStoredRow(study, row->Lead, step, 0, 11) || changed;
             study.UpdateErgoEventsFromTables(state.stageTables);
         }
         return changed;

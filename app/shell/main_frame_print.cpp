@@ -209,7 +209,8 @@ void CMainFrame::LendPrintBars(CPrintPreviewWnd* preview)
     }
 }
 
-// The interpretation of the stage whose page is on display, or the study's.
+// The interpretation of the stage whose page is on display, or the study's. Either is the
+// study's, which its save stores.
 void CMainFrame::OnPreviewInterpretation()
 {
     CMervaneDoc* document = GetMervaneDoc();
@@ -218,19 +219,20 @@ void CMainFrame::OnPreviewInterpretation()
     const CPrintPreviewWnd* preview = m_PrintCommands->GetPreview();
     TStageRow* row =
         preview ? zave::print::InterpretationRowOfPage(document->GetPrintStudy(), preview->GetPageSlot()) : nullptr;
+    if (!row) {
+        document->OnStudyText(CMervaneDoc::kEcgInterpretationCommand);
+        document->UpdateAllViews(nullptr);
+        return;
+    }
     CInterpretDlg dialog(this);
     dialog.SetDatabase(&document->GetDatabase());
-    dialog.SetText(QString::fromStdString(row ? row->Interpretation : document->GetInterpretation()));
-    if (dialog.DoModal() == IDOK) {
-        const std::string text = dialog.GetText().toStdString();
-        if (row)
-            row->Interpretation = text;
-        else
-            document->SetInterpretation(text);
-        document->UpdateAllViews(nullptr);
-    }
-    if (row)
-        document->UpdateErgoEventsFromTables(document->GetStageTables());
+    dialog.SetText(QString::fromStdString(row->Interpretation));
+    if (dialog.DoModal() != IDOK)
+        return;
+    row->Interpretation = dialog.GetText().toStdString();
+    document->UpdateErgoEventsFromTables(document->GetStageTables());
+    document->SetStudyChanged(TRUE);
+    document->UpdateAllViews(nullptr);
 }
 
 // The measurement dialog on the beat the 12-lead page on display highlights, else on the beat at

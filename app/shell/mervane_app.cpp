@@ -1,7 +1,5 @@
 #include "zave/shell/mervane_app.h"
 
-#include "zave/database/ui/study_text_dialogs.h"
-
 #include "zave/document/mervane_doc.h"
 #include "zave/views/mervane_view.h"
 #include "zave/analysis/ergo_results_dlg.h"
@@ -471,23 +469,10 @@ void CMervaneApp::OnPreviewTextEdit(UINT id)
     CMervaneDoc* document = GetActiveDocument();
     if (!document)
         return;
-    if (id == ids::ID_MEDICATION) {
-        CMedicationDlg dialog(GetMainFrame());
-        dialog.SetDatabase(&document->GetDatabase());
-        dialog.SetText(QString::fromStdString(document->GetMedication()));
-        if (dialog.DoModal() == IDOK) {
-            document->SetMedication(dialog.GetText().toStdString());
-            document->UpdateAllViews(nullptr);
-        }
-    } else {
-        CAditionalInfo dialog(GetMainFrame());
-        dialog.SetDatabase(&document->GetDatabase());
-        dialog.SetText(QString::fromStdString(document->GetAdditionalInfo()));
-        if (dialog.DoModal() == IDOK) {
-            document->SetAditionalInfo(dialog.GetText().toStdString());
-            document->UpdateAllViews(nullptr);
-        }
-    }
+    // The Study menu's commands: a text taken is a change of the study's, which its save stores.
+    document->OnStudyText(id == ids::ID_MEDICATION ? CMervaneDoc::kMedicationCommand
+                                                   : CMervaneDoc::kAdditionalInformationCommand);
+    document->UpdateAllViews(nullptr);
 }
 
 void RegisterSamplerServer()

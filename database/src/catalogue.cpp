@@ -139,10 +139,9 @@ std::vector<CatalogueStatement> Build()
     read("GetOperatorsFiltered", {P::Filter, P::Filter, P::Filter}, "ID, Nombre_Oper, dni",
          operators + QStringLiteral(" WHERE {MATCH(O.nombre, :1)} AND {MATCH(O.apellido, :2)} "
                                     "AND {MATCH(O.dni, :3)} ORDER BY O.apellido, O.nombre, O.ID"));
+    // The name a study's papers print: as the study's row gives it when the study is opened.
     read("GetOperatorName", {P::Int}, "ID, Nombre_Oper",
-         "SELECT A.ID AS ID, TRIM(COALESCE(T.Titulo || ' ', '') || COALESCE(A.nombre, '') || ' ' || "
-         "COALESCE(A.apellido, '')) AS Nombre_Oper FROM Operadores AS A "
-         "LEFT JOIN Titulos AS T ON A.titulo_id = T.ID WHERE A.ID = :1");
+         QStringLiteral("SELECT ID, %1 AS Nombre_Oper FROM Operadores AS O WHERE O.ID = :1").arg(PersonName("O")));
     read("GetOperatorData", {P::Int},
          "ID, nombre, apellido, dni, direccion, ciudad, provincia, cod_postal, telefono_part, sexo, "
          "Titulo, nacimiento, titulo_id, email",

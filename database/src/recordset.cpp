@@ -144,12 +144,6 @@ void CRecordset::MoveNext()
     Load();
 }
 
-void CRecordset::MoveFirst()
-{
-    m_current = 0;
-    Load();
-}
-
 QVariant CRecordset::GetFieldValue(int index) const
 {
     if (IsEOF() || index < 0)

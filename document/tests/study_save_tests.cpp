@@ -13,12 +13,19 @@
 #include "zave/paths.h"
 #include "zave/testing/fake_sampler.h"
 #include "zave/testing/stored_study.h"
+#include "zave/testing/when_modal.h"
 #include "zave/draw/recorder.h"
 #include "zave/print/config_print.h"
 #include "zave/print/page_geometry.h"
+#include "zave/print/preview_bars.h"
 #include "zave/print/print_run.h"
 #include "zave/signal/measurements_file.h"
+#include "zave/database/study_side_data.h"
+#include "zave/docview/wnd.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -812,6 +819,158 @@ TEST_P(StudySaveFixture, SpaceBarMarksNeedConfirmationAndTenSecondsApart)
     doc.LoadMarks(77);
     doc.LoadMarks(78);  // no file
     EXPECT_EQ(doc.GetMarks(), (std::vector<UINT>{5000, 15001, 40000}));
+}
+
+// A correction made after a save, the Stop's or File > Save's, is never lost on the way out:
+// each command that changes what a save stores leaves the study changed, so that File > Exit
+// (the window's close button runs the same close), File > New and Open Study ask before the study
+// goes, and Yes stores the correction.
+TEST_P(StudySaveFixture, ACorrectionAfterASaveIsAskedAboutAsTheStudyGoesAndYesStoresIt)
+{
+    using zave::docview::FindControl;
+    RegisterSampler();
+    SaveDocument& doc = Doc();
+    doc.actors.patientId = AddPatient();
+    // What the database keeps of the study: the values of a statement's rows, one after another.
+    const auto stored = [&](const char* statement) {
+        return [this, statement](int id) {
+            QSqlQuery query(Doc().GetDatabase().Handle());
+            query.prepare(QString::fromLatin1(statement));
+            query.addBindValue(id);
+            EXPECT_TRUE(query.exec()) << statement;
+            std::string values;
+            while (query.next())
+                values += query.value(0).toString().toStdString() + ";";
+            return values;
+        };
+    };
+    // A study text typed into its dialog, which OK takes.
+    const auto text = [](UINT command, int box, const char* typed) {
+        return [=](SaveDocument& d) {
+            zave::testing::WhenModal typing([&](QDialog* dialog) {
+                FindControl<QPlainTextEdit>(dialog, box)->setPlainText(QString::fromUtf8(typed));
+                FindControl<QPushButton>(dialog, IDOK)->click();
+            });
+            EXPECT_TRUE(d.OnCmdMsg(command, CommandPhase::Execute, nullptr));
+            EXPECT_EQ(typing.runs, 1);
+            return std::string(typed) + ";";
+        };
+    };
+    const struct {
+        const char* command;
+        // Runs the command as the user does; what the database is to keep then.
+        std::function<std::string(SaveDocument&)> correct;
+        std::function<std::string(int)> kept;
+    } corrections[] = {
+        {"Study Information",
+         [](SaveDocument& d) {
+             zave::testing::WhenModal typing([](QDialog* dialog) {
+                 FindControl<QLineEdit>(dialog, 1631)->setText(QStringLiteral("84,5"));
+                 FindControl<QPushButton>(dialog, IDOK)->click();
+             });
+             EXPECT_TRUE(d.OnCmdMsg(CMervaneDoc::kStudyInformationCommand, CommandPhase::Execute, nullptr));
+             EXPECT_EQ(typing.runs, 1);
+             return std::string("84.5;");
+         },
+         stored("SELECT peso FROM Estudios WHERE ID = ?")},
+        {"ECG Interpretation", text(CMervaneDoc::kEcgInterpretationCommand, 1230, "Ritmo sinusal"),
+         stored("SELECT reporte FROM Estudios WHERE ID = ?")},
+        {"ZAVE Interpretation", text(CMervaneDoc::kZaveInterpretationCommand, 1230, "Prueba negativa"),
+         stored("SELECT observaciones FROM Estudios WHERE ID = ?")},
+        {"Medication", text(CMervaneDoc::kMedicationCommand, 1357, "Atenolol"),
+         stored("SELECT medicacion FROM Estudios WHERE ID = ?")},
+        {"Additional Information", text(CMervaneDoc::kAdditionalInformationCommand, 1399, "Fumador"),
+         stored("SELECT adicional FROM Estudios WHERE ID = ?")},
+        // The dialog hands back the beat's R as the recording holds it there.
+        {"the measurement dialog's OK",
+         [](SaveDocument& d) {
+             DWORD at = 0;
+             while (at < 70000 && !d.GetBeatAt(at))
+                 at += 50;
+             zave::testing::WhenModal ok([](QDialog* dialog) { dialog->accept(); });
+             EXPECT_TRUE(d.OpenBeatMeasurementsAt(LONG(at)));
+             EXPECT_EQ(ok.runs, 1);
+             const SideFiles beats{{QString(), QByteArray::fromStdString(d.GetSignalAnalizer()->EncodedMeasurements())}};
+             return DigestsOf(beats).begin()->second.toStdString() + ";";
+         },
+         stored("SELECT Digest FROM StudySideData WHERE EstudioID = ? AND Kind = 'measurements'")},
+        // The preview's next beat on a stage's 12-lead page: the stage's row keeps it.
+        {"the next beat of a stage page",
+         [](SaveDocument& d) {
+             EXPECT_TRUE(zave::print::StepPrintedBeat(d.GetPrintStudy(), {zave::print::PageRoutine::StageEcgPage, 0}, 1));
+             std::string steps;
+             for (const TErgoEvent& e : d.GetErgoEventArray())
+                 steps += std::to_string(e.printPercentage) + ";";
+             return steps;
+         },
+         stored("SELECT PorcentPrint FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID")},
+    };
+    enum class Saved { ByTheStop, ByFileSave };
+    enum class Going { Exit, FileNew, OpenStudy };
+    const char* const savedNames[] = {"after the Stop's save", "after File > Save"};
+    const char* const goingNames[] = {"File > Exit", "File > New", "Open Study"};
+
+    // A test recorded with a measured beat whose R the dialog will read off the recording, and
+    // stopped: the Stop saves it.
+    const auto recordAndStop = [&] {
+        NewStudy();
+        ScanFourStages();
+        quenvar::beatPoints::CBeatPointsList beats;
+        beats.push_back(std::make_unique<quenvar::beatPoints::CBeatPoints>(DWORD(40000), DWORD(39200), DWORD(40800)));
+        for (int lead = 0; lead < 12; ++lead)
+            beats.back()->SetPoint(lead, quenvar::beatPoints::kR, 40000, 777);
+        EXPECT_TRUE(doc.GetSignalAnalizer()->LoadMeasurementsFrom(zave::scan::EncodeMeasurements(beats)));
+        app.answer = IDYES;
+        EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+        EXPECT_EQ(app.messages.back(), "Data saved correctly");
+        return doc.GetStudyId();
+    };
+    const auto open = [&](int id) {
+        doc.openWithServer = true;
+        doc.searchResult = IDOK;
+        doc.searchedStudy = id;
+        doc.OnOpenStudy();
+        doc.openWithServer = false;
+        return doc.GetStudyId() == id;
+    };
+    const int another = recordAndStop();
+    for (const auto& correction : corrections) {
+        for (Saved saved : {Saved::ByTheStop, Saved::ByFileSave}) {
+            for (Going going : {Going::Exit, Going::FileNew, Going::OpenStudy}) {
+                SCOPED_TRACE(std::string(correction.command) + ", " + savedNames[int(saved)] + ", then " +
+                             goingNames[int(going)]);
+                const int id = recordAndStop();
+                ASSERT_GT(id, 0);
+                if (saved == Saved::ByFileSave) {
+                    ASSERT_TRUE(open(id));
+                    app.messages.clear();
+                    EXPECT_TRUE(doc.OnCmdMsg(ID_FILE_SAVE, CommandPhase::Execute, nullptr));
+                    EXPECT_EQ(app.messages, std::vector<std::string>{"Data saved correctly"});
+                }
+                ASSERT_FALSE(doc.IsModified());
+                const std::string before = correction.kept(id);
+                const std::string corrected = correction.correct(doc);
+                ASSERT_NE(corrected, before) << "the command changed nothing a save stores";
+
+                app.messages.clear();
+                app.questionAnswers = {IDYES};
+                std::vector<std::string> asked = {CMervaneDoc::MessageText(CMervaneDoc::kSaveBeforeReplacingText),
+                                                  "Data saved correctly"};
+                switch (going) {
+                case Going::Exit:
+                    asked.front() = CMervaneDoc::MessageText(CMervaneDoc::kCloseStudyQuestionText);
+                    EXPECT_TRUE(doc.AskCloseStudy());
+                    break;
+                case Going::FileNew: EXPECT_TRUE(doc.SaveModified()); break;
+                case Going::OpenStudy: EXPECT_TRUE(open(another)); break;
+                }
+                ASSERT_GE(app.messages.size(), 2u) << (app.messages.empty() ? "" : app.messages.front());
+                EXPECT_EQ(std::vector<std::string>(app.messages.begin(), app.messages.begin() + 2), asked);
+                EXPECT_EQ(correction.kept(id), corrected);
+                app.questionAnswers.clear();
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StudySaveFixture, ::testing::Values(DatabaseEngine::SQLite, DatabaseEngine::PostgreSQL),

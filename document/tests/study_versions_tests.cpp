@@ -842,6 +842,47 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
     }
 }
 
+// The paper of a study names its attendant and gives the patient's height alike right after the
+// Stop and on the workstation that opens the study later: the attendant as the lists name people
+// (family name, comma, first name), the height as it was typed.
+TEST_P(StudyVersionsTest, TheAttendantAndTheHeightPrintAlikeRightAfterTheStopAndWhereverTheStudyIsOpened)
+{
+    QSqlQuery attendant = Query("INSERT INTO Operadores (nombre, apellido, dni) VALUES ('Test', 'Attendant', 'OP-1') "
+                                "RETURNING ID",
+                                {});
+    ASSERT_TRUE(attendant.next());
+    const int attendantId = attendant.value(0).toInt();
+    attendant.finish();
+    Act(kOurs, {}, [&](SaveDocument& doc) {
+        doc.openWithServer = false;
+        EXPECT_TRUE(doc.OnNewDocument());
+        TStudyActors actors;
+        actors.patientId = patient_ = AddPatient();
+        actors.patientName = "Ana";
+        actors.attendantId = attendantId;
+        actors.height = "1.7";
+        actors.weight = "72";
+        doc.TakeStudyActors(actors);
+        return TRUE;
+    });
+    ScanFourStages();
+    app.answer = IDYES;
+    ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+        return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+    }));
+    id_ = DocOf(kOurs).GetStudyId();
+    ASSERT_GT(id_, 0);
+    const std::string named = "by Attendant, Test";
+    const std::string measured = "72.0kg / 1.7 m";
+    const std::string afterTheStop = PrintedReport(kOurs);
+    EXPECT_NE(afterTheStop.find(named), std::string::npos) << afterTheStop;
+    EXPECT_NE(afterTheStop.find(measured), std::string::npos) << afterTheStop;
+    OpenedBy(kTheirs, id_);
+    const std::string opened = PrintedReport(kTheirs);
+    EXPECT_NE(opened.find(named), std::string::npos) << opened;
+    EXPECT_NE(opened.find(measured), std::string::npos) << opened;
+}
+
 // A working copy of ours that holds what the database does not keep is never removed: Open Study
 // stores it when this workstation made it for the study and changed it since, keeps it aside and
 // tells where when nothing shows it is the study's or both workstations changed it; a copy

@@ -479,8 +479,8 @@ void CActorsDialog::OnOK()
 {
     if (!ReadControls())
         return;
-    if (m_Rules.Accept())
-        return;
+    if (const std::optional<EditorRefusal> refusal = m_Rules.Accept())
+        return ShowRefusal(this, *refusal);
     if (m_pHost)
         m_pHost->SetLastAttendantPos(m_Rules.AttendantIndex());
     CDbDialog::OnOK();

@@ -94,7 +94,8 @@ int MessageBox(const QString& text, UINT type)
 
 void ShowRefusal(QWidget* dialog, const EditorRefusal& refusal)
 {
-    MessageBox(refusal.message, MB_OK | MB_ICONEXCLAMATION);
+    if (!refusal.message.isEmpty())
+        MessageBox(refusal.message, MB_OK | MB_ICONEXCLAMATION);
     if (QWidget* control = FindControl<QWidget>(dialog, refusal.controlId)) {
         control->setFocus();
         if (auto* edit = qobject_cast<QLineEdit*>(control))

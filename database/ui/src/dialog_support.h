@@ -38,7 +38,7 @@ QHBoxLayout* OkCancelRow(QDialog* dialog, UINT templateId, const char* ok = "OK"
 
 // A message box of the program (the application's, so tests can answer it).
 int MessageBox(const QString& text, UINT type = 0);
-// Shows why a dialog stays open and puts the focus on the control concerned.
+// Shows why a dialog stays open, where it says, and puts the focus on the control concerned.
 void ShowRefusal(QWidget* dialog, const EditorRefusal& refusal);
 // A read or write the database refused and nobody handles: the message names the statement.
 void ReportStatementFailure(const CDBException& e);

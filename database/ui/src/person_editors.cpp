@@ -495,11 +495,6 @@ void COperatorEditor::FillTitles()
     }
 }
 
-void COperatorEditor::SelectTitle()
-{
-    SelectPrefix(m_Titles, m_Title, m_TitleIndex, m_Title);
-}
-
 void COperatorEditor::Load()
 {
     TOperatorData p;

@@ -103,6 +103,21 @@ std::optional<StudyMeasures> ReadLastMeasures(CZaveDatabase* database, int patie
     return measures;
 }
 
+std::optional<EditorRefusal> TakeMeasures(QString& height, QString& weight, int heightBox, int weightBox)
+{
+    // Beyond the tallest, shortest, heaviest and lightest person ever measured.
+    for (auto [text, box, least, most, refusal] : {std::tuple{&height, heightBox, 0.3, 2.75, kStrImpossibleHeight},
+                                                   std::tuple{&weight, weightBox, 0.5, 650.0, kStrImpossibleWeight}}) {
+        const QString number = text->trimmed().replace(u',', u'.');
+        bool read = false;
+        const double value = number.toDouble(&read);
+        if (!number.isEmpty() && !(read && (value == 0.0 || (value >= least && value <= most))))
+            return EditorRefusal{box, QString::fromStdString(FormatResourceString(refusal, number.toStdString().c_str()))};
+        *text = number.isEmpty() ? number : QString::number(value);
+    }
+    return std::nullopt;
+}
+
 std::string ListsUnreadMessage(bool patients, bool attendants, const QString& databaseWords)
 {
     if (!patients && !attendants)
@@ -322,6 +337,8 @@ std::optional<EditorRefusal> CStudyActors::Accept()
         return EditorRefusal{kPatientList, QString()};
     if (m_AttendantIndex < 0)
         return EditorRefusal{kAttendantList, QString()};
+    if (std::optional<EditorRefusal> refusal = TakeMeasures(m_Height, m_Weight, kHeight, kWeight))
+        return refusal;
     m_PatientId = SelectedPatientId();
     m_AttendantId = SelectedAttendantId();
     return std::nullopt;

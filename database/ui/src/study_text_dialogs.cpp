@@ -2,6 +2,7 @@
 
 #include "zave/database/ui/study_text_dialogs.h"
 
+#include "zave/database/ui/study_actors.h"
 #include "zave/database/ui/texts.h"
 #include "dialog_support.h"
 
@@ -247,6 +248,8 @@ void CInformationDlg::OnOK()
 {
     m_Height = m_HeightEdit->text();
     m_Weight = m_WeightEdit->text();
+    if (const std::optional<EditorRefusal> refusal = TakeMeasures(m_Height, m_Weight, 1630, 1631))
+        return ShowRefusal(this, *refusal);
     m_Referring = m_ReferringEdit->text();
     CDbDialog::OnOK();
 }

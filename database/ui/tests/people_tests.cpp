@@ -459,7 +459,7 @@ TEST_P(AttendantTest, AttendantWithoutTitleOrBirthDateKeepsThem)
     const int id = AddOperator(QStringLiteral("Luis"), QStringLiteral("Gil"), QStringLiteral("OP-1"), 0);
     CDB_OnlyTheOperatorName names(&db_);
     EXPECT_EQ(names.GetOperatorNameStraight(id), QString());
-    EXPECT_EQ(names.GetOperatorName(id), QStringLiteral("Luis Gil"));
+    EXPECT_EQ(names.GetOperatorName(id), QStringLiteral("Gil, Luis"));
 
     COperatorEditor edit(&db_);
     edit.SetEditedId(id);

@@ -12,7 +12,9 @@
 #include "zave/grid/grid_ctrl.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,7 +104,7 @@ TEST_P(StudyDialogTest, NewStudyIsAcceptedOnlyWithAPatientAndAnAttendant)
     EXPECT_EQ(attendant, "Gil, Luis");
     EXPECT_EQ(attendantId, luis);
     EXPECT_EQ(operatorText, "Técnico");
-    EXPECT_EQ(height, "1,75");
+    EXPECT_EQ(height, "1.75");  // as the study row keeps it
     EXPECT_EQ(weight, "70");
 }
 
@@ -267,6 +269,31 @@ TEST_P(StudyDialogTest, StudyInformationNamesEachFieldAndTabsInTheScreensOrder)
     }
 }
 
+// A height no person has stays in Study Information for its correction, with the message in the
+// user's language that it is in metres; the height corrected, OK takes it.
+TEST_P(StudyDialogTest, StudyInformationStaysOpenWithAMessageForAHeightNoPersonHas)
+{
+    const uitest::TextsOf texts("ZAVE-Esp");
+    CInformationDlg dialog;
+    dialog.SetStudyValues(QStringLiteral("Dr. Vega"), 72.0f, QStringLiteral("1.7"));
+    dialog.OnInitDialog();
+    dialog.show();
+    auto* height = FindControl<QLineEdit>(&dialog, 1630);
+    height->setText(QStringLiteral("170"));
+    FindControl<QPushButton>(&dialog, 1)->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(app_->messages, std::vector<std::string>{"La altura se indica en metros, por ejemplo 1.70: ninguna "
+                                                       "persona mide 170 m. Corrija la altura para guardarla."});
+    EXPECT_EQ(dialog.focusWidget(), height);
+
+    height->setText(QStringLiteral("1,70"));
+    FindControl<QPushButton>(&dialog, 1)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetHeight(), QStringLiteral("1.7"));
+    EXPECT_EQ(dialog.GetWeight(), QStringLiteral("72"));
+}
+
 TEST_P(StudyDialogTest, NewPatientIsCreatedAndChosenAndOpenStudyEndsTheDialog)
 {
     AddOperator(QStringLiteral("Eva"), QStringLiteral("Paz"), QStringLiteral("OP-1"));
@@ -409,6 +436,27 @@ TEST_P(StudySearchDialogTest, StudiesAreListedFilteredChosenAndDeleted)
     FindControl<QPushButton>(&dialog, 1)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetSelectedStudyId(), a);
+}
+
+// A study is opened with a row chosen, then View Details or Enter.
+TEST_P(StudySearchDialogTest, EnterOpensTheChosenStudyAsViewDetailsDoes)
+{
+    const int sean = AddPatient(QStringLiteral("Sean"), QStringLiteral("O'Neill"), QStringLiteral("IE-7"));
+    const QDateTime today(QDate::currentDate(), QTime(10, 0));
+    AddStudy(sean, today, QStringLiteral("Dr. Paz"), 0);
+    const int earlier = AddStudy(sean, today.addDays(-1), QStringLiteral("Dr. Paz"), 0);
+    CSearchTest dialog;
+    dialog.SetDatabase(&db_);
+    dialog.OnInitDialog();
+    dialog.show();
+    CGridCtrl* grid = dialog.GetGrid();
+    ASSERT_EQ(grid->GetRowCount(), 3);
+    ClickCell(grid, 2, 2);
+    grid->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(grid, &enter);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetSelectedStudyId(), earlier);
 }
 
 TEST_P(StudySearchDialogTest, ViewDetailsWithoutAChoiceClosesTheSearch)

@@ -176,6 +176,75 @@ TEST(StudyActorsRules, StudyTextsLongerThanTheirColumnsAreRefusedWithTheFieldNam
     }
 }
 
+// The height in metres and the weight in kilograms a study takes, as its row keeps them (an empty
+// box and 0 are none), or, for a value no person has or a text that is no number, a refusal in the
+// box that holds it, which says the unit. New Study's OK takes them so.
+TEST(StudyActorsRules, HeightsAndWeightsNoPersonHasAreRefusedInTheirBox)
+{
+    uitest::EnglishTexts texts;
+    constexpr int kHeightBox = 1, kWeightBox = 2;
+    const struct {
+        const char* height;
+        const char* weight;
+        int refused;  // the box refused; 0: both taken, as the next two
+        const char* heightKept = "";
+        const char* weightKept = "";
+    } cases[] = {
+        {"1.70", "72", 0, "1.7", "72"},
+        {" 1,75 ", "72,5", 0, "1.75", "72.5"},
+        {"", "", 0, "", ""},
+        {"0", "0", 0, "0", "0"},
+        {"0.45", "2.5", 0, "0.45", "2.5"},  // a child
+        {"2.75", "650", 0, "2.75", "650"},
+        {"170", "72", kHeightBox},  // centimetres
+        {"64", "72", kHeightBox},   // inches
+        {"0.2", "72", kHeightBox},
+        {"-1.7", "72", kHeightBox},
+        {"1.70 m", "72", kHeightBox},
+        {"alto", "72", kHeightBox},
+        {"nan", "72", kHeightBox},
+        {"1.70", "900", kWeightBox},
+        {"1.70", "0.3", kWeightBox},
+        {"1.70", "-70", kWeightBox},
+        {"1.70", "72 kg", kWeightBox},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.height) + " / " + c.weight);
+        QString height = QString::fromUtf8(c.height), weight = QString::fromUtf8(c.weight);
+        const std::optional<EditorRefusal> refusal = TakeMeasures(height, weight, kHeightBox, kWeightBox);
+        if (c.refused == 0) {
+            EXPECT_FALSE(refusal.has_value()) << refusal->message.toStdString();
+            EXPECT_EQ(height, QString::fromUtf8(c.heightKept));
+            EXPECT_EQ(weight, QString::fromUtf8(c.weightKept));
+            continue;
+        }
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->controlId, c.refused);
+        EXPECT_TRUE(refusal->message.contains(c.refused == kHeightBox ? QStringLiteral("metres, for example 1.70")
+                                                                      : QStringLiteral("kilograms")))
+            << refusal->message.toStdString();
+    }
+    QString height = QStringLiteral("170"), weight = QStringLiteral("72");
+    EXPECT_EQ(TakeMeasures(height, weight, kHeightBox, kWeightBox)->message,
+              QStringLiteral("The height is in metres, for example 1.70: no person is 170 m tall. Correct the height "
+                             "to keep it."));
+
+    // New Study's OK refuses them in its own boxes, and takes them as the row keeps them.
+    CStudyActors rules;
+    rules.SetPatients(People({"Lima, Ana"}));
+    rules.SetAttendants(People({"Paz, Eva"}), 0);
+    rules.PatientSelected(0);
+    rules.m_Weight = QStringLiteral("900");
+    ASSERT_TRUE(rules.Accept().has_value());
+    EXPECT_EQ(rules.Accept()->controlId, CStudyActors::kWeight);
+    EXPECT_EQ(rules.m_PatientId, 0);
+    rules.m_Weight = QStringLiteral("80");
+    rules.m_Height = QStringLiteral("1,80");
+    EXPECT_FALSE(rules.Accept().has_value());
+    EXPECT_EQ(rules.m_Height, QStringLiteral("1.8"));
+    EXPECT_GT(rules.m_PatientId, 0);
+}
+
 TEST(StudySearchDates, LastDayIsSearchedUpToTheNextDaysStart)
 {
     struct Case {

@@ -54,7 +54,6 @@ public:
     bool IsEOF() const { return !m_open || m_current >= static_cast<int>(m_result.rows.size()); }
     bool IsBOF() const { return !m_open || m_result.rows.empty() || m_current < 0; }
     void MoveNext();
-    void MoveFirst();
     int GetRecordCount() const { return static_cast<int>(m_result.rows.size()); }
 
     // A column of the current row by position or by name (names compare without regard

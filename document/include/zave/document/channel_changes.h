@@ -37,8 +37,6 @@ public:
     // The two names beside the change, arrows pointing away from it, and two small bars.
     void Draw(CDC* dc) override;
 
-    const std::string& GetNewInput() const { return m_NewText; }
-    const std::string& GetPreviousInput() const { return m_PreviousText; }
     SHORT GetChannel() const { return m_Channel; }
 
 private:

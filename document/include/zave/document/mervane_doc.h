@@ -194,8 +194,8 @@ public:
     void OnPatientInformation();
     void OnAttendantInformation();
     void OnStudyInformation();
-    // Takes the study-information texts: the referring physician, the weight (read as atof
-    // reads it) and the height.
+    // Takes the study-information texts (the referring physician, the weight read as atof reads
+    // it, the height); the study is changed, for its next save or the question before it goes.
     void TakeStudyInformation(const std::string& height, const std::string& weight, const std::string& referring);
     // Scan Start, Pause and Stop: enabled only while the study has a sampler.
     static constexpr UINT kScanCommands[3] = {32771, 32772, 32830};
@@ -1093,10 +1093,8 @@ public:
     void SetInterpretation(const std::string& text) { m_Interpretation = text; }
     std::string GetObservations() const { return m_Observations; }
     std::string GetMedication() const { return m_Medication; }
-    void SetMedication(const std::string& text) { m_Medication = text; }
     const std::string* GetAditionalInfo() const { return &m_AditionalInfo; }
     std::string GetAdditionalInfo() const { return m_AditionalInfo; }
-    void SetAditionalInfo(const std::string& text) { m_AditionalInfo = text; }
     const std::string* GetHeight() const { return &m_Height; }
     std::string GetHeightString() const { return m_Height; }
     float GetWeight() const { return m_Weight; }
@@ -1299,7 +1297,7 @@ public:
     void SetAttendantName(const std::string& name) { m_AttendantName = name; }
     // The text commands of the Study menu: the ECG interpretation (33927), the ZAVE
     // interpretation (33940), the medication (33943) and the additional information (33944),
-    // each in its dialog; OK marks the study modified.
+    // each in its dialog; OK marks the study changed.
     static constexpr UINT kEcgInterpretationCommand = 33927;
     static constexpr UINT kZaveInterpretationCommand = 33940;
     static constexpr UINT kMedicationCommand = 33943;

@@ -19,8 +19,6 @@ inline constexpr std::array<COLORREF, 16> kPaletteColors = {
 // index outside the table is ignored.
 void SelectPaletteLineIndex(int index);
 void SelectPaletteFillIndex(int index);
-int GetPaletteLineIndex();
-int GetPaletteFillIndex();
 
 COLORREF GetSelectedLineColor();
 COLORREF GetSelectedFillColor();

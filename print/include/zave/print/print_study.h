@@ -222,6 +222,8 @@ public:
     virtual void ShowPrintMessage(const std::string& text) = 0;
     // The document's own changed flag (the print menu left with changes).
     virtual void SetModifiedFlag() = 0;
+    // A change of the user's to what the study's save stores (a stage's printed beat or lead).
+    virtual void SetStudyChanged() = 0;
 };
 
 }  // namespace zave::print

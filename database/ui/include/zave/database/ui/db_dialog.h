@@ -20,7 +20,6 @@ public:
     // Prepares the members and controls as the dialog opens. DoModal calls it once; a caller
     // that shows the dialog itself calls it first.
     virtual BOOL OnInitDialog();
-    bool IsPrepared() const { return m_Prepared; }
 
     // The OK button (id 1), Enter on the default button and accept() come here; the base closes
     // the dialog with IDOK.

@@ -109,7 +109,6 @@ public:
 
     QListWidget* GetCategoryList() const { return m_Categories; }
     CLaudoDlgTab* GetPage(int index) const { return m_Pages.at(std::size_t(index)); }
-    TLaudoOptionSet& GetOptionSet() { return m_Options; }
 
 private:
     int m_StudyId = -1;

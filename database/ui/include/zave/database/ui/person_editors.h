@@ -78,12 +78,10 @@ public:
         QString words;
         bool Any() const { return list || record || autoId; }
     };
-    const Unread& GetUnread() const { return m_Unread; }
     // The message that tells it, in the chosen language; empty when everything was read.
     std::string UnreadMessage() const;
     // "family, first".
     QString GetName() const { return QStringLiteral("%1, %2").arg(m_FamilyName, m_FirstName); }
-    QString GetIdText() const { return m_IdText; }
 
     // Recomputes the age text from the birth-date members.
     void UpdateAge(const QDate& today);
@@ -202,7 +200,6 @@ public:
     explicit COperatorEditor(CZaveDatabase* database = nullptr) : CPersonEditor(database) {}
 
     void FillTitles();
-    void SelectTitle();
 
     QString m_Title;
     int m_TitleIndex = -1;

@@ -42,6 +42,9 @@ inline constexpr UINT kStrIntegerRange = 61713;     // "... between %d and %d."
 inline constexpr UINT kStrTooManyCharacters = 61715;  // "... no more than %d characters."
 // A study text longer than its column, with the field named: "%s ... %d ... %d".
 inline constexpr UINT kStrFieldTooLong = 5100;
+// A height or weight no person has, with the text typed: "... %s ...".
+inline constexpr UINT kStrImpossibleHeight = 7000;
+inline constexpr UINT kStrImpossibleWeight = 7001;
 // A study whose rows the database would not delete: "... %s ..." with the database's reason.
 inline constexpr UINT kStrStudyNotDeleted = 5101;
 inline constexpr UINT kStrStudyFilesLeft = 5109;

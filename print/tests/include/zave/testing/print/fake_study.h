@@ -233,6 +233,7 @@ public:
     }
     void ShowPrintMessage(const std::string& text) override { messages.push_back(text); }
     void SetModifiedFlag() override { modified = true; }
+    void SetStudyChanged() override { modified = true; }
     bool modified = false;
 };
 
