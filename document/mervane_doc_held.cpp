@@ -13,14 +13,12 @@
 #include <zave/log.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 // A text that is no value to set beside another one in a line: the line says only that it differs.
 bool IsLongText(const std::string& text) { return text.size() > 40 || text.find('\n') != std::string::npos; }
 
-std::string HeldMets(int metsTimesTen) { return metsTimesTen < 0 ? "-" : FormatCLocale("%.1f", metsTimesTen / 10.0); }
 
 }  // namespace
 
@@ -147,76 +145,6 @@ bool CMervaneDoc::ReadStoredValues(StoredValues& stored, int studyId)
     return false;
 }
 
-std::vector<std::string> CMervaneDoc::DifferingValues(const StoredValues& stored)
-{
-    // The names of the values, as the lines give them. What only lays out the pages (print
-    // windows, leads, the configuration) and what only keeps the signal are left out.
-    using namespace zave::study_values::names;
-    std::vector<std::string> lines;
-    const auto add = [&lines](const std::string& what, const std::string& here, const std::string& there) {
-        if (here == there)
-            return;
-        if (IsLongText(here) || IsLongText(there))
-            lines.push_back(FormatResourceString(kValueDiffersText, what.c_str()));
-        else
-            lines.push_back(FormatResourceString(kValueLineText, what.c_str(), here.empty() ? "-" : here.c_str(),
-                                                 there.empty() ? "-" : there.c_str()));
-    };
-    const auto named = [](UINT id) { return FormatResourceString(id); };
-    const auto number = [](const std::string& text) {
-        const double value = ParseTypedNumber(DecimalCommaToPoint(text));
-        return value < 0.0 ? std::nan("") : value;
-    };
-    const auto addNumber = [&](UINT id, const std::string& here, const std::string& there) {
-        const double a = number(here), b = number(there);
-        if (a == b || (std::isnan(a) && std::isnan(b)))
-            return;
-        add(named(id), here, there);
-    };
-
-    const TStudyData held = StudyRecord();
-    const TStudyData& db = stored.study;
-    if (held.m_nPatientId != db.m_nPatientId)
-        add(named(kPatient), m_PatientName, db.m_strPatientName.toStdString());
-    if (held.m_Date != db.m_Date)
-        add(named(kDate), held.m_Date.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString(),
-            db.m_Date.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString());
-    addNumber(kWeight, held.m_strWeight.toStdString(), FormatCLocale("%.1f", number(db.m_strWeight.toStdString())));
-    addNumber(kHeight, zave::study_values::ShownHeight(held.m_strHeight.toStdString()),
-              zave::study_values::ShownHeight(db.m_strHeight.toStdString()));
-    if (held.m_nAttendantId != db.m_nAttendantId)
-        add(named(kAttendant), m_AttendantName, db.m_strAttendantName.toStdString());
-    const std::pair<UINT, std::pair<QString, QString>> texts[] = {
-        {kReferring, {held.m_strReferring, db.m_strReferring}},
-        {kOperator, {held.m_strOperator, db.m_strOperator}},
-        {kInterpretation, {held.m_strInterpretation, db.m_strInterpretation}},
-        {kMedication, {held.m_strMedication, db.m_strMedication}},
-        {kAdditional, {held.m_strAdditionalInfo, db.m_strAdditionalInfo}},
-        {kObservations, {held.m_strObservations, db.m_strObservations}},
-        {kProtocol, {held.m_strProtocolName, db.m_strProtocolName}},
-        {kProtocolDescription, {held.m_strProtocolDescription, db.m_strProtocolDescription}},
-    };
-    for (const auto& [id, pair] : texts)
-        add(named(id), pair.first.toStdString(), pair.second.toStdString());
-
-    const std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
-    if (events.size() != stored.events.size())
-        add(named(kRows), std::to_string(events.size()), std::to_string(stored.events.size()));
-    for (std::size_t i = 0; i < std::min(events.size(), stored.events.size()); ++i) {
-        const TErgoEvent& a = events[i];
-        const TErgoEvent& b = stored.events[i];
-        const auto of = [&a](UINT id) { return FormatResourceString(kStageValueText, FormatResourceString(id).c_str(), a.name.c_str()); };
-        add(FormatResourceString(kStageValueText, named(kName).c_str(), std::to_string(i + 1).c_str()), a.name, b.name);
-        add(of(kSystolic), std::to_string(a.systolic), std::to_string(b.systolic));
-        add(of(kDiastolic), std::to_string(a.diastolic), std::to_string(b.diastolic));
-        add(of(kHeartRate), std::to_string(a.heartRate), std::to_string(b.heartRate));
-        add(of(kMets), HeldMets(a.mets), HeldMets(b.mets));
-        add(of(kLoad), a.loadText, b.loadText);
-        add(of(kStageInterpretation), a.interpretation, b.interpretation);
-    }
-    return lines;
-}
-
 namespace {
 
 // A value as a line of a question shows it: a long text by its first words.
@@ -232,6 +160,25 @@ std::string Shown(const std::string& value)
     return first + "...";
 }
 
+// A value as a line names it: a row's by its stage ("Systolic pressure (Etapa 1)"), a row's name
+// by the row's place.
+std::string Named(const zave::study_values::ValueChangedOnBoth& value, const zave::study_values::StudyValuesVersion& here,
+                  const zave::study_values::StudyValuesVersion& there)
+{
+    const std::string what = FormatResourceString(value.name);
+    const TErgoEvent* row = value.hereRow >= 0 && std::size_t(value.hereRow) < here.events.size()
+                                ? &here.events[std::size_t(value.hereRow)]
+                            : value.thereRow >= 0 && std::size_t(value.thereRow) < there.events.size()
+                                ? &there.events[std::size_t(value.thereRow)]
+                                : nullptr;
+    if (!row)
+        return what;
+    const std::string stage = value.value == zave::study_values::StudyValue::RowName
+                                  ? std::to_string(std::max(value.hereRow, value.thereRow) + 1)
+                                  : row->name;
+    return FormatResourceString(CMervaneDoc::kStageValueText, what.c_str(), stage.c_str());
+}
+
 // The values `merged` lists as both changed, one line each as a question names them; what only
 // lays out the pages is not asked about.
 std::vector<std::string> BothChangedLines(const zave::study_values::MergedStudyValues& merged,
@@ -239,24 +186,41 @@ std::vector<std::string> BothChangedLines(const zave::study_values::MergedStudyV
                                           const zave::study_values::StudyValuesVersion& there)
 {
     std::vector<std::string> lines;
-    for (const zave::study_values::ValueChangedOnBoth& value : merged.both) {
-        if (value.name == 0)
-            continue;
-        std::string what = FormatResourceString(value.name);
-        const TErgoEvent* row = value.hereRow >= 0 && std::size_t(value.hereRow) < here.events.size()
-                                    ? &here.events[std::size_t(value.hereRow)]
-                                : value.thereRow >= 0 && std::size_t(value.thereRow) < there.events.size()
-                                    ? &there.events[std::size_t(value.thereRow)]
-                                    : nullptr;
-        if (row)
-            what = FormatResourceString(CMervaneDoc::kStageValueText, what.c_str(), row->name.c_str());
-        lines.push_back(FormatResourceString(CMervaneDoc::kValueAgainstOtherText, what.c_str(), Shown(value.here).c_str(),
-                                             Shown(value.there).c_str()));
-    }
+    for (const zave::study_values::ValueChangedOnBoth& value : merged.both)
+        if (value.name != 0)
+            lines.push_back(FormatResourceString(CMervaneDoc::kValueAgainstOtherText, Named(value, here, there).c_str(),
+                                                 Shown(value.here).c_str(), Shown(value.there).c_str()));
     return lines;
 }
 
 }  // namespace
+
+std::vector<std::string> CMervaneDoc::DifferingValues(const StoredValues& stored)
+{
+    // What only lays out the pages (print windows, leads, the configuration) and what only keeps
+    // the signal are left out; a long text is only said to differ. Rows of another number are
+    // said before the rows.
+    const zave::study_values::StudyValuesVersion here{StudyRecord(), m_ErgoEvents.RowsToStore()},
+        there{stored.study, stored.events};
+    std::vector<std::string> lines;
+    bool rowsToTell = here.events.size() != there.events.size();
+    const auto tellRows = [&] {
+        if (std::exchange(rowsToTell, false))
+            lines.push_back(FormatResourceString(kValueLineText, FormatResourceString(zave::study_values::names::kRows).c_str(),
+                                                 std::to_string(here.events.size()).c_str(),
+                                                 std::to_string(there.events.size()).c_str()));
+    };
+    for (const zave::study_values::ValueChangedOnBoth& value : zave::study_values::Differences(here, there)) {
+        if (value.hereRow >= 0)
+            tellRows();
+        const std::string what = Named(value, here, there);
+        lines.push_back(IsLongText(value.here) || IsLongText(value.there)
+                            ? FormatResourceString(kValueDiffersText, what.c_str())
+                            : FormatResourceString(kValueLineText, what.c_str(), value.here.c_str(), value.there.c_str()));
+    }
+    tellRows();
+    return lines;
+}
 
 std::optional<zave::study_values::MergedStudyValues> CMervaneDoc::MergeWithStored(
     const QString& version, const zave::study_values::StudyValuesVersion& here, int studyId, bool oursWhereBoth,
@@ -380,7 +344,7 @@ void CMervaneDoc::KeepHeldValues(const CEstudios::RowStand& stand, const std::st
     SetStudyChanged(TRUE);
     if (!m_Held.Meet(stand))
         return;
-    zave::log::Warning("study " + std::to_string(m_StudyId) + ": " + why);
+    zave::log::Warning("study " + std::to_string(m_StudyId) + ": " + why + "; it stays here until it is saved or let go");
     told.push_back(text);
 }
 
@@ -454,17 +418,11 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
     case Standing::Gone:
         // Another workstation that held it too may have stored it again under another number,
         // with its mark: that is this study, which its save stores into, never twice.
-        if (stand->storedAs > 0)
-            KeepHeldValues(*stand,
-                           "its row is no longer in the database; another workstation stored it again as study " +
-                               std::to_string(stand->storedAs) + "; its save stores what was changed here there",
-                           StoredElsewhereText(stand->storedAs), told);
-        else
-            KeepHeldValues(*stand,
-                           "its row is no longer in the database; the study stays here until it is saved or let go",
-                           FormatResourceString(kStudyNoLongerStoredText, m_StudyId, study.c_str()) + " " +
-                               FormatResourceString(kStudyNoLongerStoredSaveText),
-                           told);
+        KeepHeldValues(*stand, "its row is no longer in the database",
+                       stand->storedAs > 0 ? StoredElsewhereText(stand->storedAs)
+                                           : FormatResourceString(kStudyNoLongerStoredText, m_StudyId, study.c_str()) +
+                                                 " " + FormatResourceString(kStudyNoLongerStoredSaveText),
+                       told);
         return;
     case Standing::WentBack:
     case Standing::LostToOther: {
@@ -473,31 +431,19 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
             m_Held.Meet({Standing::Held, stand->version});
             return;
         }
-        if (stand->standing == Standing::WentBack)
-            KeepHeldValues(*stand,
-                           "the database went back to an earlier version of its values; they stay here until the "
-                           "study is saved or let go",
-                           FormatResourceString(kValuesWentBackText, m_StudyId, study.c_str(), lines.c_str()) + "\n" +
-                               FormatResourceString(kValuesWentBackSaveText),
-                           told);
-        else if (m_Held.RowWrittenHere())
-            // Which came later cannot be told: the database keeps the other, this workstation
-            // keeps its own (its save asks before it replaces the other).
-            KeepHeldValues(*stand,
-                           "the database lost the values saved here to a put-back and another workstation stored "
-                           "its own since; both are kept until the study is saved or let go",
-                           FormatResourceString(kValuesLostOtherStoredText,
-                                                FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId) +
-                               "\n" + lines + "\n" + FormatResourceString(kValuesBothKeptText),
-                           told);
-        else
-            // Read here, stored by another workstation, and lost to a put-back since.
-            KeepHeldValues(*stand,
-                           "the database lost the version of its values read here to a put-back; it stays here "
-                           "until the study is saved or let go",
-                           FormatResourceString(kValuesShownLostText, m_StudyId, study.c_str(), lines.c_str()) + "\n" +
-                               FormatResourceString(kValuesShownLostSaveText),
-                           told);
+        // Lost to a put-back, saved here: which came later cannot be told, and the save asks before
+        // it replaces the other's. Only read here: another workstation's, stored again by the save.
+        KeepHeldValues(*stand, "the database lacks the version of its values held here",
+                       stand->standing == Standing::WentBack
+                           ? FormatResourceString(kValuesWentBackText, m_StudyId, study.c_str(), lines.c_str()) + "\n" +
+                                 FormatResourceString(kValuesWentBackSaveText)
+                       : m_Held.RowWrittenHere()
+                           ? FormatResourceString(kValuesLostOtherStoredText,
+                                                  FormatResourceString(kStudyValuesPartText).c_str(), m_StudyId) +
+                                 "\n" + lines + "\n" + FormatResourceString(kValuesBothKeptText)
+                           : FormatResourceString(kValuesShownLostText, m_StudyId, study.c_str(), lines.c_str()) +
+                                 "\n" + FormatResourceString(kValuesShownLostSaveText),
+                       told);
         return;
     }
     }

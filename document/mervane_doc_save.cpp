@@ -256,16 +256,13 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     CollectSideData(s);
 
     std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
-    // The values as this workstation holds them: where another workstation stored its own since
-    // they were read here, the save writes those changed here over the stored ones (`taken`); the
-    // study takes them once they are stored.
+    // The values held here; where another workstation's are merged in, the save writes `taken`,
+    // which the study takes once it is stored.
     const zave::study_values::StudyValuesVersion held{s, events};
     std::optional<zave::study_values::StudyValuesVersion> taken;
-    // Parts both workstations changed whose other version stays, by the user's No: this
-    // workstation's, kept aside once the save stored.
+    // This workstation's parts that the user's No gives up to the other's, kept aside once stored.
     std::map<StudySideKind, SideFiles> givenUp;
-    // The number the study had, where the save stored it into the row another workstation stored
-    // it again in.
+    // The number the study had, where it was saved into the row another workstation stored it in.
     int storedAgainFrom = 0;
     const DWORD lastQrs = GetLastQrsFrame();
     DWORD lastR = lastQrs;
@@ -294,14 +291,10 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
                                 ", which another workstation stored again under its mark");
                 s.m_nStudyId = writer.m_conflict->storedAs;
             }
-            // Another workstation saved or stored a part of the study that was changed here too,
-            // since this workstation read it or last saved it. Of the study's values, those it
-            // changed that were not changed here stay as it stored them, and those changed only
-            // here are stored: only a value both changed is asked about, by name. Yes stores this
-            // workstation's there, No keeps the other's; Cancel saves nothing. Where the version
-            // saved here was lost to a put-back, or the versions cannot be merged value by value,
-            // nothing shows which came later: the question is about the values as a whole, and No
-            // saves nothing.
+            // Another workstation stored the study since it was read or last saved here: the values
+            // only one changed are stored unasked, and a value or part both changed is asked about
+            // by name. Where the versions cannot be merged value by value (another recording, or
+            // the version saved here lost to a put-back), the values are asked about as a whole.
             const std::optional<QString> rows = writer.m_conflict->rows;
             if (writer.m_bRowsLost && m_Held.RowWrittenHere() && rows)
                 m_Held.Told({HeldStudy::Standing::LostToOther, rows});
@@ -400,8 +393,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     for (std::string& restored : RestoredPartsText(writer, rowsWrittenHere))
         m_NotWritten.push_back(std::move(restored));
     SetStudyChanged(FALSE);
-    // A save says that it saved; one that wrote nothing where another workstation stored other
-    // values says which, as the database does not keep what this workstation shows.
+    // A save that wrote nothing, where another workstation stored other values, says which.
     const bool wrote = writer.m_bRowsWritten || !writer.m_sideWritten.empty() || earlierStored;
     const std::string theirs = wrote ? std::string() : NothingSavedText();
     AfxMessageBox((theirs.empty() ? FormatResourceString(kDataSavedText) : theirs) +

@@ -548,6 +548,21 @@ StudyValuesVersion AsPrintedHere(const MergedStudyValues& merged, const StudyVal
     return v;
 }
 
+std::vector<ValueChangedOnBoth> Differences(const StudyValuesVersion& a, const StudyValuesVersion& b)
+{
+    std::vector<ValueChangedOnBoth> differ;
+    for (const StudyValue value : kStudyValues)
+        if (NameOf(value) != 0 && !SameStudyValue(value, a.study, b.study))
+            differ.push_back({value, NameOf(value), -1, -1, -1, ShownStudyValue(value, a.study),
+                              ShownStudyValue(value, b.study)});
+    for (int i = 0; i < int(std::min(a.events.size(), b.events.size())); ++i)
+        for (const StudyValue value : kRowValues)
+            if (NameOf(value) != 0 && !SameRowValue(value, a.events[std::size_t(i)], b.events[std::size_t(i)]))
+                differ.push_back({value, NameOf(value), i, i, i, ShownRowValue(value, a.events[std::size_t(i)]),
+                                  ShownRowValue(value, b.events[std::size_t(i)])});
+    return differ;
+}
+
 bool SameValues(const StudyValuesVersion& a, const StudyValuesVersion& b)
 {
     return SameStudyValues(a.study, b.study) && SameRows(a.events, b.events);

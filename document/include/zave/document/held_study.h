@@ -1,51 +1,26 @@
 #pragma once
-// The open study as this workstation holds it against the database: what it read of the study or
-// last stored (the record every save judges what was changed here by), the versions of the study's
-// row it read or wrote, a save whose answer was lost, what the user answered at the last save, and
-// what the database lacks of the study and what its user was told of it. A new study and Open
-// Study start it afresh; a save that stores the study starts its standing afresh, so that each
-// study, and each new standing of it, is told once. The document changes its values only by the
-// user's hand, by a save that stored them, or by an opening: the record only follows.
+// The open study as this workstation holds it against the database: what it read or last stored
+// (the record every save judges what was changed here by, and merges another workstation's values
+// over), the versions of its row read or written here, a save whose answer was lost, the user's
+// answer at the last save, and how the database stands and what the user was told of it. The
+// document's values change only by the user's hand, a save that stored them or an opening; this
+// record follows. A new study and Open Study start it afresh; a stored save starts its standing
+// afresh, so that each standing is told once.
 //
-// Every road that meets the database with the open study (a save, a print or preview and the
-// print menu, Open Study of that study or another, File > New, closing the program) meets it
-// through CMervaneDoc::CheckHeldStudy, which reads how it stands (CEstudios::StandOfRow) and tells
-// what this record says is new. What the user is told of each standing, and what the roads do:
-//
-//   Held         nothing (nor of WentBack or LostToOther whose values differ in nothing from these);
-//                a print tells a later version of the marks or measured beats alone (6991, 6990).
-//   Other        nothing lacks: another workstation's later version is stored. A print shows the
-//                values held here and says so first, with those that differ, and that opening the
-//                study again shows the stored ones (6894, 6933), or, where they were changed here,
-//                that the save asks before it replaces the other's (6893, 6932).
-//   Gone         "The database no longer holds study ..." and that a save stores it again (6891,
-//                6930). The study counts as changed and as never stored: the going asks as for a
-//                study never stored, and No asks once more before its recording is lost; its save
-//                stores it as a new study. Stored again by another workstation (storedAs), told anew:
-//                "... another workstation stored it again, as study N" (6938, 6939); as WentBack, its
-//                save stores what was changed here into that study, asking first about a value both
-//                changed; it is never stored twice.
-//   Deleted      "Study ... was deleted at another workstation on ..." and that its save asks first
-//                (6971, 6972). Its going goes through its save, which asks first whether to store it
-//                again (6974): Yes stores it again as a new study with all it holds; No lets it go
-//                (its working copies aside) and it closes; Cancel keeps it open as it is. Where this
-//                workstation deleted it, nothing is told, and it goes unasked unless it was changed
-//                here since (6973).
-//   WentBack     "... it holds earlier values than this workstation:" and the values (6892, 6931).
-//                The study counts as changed; the going's question says that No lets the values go
-//                (6937), and closing without a save says so (6936). Its save stores them.
-//   LostToOther  the version saved here was lost to a put-back, and another workstation stored its
-//                own since: which came later cannot be told (6888, the values, 6889); of a version
-//                only read here, 6934 and 6935. As WentBack; the save asks before it replaces the
-//                other's.
-//
-// Beside the standing: the database could not be read (6890, once for the study; values saved here
-// then count as changed), and, at a print, a kind of what the study keeps beside its rows that the
-// database does not keep as this workstation's copy holds it (6923, once for each version the
-// database keeps; the study counts as changed and its save stores the copy). A print writes
-// nothing; nor does the going before its question.
-//
-// Nothing here needs a window or a database: the document reads and asks, this record decides.
+// Every road that meets the database with the study (a save, a print or preview, Open Study, File >
+// New, closing) meets it through CMervaneDoc::CheckHeldStudy. Of each standing (CEstudios::RowStanding):
+//   Held, Other  nothing lacks; a print tells a later version stored elsewhere, and shows this one.
+//   Gone         told once; the study counts as changed and never stored, and its save stores it anew
+//                (into the row another workstation stored it again in, where one did: storedAs).
+//   Deleted      told once (not where this workstation deleted it and changed nothing since); its
+//                save, and so its going, first asks whether to store it again: Yes, No (it goes and
+//                closes) or Cancel (it stays as it is).
+//   WentBack,    told once with the values the database lacks, unless none differ; the study counts
+//   LostToOther  as changed, and its save stores them, asking first where another workstation's
+//                version may be the later one.
+// A database that cannot be read, and at a print a part kept beside the rows that the database
+// does not keep as held here, are told once too. A print writes nothing; nor does a going before
+// its question. Nothing here needs a window or a database: the document reads and asks.
 
 #include "zave/database/study_records.h"
 #include "zave/database/study_side_data.h"

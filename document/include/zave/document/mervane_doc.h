@@ -661,19 +661,10 @@ public:
     // study going (LetStudyGo: Open Study of that study or another, File > New, closing the
     // program). A save meets it on its own (SaveStudyToDatabase).
     enum class StudyMeeting { Print, Going };
-    // One rule for every version of the study's values that this workstation holds and the
-    // database lacks: its row is gone (the study was deleted, or the database put back from a
-    // copy taken before it was stored), it holds an older version of this workstation's own (put
-    // back), or another workstation's stored after a put-back lost the one saved here. The study
-    // then counts as changed, and the user is told once (what the database lacks, by value): it
-    // stays here until a save stores it or the user lets it go, which the going's question asks.
-    // Nothing is written here: a print writes nothing to the database, and neither does the
-    // going before its question. Where the row holds a later version another workstation stored,
-    // a print shows that version (the values held here take it, where none was changed here and
-    // the stored rows are those of the recording held here), or says before the paper that it
-    // shows the values held here, and why. Where the database cannot be read for this, values
-    // saved here stay here the same way, told once. The findings a print reads are met the same
-    // way (RefreshWorkingCopy without storing), in the same message.
+    // Reads how the database stands to the study held here and tells what is new of it once, with
+    // the findings a print reads (RefreshWorkingCopy without storing), in one message (held_study.h).
+    // It writes nothing and changes nothing held here: a study whose values the database lacks only
+    // counts as changed, so that its going asks before they are lost.
     void CheckHeldStudy(StudyMeeting meeting);
     // The study as this workstation holds it against the database (held_study.h).
     const HeldStudy& GetHeldStudy() const { return m_Held; }
@@ -706,10 +697,6 @@ public:
     void ResetStudySave();
     int GetSaveCounter() const { return m_SaveCounter; }
     int GetFirstSaveId() const { return m_FirstSaveId; }
-    WORD GetLastSavedFileNumber() const { return m_LastSavedFileNumber; }
-    // The first frame of each loaded stage file of a stored study (Open Study sets them).
-    void SetFirstFrames(std::vector<int> frames) { m_FirstFrames = std::move(frames); }
-    void SetMeasurementsLoaded(BYTE loaded) { m_MeasurementsLoaded = loaded; }
 
     // Marks: the marks file of a study id, in the folder of the setting `Marcas`.
     std::filesystem::path GetMarksFilePath(int studyId);
@@ -730,25 +717,18 @@ public:
     // the analysis writes is stored when it ends, and a save stores what changed here since. A
     // copy that holds what the database does not keep is never removed: it is stored as the
     // study's when it is its own copy, else kept aside and told.
-    // What the study keeps now, for its save, into the record: the findings of its working
-    // copy, its marks and measured beats (not those of a stored study opened without its measured
-    // beats, whose save never writes them, as it never did) and its late-potential folder; the
-    // kinds changed here since they were read or last stored, and what this workstation knows of
-    // each kind's versions. A stored study's copy that is not in step with the database (a copy
-    // left until this workstation's folders are taken in) is left out: the save leaves what is
-    // stored of it.
+    // What the study keeps now into a save's record, with the kinds changed here since they were
+    // read or last stored and what is known of each kind's versions. A copy not in step with the
+    // database (left until the folders are taken in), and the measured beats of a stored study
+    // opened without them, are left out: the save leaves what is stored of them.
     void CollectSideData(TStudyData& study);
     // Where the working copy of a kind lies for a study: its file, or its late-potential folder.
     std::filesystem::path WorkingCopyOf(StudySideKind kind, int studyId);
-    // Before a reader (the report editor, a print or preview of the findings, the late-potential
-    // analysis) reads the open study's working copy of that kind: a copy unchanged since it was
-    // made takes the database's later version, when there is one (only the stored digests are
-    // asked while nothing changed); a copy changed here is left for its own store. The version
-    // the database keeps, when it could be asked. Without `mayStore` (a print) nothing is written
-    // to the database: a copy that holds what the database does not keep stays for the study's
-    // save, which it counts as changed, and that is told once (kSideHeldNotStoredText); nothing
-    // at all for a study the database no longer holds, which is told as a whole. What is told
-    // goes into `toldInto` when given.
+    // Before a reader (the report editor, a print, the late-potential analysis) reads the study's
+    // working copy of a kind: a copy unchanged here takes the database's later version; one
+    // changed here is left for its own store. The version the database keeps, where it could be
+    // asked. Without `mayStore` (a print) nothing is written: a copy holding what the database
+    // does not keep waits for the save, told once. What is told goes into `toldInto` when given.
     std::optional<QString> RefreshWorkingCopy(StudySideKind kind, bool mayStore = true,
                                               std::vector<std::string>* toldInto = nullptr);
     // The report editor has closed: the findings it wrote are stored when they changed since the
@@ -799,12 +779,10 @@ private:
     std::vector<int> m_FirstFrames;
     BYTE m_MeasurementsLoaded = FALSE;
     std::atomic<bool> m_MarkTaking{false};
-    // What a stored save changes in the document: the study's id and file numbers, its
-    // version, the save counter, and the working copies of what it keeps beside its rows. A save
-    // that stored the study anew under another number (its row had gone or held another study)
-    // gives `renumberedFrom`, the number it had: its working copies are written under the new
-    // one. `sideKept`: the kinds the database now keeps as the record has them. The record of what
-    // was stored (m_Held) follows, and so does the study's patient.
+    // What a stored save changes here: the study's id, file numbers and record (m_Held), the save
+    // counter, its patient, and the working copies of what it keeps beside its rows (`sideKept`:
+    // the kinds the database keeps as the record has them), written under its new number where it
+    // was stored anew (`renumberedFrom`: the number it had).
     void StudyStored(const TStudyData& s, const std::vector<TErgoEvent>& events, bool rowsWritten,
                      int renumberedFrom, const std::map<StudySideKind, TSideStored>& sideKept);
     // The record a save of the study writes, from the document as it stands (not what it keeps
@@ -1009,14 +987,10 @@ private:
     bool ReadStoredValues(StoredValues& stored, int studyId = 0);
     // The values held here that differ from those stored, one line each (kValueLineText).
     std::vector<std::string> DifferingValues(const StoredValues& stored);
-    // The values the database keeps now, stored by another workstation at `version`, with those
-    // changed here (`here`) since this workstation read them or last saved them (m_Held):
-    // nothing where the values read are not known, the stored ones cannot be read at that version,
-    // or the two cannot be merged value by value (another recording, another save format).
-    // `bothChanged` takes the values both changed that a question names, one a line
-    // (kValueAgainstOtherText); what only lays out the pages is not asked about.
-    // `studyId`: the row that holds the study (its own number, or the one another workstation
-    // stored it again under).
+    // `here` merged over the record (m_Held) with the values another workstation stored at
+    // `version` in the row of `studyId`: nothing where they cannot be read at that version or
+    // merged value by value. `bothChanged` takes the lines a question names the values both
+    // changed by (kValueAgainstOtherText).
     std::optional<zave::study_values::MergedStudyValues> MergeWithStored(const QString& version,
                                                                         const zave::study_values::StudyValuesVersion& here,
                                                                         int studyId, bool oursWhereBoth,

@@ -151,6 +151,10 @@ StudyValuesVersion AsPrintedHere(const MergedStudyValues& merged, const StudyVal
 // two decimals ("1.70" for "1.7"); a text that begins with no number as it is.
 std::string ShownHeight(const std::string& text);
 
+// Each value with a name (NameOf) that differs between `a` and `b` (as `here` and `there`): the
+// study's own, then row by row as far as both have rows.
+std::vector<ValueChangedOnBoth> Differences(const StudyValuesVersion& a, const StudyValuesVersion& b);
+
 // Whether two versions hold the same values, compared as MergeStudyValues compares them.
 bool SameValues(const StudyValuesVersion& a, const StudyValuesVersion& b);
 
