@@ -597,13 +597,8 @@ BOOL CMervaneDoc::SaveStudy()
 {
     m_Held.Answered(HeldStudy::Answer::None);
     m_SavePreference.m_Restricted = m_StoredSignal;
-    // No beat beyond the first minute, or a stored study without its signal: nothing a study
-    // would keep, and the user is told.
-    if (m_OpenedWithoutSignal || GetLastQrsFrame() <= kLeastSavedQrsFrame) {
-        AfxMessageBox(UnsavableRecordingMessage(false), MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    // A study deleted on purpose is asked about before anything else: whether to store it again.
+    // A study deleted on purpose is asked about before anything else: whether to store it again,
+    // or to let it go (also one that could not be saved again).
     if (m_StudyId > 0 && !m_StudyMark.empty()) {
         try {
             CEstudios writer(&m_Database);
@@ -616,6 +611,12 @@ BOOL CMervaneDoc::SaveStudy()
             zave::log::Warning("whether study " + std::to_string(m_StudyId) +
                                " was deleted cannot be read now: " + e.m_strError.toStdString());
         }
+    }
+    // No beat beyond the first minute, or a stored study without its signal: nothing a study
+    // would keep, and the user is told.
+    if (m_OpenedWithoutSignal || GetLastQrsFrame() <= kLeastSavedQrsFrame) {
+        AfxMessageBox(UnsavableRecordingMessage(false), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
     }
     if (RunSavePreferenceDialog() != IDOK)
         return FALSE;
