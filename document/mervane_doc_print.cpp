@@ -62,7 +62,10 @@ void CMervaneDoc::BuildStagePrintPages()
     m_PlanningOwnPages = planning;
 }
 
-void CMervaneDoc::ResetStagePrintWindows() { zave::print::ResetStagePrintWindows(GetPrintStudy()); }
+void CMervaneDoc::ResetStagePrintWindows()
+{
+    zave::print::ResetStagePrintWindows(GetPrintStudy(), m_SavePreference.m_Mode, m_SavePreference.m_Seconds);
+}
 
 void CMervaneDoc::UpdateErgoEventsFromTables(const TStageTables& tables)
 {

@@ -692,6 +692,23 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     return TRUE;
 }
 
+std::optional<TStudyDeletion> CMervaneDoc::RecordedDeletion()
+{
+    if (m_StudyId <= 0 || m_StudyMark.empty())
+        return std::nullopt;
+    try {
+        CEstudios writer(&m_Database);
+        const CEstudios::RowStand stand = writer.StandOfRow(SaveRecord(writer));
+        if (stand.standing == CEstudios::RowStanding::Deleted)
+            return stand.deleted;
+    } catch (const CDBException& e) {
+        // A save meets the deletion itself, should there be one.
+        zave::log::Warning("whether study " + std::to_string(m_StudyId) + " was deleted cannot be read now: " +
+                           e.m_strError.toStdString());
+    }
+    return std::nullopt;
+}
+
 bool CMervaneDoc::AgreeToStoreDeletedAgain(const TStudyDeletion& deletion)
 {
     if (m_Held.LastAnswer() == HeldStudy::Answer::StoreAgain)

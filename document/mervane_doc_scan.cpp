@@ -599,26 +599,15 @@ BOOL CMervaneDoc::SaveStudy()
     m_SavePreference.m_Restricted = m_StoredSignal;
     // A study deleted on purpose is asked about before anything else: whether to store it again,
     // or to let it go (also one that could not be saved again).
-    if (m_StudyId > 0 && !m_StudyMark.empty()) {
-        try {
-            CEstudios writer(&m_Database);
-            const CEstudios::RowStand stand = writer.StandOfRow(SaveRecord(writer));
-            if (stand.standing == CEstudios::RowStanding::Deleted &&
-                !AgreeToStoreDeletedAgain(stand.deleted.value_or(TStudyDeletion{})))
-                return FALSE;
-        } catch (const CDBException& e) {
-            // The save meets the deletion itself, should there be one.
-            zave::log::Warning("whether study " + std::to_string(m_StudyId) +
-                               " was deleted cannot be read now: " + e.m_strError.toStdString());
-        }
-    }
+    if (const std::optional<TStudyDeletion> deleted = RecordedDeletion(); deleted && !AgreeToStoreDeletedAgain(*deleted))
+        return FALSE;
     // No beat beyond the first minute, or a stored study without its signal: nothing a study
     // would keep, and the user is told.
     if (m_OpenedWithoutSignal || GetLastQrsFrame() <= kLeastSavedQrsFrame) {
         AfxMessageBox(UnsavableRecordingMessage(false), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    if (RunSavePreferenceDialog() != IDOK)
+    if (RunSavePreferenceDialog(m_SavePreference) != IDOK)
         return FALSE;
     m_SavePreference.SavePreferences();
     if (!SaveStudyOnStop()) {
@@ -632,7 +621,7 @@ BOOL CMervaneDoc::SaveStudy()
     return TRUE;
 }
 
-int CMervaneDoc::RunSavePreferenceDialog() { return m_SavePreference.DoModal(); }
+int CMervaneDoc::RunSavePreferenceDialog(CSavePreference_Dlg& format) { return format.DoModal(); }
 
 BOOL CMervaneDoc::SaveIfModified()
 {

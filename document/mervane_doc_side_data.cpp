@@ -646,6 +646,8 @@ void CMervaneDoc::TakeOtherParts(const std::map<StudySideKind, SideFiles>& ours)
     }
     std::string unread;
     LoadMarksAndMeasurements(taken, unread);
+    if (!unread.empty())
+        m_NotWritten.push_back(FormatResourceString(kTakenBeatsUnreadText, m_StudyId, unread.c_str()));
 }
 
 void CMervaneDoc::TellAll(const std::vector<std::string>& told)

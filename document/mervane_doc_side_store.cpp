@@ -237,16 +237,9 @@ void CMervaneDoc::StoreSideKindNow(StudySideKind kind, const SideFiles& ours, co
         SetStudyChanged(TRUE);
         std::string why = FormatResourceString(kStoredAsNewStudyText, m_StudyId) + " " +
                           FormatResourceString(kStoredAnewWithThemText);
-        try {
-            CEstudios writer(&m_Database);
-            const CEstudios::RowStand stand = writer.StandOfRow(SaveRecord(writer));
-            if (stand.standing == CEstudios::RowStanding::Deleted) {
-                m_Held.Meet(stand);
-                why = DeletedStudyText(*stand.deleted, false);
-            }
-        } catch (const CDBException& e) {
-            zave::log::Warning("whether study " + std::to_string(m_StudyId) +
-                               " was deleted cannot be read: " + e.m_strError.toStdString());
+        if (const std::optional<TStudyDeletion> deletion = RecordedDeletion()) {
+            m_Held.Meet({HeldStudy::Standing::Deleted, std::nullopt, 0, deletion});
+            why = DeletedStudyText(*deletion, false);
         }
         AfxMessageBox(FormatResourceString(findings ? kFindingsNotOursText : kLatePotentialsNotOursText, m_StudyId) +
                           " " + why,

@@ -89,12 +89,12 @@ struct StoredStretches {
     }
 };
 
-StoredStretches StretchesOf(const PrintStudy& study)
+StoredStretches StretchesOf(const PrintStudy& study, int mode, int seconds)
 {
     StoredStretches s;
-    s.mode = study.GetSaveMode();
+    s.mode = mode;
     // A stored length that cannot be (none, or negative) is taken as the usual 10 s.
-    s.seconds = study.GetStoredSeconds() > 0 ? study.GetStoredSeconds() : 10;
+    s.seconds = seconds > 0 ? seconds : 10;
     const auto& events = study.GetErgoEventArray();
     const long long kept = (s.mode == 1 ? 10 : s.seconds) * 1000LL;
     long long end = 0;
@@ -111,21 +111,13 @@ StoredStretches StretchesOf(const PrintStudy& study)
     return s;
 }
 
-}  // namespace
-
-int StageEndTime(const PrintStudy& study, int e)
+StoredStretches StretchesOf(const PrintStudy& study)
 {
-    // As the save ends a stage's stretch: at the next stage row (a comment lies in the stage),
-    // else at the last row; the last row's stage ends with the test.
-    const auto& events = study.GetErgoEventArray();
-    if (e >= 0 && static_cast<size_t>(e) + 1 < events.size())
-        return events[zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)).value_or(events.size() - 1)].time;
-    return static_cast<int>(std::min<unsigned>(study.GetTestTime(), INT_MAX));
+    return StretchesOf(study, study.GetSaveMode(), study.GetStoredSeconds());
 }
 
-std::optional<int> DefaultWindowStart(const PrintStudy& study, int e)
+std::optional<int> WindowStart(const PrintStudy& study, const StoredStretches& stretches, int e)
 {
-    const StoredStretches stretches = StretchesOf(study);
     const auto& events = study.GetErgoEventArray();
     switch (stretches.mode) {
     case 0:
@@ -138,10 +130,24 @@ std::optional<int> DefaultWindowStart(const PrintStudy& study, int e)
     }
 }
 
-void ResetStagePrintWindows(PrintStudy& study)
+}  // namespace
+
+int StageEndTime(const PrintStudy& study, int e)
+{
+    // As the save ends a stage's stretch: at the next stage row (a comment lies in the stage),
+    // else at the last row; the last row's stage ends with the test.
+    const auto& events = study.GetErgoEventArray();
+    if (e >= 0 && static_cast<size_t>(e) + 1 < events.size())
+        return events[zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)).value_or(events.size() - 1)].time;
+    return static_cast<int>(std::min<unsigned>(study.GetTestTime(), INT_MAX));
+}
+
+std::optional<int> DefaultWindowStart(const PrintStudy& study, int e) { return WindowStart(study, StretchesOf(study), e); }
+
+void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds)
 {
     TPrintJobState& state = study.GetPrintJobState();
-    const StoredStretches stretches = StretchesOf(study);
+    const StoredStretches stretches = StretchesOf(study, mode, seconds);
     auto& rows = state.stageTables.EcgRows;
     for (const TStageRow& row : std::vector<TStageRow>(rows)) {
         const int e = row.EventIndex;
@@ -150,7 +156,7 @@ void ResetStagePrintWindows(PrintStudy& study)
         TStageRow& target = rows[static_cast<size_t>(e)];
         if (stretches.mode == 0)
             target.WindowStart = target.StageTime;
-        else if (const std::optional<int> start = DefaultWindowStart(study, e))
+        else if (const std::optional<int> start = WindowStart(study, stretches, e))
             target.WindowStart = *start;
     }
     study.UpdateErgoEventsFromTables(state.stageTables);

@@ -451,7 +451,7 @@ public:
         } catch (const SaveFailure& e) {
             m_w.m_strSaveError = e.text;
         } catch (const CDBException& e) {
-            m_w.m_strSaveError = e.m_strError;
+            m_w.m_strSaveError = Refused(e.m_strError).text;
         } catch (const std::exception& e) {
             m_w.m_strSaveError = QString::fromLocal8Bit(e.what());
         }
@@ -525,11 +525,15 @@ private:
         }
     }
 
-    // A row refused because the database file went meanwhile is told as that; one refused as the
-    // line to the server went down, as a lost connection, with the server's words in the log.
+    // Any statement of the save refused because the database file went meanwhile is told as that;
+    // one refused as the line to the server went down, as a lost connection, with the server's
+    // words in the log.
     SaveFailure Refused(const QString& reason)
     {
         if (m_db.ConnectionLost()) {
+            // A line that could not be opened again says so already, with why.
+            if (reason.startsWith(dbtext::Text(dbtext::kConnectionNotReopened, QString())))
+                return SaveFailure{reason};
             zave::log::Warning("database: the connection to the server was lost in a save: " + reason.toStdString());
             return SaveFailure{dbtext::Text(dbtext::kConnectionLost)};
         }

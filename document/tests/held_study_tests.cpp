@@ -129,6 +129,12 @@ HeldStudy::Values Version(const char* weight, std::vector<int> systolics)
     return v;
 }
 
+HeldStudy::Values InFormat(HeldStudy::Values v, std::int16_t format)
+{
+    v.study.m_nSaveFormat = format;
+    return v;
+}
+
 std::string Shown(const HeldStudy::Values& v)
 {
     std::string shown = v.study.m_strWeight.toStdString();
@@ -196,6 +202,8 @@ TEST(HeldStudy, AnotherWorkstationsValuesAreTakenWhereNothingWasChangedHere)
          "85 125 133", 0},
         {"lost save stored, stage 2 changed since; Yes", true, Version("85", {120, 160}), Version("85", {120, 133}),
          true, "85 120 160", 1},
+        {"lost save stored, saved now in another format", true, InFormat(Version("85", {120, 140}), 1),
+         Version("85", {120, 133}), false, "85 120 133", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

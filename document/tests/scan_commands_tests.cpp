@@ -132,7 +132,7 @@ protected:
         fake.As(sampler);
         return sampler;
     }
-    int RunSavePreferenceDialog() override
+    int RunSavePreferenceDialog(CSavePreference_Dlg&) override
     {
         ++saveDialogs;
         return saveDialogAnswer;

@@ -53,6 +53,7 @@ public:
     std::vector<int> confirmAnswers;  // answers of the mark questions, in order
     int confirmations = 0;
     int savePreferenceAnswer = IDOK;  // the save format dialog's answer
+    std::optional<SHORT> saveFormatChosen;  // and the format it chooses; none: as offered
 
     bool openWithServer = false;  // the next sampler is the registered server's, which loads a study
 
@@ -67,7 +68,12 @@ protected:
         fake.As(sampler);
         return sampler;
     }
-    int RunSavePreferenceDialog() override { return savePreferenceAnswer; }
+    int RunSavePreferenceDialog(CSavePreference_Dlg& format) override
+    {
+        if (saveFormatChosen)
+            format.m_Mode = *saveFormatChosen;
+        return savePreferenceAnswer;
+    }
     int RunMarkConfirmDialog() override
     {
         const int answer = confirmations < int(confirmAnswers.size()) ? confirmAnswers[std::size_t(confirmations)] : IDCANCEL;

@@ -837,6 +837,25 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
         ASSERT_EQ(theirs.size(), ours.size());
         for (std::size_t page = 0; page < ours.size(); ++page)
             EXPECT_TRUE(theirs[page] == ours[page]) << "page " << page + 1 << " of " << ours.size();
+
+        // The stored study saved again in a format that keeps less: the workstation that saved it
+        // prints what any workstation that opens it then prints.
+        if (c.format == kComplete) {
+            const Format less = c.inRecovery ? kSummary : kStandard;
+            ASSERT_TRUE(Act(kTheirs, {}, [less](SaveDocument& doc) {
+                doc.saveFormatChosen = SHORT(less);
+                doc.SetStudyChanged(TRUE);
+                const BOOL saved = doc.SaveStudy();
+                doc.saveFormatChosen.reset();
+                return saved;
+            }));
+            const std::vector<std::string> resaved = pages(PrintedStrips(kTheirs));
+            OpenedBy(kOurs, id_);
+            const std::vector<std::string> opened = pages(PrintedStrips(kOurs));
+            ASSERT_EQ(opened.size(), resaved.size());
+            for (std::size_t page = 0; page < opened.size(); ++page)
+                EXPECT_TRUE(opened[page] == resaved[page]) << "saved again as " << less << ", page " << page + 1;
+        }
         told_[kOurs].clear();
         told_[kTheirs].clear();
     }

@@ -386,7 +386,7 @@ TEST_F(Planning, StageWindowsFollowTheSaveModeUpToTheTestsEnd)
         study.saveMode = c.mode;
         study.storedSeconds = c.seconds;
         const int handed = study.tablesHandedToEvents;
-        ResetStagePrintWindows(study);
+        ResetStagePrintWindows(study, c.mode, c.seconds);
         std::vector<int> windows;
         for (const TStageRow& row : study.job.stageTables.EcgRows)
             windows.push_back(row.WindowStart);

@@ -42,6 +42,9 @@ struct HeldStudyTexts {
     static constexpr UINT kSideLaterLineText = 6944;
     // The same where the values are the same: "... a later version of %s of study %d (%s) ...".
     static constexpr UINT kSideLaterAloneText = 6990;
+    // No to measured beats both changed, where those the database keeps cannot be read: %d the study,
+    // %s why.
+    static constexpr UINT kTakenBeatsUnreadText = 6991;
     // Patient Information on a patient the database lost: %s the patient.
     static constexpr UINT kPatientNotStoredText = 6945;
     // "%s: %s here, %s in the database", and "%s: not the same here as in the database" for a long

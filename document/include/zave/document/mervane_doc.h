@@ -431,8 +431,9 @@ public:
 
 protected:
     // The windows the scan commands open; tests replace them.
-    // The save-preference dialog: IDOK (1) or anything else for Cancel.
-    virtual int RunSavePreferenceDialog();
+    // The save-preference dialog on the save format it offers and chooses: IDOK (1) or anything
+    // else for Cancel.
+    virtual int RunSavePreferenceDialog(CSavePreference_Dlg& format);
     // The position dialog; TRUE with the new position after OK.
     virtual BOOL RunPositionDialog(DWORD& position);
     // The stimulation dialog on the two values; TRUE after OK.
@@ -1012,6 +1013,9 @@ private:
     // The study was deleted on purpose: whether to store it again, asked once for a save, No by
     // default. Yes: true. No lets it go (StudyLetGo), and it closes; Cancel keeps it as it is.
     bool AgreeToStoreDeletedAgain(const TStudyDeletion& deletion);
+    // The deletion recorded of the study held here, where no row holds it any more; nothing where
+    // it was not deleted, or that cannot be read now (the log says why).
+    std::optional<TStudyDeletion> RecordedDeletion();
     // The rows of the study's stage table read into events, with the kind of each row.
     void ReadStageRowEvents(const TStudyData& study, std::vector<TErgoEvent>& events, std::vector<int>& kinds);
     // The review of a study read from the database shows its exercise events: each stage and its

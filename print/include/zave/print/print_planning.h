@@ -11,10 +11,11 @@
 
 namespace zave::print {
 
-// Sets the window start of every stage in the 12-lead row table by the study's save mode (the
-// stage's start; or the last 10 s, or the last N s, before the stage's end, the last stage
-// ending with the test) and hands the tables to the exercise events.
-void ResetStagePrintWindows(PrintStudy& study);
+// Sets the window start of every stage in the 12-lead row table by the save mode a save writes
+// (the stage's start; or the last 10 s, or the last N s, before the stage's end, the last stage
+// ending with the test) and hands the tables to the exercise events. A stored study saved again
+// in another mode keeps each window within what that save keeps.
+void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds);
 
 // The event of peak effort: the first with the highest METs value; 0 when none is above 0.
 int GetPeakStageIndex(const std::vector<TErgoEvent>& events);

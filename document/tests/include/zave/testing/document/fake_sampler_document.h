@@ -19,7 +19,7 @@ protected:
         fake.As(sampler);
         return sampler;
     }
-    int RunSavePreferenceDialog() override { return IDOK; }
+    int RunSavePreferenceDialog(CSavePreference_Dlg&) override { return IDOK; }
 };
 
 }  // namespace document_test
