@@ -2,6 +2,7 @@
 
 #include "zave/document/global_protocol.h"
 #include "zave/document/mervane_doc.h"
+#include "zave/print/print_planning.h"
 #include "zave/signal/signal_analizer.h"
 #include "zave/analysis/ergo_tendencies.h"
 #include "zave/lodamir/profile_file.h"
@@ -69,20 +70,28 @@ unsigned int DocumentPrintStudy::GetDisplayedSamples() const
     return static_cast<unsigned int>(std::max(0, m_Document.GetDisplayedSamples()));
 }
 
-// The test's length. While acquisition runs, the frames recorded so far. Once it has stopped,
-// up to the last R wave: the save stores the recording that far, and an opened study's last R
-// wave is where its stored recording ends, so a study prints one length before its save and
-// after it is opened again. A recording in which no R wave was found (no save keeps any of it)
-// is as long as its recorded frames.
+// Where the test's recording ends. While acquisition runs, at the frames recorded so far. Once it
+// has stopped, at the last R wave, where its save ends the stored recording; a study read, where
+// its save ended it (a study stored by an earlier build, which kept no end, where its stretches
+// put it). A recording in which no R wave was found (no save keeps any of it) is as long as its
+// recorded frames.
 unsigned int DocumentPrintStudy::GetTestTime() const
 {
-    const DWORD lastR = IsScanning() ? 0 : m_Document.GetLastQrsFrame();
+    if (IsScanning())
+        return m_Document.GetRecordedFrames();
+    if (m_Document.GetTestEnd() > 0)
+        return m_Document.GetTestEnd();
+    const DWORD lastR = m_Document.GetLastQrsFrame();
+    if (m_Document.IsOpenedStudy())
+        return zave::print::StoredTestEnd(GetErgoEventArray(), GetHeldSaveMode(), GetHeldStoredSeconds(), lastR);
     return lastR != 0 ? lastR : m_Document.GetRecordedFrames();
 }
 
-// A stored study's as saved; a recording's (whole in memory), once its test is complete, as its save keeps it.
+// As the study is stored, once it is: a recording, once its test is complete, as its save keeps it.
 int DocumentPrintStudy::GetSaveMode() const { return IsTestComplete() ? m_Document.GetSaveFormat() : 0; }
 int DocumentPrintStudy::GetStoredSeconds() const { return m_Document.GetSecondsKept(); }
+int DocumentPrintStudy::GetHeldSaveMode() const { return m_Document.GetHeldFormat(); }
+int DocumentPrintStudy::GetHeldStoredSeconds() const { return m_Document.GetHeldSeconds(); }
 
 unsigned int DocumentPrintStudy::GetFrameCount() const { return m_Document.GetRecordedFrames(); }
 

@@ -35,6 +35,8 @@ public:
     unsigned int GetTestTime() const override;
     int GetSaveMode() const override;
     int GetStoredSeconds() const override;
+    int GetHeldSaveMode() const override;
+    int GetHeldStoredSeconds() const override;
 
     unsigned int GetFrameCount() const override;
     unsigned int GetOpenedFrameCount() const override;

@@ -86,13 +86,7 @@ void HeldStudy::TurnedOutStored() { m_UnresolvedStored = m_Unresolved.has_value(
 
 zave::study_values::MergedStudyValues HeldStudy::Settle(const Values& now, bool oursWhereBoth) const
 {
-    // What the signal keeps is this save's choice (its Save Format): the values are what count.
-    Values held = m_UnresolvedHeld, written = m_UnresolvedWritten;
-    for (Values* version : {&held, &written}) {
-        version->study.m_nSaveFormat = now.study.m_nSaveFormat;
-        version->study.m_nTimeSaved = now.study.m_nTimeSaved;
-    }
-    return zave::study_values::MergeStudyValues(held, now, written, oursWhereBoth);
+    return zave::study_values::MergeStudyValues(m_UnresolvedHeld, now, m_UnresolvedWritten, oursWhereBoth);
 }
 
 void HeldStudy::Resolved()

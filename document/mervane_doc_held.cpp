@@ -179,8 +179,8 @@ std::string Named(const zave::study_values::ValueChangedOnBoth& value, const zav
     return FormatResourceString(CMervaneDoc::kStageValueText, what.c_str(), stage.c_str());
 }
 
-// The values `merged` lists as both changed, one line each as a question names them; what only
-// lays out the pages is not asked about.
+// The values `merged` lists as both changed, one line each as a question names them; what no user
+// sets (the study's type, the configuration it prints with) is not asked about.
 std::vector<std::string> BothChangedLines(const zave::study_values::MergedStudyValues& merged,
                                           const zave::study_values::StudyValuesVersion& here,
                                           const zave::study_values::StudyValuesVersion& there)
@@ -197,9 +197,8 @@ std::vector<std::string> BothChangedLines(const zave::study_values::MergedStudyV
 
 std::vector<std::string> CMervaneDoc::DifferingValues(const StoredValues& stored)
 {
-    // What only lays out the pages (print windows, leads, the configuration) and what only keeps
-    // the signal are left out; a long text is only said to differ. Rows of another number are
-    // said before the rows.
+    // What no user sets (the configuration) and what only keeps the signal are left out; a long
+    // text is only said to differ. Rows of another number are said before the rows.
     const zave::study_values::StudyValuesVersion here{StudyRecord(), m_ErgoEvents.RowsToStore()},
         there{stored.study, stored.events};
     std::vector<std::string> lines;
@@ -259,7 +258,7 @@ bool CMervaneDoc::TakeLostSave()
         }
     }
     if (settled.mergeable && settled.takesTheirs)
-        TakeStoredValues(zave::study_values::AsPrintedHere(settled, now));
+        TakeStoredValues(zave::study_values::AsHeldHere(settled, now));
     m_Held.Resolved();
     return true;
 }

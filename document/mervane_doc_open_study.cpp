@@ -166,7 +166,6 @@ void CMervaneDoc::OnOpenStudy()
     UpdateAllViews(nullptr);
     ComputeMaxMets();
     BuildStagePrintPages();
-    ResetStagePrintWindows();
     ApplyHighPassFilter();
     if (m_MeasurementsLoaded)
         ComputeTendencies();
@@ -272,11 +271,11 @@ void CMervaneDoc::TakeStudyRowValues(const TStudyData& s)
     m_ErgoProtocolName = s.m_strProtocolName.toStdString();
     m_Description = s.m_strProtocolDescription.toStdString();
     m_DeviceType = s.m_strProtocolType.toStdString();
-    m_SaveFormat = s.m_nSaveFormat;
+    m_StoredFormat = s.m_nSaveFormat;
+    m_StoredSeconds = s.m_nTimeSaved;
     m_SavePreference.m_Mode = s.m_nSaveFormat;
     if (s.m_nSaveFormat == CSavePreference_Dlg::kSummary)
         m_SavePreference.m_Seconds = s.m_nTimeSaved;
-    m_SecondsKept = s.m_nTimeSaved;
     m_PrintProtocolName = m_ErgoProtocolName;
     m_PrintConfigName = s.m_strPrintConfig.toStdString();
 }
@@ -292,6 +291,10 @@ void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
     m_FirstSaveId = s.m_nStudyId;
     m_StudyMark = s.m_strStudyMark.toStdString();
     m_RecordingLength = frames;
+    // The signal held is laid out as the study was stored.
+    m_SaveFormat = s.m_nSaveFormat;
+    m_SecondsKept = s.m_nTimeSaved;
+    m_TestEnd = DWORD(s.m_nTestEnd);
     SetLastQrsFrame(frames);
     TakePatientRow();
 }

@@ -7,6 +7,7 @@
 #include "document_print_study.h"
 
 #include "zave/database/recordset.h"
+#include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "zave/database/ui/institution_records.h"
 #include "zave/database/ui/people_records.h"
@@ -62,11 +63,6 @@ void CMervaneDoc::BuildStagePrintPages()
     m_PlanningOwnPages = planning;
 }
 
-void CMervaneDoc::ResetStagePrintWindows()
-{
-    zave::print::ResetStagePrintWindows(GetPrintStudy(), m_SavePreference.m_Mode, m_SavePreference.m_Seconds);
-}
-
 void CMervaneDoc::UpdateErgoEventsFromTables(const TStageTables& tables)
 {
     std::vector<TErgoEvent>& events = GetErgoEventArray();
@@ -89,11 +85,7 @@ const quenvar::beatPoints::CBeatPoints* CMervaneDoc::GetPrintedBeatAt(DWORD fram
 {
     if (!m_SignalAnalizer)
         return nullptr;
-    // The beats of a study stored stage by stage were measured in the recording's time.
-    const int mapped = CPrintMenuView(GetPrintStudy()).MapToRecordingPosition(int(std::min<DWORD>(frame, INT_MAX)));
-    if (mapped < 0)
-        return nullptr;
-    return m_SignalAnalizer->FindBeatPoints(DWORD(mapped));
+    return m_SignalAnalizer->FindBeatPoints(frame);
 }
 
 UINT CMervaneDoc::ReadRecordedFrames(DWORD first, DWORD count, SHORT* words)
@@ -107,6 +99,8 @@ UINT CMervaneDoc::ReadRecordedFrames(DWORD first, DWORD count, SHORT* words)
         return 0;
     if (FAILED(sampler->GetRTBlock(INT(first * kFrameWords), words, n * kFrameWords)))
         return 0;
+    // The paper of a recording is that of the study its save stores, whichever workstation prints.
+    signal_file::KeepAsStored(words, n);
     return n;
 }
 

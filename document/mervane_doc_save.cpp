@@ -11,9 +11,12 @@
 #include <zave/log.h>
 #include <zave/paths.h>
 
+#include "zave/print/print_planning.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -141,6 +144,21 @@ std::string CMervaneDoc::UnsavableRecordingMessage(bool dropping)
     return why + Composed({{kNotSavedWithoutSignalText, "\n\n"}});
 }
 
+bool CMervaneDoc::SameLayout(SHORT format, SHORT seconds, SHORT otherFormat, SHORT otherSeconds)
+{
+    // Only a summary's seconds are its own; the others keep theirs whatever the row says.
+    return format == otherFormat && (format != CSavePreference_Dlg::kSummary || seconds == otherSeconds);
+}
+
+void CMervaneDoc::LayOutStagePages(SHORT format, SHORT seconds)
+{
+    m_StoredFormat = format;
+    m_StoredSeconds = seconds;
+    // From the rows as they are now: each stage's row in the tables is its event's.
+    BuildStagePrintPages();
+    zave::print::ResetStagePrintWindows(GetPrintStudy(), format, seconds);
+}
+
 void CMervaneDoc::ResetStudySave()
 {
     m_SaveCounter = 0;
@@ -155,6 +173,8 @@ void CMervaneDoc::ResetStudySave()
     m_CopiesLeft.clear();
     m_FindingsAtEditorOpen.reset();
     m_OpenedWithoutSignal.reset();
+    m_StoredFormat = m_StoredSeconds = 0;
+    m_TestEnd = 0;
 }
 
 std::string CMervaneDoc::GetAttachedProtocolType() const
@@ -193,6 +213,7 @@ TStudyData CMervaneDoc::StudyRecord()
     // A file numbered 0 would be taken for one an earlier save wrote.
     s.m_nBaseFileNumber = m_StoredStudy ? int(m_LastFileNumber) : std::max(1, int(m_LastFileNumber));
     s.m_FirstFrames = m_FirstFrames;
+    s.m_nTestEnd = int(std::min<DWORD>(m_TestEnd, INT_MAX));
     s.m_strPrintConfig = Text(m_LastUsedConfigPrint);
     return s;
 }
@@ -252,7 +273,31 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         }
     }
     TStudyData s = SaveRecord(writer);
-    ResetStagePrintWindows();
+    // A save that lays the study out anew (a recording's first, or one in another format than
+    // the study is stored in) prints each stage from its default window and beat from then on;
+    // one that does not store leaves the pages as they were.
+    struct PagesKept {
+        CMervaneDoc& doc;
+        std::vector<TErgoEvent> events;
+        TStageTables tables;
+        SHORT format, seconds;
+        bool kept = false;
+        ~PagesKept()
+        {
+            if (kept)
+                return;
+            doc.GetErgoEventArray() = std::move(events);
+            doc.GetPrintJobState().stageTables = std::move(tables);
+            doc.m_StoredFormat = format;
+            doc.m_StoredSeconds = seconds;
+        }
+    };
+    std::optional<PagesKept> pages;
+    if (!SameLayout(s.m_nSaveFormat, s.m_nTimeSaved, m_StoredFormat, m_StoredSeconds)) {
+        pages.emplace(PagesKept{*this, GetErgoEventArray(), GetPrintJobState().stageTables, m_StoredFormat,
+                                m_StoredSeconds});
+        LayOutStagePages(s.m_nSaveFormat, s.m_nTimeSaved);
+    }
     CollectSideData(s);
 
     std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
@@ -336,7 +381,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             // prints it; nothing here changes until they are stored.
             taken.reset();
             if (valueByValue && merged->takesTheirs) {
-                taken = zave::study_values::AsPrintedHere(*merged, held);
+                taken = zave::study_values::AsHeldHere(*merged, held);
                 zave::study_values::TakeValueFields(taken->study, s);
                 s.m_FirstFrames = taken->study.m_FirstFrames;
                 // The patient's row read here is no row of another patient.
@@ -387,6 +432,8 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         TakeStoredValues(*taken);
     StudyStored(s, events, writer.m_bRowsWritten, storedAgainFrom > 0 ? storedAgainFrom : writer.m_nNoLongerOurs,
                 writer.m_sideKept);
+    if (pages)
+        pages->kept = true;
     if (!givenUp.empty())
         TakeOtherParts(givenUp);
     // A part the database had gone back to an earlier version of is told with the save's message.
@@ -493,6 +540,10 @@ void CMervaneDoc::StudyStored(const TStudyData& s, const std::vector<TErgoEvent>
     const int studyId = s.m_nStudyId;
     m_StudyMark = s.m_strStudyMark.toStdString();
     m_Held.Stored(s, events, rowsWritten);
+    // What the study keeps of its recording now, and where that recording ends.
+    m_StoredFormat = s.m_nSaveFormat;
+    m_StoredSeconds = s.m_nTimeSaved;
+    m_TestEnd = DWORD(std::max(0, s.m_nTestEnd));
     // The patient may be stored under another number now (its row was gone), and the study follows
     // its patient as the database keeps them.
     if (s.m_nPatientId > 0 && s.m_nPatientId != m_PatientId) {

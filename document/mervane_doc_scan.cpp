@@ -229,7 +229,8 @@ void CMervaneDoc::OnScanStopCommand()
     // as every other one does, and nothing after the save changes what it holds.
     m_RecordingFinished = TRUE;
     ComputeTendencies();
-    BuildStagePrintPages();
+    const TStudyData kept = StudyRecord();
+    LayOutStagePages(kept.m_nSaveFormat, kept.m_nTimeSaved);
     ComputeMaxMets();
     SaveStudyOnStop();
     if (IsWindowsVista())

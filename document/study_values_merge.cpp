@@ -183,8 +183,16 @@ void TakeRowValue(StudyValue value, TErgoEvent& into, const TErgoEvent& from)
 
 std::string ShownRowValue(StudyValue value, const TErgoEvent& row)
 {
-    if (value == StudyValue::Mets)
-        return row.mets < 0 ? "-" : FormatCLocale("%.1f", row.mets / 10.0);
+    static const char* const kLeads[] = {"D1", "D2", "D3", "aVr", "aVl", "aVf", "V1", "V2", "V3", "V4", "V5", "V6"};
+    const auto lead = [](int n) { return n >= 0 && n < 12 ? std::string(kLeads[n]) : std::to_string(n); };
+    switch (value) {
+    case StudyValue::Mets: return row.mets < 0 ? "-" : FormatCLocale("%.1f", row.mets / 10.0);
+    // The window's start on the recording's clock, as the pages print times.
+    case StudyValue::PrintTime: return FormatMinutesSeconds(std::uint32_t(std::max(0, row.printTime)));
+    case StudyValue::MeasurementLead: return lead(row.measurementLead);
+    case StudyValue::ComparisonLead: return lead(row.comparisonLead);
+    default: break;
+    }
     if (int TErgoEvent::*number = RowNumber(value))
         return std::to_string(row.*number);
     return ShownText(row.*RowText(value));
@@ -357,14 +365,14 @@ UINT NameOf(StudyValue value)
     case StudyValue::RowName: return kName;
     case StudyValue::StageInterpretation: return kStageInterpretation;
     case StudyValue::CommentRow: return kRows;
+    case StudyValue::PrintTime: return kPrintedWindow;
+    case StudyValue::PrintPercentage: return kPrintedBeat;
+    case StudyValue::MeasurementLead: return kPrintedLead;
+    case StudyValue::ComparisonLead: return kComparedLead;
     case StudyValue::Institution:
     case StudyValue::StudyType:
     case StudyValue::ProtocolType:
-    case StudyValue::PrintConfig:
-    case StudyValue::PrintTime:
-    case StudyValue::PrintPercentage:
-    case StudyValue::MeasurementLead:
-    case StudyValue::ComparisonLead: return 0;
+    case StudyValue::PrintConfig: return 0;
     }
     return 0;
 }
@@ -410,8 +418,9 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
 {
     MergedStudyValues result;
     result.merged = here;
-    if (here.study.m_nSaveFormat != there.study.m_nSaveFormat || here.study.m_nTimeSaved != there.study.m_nTimeSaved ||
-        !SameStageRows(base, here) || !SameStageRows(here, there)) {
+    // Another recording's rows are no version of these; what the save keeps of the recording is
+    // each save's own choice.
+    if (!SameStageRows(base, here) || !SameStageRows(here, there)) {
         result.mergeable = false;
         for (std::size_t i = 0; i < here.events.size(); ++i)
             result.fromHere.push_back(int(i));
@@ -523,7 +532,7 @@ std::string ShownHeight(const std::string& text)
     return metres > 0.0 ? FormatCLocale("%.2f", metres) : text;
 }
 
-StudyValuesVersion AsPrintedHere(const MergedStudyValues& merged, const StudyValuesVersion& here)
+StudyValuesVersion AsHeldHere(const MergedStudyValues& merged, const StudyValuesVersion& here)
 {
     StudyValuesVersion v = merged.merged;
     const std::vector<int>& frames = here.study.m_FirstFrames;
@@ -531,14 +540,6 @@ StudyValuesVersion AsPrintedHere(const MergedStudyValues& merged, const StudyVal
     for (std::size_t i = 0; i < v.events.size() && i < merged.fromHere.size(); ++i) {
         const int from = merged.fromHere[i];
         const bool ours = from >= 0 && std::size_t(from) < here.events.size();
-        if (ours) {
-            const TErgoEvent& held = here.events[std::size_t(from)];
-            TErgoEvent& row = v.events[i];
-            row.printTime = held.printTime;
-            row.printPercentage = held.printPercentage;
-            row.measurementLead = held.measurementLead;
-            row.comparisonLead = held.comparisonLead;
-        }
         // A comment only the other version has begins where the row before it does.
         if (!frames.empty())
             v.study.m_FirstFrames.push_back(ours && std::size_t(from) < frames.size() ? frames[std::size_t(from)]

@@ -2,6 +2,7 @@
 // boxes and footer, and the trace of each cell around its selected beat.
 
 #include "zave/print/print_menu_view.h"
+#include "zave/print/print_planning.h"
 
 #include "zave/signal/beat_points.h"
 #include "page_constants.h"
@@ -133,6 +134,7 @@ std::optional<CPrintMenuView::PageWindow> CPrintMenuView::EcgPageWindow(bool sta
         window.beatStep = std::clamp(state.currentEcgBeatStep, 1, 12);
         return window;
     }
+    window.stage = true;
     const TStageRow* entry = state.stageTables.PageEntry(StagePageKind::Ecg, k);
     if (!entry)
         return std::nullopt;
@@ -149,8 +151,12 @@ std::optional<unsigned int> CPrintMenuView::PrintedBeatFrame(bool stage, int k) 
     const std::optional<PageWindow> window = EcgPageWindow(stage, k);
     if (!window)
         return std::nullopt;
-    const long long query = std::max(0LL, window->start) + static_cast<long long>(window->beatStep) * kBeatStepFrames;
-    if (query > UINT_MAX)
+    long long query = std::max(0LL, window->start) + static_cast<long long>(window->beatStep) * kBeatStepFrames;
+    if (stage && StoredPerStage()) {
+        const TStageRow* entry = m_Study.GetPrintJobState().stageTables.PageEntry(StagePageKind::Ecg, k);
+        query = HeldPosition(m_Study, entry ? entry->EventIndex : 0, StretchesToRecording(query));
+    }
+    if (query < 0 || query > UINT_MAX)
         return std::nullopt;
     return static_cast<unsigned int>(query);
 }
@@ -158,17 +164,15 @@ std::optional<unsigned int> CPrintMenuView::PrintedBeatFrame(bool stage, int k) 
 std::optional<CPrintMenuView::PageBeat> CPrintMenuView::FindPageBeat(const PageWindow& window) const
 {
     const long long query = std::max(0LL, window.start) + static_cast<long long>(window.beatStep) * kBeatStepFrames;
-    if (query > UINT_MAX)
+    // The beat list counts on the recording's clock: its R lies as far from the frame asked for
+    // as in the recording.
+    const long long recording = window.stage ? StretchesToRecording(query) : HeldToRecording(m_Study, query);
+    if (recording < 0 || recording > UINT_MAX)
         return std::nullopt;
-    const CBeatPoints* beat = m_Study.GetBeatAt(static_cast<unsigned int>(query));
+    const CBeatPoints* beat = m_Study.GetBeatAt(static_cast<unsigned int>(recording));
     if (!beat)
         return std::nullopt;
-    PageBeat found{beat, static_cast<long long>(beat->GetR())};
-    // The beat list of a study stored per stage counts in recording time: its R lies as far
-    // from the frame asked for as in the recording.
-    if (StoredPerStage())
-        found.r = query + (found.r - MapToRecordingPosition(static_cast<int>(std::min<long long>(query, INT_MAX))));
-    return found;
+    return PageBeat{beat, query + (static_cast<long long>(beat->GetR()) - recording)};
 }
 
 void CPrintMenuView::DrawEcgCell(CDC* dc, const PrintChannel& channel, const RECT& cell, const CPrintFormat& format,
@@ -201,12 +205,16 @@ void CPrintMenuView::DrawEcgCell(CDC* dc, const PrintChannel& channel, const REC
     const long long centre =
         beat ? beat->r : std::max(0LL, window->start) + static_cast<long long>(window->beatStep) * kBeatStepFrames;
     const unsigned int count = static_cast<unsigned int>((w - traceLeft) * 10 / speed) + 1;
-    TraceWindow trace = PlaceTraceWindow(window->start, count, centre, w >= m_FullTraceWidth, m_Study.GetFrameCount());
+    // A stage page prints the study as its save stores it; the current page what is held.
+    TraceWindow trace = PlaceTraceWindow(window->start, count, centre, w >= m_FullTraceWidth,
+                                         stage ? StoredFrameCount(m_Study) : m_Study.GetFrameCount());
     trace.hasBeat = beat.has_value();
     if (trace.count == 0)
         return;
     std::vector<SHORT> words(static_cast<size_t>(trace.count) * kFrameWords);
-    const unsigned int read = std::min(trace.count, m_Study.ReadFrames(trace.start, trace.count, words.data()));
+    const unsigned int read =
+        std::min(trace.count, stage ? ReadStoredFrames(m_Study, trace.start, trace.count, words.data())
+                                    : m_Study.ReadFrames(trace.start, trace.count, words.data()));
 
     const OriginScope baseline(*dc, POINT{traceLeft, h});
     const double scale = format.GetmmPermV() * 0.1 * 100 / 1000;

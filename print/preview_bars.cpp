@@ -183,8 +183,13 @@ bool PrintWindowSlider::ApplyWindow(PrintStudy& study, const PageSlot& page)
     if (!base)
         return false;
     const long long end = StageEndTime(study, e);
-    row->WindowStart = static_cast<int>(end - (end - *base) * (100 - position_) / 100);
+    const int start = static_cast<int>(end - (end - *base) * (100 - position_) / 100);
+    if (start == row->WindowStart)
+        return false;
+    // The stage's printed window, which the study's save stores: a step taken changes the study.
+    row->WindowStart = start;
     study.UpdateErgoEventsFromTables(tables);
+    study.SetStudyChanged();
     return true;
 }
 

@@ -65,20 +65,24 @@ unsigned int GetPrintStartPosition(const PrintStudy& study)
 
 namespace {
 
-// A study saved per stage keeps of each stage row the last seconds before the stage row that
-// closes it (all of a shorter stage, the first counted from the recording's start) and of a
-// comment nothing, the stretches one after the other. Its printed window starts the last 10 s
-// (mode 1, and the first stage) or N s (mode 2) before the stage's end.
+// How a study's signal is laid out. Saved whole (mode 0) it is the recording up to the test's
+// end. Saved per stage it keeps of each stage row the last seconds before the stage row that
+// closes it (all of a shorter stage, the first counted from the recording's start; the last
+// ending with the test) and of a comment nothing, the stretches one after the other. A stage's
+// printed window starts the last 10 s (mode 1, and the first stage) or N s (mode 2) before the
+// stage's end.
 struct StoredStretches {
     int mode = 0;
     int seconds = 10;
     std::vector<long long> ends;  // where each event's stretch ends in the stored data
+    std::vector<long long> to;    // and where it ends in the recording
 
     int Length(int e) const { return mode == 1 || e == 0 ? 10000 : seconds * 1000; }
     long long End(int e) const
     {
         return e < 0 || ends.empty() ? 0 : ends[std::min(static_cast<size_t>(e), ends.size() - 1)];
     }
+    long long Frames() const { return ends.empty() ? 0 : ends.back(); }
     // The first stretch whose end is not below p; the last one past them all.
     int Holding(long long p) const
     {
@@ -87,26 +91,47 @@ struct StoredStretches {
                 return static_cast<int>(e);
         return std::max(0, static_cast<int>(ends.size()) - 1);
     }
+    // A position of the stored data in the recording: it keeps its distance to its stretch's end.
+    long long ToRecording(long long p) const
+    {
+        const int e = Holding(p);
+        return ends.empty() ? p : to[static_cast<size_t>(e)] - (ends[static_cast<size_t>(e)] - p);
+    }
+    // A position of the recording in the stored data, within the stretch of event e.
+    long long FromRecording(int e, long long t) const
+    {
+        if (mode == 0 || e < 0 || ends.empty())
+            return t;
+        const size_t i = std::min(static_cast<size_t>(e), ends.size() - 1);
+        return ends[i] - (to[i] - t);
+    }
 };
 
 StoredStretches StretchesOf(const PrintStudy& study, int mode, int seconds)
 {
     StoredStretches s;
-    s.mode = mode;
+    s.mode = mode == 1 || mode == 2 ? mode : 0;
     // A stored length that cannot be (none, or negative) is taken as the usual 10 s.
     s.seconds = seconds > 0 ? seconds : 10;
     const auto& events = study.GetErgoEventArray();
-    const long long kept = (s.mode == 1 ? 10 : s.seconds) * 1000LL;
-    long long end = 0;
+    const long long kept = s.mode == 0 ? LLONG_MAX / 4 : (s.mode == 1 ? 10 : s.seconds) * 1000LL;
+    // A study that does not say where its test ended ends with what is held.
+    const long long testEnd = study.GetTestTime() > 0 ? study.GetTestTime() : study.GetFrameCount();
+    long long end = 0, recordingEnd = 0;
     for (size_t e = 0; e < events.size(); ++e) {
         if (events[e].stage >= 0) {
             const long long start = e == 0 ? 0 : events[e].time;
             const auto closing = zave::exercise::ClosingRowOf(events, e);
-            // The last stage row keeps what is left of the stored data, at most its seconds.
-            end = closing ? end + std::clamp<long long>(events[*closing].time - start, 0, kept)
-                          : std::clamp<long long>(study.GetTestTime(), end, end + kept);
+            recordingEnd = closing ? events[*closing].time : std::max(testEnd, start);
+            end += std::clamp<long long>(recordingEnd - start, 0, kept);
         }
         s.ends.push_back(end);
+        s.to.push_back(recordingEnd);
+    }
+    // A study without a stage row is its recording up to the test's end.
+    if (s.mode == 0 && (events.empty() || end < testEnd)) {
+        s.ends.assign(std::max<size_t>(events.size(), 1), testEnd);
+        s.to.assign(s.ends.size(), testEnd);
     }
     return s;
 }
@@ -114,6 +139,11 @@ StoredStretches StretchesOf(const PrintStudy& study, int mode, int seconds)
 StoredStretches StretchesOf(const PrintStudy& study)
 {
     return StretchesOf(study, study.GetSaveMode(), study.GetStoredSeconds());
+}
+
+StoredStretches HeldStretchesOf(const PrintStudy& study)
+{
+    return StretchesOf(study, study.GetHeldSaveMode(), study.GetHeldStoredSeconds());
 }
 
 std::optional<int> WindowStart(const PrintStudy& study, const StoredStretches& stretches, int e)
@@ -144,6 +174,69 @@ int StageEndTime(const PrintStudy& study, int e)
 
 std::optional<int> DefaultWindowStart(const PrintStudy& study, int e) { return WindowStart(study, StretchesOf(study), e); }
 
+unsigned int StoredFrameCount(const PrintStudy& study)
+{
+    const long long frames = std::min<long long>(StretchesOf(study).Frames(), study.GetFrameCount());
+    return static_cast<unsigned int>(std::clamp<long long>(frames, 0, UINT_MAX));
+}
+
+unsigned int ReadStoredFrames(const PrintStudy& study, unsigned int first, unsigned int count, SHORT* words)
+{
+    const StoredStretches stored = StretchesOf(study);
+    const StoredStretches held = HeldStretchesOf(study);
+    const long long last = std::min<long long>(static_cast<long long>(first) + count, StoredFrameCount(study));
+    if (stored.mode == held.mode && (stored.mode == 0 || stored.seconds == held.seconds))
+        return last > first ? study.ReadFrames(first, static_cast<unsigned int>(last - first), words) : 0;
+    // Another layout than the one held: each stretch read where the held signal keeps it.
+    long long q = first;
+    unsigned int read = 0;
+    while (q < last) {
+        const int e = stored.Holding(q + 1);
+        const long long run = std::min(last, stored.End(e)) - q;
+        if (run <= 0)
+            break;
+        const long long at = held.FromRecording(e, stored.to[static_cast<size_t>(e)] - (stored.End(e) - q));
+        if (at < 0 || at > UINT_MAX)
+            break;
+        const unsigned int got = study.ReadFrames(static_cast<unsigned int>(at), static_cast<unsigned int>(run),
+                                                  words + static_cast<size_t>(read) * 16);
+        read += got;
+        q += run;
+        if (got < run)
+            break;
+    }
+    return read;
+}
+
+unsigned int StoredTestEnd(const std::vector<TErgoEvent>& events, int mode, int seconds, unsigned int frames)
+{
+    if (mode != 1 && mode != 2)
+        return frames;
+    const long long kept = (mode == 1 || seconds <= 0 ? 10 : seconds) * 1000LL;
+    long long before = 0, lastStart = 0;
+    for (size_t e = 0; e < events.size(); ++e) {
+        if (events[e].stage < 0)
+            continue;
+        const long long start = e == 0 ? 0 : events[e].time;
+        if (const auto closing = zave::exercise::ClosingRowOf(events, e))
+            before += std::clamp<long long>(events[*closing].time - start, 0, kept);
+        else
+            lastStart = start;
+    }
+    return static_cast<unsigned int>(std::clamp<long long>(lastStart + std::max(0LL, frames - before), 0, UINT_MAX));
+}
+
+long long HeldPosition(const PrintStudy& study, int eventIndex, long long recording)
+{
+    return HeldStretchesOf(study).FromRecording(eventIndex, recording);
+}
+
+long long HeldToRecording(const PrintStudy& study, long long held)
+{
+    const StoredStretches stretches = HeldStretchesOf(study);
+    return stretches.mode == 0 ? held : stretches.ToRecording(held);
+}
+
 void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds)
 {
     TPrintJobState& state = study.GetPrintJobState();
@@ -154,6 +247,7 @@ void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds)
         if (e < 0 || static_cast<size_t>(e) >= rows.size())
             continue;
         TStageRow& target = rows[static_cast<size_t>(e)];
+        target.BeatStep = 6;
         if (stretches.mode == 0)
             target.WindowStart = target.StageTime;
         else if (const std::optional<int> start = WindowStart(study, stretches, e))
@@ -259,7 +353,8 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
     };
 
     TStageTables& tables = state.stageTables;
-    const bool stored = m_Study.IsStoredStudy();
+    // A test under way prints each stage from its start; the save lays out the finished one.
+    const bool live = !m_Study.IsStoredStudy() && !m_Study.IsTestComplete();
     // A study opened without its signal has no ECG to draw: no job prints its stage pages (the
     // 12-lead pages and those of the measurement dialog's pictures), so none is counted. The
     // lists and the rows stay, as the stage table and the print menu show them.
@@ -282,11 +377,12 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
             row.Mets = event.mets;
             row.EventIndex = i;
             row.Interpretation = event.interpretation;
-            if (k.kind == StagePageKind::Ecg && !stored) {
-                // Once the test is complete its stages print the windows its save stores.
-                row.WindowStart = row.WindowStart2 = m_Study.IsTestComplete() ? event.printTime : event.time;
+            if (k.kind == StagePageKind::Ecg && live) {
+                row.WindowStart = row.WindowStart2 = event.time;
                 row.BeatStep = 6;
             } else {
+                // Once the test is complete its stages print the windows and beats its save
+                // stores, also those the preview stepped since.
                 row.WindowStart = row.WindowStart2 = event.printTime;
                 // A step read back from the database is held where the preview bar keeps it.
                 row.BeatStep = Clamp(event.printPercentage, 1, 12);
@@ -346,28 +442,24 @@ int CPrintMenuView::GetTotalPageCount()
 bool CPrintMenuView::StoredPerStage() const
 {
     const int mode = m_Study.GetSaveMode();
-    return m_Study.IsStoredStudy() && (mode == 1 || mode == 2);
+    return mode == 1 || mode == 2;
 }
-
-int CPrintMenuView::StageEnd(int eventIndex) const { return StageEndTime(m_Study, eventIndex); }
 
 int CPrintMenuView::MapToStoredPosition(int eventIndex, int position, int) const
 {
     if (!StoredPerStage())
         return position;
-    const StoredStretches stretches = StretchesOf(m_Study);
-    const long long stored = stretches.End(eventIndex) - (static_cast<long long>(StageEnd(eventIndex)) - position);
-    return Clamp(stored, INT_MIN, INT_MAX);
+    return Clamp(StretchesOf(m_Study).FromRecording(eventIndex, position), INT_MIN, INT_MAX);
+}
+
+long long CPrintMenuView::StretchesToRecording(long long position) const
+{
+    return StoredPerStage() ? StretchesOf(m_Study).ToRecording(position) : position;
 }
 
 int CPrintMenuView::MapToRecordingPosition(int position) const
 {
-    if (!StoredPerStage())
-        return position;
-    const StoredStretches stretches = StretchesOf(m_Study);
-    const int e = stretches.Holding(position);
-    const long long recording = StageEnd(e) - (stretches.End(e) - position);
-    return Clamp(recording, INT_MIN, INT_MAX);
+    return Clamp(HeldToRecording(m_Study, position), INT_MIN, INT_MAX);
 }
 
 int CPrintMenuView::GetStageIndexAt(int position) const
@@ -376,8 +468,9 @@ int CPrintMenuView::GetStageIndexAt(int position) const
     const int n = static_cast<int>(events.size());
     // The end of the test closes the last stage: the stretch stored after it lies in that
     // stage, as a position past the last event does in a study stored whole.
-    if (StoredPerStage()) {
-        const int e = StretchesOf(m_Study).Holding(position);
+    const StoredStretches held = HeldStretchesOf(m_Study);
+    if (held.mode != 0) {
+        const int e = held.Holding(position);
         return n >= 2 && e == n - 1 && IsCompletionEventName(events.back().name) ? n - 2 : e;
     }
     // The completion row ends the stage before it; a test stopped without one (Scan > Stop)

@@ -5,6 +5,7 @@
 // (no beat there, or the dialog made none) the page prints without one.
 
 #include "zave/print/print_menu_view.h"
+#include "zave/print/print_planning.h"
 #include "page_constants.h"
 
 #include <algorithm>
@@ -113,7 +114,8 @@ void CPrintMenuView::DrawStagePicturePage(CDC* dc, CPrintInfo* info, int index, 
     if (row) {
         const int e = entry->EventIndex;
         const long long beat = static_cast<long long>(row->WindowStart) + static_cast<long long>(row->BeatStep) * kBeatStepFrames;
-        const int position = MapToStoredPosition(e, static_cast<int>(std::clamp<long long>(beat, 0, INT_MAX)), lineKind);
+        // The measurement dialog finds the beat where the document holds it.
+        const int position = static_cast<int>(std::clamp<long long>(HeldPosition(m_Study, e, beat), 0, INT_MAX));
         if (kind == StagePageKind::Compare)
             m_Study.SetBasalBeat(kBasalBeatPosition);
         // Only a picture made for this page is printed, never one an earlier page left.

@@ -56,9 +56,10 @@ std::vector<CatalogueStatement> Build()
         "InstitucionID, NombreProtocolo, DescProtocolo, TipoProtocolo, Observaciones, "
         "Save_Format, Time_Saved, PrintConfig, secure");
     // With the study's own mark, which a later save must find in its row.
-    read("GetStudyData4", {P::Int}, studyData4 + QStringLiteral(", StudyMark, SaveMark"),
+    read("GetStudyData4", {P::Int}, studyData4 + QStringLiteral(", StudyMark, SaveMark, TestEnd"),
          QStringLiteral("SELECT %1, (SELECT E.StudyMark FROM Estudios AS E WHERE E.ID = GetStudyData4.ID) AS StudyMark, "
-                        "(SELECT E.SaveMark FROM Estudios AS E WHERE E.ID = GetStudyData4.ID) AS SaveMark "
+                        "(SELECT E.SaveMark FROM Estudios AS E WHERE E.ID = GetStudyData4.ID) AS SaveMark, "
+                        "(SELECT E.TestEnd FROM Estudios AS E WHERE E.ID = GetStudyData4.ID) AS TestEnd "
                         "FROM GetStudyData4 WHERE ID = :1")
              .arg(studyData4),
          "GetStudyData4");
@@ -298,6 +299,7 @@ std::vector<CatalogueStatement> Build()
                          "AND COALESCE(SaveMark, '') = :23 RETURNING ID")
               .arg(updateSet),
           false, "ID");
+    write("SetStudyTestEnd", {P::Int, P::Int}, "UPDATE Estudios SET TestEnd = :1 WHERE ID = :2");
     // A store of what the study keeps beside its rows is a save of its own.
     write("SetStudySaveMark", {P::Text, P::Int, P::Text, P::Text},
           "UPDATE Estudios SET SaveMark = :1 WHERE ID = :2 AND StudyMark = :3 AND COALESCE(SaveMark, '') = :4 "

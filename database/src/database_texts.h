@@ -29,6 +29,7 @@ inline constexpr unsigned kLaudoLibraryNotLoaded = 4493;   // %s file
 inline constexpr unsigned kStepNames = 4494;
 // The name of upgrade step 14.
 inline constexpr unsigned kDeletedStudiesStepName = 6970;
+inline constexpr unsigned kTestEndStepName = 6977;
 // Why a study save was not kept (shown inside the study's "not saved" message).
 inline constexpr unsigned kNoFreeFileNumbers = 5414;
 inline constexpr unsigned kSignalFolderNotSynced = 5415;   // %s folder

@@ -80,7 +80,10 @@ const std::vector<Table>& TableSpecs()
           // The mark of the last save, new at every save and at every store of what the study
           // keeps beside its rows: a save updates the row only while it still holds a version
           // this workstation read or wrote, so that nobody's save is undone unasked.
-          {"SaveMark", Type::Text, 40}},
+          {"SaveMark", Type::Text, 40},
+          // Where the test's recording ends (ms of its acquisition clock): a study kept stage by
+          // stage keeps too little of it to tell, and its pages count the test's time to there.
+          {"TestEnd", Type::Long}},
          nullptr,
          // One study a mark: of two workstations that store again a study the database lost, the
          // second finds the first one's row instead of storing one more.

@@ -497,6 +497,9 @@ const std::vector<Step>& Steps()
         // 14. The record of the studies deleted on purpose.
         s.push_back(TableStep(14, "deleted studies", "DeletedStudies"));
         s.back().text = dbtext::kDeletedStudiesStepName;
+        // 15. Where each test's recording ends; a study stored before reads without it.
+        s.push_back(ColumnStep(15, "test end", "Estudios", {"TestEnd"}, {}));
+        s.back().text = dbtext::kTestEndStepName;
         return s;
     }();
     return steps;

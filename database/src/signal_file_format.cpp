@@ -52,15 +52,12 @@ std::int16_t StoredLead(std::int32_t microvolts)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(held) + kStoreOffset);
 }
 
-// The rebuilding itself, where both callers below can inline it. The derived words are made
-// from the stored leads by the acquisition's own formulas, so each is the word the recording
-// held but for the acquisition's truncation of its terms: at most 1 microvolt off. The
-// acquisition truncates the halves toward zero, which on whole microvolts is integer division.
-Frame Rebuild(const unsigned char* bytes)
+// The derived words of a frame made from the eight a file keeps, by the acquisition's own
+// formulas, so each is the word the recording held but for the acquisition's truncation of its
+// terms: at most 1 microvolt off. The acquisition truncates the halves toward zero, which on
+// whole microvolts is integer division. Inlined by every caller below.
+void DeriveFromKept(Frame& f)
 {
-    Frame f{};
-    for (std::size_t i = 0; i < kCompactWords.size(); ++i)
-        f[static_cast<std::size_t>(kCompactWords[i])] = static_cast<std::int16_t>(WordAt(bytes, static_cast<int>(i)));
     const std::int32_t leadI = Microvolts(f[0]), leadII = Microvolts(f[1]);
     f[2] = StoredLead(leadII - leadI);                          // III
     f[3] = StoredLead(-(leadI + leadII) / 2);                   // aVR: -(I + II) / 2
@@ -70,6 +67,14 @@ Frame Rebuild(const unsigned char* bytes)
     f[9] = StoredLead(Microvolts(f[8]) - Microvolts(f[13]));    // V4
     f[11] = StoredLead(Microvolts(f[10]) - Microvolts(f[14]));  // V6
     f[15] = static_cast<std::int16_t>(kStoreOffset);            // no lead: the store's offset on its 0
+}
+
+Frame Rebuild(const unsigned char* bytes)
+{
+    Frame f{};
+    for (std::size_t i = 0; i < kCompactWords.size(); ++i)
+        f[static_cast<std::size_t>(kCompactWords[i])] = static_cast<std::int16_t>(WordAt(bytes, static_cast<int>(i)));
+    DeriveFromKept(f);
     return f;
 }
 }  // namespace
@@ -84,6 +89,16 @@ void RebuildCompactFrames(const unsigned char* compact, std::int16_t* full, std:
     for (std::size_t f = 0; f < frames; ++f) {
         const Frame frame = Rebuild(compact + f * kCompactFrameBytes);
         std::memcpy(full + f * kWordsPerFrame, frame.data(), sizeof frame);
+    }
+}
+
+void KeepAsStored(std::int16_t* frames, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i, frames += kWordsPerFrame) {
+        Frame f;
+        std::memcpy(f.data(), frames, sizeof f);
+        DeriveFromKept(f);
+        std::memcpy(frames, f.data(), sizeof f);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 double TextToNumber(const QString& text)
@@ -50,6 +51,7 @@ void CDB_Estudios::DoFieldExchange(CFieldExchange& fx)
     fx.Text(m_secure);
     fx.Text(m_StudyMark);
     fx.Text(m_SaveMark);
+    fx.Int(m_TestEnd);
 }
 
 BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
@@ -65,7 +67,8 @@ BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
     s.m_strPatientName = m_Paciente;
     s.m_strPatientDni = m_PacienteDNI;
     s.m_strOperator = m_Operador;
-    s.m_strAttendantName = m_Analista;
+    // A study without an attendant names none (the view joins two empty names).
+    s.m_strAttendantName = m_Analista.trimmed() == QStringLiteral(",") ? QString() : m_Analista;
     s.m_nAttendantId = m_AnalistaId;
     s.m_strReferring = m_Solicitante;
     s.m_strWeight = m_Peso;
@@ -83,6 +86,7 @@ BOOL CDB_Estudios::GetStudyData4(int studyId, TStudyData& s)
     s.m_strObservations = m_Observaciones;
     s.m_nSaveFormat = static_cast<std::int16_t>(m_SaveFormat);
     s.m_nTimeSaved = static_cast<std::int16_t>(m_TimeSaved);
+    s.m_nTestEnd = std::max(0, m_TestEnd);
     s.m_strPrintConfig = m_PrintConfig;
     s.m_strInsurance = m_secure;
     s.m_strStudyMark = m_StudyMark;

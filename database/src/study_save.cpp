@@ -23,6 +23,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -561,6 +562,12 @@ private:
             }
             if (m_s.m_nStudyId <= 0)
                 throw SaveFailure{dbtext::Text(dbtext::kStudyWithoutRow)};
+            // A recording stored from here ends where its last stretch ends; a study read from
+            // the database keeps the end it was stored with.
+            if (!m_stored)
+                m_s.m_nTestEnd = static_cast<int>(std::min<DWORD>(m_lastR, INT_MAX));
+            if (m_s.m_nTestEnd > 0)
+                m_db.Execute(QStringLiteral("SetStudyTestEnd"), {m_s.m_nTestEnd, m_s.m_nStudyId});
             // The row names the patient under the number the person has now: so does the digest
             // of what it holds.
             if (m_s.m_nPatientId != m_patientBefore)

@@ -91,6 +91,9 @@ int SaveStoredStudy(CZaveDatabase& db, const StoredStudy& study, ISamplerBlocks&
         d.m_nEndFrame = row.end;
         d.m_nFrames = row.end - row.first;
         d.m_nLength = d.m_nFrames * kFrameBytes;
+        // Each stage printed from its start, at the beat a save lays a stage out with.
+        d.m_nPrintTime = d.m_nStartTime;
+        d.m_nPrintPercent = 6;
         EXPECT_TRUE(writer.SaveStageRow(d, 0, study.firstFile + file, 0, &recording));
         ++file;
     }

@@ -120,7 +120,7 @@ TEST_P(StudyRecordsTest, StudyRowIsInsertedWithItsOwnKeyUpdatedAndReadBack)
     EXPECT_EQ(read.m_nStudyId, s.m_nStudyId);
     EXPECT_EQ(read.m_strPatientName, QStringLiteral("Muñoz, José"));
     EXPECT_EQ(read.m_strPatientDni, QStringLiteral("123"));
-    EXPECT_EQ(read.m_strAttendantName, QStringLiteral(", "));
+    EXPECT_EQ(read.m_strAttendantName, QString()) << "no attendant, no name";
     EXPECT_EQ(read.m_strReferring, QStringLiteral("Dr. O'Neill"));
     EXPECT_EQ(read.m_strOperator, QStringLiteral("Técnico"));
     EXPECT_EQ(read.m_strWeight.toDouble(), 72.5);

@@ -359,18 +359,6 @@ const MergeCase kCases[] = {
      {0, 1, 2, 3, 4},
      false,
      false},
-    {"AnotherSaveFormatThere",
-     NoChange,
-     [](StudyValuesVersion& v) {
-         v.study.m_nSaveFormat = 1;
-         v.study.m_nTimeSaved = 10;
-     },
-     true,
-     NoChange,
-     {},
-     {0, 1, 2, 3, 4},
-     false,
-     false},
 };
 
 class StudyValuesMerge : public ::testing::TestWithParam<MergeCase> {};
@@ -402,6 +390,24 @@ TEST_P(StudyValuesMerge, StoresEachSidesChangesAndListsThoseOfBoth)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StudyValuesMerge, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+// What the signal keeps is each save's own choice: a save in another format merges the other
+// workstation's values as any save does.
+TEST(StudyValuesMergeFormat, ASaveInAnotherFormatMergesTheOtherWorkstationsValues)
+{
+    const StudyValuesVersion base = ReadVersion();
+    StudyValuesVersion here = base, there = base;
+    Row(here, 3).systolic = 150;
+    here.study.m_nSaveFormat = 1;
+    here.study.m_nTimeSaved = 10;
+    there.study.m_strWeight = QStringLiteral("84.0");
+    const MergedStudyValues merged = MergeStudyValues(base, here, there, false);
+    ASSERT_TRUE(merged.mergeable);
+    EXPECT_TRUE(merged.both.empty());
+    EXPECT_EQ(merged.merged.study.m_strWeight, QStringLiteral("84.0"));
+    EXPECT_EQ(merged.merged.events[3].systolic, 150);
+    EXPECT_EQ(merged.merged.study.m_nSaveFormat, 1);
+}
 
 // Where one side changed nothing, the other is stored as it is, and nobody is asked.
 class StudyValuesMergeOneSide : public StudyValuesMerge {};

@@ -431,6 +431,34 @@ protected:
         });
     }
     // The other workstation corrects the recovery's systolic to 146, adds a mark and saves.
+    // This workstation records a test (Basal, Etapa 1 and Etapa 2, 30 s each, then the recovery)
+    // and stops it during Etapa 2 or in the recovery; the Stop saves it.
+    void WeRecordATestAndStop(bool inRecovery)
+    {
+        const UINT frames = inRecovery ? 112000 : 88000;
+        DocOf(kOurs).fake = zave::testing::FakeSampler::Make(frames, AcquiredWord);
+        WeBeginANewStudy();
+        Act(kOurs, {}, [&](SaveDocument& doc) {
+            EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+            doc.fake->SetSize(frames);
+            doc.SetTestStarted();
+            std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
+            const struct {
+                int time;
+                const char* name;
+                int mets;
+            } rows[] = {{0, "Basal", 10}, {30000, "Etapa 1", 46}, {60000, "Etapa 2", 70}, {90000, "Recuperacion", 25}};
+            for (int i = 0; i < (inRecovery ? 4 : 3); ++i) {
+                events.push_back(Row(rows[i].time, i, rows[i].name, 100));
+                events.back().mets = rows[i].mets;
+                events.back().printPercentage = 10;
+            }
+            doc.SetLastQrsFrame(frames - 1200);
+            doc.SetStudyChanged(TRUE);
+            app.answer = IDYES;
+            return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+        });
+    }
     void TheyCorrectAndSave()
     {
         const BOOL saved = Act(kTheirs, {}, [](SaveDocument& doc) {

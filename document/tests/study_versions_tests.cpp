@@ -5,6 +5,8 @@
 #include "study_versions_fixture.h"
 
 #include "zave/testing/file_bytes.h"
+#include "zave/print/config_print.h"
+#include "zave/print/preview_bars.h"
 
 #include <QUuid>
 
@@ -752,6 +754,21 @@ TEST_P(StudyVersionsTest, TheStopStoresTheStudyAsItsWorkstationPrintsIt)
     EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
 }
 
+// Each page's strips without the time its beat is printed at, which only the workstation that
+// ran the test prints.
+std::vector<std::string> PagesWithoutBeatTime(const std::string& strips)
+{
+    std::vector<std::string> each;
+    std::istringstream lines(strips);
+    for (std::string page; std::getline(lines, page);) {
+        const std::size_t time = page.find("Time: ");
+        if (time != std::string::npos)
+            page.erase(time, page.find(' ', time + 6) + 1 - time);
+        each.push_back(page);
+    }
+    return each;
+}
+
 // The paper handed out right after the Stop is the one every workstation reprints, whatever the
 // save format keeps of the recording: the stage pages the recording workstation prints then, and
 // after a File > Save that writes nothing, draw the strips another workstation draws of the
@@ -766,46 +783,14 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
         bool inRecovery;  // else stopped during the last exercise stage
     } cases[] = {{kComplete, true}, {kComplete, false}, {kStandard, true},
                  {kStandard, false}, {kSummary, true},  {kSummary, false}};
-    // A page's strips without the time its beat is printed at.
-    const auto pages = [](const std::string& strips) {
-        std::vector<std::string> each;
-        std::istringstream lines(strips);
-        for (std::string page; std::getline(lines, page);) {
-            const std::size_t time = page.find("Time: ");
-            if (time != std::string::npos)
-                page.erase(time, page.find(' ', time + 6) + 1 - time);
-            each.push_back(page);
-        }
-        return each;
-    };
+    const auto pages = PagesWithoutBeatTime;
     for (const auto& c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format) +
                      (c.inRecovery ? ", stopped in recovery" : ", stopped in a stage"));
         Use(kOurs);
         SetSetting("SaveFormat", DWORD(c.format));
         SetSetting("TimeResume", DWORD(20));
-        const UINT frames = c.inRecovery ? 112000 : 88000;
-        DocOf(kOurs).fake = zave::testing::FakeSampler::Make(frames, AcquiredWord);
-        WeBeginANewStudy();
-        Act(kOurs, {}, [&](SaveDocument& doc) {
-            EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
-            doc.fake->SetSize(frames);
-            doc.SetTestStarted();
-            std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
-            const struct {
-                int time;
-                const char* name;
-                int mets;
-            } rows[] = {{0, "Basal", 10}, {30000, "Etapa 1", 46}, {60000, "Etapa 2", 70}, {90000, "Recuperacion", 25}};
-            for (int i = 0; i < (c.inRecovery ? 4 : 3); ++i) {
-                events.push_back(Row(rows[i].time, i, rows[i].name, 100));
-                events.back().mets = rows[i].mets;
-            }
-            doc.SetLastQrsFrame(frames - 1200);
-            doc.SetStudyChanged(TRUE);
-            app.answer = IDYES;
-            return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
-        });
+        WeRecordATestAndStop(c.inRecovery);
         id_ = DocOf(kOurs).GetStudyId();
         ASSERT_GT(id_, 0);
         const std::string afterTheStop = PrintedStrips(kOurs);
@@ -856,6 +841,166 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
             for (std::size_t page = 0; page < opened.size(); ++page)
                 EXPECT_TRUE(opened[page] == resaved[page]) << "saved again as " << less << ", page " << page + 1;
         }
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
+}
+
+// A stage page's beat, lead or window stepped in the preview is the study's from then on: the next
+// print prints it, the save stores it, another workstation reprints it, and another workstation's
+// save keeps it or asks about it by name where both stepped it.
+TEST_P(StudyVersionsTest, ABeatLeadOrWindowSteppedInThePreviewIsPrintedStoredAndKept)
+{
+    enum Stepped { kBeat, kLead, kWindow };
+    // The 12-lead page and the beat-measurement page of "Etapa 1", nothing else.
+    for (Station station : {kOurs, kTheirs}) {
+        Use(station);
+        TConfigPrint config = CPrintMenuControl::GetDefaultConfig();
+        config.Ecg.fill(0);
+        config.UltimaEcg = config.MaximoEcg = 0;
+        config.Ecg[2] = config.BeepMetrics[2] = 1;
+        CPrintMenuControl control;
+        control.SetConfigName(CPrintMenuControl::kTemporaryConfig);
+        control.WriteConfig(config);
+    }
+    Use(kOurs);
+    // Steps it as the preview's button or slider does, on the page a print plans.
+    const auto step = [this](Station station, Stepped what, int by) {
+        Act(station, {}, [&](SaveDocument& doc) {
+            zave::print::PrintStudy& study = doc.GetPrintStudy();
+            zave::print::TPrintJobState& job = study.GetPrintJobState();
+            job.flags = {};
+            job.flags.PrintStagePagesJob = job.flags.PrintByComposer = true;
+            const int pages = zave::print::PrintRun(study).Begin(RECT{0, 0, 21000, -29700});
+            for (int page = 1; page <= pages; ++page) {
+                const zave::print::PageSlot slot = zave::print::DisplayedPage(study, page);
+                if (slot.routine != (what == kLead ? zave::print::PageRoutine::StageBeatPage
+                                                   : zave::print::PageRoutine::StageEcgPage))
+                    continue;
+                if (what == kWindow) {
+                    zave::print::PrintWindowSlider slider;
+                    for (int i = 0; i < by; ++i)
+                        EXPECT_TRUE(slider.OnHScroll(study, slot, zave::print::PrintWindowSlider::Scroll::PageRight, 0));
+                    return TRUE;
+                }
+                EXPECT_TRUE(what == kBeat ? zave::print::StepPrintedBeat(study, slot, by)
+                                          : zave::print::StepPrintedLead(study, slot, by));
+                return TRUE;
+            }
+            ADD_FAILURE() << "no page of the stage";
+            return FALSE;
+        });
+    };
+    // What the stage's row (the third) keeps: in the database, and as that workstation holds it.
+    const auto stored = [this]() -> std::tuple<int, int, int> {
+        QSqlQuery row = Query("SELECT PorcentPrint, lead_dlg, tick_print FROM Etapa_Estudio "
+                              "WHERE estudio_id = ? ORDER BY ID LIMIT 1 OFFSET 2",
+                              {id_});
+        return row.next() ? std::tuple(row.value(0).toInt(), row.value(1).toInt(), row.value(2).toInt())
+                          : std::tuple(-1, -1, -1);
+    };
+    const auto held = [this](Station station) -> std::tuple<int, int, int> {
+        const std::vector<TErgoEvent>& events = DocOf(station).GetErgoEventArray();
+        if (events.size() < 3)
+            return {-1, -1, -1};
+        return {events[2].printPercentage, events[2].measurementLead, events[2].printTime};
+    };
+    const auto save = [this](Station station, std::deque<int> answers, bool weight) {
+        return Act(station, std::move(answers), [weight](SaveDocument& doc) {
+            if (weight)
+                doc.TakeStudyInformation(doc.GetHeightString(), "90.0", doc.GetReferringPhysician());
+            return doc.SaveStudy();
+        });
+    };
+    const struct {
+        const char* what;
+        Stepped stepped;
+        int theirs, ours;        // the steps each takes (0: none); theirs save first
+        std::deque<int> answers;  // to our save's question
+        const char* asked;        // the value it names
+        int kept;                 // which steps the database keeps: 1 theirs, 2 ours
+    } cases[] = {
+        {"our beat", kBeat, 0, 1, {}, nullptr, 2},
+        {"our lead", kLead, 0, 1, {}, nullptr, 2},
+        {"our window", kWindow, 0, 1, {}, nullptr, 2},
+        {"their beat, our weight", kBeat, 1, 0, {}, nullptr, 1},
+        {"their lead, our weight", kLead, 1, 0, {}, nullptr, 1},
+        {"their window, our weight", kWindow, 1, 0, {}, nullptr, 1},
+        {"the beat on both, Yes", kBeat, 1, 2, {IDYES}, "Printed beat (Etapa 1): 8 here, 7 stored by another workstation", 2},
+        {"the beat on both, No", kBeat, 1, 2, {IDNO}, "Printed beat (Etapa 1): 8 here, 7 stored by another workstation", 1},
+        {"the lead on both, Yes", kLead, 1, 2, {IDYES}, "Printed lead (Etapa 1): D3 here, D2 stored by another workstation", 2},
+        {"the lead on both, No", kLead, 1, 2, {IDNO}, "Printed lead (Etapa 1): D3 here, D2 stored by another workstation", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        id_ = StoreStudy();
+        OpenedBy(kOurs, id_);
+        OpenedBy(kTheirs, id_);
+        const auto before = stored();
+        std::tuple<int, int, int> theirs = before, ours = before;
+        if (c.theirs) {
+            step(kTheirs, c.stepped, c.theirs);
+            EXPECT_TRUE(save(kTheirs, {}, false));
+            theirs = held(kTheirs);
+            ASSERT_NE(theirs, before) << "their step";
+            EXPECT_EQ(stored(), theirs);
+        }
+        told_[kOurs].clear();
+        if (c.ours) {
+            const std::string paper = PrintedStrips(kOurs);
+            step(kOurs, c.stepped, c.ours);
+            ours = held(kOurs);
+            ASSERT_NE(ours, before) << "our step";
+            // The next print prints it (the lead shows on the measurement page's picture).
+            if (c.stepped != kLead) {
+                EXPECT_NE(PrintedStrips(kOurs), paper);
+            }
+            EXPECT_EQ(held(kOurs), ours);
+            EXPECT_TRUE(DocOf(kOurs).IsModified()) << "a step is a change the save asks about";
+        }
+        told_[kOurs].clear();
+        EXPECT_TRUE(save(kOurs, c.answers, c.ours == 0));
+        if (c.asked) {
+            ASSERT_FALSE(told_[kOurs].empty());
+            EXPECT_EQ(told_[kOurs][0].text, CMervaneDoc::BothChangedQuestion({c.asked}, {}));
+        } else {
+            ASSERT_EQ(told_[kOurs].size(), 1u) << "no question";
+        }
+        const auto kept = c.kept == 1 ? theirs : ours;
+        EXPECT_EQ(stored(), kept);
+        EXPECT_EQ(held(kOurs), kept) << "the workstation that saved shows what the database keeps";
+        // Each workstation that opens the study prints what ours prints.
+        const std::string ourPaper = PrintedStrips(kOurs);
+        OpenedBy(kTheirs, id_);
+        EXPECT_EQ(held(kTheirs), kept);
+        EXPECT_TRUE(PrintedStrips(kTheirs) == ourPaper);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
+
+    // On the workstation that recorded the test, right after its Stop.
+    for (const Stepped what : {kBeat, kWindow}) {
+        SCOPED_TRACE(what == kBeat ? "the recording workstation's beat" : "the recording workstation's window");
+        WeRecordATestAndStop(false);
+        id_ = DocOf(kOurs).GetStudyId();
+        ASSERT_GT(id_, 0);
+        const auto before = stored();
+        ASSERT_EQ(held(kOurs), before);
+        const std::string paper = PrintedStrips(kOurs);
+        step(kOurs, what, 1);
+        const auto ours = held(kOurs);
+        ASSERT_NE(ours, before);
+        EXPECT_NE(PrintedStrips(kOurs), paper) << "the next print prints it";
+        EXPECT_TRUE(DocOf(kOurs).IsModified());
+        told_[kOurs].clear();
+        EXPECT_TRUE(save(kOurs, {}, false));
+        ASSERT_EQ(told_[kOurs].size(), 1u);
+        EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+        EXPECT_EQ(stored(), ours);
+        const std::string ourPaper = PrintedStrips(kOurs);
+        OpenedBy(kTheirs, id_);
+        EXPECT_EQ(held(kTheirs), ours);
+        EXPECT_TRUE(PagesWithoutBeatTime(PrintedStrips(kTheirs)) == PagesWithoutBeatTime(ourPaper));
         told_[kOurs].clear();
         told_[kTheirs].clear();
     }

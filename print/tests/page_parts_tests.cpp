@@ -206,8 +206,9 @@ TEST_F(Pages, AStagePagePrintsItsStagesWindowInTheStoredData)
     } cases[] = {
         // The whole recording: the stage's window as it stands.
         {false, 230000 - 200000, 234900 - 200000, 234900 - 200000 - 1440},
-        // Stored per stage (10 s a stage): stage 1's stretch is 10000 to 20000 of the stored data.
-        {true, 10000, 234900, 14900 - 1440},
+        // Stored per stage (10 s a stage): stage 1's stretch is 10000 to 20000 of the stored data,
+        // the last that holds any; the strip ends with it.
+        {true, 20000 - 11761, 234900, 14900 - 1440},
     };
     for (const auto& c : cases) {
         recorder.Clear();
@@ -217,10 +218,9 @@ TEST_F(Pages, AStagePagePrintsItsStagesWindowInTheStoredData)
         if (!c.stored) {
             study.job.stageTables.EcgRows[1].WindowStart = 30000;
             study.job.stageTables.EcgPages[0].WindowStart = 30000;
-            study.beatTimeOffset = 0;
         } else {
             study.job.stageTables.EcgRows[1].WindowStart = 230000;
-            study.beatTimeOffset = 240000 - 20000;  // stage 1 ends at 240000, its stretch at 20000
+            // Stage 1 ends at 240000 on the recording's clock, its stretch at 20000.
         }
         study.beats = {MeasuredBeat(c.beatR, c.beatR - 800)};
         DrawPage();

@@ -7,6 +7,8 @@
 
 #include "zave/core/settings.h"
 #include "zave/core/stage_names.h"
+#include "zave/document/comment_dlg.h"
+#include "zave/docview/command.h"
 #include "zave/docview/wnd.h"
 #include "zave/draw/recorder.h"
 #include "zave/paths.h"
@@ -36,8 +38,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -543,47 +549,172 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
         EXPECT_TRUE(standardText.contains(QString::fromUtf8(phrase))) << phrase << " in: " << standardText.toStdString();
 }
 
-// The paper handed out right after the test is the stored study's: the stage pages the recording
-// workstation prints after its Stop, the stage Next moved into and the Stop ended included, hold
-// the strips the study prints once opened again, page by page.
-TEST_F(Printing, TheStagePagesPrintedRightAfterTheStopAreTheStoredStudys)
+// The paper handed out right after the test is the stored study's, in every save format and
+// wherever the test was stopped: the recording workstation's Print Menu > Print right after the
+// Stop, and again once the study is opened from the list, give the same pages, pixel for pixel,
+// but for the beat's "Time:", which only the workstation that ran the test prints.
+struct PaperCase {
+    const char* what;
+    DWORD format;   // the Save Format last chosen with OK
+    DWORD seconds;  // its seconds per stage
+    enum Stop { InStage, InRecovery, AfterNext } stop;
+};
+
+class PaperAfterTheStop : public Printing, public ::testing::WithParamInterface<PaperCase> {
+protected:
+    // Print Menu > Print: the job the menu composes, to a PDF file.
+    QString PrintFromTheMenu()
+    {
+        int opened = 0;
+        seeDialog = [&](QWidget* modal) {
+            auto* menu = dynamic_cast<CPrintMenuEcgDlg*>(modal);
+            if (!menu || !menu->isVisible())
+                return;
+            Click(menu, ++opened == 1 ? CPrintMenuEcgDlg::kPrintButton : CPrintMenuEcgDlg::kExitButton);
+        };
+        const QString before = PrintedFile();
+        EXPECT_TRUE(frame->SendCommand(kPrintMenu));
+        EXPECT_TRUE(WaitFor([&] { return opened >= 2 && !QApplication::activeModalWidget(); }, 60000)) << opened;
+        seeDialog = nullptr;
+        const QString pdf = PrintedFile();
+        EXPECT_NE(pdf, before);
+        return pdf;
+    }
+    // The pages of a PDF file at 100 dots per inch, the beat's time on each left blank; kept as
+    // compared under the case's name (cases run side by side).
+    std::vector<QImage> Pages(const QString& pdf, const char* name)
+    {
+        const QString prefix = QString::fromStdString(std::string(ZAVE_TEST_OUTPUT_DIR) + "/paper_" + GetParam().what +
+                                                      "_" + name);
+        QDir folder(QFileInfo(prefix).absolutePath());
+        for (const QString& old : folder.entryList({QFileInfo(prefix).fileName() + QStringLiteral("*")}, QDir::Files))
+            folder.remove(old);
+        QFile::copy(pdf, prefix + QStringLiteral(".pdf"));
+        RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), pdf, prefix});
+        const QString boxes = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        std::vector<std::vector<QRectF>> blanks;
+        const QRegularExpression word(QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                                                     "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+        // The beat's time and the date of printing, to the end of its line.
+        QString previous;
+        std::optional<double> lineBlanked;
+        bool afterTime = false;
+        for (auto m = word.globalMatch(boxes); m.hasNext();) {
+            const QRegularExpressionMatch w = m.next();
+            if (w.captured(0).startsWith(QStringLiteral("<page"))) {
+                blanks.emplace_back();
+                lineBlanked.reset();
+                continue;
+            }
+            const QString text = w.captured(5);
+            const double top = w.captured(2).toDouble();
+            if (text == QStringLiteral("Date:") && previous == QStringLiteral("Print"))
+                lineBlanked = top;
+            else if (lineBlanked && *lineBlanked != top)
+                lineBlanked.reset();
+            const bool time = text == QStringLiteral("Time:");
+            if ((time || afterTime || lineBlanked) && !blanks.empty()) {
+                const double k = 100.0 / 72.0;
+                blanks.back().push_back(QRectF(QPointF(w.captured(1).toDouble() * k - 1, top * k - 1),
+                                               QPointF(w.captured(3).toDouble() * k + 1, w.captured(4).toDouble() * k + 1)));
+            }
+            afterTime = time;
+            previous = text;
+        }
+        std::vector<QImage> pages;
+        const QStringList files = QDir(QFileInfo(prefix).absolutePath())
+                                      .entryList({QFileInfo(prefix).fileName() + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
+        for (const QString& file : files) {
+            QImage page(QFileInfo(prefix).absolutePath() + u'/' + file);
+            page = page.convertToFormat(QImage::Format_RGB32);
+            QPainter painter(&page);
+            if (pages.size() < blanks.size())
+                for (const QRectF& blank : blanks[pages.size()])
+                    painter.fillRect(blank, Qt::white);
+            painter.end();
+            page.save(QFileInfo(prefix).absolutePath() + u'/' + file);  // as compared
+            pages.push_back(page);
+        }
+        return pages;
+    }
+};
+
+TEST_P(PaperAfterTheStop, IsThePaperTheStoredStudyPrints)
 {
+    const PaperCase c = GetParam();
+    SetSetting("SaveFormat", c.format);
+    SetSetting("TimeResume", c.seconds);
     Start();
     ChoosePatient();
-    // The last stage runs long past its print window before the Stop.
-    RunATestWithFindings(90000);
-    ASSERT_FALSE(HasFatalFailure());
-    const std::vector<std::string> afterTheStop = StageStrips();
-    ASSERT_GE(afterTheStop.size(), 3u);
-
-    const int id = document->GetStudyId();
-    OpenTheOnlyStudy();
-    ASSERT_EQ(document->GetStudyId(), id);
-    ASSERT_FALSE(document->IsOpenedWithoutSignal());
-    const std::vector<std::string> opened = StageStrips();
-    ASSERT_EQ(opened.size(), afterTheStop.size());
-    // The same traces, point for point at the same places across the page: the same windows of
-    // the recording. The leads the recording holds are stored as they were recorded; a lead the
-    // page derives from them may round a tenth of a millimetre apart.
-    for (std::size_t page = 0; page < opened.size(); ++page) {
-        SCOPED_TRACE("stage page " + std::to_string(page + 1) + " of " + std::to_string(opened.size()));
-        QStringList ours = QString::fromStdString(afterTheStop[page]).split(u'\n');
-        QStringList stored = QString::fromStdString(opened[page]).split(u'\n');
-        ASSERT_EQ(ours.size(), stored.size());
-        for (qsizetype trace = 0; trace < ours.size(); ++trace) {
-            const QStringList a = ours[trace].split(u' ', Qt::SkipEmptyParts);
-            const QStringList b = stored[trace].split(u' ', Qt::SkipEmptyParts);
-            ASSERT_EQ(a.size(), b.size()) << "trace " << trace;
-            int apart = 0;
-            for (qsizetype i = 0; i < a.size(); ++i) {
-                const QStringList p = a[i].split(u','), q = b[i].split(u',');
-                ASSERT_EQ(p[0], q[0]) << "trace " << trace << " point " << i;
-                apart = std::max(apart, std::abs(p[1].toInt() - q[1].toInt()));
-            }
-            EXPECT_LE(apart, 1) << "trace " << trace;
+    // A basal stretch, the test's stages with a comment, as a user runs them.
+    ScanUntil(25000);
+    seeDialog = [](QWidget* modal) {
+        if (auto* names = zave::docview::FindControl<QComboBox>(modal, 1190))
+            names->setCurrentIndex(names->findText(QStringLiteral("Bruce")));
+    };
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
+    ASSERT_TRUE(document->IsTestStarted());
+    ASSERT_EQ(document->GetErgoProtocolName(), "Bruce");
+    ScanUntil(40000);
+    seeDialog = [](QWidget* modal) {
+        if (auto* comment = zave::docview::FindControl<QLineEdit>(modal, CCommentDlg::kCommentEdit))
+            comment->setText(QStringLiteral("Dizzy"));
+    };
+    ASSERT_TRUE(frame->OnCmdMsg(zave::exercise::ergo_bar::kCommentButton, CommandPhase::Execute, nullptr));
+    seeDialog = nullptr;
+    ScanUntil(55000);
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
+    ScanUntil(75000);
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
+    if (c.stop == PaperCase::AfterNext) {
+        ScanUntil(76500);
+    } else {
+        ScanUntil(95000);
+        if (c.stop == PaperCase::InRecovery) {
+            ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
+            ScanUntil(112000);
         }
     }
+    app->yesNoAnswer = IDYES;
+    ASSERT_TRUE(frame->SendCommand(kScanStop));
+    ASSERT_FALSE(document->IsScanning());
+    ASSERT_TRUE(document->IsTestComplete());
+    ASSERT_GT(document->GetStudyId(), 0) << "saved at the Stop";
+    const std::vector<QImage> afterTheStop = Pages(PrintFromTheMenu(), "stop");
+    ASSERT_GE(afterTheStop.size(), 3u);
+
+    // The study as the Stop's save stored it: No to saving it again.
+    app->yesNoAnswer = IDNO;
+    OpenTheOnlyStudy();
+    ASSERT_TRUE(document->IsStoredStudy());
+    ASSERT_FALSE(document->IsOpenedWithoutSignal());
+    const std::vector<QImage> opened = Pages(PrintFromTheMenu(), "opened");
+    ASSERT_EQ(opened.size(), afterTheStop.size());
+    for (std::size_t page = 0; page < opened.size(); ++page) {
+        ASSERT_EQ(opened[page].size(), afterTheStop[page].size());
+        int differing = 0;
+        for (int y = 0; y < opened[page].height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(opened[page].constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(afterTheStop[page].constScanLine(y));
+            for (int x = 0; x < opened[page].width(); ++x)
+                differing += a[x] != b[x];
+        }
+        EXPECT_EQ(differing, 0) << "page " << page + 1 << " of " << opened.size();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FormatsAndStops, PaperAfterTheStop,
+    ::testing::Values(PaperCase{"CompleteInAStage", 0, 10, PaperCase::InStage},
+                      PaperCase{"CompleteInRecovery", 0, 10, PaperCase::InRecovery},
+                      PaperCase{"CompleteAfterNext", 0, 10, PaperCase::AfterNext},
+                      PaperCase{"StandardInAStage", 1, 10, PaperCase::InStage},
+                      PaperCase{"StandardInRecovery", 1, 10, PaperCase::InRecovery},
+                      PaperCase{"StandardAfterNext", 1, 10, PaperCase::AfterNext},
+                      PaperCase{"Summary10InAStage", 2, 10, PaperCase::InStage},
+                      PaperCase{"Summary20InRecovery", 2, 20, PaperCase::InRecovery},
+                      PaperCase{"Summary20AfterNext", 2, 20, PaperCase::AfterNext}),
+    [](const ::testing::TestParamInfo<PaperCase>& info) { return std::string(info.param.what); });
 
 // A finished test whose signal files are then moved away out of the data folder: opened again,
 // the study says that its signal is missing, and no page prints an empty ECG grid. Print last

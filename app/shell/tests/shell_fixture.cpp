@@ -31,7 +31,8 @@ int TestApp::DoMessageBox(const std::string& text, UINT type)
         questionAnswers.pop_front();
         return given;
     }
-    return (type & 0xF) == MB_YESNO ? yesNoAnswer : IDOK;
+    // A question with Cancel besides Yes and No gets the same Yes or No.
+    return (type & 0xF) == MB_YESNO || (type & 0xF) == MB_YESNOCANCEL ? yesNoAnswer : IDOK;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)

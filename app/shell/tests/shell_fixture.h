@@ -33,7 +33,7 @@ public:
     std::vector<std::string> messages;
     std::vector<UINT> messageTypes;
     std::uint64_t freeBytes = ~0ull;
-    int yesNoAnswer = IDOK;  // what Yes/No questions get
+    int yesNoAnswer = IDOK;  // what Yes/No (and Yes/No/Cancel) questions get
     // The answers to the next questions of any kind, in order; then yesNoAnswer again.
     std::deque<int> questionAnswers;
 };

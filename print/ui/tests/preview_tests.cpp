@@ -103,6 +103,9 @@ protected:
         study.testComplete = true;
         study.patient = zave::print::testing::Patient("Ana", "Souza");
         study.events = {Event("Basal", 0), Event("Etapa 1", 180000, 46), Event("Etapa 2", 360000, 70)};
+        // A finished test saved whole: the Stop laid each stage out from its start, at beat 6.
+        for (TErgoEvent& event : study.events)
+            event.printPercentage = 6;
         study.testTime = 400000;
         commands.SetPageSize(QPageSize(QPageSize::A4));
         // A folder of the test's own: CTest runs the cases side by side, and one case must never

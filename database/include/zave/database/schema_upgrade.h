@@ -29,7 +29,7 @@ protected:
 };
 
 // The number of the last upgrade step.
-inline constexpr int kSchemaVersion = 14;
+inline constexpr int kSchemaVersion = 15;
 
 struct SchemaUpgradeOutcome {
     // False: an upgrade step failed and the database must not be used; `failure` says which

@@ -77,6 +77,9 @@ Frame RebuildCompactFrame(const unsigned char* bytes);
 // it is written, so the compact frames may lie in the second half of the full frames' place
 // (they are then widened in place).
 void RebuildCompactFrames(const unsigned char* compact, std::int16_t* full, std::size_t frames);
+// `count` full frames of the recording store made what a study's signal files give back of them:
+// the derived leads computed again from the eight words the files keep.
+void KeepAsStored(std::int16_t* frames, std::size_t count);
 
 // The little-endian length word at the start of every signal file.
 void AppendLengthWord(std::string& out, std::uint32_t length);

@@ -94,6 +94,7 @@ struct TStudyData {
     std::vector<int> m_FirstFrames;
     std::int16_t m_nSaveFormat = 0;   // SaveFormat: 0 whole stages, 1 last 10 s, 2 last N s
     std::int16_t m_nTimeSaved = 0;    // TimeSaved: seconds kept per stage
+    int m_nTestEnd = 0;               // TestEnd: where the test's recording ends (ms), 0 unknown
     BYTE m_bStoredStudy = 0;          // opened from the database
     int m_nBaseFileNumber = 0;        // number of the study's first signal file
     QString m_strPrintConfig;         // print_config
@@ -315,6 +316,7 @@ public:
     int m_SaveFormat = 0, m_TimeSaved = 0;
     QString m_PrintConfig, m_secure;
     QString m_StudyMark, m_SaveMark;
+    int m_TestEnd = 0;
 
 protected:
     void DoFieldExchange(CFieldExchange& fx) override;

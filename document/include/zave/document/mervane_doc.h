@@ -389,7 +389,6 @@ public:
     // Services of the study's save, trends and printing that Stop and Save call.
     virtual BOOL SaveStudyOnStop();
     void BuildStagePrintPages();
-    void ResetStagePrintWindows();
 
     // ---- the measurement dialog and the trends (mervane_doc_analysis.cpp) ----
     // Positions are frames of the recording as the views show them; in a stored study kept as
@@ -996,7 +995,7 @@ private:
                                                                         const zave::study_values::StudyValuesVersion& here,
                                                                         int studyId, bool oursWhereBoth,
                                                                         std::vector<std::string>* bothChanged = nullptr);
-    // A save stored values (as AsPrintedHere gives them) other than those held here: the study
+    // A save stored values (as AsHeldHere gives them) other than those held here: the study
     // shows them, as Open Study of them would. The one place the study takes values it did not
     // change itself.
     void TakeStoredValues(const zave::study_values::StudyValuesVersion& stored);
@@ -1031,8 +1030,17 @@ private:
     void LoadMarksAndMeasurements(const std::map<StudySideKind, std::optional<SideFiles>>& kept,
                                   std::string& measurementsUnread);
 public:
-    SHORT GetSaveFormat() const { return m_StoredStudy ? m_SaveFormat : m_SavePreference.m_Mode; }
-    SHORT GetSecondsKept() const { return m_StoredStudy ? m_SecondsKept : m_SavePreference.m_Seconds; }
+    // What the study keeps of its recording: as it was read, or as its last save stored it; a
+    // finished test not saved yet, as the Stop laid its pages out; a recording under way, as the
+    // Save Format chosen last.
+    SHORT GetSaveFormat() const { return IsTestComplete() ? m_StoredFormat : m_SavePreference.m_Mode; }
+    SHORT GetSecondsKept() const { return IsTestComplete() ? m_StoredSeconds : m_SavePreference.m_Seconds; }
+    // The same of the signal held: a study read keeps the layout it was read in, whatever a later
+    // save stores; a recording made here is held whole.
+    SHORT GetHeldFormat() const { return m_StoredSignal ? m_SaveFormat : 0; }
+    SHORT GetHeldSeconds() const { return m_StoredSignal ? m_SecondsKept : 0; }
+    // Where the test's recording ends (ms), as its save stored it; 0 before a save.
+    DWORD GetTestEnd() const { return m_TestEnd; }
     int GetBaseFileNumber() const { return m_BaseFileNumber; }
     BOOL AreMeasurementsLoaded() const { return m_MeasurementsLoaded; }
     // The first frame of each loaded stage file in the joined recording (entry 0 is 0).
@@ -1050,8 +1058,15 @@ protected:
 
 private:
     void RegisterOpenStudyCommand();
-    SHORT m_SaveFormat = 0;
+    // Lays the stage pages out for the study kept in `format` with `seconds` a stage.
+    void LayOutStagePages(SHORT format, SHORT seconds);
+    // Whether two Save Formats keep the same of a recording.
+    static bool SameLayout(SHORT format, SHORT seconds, SHORT otherFormat, SHORT otherSeconds);
+    SHORT m_SaveFormat = 0;  // the layout of the signal held, as read
     SHORT m_SecondsKept = 0;
+    SHORT m_StoredFormat = 0;  // the layout the study is stored in
+    SHORT m_StoredSeconds = 0;
+    DWORD m_TestEnd = 0;
     int m_BaseFileNumber = 0;
     std::string m_PrintProtocolName;
     std::string m_PrintConfigName;
@@ -1476,10 +1491,10 @@ public:
     // settings at once.
     void SetNormalPrintFormat(const CPrintFormat& format);
     void SetFlashPrintFormat(const CPrintFormat& format);
-    // The measured beat at a frame of the loaded recording: for a study stored stage by stage
-    // the frame is first mapped into the recording's time. Null when there is none.
+    // The measured beat nearest a time of the recording's clock, null when there is none.
     const quenvar::beatPoints::CBeatPoints* GetPrintedBeatAt(DWORD frame);
-    // Copies frames [first, first + count) of the recording, cut at its end; the frames copied.
+    // Copies frames [first, first + count) of the recording, cut at its end, as the study's signal
+    // files give them back (the derived leads made from the leads they keep); the frames copied.
     UINT ReadRecordedFrames(DWORD first, DWORD count, SHORT* words);
     // The stage count of the study's exercise protocol: the protocol of that name in the main
     // window's list, or the ramp protocol built for the patient; nothing when there is none.

@@ -26,7 +26,8 @@ inline constexpr UINT kWeight = 6900, kHeight = 6901, kReferring = 6902, kOperat
                       kMedication = 6905, kAdditional = 6906, kObservations = 6907, kProtocol = 6908,
                       kSystolic = 6909, kDiastolic = 6910, kHeartRate = 6911, kMets = 6912, kLoad = 6913,
                       kName = 6914, kStageInterpretation = 6916, kAttendant = 6919, kPatient = 6926, kDate = 6927,
-                      kProtocolDescription = 6928;
+                      kProtocolDescription = 6928, kPrintedWindow = 6915, kPrintedBeat = 6917, kPrintedLead = 6918,
+                      kComparedLead = 6920;
 }  // namespace names
 
 // One version of a study's values: its row's values and its stage and comment rows, in order.
@@ -36,8 +37,7 @@ struct StudyValuesVersion {
 };
 
 // Each value a save writes that two workstations may each change. The save format and the seconds
-// kept per stage are not among them: they decide which signal each stage row keeps, and two
-// versions that keep them differently are not merged value by value at all.
+// kept per stage are not among them: they are each save's own choice of what the signal keeps.
 enum class StudyValue {
     // The study's own.
     Date,
@@ -101,10 +101,9 @@ struct ValueChangedOnBoth {
 
 struct MergedStudyValues {
     // False where the stage rows of the three versions are not the same rows (as many, in the same
-    // order, at the same times and of the same stages: another recording), or where `here` and
-    // `there` keep the signal of the stages differently (save format, seconds kept). Such versions
-    // cannot be merged value by value: the caller asks about the whole study, and nothing below
-    // holds more than `here` as it is.
+    // order, at the same times and of the same stages: another recording). Such versions cannot be
+    // merged value by value: the caller asks about the whole study, and nothing below holds more
+    // than `here` as it is.
     bool mergeable = true;
     // The study to store: every value as `there` has it, except those changed here since `base`.
     // The rest of the record (id, marks, versions, what the study keeps beside its rows, first
@@ -141,11 +140,9 @@ struct MergedStudyValues {
 MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyValuesVersion& here,
                                    const StudyValuesVersion& there, bool oursWhereBoth);
 
-// The values `merged` holds as this workstation stores and shows them: each row that came from
-// `here` keeps here's print window, beat step and leads (what only lays out the pages is this
-// workstation's, as it prints it), and the study takes the first frame, in the recording held
-// here, of each row's stage file.
-StudyValuesVersion AsPrintedHere(const MergedStudyValues& merged, const StudyValuesVersion& here);
+// The values `merged` holds as this workstation stores them: the study takes the first frame, in
+// the recording held here, of each row's stage file.
+StudyValuesVersion AsHeldHere(const MergedStudyValues& merged, const StudyValuesVersion& here);
 
 // A height as every message and paper shows it: the number the text begins with, in metres with
 // two decimals ("1.70" for "1.7"); a text that begins with no number as it is.

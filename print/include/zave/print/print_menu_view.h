@@ -205,7 +205,7 @@ public:
     // completion row, the stage that row closed.
     int GetStageIndexAt(int position) const;
 
-    // The frame of the loaded recording where a 12-lead page looks for its selected beat: the
+    // The frame the document holds where a 12-lead page looks for its selected beat: the
     // current-ECG page's (k 0) or that of the k-th stage of the 12-lead list; nothing for a stage
     // the list does not hold.
     std::optional<unsigned int> PrintedBeatFrame(bool stage, int k) const;
@@ -349,23 +349,24 @@ private:
                      bool stage, int k);
     void DrawMeasurementBox(CDC* dc, const RECT& box, bool stage, int pageIndex, int lead);
     const CPrintFormat& JobFormat() const;
-    // The window start (a frame of the loaded recording) and beat step of a 12-lead page: the
-    // current position or the last seconds, or the k-th stage of the 12-lead list. Nothing for a
-    // stage page without a stage.
+    // The window start and beat step of a 12-lead page: the current position or the last seconds
+    // (a frame the document holds), or the k-th stage of the 12-lead list (a frame of the study
+    // as its save stores it). Nothing for a stage page without a stage.
     struct PageWindow {
         long long start = 0;
         int beatStep = 6;
+        bool stage = false;
     };
     std::optional<PageWindow> EcgPageWindow(bool stage, int k) const;
-    // The selected beat of a page window, with its R as a frame of the loaded recording.
+    // The selected beat of a page window, with its R as a frame of the window's signal.
     struct PageBeat {
         const quenvar::beatPoints::CBeatPoints* beat = nullptr;
         long long r = 0;
     };
     std::optional<PageBeat> FindPageBeat(const PageWindow& window) const;
     bool StoredPerStage() const;
-    // Where the stage of event e ends: the next event's time, the test's end for the last one.
-    int StageEnd(int eventIndex) const;
+    // A frame of the study as its save stores it on the recording's clock.
+    long long StretchesToRecording(long long position) const;
     enum class HeaderForm { Stage, Ecg, View };
     void DrawHeaderForm(CDC* dc, const RECT& header, HeaderForm form, const std::string& text);
     // The line of event e (the last of `eventCount` has no stage after it); e outside the

@@ -11,11 +11,24 @@
 
 namespace zave::print {
 
-// Sets the window start of every stage in the 12-lead row table by the save mode a save writes
-// (the stage's start; or the last 10 s, or the last N s, before the stage's end, the last stage
-// ending with the test) and hands the tables to the exercise events. A stored study saved again
-// in another mode keeps each window within what that save keeps.
+// Lays the stage pages out for a save that stores the study in `mode` (N = `seconds`) for the
+// first time: every stage in the 12-lead row table prints from its default window (the stage's
+// start; or the last 10 s, or the last N s, before the stage's end, the last stage ending with
+// the test) and beat, and the tables go to the exercise events.
 void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds);
+
+// The study's signal as its save stores it (PrintStudy::GetSaveMode), whatever the document holds:
+// its frames, and `count` of them from `first` into `words` (16 words a frame); the frames read.
+unsigned int StoredFrameCount(const PrintStudy& study);
+unsigned int ReadStoredFrames(const PrintStudy& study, unsigned int first, unsigned int count, SHORT* words);
+// Where the recording of a study stored in `mode` (N = `seconds`) ends, judged from the `frames`
+// its stretches hold: for a study whose save kept no end. A last stage longer than the seconds
+// kept is taken to end as many seconds after its start.
+unsigned int StoredTestEnd(const std::vector<TErgoEvent>& events, int mode, int seconds, unsigned int frames);
+// Between the recording's clock and the frames the document holds (PrintStudy::ReadFrames): a
+// time in the stage of event e where the held signal keeps it, and a held frame's time.
+long long HeldPosition(const PrintStudy& study, int eventIndex, long long recording);
+long long HeldToRecording(const PrintStudy& study, long long held);
 
 // The event of peak effort: the first with the highest METs value; 0 when none is above 0.
 int GetPeakStageIndex(const std::vector<TErgoEvent>& events);

@@ -114,12 +114,17 @@ public:
     virtual unsigned int GetCurrentPosition() const = 0;
     // The frame count at the end of the last sweep.
     virtual unsigned int GetDisplayedSamples() const = 0;
-    // The test time in ms.
+    // Where the test's recording ends, in ms of its acquisition clock (while it runs, the frames
+    // recorded so far).
     virtual unsigned int GetTestTime() const = 0;
-    // How the study was saved, the print-window mode: 0 the whole recording, 1 the last 10 s of
-    // each stage, 2 the last N s of each stage; and N.
+    // How the study's save stores it, the print-window mode: 0 the whole recording, 1 the last
+    // 10 s of each stage, 2 the last N s of each stage; and N. 0 for a recording not finished.
     virtual int GetSaveMode() const = 0;
     virtual int GetStoredSeconds() const = 0;
+    // The same of the frames the document holds (ReadFrames): a study stored per stage holds its
+    // stretches as it was read, whatever a later save stores.
+    virtual int GetHeldSaveMode() const = 0;
+    virtual int GetHeldStoredSeconds() const = 0;
 
     // ---- the recording ----
     // Frames stored in the sampler, and the frame count of an opened recording (0 for one
@@ -131,9 +136,8 @@ public:
     virtual unsigned int ReadFrames(unsigned int first, unsigned int count, SHORT* words) const = 0;
     // Channel n (0 to 15) of the monitoring channel protocol; nothing when there is none.
     virtual std::optional<PrintChannel> GetMonitoringChannel(int n) const = 0;
-    // The measured beat at a frame of the loaded recording (the document maps the frame into the
-    // recording for a study stored per stage), null when there is none. The beat's R positions
-    // are those of the recording. Valid until the next call that changes the beat list.
+    // The measured beat nearest a time of the recording's clock, null when there is none. Its R
+    // positions are on the same clock. Valid until the next call that changes the beat list.
     virtual const quenvar::beatPoints::CBeatPoints* GetBeatAt(unsigned int frame) const = 0;
     // The full-disclosure review: on or off, its lead (input index 0 to 15), its paper speed in
     // mm/s and gain in tenths (10 = 1.0 mV/cm), and the signal line thickness.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace zave::print::testing {
@@ -37,6 +38,8 @@ public:
     unsigned int testTime = 0;
     int saveMode = 0;
     int storedSeconds = 10;
+    // How the frames held are laid out; by default as stored for a stored study, else whole.
+    std::optional<int> heldMode;
     unsigned int openedFrames = 0;
 
     // The recording: 16 stored words a frame.
@@ -45,8 +48,8 @@ public:
     // Beats by R; GetBeatAt answers the beat whose R lies within 400 frames of the frame asked.
     std::vector<quenvar::beatPoints::CBeatPoints> beats;
     mutable std::vector<unsigned int> beatsAskedAt;
-    // What the document adds to a frame to find its beat in recording time (a study stored per
-    // stage).
+    // What the document adds to a frame it holds to find its beat on the recording's clock (a
+    // study stored per stage), for the measurement pictures.
     long long beatTimeOffset = 0;
 
     std::map<int, PrintChannel> channels;
@@ -111,6 +114,8 @@ public:
     unsigned int GetTestTime() const override { return testTime; }
     int GetSaveMode() const override { return saveMode; }
     int GetStoredSeconds() const override { return storedSeconds; }
+    int GetHeldSaveMode() const override { return heldMode.value_or(stored ? saveMode : 0); }
+    int GetHeldStoredSeconds() const override { return storedSeconds; }
     unsigned int GetFrameCount() const override { return static_cast<unsigned int>(words.size() / 16); }
     unsigned int GetOpenedFrameCount() const override { return openedFrames; }
     unsigned int ReadFrames(unsigned int first, unsigned int count, SHORT* out) const override
@@ -132,7 +137,7 @@ public:
     {
         beatsAskedAt.push_back(frame);
         for (const auto& beat : beats)
-            if (std::llabs(static_cast<long long>(beat.GetR()) - (frame + beatTimeOffset)) <= 400)
+            if (std::llabs(static_cast<long long>(beat.GetR()) - frame) <= 400)
                 return &beat;
         return nullptr;
     }
