@@ -105,15 +105,15 @@ unsigned int DocumentPrintStudy::ReadFrames(unsigned int first, unsigned int cou
     return m_Document.ReadRecordedFrames(first, count, words);
 }
 
-std::optional<zave::print::PrintChannel> DocumentPrintStudy::GetMonitoringChannel(int n) const
+// Lead n of the lead table, drawn from its word of the frame (the table keeps the frame's order).
+// Which channels the screens show never changes a page: START PTV's X, Y and Z, which the study
+// keeps when it is saved, among them.
+std::optional<zave::print::PrintChannel> DocumentPrintStudy::GetPrintedLead(int n) const
 {
     const CGlobalProtocol* monitoring = m_Document.GetMonitoringProtocol();
-    if (!monitoring || n < 0 || n >= CGlobalProtocol::kChannels)
+    if (!monitoring || n < 0 || n >= monitoring->GetLeadCount())
         return std::nullopt;
-    const CChannelDescriptor* channel = monitoring->GetChannelDescriptor(n);
-    if (!channel)
-        return std::nullopt;
-    return zave::print::PrintChannel{channel->GetInput(), channel->GetInputIndex()};
+    return zave::print::PrintChannel{monitoring->GetLeadName(n), n};
 }
 
 const quenvar::beatPoints::CBeatPoints* DocumentPrintStudy::GetBeatAt(unsigned int frame) const

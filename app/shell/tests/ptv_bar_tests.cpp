@@ -6,6 +6,12 @@
 #include "zave/views/mervane_view.h"
 #include "zave/testing/ptv/ptv_signal.h"
 #include "zave/analysis/ptv_dlg.h"
+#include "zave/database/ui/study_dialogs.h"
+#include "zave/exercise/ergo_bar_rules.h"
+#include "zave/grid/grid_ctrl.h"
+#include "zave/draw/recorder.h"
+#include "zave/print/page_geometry.h"
+#include "zave/print/print_run.h"
 #include "zave/print/ui/print_commands.h"
 #include "zave/print/ui/print_preview_wnd.h"
 #include "zave/docview/wnd.h"
@@ -22,6 +28,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 using namespace shell_test;
 namespace fs = std::filesystem;
@@ -29,6 +36,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr UINT kScanStart = 32771;
+constexpr UINT kScanStop = 32830;
+constexpr UINT kEcgPrintPreview = 33942;
 
 class PtvBar : public FastSignalFixture {
 protected:
@@ -234,6 +243,102 @@ TEST_F(PtvBar, PrintOfTheAnalysisPreviewsTheChosenPages)
     answerDialogs->start(50);
     EXPECT_EQ(app->messages.back(), "No late-potential page is chosen for printing (Config).");
     EXPECT_EQ(frame->GetPrintCommands()->GetPreview(), nullptr);
+}
+
+// START PTV shows the orthogonal leads; the paper keeps the leads its format names. The ECG page
+// of the current position carries the same lead labels (rhythm strip D2) before START PTV, while
+// the late potentials are recorded, after STOP PTV, after the test's save and in the study opened
+// again.
+TEST_F(PtvBar, TheRecordingChangesNoPrintedLead)
+{
+    Start();
+    const auto scanUntil = [&](DWORD frames) {
+        if (!document->IsScanning()) {
+            EXPECT_TRUE(frame->SendCommand(kScanStart));
+        }
+        EXPECT_TRUE(WaitFor([&] { return document->GetCurrentTime() >= frames; }, 240000)) << frames;
+    };
+    // The ECG page of the current position as the print run that drives the preview and the
+    // printer draws it: its lead labels (the rhythm strip's first, then the cells column by
+    // column), and the points of its traces.
+    struct Page {
+        std::string leads, traces;
+    };
+    const auto printPage = [&] {
+        zave::print::PrintStudy& study = document->GetPrintStudy();
+        zave::print::ApplyPrintCommand(study.GetPrintJobState().flags, int(kEcgPrintPreview), false,
+                                       document->IsScanning());
+        zave::print::PrintRun run(study);
+        zave::draw::Recorder recorder(zave::draw::Recorder::Printer(254));
+        CDC dc(recorder);
+        CPrintInfo info;
+        info.SetMaxPage(UINT(run.Begin(RECT{0, 0, 21000, -29700})));
+        info.m_nCurPage = 1;
+        zave::print::PreparePrintingDC(dc, info);
+        run.PrintPage(dc, info);
+        static const std::set<std::string> names = {"D1", "D2", "D3", "aVr", "aVl", "aVf", "V1", "V2",
+                                                    "V3", "V4", "V5", "V6", "X",   "Y",   "Z"};
+        Page page;
+        for (const std::string& text : recorder.Texts())
+            if (names.count(text))
+                page.leads += (page.leads.empty() ? "" : " ") + text;
+        for (const zave::draw::Primitive& trace : recorder.OfKind(zave::draw::PrimitiveKind::Polyline)) {
+            for (const POINT& point : trace.points)
+                page.traces += std::to_string(point.x) + "," + std::to_string(point.y) + " ";
+            page.traces += "\n";
+        }
+        return page;
+    };
+    const auto printedLeads = [&] { return printPage().leads; };
+    const std::string expected = "D2 D1 D2 D3 aVr aVl aVf V1 V2 V3 V4 V5 V6";
+
+    scanUntil(3000);
+    EXPECT_EQ(printedLeads(), expected) << "before START PTV";
+    ASSERT_TRUE(frame->SendCommand(33991));
+    ASSERT_TRUE(document->IsPtvRecording());
+    ASSERT_EQ(document->GetMonitoringProtocol()->GetProtocolName(), "X Y Z") << "the screens show X, Y and Z";
+    scanUntil(DWORD(document->GetPtvStart()) + 2000);
+    EXPECT_EQ(printedLeads(), expected) << "while the late potentials are recorded";
+    ASSERT_TRUE(frame->SendCommand(33992));
+    ASSERT_TRUE(fs::exists(Base() / "new-1" / "ECG.DAT"));
+    EXPECT_EQ(printedLeads(), expected) << "after STOP PTV";
+
+    // A test, whose Stop saves the study.
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
+    ASSERT_TRUE(document->IsTestStarted());
+    scanUntil(20000);
+    ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
+    ASSERT_TRUE(WaitFor([&] { return document->GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame; }, 240000));
+    app->yesNoAnswer = IDYES;
+    ASSERT_TRUE(frame->SendCommand(kScanStop));
+    ASSERT_TRUE(document->IsTestComplete());
+    const int id = document->GetStudyId();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(printedLeads(), expected) << "after the save";
+
+    // File > Open Study of the stored study.
+    seeDialog = [](QWidget* modal) {
+        if (auto* search = dynamic_cast<CSearchTest*>(modal)) {
+            CGridCtrl* grid = search->GetGrid();
+            grid->SetSelectedRange(1, 0, 1, grid->GetColumnCount() - 1);
+            search->OnOK();
+        }
+    };
+    ASSERT_TRUE(frame->SendCommand(CMervaneDoc::kOpenStudyCommand));
+    seeDialog = nullptr;
+    ASSERT_EQ(document->GetStudyId(), id);
+    ASSERT_FALSE(document->IsOpenedWithoutSignal());
+    ASSERT_EQ(document->GetMonitoringProtocol()->GetProtocolName(), "X Y Z") << "as the study was saved";
+    const Page opened = printPage();
+    EXPECT_EQ(opened.leads, expected) << "in the study opened again";
+    // Its screens switched to the twelve leads, the page is the same, trace for trace: each cell
+    // draws the lead it names.
+    ASSERT_TRUE(frame->SendCommand(CMervaneDoc::kFirstLeadListCommand));
+    ASSERT_EQ(document->GetMonitoringProtocol()->GetProtocolName(), "12 Leads");
+    const Page twelve = printPage();
+    EXPECT_EQ(twelve.leads, expected);
+    EXPECT_FALSE(opened.traces.empty());
+    EXPECT_TRUE(opened.traces == twelve.traces) << "the traces differ";
 }
 
 TEST_F(PtvBar, TextsAreInTheChosenLanguage)
