@@ -146,10 +146,7 @@ std::optional<zave::print::PrintPatient> DocumentPrintStudy::GetPatientData() co
 
 std::string DocumentPrintStudy::FormatWeight() const { return *m_Document.FormatWeight(); }
 
-std::string DocumentPrintStudy::GetHeight() const
-{
-    return m_Document.GetHeightString().empty() ? "0" : m_Document.GetHeightString();
-}
+std::string DocumentPrintStudy::GetHeight() const { return m_Document.GetHeightString(); }
 
 std::string DocumentPrintStudy::GetOperator() const { return m_Document.GetOperator(); }
 std::string DocumentPrintStudy::GetAttendantName() const { return m_Document.GetAttendantName(); }

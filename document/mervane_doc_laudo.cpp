@@ -37,10 +37,7 @@ public:
         patient.sex = row.sex;
         return true;
     }
-    QString GetHeightString() override
-    {
-        return Text(zave::study_values::ShownHeight(m_Document.GetHeightString()));
-    }
+    QString GetHeightString() override { return Text(m_Document.GetHeightString()); }
     float GetWeight() override { return m_Document.GetWeight(); }
     QString GetReferringPhysician() override { return Text(m_Document.GetReferringPhysician()); }
     QString GetMedication() override { return Text(m_Document.GetMedication()); }

@@ -83,7 +83,7 @@ zave::analysis::PtvHeaderValues CMervaneDoc::GetPtvHeaderValues()
     } catch (const CDBException& error) {
         ReportDatabaseError(error.m_strError, error.m_strStatement);
     }
-    values.height = zave::study_values::ShownHeight(m_Height);
+    values.height = GetHeightString();
     values.weight = m_Weight;
     values.studyDateTime = ToPtvDateTime(m_StudyDateTime);
     const TInstitutionHeader institution = GetInstitution();

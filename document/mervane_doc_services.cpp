@@ -226,10 +226,14 @@ void CMervaneDoc::OnStudyText(UINT command)
 void CMervaneDoc::TakeStudyInformation(const std::string& height, const std::string& weight,
                                        const std::string& referring)
 {
+    // Only a value other than the study's, as its save stores it, changes the study.
+    const std::string weightBefore = *FormatWeight();
+    const bool changed = referring != m_ReferringPhysician || ParseTypedNumber(height) != ParseTypedNumber(m_Height);
     m_ReferringPhysician = referring;
     m_Weight = float(ParseTypedNumber(weight));
     m_Height = height;
-    SetStudyChanged(TRUE);
+    if (changed || *FormatWeight() != weightBefore)
+        SetStudyChanged(TRUE);
 }
 
 TInstitutionHeader CMervaneDoc::GetInstitution()

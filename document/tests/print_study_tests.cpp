@@ -2,6 +2,7 @@
 // print pages read it (recording, patient, institution, protocol, picture), with the print job a
 // new study starts afresh.
 #include "zave/testing/document/document_fixture.h"
+#include "zave/testing/document/printed_page.h"
 #include "zave/testing/document/recording_host.h"
 
 #include "zave/analysis/ergo_tendencies.h"
@@ -143,12 +144,7 @@ TEST_F(PrintStudyFixture, ARecordingStoppedWithoutATestPrintsItsLastSeconds)
         ASSERT_EQ(run.Begin(RECT{0, 0, 21000, -29700}), 1);
         const std::size_t readsBefore = Doc().fake->Requests().size();
         zave::draw::Recorder recorder(landscape);
-        CDC dc(recorder);
-        CPrintInfo info;
-        info.SetMaxPage(1);
-        info.m_nCurPage = 1;
-        zave::print::PreparePrintingDC(dc, info);
-        run.PrintPage(dc, info);
+        PrintPageOn(recorder, run);
         EXPECT_EQ(recorder.OfKind(zave::draw::PrimitiveKind::Polyline).size(), 13u) << "twelve leads and the strip";
         UINT first = frames, end = 0;
         const auto reads = Doc().fake->Requests();

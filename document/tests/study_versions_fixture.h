@@ -14,9 +14,9 @@
 #include "zave/document/study_marks.h"
 #include "zave/paths.h"
 #include "zave/draw/recorder.h"
-#include "zave/print/page_geometry.h"
 #include "zave/print/print_run.h"
 #include "zave/resources.h"
+#include "zave/testing/document/printed_page.h"
 #include "zave/signal/measurements_file.h"
 #include "zave/testing/named_signal_files.h"
 #include "zave/testing/postgres_proxy.h"
@@ -265,12 +265,7 @@ protected:
             portrait.printing = true;
             for (int page = 1; page <= pages; ++page) {
                 zave::draw::Recorder recorder(portrait);
-                CDC dc(recorder);
-                CPrintInfo info;
-                info.SetMaxPage(UINT(pages));
-                info.m_nCurPage = UINT(page);
-                zave::print::PreparePrintingDC(dc, info);
-                run.PrintPage(dc, info);
+                PrintPageOn(recorder, run, page, pages);
                 if (strips) {
                     for (const std::string& text : recorder.Texts())
                         if (text.rfind("Time: ", 0) == 0)

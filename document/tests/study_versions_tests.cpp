@@ -1008,7 +1008,7 @@ TEST_P(StudyVersionsTest, ABeatLeadOrWindowSteppedInThePreviewIsPrintedStoredAnd
 
 // The paper of a study names its attendant and gives the patient's height alike right after the
 // Stop and on the workstation that opens the study later: the attendant as the lists name people
-// (family name, comma, first name), the height as it was typed.
+// (family name, comma, first name), the height in metres with two decimals.
 TEST_P(StudyVersionsTest, TheAttendantAndTheHeightPrintAlikeRightAfterTheStopAndWhereverTheStudyIsOpened)
 {
     QSqlQuery attendant = Query("INSERT INTO Operadores (nombre, apellido, dni) VALUES ('Test', 'Attendant', 'OP-1') "
@@ -1037,7 +1037,7 @@ TEST_P(StudyVersionsTest, TheAttendantAndTheHeightPrintAlikeRightAfterTheStopAnd
     id_ = DocOf(kOurs).GetStudyId();
     ASSERT_GT(id_, 0);
     const std::string named = "by Attendant, Test";
-    const std::string measured = "72.0kg / 1.7 m";
+    const std::string measured = "72.0kg / 1.70 m";
     const std::string afterTheStop = PrintedReport(kOurs);
     EXPECT_NE(afterTheStop.find(named), std::string::npos) << afterTheStop;
     EXPECT_NE(afterTheStop.find(measured), std::string::npos) << afterTheStop;

@@ -9,6 +9,7 @@
 
 #include <zave/registry.h>
 
+#include <cmath>
 #include <string>
 #include <tuple>
 
@@ -105,15 +106,36 @@ std::optional<StudyMeasures> ReadLastMeasures(CZaveDatabase* database, int patie
 
 std::optional<EditorRefusal> TakeMeasures(QString& height, QString& weight, int heightBox, int weightBox)
 {
-    // Beyond the tallest, shortest, heaviest and lightest person ever measured.
-    for (auto [text, box, least, most, refusal] : {std::tuple{&height, heightBox, 0.3, 2.75, kStrImpossibleHeight},
-                                                   std::tuple{&weight, weightBox, 0.5, 650.0, kStrImpossibleWeight}}) {
-        const QString number = text->trimmed().replace(u',', u'.');
+    // Beyond the tallest, shortest, heaviest and lightest person ever measured. A number may
+    // carry its box's unit ("1.70 m", "64kg").
+    const struct {
+        QString* text;
+        int box;
+        double least, most;
+        QLatin1StringView unit;
+        UINT impossible, noNumber;
+    } measures[] = {
+        {&height, heightBox, 0.3, 2.75, QLatin1StringView("m"), kStrImpossibleHeight, kStrHeightNoNumber},
+        {&weight, weightBox, 0.5, 650.0, QLatin1StringView("kg"), kStrImpossibleWeight, kStrWeightNoNumber},
+    };
+    for (const auto& m : measures) {
+        *m.text = m.text->trimmed();
+        if (m.text->isEmpty())
+            continue;
+        const QString& typed = *m.text;
+        QString number = typed.endsWith(m.unit, Qt::CaseInsensitive) ? typed.chopped(m.unit.size()).trimmed() : typed;
+        number.replace(u',', u'.');
         bool read = false;
         const double value = number.toDouble(&read);
-        if (!number.isEmpty() && !(read && (value == 0.0 || (value >= least && value <= most))))
-            return EditorRefusal{box, QString::fromStdString(FormatResourceString(refusal, number.toStdString().c_str()))};
-        *text = number.isEmpty() ? number : QString::number(value);
+        const auto refused = [&](UINT text, const QString& shown) {
+            const std::string said = FormatResourceString(text, shown.toStdString().c_str());
+            return EditorRefusal{m.box, QString::fromStdString(said)};
+        };
+        if (!read || !std::isfinite(value))
+            return refused(m.noNumber, typed);
+        if (value < m.least || value > m.most)
+            return refused(m.impossible, number);
+        *m.text = QString::number(value);
     }
     return std::nullopt;
 }

@@ -231,8 +231,9 @@ CInformationDlg::CInformationDlg(QWidget* parent) : CDbDialog(IDD_STUDY_INFORMAT
 void CInformationDlg::SetStudyValues(const QString& referringPhysician, float weight, const QString& height)
 {
     m_Referring = referringPhysician;
-    m_Weight = QString::fromStdString(FormatCLocale("%3.2f", double(weight)));
-    m_Height = height;
+    // A study without a weight or height (0) shows an empty box, which OK takes as it is.
+    m_Weight = weight > 0 ? QString::fromStdString(FormatCLocale("%3.2f", double(weight))) : QString();
+    m_Height = height.toDouble() > 0 ? height : QString();
 }
 
 BOOL CInformationDlg::OnInitDialog()

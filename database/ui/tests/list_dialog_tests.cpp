@@ -196,7 +196,7 @@ TEST_P(ListDialogTest, StudyInformationShowsTheStudyAndHandsBackWhatWasTyped)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(dialog.GetWeight(), QStringLiteral("72.50"));
     ButtonOf(&dialog, 1)->click();
-    EXPECT_EQ(dialog.GetWeight(), QStringLiteral("80 kg"));
+    EXPECT_EQ(dialog.GetWeight(), QStringLiteral("80"));
     EXPECT_EQ(dialog.GetHeight(), QStringLiteral("1.75"));
 }
 

@@ -177,8 +177,9 @@ TEST(StudyActorsRules, StudyTextsLongerThanTheirColumnsAreRefusedWithTheFieldNam
 }
 
 // The height in metres and the weight in kilograms a study takes, as its row keeps them (an empty
-// box and 0 are none), or, for a value no person has or a text that is no number, a refusal in the
-// box that holds it, which says the unit. New Study's OK takes them so.
+// box is none; a number may carry its unit), or, for a value no person has (0 among them) or a text
+// that is no number, a refusal in the box that holds it, which says the unit. New Study's OK takes
+// them so.
 TEST(StudyActorsRules, HeightsAndWeightsNoPersonHasAreRefusedInTheirBox)
 {
     uitest::EnglishTexts texts;
@@ -193,20 +194,24 @@ TEST(StudyActorsRules, HeightsAndWeightsNoPersonHasAreRefusedInTheirBox)
         {"1.70", "72", 0, "1.7", "72"},
         {" 1,75 ", "72,5", 0, "1.75", "72.5"},
         {"", "", 0, "", ""},
-        {"0", "0", 0, "0", "0"},
+        {"1.70 m", "64kg", 0, "1.7", "64"},  // each with its unit
+        {"1,70M", "72 KG", 0, "1.7", "72"},
+        {"0", "72", kHeightBox},
+        {"1.70", "0", kWeightBox},
         {"0.45", "2.5", 0, "0.45", "2.5"},  // a child
         {"2.75", "650", 0, "2.75", "650"},
         {"170", "72", kHeightBox},  // centimetres
         {"64", "72", kHeightBox},   // inches
         {"0.2", "72", kHeightBox},
         {"-1.7", "72", kHeightBox},
-        {"1.70 m", "72", kHeightBox},
+        {"1.70 mm", "72", kHeightBox},
+        {"m", "72", kHeightBox},
         {"alto", "72", kHeightBox},
         {"nan", "72", kHeightBox},
         {"1.70", "900", kWeightBox},
         {"1.70", "0.3", kWeightBox},
         {"1.70", "-70", kWeightBox},
-        {"1.70", "72 kg", kWeightBox},
+        {"1.70", "72 lb", kWeightBox},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.height) + " / " + c.weight);

@@ -195,7 +195,8 @@ public:
     void OnAttendantInformation();
     void OnStudyInformation();
     // Takes the study-information texts (the referring physician, the weight read as atof reads
-    // it, the height); the study is changed, for its next save or the question before it goes.
+    // it, the height); a value other than the study's changes it, for its next save or the
+    // question before it goes.
     void TakeStudyInformation(const std::string& height, const std::string& weight, const std::string& referring);
     // Scan Start, Pause and Stop: enabled only while the study has a sampler.
     static constexpr UINT kScanCommands[3] = {32771, 32772, 32830};
@@ -1088,8 +1089,8 @@ public:
     std::string GetMedication() const { return m_Medication; }
     const std::string* GetAditionalInfo() const { return &m_AditionalInfo; }
     std::string GetAdditionalInfo() const { return m_AditionalInfo; }
-    const std::string* GetHeight() const { return &m_Height; }
-    std::string GetHeightString() const { return m_Height; }
+    // The height as every message, paper and file shows it ("1.70" for 1.7: ShownHeight).
+    std::string GetHeightString() const { return zave::study_values::ShownHeight(m_Height); }
     float GetWeight() const { return m_Weight; }
     // The weight as "%.1f".
     std::unique_ptr<std::string> FormatWeight() const;

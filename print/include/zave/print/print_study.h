@@ -165,7 +165,8 @@ public:
 
     // ---- people and texts ----
     virtual std::optional<PrintPatient> GetPatientData() const = 0;
-    // The weight as "%.1f" ("0.0" when not known) and the height text ("0" when not known).
+    // The weight as "%.1f" ("0.0" when not known) and the height as every message shows it, in
+    // metres with two decimals ("1.70"; empty or "0" when not known).
     virtual std::string FormatWeight() const = 0;
     virtual std::string GetHeight() const = 0;
     virtual std::string GetOperator() const = 0;

@@ -66,8 +66,9 @@ struct StudyMeasures {
 };
 // Nothing when the patient has no study. A failure reaches the caller as CDBException.
 std::optional<StudyMeasures> ReadLastMeasures(CZaveDatabase* database, int patientId);
-// A height in metres and a weight in kilograms as typed, made the texts the study row keeps ("1,70"
-// gives "1.7"; empty stays, 0 is none); no number, or a value no person has, is refused in its box.
+// A height in metres and a weight in kilograms as typed, with or without their unit, made the texts
+// the study row keeps ("1,70 m" gives "1.7"; empty stays); a text that is no number, or a value no
+// person has (0 among them), is refused in its box.
 std::optional<EditorRefusal> TakeMeasures(QString& height, QString& weight, int heightBox, int weightBox);
 
 // The dialog's two lists read from the database.

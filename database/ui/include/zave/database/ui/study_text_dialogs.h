@@ -81,7 +81,7 @@ public:
     explicit CInformationDlg(QWidget* parent = nullptr);
 
     // The study's values the dialog opens with (the document's referring physician, weight in
-    // kg and height text).
+    // kg and height text); OK takes the height and weight as TakeMeasures makes them.
     void SetStudyValues(const QString& referringPhysician, float weight, const QString& height);
 
     QString GetHeight() const { return m_Height; }

@@ -45,6 +45,9 @@ inline constexpr UINT kStrFieldTooLong = 5100;
 // A height or weight no person has, with the text typed: "... %s ...".
 inline constexpr UINT kStrImpossibleHeight = 7000;
 inline constexpr UINT kStrImpossibleWeight = 7001;
+// A height or weight typed that is no number, with the text typed: "... %s ...".
+inline constexpr UINT kStrHeightNoNumber = 7002;
+inline constexpr UINT kStrWeightNoNumber = 7003;
 // A study whose rows the database would not delete: "... %s ..." with the database's reason.
 inline constexpr UINT kStrStudyNotDeleted = 5101;
 inline constexpr UINT kStrStudyFilesLeft = 5109;
