@@ -596,7 +596,6 @@ void CMervaneDoc::OnFileSave()
 BOOL CMervaneDoc::SaveStudy()
 {
     m_Held.Answered(HeldStudy::Answer::None);
-    m_SavePreference.m_Restricted = m_StoredSignal;
     // A study deleted on purpose is asked about before anything else: whether to store it again,
     // or to let it go (also one that could not be saved again).
     if (const std::optional<TStudyDeletion> deleted = RecordedDeletion(); deleted && !AgreeToStoreDeletedAgain(*deleted))
@@ -607,8 +606,13 @@ BOOL CMervaneDoc::SaveStudy()
         AfxMessageBox(UnsavableRecordingMessage(false), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    if (RunSavePreferenceDialog(m_SavePreference) != IDOK)
+    // The study takes the format the dialog chose only with its OK: every later save, the ones
+    // without the dialog among them, keeps what the user last chose, never a cancelled click.
+    CSavePreference_Dlg format = m_SavePreference;
+    format.m_Restricted = m_StoredSignal;
+    if (RunSavePreferenceDialog(format) != IDOK)
         return FALSE;
+    m_SavePreference = format;
     m_SavePreference.SavePreferences();
     if (!SaveStudyOnStop()) {
         // The user's No or Cancel to one of the save's questions is a choice, not a failure.
