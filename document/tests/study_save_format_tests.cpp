@@ -1,5 +1,6 @@
 // The format a study is stored in, on two workstations: a format clicked in the save format
-// dialog and then cancelled is never the one a later save keeps.
+// dialog and then cancelled is never the one a later save keeps, and a stored study is saved
+// again whatever its format kept of its recording, a minute or less among it.
 #include "study_versions_fixture.h"
 
 namespace document_test {
@@ -99,6 +100,75 @@ TEST_P(StudySaveFormatTest, AFormatClickedAndCancelledNeverCutsTheStoredRecordin
         EXPECT_TRUE(DocOf(r.station).formatDialogs.empty()) << "every save showed the dialog";
         EXPECT_EQ(Kept(kTheirs), whole);
         told_[r.station].clear();
+    }
+}
+
+// A test kept per stage in a minute of signal or less is a stored study as any other: a correction
+// is stored from another workstation by File > Save and from the one that recorded it by the save
+// File > Exit makes, and the study keeps what its format kept.
+TEST_P(StudySaveFormatTest, AStudyKeptInAMinuteOrLessTakesCorrectionsOnEveryWorkstation)
+{
+    const std::vector<int> five = {0, 30000, 60000, 90000, 120000};
+    const std::vector<int> seven = {0, 30000, 60000, 90000, 120000, 123000, 126000};
+    const struct {
+        DWORD format;
+        std::vector<int> times;
+    } tests[] = {{CSavePreference_Dlg::kStandard, five},
+                 {CSavePreference_Dlg::kSummary, five},
+                 {CSavePreference_Dlg::kStandard, seven},
+                 {CSavePreference_Dlg::kSummary, seven}};
+    const std::string saved = Quoted(FormatResourceString(CMervaneDoc::kDataSavedText));
+    for (const auto& t : tests) {
+        SCOPED_TRACE("format " + std::to_string(t.format) + ", " + std::to_string(t.times.size()) + " rows");
+        WeRecordAndStop(130000, t.times, t.format, 12);
+        const std::pair<int, UINT> kept = Kept(kTheirs);
+        ASSERT_EQ(kept.first, int(t.format));
+        ASSERT_GT(kept.second, 40000u);
+        ASSERT_LE(kept.second, CMervaneDoc::kLeastSavedQrsFrame);
+
+        CorrectsTheWeightAndSaves(kTheirs, "71.0");
+        EXPECT_EQ(AllTold(kTheirs), saved);
+        EXPECT_EQ(StoredWeight(), 71.0);
+
+        OpenedBy(kOurs, id_);
+        told_[kOurs].clear();
+        EXPECT_TRUE(Act(kOurs, {IDYES}, [](SaveDocument& doc) {
+            doc.TakeStudyInformation(doc.GetHeightString(), "72.5", doc.GetReferringPhysician());
+            return doc.AskCloseStudy();
+        }));
+        EXPECT_EQ(AllTold(kOurs), Quoted(FormatResourceString(CMervaneDoc::kCloseStudyQuestionText)) + saved);
+        EXPECT_EQ(StoredWeight(), 72.5);
+        EXPECT_EQ(Kept(kTheirs), kept);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
+}
+
+// A study without any recording (a new one given only a weight) is never told of one: File > Save
+// says it has none, and another study replaces it once the user says so.
+TEST_P(StudySaveFormatTest, AStudyWithoutARecordingIsNotToldOfOne)
+{
+    const int stored = StoreStudy();
+    WeBeginANewStudy();
+    CorrectsTheWeightAndSaves(kOurs, "71.0");
+    const auto openStored = [&](int answer) {
+        return Act(kOurs, {answer}, [&](SaveDocument& doc) {
+            doc.openWithServer = true;
+            doc.searchResult = IDOK;
+            doc.searchedStudy = stored;
+            doc.OnOpenStudy();
+            return BOOL(doc.GetStudyId() == stored);
+        });
+    };
+    EXPECT_FALSE(openStored(IDNO));
+    EXPECT_TRUE(openStored(IDYES));
+    const std::string none = "This study has no recording, so it cannot be saved: a study is saved when Stop ends a "
+                             "test begun with Start Test.\n";
+    ASSERT_GE(told_[kOurs].size(), 3u) << AllTold(kOurs);
+    EXPECT_EQ(told_[kOurs][0].text, none + "Nothing was saved; the study stays open.");
+    for (std::size_t i : {1, 2}) {
+        EXPECT_EQ(told_[kOurs][i].text, none + "Close it and lose what was entered in it?");
+        EXPECT_EQ(told_[kOurs][i].type, UINT(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
     }
 }
 
