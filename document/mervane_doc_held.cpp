@@ -362,8 +362,8 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
 {
     // A stored study held here with its recording, whose last save is settled: the next save
     // settles one whose answer was lost, and a study opened without its signal is never saved.
-    if (m_StudyId <= 0 || m_StudyMark.empty() || !m_Held.HasRowVersion() || m_OpenedWithoutSignal || m_Held.UnresolvedSave() ||
-        IsScanning() || GetLastQrsFrame() <= kLeastSavedQrsFrame)
+    if (m_StudyId <= 0 || m_StudyMark.empty() || !m_Held.HasRowVersion() || m_Held.UnresolvedSave() || IsScanning() ||
+        IsUnsavableRecording())
         return;
     CEstudios writer(&m_Database);
     TStudyData s = SaveRecord(writer);

@@ -89,9 +89,6 @@ std::string CMervaneDoc::MessageText(UINT id)
                    kReplaceOnceTheServerAnswersText = 6467, kCloseSaveLaterText = 6468, kOnlyChangesGoText = 6469,
                    kReplaceAndLoseText = 6564;
     switch (id) {
-    case kDropStoredShortRecordingText:
-    case kDropStoredUnsavableText:
-        return Composed({{id, ""}, {kStoredStaysText, " "}});
     case kSaveNotKnownBeforeReplacingText:
         return Composed({{id, ""}, {kSaveBeforeReplacingAnswersText, "\n\n"}});
     case kCloseNotKnownText:
@@ -686,7 +683,7 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
             return AfxMessageBox(MessageText(question), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
         }
     }
-    if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
+    if (IsUnsavableRecording())
         return DropUnsavableRecording();
     // A study whose row the database no longer has goes as one never stored: unsaved, it is lost.
     const bool stored = GetStudyId() > 0 && !m_Held.NotInDatabase();

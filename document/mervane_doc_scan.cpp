@@ -597,19 +597,22 @@ void CMervaneDoc::OnFileSave()
 BOOL CMervaneDoc::SaveStudy()
 {
     m_Held.Answered(HeldStudy::Answer::None);
-    m_SavePreference.m_Restricted = m_StoredSignal;
     // A study deleted on purpose is asked about before anything else: whether to store it again,
     // or to let it go (also one that could not be saved again).
     if (const std::optional<TStudyDeletion> deleted = RecordedDeletion(); deleted && !AgreeToStoreDeletedAgain(*deleted))
         return FALSE;
-    // No beat beyond the first minute, or a stored study without its signal: nothing a study
-    // would keep, and the user is told.
-    if (m_OpenedWithoutSignal || GetLastQrsFrame() <= kLeastSavedQrsFrame) {
+    // Nothing a study would keep, and the user is told.
+    if (IsUnsavableRecording()) {
         AfxMessageBox(UnsavableRecordingMessage(false), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    if (RunSavePreferenceDialog(m_SavePreference) != IDOK)
+    // The study takes the format the dialog chose only with its OK: every later save, the ones
+    // without the dialog among them, keeps what the user last chose, never a cancelled click.
+    CSavePreference_Dlg format = m_SavePreference;
+    format.m_Restricted = m_StoredSignal;
+    if (RunSavePreferenceDialog(format) != IDOK)
         return FALSE;
+    m_SavePreference = format;
     m_SavePreference.SavePreferences();
     if (!SaveStudyOnStop()) {
         // The user's No or Cancel to one of the save's questions is a choice, not a failure.
@@ -628,7 +631,7 @@ BOOL CMervaneDoc::SaveIfModified()
 {
     if (!IsModified())
         return TRUE;
-    if (GetLastQrsFrame() <= kLeastSavedQrsFrame)
+    if (IsUnsavableRecording())
         return DropUnsavableRecording();
     // A Cancel, or a save that failed, keeps the study: the caller stops closing it.
     return SaveStudy();
@@ -643,14 +646,25 @@ BOOL CMervaneDoc::DropUnsavableRecording()
     return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+bool CMervaneDoc::IsUnsavableRecording()
+{
+    // A study opened without its signal is never saved here. The first minute judges a recording
+    // made here and never stored: a stored study is saved again whatever its format kept of its
+    // recording, a minute or less among it.
+    return m_OpenedWithoutSignal ||
+           (!m_StoredStudy && m_SaveCounter == 0 && GetLastQrsFrame() <= kLeastSavedQrsFrame);
+}
+
 UINT CMervaneDoc::UnsavableRecordingText(bool dropping)
 {
-    // No frame of a recording this short lies after the first minute. A stored study loses
-    // nothing of what the database holds: only what changed since it was opened.
-    const bool stored = dropping && GetStudyId() > 0;
-    if (GetRecordedFrames() <= kLeastSavedQrsFrame)
-        return stored ? kDropStoredShortRecordingText : dropping ? kDropShortRecordingText : kShortRecordingNothingSavedText;
-    return stored ? kDropStoredUnsavableText : dropping ? kDropUnsavableText : kNothingToSaveText;
+    // No frame of a recording this short lies after the first minute; a study without any is
+    // not told of one.
+    const UINT frames = GetRecordedFrames();
+    if (frames == 0)
+        return dropping ? kDropWithoutRecordingText : kNoRecordingNothingSavedText;
+    if (frames <= kLeastSavedQrsFrame)
+        return dropping ? kDropShortRecordingText : kShortRecordingNothingSavedText;
+    return dropping ? kDropUnsavableText : kNothingToSaveText;
 }
 
 // ---- services of the study's save and printing -------------------------------------------

@@ -163,6 +163,13 @@ QDialog* CSavePreference_Dlg::CreateDialogWindow()
     layout->addWidget(OkCancel(dialog, t, "Aceptar", "Cancelar"));
 
     // Initial state: the mode's button checked; a study already stored is offered nothing fuller.
+    // The buttons and arrows only choose: Cancel (or the close box) leaves the format and the
+    // seconds as they were when the dialog opened.
+    QObject::connect(dialog, &QDialog::rejected, dialog, [this, mode = m_Mode, seconds = m_Seconds] {
+        m_Mode = mode;
+        m_Seconds = seconds;
+        m_SecondsText = QString::number(seconds);
+    });
     m_SecondsText = QString::number(m_Seconds);
     if (m_Mode == kComplete) {
         complete->setChecked(true);

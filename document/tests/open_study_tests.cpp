@@ -191,7 +191,7 @@ TEST_P(OpenStudyTest, BasalRowsSavedWithTheirOwnReadingsOpenPairedAsTheyAreStore
     RegisterSampler();
     TestDocument& doc = Document();
     NewStudy();
-    app.answer = IDYES;  // the study shown before goes
+    app.answer = IDNO;  // the study shown before goes as it was stored
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const int id = SaveStudy(0, 500,
@@ -281,16 +281,16 @@ TEST_P(OpenStudyTest, OpeningAnotherStudyAsksAboutTheModifiedOneFirst)
     doc.OnOpenStudy();
     ASSERT_TRUE(doc.IsModified());
 
-    // The shown study cannot be saved (its recording of 3 s has no beat after a first minute):
-    // it goes as it was stored, and No keeps it.
+    // The shown study is asked about as a stored study, whatever its recording lasts here (3 s):
+    // Cancel keeps it, No lets it go as it was stored.
     app.messages.clear();
-    app.answer = IDNO;
+    app.answer = IDCANCEL;
     doc.searchedStudy = second;
     doc.OnOpenStudy();
     ASSERT_EQ(app.messages.size(), 1u);
-    EXPECT_EQ(app.messages[0], CMervaneDoc::MessageText(CMervaneDoc::kDropStoredShortRecordingText));
+    EXPECT_EQ(app.messages[0], CMervaneDoc::MessageText(CMervaneDoc::kSaveBeforeReplacingText));
     EXPECT_EQ(doc.GetStudyId(), first);
-    app.answer = IDYES;
+    app.answer = IDNO;
     doc.OnOpenStudy();
     EXPECT_EQ(doc.GetStudyId(), second);
 }
@@ -310,7 +310,7 @@ TEST_P(OpenStudyTest, AStudyOpensWithTheBeatStepsItWasStoredWithWhateverWasOpenB
     ASSERT_TRUE(steps.exec());
     steps.finish();
     auto open = [&](int study) {
-        app.answer = IDYES;
+        app.answer = IDNO;  // the study shown before goes as it was stored
         doc.searchResult = IDOK;
         doc.searchedStudy = study;
         doc.OnOpenStudy();
@@ -628,7 +628,7 @@ TEST_P(OpenStudyTest, AStudyOpenedWithoutItsMeasuredBeatsSaysWhy)
     const auto open = [&] {
         app.messages.clear();
         app.types.clear();
-        app.answer = IDYES;  // the study shown before goes as it was stored
+        app.answer = IDNO;  // the study shown before goes as it was stored
         doc.searchResult = IDOK;
         doc.searchedStudy = id;
         doc.OnOpenStudy();
@@ -676,7 +676,7 @@ TEST_P(OpenStudyTest, AStudyWhoseSignalFilesWereMovedAwayPrintsNoEcgPage)
     zave::print::PrintStudy& study = doc.GetPrintStudy();
     zave::print::TPrintJobState& job = study.GetPrintJobState();
     const auto open = [&] {
-        app.answer = IDYES;  // the study shown before goes as it was stored
+        app.answer = IDNO;  // the study shown before goes as it was stored
         doc.searchResult = IDOK;
         doc.searchedStudy = id;
         doc.OnOpenStudy();

@@ -8,10 +8,16 @@
 #include "zave/database/database_settings.h"
 #include "zave/testing/fake_sampler.h"
 
+#include "zave/docview/wnd.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +60,9 @@ public:
     int confirmations = 0;
     int savePreferenceAnswer = IDOK;  // the save format dialog's answer
     std::optional<SHORT> saveFormatChosen;  // and the format it chooses; none: as offered
+    // The next save format dialogs, run as the program runs them: for each, the controls the user
+    // clicks in order, the last one OK (1) or Cancel (2). Once none is left, the answer above.
+    std::deque<std::vector<int>> formatDialogs;
 
     bool openWithServer = false;  // the next sampler is the registered server's, which loads a study
 
@@ -70,6 +79,15 @@ protected:
     }
     int RunSavePreferenceDialog(CSavePreference_Dlg& format) override
     {
+        if (!formatDialogs.empty()) {
+            QTimer::singleShot(0, [clicks = formatDialogs.front()] {
+                QWidget* window = QApplication::activeModalWidget();
+                for (int id : clicks)
+                    zave::docview::FindControl<QAbstractButton>(window, id)->click();
+            });
+            formatDialogs.pop_front();
+            return CMervaneDoc::RunSavePreferenceDialog(format);
+        }
         if (saveFormatChosen)
             format.m_Mode = *saveFormatChosen;
         return savePreferenceAnswer;

@@ -528,10 +528,11 @@ TEST_P(StudySaveFixture, OpenStudyReplacesAStudyNeverStoredOnlyOnPurpose)
     EXPECT_EQ(Rows("Estudios"), 2);
 }
 
-// A stored study that cannot be saved again goes as it was stored: a recording of a minute or
-// less opened from the database, replaced or closed, and a stored study whose new save the disk
-// refuses as the program closes. Neither is said to lose its recording; No keeps it.
-TEST_P(StudySaveFixture, AStoredStudyThatCannotBeSavedAgainGoesAsItWasStored)
+// A stored study goes as it was last saved, or is saved, as the user says: one whose recording
+// here lasts a minute or less (3 s) is asked about as any stored study, replaced (No lets it go as
+// it was stored, Cancel keeps it) or closed (Yes saves it); and a stored study whose new save the
+// disk refuses as the program closes is not said to lose its recording.
+TEST_P(StudySaveFixture, AStoredStudyGoesAsItWasLastSavedOrIsSavedAsTheUserSays)
 {
     RegisterSampler();
     SaveDocument& doc = Doc();
@@ -544,24 +545,19 @@ TEST_P(StudySaveFixture, AStoredStudyThatCannotBeSavedAgainGoesAsItWasStored)
     patient.finish();
     zave::testing::FakeSamplerBlocks recording{3000};
     const int chosen = zave::testing::SaveStoredStudy(doc.GetDatabase(), short3s, recording);
-    const std::string goesAsStored = CMervaneDoc::MessageText(CMervaneDoc::kDropStoredShortRecordingText);
-    ASSERT_EQ(goesAsStored.rfind("This study's recording lasts a minute or less here, so it cannot be saved again. "
-                                 "The study stays in the database as it was stored",
-                                 0),
-              0u)
-        << goesAsStored;
-    ASSERT_TRUE(goesAsStored.ends_with("changes made since it was opened are not kept.\nClose it?")) << goesAsStored;
+    const std::string saveFirst = FormatResourceString(CMervaneDoc::kSaveBeforeReplacingText);
     const std::string close = FormatResourceString(CMervaneDoc::kCloseStudyQuestionText);
+    const std::string saved = FormatResourceString(CMervaneDoc::kDataSavedText);
     const struct {
         const char* road;
         std::deque<int> answers;
         std::vector<std::string> asked;
         bool gone;
     } cases[] = {
-        {"replaced, kept", {IDNO}, {goesAsStored}, false},
-        {"replaced, let go", {IDYES}, {goesAsStored}, true},
-        {"closed, kept", {IDYES, IDNO}, {close, goesAsStored}, false},
-        {"closed, let go", {IDYES, IDYES}, {close, goesAsStored}, true},
+        {"replaced, kept", {IDCANCEL}, {saveFirst}, false},
+        {"replaced, let go", {IDNO}, {saveFirst}, true},
+        {"closed, kept", {IDNO}, {close}, false},
+        {"closed, saved", {IDYES}, {close, saved}, true},
     };
     doc.openWithServer = true;  // a sampler that takes the stored signal
     for (const auto& c : cases) {
@@ -571,14 +567,14 @@ TEST_P(StudySaveFixture, AStoredStudyThatCannotBeSavedAgainGoesAsItWasStored)
         doc.OnOpenStudy();
         ASSERT_EQ(doc.GetStudyId(), chosen) << c.road;
         ASSERT_TRUE(doc.IsModified()) << c.road;
+        ASSERT_EQ(doc.GetRecordedFrames(), 3000u) << c.road;
         app.messages.clear();
         app.types.clear();
         app.questionAnswers = c.answers;
         app.answer = IDCANCEL;
-        const bool closing = c.answers.size() == 2;
+        const bool closing = c.road[0] == 'c';
         EXPECT_EQ(closing ? doc.AskCloseStudy() : doc.SaveModified(), c.gone) << c.road;
         EXPECT_EQ(app.messages, c.asked) << c.road;
-        EXPECT_EQ(app.types.back(), UINT(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)) << c.road;
     }
     EXPECT_EQ(Rows("Estudios"), 1);
 

@@ -816,8 +816,8 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
         EXPECT_EQ(RowVersion(), version) << "nothing written";
         EXPECT_EQ(PrintedStrips(kOurs), afterTheStop);
 
-        // The study they opened before goes as stored; one kept a minute or less is dropped.
-        OpenedBy(kTheirs, id_, DocOf(kTheirs).GetLastQrsFrame() > CMervaneDoc::kLeastSavedQrsFrame ? IDNO : IDYES);
+        // The study they opened before goes as stored.
+        OpenedBy(kTheirs, id_);
         const std::vector<std::string> ours = pages(afterTheStop), theirs = pages(PrintedStrips(kTheirs));
         ASSERT_EQ(theirs.size(), ours.size());
         for (std::size_t page = 0; page < ours.size(); ++page)

@@ -13,6 +13,7 @@
 #include "zave/widgets/small_dialogs.h"
 #include "zave/widgets/stim_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,9 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -137,6 +142,97 @@ TEST(SavePreference, AStoredStudyIsOfferedNothingFuller)
     for (int i = 0; i < 30; ++i)
         summary.OnSpin(1);
     EXPECT_EQ(summary.m_Seconds, 10);
+}
+
+// What the format dialog offers as it opens: the checked format, the enabled choices (the seconds'
+// arrows 404 among them) and the seconds shown.
+struct FormatOffered {
+    int checked = 0;
+    std::vector<int> enabled;
+    QString seconds;
+    bool operator==(const FormatOffered&) const = default;
+    friend void PrintTo(const FormatOffered& o, std::ostream* out)
+    {
+        *out << "checked " << o.checked << ", enabled {";
+        for (int id : o.enabled)
+            *out << id << " ";
+        *out << "}, seconds " << o.seconds.toStdString();
+    }
+};
+
+// Runs the format dialog as the program does; the user clicks `control` (none: 0; an arrow: 404
+// up, -404 down), then OK (1) or Cancel (2). What it offered as it opened.
+FormatOffered RunFormatDialog(CSavePreference_Dlg& format, int control, int answer)
+{
+    FormatOffered offered;
+    QTimer::singleShot(0, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        for (int id : {402, 401, 403})
+            if (FindControl<QRadioButton>(window, id)->isChecked())
+                offered.checked = id;
+        for (int id : {402, 401, 403, 404})
+            if (FindControl<QWidget>(window, id)->isEnabled())
+                offered.enabled.push_back(id);
+        offered.seconds = FindControl<QLabel>(window, 405)->text();
+        const QString arrow = QString::fromLatin1(control > 0 ? "up" : "down");
+        if (std::abs(control) == 404)
+            FindControl<QWidget>(window, 404)->findChild<QToolButton*>(arrow)->click();
+        else if (control)
+            FindControl<QAbstractButton>(window, control)->click();
+        FindControl<QAbstractButton>(window, answer)->click();
+    });
+    EXPECT_EQ(format.DoModal(), answer);
+    return offered;
+}
+
+// Every format the dialog opens on, of a study stored or not, and every choice clicked: Cancel
+// leaves the format and the seconds as they were, so that the next run offers what this one did;
+// OK keeps what an enabled choice chose. A stored study is offered nothing fuller than it keeps.
+TEST(SavePreference, CancelLeavesTheFormatAsItWasAndOkKeepsTheChoice)
+{
+    zave::testing::TempDataRoot root;
+    using D = CSavePreference_Dlg;
+    const std::vector<int> all = {402, 401, 403, 404};
+    const struct {
+        short mode;
+        BYTE restricted;
+        int checked;
+        std::vector<int> enabled;
+        short up;  // the seconds after the up arrow, from 30
+    } opens[] = {
+        {D::kComplete, 0, 402, all, 31},   {D::kComplete, 1, 402, all, 31},
+        {D::kStandard, 0, 401, all, 31},   {D::kStandard, 1, 401, {401}, 30},
+        {D::kSummary, 0, 403, all, 31},    {D::kSummary, 1, 403, {401, 403, 404}, 30},
+    };
+    const struct {
+        int control;
+        short mode;  // the format it chooses
+        int checked;
+    } choices[] = {{402, D::kComplete, 402}, {401, D::kStandard, 401}, {403, D::kSummary, 403},
+                   {404, D::kSummary, 403},  {-404, D::kSummary, 403}};
+    for (const auto& o : opens)
+        for (const auto& c : choices)
+            for (int answer : {2, 1}) {  // Cancel, OK
+                SCOPED_TRACE("format " + std::to_string(o.mode) + (o.restricted ? " stored" : "") + ", control " +
+                             std::to_string(c.control) + (answer == 1 ? ", OK" : ", Cancel"));
+                D format;
+                format.m_Mode = o.mode;
+                format.m_Seconds = 30;
+                format.m_Restricted = o.restricted;
+                const FormatOffered first = RunFormatDialog(format, c.control, answer);
+                EXPECT_EQ(first, (FormatOffered{o.checked, o.enabled, QStringLiteral("30")}));
+                const bool enabled = std::count(o.enabled.begin(), o.enabled.end(), std::abs(c.control)) > 0;
+                const bool taken = answer == 1 && enabled;
+                const short seconds = !taken || std::abs(c.control) != 404 ? 30 : c.control > 0 ? o.up : 29;
+                EXPECT_EQ(format.m_Mode, taken ? c.mode : o.mode);
+                EXPECT_EQ(format.m_Seconds, seconds);
+                const FormatOffered next = RunFormatDialog(format, 0, 2);
+                if (!taken)
+                    EXPECT_EQ(next, first);
+                else
+                    EXPECT_EQ(next.checked, c.checked);
+                EXPECT_EQ(next.seconds, QString::number(seconds));
+            }
 }
 
 TEST(SavePreference, OnlyTheSummaryWritesItsSeconds)

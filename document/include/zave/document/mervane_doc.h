@@ -362,6 +362,9 @@ public:
     // Closing the program: a modified study is saved (the save format is asked), no question.
     BOOL SaveIfModified();
     BOOL DropUnsavableRecording();
+    // No save keeps the study's recording: one made here and never stored without an R wave
+    // after its first minute, or none, or a stored study opened without its signal.
+    bool IsUnsavableRecording();
     // The text that tells why the recording cannot be saved: Save's notice, or the question
     // asked before it is dropped.
     UINT UnsavableRecordingText(bool dropping);
@@ -604,9 +607,9 @@ public:
     // it, or the program closes, only once the user says so.
     static constexpr UINT kDropUntestedRecordingText = 6563;
     static constexpr UINT kCloseUntestedRecordingText = 6575;  // "... Close the program and lose ...?"
-    // The same questions for a stored study, which stays in the database as it was stored.
-    static constexpr UINT kDropStoredShortRecordingText = 6472;
-    static constexpr UINT kDropStoredUnsavableText = 6473;
+    // The same for a study without any recording.
+    static constexpr UINT kNoRecordingNothingSavedText = 6485;
+    static constexpr UINT kDropWithoutRecordingText = 6486;
     // A study whose last save may or may not be stored (the server's answer was lost): what
     // closing or replacing it keeps, in the place of 6050/6051, 6430, 6431/6432.
     static constexpr UINT kCloseNotKnownText = 6474;

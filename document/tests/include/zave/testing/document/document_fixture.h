@@ -99,6 +99,12 @@ protected:
         return CMervaneDoc::CreateSampler();
     }
     void StartDelayedOpenStudy() override { ++delayedOpenStudies; }
+    // No test waits for a user: a save format dialog a test does not answer is cancelled.
+    int RunSavePreferenceDialog(CSavePreference_Dlg&) override
+    {
+        ADD_FAILURE() << "a save format dialog the test does not answer";
+        return IDCANCEL;
+    }
     int RunStudySearch(int& studyId) override
     {
         ++searches;
