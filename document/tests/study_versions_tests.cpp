@@ -823,10 +823,11 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
         for (std::size_t page = 0; page < ours.size(); ++page)
             EXPECT_TRUE(theirs[page] == ours[page]) << "page " << page + 1 << " of " << ours.size();
 
-        // The stored study saved again in a format that keeps less: the workstation that saved it
-        // prints what any workstation that opens it then prints.
-        if (c.format == kComplete) {
-            const Format less = c.inRecovery ? kSummary : kStandard;
+        // The stored study saved again in a format that keeps less (whole: as a summary or
+        // standard; a summary of 20 s: standard): the workstation that saved it prints what any
+        // workstation that opens it then prints.
+        if (c.format != kStandard) {
+            const Format less = c.format == kComplete && c.inRecovery ? kSummary : kStandard;
             ASSERT_TRUE(Act(kTheirs, {}, [less](SaveDocument& doc) {
                 doc.saveFormatChosen = SHORT(less);
                 doc.SetStudyChanged(TRUE);
