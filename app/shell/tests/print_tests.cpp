@@ -10,13 +10,10 @@
 #include "zave/document/comment_dlg.h"
 #include "zave/docview/command.h"
 #include "zave/docview/wnd.h"
-#include "zave/draw/recorder.h"
 #include "zave/paths.h"
 #include "zave/exercise/ergo_bar_rules.h"
 #include "zave/print/config_print.h"
 #include "zave/print/preview_bars.h"
-#include "zave/print/page_geometry.h"
-#include "zave/print/print_run.h"
 #include "zave/grid/grid_ctrl.h"
 #include "zave/print/ui/print_commands.h"
 #include "zave/print/ui/print_menu_dlg.h"
@@ -210,43 +207,6 @@ protected:
                                          "[Laudo]\r\nSave=Yes\r\nn_Motivos=1\r\nMotivo0=Dolor precordial\r\n"
                                          "n_Conclusion=1\r\nConclusion0=Prueba negativa\r\n");
         document->StoreEditedFindings();
-    }
-    // The ECG strips of the study's stage pages as the workstation prints them, a line a page: the
-    // points of every trace, without the last beat's time, which only the workstation that ran
-    // the test prints.
-    std::vector<std::string> StageStrips()
-    {
-        zave::print::PrintStudy& study = document->GetPrintStudy();
-        zave::print::TPrintJobState& job = study.GetPrintJobState();
-        job.flags = {};
-        job.flags.PrintByComposer = true;
-        job.flags.PrintStagePagesJob = true;
-        zave::print::PrintRun run(study);
-        const int pages = run.Begin(RECT{0, 0, 21000, -29700});
-        zave::draw::DeviceInfo portrait;
-        portrait.width = portrait.horzRes = portrait.physicalWidth = 2100;
-        portrait.height = portrait.vertRes = portrait.physicalHeight = 2970;
-        portrait.dpiX = portrait.dpiY = 254;
-        portrait.printing = true;
-        std::vector<std::string> strips;
-        for (int page = 1; page <= pages; ++page) {
-            zave::draw::Recorder recorder(portrait);
-            CDC dc(recorder);
-            CPrintInfo info;
-            info.SetMaxPage(UINT(pages));
-            info.m_nCurPage = UINT(page);
-            zave::print::PreparePrintingDC(dc, info);
-            run.PrintPage(dc, info);
-            std::string points;
-            for (const zave::draw::Primitive& trace : recorder.OfKind(zave::draw::PrimitiveKind::Polyline))
-            {
-                for (const POINT& point : trace.points)
-                    points += std::to_string(point.x) + "," + std::to_string(point.y) + " ";
-                points += "\n";
-            }
-            strips.push_back(std::move(points));
-        }
-        return strips;
     }
     // File > Open Study of the one study the database holds.
     void OpenTheOnlyStudy()
