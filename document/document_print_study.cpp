@@ -118,7 +118,8 @@ std::optional<zave::print::PrintChannel> DocumentPrintStudy::GetPrintedLead(int 
 
 const quenvar::beatPoints::CBeatPoints* DocumentPrintStudy::GetBeatAt(unsigned int frame) const
 {
-    return m_Document.GetPrintedBeatAt(frame);
+    CSignalAnalizer* beats = m_Document.GetSignalAnalizer();
+    return beats ? beats->FindBeatPoints(frame) : nullptr;
 }
 
 bool DocumentPrintStudy::IsFullDisclosureReview() const { return m_Document.IsFullDisclosure() != FALSE; }

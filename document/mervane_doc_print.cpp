@@ -81,13 +81,6 @@ void CMervaneDoc::UpdateErgoEventsFromTables(const TStageTables& tables)
     }
 }
 
-const quenvar::beatPoints::CBeatPoints* CMervaneDoc::GetPrintedBeatAt(DWORD frame)
-{
-    if (!m_SignalAnalizer)
-        return nullptr;
-    return m_SignalAnalizer->FindBeatPoints(frame);
-}
-
 UINT CMervaneDoc::ReadRecordedFrames(DWORD first, DWORD count, SHORT* words)
 {
     zave::com::ComPtr<ISampler> sampler = GetSampler();

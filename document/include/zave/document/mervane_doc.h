@@ -1495,8 +1495,6 @@ public:
     // settings at once.
     void SetNormalPrintFormat(const CPrintFormat& format);
     void SetFlashPrintFormat(const CPrintFormat& format);
-    // The measured beat nearest a time of the recording's clock, null when there is none.
-    const quenvar::beatPoints::CBeatPoints* GetPrintedBeatAt(DWORD frame);
     // Copies frames [first, first + count) of the recording, cut at its end, as the study's signal
     // files give them back (the derived leads made from the leads they keep); the frames copied.
     UINT ReadRecordedFrames(DWORD first, DWORD count, SHORT* words);
