@@ -134,7 +134,6 @@ public:
     // The study is finished: opened from the database or its test complete.
     bool IsFinished() const;
     const std::string& GetCurrentConfigName() const { return m_FilesName; }
-    const std::string& GetCurrentProtocol() const { return m_Protocol; }
     const TConfigPrint& GetWorkingConfig() const;
     // The rows of the stage grid as they are made now.
     StageListShape CurrentShape() const;

@@ -175,7 +175,6 @@ public:
     static int FindPageBreak(const std::array<int, 9>& heights);
 
     int GetPageTotal() const { return m_Plan.pageTotal; }
-    void SetPageTotal(int total) { m_Plan.pageTotal = total; }
 
     // The clock of print dates and ages (the system's local time unless a caller sets one).
     void SetClock(std::function<std::tm()> clock) { m_Clock = std::move(clock); }
@@ -282,8 +281,6 @@ public:
     // ---- the report text pages (report_pages.cpp) ----
     // The report page whose number (from 1) is the print information's current page, by the plan.
     void DrawReportPage(CDC* dc, CPrintInfo* info);
-    // The sections read last from the findings file.
-    const zave::print::TLaudoText& GetReportText() const { return m_Laudo; }
     // A group at a depth below the page top; each returns the depth under it.
     int DrawHistoryGroup(CDC* dc, CPrintInfo* info, int position, int column);
     int DrawEcgAnalysisGroup(CDC* dc, CPrintInfo* info, int position, int column);
@@ -329,7 +326,6 @@ public:
     // One lead chart of the item: its value axis, then the lead's trend as its curve; sets the
     // item's title.
     void DrawResultsLeadTrend(CDC* dc, CErgoPlotTendenciesWndPrint& chart, const CErgoTendencies& trends, int lead);
-    const zave::print::TResultsAxis& GetResultsAxis() const { return m_ResultsAxis; }
     // The study's trends: once per job when the plan carries the job's trends, else afresh.
     std::shared_ptr<const CErgoTendencies> GetResultsTrends();
 
