@@ -41,10 +41,7 @@ void HeldStudy::Stored(const TStudyData& written, const std::vector<TErgoEvent>&
         m_Values = Record({written, events});
     // A later put-back is told anew.
     m_Stand = {Standing::Held, std::nullopt};
-    m_Told.reset();
-    m_UnreadTold = false;
-    m_LetGo = false;
-    m_SideTold.clear();
+    m_Told.clear();
 }
 
 void HeldStudy::IntoSave(TStudyData& s, DWORD lastRFrame, DWORD lastAnalysedFrame, BOOL scanning) const
@@ -100,39 +97,31 @@ HeldStudy::Telling HeldStudy::TellingOf(const CEstudios::RowStand& stand)
 {
     // A study gone has no version: it is told once, whatever the database holds under its number.
     const bool gone = stand.standing == Standing::Gone || stand.standing == Standing::Deleted;
-    return {stand.standing, stand.standing == Standing::Gone && stand.storedAs > 0,
+    return {int(stand.standing), stand.standing == Standing::Gone && stand.storedAs > 0,
             gone ? QString() : stand.version.value_or(QString())};
 }
 
-bool HeldStudy::Tell(const Telling& telling)
+bool HeldStudy::TellOnce(int subject, Telling telling)
 {
-    if (m_Told == telling)
+    const auto [told, first] = m_Told.try_emplace(subject, telling);
+    if (!first && told->second == telling)
         return false;
-    m_Told = telling;
+    told->second = std::move(telling);
     return true;
 }
 
 bool HeldStudy::Meet(const CEstudios::RowStand& stand)
 {
     m_Stand = stand;
-    return !(stand.standing == Standing::Held || stand.standing == Standing::Other) && Tell(TellingOf(stand));
+    return !(stand.standing == Standing::Held || stand.standing == Standing::Other) &&
+           TellOnce(kStanding, TellingOf(stand));
 }
 
-void HeldStudy::Told(const CEstudios::RowStand& stand)
-{
-    m_Told = TellingOf(stand);
-}
+void HeldStudy::Told(const CEstudios::RowStand& stand) { m_Told.insert_or_assign(kStanding, TellingOf(stand)); }
 
-bool HeldStudy::MeetLater(const QString& version)
-{
-    return Tell({m_Stand.standing, false, version});
-}
+bool HeldStudy::MeetLater(const QString& version) { return TellOnce(kStanding, {int(m_Stand.standing), false, version}); }
 
 bool HeldStudy::MeetSideLack(StudySideKind kind, const QString& version)
 {
-    const auto told = m_SideTold.find(kind);
-    if (told != m_SideTold.end() && told->second == version)
-        return false;
-    m_SideTold[kind] = version;
-    return true;
+    return TellOnce(kSide + int(kind), {0, false, version});
 }

@@ -253,7 +253,6 @@ bool CMervaneDoc::TakeLostSave()
         default:
             zave::log::Info("study " + std::to_string(m_StudyId) +
                             ": the save was cancelled at the question about the values its stored save took in");
-            m_Held.Answered(HeldStudy::Answer::Cancelled);
             return false;
         }
     }

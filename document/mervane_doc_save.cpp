@@ -233,7 +233,7 @@ TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
     return s;
 }
 
-BOOL CMervaneDoc::SaveStudyToDatabase()
+SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
 {
     CEstudios writer(&m_Database);
     // The working copies the save cannot write are told with its message.
@@ -249,7 +249,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
             switch (writer.ResolveSave(*lost)) {
             case CommitOutcome::NotKnown:
                 AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
-                return FALSE;
+                return SaveOutcome::Failed;
             case CommitOutcome::Committed:
                 StudyStored(lost->study, m_Held.UnresolvedWritten().events, !lost->newFiles.empty(),
                             lost->noLongerOurs, {});
@@ -262,7 +262,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         }
         if (m_Held.TurnedOutStoredNow()) {
             if (!TakeLostSave())
-                return FALSE;
+                return SaveOutcome::Cancelled;
             noLongerOurs = lost->noLongerOurs;
             otherStudyInRow = lost->otherStudyInRow;
             patientStoredAgain = lost->patientStoredAgainFrom;
@@ -270,6 +270,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         }
     }
     TStudyData s = SaveRecord(writer);
+    s.m_bStoreDeletedAgain = storeDeletedAgain;
     // A save that lays the study out anew (a recording's first, or one in another format than
     // the study is stored in) prints each stage from its default window and beat from then on;
     // one that does not store leaves the pages as they were.
@@ -313,9 +314,9 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning()))
             break;
         if (writer.m_conflict && writer.m_conflict->deleted) {
-            // Deleted on purpose: stored again only where the user agrees.
-            if (!AgreeToStoreDeletedAgain(*writer.m_conflict->deleted))
-                return FALSE;
+            // Deleted on purpose since the save began: stored again only where the user agrees.
+            if (const std::optional<SaveOutcome> refused = AgreeToStoreDeletedAgain(*writer.m_conflict->deleted))
+                return *refused;
             s.m_bStoreDeletedAgain = true;
             continue;
         }
@@ -355,8 +356,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
                 default:
                     zave::log::Info("study " + std::to_string(s.m_nStudyId) +
                                     ": the save was cancelled at the question about what both workstations changed");
-                    m_Held.Answered(HeldStudy::Answer::Cancelled);
-                    return FALSE;
+                    return SaveOutcome::Cancelled;
                 }
             } else if (asked) {
                 if (AfxMessageBox(ReplaceQuestion(*writer.m_conflict,
@@ -364,8 +364,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                     zave::log::Info("study " + std::to_string(s.m_nStudyId) +
                                     ": what another workstation changed is kept; nothing was saved here");
-                    m_Held.Answered(HeldStudy::Answer::Declined);
-                    return FALSE;
+                    return SaveOutcome::Declined;
                 }
             }
             zave::log::Info("study " + std::to_string(s.m_nStudyId) + ": " +
@@ -405,7 +404,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         if (writer.m_unresolvedSave) {
             m_Held.Unresolved(std::move(*writer.m_unresolvedSave), held, {s, events});
             AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
-            return FALSE;
+            return SaveOutcome::Failed;
         }
         std::string why = writer.m_strSaveError.toStdString();
         if (earlierStored)
@@ -413,7 +412,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
         AfxMessageBox(FormatResourceString(kStudyNotSavedText, why.c_str()) +
                           SavedAgainText(noLongerOurs, otherStudyInRow, patientStoredAgain) + NotWrittenPart(m_NotWritten),
                       MB_OK | MB_ICONSTOP);
-        return FALSE;
+        return SaveOutcome::Failed;
     }
     if (lastR != lastQrs)
         SetLastQrsFrame(lastR);
@@ -443,7 +442,7 @@ BOOL CMervaneDoc::SaveStudyToDatabase()
     AfxMessageBox((theirs.empty() ? FormatResourceString(kDataSavedText) : theirs) +
                       SavedAgainText(noLongerOurs, otherStudyInRow, patientStoredAgain) + NotWrittenPart(m_NotWritten),
                   theirs.empty() ? MB_OK : MB_OK | MB_ICONINFORMATION);
-    return TRUE;
+    return SaveOutcome::Stored;
 }
 
 std::vector<std::string> CMervaneDoc::RestoredPartsText(const CEstudios& writer, bool rowsWrittenHere) const
@@ -662,8 +661,10 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
         // Its save asks whether to store it again: No lets it go, Cancel keeps it. It goes unasked
         // where it was let go already, or deleted here with nothing changed since.
         const std::optional<TStudyDeletion>& deleted = m_Held.Stand().deleted;
-        if (!m_Held.IsLetGo() && !(deleted && deleted->Here() && !IsStudyChanged()))
-            return SaveStudy() || m_Held.LastAnswer() == HeldStudy::Answer::LetGo;
+        if (!m_Held.IsLetGo() && !(deleted && deleted->Here() && !IsStudyChanged())) {
+            const SaveOutcome outcome = SaveStudy();
+            return outcome == SaveOutcome::Stored || outcome == SaveOutcome::LetGo;
+        }
         StudyLetGo();
         return TRUE;
     }
@@ -703,16 +704,17 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
         default: return FALSE;
         }
     }
-    const unsigned failedBefore = m_FailedSaves;
-    if (SaveStudy())
-        return TRUE;
-    // Cancel to the question about what both workstations changed: the study stays open as it is.
-    if (m_Held.LastAnswer() == HeldStudy::Answer::Cancelled)
-        return FALSE;
+    const SaveOutcome outcome = SaveStudy();
+    switch (outcome) {
+    // Stored, or let go on the user's No to storing again a study deleted since it was met.
+    case SaveOutcome::Stored:
+    case SaveOutcome::LetGo: return TRUE;
+    // Cancel to one of the save's questions: the study stays open as it is.
+    case SaveOutcome::Cancelled: return FALSE;
     // No to replacing the version another workstation saved: the study goes as it is stored.
-    if (m_Held.LastAnswer() == HeldStudy::Answer::Declined) {
-        StudyLetGo();
-        return TRUE;
+    case SaveOutcome::Declined: StudyLetGo(); return TRUE;
+    case SaveOutcome::Failed:
+    case SaveOutcome::NotStarted: break;
     }
     if (stored) {
         // About to be replaced, a stored study whose save was cancelled or failed stays: the
@@ -726,15 +728,15 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
         // Where the database lacks the values held here, it does not keep the study as last saved.
         const UINT question = m_Held.NotKnown()                ? kCloseStoredNotKnownText
                               : m_Held.ValuesLacking()           ? kCloseHeldNotSavedText
-                              : m_FailedSaves == failedBefore ? kCloseStoredNotSavedText
-                                                              : kCloseStoredUnsavedText;
+                              : outcome == SaveOutcome::Failed ? kCloseStoredUnsavedText
+                                                               : kCloseStoredNotSavedText;
         if (AfxMessageBox(MessageText(question), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
             return FALSE;
         StudyLetGo();
         return TRUE;
     }
     // A save the user cancelled keeps a recording no save keeps.
-    if (m_FailedSaves == failedBefore || !ConfirmLosingStudy(leaving, true))
+    if (outcome != SaveOutcome::Failed || !ConfirmLosingStudy(leaving, true))
         return FALSE;
     StudyLetGo();
     return TRUE;
@@ -757,23 +759,22 @@ std::optional<TStudyDeletion> CMervaneDoc::RecordedDeletion()
     return std::nullopt;
 }
 
-bool CMervaneDoc::AgreeToStoreDeletedAgain(const TStudyDeletion& deletion)
+std::optional<SaveOutcome> CMervaneDoc::AgreeToStoreDeletedAgain(const TStudyDeletion& deletion)
 {
-    if (m_Held.LastAnswer() == HeldStudy::Answer::StoreAgain)
-        return true;
     // The question tells the deletion: nothing tells it again.
     m_Held.Meet({HeldStudy::Standing::Deleted, std::nullopt, 0, deletion});
     const int answer = AfxMessageBox(DeletedStudyText(deletion, true), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
-    using Answer = HeldStudy::Answer;
-    m_Held.Answered(answer == IDYES ? Answer::StoreAgain : answer == IDNO ? Answer::LetGo : Answer::Cancelled);
     zave::log::Info("study " + std::to_string(m_StudyId) + " was deleted on purpose; asked whether to store it again, "
                     "the user answered " +
                     (answer == IDYES  ? "Yes: it is stored again"
                      : answer == IDNO ? "No: it is let go and closes"
                                       : "Cancel: it stays open as it is"));
-    if (answer == IDNO)
-        StudyLetGo();
-    return answer == IDYES;
+    if (answer == IDYES)
+        return std::nullopt;
+    if (answer != IDNO)
+        return SaveOutcome::Cancelled;
+    StudyLetGo();
+    return SaveOutcome::LetGo;
 }
 
 void CMervaneDoc::StudyLetGo()

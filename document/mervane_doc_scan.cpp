@@ -232,7 +232,7 @@ void CMervaneDoc::OnScanStopCommand()
     const TStudyData kept = StudyRecord();
     LayOutStagePages(kept.m_nSaveFormat, kept.m_nTimeSaved);
     ComputeMaxMets();
-    SaveStudyOnStop();
+    SaveStudyOnStop(false);
     if (IsWindowsVista())
         ShowBeatMeasurementsClose(kClosingBeatFrame);
 }
@@ -589,40 +589,36 @@ void CMervaneDoc::ApplyStimulation(int enabled, int channel)
 void CMervaneDoc::OnFileSave()
 {
     // A study deleted on purpose that the user lets go closes at once: a new one takes its place.
-    if (!SaveStudy() && m_Held.LastAnswer() == HeldStudy::Answer::LetGo)
+    if (SaveStudy() == SaveOutcome::LetGo)
         if (DocumentHost* host = GetHost())
             host->PostFrameCommand(ID_FILE_NEW, 0);
 }
 
-BOOL CMervaneDoc::SaveStudy()
+SaveOutcome CMervaneDoc::SaveStudy()
 {
-    m_Held.Answered(HeldStudy::Answer::None);
-    // A study deleted on purpose is asked about before anything else: whether to store it again,
-    // or to let it go (also one that could not be saved again).
-    if (const std::optional<TStudyDeletion> deleted = RecordedDeletion(); deleted && !AgreeToStoreDeletedAgain(*deleted))
-        return FALSE;
+    // A study deleted on purpose is asked about before anything else, and once: whether to store
+    // it again, or to let it go (also one that could not be saved again).
+    const std::optional<TStudyDeletion> deleted = RecordedDeletion();
+    if (deleted)
+        if (const std::optional<SaveOutcome> refused = AgreeToStoreDeletedAgain(*deleted))
+            return *refused;
     // Nothing a study would keep, and the user is told.
     if (IsUnsavableRecording()) {
         AfxMessageBox(UnsavableRecordingMessage(false), MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
+        return SaveOutcome::NotStarted;
     }
     // The study takes the format the dialog chose only with its OK: every later save, the ones
     // without the dialog among them, keeps what the user last chose, never a cancelled click.
     CSavePreference_Dlg format = m_SavePreference;
     format.m_Restricted = m_StoredSignal;
     if (RunSavePreferenceDialog(format) != IDOK)
-        return FALSE;
+        return SaveOutcome::NotStarted;
     m_SavePreference = format;
     m_SavePreference.SavePreferences();
-    if (!SaveStudyOnStop()) {
-        // The user's No or Cancel to one of the save's questions is a choice, not a failure.
-        const HeldStudy::Answer answer = m_Held.LastAnswer();
-        if (answer == HeldStudy::Answer::None || answer == HeldStudy::Answer::StoreAgain)
-            ++m_FailedSaves;
-        return FALSE;
-    }
-    SetStudyChanged(FALSE);
-    return TRUE;
+    const SaveOutcome outcome = SaveStudyOnStop(deleted.has_value());
+    if (outcome == SaveOutcome::Stored)
+        SetStudyChanged(FALSE);
+    return outcome;
 }
 
 int CMervaneDoc::RunSavePreferenceDialog(CSavePreference_Dlg& format) { return format.DoModal(); }
@@ -634,7 +630,7 @@ BOOL CMervaneDoc::SaveIfModified()
     if (IsUnsavableRecording())
         return DropUnsavableRecording();
     // A Cancel, or a save that failed, keeps the study: the caller stops closing it.
-    return SaveStudy();
+    return SaveStudy() == SaveOutcome::Stored;
 }
 
 BOOL CMervaneDoc::SaveModified() { return LetStudyGo(StudyLeaving::Replacing); }
@@ -671,7 +667,7 @@ UINT CMervaneDoc::UnsavableRecordingText(bool dropping)
 // The study's save is in mervane_doc_save.cpp, the trends in mervane_doc_analysis.cpp; the
 // stage pages come with their own part.
 
-BOOL CMervaneDoc::SaveStudyOnStop() { return SaveStudyToDatabase(); }
+SaveOutcome CMervaneDoc::SaveStudyOnStop(bool storeDeletedAgain) { return SaveStudyToDatabase(storeDeletedAgain); }
 
 
 void CMervaneDoc::ComputeMaxMets()

@@ -708,19 +708,20 @@ private:
         }
     }
 
-    // Nothing of the save stays: the record and the writer are as they were.
+    // Nothing of the attempt stays: the record and the writer are as they were. Where it met
+    // another workstation's doing, the save goes on once the user answered, and says then what it
+    // wrote.
     void Undo()
     {
         if (m_w.m_conflict && m_w.m_conflict->deleted) {
             zave::log::Info("study " + std::to_string(m_studyIdBefore) +
-                            " was deleted on purpose: nothing of this save was written before the user agrees to "
-                            "store it again");
+                            " was deleted on purpose: the save writes it only where the user agrees to store it again");
         } else if (m_w.m_conflict && m_w.m_conflict->storedAs > 0) {
             zave::log::Info("study " + std::to_string(m_studyIdBefore) + " is stored as study " +
-                            std::to_string(m_w.m_conflict->storedAs) + ": nothing of this save was written");
+                            std::to_string(m_w.m_conflict->storedAs) + ": the save writes it there");
         } else if (m_w.m_conflict) {
             zave::log::Info("study " + std::to_string(m_s.m_nStudyId) +
-                            " was changed elsewhere since it was read here: nothing of this save was written");
+                            " was changed elsewhere since it was read here: the save writes once the two are merged");
         } else if (rowsNeeded) {
             zave::log::Info("the row of study " + std::to_string(m_s.m_nStudyId) +
                             " no longer holds it: the study is saved again, rows and all");
@@ -773,6 +774,13 @@ private:
         m_w.m_bRowsWritten = m_writesRows;
         m_w.m_sideRestored = m_side.restored;
         m_lastRFrame = m_lastR;
+        std::string parts;
+        for (StudySideKind kind : m_w.m_sideWritten)
+            parts += (parts.empty() ? "; written beside them: " : ", ") + StudySideKindName(kind).toStdString();
+        zave::log::Info("study " + std::to_string(m_s.m_nStudyId) + " is saved: " +
+                        (m_writesRows ? "its row, its " + std::to_string(m_n) + " stage rows and their signal files written"
+                                      : "its rows were as stored and were not written") +
+                        parts);
     }
 
     CEstudios& m_w;

@@ -319,7 +319,7 @@ protected:
             if (!saved)
                 return TRUE;
             what += " and saves";
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         });
         return what;
     }
@@ -351,7 +351,7 @@ protected:
         WithAnswers(station, {}, [systolic](SaveDocument& doc) {
             RecoveryOf(doc).systolic = systolic;
             doc.SetStudyChanged(TRUE);
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         });
         return "corrects the systolic to " + std::to_string(systolic) + " and saves";
     }

@@ -103,7 +103,7 @@ TEST_P(DocumentLostConnectionTest, ASaveWhoseAnswerIsLostIsStoredOnceAndTheSameD
     RecordATest();
     proxy->FailNextCommit(PostgresProxy::CommitFault::AnswerLost, true);
     const std::size_t before = app.messages.size();
-    EXPECT_FALSE(doc->SaveStudy());
+    EXPECT_NE(doc->SaveStudy(), SaveOutcome::Stored);
     ASSERT_TRUE(proxy->WaitForFault(60s));
     EXPECT_EQ(app.messages.size(), before + 1);  // told once
     EXPECT_TRUE(LastMessageStartsWith("It is not known yet whether the study was saved")) << app.messages.back();
@@ -113,7 +113,7 @@ TEST_P(DocumentLostConnectionTest, ASaveWhoseAnswerIsLostIsStoredOnceAndTheSameD
     ExpectNamedFilesThere("answer lost");
 
     // Still away: the next save cannot find out, says so, and changes nothing.
-    EXPECT_FALSE(doc->SaveStudy());
+    EXPECT_NE(doc->SaveStudy(), SaveOutcome::Stored);
     EXPECT_TRUE(LastMessageStartsWith("It is still not known whether the study's last save was stored"))
         << app.messages.back();
     EXPECT_EQ(doc->GetSaveCounter(), 0);
@@ -125,7 +125,7 @@ TEST_P(DocumentLostConnectionTest, ASaveWhoseAnswerIsLostIsStoredOnceAndTheSameD
     EXPECT_EQ(doc->GetPrintConfigByProtocol("Bruce"), "Bruce paper");
 
     // The earlier save is adopted and this one updates it.
-    EXPECT_TRUE(doc->SaveStudy());
+    EXPECT_EQ(doc->SaveStudy(), SaveOutcome::Stored);
     EXPECT_EQ(app.messages.back(), "Data saved correctly");
     EXPECT_EQ(Studies(), 1);
     QSqlQuery id = Query(QStringLiteral("SELECT ID FROM Estudios"));
@@ -151,7 +151,7 @@ TEST_P(DocumentLostConnectionTest, ASaveWhoseAnswerIsLostIsStoredOnceAndTheSameD
     }
     doc->GetErgoEventArray()[1].heartRate = 125;
     doc->SetStudyChanged(TRUE);
-    EXPECT_TRUE(doc->SaveStudy());
+    EXPECT_EQ(doc->SaveStudy(), SaveOutcome::Stored);
     EXPECT_EQ(app.messages.back(), "Data saved correctly");
     EXPECT_EQ(Studies(), 1);
     QSqlQuery rate = Query(QStringLiteral("SELECT pulsaciones FROM Etapa_Estudio WHERE etapa_num = 1"));
@@ -185,12 +185,12 @@ TEST_P(DocumentLostConnectionTest, WhileASavesOutcomeIsNotKnownClosingAndReplaci
         NewStudy();
         RecordATest();
         if (storedBefore) {
-            ASSERT_TRUE(doc->SaveStudy());
+            ASSERT_EQ(doc->SaveStudy(), SaveOutcome::Stored);
             doc->GetErgoEventArray()[1].heartRate = 125;
             doc->SetStudyChanged(TRUE);
         }
         proxy->FailNextCommit(PostgresProxy::CommitFault::AnswerLost, true);
-        EXPECT_FALSE(doc->SaveStudy());
+        EXPECT_NE(doc->SaveStudy(), SaveOutcome::Stored);
         ASSERT_TRUE(proxy->WaitForFault(60s));
 
         const struct {
@@ -245,7 +245,7 @@ TEST_P(DocumentLostConnectionTest, WhileASavesOutcomeIsNotKnownClosingAndReplaci
 TEST_P(DocumentLostConnectionTest, ValuesSavedHereThatCannotBeCheckedStayHereAndAreToldOnce)
 {
     RecordATest();
-    ASSERT_TRUE(doc->SaveStudy());
+    ASSERT_EQ(doc->SaveStudy(), SaveOutcome::Stored);
     ASSERT_FALSE(doc->IsModified());
     app.messages.clear();
     proxy->SetAway(true);

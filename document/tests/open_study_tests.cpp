@@ -381,7 +381,7 @@ TEST_P(OpenStudyTest, ADamagedOrMissingSignalIsToldAndTheStudyIsNotOfferedForSav
         EXPECT_FALSE(doc.IsModified()) << int(c.damage);
         // Save says why nothing is saved, not how long the empty recording here is.
         app.messages.clear();
-        EXPECT_FALSE(doc.SaveStudy());
+        EXPECT_NE(doc.SaveStudy(), SaveOutcome::Stored);
         ASSERT_EQ(app.messages.size(), 1u);
         EXPECT_EQ(app.messages[0].rfind(c.damage == Damage::FolderGone
                                             ? told.substr(0, told.size() - 2)
@@ -504,7 +504,7 @@ TEST_P(OpenStudyTest, AStudyWhoseFilesAreInAnotherWorkstationsDataFolderOpensWit
 
     // Save, and closing the study once it was changed, say what is so.
     app.messages.clear();
-    EXPECT_FALSE(doc.SaveStudy());
+    EXPECT_NE(doc.SaveStudy(), SaveOutcome::Stored);
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(app.messages[0],
               "The study was opened without its signal: its signal files are not in this workstation's data folder\n" +

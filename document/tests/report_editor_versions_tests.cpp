@@ -296,7 +296,7 @@ TEST_P(ReportEditorVersionsTest, ACorrectionSavedElsewhereReachesTheSentencesAtO
             if (e.name == "Etapa 1")
                 e.systolic = 165;
         doc.SetStudyChanged(TRUE);
-        return doc.SaveStudy();
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
     });
     ASSERT_TRUE(saved);
     ASSERT_EQ(told_[kTheirs].size(), 1u);
@@ -368,7 +368,7 @@ TEST_P(ReportEditorVersionsTest, EveryPrintSaysWhatTheStudysValuesSay)
     ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& d) {
         d.GetErgoEventArray()[2].systolic = 185;
         d.SetStudyChanged(TRUE);
-        return d.SaveStudy();
+        return BOOL(d.SaveStudy() == SaveOutcome::Stored);
     }));
     told_[kOurs].clear();
     const std::string corrected = PrintedReport(kOurs);
@@ -459,7 +459,7 @@ TEST_P(ReportEditorVersionsTest, ACorrectionAndAChoiceWhereNothingIsPrintedReach
             }
         }
         doc.SetStudyChanged(TRUE);
-        return doc.SaveStudy();
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
     }));
     told_[kTheirs].clear();
     OpenedBy(kOurs, id_);
@@ -511,7 +511,7 @@ TEST_P(ReportEditorVersionsTest, AClassNobodyChoseFollowsACorrectionOfTheAgeOnEv
                 e.mets = 94;
         }
         doc.SetStudyChanged(TRUE);
-        return doc.SaveStudy();
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
     }));
     told_[kOurs].clear();
     aged(45);

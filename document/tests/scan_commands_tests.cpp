@@ -137,10 +137,10 @@ protected:
         ++saveDialogs;
         return saveDialogAnswer;
     }
-    BOOL SaveStudyOnStop() override
+    SaveOutcome SaveStudyOnStop(bool) override
     {
         ++saves;
-        return saveSucceeds;
+        return saveSucceeds ? SaveOutcome::Stored : SaveOutcome::Failed;
     }
     BOOL RunPositionDialog(DWORD& position) override
     {

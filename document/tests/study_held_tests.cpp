@@ -97,7 +97,7 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
         } else if (c.road == Road::PrintOverValuesSavedHere) {
             CopyDatabase("before");
             WeCorrect(141);
-            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
             PutBack("before");
         }
         ASSERT_FALSE(HasFatalFailure());
@@ -143,7 +143,7 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
                 break;
             case Road::Save:
                 WeCorrect(143);
-                EXPECT_FALSE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+                EXPECT_FALSE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
                 expected = FormatResourceString(CMervaneDoc::kStudyNotSavedText,
                                                 FormatResourceString(kStudyRowRefusedText, held.c_str()).c_str());
                 break;
@@ -160,7 +160,7 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
         EXPECT_EQ(StoredSystolics().back(), kRecoverySystolic);
         EXPECT_EQ(ShownBy(kOurs).findings, findings);
         // ... until the study's next save stores it.
-        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
         EXPECT_EQ(SideInTheDatabase().findings, findings);
         EXPECT_EQ(StoredSystolics().back(), c.road == Road::Save                       ? 143
                                             : c.road == Road::PrintOverValuesSavedHere ? 141

@@ -34,7 +34,7 @@ protected:
         doc.actors.weight = weight;
         NewStudy();
         RecordATest();
-        ASSERT_TRUE(doc.SaveStudy());
+        ASSERT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
         ASSERT_FALSE(doc.IsModified());
         app.messages.clear();
     }

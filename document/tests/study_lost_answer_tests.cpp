@@ -66,12 +66,15 @@ TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhere
         int to;
         std::deque<int> answers;
         std::vector<int> stored;  // the systolics the database keeps then, and ours shows
+        std::optional<int> format = std::nullopt;  // the Save Format ours then saves with
     } rows[] = {
         // Their 133 was taken in by the save that turned out stored; ours never showed it.
         {"stored; stage 1, which it took from them; Yes", Fault::AnswerLost, "Etapa 1", 160, {IDYES}, {120, 130, 160, 140}},
         {"stored; stage 1, which it took from them; No", Fault::AnswerLost, "Etapa 1", 160, {IDNO}, {120, 130, 133, 140}},
         {"stored; the recovery, which nobody else changed", Fault::AnswerLost, "Recuperacion", 141, {},
          {120, 130, 133, 141}},
+        {"stored; the recovery, saved as Standard", Fault::AnswerLost, "Recuperacion", 141, {}, {120, 130, 133, 141},
+         CSavePreference_Dlg::kStandard},
         // Never stored: the next save meets their 133 as any save does.
         {"not stored; stage 1; Yes", Fault::NeverArrives, "Etapa 1", 160, {IDYES}, {120, 130, 160, 140}},
         {"not stored; the recovery", Fault::NeverArrives, "Recuperacion", 141, {}, {120, 130, 133, 141}},
@@ -83,7 +86,7 @@ TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhere
         OpenedBy(kTheirs, id_);
         ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
             SetSystolic(doc, "Etapa 1", 133);
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         }));
         // Ours corrects the weight; its save takes their 133 in, and the answer to its commit is lost.
         told_[kOurs].clear();
@@ -91,7 +94,7 @@ TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhere
             doc.TakeStudyInformation(doc.GetHeightString(), "91.0", doc.GetReferringPhysician());
             doc.SetStudyChanged(TRUE);
             proxy_->FailNextCommit(row.fault, true);
-            const BOOL saved = doc.SaveStudy();
+            const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
             EXPECT_TRUE(proxy_->WaitForFault(60s));
             proxy_->SetAway(false);
             return saved;
@@ -102,7 +105,11 @@ TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhere
         told_[kOurs].clear();
         EXPECT_TRUE(Act(kOurs, row.answers, [&](SaveDocument& doc) {
             SetSystolic(doc, row.corrected, row.to);
-            return doc.SaveStudy();
+            if (row.format)
+                doc.saveFormatChosen = SHORT(*row.format);
+            const SaveOutcome outcome = doc.SaveStudy();
+            doc.saveFormatChosen.reset();
+            return outcome == SaveOutcome::Stored;
         }));
         std::vector<Shown> expected;
         if (!row.answers.empty())

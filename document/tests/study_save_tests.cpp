@@ -124,7 +124,7 @@ TEST_P(StudySaveFixture, StopAfterATestStoresTheStudyWithItsSignalAndMarks)
     // and the document's base number follows them.
     doc.GetErgoEventArray()[2].heartRate = 125;
     doc.SetStudyChanged(TRUE);
-    EXPECT_TRUE(doc.SaveStudy());
+    EXPECT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
     EXPECT_EQ(Rows("Estudios"), 1);
     EXPECT_EQ(Rows("Etapa_Estudio"), 4);
     EXPECT_EQ(Rows("SenalEtapa"), 4);
@@ -344,7 +344,7 @@ TEST_P(StudySaveFixture, AStudyOfAnEarlierVersionSavedAgainKeepsEveryReadingItHe
             app.questionAnswers = {IDYES};
             ASSERT_TRUE(doc.AskCloseStudy());
         } else {
-            ASSERT_TRUE(doc.SaveStudy());
+            ASSERT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
         }
         // A save that writes nothing, as one that writes, says that the data is saved.
         ASSERT_FALSE(app.messages.empty());
@@ -364,7 +364,7 @@ TEST_P(StudySaveFixture, ASaveThatFailsSaysSoKeepsTheStudyAndCanBeRepeated)
     std::ofstream(blocked) << "x";
     SetSetting("DataDir", (blocked / "signal").string().append("/").c_str());
 
-    EXPECT_FALSE(doc.SaveStudy());
+    EXPECT_NE(doc.SaveStudy(), SaveOutcome::Stored);
     EXPECT_EQ(app.messages.back().rfind("The study could not be saved: ", 0), 0u) << app.messages.back();
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetSaveCounter(), 0);
@@ -517,7 +517,7 @@ TEST_P(StudySaveFixture, OpenStudyReplacesAStudyNeverStoredOnlyOnPurpose)
     RefuseNewStudies(false);
     NewStudy();
     RecordATest();
-    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
     doc.SetStudyChanged(TRUE);
     app.messages.clear();
     app.questionAnswers = {IDNO};
@@ -588,7 +588,7 @@ TEST_P(StudySaveFixture, AStoredStudyGoesAsItWasLastSavedOrIsSavedAsTheUserSays)
     doc.openWithServer = false;
     NewStudy();
     RecordATest();
-    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
     doc.GetErgoEventArray()[2].heartRate = 125;
     doc.SetStudyChanged(TRUE);
     const std::filesystem::path blocked = root.path() / "blocked";
@@ -654,7 +654,7 @@ TEST_P(StudySaveFixture, RowsTheDatabaseRefusesFailTheSaveInOneMessageAndTheStud
     RecordATest();
     refuse("Etapa_Estudio", "INSERT");
     std::size_t before = app.messages.size();
-    EXPECT_FALSE(doc.SaveStudy());
+    EXPECT_NE(doc.SaveStudy(), SaveOutcome::Stored);
     expectNotSaved(before);
     EXPECT_EQ(doc.GetSaveCounter(), 0);
     EXPECT_EQ(doc.GetStudyId(), -1);
@@ -662,7 +662,7 @@ TEST_P(StudySaveFixture, RowsTheDatabaseRefusesFailTheSaveInOneMessageAndTheStud
     EXPECT_EQ(Rows("Etapa_Estudio"), 0);
     EXPECT_EQ(Rows("SenalEtapa"), 0);
     accept("Etapa_Estudio");
-    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
     EXPECT_EQ(app.messages.back(), "Data saved correctly");
     const int studyId = doc.GetStudyId();
     ASSERT_GT(studyId, 0);
@@ -673,14 +673,14 @@ TEST_P(StudySaveFixture, RowsTheDatabaseRefusesFailTheSaveInOneMessageAndTheStud
     doc.SetStudyChanged(TRUE);
     refuse("SenalEtapa", "UPDATE");
     before = app.messages.size();
-    EXPECT_FALSE(doc.SaveStudy());
+    EXPECT_NE(doc.SaveStudy(), SaveOutcome::Stored);
     expectNotSaved(before);
     EXPECT_EQ(doc.GetSaveCounter(), 1);
     EXPECT_EQ(storedHeartRate(), 120);
     EXPECT_EQ(Rows("Etapa_Estudio"), 4);
     EXPECT_EQ(Rows("SenalEtapa"), 4);
     accept("SenalEtapa");
-    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
     EXPECT_EQ(app.messages.back(), "Data saved correctly");
     EXPECT_EQ(doc.GetStudyId(), studyId);
     EXPECT_EQ(storedHeartRate(), 125);
@@ -707,7 +707,7 @@ TEST_P(StudySaveFixture, ANewStudysFindingsAreStoredWithItsFirstSaveAndFollowIts
     zave::paths::WriteFileAtomically(CMervaneDoc::FindingsFilePath(2), "left from elsewhere");
 
     RecordATest();
-    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
     ASSERT_EQ(doc.GetStudyId(), 2);
     EXPECT_EQ(doc.GetReportId(), 2);
     EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(2)), written);
@@ -720,7 +720,7 @@ TEST_P(StudySaveFixture, ANewStudysFindingsAreStoredWithItsFirstSaveAndFollowIts
 
     // Later saves keep the study's findings where they are.
     doc.SetStudyChanged(TRUE);
-    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
     EXPECT_EQ(doc.GetReportId(), 2);
     EXPECT_EQ(FileBytes(CMervaneDoc::FindingsFilePath(2)), written);
 }
@@ -739,7 +739,7 @@ TEST_P(StudySaveFixture, AMarksCopyTheFolderRefusesIsToldWithTheSavesMessage)
     doc.AddMark();
     doc.fake->SetSize(70000);
     app.messages.clear();
-    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
     ASSERT_EQ(app.messages.size(), 1u);
     const std::string told = "Data saved correctly\n\nThe study's file " + doc.GetMarksFilePath(doc.GetStudyId()).string() +
                              " was not written: ";
@@ -759,7 +759,7 @@ TEST_P(StudySaveFixture, AFindingsCopyThatCannotBeReadIsToldWithTheSavesMessage)
     std::filesystem::create_directories(findings);  // a folder where the file should be
     RecordATest();
     app.messages.clear();
-    ASSERT_TRUE(doc.SaveStudy());
+    ASSERT_EQ(doc.SaveStudy(), SaveOutcome::Stored);
     ASSERT_EQ(app.messages.size(), 1u);
     EXPECT_EQ(app.messages[0].rfind("Data saved correctly\n\nNot stored with the study: " + findings.string(), 0), 0u)
         << app.messages[0];

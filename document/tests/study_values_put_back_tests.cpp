@@ -118,7 +118,7 @@ protected:
     {
         WeBeginANewStudy();
         RecordATest();
-        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
         return DocOf(kOurs).GetStudyId();
     }
 
@@ -287,7 +287,7 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
                 RecoveryOf(doc).systolic = kOurSystolic;
                 doc.TakeStudyInformation(doc.GetHeightString(), "84.5", doc.GetReferringPhysician());
                 doc.SetStudyChanged(TRUE);
-                return doc.SaveStudy();
+                return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
             }));
             ASSERT_EQ(StoredValues(), std::make_pair(kOurSystolic, kOurWeight));
         }
@@ -308,7 +308,7 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
 
         const std::string before = Everything();
         switch (c.road) {
-        case Road::Save: Act(kOurs, c.answers, [](SaveDocument& doc) { return doc.SaveStudy(); }); break;
+        case Road::Save: Act(kOurs, c.answers, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }); break;
         case Road::OpenStudy: Act(kOurs, c.answers, [this](SaveDocument& doc) { return OpenAgain(doc, id_); }); break;
         case Road::OpenAnother:
             Act(kOurs, c.answers, [another](SaveDocument& doc) { return OpenAgain(doc, another); });
@@ -385,7 +385,7 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
         expect(c.toldAtPrint);
         EXPECT_EQ(Everything(), afterRoad) << "a print wrote";
         if (c.savedNext) {
-            EXPECT_TRUE(Act(kOurs, c.saveAnswers, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            EXPECT_TRUE(Act(kOurs, c.saveAnswers, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
             EXPECT_EQ(StoredValues(), std::make_pair(c.savedNext, kOurWeight));
             if (!c.toldAtSave.empty())
                 expect(c.toldAtSave);
@@ -499,7 +499,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
             TakeNightCopy(copy);
             ASSERT_FALSE(HasFatalFailure());
             WeCorrect(kChangedSystolic);
-            EXPECT_TRUE(Act(kOurs, {IDYES}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            EXPECT_TRUE(Act(kOurs, {IDYES}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
             ASSERT_EQ(StoredValues().first, kChangedSystolic);
             break;
         }
@@ -527,7 +527,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
 
         const std::string before = Everything();
         switch (row.road) {
-        case Road::Save: Act(kOurs, row.answers, [](SaveDocument& doc) { return doc.SaveStudy(); }); break;
+        case Road::Save: Act(kOurs, row.answers, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }); break;
         case Road::Print:
             PrintsReport(kOurs);
             EXPECT_EQ(Everything(), before) << "a print wrote";
@@ -657,7 +657,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
         // leaves its working copies here under its number, which the database gives again: they
         // would be kept aside, and said, as another study of that number opens here.
         if (DocOf(kOurs).GetHeldStudy().NotInDatabase())
-            Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); });
+            Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); });
         else if (gone(row.what) && !row.storedAnew)
             ForgetOurCopiesOf(lostId);
         app.messages.clear();
@@ -720,7 +720,7 @@ TEST_P(StudyValuesPutBackTest, EachStudyTheDatabaseLosesInOneSessionIsToldOnce)
     EXPECT_EQ(told_[kOurs][0].text, CMervaneDoc::MessageText(CMervaneDoc::kSaveUnstoredBeforeReplacingText));
     // Stored again by its save, it is the study's own from there on.
     told_[kOurs].clear();
-    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
     EXPECT_FALSE(DocOf(kOurs).GetHeldStudy().NotInDatabase());
 }
 
@@ -758,7 +758,7 @@ TEST_P(StudyValuesPutBackTest, AStudyBothWorkstationsHeldThatTheDatabaseLostIsFo
             EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
                 RecoveryOf(doc).systolic = kTheirSystolic;
                 doc.SetStudyChanged(TRUE);
-                return doc.SaveStudy();
+                return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
             }));
             const int storedAgain = DocOf(kTheirs).GetStudyId();
             EXPECT_EQ(storedAgain == lost, !numberTaken);
@@ -795,7 +795,7 @@ TEST_P(StudyValuesPutBackTest, AStudyBothWorkstationsHeldThatTheDatabaseLostIsFo
                 EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
                     doc.TakeStudyInformation(doc.GetHeightString(), "77.0", doc.GetReferringPhysician());
                     doc.SetStudyChanged(TRUE);
-                    return doc.SaveStudy();
+                    return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
                 }));
                 ASSERT_EQ(told_[kOurs].size(), 1u) << told_[kOurs].back().text;
                 EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
@@ -897,7 +897,7 @@ TEST_P(StudyValuesPutBackTest, AStudyIsFiledPrintedAndStoredAgainUnderItsOwnPati
             corrected();
         const int before = patients();
         told_[kOurs].clear();
-        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
         id_ = DocOf(kOurs).GetStudyId();
         ASSERT_EQ(told_[kOurs].size(), 1u);
         EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
@@ -940,7 +940,7 @@ TEST_P(StudyValuesPutBackTest, AStudyIsFiledPrintedAndStoredAgainUnderItsOwnPati
         const int lost = id_;
         const int withHim = patients();
         told_[kOurs].clear();
-        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
         id_ = DocOf(kOurs).GetStudyId();
         EXPECT_EQ(patients(), withHim + 1);
         EXPECT_EQ(studyPatient(), QStringLiteral("Ana||%1|%2").arg(QString::fromLatin1(c.idText), mark));
@@ -999,7 +999,7 @@ TEST_P(StudyValuesPutBackTest, ACopyFromBeforeThePatientsHadMarksKeepsEachPatien
         if (storedAfterTheCopy) {
             WeBeginANewStudy(ana, ", Ana");
             RecordATest();
-            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
             id_ = DocOf(kOurs).GetStudyId();
         } else {
             WeCorrect(kChangedSystolic);
@@ -1012,7 +1012,7 @@ TEST_P(StudyValuesPutBackTest, ACopyFromBeforeThePatientsHadMarksKeepsEachPatien
         ASSERT_FALSE(HasFatalFailure());
         const int lost = id_;
         told_[kOurs].clear();
-        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
         id_ = DocOf(kOurs).GetStudyId();
         EXPECT_EQ(patients(), inTheCopy);
         EXPECT_EQ(studyPatient(), held);
@@ -1158,7 +1158,7 @@ TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPape
             EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
                 RecoveryOf(doc).systolic = 139;
                 doc.SetStudyChanged(TRUE);
-                return doc.SaveStudy();
+                return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
             }));
             Query("DELETE FROM StudySideStores WHERE EstudioID = ? AND Kind = 'row-saves'", {id_});
         }
@@ -1171,7 +1171,7 @@ TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPape
             RecoveryOf(doc).systolic = kTheirSystolic;
             doc.TakeStudyInformation("1.72", "73.0", doc.GetReferringPhysician());
             doc.SetStudyChanged(TRUE);
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         }));
         told_[kOurs].clear();
         const std::string before = Everything();
@@ -1248,7 +1248,7 @@ TEST_P(StudyValuesPutBackTest, AStudyDeletedElsewhereComesBackOnlyWhereItsHolder
         WeBeginANewStudy();
         DocOf(kOurs).SetErgoProtocolName("Bruce");
         RecordATest();
-        ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
         told_[kOurs].clear();
         id_ = DocOf(kOurs).GetStudyId();
         const int deletedId = id_;
@@ -1285,12 +1285,13 @@ TEST_P(StudyValuesPutBackTest, AStudyDeletedElsewhereComesBackOnlyWhereItsHolder
         const std::string question = DocOf(kTheirs).DeletedStudyText(*deletion, true);
         Use(kOurs);
 
+        const std::size_t logged = LogOf(kTheirs).size();
         switch (row.road) {
-        case Road::Save: Act(kTheirs, row.answers, [](SaveDocument& doc) { return doc.SaveStudy(); }); break;
+        case Road::Save: Act(kTheirs, row.answers, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }); break;
         case Road::Print:
             PrintsReport(kTheirs);
             PrintsReport(kTheirs);  // told once
-            Act(kTheirs, row.answers, [](SaveDocument& doc) { return doc.SaveStudy(); });
+            Act(kTheirs, row.answers, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); });
             break;
         case Road::Closing:
             Act(kTheirs, row.answers, [](SaveDocument& doc) { return doc.AskCloseStudy(); });
@@ -1298,6 +1299,14 @@ TEST_P(StudyValuesPutBackTest, AStudyDeletedElsewhereComesBackOnlyWhereItsHolder
         }
         const bool storedAgain = row.told.back() == Told::SavedAgain;
         EXPECT_EQ(Studies(), studiesBefore + (storedAgain ? 1 : 0));
+        // The log tells the deletion met once, the answer, and what the save then wrote.
+        const std::string answered = "was deleted on purpose; asked whether to store it again, the user answered ";
+        if (storedAgain)
+            ExpectLogged(LogOf(kTheirs).substr(logged), {answered + "Yes", " is saved: its row, its 4 stage rows"},
+                         {"deleted on purpose: "});
+        else
+            ExpectLogged(LogOf(kTheirs).substr(logged), {answered + "No", "was let go unsaved: it was deleted on purpose"},
+                         {"deleted on purpose: ", " is saved: "});
         const int newId = LastStudy();
         const auto shown = [&](Told told) -> Shown {
             switch (told) {

@@ -17,6 +17,8 @@
 #include "zave/print/print_run.h"
 #include "zave/resources.h"
 #include "zave/testing/document/printed_page.h"
+#include "zave/testing/file_bytes.h"
+#include "zave/log.h"
 #include "zave/signal/measurements_file.h"
 #include "zave/testing/named_signal_files.h"
 #include "zave/testing/postgres_proxy.h"
@@ -138,6 +140,28 @@ protected:
 
     // The data root the program of that workstation runs in, from here on.
     void Use(Station station) { ::setenv("ZAVE_HOME", roots_[station].c_str(), 1); }
+    // All the station's log holds now.
+    std::string LogOf(Station station)
+    {
+        Use(station);
+        std::string log = zave::testing::ReadFile(zave::log::FilePath());
+        Use(kOurs);
+        return log;
+    }
+    // Each of `lines` in `log`, in this order, and none of `absent`.
+    static void ExpectLogged(const std::string& log, const std::vector<std::string>& lines,
+                             const std::vector<std::string>& absent)
+    {
+        std::size_t at = 0;
+        for (const std::string& line : lines) {
+            const std::size_t found = log.find(line, at);
+            EXPECT_NE(found, std::string::npos) << "\"" << line << "\" is not in the log after what came before:\n" << log;
+            if (found != std::string::npos)
+                at = found + line.size();
+        }
+        for (const std::string& line : absent)
+            EXPECT_EQ(log.find(line), std::string::npos) << "\"" << line << "\" is in the log:\n" << log;
+    }
     SaveDocument& DocOf(Station station) { return station == kOurs ? Doc() : *others_[station - 1]; }
     // Another workstation, its data root `home`: it has this one's settings (the same database
     // and the same shared signal folder), with folders of its own for the working copies.
@@ -343,7 +367,7 @@ protected:
         EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
             doc.TakeStudyInformation(doc.GetHeightString(), "71.0", doc.GetReferringPhysician());
             doc.SetStudyChanged(TRUE);
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         }));
         ASSERT_EQ(told_[kOurs].size(), 1u);
         EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
@@ -462,7 +486,7 @@ protected:
             doc.confirmations = 0;
             doc.AddMark();
             doc.SetStudyChanged(TRUE);
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         });
         EXPECT_TRUE(saved);
     }

@@ -111,7 +111,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
                          })};
     };
     const auto saves = [](std::deque<int> answers) {
-        return std::pair{answers, std::function<BOOL(SaveDocument&)>([](SaveDocument& doc) { return doc.SaveStudy(); })};
+        return std::pair{answers, std::function<BOOL(SaveDocument&)>([](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); })};
     };
     const auto bothCorrect = [&] {
         WeCorrect(143);
@@ -172,7 +172,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
              Act(kOurs, {}, [](SaveDocument& doc) {
                  RecoveryOf(doc).systolic = 141;
                  doc.SetStudyChanged(TRUE);
-                 return doc.SaveStudy();
+                 return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
              });
              WeCorrect(142);
          },
@@ -369,6 +369,39 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
     }
 }
 
+// The log after each answer to the question about a value both workstations changed: that the
+// save met the other's, the answer, and what the save then wrote.
+TEST_P(StudyVersionsTest, TheLogSaysWhatEachAnswerToAValueBothChangedWrote)
+{
+    const std::string met = "was changed elsewhere since it was read here: the save writes once the two are merged";
+    const std::string saved = " is saved: its row, its ";
+    const struct {
+        int answer;
+        std::vector<std::string> logged;
+        std::vector<std::string> absent;
+    } rows[] = {
+        {IDYES, {met, "Yes: this workstation's values are stored where both changed", saved}, {}},
+        {IDNO, {met, "No: the other workstation's values are kept where both changed", saved}, {}},
+        {IDCANCEL, {met, "the save was cancelled at the question about what both workstations changed"}, {saved}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.answer);
+        ourSystolic_ = kRecoverySystolic;
+        id_ = StoreStudy();
+        OpenedBy(kOurs, id_);
+        OpenedBy(kTheirs, id_);
+        Use(kOurs);
+        version_ = RowVersion();
+        WeCorrect(143);
+        TheyCorrectAndSave();
+        const std::size_t from = LogOf(kOurs).size();
+        Act(kOurs, {row.answer}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); });
+        std::vector<std::string> absent = row.absent;
+        absent.push_back("nothing of this save was written");
+        ExpectLogged(LogOf(kOurs).substr(from), row.logged, absent);
+    }
+}
+
 // The study's values as a workstation shows them, or as the database keeps them.
 struct Values {
     double weight = 0;
@@ -499,14 +532,14 @@ TEST_P(StudyVersionsTest, ASaveWritesTheValuesChangedOnItsWorkstationAndNothingE
         ASSERT_TRUE(Act(kTheirs, {}, [&](SaveDocument& doc) {
             c.theirs(doc);
             doc.SetStudyChanged(TRUE);
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         }));
         const Values theirs = shownBy(kTheirs);
         told_[kTheirs].clear();
         const BOOL saved = Act(kOurs, c.answers, [&](SaveDocument& doc) {
             c.ours(doc);
             doc.SetStudyChanged(TRUE);
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         });
         const Values ours = shownBy(kOurs);
         Use(kOurs);
@@ -533,7 +566,7 @@ TEST_P(StudyVersionsTest, ASaveWritesTheValuesChangedOnItsWorkstationAndNothingE
         EXPECT_EQ(shownBy(kTheirs), c.kept);
         if (!declined) {
             told_[kOurs].clear();
-            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
             ASSERT_EQ(told_[kOurs].size(), 1u);
             EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
         }
@@ -589,7 +622,7 @@ TEST_P(StudyVersionsTest, AMarkAloneStoredElsewhereIsToldAtThePrint)
         doc.confirmations = 0;
         doc.AddMark();
         doc.SetStudyChanged(TRUE);
-        return doc.SaveStudy();
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
     }));
     told_[kOurs].clear();
     PrintedReport(kOurs);
@@ -637,7 +670,7 @@ TEST_P(StudyVersionsTest, ASaveThatDoesNotStoreLeavesTheStudyAsItWas)
                 if (event.name == "Etapa 1")
                     event.systolic = systolic;
             doc.SetStudyChanged(TRUE);
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         };
     };
     const auto shownBy = [&](Station station) {
@@ -666,7 +699,7 @@ TEST_P(StudyVersionsTest, ASaveThatDoesNotStoreLeavesTheStudyAsItWas)
     EXPECT_FALSE(Act(kOurs, {}, [](SaveDocument& doc) {
         doc.TakeStudyInformation(doc.GetHeightString(), "91.0", doc.GetReferringPhysician());
         doc.SetStudyChanged(TRUE);
-        return doc.SaveStudy();
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
     }));
     refuse(false);
     ASSERT_EQ(told_[kOurs].size(), 1u) << "the save's failure, nothing asked";
@@ -676,7 +709,7 @@ TEST_P(StudyVersionsTest, ASaveThatDoesNotStoreLeavesTheStudyAsItWas)
 
     ASSERT_TRUE(Act(kTheirs, {}, stageOne(134)));
     told_[kOurs].clear();
-    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
     ASSERT_EQ(told_[kOurs].size(), 1u) << told_[kOurs].front().text;
     EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
     EXPECT_EQ(stored(), std::pair(91.0, 134));
@@ -736,7 +769,7 @@ TEST_P(StudyVersionsTest, TheStopStoresTheStudyAsItsWorkstationPrintsIt)
 
     // File > Save with nothing changed writes nothing.
     const std::string stored = rows();
-    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
     ASSERT_EQ(told_[kOurs].size(), 1u);
     EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
     EXPECT_EQ(rows(), stored);
@@ -811,7 +844,7 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
         };
         const std::string stored = stageRows();
         const QString version = RowVersion();
-        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
         EXPECT_EQ(stageRows(), stored);
         EXPECT_EQ(RowVersion(), version) << "nothing written";
         EXPECT_EQ(PrintedStrips(kOurs), afterTheStop);
@@ -831,7 +864,7 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
             ASSERT_TRUE(Act(kTheirs, {}, [less](SaveDocument& doc) {
                 doc.saveFormatChosen = SHORT(less);
                 doc.SetStudyChanged(TRUE);
-                const BOOL saved = doc.SaveStudy();
+                const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
                 doc.saveFormatChosen.reset();
                 return saved;
             }));
@@ -910,7 +943,7 @@ TEST_P(StudyVersionsTest, ABeatLeadOrWindowSteppedInThePreviewIsPrintedStoredAnd
         return Act(station, std::move(answers), [weight](SaveDocument& doc) {
             if (weight)
                 doc.TakeStudyInformation(doc.GetHeightString(), "90.0", doc.GetReferringPhysician());
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         });
     };
     const struct {
@@ -1257,7 +1290,7 @@ TEST_P(StudyVersionsTest, FindingsSetBackToEarlierBytesAreTakenAsAnotherWorkstat
             break;
         case Road::Save:
             WeCorrect(143);
-            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
             toldOurs = 1;  // saved
             break;
         }
@@ -1394,7 +1427,7 @@ TEST_P(StudyVersionsTest, OnlyAFormNobodyWroteInGivesWayToWrittenFindings)
         case Road::EditorCloses: EditorCloses(kOurs, c.ours); break;
         case Road::Save:
             OurFindingsNotStored(c.ours);
-            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
             toldOurs = {"Data saved correctly"};
             break;
         case Road::OpenStudy:
@@ -1465,7 +1498,7 @@ TEST_P(StudyVersionsTest, FindingsThatCannotBeKeptAsideStayAndTheCloseSaysSo)
     told_[kOurs].clear();
     EXPECT_TRUE(Act(kOurs, {IDNO}, [](SaveDocument& doc) {
         doc.SetStudyChanged(TRUE);
-        return doc.SaveStudy();
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
     }));
     EXPECT_EQ(SideInTheDatabase().findings, kFindingsTheirs);
     EXPECT_EQ(FileBytes(findings), kFindingsTheirs);
@@ -1477,7 +1510,7 @@ TEST_P(StudyVersionsTest, FindingsThatCannotBeKeptAsideStayAndTheCloseSaysSo)
     told_[kOurs].clear();
     EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
         doc.SetStudyChanged(TRUE);
-        return doc.SaveStudy();
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
     }));
     ASSERT_EQ(told_[kOurs].size(), 1u) << AllTold(kOurs);
     EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
@@ -1777,7 +1810,7 @@ TEST_P(StudyVersionsTest, WhatAnEarlierBuildStoresAfterTheUpgradeIsItsStoreNever
         case Road::Print: Prints(kOurs); break;
         case Road::Save:
             WeCorrect(143);
-            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+            EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
             toldOurs = 1;  // saved
             break;
         case Road::OpenStudy:
@@ -1883,7 +1916,7 @@ TEST_P(StudyVersionsTest, APutBackAcrossTheUpgradeIsToldAndOursStoredAgainWhereN
                 told_[kOurs].clear();
                 EXPECT_EQ(Prints(kOurs), f2);
                 EXPECT_TRUE(told_[kOurs].empty()) << told_[kOurs].front().text;
-                EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+                EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
                 ASSERT_EQ(told_[kOurs].size(), 1u);
                 EXPECT_EQ(told_[kOurs][0].text, "Data saved correctly\n\n" + storedAgain);
                 told_[kOurs].clear();
@@ -1984,7 +2017,7 @@ TEST_P(StudyVersionsTest, FindingsLeftForTheSaveAreInStepOnceItStoresThem)
     OurFindingsNotStored(kFindingsOurs);
     EXPECT_EQ(Prints(kOurs), kFindingsOurs);
     EXPECT_EQ(SideInTheDatabase().findings, kFindingsStored);
-    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
     ASSERT_EQ(SideInTheDatabase().findings, kFindingsOurs);
     ASSERT_EQ(Prints(kTheirs), kFindingsOurs);
     EditorCloses(kTheirs, kFindingsTheirs);
@@ -2009,7 +2042,7 @@ TEST_P(StudyVersionsRestoreTest, AnOlderCopyPutBackShowsItsRowsWithItsFindingsAn
         return Act(kOurs, {}, [systolic](SaveDocument& doc) {
             RecoveryOf(doc).systolic = systolic;
             doc.SetStudyChanged(TRUE);
-            return doc.SaveStudy();
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         });
     };
     const std::string olderFindings = kFindingsOurs;
@@ -2049,7 +2082,7 @@ TEST_P(StudyVersionsRestoreTest, AnOlderCopyPutBackShowsItsRowsWithItsFindingsAn
     told_[kOurs].clear();
     EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
         doc.SetStudyChanged(TRUE);
-        return doc.SaveStudy();
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
     }));
     ASSERT_EQ(told_[kOurs].size(), 1u);
     EXPECT_EQ(told_[kOurs][0].text,
@@ -2274,7 +2307,7 @@ TEST_P(StudyVersionsPutBackTest, ADatabasePutBackFromAnyEarlierCopyIsKnownAsOlde
                 EXPECT_EQ(told_[kOurs][0].text, FormatResourceString(CMervaneDoc::kSideHeldNotStoredText, "the findings",
                                                                      id_, DocOf(kOurs).HeldStudyNamed().c_str()));
                 told_[kOurs].clear();
-                EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return doc.SaveStudy(); }));
+                EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); }));
                 const std::string saved = "Data saved correctly\n\n";
                 ASSERT_EQ(told_[kOurs].size(), 1u);
                 ASSERT_EQ(told_[kOurs][0].text.substr(0, saved.size()), saved);
@@ -2341,7 +2374,7 @@ TEST_P(StudyVersionsPutBackTest, AfterAPutBackTheNewestFindingsComeBackWhichever
                     // and the study counts as changed, and the user saves it.
                     Prints(station);
                     if (DocOf(station).IsStudyChanged())
-                        Act(station, {}, [](SaveDocument& doc) { return doc.SaveStudy(); });
+                        Act(station, {}, [](SaveDocument& doc) { return BOOL(doc.SaveStudy() == SaveOutcome::Stored); });
                     return;
                 }
                 Act(station, {IDNO}, [&](SaveDocument&) { return OpenedBy(station, id_), TRUE; });

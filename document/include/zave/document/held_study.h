@@ -1,10 +1,9 @@
 #pragma once
 // The open study as this workstation holds it against the database: what it read or last stored
 // (the record every save judges what was changed here by, and merges another workstation's values
-// over), the versions of its row read or written here, a save whose answer was lost, the user's
-// answer at the last save, and how the database stands and what the user was told of it. The
-// document's values change only by the user's hand, a save that stored them or an opening; this
-// record follows. A new study and Open Study start it afresh; a stored save starts its standing
+// over), the versions of its row read or written here, a save whose answer was lost, and how the
+// database stands and what the user was told of it. The document's values change only by the
+// user's hand, a save that stored them or an opening; this record follows. A new study and Open Study start it afresh; a stored save starts its standing
 // afresh, so that each standing is told once.
 //
 // Every road that meets the database with the study (a save, a print or preview, Open Study, File >
@@ -50,7 +49,7 @@ public:
     void Read(const Values& values);
     // A save stored `written` (the record as the writer left it) and `events`: the versions it
     // wrote are known, its values become the record where it wrote the rows, and the standing
-    // starts afresh. The answer given at the save stays for its caller.
+    // starts afresh.
     void Stored(const TStudyData& written, const std::vector<TErgoEvent>& events, bool rowsWritten);
     // What a save of the study carries of the record into `s`: the versions of its row, and what
     // its rows held as read or last stored (StudyRowsDigest: a save that would write the same
@@ -86,17 +85,6 @@ public:
     // Settled, or not stored: nothing is pending.
     void Resolved();
 
-    // ---- what the user answered at the last save ----
-    enum class Answer {
-        None,
-        StoreAgain,  // Yes: store again a study deleted on purpose
-        Declined,    // No to replacing another workstation's version as a whole: nothing saved
-        Cancelled,   // Cancel to a save's question: nothing saved, the study stays as it is
-        LetGo,       // No to storing a deleted study again: it goes, and closes
-    };
-    void Answered(Answer answer) { m_Answer = answer; }
-    Answer LastAnswer() const { return m_Answer; }
-
     // ---- how the database stands, and what the user was told of it ----
     // The database read now stands so: true where the user is to be told now, as this standing
     // was not told yet at this version (a study gone: at all). Held and Other are never told.
@@ -108,13 +96,13 @@ public:
     // told now.
     bool MeetLater(const QString& version);
     // The database could not be read: true the first time for this study.
-    bool MeetUnread() { return !std::exchange(m_UnreadTold, true); }
+    bool MeetUnread() { return TellOnce(kUnread, {}); }
     // At a print, the database keeps another version of a kind than this workstation's copy holds
     // (`version`, the database's): true where that is to be told now.
     bool MeetSideLack(StudySideKind kind, const QString& version);
     // The study goes unsaved, its working copies aside: true the first time for this study.
-    bool LetGo() { return !std::exchange(m_LetGo, true); }
-    bool IsLetGo() const { return m_LetGo; }
+    bool LetGo() { return TellOnce(kLetGo, {}); }
+    bool IsLetGo() const { return m_Told.count(kLetGo) > 0; }
 
     // How the database stood when last met (Held before).
     const CEstudios::RowStand& Stand() const { return m_Stand; }
@@ -132,11 +120,14 @@ public:
     }
 
 private:
-    // What the user was told last: the standing, whether another row holds the study (Gone), and
-    // the version (none where its own row is gone).
-    using Telling = std::tuple<Standing, bool, QString>;
+    // What the user was told last of each subject: the study's standing (with whether another row
+    // holds it, and the version: none where its own row is gone), that the database cannot be read,
+    // that the study goes unsaved, and of each part kept beside the rows (kSide + its kind) the
+    // version the database keeps. Each is told once, until what there is to tell of it changes.
+    using Telling = std::tuple<int, bool, QString>;
+    enum Subject { kStanding, kUnread, kLetGo, kSide };
     static Telling TellingOf(const CEstudios::RowStand& stand);
-    bool Tell(const Telling& telling);
+    bool TellOnce(int subject, Telling telling);
 
     // The record: the values (with the first frames and stored flag their rows were planned by),
     // the version of the study's row then, whether this workstation's save wrote it, whether the
@@ -152,11 +143,7 @@ private:
     Values m_UnresolvedHeld;
     Values m_UnresolvedWritten;
     bool m_UnresolvedStored = false;
-    Answer m_Answer = Answer::None;
 
     CEstudios::RowStand m_Stand{Standing::Held, std::nullopt};
-    std::optional<Telling> m_Told;
-    bool m_UnreadTold = false;
-    bool m_LetGo = false;
-    std::map<StudySideKind, QString> m_SideTold;
+    std::map<int, Telling> m_Told;
 };

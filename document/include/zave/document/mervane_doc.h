@@ -112,6 +112,16 @@ struct TInstitutionHeader {
     std::string address;
 };
 
+// What became of a save of the study, for its caller to act on.
+enum class SaveOutcome {
+    Stored,      // the database keeps it
+    Failed,      // the database or the disk did not keep it, or whether it did is not known yet
+    NotStarted,  // the Save Format dialog's Cancel, or nothing a save would keep: nothing was asked
+    Cancelled,   // Cancel to one of the save's questions: the study stays open as it is
+    Declined,    // No to replacing another workstation's version: the study goes as it is stored
+    LetGo,       // No to storing again a study deleted on purpose: it goes, and closes
+};
+
 class CMervaneDoc : public CDocument,
                     public HeldStudyTexts,
                     public BeatAnalysisDocument,
@@ -356,9 +366,9 @@ public:
     void ApplyChannelMap(const BYTE* /*map*/) {}
     // The Stop command (32830): asks first; No leaves the scan running.
     void OnScanStopCommand();
-    // File Save: TRUE when the study was saved or there was nothing worth saving; FALSE when
-    // the user cancelled or the save failed, which keeps the study (and its window) open.
-    BOOL SaveStudy();
+    // File Save's save: a study deleted on purpose is asked about first, then the Save Format
+    // dialog, then the save (SaveStudyOnStop).
+    SaveOutcome SaveStudy();
     // Closing the program: a modified study is saved (the save format is asked), no question.
     BOOL SaveIfModified();
     BOOL DropUnsavableRecording();
@@ -391,7 +401,8 @@ public:
     WORD GetCurrentTool() const { return m_CurrentTool; }
     void SetCurrentTool(WORD tool);
     // Services of the study's save, trends and printing that Stop and Save call.
-    virtual BOOL SaveStudyOnStop();
+    // `storeDeletedAgain`: the user agreed to store again a study deleted on purpose.
+    virtual SaveOutcome SaveStudyOnStop(bool storeDeletedAgain);
     void BuildStagePrintPages();
 
     // ---- the measurement dialog and the trends (mervane_doc_analysis.cpp) ----
@@ -565,10 +576,9 @@ private:
 public:
     // ---- saving the study and its marks ----
     // The study, its stage rows and signal files into the database, then its beat measurements
-    // and marks; says "Data saved correctly" and clears the changed flag. FALSE, with a message
-    // saying so, when the save could not be kept: the study stays in memory and what was stored
-    // before is unchanged.
-    BOOL SaveStudyToDatabase();
+    // and marks; says "Data saved correctly" and clears the changed flag. Where it was not kept,
+    // a message says why: the study stays in memory and what was stored before is unchanged.
+    SaveOutcome SaveStudyToDatabase(bool storeDeletedAgain);
     // Asks whether to close the study; on Yes lets it go (LetStudyGo) and empties the document.
     // FALSE on No, and whenever the study is kept.
     BOOL AskCloseStudy();
@@ -774,7 +784,6 @@ private:
     // holds leaves its working copies aside (named in the log), as its number is given again.
     void StudyLetGo();
     int m_SaveCounter = 0;          // saves since the study was created or opened
-    unsigned m_FailedSaves = 0;     // saves the database or the disk did not keep
     int m_FirstSaveId = -1;         // the study id the first save got
     // The study's own mark in its row (empty for a study never stored): a save writes over
     // the row only while the row still holds it.
@@ -1014,8 +1023,8 @@ private:
     // deleted it, or it is going (its question says it).
     void MeetDeletedStudy(StudyMeeting meeting, const CEstudios::RowStand& stand, std::vector<std::string>& told);
     // The study was deleted on purpose: whether to store it again, asked once for a save, No by
-    // default. Yes: true. No lets it go (StudyLetGo), and it closes; Cancel keeps it as it is.
-    bool AgreeToStoreDeletedAgain(const TStudyDeletion& deletion);
+    // default. Yes: nothing. No lets it go (StudyLetGo), and it closes; Cancel keeps it as it is.
+    std::optional<SaveOutcome> AgreeToStoreDeletedAgain(const TStudyDeletion& deletion);
     // The deletion recorded of the study held here, where no row holds it any more; nothing where
     // it was not deleted, or that cannot be read now (the log says why).
     std::optional<TStudyDeletion> RecordedDeletion();
