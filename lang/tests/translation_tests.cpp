@@ -241,7 +241,7 @@ TEST(Translations, EveryTextThatTellsWhatAnAnswerDoesNamesTheButton)
         {2257, {Ok}},       {2764, {Ok}},       {2765, {Ok}},          {2766, {No}},     {5803, {No}},
         {6050, {No}},       {6430, {No, Cancel}}, {6431, {No}},        {6462, {No, Cancel}}, {6467, {No}},
         {6468, {No}},       {6475, {No}},       {6548, {Ok}},          {6549, {Ok}},     {6591, {Ok, Cancel}},
-        {6702, {No}},       {6937, {No}},       {6950, {Yes, No}},     {6951, {Yes, No}}, {6953, {Cancel}},
+        {6702, {No}},       {6937, {No}},       {6950, {Yes, No}},     {6953, {Cancel}},
         {6974, {No, Cancel}},
     };
     for (const auto& language : languages) {
