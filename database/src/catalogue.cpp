@@ -300,11 +300,6 @@ std::vector<CatalogueStatement> Build()
               .arg(updateSet),
           false, "ID");
     write("SetStudyTestEnd", {P::Int, P::Int}, "UPDATE Estudios SET TestEnd = :1 WHERE ID = :2");
-    // A store of what the study keeps beside its rows is a save of its own.
-    write("SetStudySaveMark", {P::Text, P::Int, P::Text, P::Text},
-          "UPDATE Estudios SET SaveMark = :1 WHERE ID = :2 AND StudyMark = :3 AND COALESCE(SaveMark, '') = :4 "
-          "RETURNING ID",
-          false, "ID");
     // A store of one kind of what a study keeps, or a save that leaves the study's rows as they
     // are, holds the row to its commit without changing it: no save of the study comes between
     // its read of a kind's version and its write.

@@ -19,15 +19,6 @@ std::string ReadText(CRegKey& key, const char* name, const std::string& fallback
     return fallback;
 }
 
-// A Windows path of the settings on this machine; a relative one lies under the data root.
-fs::path MapSettingPath(const std::string& text)
-{
-    fs::path mapped = zave::paths::MapWindowsPath(text);
-    if (mapped.is_relative())
-        mapped = zave::paths::DataRoot() / mapped;
-    return mapped;
-}
-
 CRegKey OpenSettings()
 {
     CRegKey key;
@@ -36,6 +27,14 @@ CRegKey OpenSettings()
 }
 
 }  // namespace
+
+fs::path MapSettingPath(const std::string& text)
+{
+    fs::path mapped = zave::paths::MapWindowsPath(text);
+    if (mapped.is_relative())
+        mapped = zave::paths::DataRoot() / mapped;
+    return mapped;
+}
 
 DatabaseSettings ReadDatabaseSettings()
 {

@@ -26,15 +26,6 @@ namespace {
 constexpr const char* kHeartRateFile = "c:/laudo/comunicaMeasurements.txt";
 constexpr const char* kDefaultExchangeFile = "c:\\laudo\\comunica.dat";
 
-// A Windows path of the settings on this machine; a relative one lies under the data root.
-fs::path MapSetting(const std::string& text)
-{
-    fs::path mapped = zave::paths::MapWindowsPath(text);
-    if (mapped.is_relative())
-        mapped = zave::paths::DataRoot() / mapped;
-    return mapped;
-}
-
 // The lines of a text file in Windows-1252. A text value never carries a line end of its own:
 // it would start a key the editor reads as the study's.
 class Lines {
@@ -129,7 +120,7 @@ LaudoExchangePaths LaudoExchangePaths::FromSettings()
         if (key.QueryStringValue("LaudoComunicationFile", value) == ERROR_SUCCESS)
             exchange = value;
     }
-    return {MapSetting(exchange), zave::paths::MapWindowsPath(kHeartRateFile)};
+    return {MapSettingPath(exchange), zave::paths::MapWindowsPath(kHeartRateFile)};
 }
 
 LaudoExchangeBytes CLaudoExchange::Form(ILaudoStudySource& study, const QDateTime& now)

@@ -25,7 +25,6 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fcntl.h>

@@ -29,14 +29,6 @@ constexpr unsigned kStudyGoneText = 6102;       // %s statement, %s what it hold
 constexpr unsigned kDamagedKeptText = 6150;     // %d places not read, %s the copy
 constexpr unsigned kDamagedLeftText = 6151;     // %d places not read, %s why no copy
 
-// The statements whose first value is the id of the study the row belongs to.
-bool FirstValueIsStudyId(const QString& statement)
-{
-    static const QStringList names = {QStringLiteral("InsertStageRow"), QStringLiteral("RecordSignalFile"),
-                                      QStringLiteral("RecordCheckedSignalFile"), QStringLiteral("ReplaceSignalFile")};
-    return names.contains(statement);
-}
-
 // What an entry holds, for the user: its values in order, long texts cut short.
 QString Holding(const PendingRecord& entry)
 {
@@ -173,7 +165,7 @@ ReplayOutcome ReplayPendingSql(CZaveDatabase& db)
                 }
             }
             // A row of a study that never had a row of its own is not written under no study.
-            if (!orphan && FirstValueIsStudyId(entry.statement) && !entry.values.empty() &&
+            if (!orphan && StudyIdComesFirst(entry.statement) && !entry.values.empty() &&
                 entry.values.front().placeholder == PendingValue::Placeholder::None &&
                 entry.values.front().value.toInt() <= 0) {
                 ReportDatabaseError(dbtext::Text(kNoStudyDroppedText, entry.statement, Holding(entry)), entry.statement);

@@ -9,15 +9,14 @@
 
 #include <algorithm>
 
-namespace {
-
-// The statements whose first value is the id of the study their row belongs to.
 bool StudyIdComesFirst(const QString& statement)
 {
     static const QStringList names = {QStringLiteral("InsertStageRow"), QStringLiteral("RecordSignalFile"),
                                       QStringLiteral("RecordCheckedSignalFile"), QStringLiteral("ReplaceSignalFile")};
     return names.contains(statement);
 }
+
+namespace {
 
 std::optional<int> KnownInt(const PendingValue& value)
 {

@@ -37,12 +37,6 @@ void CFieldExchange::Long(int& value)
         value = v->isNull() ? 0 : v->toInt();
 }
 
-void CFieldExchange::Double(double& value)
-{
-    if (const QVariant* v = Next())
-        value = v->isNull() ? 0.0 : v->toDouble();
-}
-
 void CFieldExchange::Text(QString& value, int maxChars)
 {
     if (const QVariant* v = Next())

@@ -11,8 +11,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-#include <algorithm>
-
 namespace {
 
 // BLAKE2b-256: as strong as SHA-256 for telling bytes apart, at about three times its speed.

@@ -233,20 +233,12 @@ bool CZaveDatabase::OpenConnection(const DatabaseSettings& settings)
             // this: a workstation stopped in the middle of a store (a frozen program, a cable
             // pulled) holds the study's row until the server notices, which may take hours.
             RunDirect(QStringLiteral("SET lock_timeout = %1").arg(settings.rowWait.count()));
+            m_backend = QueryValue(QStringLiteral("SELECT pg_backend_pid()")).toInt();
         }
     } catch (const CDBException& e) {
         m_lastError = e.m_strError;
         CloseConnection();
         return false;
-    }
-    if (m_engine == DatabaseEngine::PostgreSQL) {
-        try {
-            m_backend = QueryValue(QStringLiteral("SELECT pg_backend_pid()")).toInt();
-        } catch (const CDBException& e) {
-            m_lastError = e.m_strError;
-            CloseConnection();
-            return false;
-        }
     }
     m_settings = settings;
     m_reopenable = true;

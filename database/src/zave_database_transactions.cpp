@@ -14,7 +14,6 @@
 #include <zave/log.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 

@@ -16,7 +16,6 @@ int CPhraseEditor::Choose(int index)
 {
     if (index < 0 || index >= int(m_Phrases.size()))
         return -1;
-    m_ChosenIndex = index;
     m_ChosenPhrase = m_Phrases[std::size_t(index)].text;
     m_ChosenId = m_Phrases[std::size_t(index)].id;
     Reload();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 enum class DatabaseEngine { SQLite, PostgreSQL };
 
@@ -36,6 +37,9 @@ inline constexpr const char* kSettingsKey = "Software\\Quenvar\\ZAVE\\General";
 // `DatabasePort`, `DatabaseName`, `DatabaseUser` for PostgreSQL, and `DatabaseRowWait` (a DWORD
 // in milliseconds, from 1 to kLongestRowWait; another value, or none, gives kDefaultRowWait).
 DatabaseSettings ReadDatabaseSettings();
+
+// A Windows path of the settings on this machine; a relative one lies under the data root.
+std::filesystem::path MapSettingPath(const std::string& text);
 
 // The text of `DataDir`, the folder put directly before a signal file's name; a missing
 // value gives the first-run default "c:\zave\data\" (under the data root).

@@ -136,6 +136,9 @@ private:
 // Throws std::system_error when the file cannot be written.
 void AppendPendingSql(CZaveDatabase& database, const PendingRecord& record);
 
+// The statements whose first value is the id of the study their row belongs to.
+bool StudyIdComesFirst(const QString& statement);
+
 // The stored study a pending entry writes a row of, when the entry names it by its id: a stage
 // or signal-file row by its first value, the study row's update by its last. Nothing for a
 // marker, a value that waits for a key, or a statement of another kind.

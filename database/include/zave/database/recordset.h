@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <vector>
-
 // Copies one row into bound members, column by column in the order of the calls.
 class CFieldExchange {
 public:
@@ -18,7 +16,6 @@ public:
 
     void Long(int& value);
     void Int(int& value) { Long(value); }
-    void Double(double& value);
     // A text column, cut to at most maxChars characters as its binding holds.
     void Text(QString& value, int maxChars = 255);
     void Date(QDateTime& value);

@@ -87,7 +87,6 @@ struct TStudyData {
                                       // compact file per stage
     QString m_strProtocolType;        // tipo_protocolo_ergo
     QString m_strObservations;        // observaciones
-    int m_nSpare = 0;
     // Per signal file, by file index: its number of frames and its first frame in the loaded
     // recording (on saving, the first frame of each event). As many entries as the study has.
     std::vector<int> m_FramesPerFile;
@@ -153,7 +152,6 @@ struct TStudyData {
 
 // One stage row of a save with its stretch of signal.
 struct TStageData {
-    int m_nSpare1 = 0;
     int m_nStudyId = 0;          // estudio_id
     int m_nStageNumber = 0;      // etapa_num, -1 for a comment
     int m_nSystolic = 0;         // sistolica

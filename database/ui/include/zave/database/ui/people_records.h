@@ -5,7 +5,6 @@
 #include "zave/database/recordset.h"
 #include "zave/wintypes.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QString>
 

@@ -35,7 +35,6 @@ public:
 
     QString m_Text;
     BYTE m_Chosen = 0;
-    int m_ChosenIndex = 0;
     int m_ChosenId = 0;
     QString m_ChosenPhrase;
 

@@ -37,7 +37,6 @@ inline constexpr UINT kStrDateDay = 5600;
 inline constexpr UINT kStrDateMonth = 5601;
 inline constexpr UINT kStrDateYear = 5602;
 // The framework's messages for a value its box does not accept.
-inline constexpr UINT kStrEnterInteger = 61712;     // "Please enter an integer."
 inline constexpr UINT kStrIntegerRange = 61713;     // "... between %d and %d."
 inline constexpr UINT kStrTooManyCharacters = 61715;  // "... no more than %d characters."
 // A study text longer than its column, with the field named: "%s ... %d ... %d".
