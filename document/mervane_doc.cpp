@@ -61,7 +61,6 @@ CMervaneDoc::CMervaneDoc(OpenDatabaseLater)
                     [this](UINT id) { OnFullDisclosureCommand(id); });
     RegisterOpenStudyCommand();
     ConstructValues();
-    m_OpenStudyCancelled = FALSE;
     SetLanguageFromResourceLibrary();
 }
 
@@ -97,7 +96,6 @@ void CMervaneDoc::ConstructValues()
     m_TargetHrFraction = 0.85f;
     m_EcgConfig.Connection = 1;
     m_LineFilterDefault = 2;
-    m_PrintStart = FALSE;
     m_ErgoProtocolName.clear();
     m_Description.clear();
     m_RecordingZone = -1;
@@ -228,7 +226,6 @@ void CMervaneDoc::ResetForNewStudy()
 {
     m_Changed = FALSE;
     ConstructValues();
-    m_OpenStudyCancelled = FALSE;
     SetLanguageFromResourceLibrary();
 }
 

@@ -44,7 +44,6 @@ void CMervaneDoc::AddMark()
     bool ask = false;
     {
         std::lock_guard lock(m_MarksLock);
-        m_MarkPosition = position;
         ask = m_Marks.empty() || zave::marks::IsFarEnough(m_Marks.back(), position);
     }
     if (ask && RunMarkConfirmDialog() == IDOK) {

@@ -141,7 +141,6 @@ BOOL CMervaneDoc::OnNewDocument()
         EndProcess(kNewStudyExitCode);
     }
     TakeStudyActors(actors);
-    m_LastUsedProtocol = GetLastUsedProtocol();
     m_LastUsedConfigPrint = GetLastUsedConfigPrint();
 
     // 7. Per-study values.
@@ -252,8 +251,6 @@ BOOL CMervaneDoc::OnNewDocument()
         std::lock_guard lock(m_MarksLock);
         m_Marks.clear();
         m_MarkCount = 0;
-        m_MarkPending = FALSE;
-        m_MarkPosition = 0;
     }
     {
         std::lock_guard lock(m_ScanLock);

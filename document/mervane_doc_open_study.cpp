@@ -109,13 +109,11 @@ void CMervaneDoc::OnOpenStudy()
     // 1. and 2. The recording goes on; the user learns why nothing opens.
     if (RefuseOpenWhileScanning())
         return;
-    m_OpenStudyCancelled = FALSE;
     int studyId = -1;
     // 3. Closed: a stored study stays open, and so does one with work or a recording not saved,
     // which a new study would throw away unasked. An untouched new study gives way to the next
     // new one; a study recorded and saved here is no untouched one (whatever the search deleted).
     if (RunStudySearch(studyId) != IDOK || studyId < 0) {
-        m_OpenStudyCancelled = TRUE;
         if (!IsStoredStudy() && m_SaveCounter == 0 && !IsModified() && !HoldsUnsavedRecording())
             OnNewDocument();
         return;
@@ -276,7 +274,6 @@ void CMervaneDoc::TakeStudyRowValues(const TStudyData& s)
     m_SavePreference.m_Mode = s.m_nSaveFormat;
     if (s.m_nSaveFormat == CSavePreference_Dlg::kSummary)
         m_SavePreference.m_Seconds = s.m_nTimeSaved;
-    m_PrintProtocolName = m_ErgoProtocolName;
     m_PrintConfigName = s.m_strPrintConfig.toStdString();
 }
 
@@ -285,7 +282,6 @@ void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
     TakeStudyRowValues(s);
     SetLastUsedProtocol(m_ErgoProtocolName);
     SetLastUsedConfigPrint(m_PrintConfigName);
-    SetLastUsedProtocol(m_ErgoProtocolName);
     m_StudyId = s.m_nStudyId;
     m_BaseFileNumber = s.m_nBaseFileNumber;
     m_FirstSaveId = s.m_nStudyId;

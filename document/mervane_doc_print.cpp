@@ -238,7 +238,6 @@ std::string CMervaneDoc::SelectPrintConfiguration(const std::string& protocol)
             config = zave::print::PrintConfigNames::MakeConfigName(protocol);
         }
     }
-    m_LastUsedProtocol = protocol;
     m_LastUsedConfigPrint = config;
     SetErgoProtocolName(protocol);
     SetLastUsedProtocol(protocol);

@@ -40,7 +40,6 @@ public:
     // The speed the label is measured at: the live speed in the live view, else the review's.
     SHORT GetMeasuringSpeed() const;
 
-    SignalPane* GetView() const { return m_pView; }
     LONG GetBarY() const { return m_BarY; }
     LONG GetLabelWidth() const { return m_LabelWidth; }
     BOOL IsInMilliseconds() const { return m_InMilliseconds; }
@@ -84,7 +83,6 @@ public:
     // voltage-caliper channel.
     std::string GetMeasuringChannel() const;
 
-    SignalPane* GetView() const { return m_pView; }
     LONG GetBarOffset() const { return m_BarOffset; }
     LONG GetLabelWidth() const { return m_LabelWidth; }
     BOOL IsInMillimetres() const { return m_InMillimetres; }

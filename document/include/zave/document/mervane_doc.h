@@ -394,7 +394,6 @@ public:
     // The largest METs and oxygen uptake of the test's events.
     void ComputeMaxMets();
     float GetMaxMets() const { return m_MaxMets; }
-    float GetMaxVo2() const { return m_MaxVo2; }
     // Annotation items of the monitoring protocol.
     void AddItem(std::shared_ptr<CItem> item);
     void RemoveItem(CItem* item);
@@ -1058,9 +1057,6 @@ public:
     BOOL AreMeasurementsLoaded() const { return m_MeasurementsLoaded; }
     // The first frame of each loaded stage file in the joined recording (entry 0 is 0).
     const std::vector<int>& GetFirstFrames() const { return m_FirstFrames; }
-    BOOL IsOpenStudyCancelled() const { return m_OpenStudyCancelled; }
-    std::string GetPrintProtocolName() const { return m_PrintProtocolName; }
-    std::string GetPrintConfigName() const { return m_PrintConfigName; }
     // Frames of the recording loaded from the database.
     DWORD GetRecordingLength() const { return m_RecordingLength; }
     void SetRecordingLength(DWORD frames) { m_RecordingLength = frames; }
@@ -1081,7 +1077,6 @@ private:
     SHORT m_StoredSeconds = 0;
     DWORD m_TestEnd = 0;
     int m_BaseFileNumber = 0;
-    std::string m_PrintProtocolName;
     std::string m_PrintConfigName;
     DWORD m_RecordingLength = 0;
 
@@ -1111,7 +1106,6 @@ public:
     const QDateTime* GetStudyDateTime() const { return &m_StudyDateTime; }
     void StampStudyDateTime() { m_StudyDateTime = QDateTime::currentDateTime(); }
     void SetTestEndTime() override { m_TestEndTime = QDateTime::currentDateTime(); }
-    const QDateTime& GetTestEndTime() const { return m_TestEndTime; }
     std::string GetInstitutionName() const { return m_InstitutionName; }
     // Name, address, telephone and e-mail of the first institution of the database; id and fax
     // keep the record's defaults. An empty record when the table cannot be read (reported).
@@ -1129,7 +1123,6 @@ public:
     // Set by the New Study dialog's Open Study button.
     BOOL IsOpenStudyRequested() const { return m_OpenStudyRequest; }
     void RequestOpenStudy() { m_OpenStudyRequest = TRUE; }
-    void SetStudyStopped() { m_StudyStopped = TRUE; }
     BYTE IsStudyChanged() const { return m_Changed; }
     void SetStudyChanged(BYTE changed);
     BOOL IsRebuildPending() const { return m_Rebuild; }
@@ -1229,7 +1222,6 @@ public:
     // row table, and the lead of row i of the beat and comparison row tables.
     void UpdateErgoEventsFromTables(const TStageTables& tables);
     TStageTables& GetStageTables() { return m_PrintJob.stageTables; }
-    TLaudoText& GetLaudoText() { return m_LaudoText; }
     TStageReviewScale& GetStageReviewScale() { return m_StageReviewScale; }
     int EditRampProtocol();
     // Before a chosen study is opened: the scan stops, a fresh sampler takes the old one's place,
@@ -1415,23 +1407,17 @@ private:
     std::mutex m_ScanLock;
     std::mutex m_MarksLock;
     int m_LineFilterDefault = 2;
-    BYTE m_PrintStart = FALSE;
     EcgConfig m_EcgConfig{};
     std::unique_ptr<CPrintFormat> m_NormalPrintFormat;
     std::array<int, 6> m_BasalPressures{};
-    BYTE m_OperatingSystemAsked = FALSE;
     DocumentMeasurementProvider m_MeasurementProvider{*this};
     quenvar::CPeltrixCaller m_PeltrixCaller{m_MeasurementProvider};
     DocumentTendenciesSource m_TendenciesSource{*this};
     std::atomic<int> m_SelectedTrendParameter{-1};
     BYTE m_StudyStopped = FALSE;
-    TLaudoText m_LaudoText;
-    BYTE m_OpenStudyCancelled = FALSE;
     std::string m_LastUsedConfigPrint;
-    std::string m_LastUsedProtocol;
     DMPrintInfo m_MeasurementPicture;
     BYTE m_OpenStudyRequest = FALSE;
-    DWORD m_MarkPosition = 0;
     int m_ReportId = 0;
     // The findings file of a new study, under a name of its own until its first save.
     CStudyFindingsFiles m_FindingsFiles;
@@ -1480,7 +1466,6 @@ private:
     // Written on the main thread, read by the detector's worker.
     std::atomic<int> m_AlarmTachy{180};
     std::atomic<int> m_AlarmBrady{40};
-    BYTE m_MarkPending = FALSE;
     int m_HeartRate = 0;  // beats/min, guarded by the scan lock
     std::mutex* m_SweepLock = nullptr;  // the live sweep view's; not owned
     bool m_FirstStudyDone = false;
