@@ -268,9 +268,7 @@ void CMervaneDoc::TakeStoredValues(const zave::study_values::StudyValuesVersion&
                     ": the values another workstation stored since they were read here are taken with those changed "
                     "here; the study shows them");
     const int patientBefore = m_PatientId;
-    const std::string printConfig = m_PrintConfigName;
     TakeStudyRowValues(stored.study);
-    m_PrintConfigName = printConfig;
     m_FirstFrames = stored.study.m_FirstFrames;
     RemoveAllErgoEvents();
     GetErgoEventArray() = stored.events;

@@ -274,14 +274,13 @@ void CMervaneDoc::TakeStudyRowValues(const TStudyData& s)
     m_SavePreference.m_Mode = s.m_nSaveFormat;
     if (s.m_nSaveFormat == CSavePreference_Dlg::kSummary)
         m_SavePreference.m_Seconds = s.m_nTimeSaved;
-    m_PrintConfigName = s.m_strPrintConfig.toStdString();
 }
 
 void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
 {
     TakeStudyRowValues(s);
     SetLastUsedProtocol(m_ErgoProtocolName);
-    SetLastUsedConfigPrint(m_PrintConfigName);
+    SetLastUsedConfigPrint(s.m_strPrintConfig.toStdString());
     m_StudyId = s.m_nStudyId;
     m_BaseFileNumber = s.m_nBaseFileNumber;
     m_FirstSaveId = s.m_nStudyId;

@@ -674,7 +674,6 @@ void CMervaneDoc::ComputeMaxMets()
 {
     const zave::scan::MaxMets best = zave::scan::ComputeMaxMets(GetErgoEventArray());
     m_MaxMets = best.mets;
-    m_MaxVo2 = best.vo2;
 }
 
 // ---- items and tools ---------------------------------------------------------------------

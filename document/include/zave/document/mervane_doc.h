@@ -466,7 +466,6 @@ private:
     void RefillSweepUnlessTriggered();
     void WriteScanCloseOK(DWORD value);
     float m_MaxMets = 0.0f;
-    float m_MaxVo2 = 0.0f;
 
 public:
 
@@ -1077,7 +1076,6 @@ private:
     SHORT m_StoredSeconds = 0;
     DWORD m_TestEnd = 0;
     int m_BaseFileNumber = 0;
-    std::string m_PrintConfigName;
     DWORD m_RecordingLength = 0;
 
 public:
