@@ -3,8 +3,6 @@
 #include "zave/log.h"
 #include "zave/print/print_settings.h"
 
-#include <functional>
-
 using zave::print::IntText;
 using zave::print::XmlLoadResult;
 

@@ -34,11 +34,6 @@ EcgPageLayout EffectiveLayout(const CPrintFormat& format)
     return layout;
 }
 
-int CountFormatJobPages(const CPrintFormat& format)
-{
-    return 1 + (format.GetMeasurementsBeat() != 0) + (format.GetMeasurementsTable() != 0);
-}
-
 int BeginFormatJob(TPrintJobState& state, const CPrintFormat& format)
 {
     state.screen1Mark = format.GetMeasurementsBeat() != 0;

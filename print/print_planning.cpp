@@ -262,7 +262,6 @@ using namespace zave::print;
 
 int CPrintMenuView::PlanResultPages()
 {
-    m_Plan.resultsSecondPass = true;
     m_Plan.resultItems.clear();
     m_Plan.config = LoadPrintConfig(CPrintMenuControl::kTemporaryConfig);
     if (m_Study.IsStoredStudy() || m_Study.IsTestStarted()) {
@@ -282,8 +281,6 @@ int CPrintMenuView::PlanResultPages()
 
 void CPrintMenuView::BuildStagePageLists(int useTemporary)
 {
-    m_Plan.effortCount = m_Plan.recoveryCount = m_Plan.lastStageRow = 0;
-    m_Plan.completed = false;
     if (!useTemporary)
         PlanReportPages();
     m_Plan.config = LoadPrintConfig(useTemporary ? std::string(CPrintMenuControl::kTemporaryConfig)
@@ -300,10 +297,6 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
     const int last = completed ? n - 1 : n;
 
     TPrintJobState& state = m_Study.GetPrintJobState();
-    m_Plan.effortCount = s;
-    m_Plan.recoveryCount = n - s;
-    m_Plan.lastStageRow = s - 2;
-    m_Plan.completed = completed;
     state.effortCount = s;
     state.recoveryCount = n - s;
     state.eventCount = n;

@@ -165,18 +165,6 @@ void DrawViewStageLine(PrintStudy& study, CDC& dc, const RECT& box, unsigned int
     composer.DrawPositionStageLine(&dc, box, position);
 }
 
-int DrawViewPlainInstitutionHeader(PrintStudy& study, CDC& dc, CPrintInfo& info, BOOL firstPage)
-{
-    CPrintMenuView composer(study);
-    return composer.DrawPlainInstitutionHeader(&dc, &info, firstPage);
-}
-
-int DrawViewStudyFooter(PrintStudy& study, CDC& dc, CPrintInfo& info, BOOL pageNumber)
-{
-    CPrintMenuView composer(study);
-    return composer.DrawStudyFooter(&dc, &info, pageNumber);
-}
-
 void DrawMeasurementPicturePage(PrintStudy& study, CDC& dc, CPrintInfo& info, const std::function<std::tm()>& clock)
 {
     ShiftForBinding(info.m_rectDraw);

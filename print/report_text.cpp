@@ -79,8 +79,6 @@ int Characters(const std::string& s)
 
 }  // namespace
 
-const LaudoSectionInfo& SectionInfo(int section) { return kSections[section]; }
-
 std::vector<int> GroupSections(ReportGroup group)
 {
     switch (group) {

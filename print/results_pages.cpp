@@ -6,7 +6,6 @@
 #include "zave/print/print_menu_view.h"
 #include "zave/print/stage_table_rows.h"
 
-#include "print_texts.h"
 #include "page_constants.h"
 
 #include <algorithm>
@@ -59,7 +58,6 @@ void CPrintMenuView::DrawResultsPage(CDC* dc, CPrintInfo* info, int item)
     info->m_rectDraw.top = body - 1000;
     // Each lead chart takes its axis before its curve, so one drawing is right from the start.
     DrawResultsBody(dc, info);
-    m_Plan.resultsSecondPass = false;
     info->m_rectDraw = page;
     DrawStudyFooter(dc, info, TRUE);
 }

@@ -76,7 +76,6 @@ TEST(FormatLayout, MeasurementPagesFollowTheTwelveLeadPage)
         const CPrintFormat format(3, 4, 1, 25, 1, 0, 0xE00, 100, c.beat, 0, c.table, 0);
         TPrintJobState state;
         state.screen1Mark = state.screen2Mark = true;
-        EXPECT_EQ(CountFormatJobPages(format), c.pages);
         EXPECT_EQ(BeginFormatJob(state, format), c.pages);
         EXPECT_EQ(state.screen1Mark, c.beat != 0);
         EXPECT_EQ(state.screen2Mark, c.table != 0);

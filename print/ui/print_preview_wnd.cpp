@@ -145,14 +145,8 @@ CPrintPreviewWnd::CPrintPreviewWnd(PrintStudy& study, PrintHost& host, QWidget* 
 
 CPrintPreviewWnd::~CPrintPreviewWnd()
 {
-    GiveBarsBack();
     // A window destroyed without being closed still ends its job.
-    if (open_ && !ended_) {
-        ended_ = true;
-        const EndPrintingAction action = run_.End();
-        host_.SetPrinting(false);
-        FollowEndOfJob(study_, host_, action);
-    }
+    EndPreview();
 }
 
 void CPrintPreviewWnd::Open(const QPageSize& pageSize, std::optional<bool> portrait)
@@ -322,22 +316,22 @@ void CPrintPreviewWnd::AddBar(QWidget* bar)
     lentBars_->insertWidget(lentBars_->count() - 1, bar);
 }
 
-void CPrintPreviewWnd::GiveBarsBack()
+void CPrintPreviewWnd::EndPreview()
 {
-    if (!barsLent_)
-        return;
-    barsLent_ = false;
-    host_.ShowPreviewBars(*this, false);
-}
-
-void CPrintPreviewWnd::closeEvent(QCloseEvent* event)
-{
-    GiveBarsBack();
+    if (barsLent_) {
+        barsLent_ = false;
+        host_.ShowPreviewBars(*this, false);
+    }
     if (open_ && !ended_) {
         ended_ = true;
         const EndPrintingAction action = run_.End();
         host_.SetPrinting(false);
         FollowEndOfJob(study_, host_, action);
     }
+}
+
+void CPrintPreviewWnd::closeEvent(QCloseEvent* event)
+{
+    EndPreview();
     event->accept();
 }

@@ -41,9 +41,8 @@ enum class FormatPage {
     MeasurementScreen2,  // the measurement picture of screen 2 (measurement table)
 };
 
+// Begins such a job: sets the screen marks from the format and returns the page total,
 // 1 + (MeasurementsBeat set) + (MeasurementsTable set).
-int CountFormatJobPages(const CPrintFormat& format);
-// Begins such a job: sets the screen marks from the format and returns the page total.
 int BeginFormatJob(TPrintJobState& state, const CPrintFormat& format);
 // Page p (from 1) of such a job, by the screen marks set when the job began.
 FormatPage FormatJobPage(int page, bool screen1Mark);

@@ -36,8 +36,6 @@ struct PageFrame {
 
 // Stacked blocks of a text page must fit within this height.
 constexpr int kPageFitLimit = 22000;
-// Height of the body of a report text page.
-constexpr int kTextPageBody = 27000;
 // Height kept above the footer for a rhythm strip.
 constexpr int kRhythmBand = 3500;
 

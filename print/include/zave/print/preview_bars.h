@@ -25,8 +25,7 @@ inline constexpr int kNextLead = 1520;
 inline constexpr int kPreviousLead = 1521;
 inline constexpr int kMedication = 1548;
 inline constexpr int kObservations = 1549;
-// The speed and gain group: arrows, captions and the two values.
-inline constexpr int kSpeedGainArrows[] = {1575, 1576, 1582, 1581};
+// The speed and gain group: captions and the two values.
 inline constexpr int kSpeedCaption = 1586;
 inline constexpr int kGainCaption = 1587;
 inline constexpr int kSpeedText = 1588;

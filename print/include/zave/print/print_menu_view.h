@@ -90,13 +90,8 @@ struct TPrintJobTrends {
 struct TPrintPlan {
     TConfigPrint config;             // the working configuration, last-stage and peak rows marked
     std::vector<int> resultItems;    // the chosen results items (0 to 13) in page order
-    bool resultsSecondPass = false;  // the results page is drawn a second time
     std::array<int, 5> reportGroupPages{};  // the page of each report group (report pages)
     int reportPages = 0;
-    int effortCount = 0;
-    int recoveryCount = 0;
-    int lastStageRow = 0;
-    bool completed = false;
     int pageTotal = 0;
     // The institution's logo, read when the job began; without one each header reads it.
     std::shared_ptr<const LogoFile> logo;

@@ -74,9 +74,6 @@ void DrawPrintFooter(PrintStudy& study, CDC& dc, const RECT& footer, const CPrin
                      const std::function<std::tm()>& clock = {});
 // The stage line of the stage that holds a frame of the loaded recording.
 void DrawViewStageLine(PrintStudy& study, CDC& dc, const RECT& box, unsigned int position);
-// The plain institution header and the study footer of the view's pages.
-int DrawViewPlainInstitutionHeader(PrintStudy& study, CDC& dc, CPrintInfo& info, BOOL firstPage);
-int DrawViewStudyFooter(PrintStudy& study, CDC& dc, CPrintInfo& info, BOOL pageNumber);
 // The measurement-picture page: header, stage line, the measurement dialog's picture and footer.
 void DrawMeasurementPicturePage(PrintStudy& study, CDC& dc, CPrintInfo& info,
                                 const std::function<std::tm()>& clock = {});

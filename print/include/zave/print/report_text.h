@@ -49,7 +49,6 @@ struct LaudoSectionInfo {
     ReportGroup group;
     int readPosition;  // its position in the string table's key, prefix and title lists
 };
-const LaudoSectionInfo& SectionInfo(int section);
 
 // The sections of a group in print order.
 std::vector<int> GroupSections(ReportGroup group);

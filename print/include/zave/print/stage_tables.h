@@ -29,7 +29,6 @@ struct TStageRow {
 
 // The four page kinds of a stage, in the order of the lists and of the full job's ranges.
 enum class StagePageKind { Ecg = 0, Beat = 1, Table = 2, Compare = 3 };
-inline constexpr int kStagePageKinds = 4;
 
 struct TStageTables {
     std::vector<TStageRow> EcgPages;      // one entry per planned 12-lead page, in page order

@@ -49,13 +49,11 @@ public:
     // takes it back when the preview goes (PrintHost::ShowPreviewBars).
     void AddBar(QWidget* bar);
 
-    int GetPage() const { return page_; }
     int GetPageTotal() const { return run_.GetPageTotal(); }
     const QImage& GetPageImage() const { return image_; }
     const zave::print::PageSlot& GetPageSlot() const { return slot_; }
     CPrintMenuBarra* GetButtonBar() const { return buttonBar_; }
     CPrintMenuBarraDesp* GetSliderBar() const { return sliderBar_; }
-    int GetZoom() const { return zoom_; }
 
     void GoToPage(int page);
     void NextPage() { GoToPage(page_ + 1); }
@@ -85,7 +83,8 @@ private:
     int FitDpi(bool portrait) const;
     void UpdateButtons();
     void OnSliderScrolled(zave::print::PrintWindowSlider::Scroll code, int thumb);
-    void GiveBarsBack();
+    // The main window takes its bars back and the job ends, unless it has ended.
+    void EndPreview();
 
     zave::print::PrintStudy& study_;
     zave::print::PrintHost& host_;
