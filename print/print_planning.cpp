@@ -15,7 +15,6 @@ namespace zave::print {
 
 namespace {
 
-// Selection rows of the configuration's per-stage arrays.
 constexpr int kSelectionRows = TConfigPrint::kStageRows;
 
 int Clamp(long long value, int low, int high) { return static_cast<int>(std::clamp<long long>(value, low, high)); }
@@ -65,12 +64,11 @@ unsigned int GetPrintStartPosition(const PrintStudy& study)
 
 namespace {
 
-// How a study's signal is laid out. Saved whole (mode 0) it is the recording up to the test's
-// end. Saved per stage it keeps of each stage row the last seconds before the stage row that
-// closes it (all of a shorter stage, the first counted from the recording's start; the last
-// ending with the test) and of a comment nothing, the stretches one after the other. A stage's
-// printed window starts the last 10 s (mode 1, and the first stage) or N s (mode 2) before the
-// stage's end.
+// How a study's signal is laid out. Saved whole (mode 0) it is the recording up to the test's end. Saved
+// per stage it keeps, one after the other, the last seconds of each stage row before the row that closes
+// it (all of a shorter stage, the first counted from the recording's start, the last ending with the test)
+// and nothing of a comment; a stage's printed window starts the last 10 s (mode 1, and the first stage) or
+// N s (mode 2) before the stage's end.
 struct StoredStretches {
     int mode = 0;
     int seconds = 10;
@@ -164,8 +162,6 @@ std::optional<int> WindowStart(const PrintStudy& study, const StoredStretches& s
 
 int StageEndTime(const PrintStudy& study, int e)
 {
-    // As the save ends a stage's stretch: at the next stage row (a comment lies in the stage),
-    // else at the last row; the last row's stage ends with the test.
     const auto& events = study.GetErgoEventArray();
     if (e >= 0 && static_cast<size_t>(e) + 1 < events.size())
         return events[zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)).value_or(events.size() - 1)].time;
@@ -315,10 +311,9 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
         {StagePageKind::Beat, &config.BeepMetrics, config.UltimaBeep, config.MaximoBeep},
         {StagePageKind::Table, &config.TableMetrics, config.UltimaTable, config.MaximoTable},
     };
-    // The stage of peak effort and the last recovery period, when the configuration asks for
-    // them; only the working copy changes. The last recovery is the last stage row before the
-    // end of the test (a comment is no stage); a test that never reached recovery gives its last
-    // effort stage.
+    // The stage of peak effort and the last recovery period, when the configuration asks (only the working
+    // copy changes). The last recovery is the last stage row before the test's end (a comment is no stage);
+    // a test that never reached recovery gives its last effort stage.
     const int peak = GetPeakStageIndex(events);
     int lastStage = last - 1;
     while (lastStage >= 0 && events[static_cast<size_t>(lastStage)].stage < 0)
@@ -334,9 +329,8 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
         if (k.peak && peak < kSelectionRows)
             (*k.selection)[static_cast<size_t>(peak)] = 1;
     }
-    // The pages of peak effort and of the last recovery show the end of their stage (its last
-    // 10 s before the row that closed it), where a study stored whole would otherwise print its
-    // start; a window the preview bar moved stays where it was put.
+    // The peak and last-recovery pages show their stage's last 10 s before the row that closed it, where a
+    // study stored whole would print its start; a window the preview bar moved stays where it was put.
     const auto atStageEnd = [&](int e, TStageRow& row) {
         const auto closing = zave::exercise::ClosingRowOf(events, static_cast<size_t>(e));
         const long long end = closing ? events[*closing].time : static_cast<long long>(m_Study.GetTestTime());
@@ -348,9 +342,8 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
     TStageTables& tables = state.stageTables;
     // A test under way prints each stage from its start; the save lays out the finished one.
     const bool live = !m_Study.IsStoredStudy() && !m_Study.IsTestComplete();
-    // A study opened without its signal has no ECG to draw: no job prints its stage pages (the
-    // 12-lead pages and those of the measurement dialog's pictures), so none is counted. The
-    // lists and the rows stay, as the stage table and the print menu show them.
+    // A study opened without its signal has no ECG to draw, so no stage page is counted; the lists and
+    // the rows stay, as the stage table and the print menu show them.
     const bool withoutSignal = m_Study.IsOpenedWithoutSignal();
     for (size_t q = 0; q < std::size(kinds); ++q) {
         const Kind& k = kinds[q];

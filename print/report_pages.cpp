@@ -90,8 +90,7 @@ int CPrintMenuView::PlanReportPages()
         state.reportPages = 0;
         return -1;
     }
-    // Page 1 holds the institution header, the patient header and the stage table besides the
-    // history group.
+    // Page 1 holds the institution header (3500), the patient header and the stage table besides the history.
     const int firstPage = 3500 + ReportPatientHeaderHeight() + GetStageTableHeight();
     m_Plan.reportGroupPages = AssignReportGroupPages(firstPage, EstimateGroupHeights(m_Laudo));
     // A table too long for page 1 goes on over the next pages; the groups follow them. Such a

@@ -81,7 +81,6 @@ void CPrintMenuView::DrawResultsBody(CDC* dc, CPrintInfo* info)
     const CErgoTendencies& t = trends ? *trends : empty;
     const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
 
-    // The heart rate.
     CErgoPlotTendenciesWndPrint& rate = m_TrendCharts[0];
     rate.SetPrintArea(*dc, info, kChartLeft, kHeartRateTop, kChartRight, kHeartRateBottom, true,
                       FormatResourceString(kHeartRateTitle));
@@ -92,7 +91,6 @@ void CPrintMenuView::DrawResultsBody(CDC* dc, CPrintInfo* info)
     rate.DrawCurve(*dc);
     rate.DrawTrend(*dc, events);
 
-    // The twelve leads.
     size_t rows = 0;
     for (const std::vector<float>& series : t.m_Parameters)
         rows = std::max(rows, series.size() / CErgoTendencies::kLeadCount);

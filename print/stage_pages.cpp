@@ -1,8 +1,6 @@
-// The measurement-picture pages: for a stage of the beat-measurement, measurement-table or
-// beat-comparison list, and for the current ECG, the page carries the header, the stage line
-// (stage pages only), the measurement dialog's picture of one screen for the page's beat and
-// the footer. The picture is rendered by the dialog without showing it; when no picture is made
-// (no beat there, or the dialog made none) the page prints without one.
+// The measurement-picture pages of the beat-measurement, measurement-table and beat-comparison lists and of
+// the current ECG: header, stage line (stage pages only), the dialog's picture of one screen for the page's
+// beat, rendered unseen, and footer. With no picture (no beat there, or none made) the page prints without.
 
 #include "zave/print/print_menu_view.h"
 #include "zave/print/print_planning.h"

@@ -162,7 +162,6 @@ void CPrintMenuView::DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t)
     const CFont valueFont = PrintFont(400, FW_NORMAL);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
 
-    // Title.
     const RECT band{r.left + 300, -t - 700, r.left + 300 + w - 600, -t - 1400};
     dc->FillSolidRect(&band, kTitleBand);
     dc->SelectObject(titleFont);
@@ -184,7 +183,6 @@ void CPrintMenuView::DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t)
                     FormatResourceString(2194, time.c_str()));
     }
 
-    // Label and value pairs.
     const auto pair = [&](unsigned label, int x, int valueShift, int y, const std::string& value) {
         const std::string text = ResText(label);
         dc->SelectObject(valueFont);
@@ -238,7 +236,6 @@ int CPrintMenuView::DrawStageTableBody(CDC* dc, int top, int first, int count, i
     for (const auto& [c, text] : units)
         dc->TextOut(kColumnX[c] + 300, -top - 650, text);
 
-    // The rows, each ruled under.
     dc->SelectObject(valueFont);
     dc->SetTextColor(kValueColor);
     dc->SelectObject(CPen());
@@ -255,7 +252,6 @@ int CPrintMenuView::DrawStageTableBody(CDC* dc, int top, int first, int count, i
         dc->LineTo(right, -top - 1600 - 500 * rr);
     }
 
-    // The grid.
     for (const int x : kColumnX) {
         dc->MoveTo(x, -top);
         dc->LineTo(x, -bottom);

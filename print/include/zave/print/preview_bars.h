@@ -49,7 +49,6 @@ struct PreviewBarState {
     bool operator==(const PreviewBarState&) const = default;
 };
 
-// The bars before a page of that kind.
 PreviewBarState PreviewBarStateFor(PreviewBarSetting setting, PrintStudy& study);
 
 // The page on display: what the dispatcher resolves its number to.

@@ -71,9 +71,8 @@ struct TPrintJobState {
     bool screen1Mark = false;
     bool screen2Mark = false;
 
-    // Written by the page dispatcher for the page being drawn.
-    // The page's stage list as StagePageKind numbers it: 0 the 12-lead pages, 1 the beat
-    // measurements (screen 1), 2 the measurement table (screen 2), 3 the beat comparison.
+    // Written by the page dispatcher for the page being drawn; pageKind numbers the stage list as
+    // StagePageKind does (0 12-lead, 1 beat measurements, 2 measurement table, 3 beat comparison).
     int pageKind = 0;
     int pageIndex = 0;     // page number - 1
     int indexInRange = 0;  // k within its range
@@ -140,9 +139,9 @@ bool OnMenuTimer(PrintJobFlags& flags);
 
 // The full job prints its report and results pages upright and the later ones lying.
 bool FullJobPageIsPortrait(int page, int portraitPages);
-// Whether page p of the job the flags choose prints upright: the full job by its portrait
-// count, the print menu's report-pages preview upright and its stage-pages preview lying, the
-// 12-lead, measurement-picture and late-potential jobs lying, the report, compressed and results jobs upright.
+// Whether page p of the job the flags choose prints upright: the full job by its portrait count, the print
+// menu's report-pages preview upright and its stage-pages preview lying, the 12-lead, measurement-picture
+// and late-potential jobs lying, the report, compressed and results jobs upright.
 bool JobPageIsPortrait(const PrintJobFlags& flags, int page, int portraitPages);
 
 }  // namespace zave::print

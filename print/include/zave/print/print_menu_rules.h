@@ -31,9 +31,7 @@ public:
     virtual std::optional<std::vector<std::string>> GetProtocolStageDescriptions(const std::string& name) = 0;
     // The configuration the study database keeps for the protocol's studies; "NoUsed" when none.
     virtual std::string GetPrintConfigByProtocol(const std::string& protocol) = 0;
-    // A question with Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
-    // A message with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
 };
 
@@ -53,8 +51,8 @@ struct PrintMenuGrids {
     bool operator==(const PrintMenuGrids&) const = default;
 };
 
-// What the stage rows of a finished study are made of: the test-complete flag, the effort
-// events S (those before the first recovery or completion event), the rows that carry an event L (the events without a closing
+// What the stage rows of a finished study are made of: the test-complete flag, the effort events S (before
+// the first recovery or completion event), the rows L that carry an event (the events without a closing
 // "Estudio completado") and the protocol's stage count K (nothing when the protocol is not known).
 struct StageListShape {
     bool testComplete = false;
@@ -105,9 +103,8 @@ public:
 
     PrintMenuRules(PrintStudy& study, PrintMenuSite& site);
 
-    // The opening of the menu (and its re-initialisation after Generate, Delete and a change of
-    // configuration): the names, the working configuration, "Temporario", the list and the
-    // page count.
+    // The opening of the menu (and its re-initialisation after Generate, Delete and a change of configuration):
+    // the names, the working configuration, "Temporario", the list and the page count.
     PrintMenuScreen Open();
     // A click in a grid: the working configuration becomes the grids, "Temporario" is
     // rewritten and the study's changed-configuration flag set. Returns the new page count
@@ -120,13 +117,10 @@ public:
     // The protocols the new-name dialog offers: the study's own when it is finished, else the
     // main window's list.
     std::vector<std::string> NewNameProtocols() const;
-    // Generate with the name the user typed and the protocol chosen for it.
     PrintMenuScreen Generate(const PrintMenuGrids& grids, const std::string& typedName, const std::string& protocol);
     // Delete, after the user's Yes; nothing when the list holds one name or none.
     std::optional<PrintMenuScreen> Delete();
-    // The question Delete asks first.
     std::string DeleteQuestion() const;
-    // Another configuration chosen in the list.
     PrintMenuScreen SelectConfig(const PrintMenuGrids& grids, const std::string& name);
     // Exit: with unapplied changes the user is asked whether to keep them.
     void Exit(const PrintMenuGrids& grids);
@@ -156,7 +150,7 @@ private:
     CErgoProtocolRampaTread m_Ramp;
     PrintConfigNames m_Names;  // the names file as the menu read it last
     std::string m_ListName;   // the name selected in the list
-    std::string m_Protocol;   // the current protocol name
+    std::string m_Protocol;
     std::string m_FilesName;  // the configuration loaded, applied, reverted and deleted
     TConfigPrint m_Finished;
     TConfigPrint m_InProgress;

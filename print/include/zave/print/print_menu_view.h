@@ -1,10 +1,8 @@
 #pragma once
-// CPrintMenuView: the page composer. A job is planned once, when it begins, on a composer of
-// its own; every page then gets a fresh composer holding that plan, which routes the page
-// number to the routine that draws the page and draws through the device context it is given,
-// so the preview, the printer and the test recorder all get the same page from the same call.
-// Its routines work in the printing coordinates (0.01 mm, y negative downwards) and each puts
-// the window origin back as it found it.
+// CPrintMenuView: the page composer. A job is planned once, when it begins; every page then gets a fresh
+// composer holding that plan and the device context to draw through, so the preview, the printer and the
+// test recorder all get the same page from the same call. Its routines work in 0.01 mm with y negative
+// downwards, and each puts the window origin back as it found it.
 
 #include "zave/analysis/ergo_plot_tendencies_print.h"
 #include "zave/print/config_print.h"
@@ -28,7 +26,6 @@ class CBeatPoints;
 
 namespace zave::print {
 
-// The routine that draws a page of a job.
 enum class PageRoutine {
     Empty,               // a page outside every range of the job
     ReportPage,          // report text page (index: page within the report range, from 0)
@@ -43,7 +40,6 @@ enum class PageRoutine {
     CurrentTablePage,    // its measurement screen 2 page
 };
 
-// The set-up of the preview bars for a page kind.
 enum class PreviewBarSetting { None, CompressedEcg, BeatPage, TablePage, EcgPage, ReportPage, ResultPage };
 
 // The preview's bars as the dispatcher sets them before each page.
@@ -57,8 +53,7 @@ struct PageSlot {
     PageRoutine routine = PageRoutine::Empty;
     int index = 0;  // within its range, from 0
     PreviewBarSetting bar = PreviewBarSetting::None;
-    // The page kind the document notes with the page (0 the 12-lead range, 1 to 3 the
-    // measurement screens); -1 when the page writes no note.
+    // The page kind the document notes (0 the 12-lead range, 1 to 3 the measurement screens, -1 none).
     int pageKind = -1;
 
     bool operator==(const PageSlot&) const = default;
@@ -68,11 +63,10 @@ struct PageSlot {
 // frames the sampler still holds (a test started or not).
 bool HoldsRecording(const PrintStudy& study);
 
-// Which routine draws page `page` (from 1) of the job the flags choose. The full job (and the
-// print menu's report-pages and stage-pages jobs, which show the matching ranges of it numbered
-// from page 1) has pages only for a stored study or one whose test started; the report job also
-// for a recording (HoldsRecording). Results pages count only once the test is complete, in the
-// numbering as in the page total.
+// Which routine draws page `page` (from 1) of the job the flags choose. The full job (and the print menu's
+// report-pages and stage-pages jobs, its ranges numbered from 1) has pages only for a stored or started
+// study; the report job also for a recording (HoldsRecording). Results pages count only once the test is
+// complete, in the numbering as in the page total.
 PageSlot ResolvePage(const TPrintJobState& state, bool storedOrStarted, bool recording, bool testComplete, int page);
 
 // The results pages a job holds: none before the test is complete.
@@ -97,9 +91,8 @@ struct TPrintPlan {
     std::shared_ptr<const LogoFile> logo;
     // Shared by the composers of a job's pages; without it each results page computes the trends.
     std::shared_ptr<TPrintJobTrends> trends;
-    // The findings' sentences as the study's values composed them when the report was planned,
-    // and the findings text they were composed over; a page that reads another text composes
-    // anew.
+    // The findings' sentences as composed when the report was planned, with the findings text they were
+    // composed over; a page that reads another text composes anew.
     struct ComposedFindings {
         std::string fileText;
         ComposedSentences sentences;
@@ -125,10 +118,9 @@ struct TraceWindow {
 TraceWindow PlaceTraceWindow(long long start, unsigned int count, std::optional<long long> beatR, bool keepStart,
                              unsigned int frames);
 
-// The main view's page of a composer job: with a transparent background, a composer holding the
-// job's plan draws the page. A study that is stored or whose test started prints every composer
-// job; a recording without a test (under way or stopped) prints the current-ECG, last-seconds,
-// compressed and report jobs; any other study prints nothing.
+// The main view's page of a composer job, drawn on a transparent background by a composer holding the plan.
+// A stored or started study prints every composer job; a recording without a test (under way or stopped)
+// prints the current-ECG, last-seconds, compressed and report jobs; any other study prints nothing.
 void PrintComposedPage(PrintStudy& study, const TPrintPlan& plan, CDC& dc, CPrintInfo& info,
                        PreviewBarControl* bar = nullptr, std::function<std::tm()> clock = {});
 
@@ -211,7 +203,6 @@ public:
     void DrawCurrentEcgPageMeasured(CDC* dc, CPrintInfo* info, int k);
     void DrawStageEcgPage(CDC* dc, CPrintInfo* info, int k);
     void DrawStageEcgPageMeasured(CDC* dc, CPrintInfo* info, int k);
-    // One cell's label and trace.
     void DrawCurrentEcgCell(CDC* dc, const zave::print::PrintChannel& channel, const RECT& cell,
                             const CPrintFormat& format, int k);
     void DrawStageEcgCell(CDC* dc, const zave::print::PrintChannel& channel, const RECT& cell,
@@ -311,15 +302,13 @@ public:
     int GetStageTableHeight() const;
 
     // ---- the results pages (results_pages.cpp) ----
-    // A results page of the full job: nothing before the test is complete; otherwise the item
-    // becomes the study's results item and the page is framed by the plain institution header
-    // and the footer with page number.
+    // A results page of the full job: nothing before the test is complete; otherwise the item becomes the
+    // study's results item, framed by the plain institution header and the numbered footer.
     void DrawResultsPage(CDC* dc, CPrintInfo* info, int item);
     // The page's body for the study's results item: the heart-rate chart, the twelve lead charts
     // of the item's trend and the titles, under the drawing rectangle's top.
     void DrawResultsBody(CDC* dc, CPrintInfo* info);
-    // One lead chart of the item: its value axis, then the lead's trend as its curve; sets the
-    // item's title.
+    // One lead chart of the item: its value axis, then the lead's trend as its curve; sets the item's title.
     void DrawResultsLeadTrend(CDC* dc, CErgoPlotTendenciesWndPrint& chart, const CErgoTendencies& trends, int lead);
     // The study's trends: once per job when the plan carries the job's trends, else afresh.
     std::shared_ptr<const CErgoTendencies> GetResultsTrends();
@@ -386,8 +375,8 @@ private:
     zave::print::PreviewBarControl* m_Bar;
     zave::print::TPrintPlan m_Plan;
     std::function<std::tm()> m_Clock;
-    int m_FullTraceWidth = 0;
-    zave::print::TLaudoText m_Laudo;  // width of a trace across the whole page
+    int m_FullTraceWidth = 0;  // width of a trace across the whole page
+    zave::print::TLaudoText m_Laudo;
 
     // The results pages: chart 0 the heart rate, 1 to 12 the leads; the axis and title of the
     // item drawn last.

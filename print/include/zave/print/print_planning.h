@@ -37,19 +37,17 @@ int GetPeakStageIndex(const std::vector<TErgoEvent>& events);
 // held below the last 14 s of the test and above 4000.
 unsigned int GetPrintStartPosition(const PrintStudy& study);
 
-// Recovery events are named "Recuperacion" or "Recuperacion de Pista"; the completion event
-// ends the test ("Estudio completado", or "Test completed" as the exercise records it, or as
-// earlier versions recorded it in Spanish or Portuguese). Names are compared exactly, whatever
-// the language chosen now.
+// Recovery events are named "Recuperacion" or "Recuperacion de Pista"; the completion event ends the test
+// ("Estudio completado", "Test completed", or as earlier versions recorded it in Spanish or Portuguese).
+// Names are compared exactly, whatever the language chosen now.
 bool IsRecoveryEventName(const std::string& name);
 bool IsCompletionEventName(const std::string& name);
 
 // Where the stage of event e ends, as its save ends its stretch: at the next stage row (a comment
 // lies in the stage), else at the last row; the last row's stage ends with the test.
 int StageEndTime(const PrintStudy& study, int eventIndex);
-// The default start of a stage's printed window by the save mode: the stage's start (mode 0),
-// or the last 10 s (mode 1) or the last N s (mode 2, the first stage 10 s) before its end.
-// Nothing for another mode.
+// The default start of a stage's printed window by the save mode: the stage's start (mode 0), or the
+// last 10 s (mode 1) or N s (mode 2, the first stage 10 s) before its end; nothing for another mode.
 std::optional<int> DefaultWindowStart(const PrintStudy& study, int eventIndex);
 
 // The effort events S, the leading events until the first recovery or completion event.

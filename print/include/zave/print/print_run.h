@@ -1,9 +1,7 @@
 #pragma once
-// One run of a print job through the print loop, as the main view's printing steps run it:
-// begin (the job planned once and its page total set), the orientation of each page, each page
-// (drawn by a composer holding the plan, or by the view's own routines for the measurement
-// picture and the results page) and the end, which says whether the print menu comes back.
-// The same run drives the preview and the printer.
+// One run of a print job through the print loop, the same for the preview and the printer: each page is
+// drawn by a composer holding the plan, or by the view's own routines for the measurement picture and the
+// results page.
 
 #include "zave/print/print_menu_view.h"
 
@@ -26,10 +24,9 @@ std::optional<std::string> NothingToPrint(PrintStudy& study);
 // the results.
 std::optional<std::string> PagesLeftOut(PrintStudy& study);
 
-// The steps of a print job as the print loop takes them, the preview's and the printer's alike:
-// begin (the job planned once, its page total), the orientation of each page, each page, and
-// the end, which says what follows the job. PrintRun carries them out; the main view's print
-// entry points are these steps.
+// The steps of a print job as the print loop takes them: begin (the job planned once), the orientation
+// of each page, each page, and the end, which says what follows the job (whether the print menu comes
+// back). PrintRun carries them out; the main view's print entry points are these steps.
 class PrintJobSteps {
 public:
     virtual ~PrintJobSteps() = default;

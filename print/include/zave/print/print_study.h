@@ -1,8 +1,5 @@
 #pragma once
-// The study as printing sees it: everything the print formats, the configuration names, the
-// planning and the page composer read of the study document, the sampler and the beat
-// analysis, and the print job the document keeps for them. The study document implements it;
-// tests implement it with hand-made studies.
+// The study as printing sees it, implemented by the study document and by tests' hand-made studies.
 //
 // User-interface thread only: printing runs inside command handlers and the print loop. While
 // a scan runs the recording keeps growing on the sampler's thread; the pages read it only
@@ -64,8 +61,7 @@ struct PrintInstitution {
     std::string address;
 };
 
-// The sentences of the findings as the study's values compose them now (PrintStudy::
-// ComposeFindingsSentences).
+// The sentences of the findings as the study's values compose them now.
 struct ComposedSentences {
     std::vector<std::pair<std::string, std::string>> byKey;  // key, UTF-8 text
     std::string error;                                       // why none could be composed
@@ -183,20 +179,17 @@ public:
     // LaudoFrasesSeparadas: the report prints each section as one paragraph.
     virtual std::optional<std::filesystem::path> GetFindingsFilePath() const = 0;
     virtual bool GetLaudoFrasesSeparadas() const = 0;
-    // Before a print or preview plans its report pages: the findings file is brought in step with
-    // what the database keeps, when the study keeps its findings there. Nothing is written to the
-    // database.
+    // Before a print or preview plans its report pages: the findings file is brought in step with what the
+    // database keeps, when the study keeps its findings there. Nothing is written to the database.
     virtual void RefreshFindings() {}
     // Before a print or preview plans its pages: the study's values are met with what the
     // database keeps (it may hold later ones, or lack those held here), and the user is told
     // before the paper where they differ. Nothing is written to the database.
     virtual void RefreshStudyValues() {}
-    // The composed sentences of the findings text `findingsText` (key and UTF-8 text): each
-    // sentence the findings print (not empty), composed from the study's values now with what a
-    // person chose or typed for it, in this workstation's language, whatever its print flags, so
-    // that one stored report prints the same sentences on every workstation. The report prints
-    // them in place of the file's. None where the file's own print as they are (findings the
-    // editor never saved); `error` says why they could not be composed.
+    // Each sentence `findingsText` prints (key and UTF-8 text, none empty), composed from the study's values
+    // now with what a person chose or typed, in this workstation's language whatever its print flags, so one
+    // stored report prints the same sentences everywhere; the report prints them in place of the file's. None
+    // where the file's own print as they are (findings the editor never saved); `error` says why none could be.
     virtual ComposedSentences ComposeFindingsSentences(std::string_view /*findingsText*/) { return {}; }
 
     // The picture the measurement dialog last rendered for printing.
@@ -215,10 +208,9 @@ public:
     virtual std::shared_ptr<const CErgoTendencies> ComputePrintTendencies() const = 0;
 
     // ---- the measurement pictures of the stage pages ----
-    // Has the measurement dialog render screen 1 (measurements), 2 (table) or 3 (comparison)
-    // for the lead (0 to 11) of the beat at a position of the stored data, without showing
-    // itself; the picture is then GetMeasurementPicture's. False when there is no beat there or
-    // no picture was made.
+    // Has the measurement dialog render, unseen, screen 1 (measurements), 2 (table) or 3 (comparison) for the
+    // lead (0 to 11) of the beat at a position of the stored data into GetMeasurementPicture; false when
+    // there is no beat there or no picture was made.
     virtual bool PrintBeatMeasurements(int position, int screen, int lead) = 0;
     // Makes the beat at a position of the stored data the basal beat the comparison screen
     // shows; false when there is no beat there.

@@ -1,10 +1,8 @@
 #pragma once
-// The stage tables of a print job: the four per-stage page lists (12-lead ECG, beat
-// measurement, measurement table and beat comparison pages) and, for each kind, the per-event
-// print settings (the start of the printed window, the selected beat, the lead, the
-// interpretation). Planning builds them from the exercise events; the pages, the preview bars
-// and the study's save read them. Rows are events, so the tables are as long as the study's
-// event list, however many comments and readings it holds.
+// The stage tables of a print job: the four per-stage page lists and, for each kind, the per-event print
+// settings (printed window start, selected beat, lead, interpretation). Planning builds them from the
+// exercise events; the pages, the preview bars and the study's save read them. Rows are events, so the
+// tables are as long as the study's event list, however many comments and readings it holds.
 
 #include <string>
 #include <vector>

@@ -18,9 +18,7 @@ namespace zave::print {
 
 class PrintCommands {
 public:
-    // The commands carried out here: ECG print preview, print last 10 seconds, standard report,
-    // preview, full preview, the print menu's print, its horizontal and vertical previews and its
-    // exit, the results page, print, and the print menu.
+    // The commands carried out here, as ApplyPrintCommand names them.
     static constexpr UINT kCommands[] = {33942, 1062, 33939, 30009, 57609, 33987, 33982, 33983, 33979, 1380, 57607, 33977};
 
     PrintCommands(PrintStudy& study, PrintHost& host);
@@ -28,13 +26,11 @@ public:
     PrintCommands(const PrintCommands&) = delete;
     PrintCommands& operator=(const PrintCommands&) = delete;
 
-    // False for an id that is not a print command. While a preview is open it is brought to the
-    // front and the command waits for it to close (the status bar says so); then the commands
-    // that waited are carried out in the order they came. A last-seconds print that waited
-    // prints the seconds before it was asked for (the automatic print of a stage change). A job
-    // with no page to print is neither previewed nor printed: the user is told why
-    // (NothingToPrint); one that leaves pages out is told which before it is previewed or
-    // printed (PagesLeftOut).
+    // False for an id that is not a print command. While a preview is open it is brought to the front and
+    // the command waits for it to close (the status bar says so); those that waited then run as they came. A
+    // last-seconds print that waited prints the seconds before it was asked for (the automatic print of a
+    // stage change). A job with no page is neither previewed nor printed and the user is told why
+    // (NothingToPrint); one that leaves pages out is told which first (PagesLeftOut).
     bool OnCommand(UINT command);
     // Whether the command's menu item or button is offered: print (which prints the last job
     // again) once a job was chosen; the print menu when there is one and no scan runs; the

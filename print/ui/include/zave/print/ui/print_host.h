@@ -36,9 +36,8 @@ public:
     // Whether the main window carries out such a command now; the preview bar's button of a
     // command it does not is disabled.
     virtual bool IsCommandEnabled(UINT command) = 0;
-    // The printer, paper and orientation chosen in Print Setup, given to the printer of a job
-    // before its pages are counted. The orientation when the user chose one there (true
-    // upright): it then prints every page of the job.
+    // The printer, paper and orientation chosen in Print Setup, given to a job's printer before its pages are
+    // counted; the orientation (true upright) when the user chose one there, which then prints every page.
     virtual std::optional<bool> ApplyPrintSetup(QPrinter& printer)
     {
         (void)printer;

@@ -28,7 +28,6 @@ class QPushButton;
 class CPrintMenuEcgDlg : public QDialog, public CWnd {
 public:
     static constexpr UINT kTemplate = 319;
-    // The grids.
     static constexpr int kInstitutionGrid = 1447;
     static constexpr int kPatientGrid = 1450;
     static constexpr int kStageGrid = 1448;
@@ -36,7 +35,6 @@ public:
     static constexpr int kAmplitudeGrid = 1449;
     static constexpr int kIntervalGrid = 1453;
     static constexpr int kAnalysisGrid = 1456;
-    // The other controls.
     static constexpr int kConfigList = 1452;
     static constexpr int kProtocolText = 1523;
     static constexpr int kGenerateButton = 1451;
@@ -54,8 +52,7 @@ public:
     CPrintMenuEcgDlg(zave::print::PrintMenuRules& rules, zave::print::PrintHost& host, QWidget* parent = nullptr);
     ~CPrintMenuEcgDlg() override;
 
-    // Runs the menu modally: 1 when a job was chosen, 2 when it was left (by Exit, Esc or the
-    // close box).
+    // Runs the menu modally: 1 when a job was chosen, 2 when it was left (Exit, Esc or the close box).
     int DoModal();
     // Fills the menu from its rules (DoModal does this first).
     void OnInitDialog();
@@ -68,7 +65,6 @@ public:
     // The check cells as the user sees them now.
     zave::print::PrintMenuGrids ReadGrids() const;
     CGridCtrl* GetGrid(int id) const;
-    // The page count as the menu shows it.
     int GetPageCount() const { return m_PageCount; }
 
 private:

@@ -27,7 +27,6 @@ public:
     // The compressed ECG's speed and gain group, with its two values; hidden, the values empty.
     void ShowSpeedGain(const std::string& speed, const std::string& gain);
     void HideSpeedGain();
-    // Every control as the state says.
     void Apply(const zave::print::PreviewBarState& state);
 
     // A button was clicked: its id.

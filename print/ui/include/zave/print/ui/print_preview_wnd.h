@@ -1,9 +1,8 @@
 #pragma once
-// CPrintPreviewWnd: the print preview. It runs one print job and shows one page at a time,
-// rendered when it comes on display at its own paper size and orientation, with the bars of
-// that page kind beside and under it. A bar command changes the study and draws the page again;
-// Print prints the job on paper; closing ends the job (a job that came from the print menu
-// brings the menu back).
+// CPrintPreviewWnd: the print preview. It runs one print job and shows one page at a time, rendered when it
+// comes on display at its own paper size and orientation, with the bars of that page kind beside and under
+// it. A bar command changes the study and draws the page again; Print prints the job on paper; closing ends
+// the job (one that came from the print menu brings the menu back).
 
 #include "zave/print/preview_bars.h"
 #include "zave/print/print_run.h"
