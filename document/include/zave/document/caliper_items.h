@@ -96,7 +96,6 @@ private:
     CFont m_Font;
 };
 
-// True for a time or a voltage caliper.
 bool IsCaliper(const CItem* item);
 // How many items of `items` are calipers of the same kind as `item` (0 when it is none).
 int CountCalipersLike(const std::list<std::shared_ptr<CItem>>& items, const CItem* item);

@@ -1,9 +1,7 @@
 #pragma once
-// A channel change: one timed entry of a channel protocol's change list. Lead-protocol
-// switches, filter switches, single-channel edits and the exercise events all derive from it.
-// Each entry knows its time, can apply itself to a working set of channel descriptors and to a
-// filter state while the protocol replays the list, draws its own marker on the signal, and
-// archives itself with the study file.
+// A channel change: one timed entry of a channel protocol's change list, the base of the
+// lead-protocol switches, filter switches, single-channel edits and exercise events. The protocol
+// replays the list onto a working set of descriptors and a filter state.
 //
 // Times are milliseconds of the acquisition clock; drawing is in the views' logical units of
 // 0.01 mm, x to the right, y negative downwards from the top of the signal area.
@@ -41,7 +39,6 @@ public:
     static constexpr std::string_view kClassName = "CChannelChange";
     static constexpr WORD kSchema = 1;
 
-    // Time 0; no pen and no brush.
     CChannelChange() = default;
     explicit CChannelChange(DWORD time) : m_Time(time) {}
     ~CChannelChange() override = default;

@@ -1,8 +1,6 @@
 #pragma once
-// The channel changes of a channel protocol's change list: a switch of the whole lead protocol,
-// a filter being switched, and, in study files, one channel's input or label being changed.
-// Each applies itself to a working set of descriptors or to a filter state when the protocol
-// replays its list, and draws its marker on the review screen's strips.
+// The channel changes of a change list: a switch of the whole lead protocol, a filter switched,
+// and, in study files, one channel's input or label changed.
 
 #include "zave/document/channel_change.h"
 
@@ -20,7 +18,6 @@ struct FilterState {
     bool operator==(const FilterState&) const = default;
 };
 
-// One channel's input name changed.
 class CInputChannelChange : public zave::Serial<CInputChannelChange, CChannelChange> {
 public:
     static constexpr std::string_view kClassName = "CInputChannelChange";
@@ -46,7 +43,6 @@ private:
     SHORT m_Channel = 0;
 };
 
-// One channel's label changed.
 class CLabelChange : public zave::Serial<CLabelChange, CChannelChange> {
 public:
     static constexpr std::string_view kClassName = "CLabelChange";

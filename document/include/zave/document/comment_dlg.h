@@ -25,7 +25,6 @@ public:
     // which the caption names.
     void SetTime(int ms) { m_Time = ms; }
     std::string GetComment() const { return m_Comment; }
-    // The caption the dialog shows for its time.
     std::string FormatCaption() const;
 
     // 1 on OK (the typed comment is taken), 2 on Cancel.

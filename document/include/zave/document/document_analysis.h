@@ -1,8 +1,6 @@
 #pragma once
-// What the analysis reads of the study document, as two small links the document owns: the
-// recording, the measured beats and a stored study's stage files for the measurement-dialog
-// bridge, and the stored-study state the per-second trends read and write. They only forward
-// to the document.
+// What the analysis reads of the study document, as two small links the document owns: one for
+// the measurement-dialog bridge, one for the per-second trends. They only forward to the document.
 
 #include "zave/analysis/peltrix_caller.h"
 #include "zave/analysis/tendencies_hand_over.h"

@@ -1,10 +1,8 @@
 #pragma once
-// What the study document needs of the window side, apart from the windows themselves: the
-// main frame's messages, commands, bars and side windows, the parent of the document's dialogs
-// and the two signal panes. The main frame implements DocumentHost (and gives itself to the
-// document when it is made); the document's tests implement it with a recorder. Neither the
-// document nor the views include a header of the shell: whatever the document asks of the
-// frame is a method here, so a later part adds a method rather than a way round.
+// What the study document needs of the window side: the main frame's messages, commands, bars
+// and side windows, the parent of the document's dialogs and the two signal panes. The main frame
+// implements it and the document's tests record it. Neither the document nor the views include a
+// header of the shell: whatever the document asks of the frame is a method here.
 //
 // Threads: SendFrameMessage may be called from any thread (from a worker thread it waits until
 // the main thread has handled the message), GetTestBarAnalizer and GetTendenciesBars from the
@@ -52,7 +50,6 @@ public:
     // ---- messages and commands ----
     // A user message of zave/core/frame_messages.h to the main window.
     virtual void SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-    // A bar field shows a value (WM_SET_BAR_FIELD).
     void SetBarField(zave::frame::BarField field, LPARAM value)
     {
         SendFrameMessage(zave::frame::WM_SET_BAR_FIELD, field, value);
@@ -121,8 +118,7 @@ public:
     // Called on the beat analyser's worker: the frame takes it on the main thread without
     // making the worker wait.
     virtual void AddStValue(double value) = 0;
-    // The measurement dialog asked to print: the print preview shows the document's measurement
-    // picture.
+    // The measurement dialog asked to print: the preview shows the document's measurement picture.
     virtual void PreviewMeasurementPicture() = 0;
     // The late-potential analysis asked to print: the print preview shows its pages.
     virtual void PreviewPtvPages() = 0;

@@ -1,11 +1,7 @@
 #pragma once
-// CGlobalProtocol: the channel protocol of one screen of a study: the fixed table of 15 leads,
-// the screen's 16 display channels with the list of the visible ones, the paper speed, the
-// lead protocol it was built from, the time-ordered change list (channel changes, filter
-// changes and exercise events) and the annotation items. The document owns two: the
+// CGlobalProtocol: the channel protocol of one screen of a study. The document owns two: the
 // monitoring protocol (live sweep view; written into the study file) and the review protocol
-// (review view; it receives the filter changes, the lead-protocol changes and the exercise
-// events).
+// (review view; it receives the filter and lead-protocol changes and the exercise events).
 //
 // Threads: everything runs on the main thread, except that the live sweep view's sample
 // handler reads the monitoring protocol's descriptors and strip height on the sampler's worker
@@ -43,7 +39,7 @@ public:
     static constexpr int kStimulationByte = 30;
     // Height of the signal area in logical units.
     static constexpr LONG kSignalHeight = 19000;
-    // The least distance between a new filter change and the entry before it.
+    // The least distance (ms) between a new filter change and the entry before it.
     static constexpr DWORD kFilterChangeSpacing = 500;
     // Texts of the filter caption.
     static constexpr UINT kOnText = 2119;
@@ -60,8 +56,7 @@ public:
 
     void SetDocument(CMervaneDoc* document) { m_pDocument = document; }
     CMervaneDoc* GetDocument() const { return m_pDocument; }
-    // The live sweep view's lock over this protocol's descriptors (the monitoring protocol);
-    // null for none.
+    // The live sweep view's lock over the monitoring protocol's descriptors; null for none.
     void SetSweepLock(std::mutex* lock) { m_SweepLock = lock; }
 
     // Speed, descriptors, visible list, changes, items. The lead table, the initial channels,
@@ -72,7 +67,6 @@ public:
     // protocol that was read, leaving it empty.
     void TakeArchivedFields(CGlobalProtocol& read);
 
-    // The lead table.
     void InitLeadTable();
     int GetLeadCount() const { return int(m_LeadNames.size()); }
     std::string GetLeadName(int index) const;
@@ -85,7 +79,6 @@ public:
     // bytes 16 to 29 and 31 are left as they were.
     void FillChannelMap(BYTE* map) const;
 
-    // Channels.
     int GetChannelCount() const { return int(m_Channels.size()); }
     // The descriptor, or null outside the array.
     CChannelDescriptor* GetChannelDescriptor(int channel) const;
@@ -108,7 +101,6 @@ public:
     // The descriptors of the initial channels (the base state of the replay).
     const ChannelDescriptorArray& GetInitialChannels() const { return m_InitialChannels; }
 
-    // Lead protocol and speed.
     // Replaces every descriptor with a copy of the lead protocol's, rebuilds the visible list
     // and takes the protocol's speed, name and id, under the sweep lock. The initial channels
     // and the change list stay.
@@ -126,8 +118,9 @@ public:
     void AddLeadProtocol(std::shared_ptr<CProtocol> protocol);
     void SaveLeadProtocols();
 
-    // The change list. Entries are shared: after ReplaceChanges two protocols hold the same
-    // entries, and each entry lives while either holds it.
+    // The change list, in time order: channel changes, filter changes and exercise events. Entries
+    // are shared: after ReplaceChanges two protocols hold the same ones, and each lives while either
+    // holds it.
     ChangeArray& GetChanges() { return m_Changes; }
     const ChangeArray& GetChanges() const { return m_Changes; }
     // A filter change at the current time, but never earlier than 500 ms after the last entry.
@@ -162,7 +155,6 @@ public:
     void DrawChanges(CDC* dc, DWORD from, DWORD to);
     void DrawFilterState(CDC* dc, const FilterState& state) const;
 
-    // Items.
     ItemList& GetItems() { return m_Items; }
     const ItemList& GetItems() const { return m_Items; }
     void DrawItems(CDC* dc);

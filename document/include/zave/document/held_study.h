@@ -3,8 +3,8 @@
 // (the record every save judges what was changed here by, and merges another workstation's values
 // over), the versions of its row read or written here, a save whose answer was lost, and how the
 // database stands and what the user was told of it. The document's values change only by the
-// user's hand, a save that stored them or an opening; this record follows. A new study and Open Study start it afresh; a stored save starts its standing
-// afresh, so that each standing is told once.
+// user's hand, a save that stored them or an opening; this record follows. A new study and Open
+// Study start it afresh; a stored save starts its standing afresh, so each is told once.
 //
 // Every road that meets the database with the study (a save, a print or preview, Open Study, File >
 // New, closing) meets it through CMervaneDoc::CheckHeldStudy. Of each standing (CEstudios::RowStanding):

@@ -1,8 +1,6 @@
 #pragma once
-// The texts the study document tells of the study it holds against the database: what a save or a
-// print finds stored elsewhere, put back, deleted or lost, the questions a save asks then, a save
-// whose answer was lost, and what became of the working copies of what the study keeps beside its
-// rows. Ids of the language libraries' strings; CMervaneDoc takes them as its own.
+// The texts the study document tells of the study it holds against the database and of its
+// working copies: ids of the language libraries' strings, which CMervaneDoc takes as its own.
 
 #include "zave/wintypes.h"
 
@@ -42,8 +40,7 @@ struct HeldStudyTexts {
     static constexpr UINT kSideLaterLineText = 6944;
     // The same where the values are the same: "... a later version of %s of study %d (%s) ...".
     static constexpr UINT kSideLaterAloneText = 6990;
-    // No to measured beats both changed, where those the database keeps cannot be read: %d the study,
-    // %s why.
+    // No to measured beats both changed, where the database's cannot be read: %d the study, %s why.
     static constexpr UINT kTakenBeatsUnreadText = 6991;
     // Patient Information on a patient the database lost: %s the patient.
     static constexpr UINT kPatientNotStoredText = 6945;

@@ -1,8 +1,7 @@
 #pragma once
-// CItem: the base of the annotation items drawn on the signal views (rectangles, lines, pen
-// strokes, texts, calipers). An item keeps its geometry in the views' logical units (0.01 mm,
-// y negative downwards), its outline and fill, is archived in a channel protocol's item list
-// and on the clipboard, and is edited through numbered handles: 1 to GetHandleCount() grab a
+// CItem: the base of the annotation items drawn on the signal views. Geometry is in the views'
+// logical units (0.01 mm, y negative downwards); an item is archived in a channel protocol's item
+// list and on the clipboard, and edited through numbered handles: 1 to GetHandleCount() grab a
 // point of the item, 0 is the body, -1 is a miss.
 
 #include "zave/wintypes.h"
@@ -72,7 +71,6 @@ public:
     // The study the item belongs to, set when it is added or pasted; not owned.
     void SetDocument(CMervaneDoc* document) { m_pDocument = document; }
     CMervaneDoc* GetDocument() const { return m_pDocument; }
-    // 1 while the item is the selected one.
     virtual void Select(BOOL selected) { m_Selected = selected ? TRUE : FALSE; }
     BOOL IsSelected() const { return m_Selected; }
     // Outline and fill colours (0x00BBGGRR); each repaints the item.
@@ -88,7 +86,6 @@ public:
 protected:
     // The point of handle 1 to 8 on the rectangle.
     POINT GetHandlePoint(SHORT handle) const;
-    // The square of +-100 around a point.
     static RECT HandleSquare(POINT p);
     static RECT Normalized(RECT r);
     static bool Contains(const RECT& r, LONG x, LONG y)

@@ -1,7 +1,6 @@
 #pragma once
-// The dialogs of the annotation items: the "Text" dialog of a text box (its text, font and
-// colour), the font chooser it opens, and the "Cut Calipers" question asked when a caliper is
-// removed. Each keeps its values as plain members and builds its window when it is run.
+// The dialogs of the annotation items: a text box's "Text" dialog, its font chooser, and the "Cut
+// Calipers" question asked when a caliper is removed. Each builds its window when it is run.
 
 #include "zave/wintypes.h"
 

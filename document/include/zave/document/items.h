@@ -71,7 +71,6 @@ public:
     void OnDoubleClick() override;
     void Draw(CDC* dc) override;
 
-    // What OK in the text dialog does to the item.
     void ApplyTextDialog(const CTextDialog& dialog);
 
     const std::string& GetText() const { return m_Text; }

@@ -1,10 +1,7 @@
 #pragma once
-// CMervaneDoc: the study document, the program's one document. It holds one exercise study in
-// memory: who is examined and by whom, the acquisition settings, the two channel protocols of
-// the screens and the lead protocols they are built from, the stored stretches of the signal,
-// the exercise events, the print formats and the per-study state of every other part. The
-// template creates it once at start-up (which opens the database) and every new or opened
-// study reuses it.
+// CMervaneDoc: the study document, the program's one document, holding one exercise study in
+// memory. The template creates it once at start-up (which opens the database) and every new or
+// opened study reuses it.
 //
 // Threads: the document is created, reset and destroyed on the main thread. The sampler's
 // worker thread reaches it through the sweep view (sweep-end bookkeeping, the per-frame hook)
@@ -129,7 +126,6 @@ class CMervaneDoc : public CDocument,
                     public zave::exercise::DeviceControlHost,
                     public zave::exercise::ProtocolHost {
 public:
-    // Texts and values of the study document.
     static constexpr UINT kFullDisclosureExitText = 2620;   // "Se saldrá del Full Disclosure"
     static constexpr UINT kDatabaseMissingText = 2766;  // "The database file '%s' is missing. ..."
     static constexpr UINT kDatabaseOpenFailedText = 5410;     // "The database cannot be opened"
@@ -138,11 +134,9 @@ public:
     static constexpr UINT kUpgradeCaptionText = 3050;  // "Updating the database"
     static constexpr UINT kUpgradeMessageText = 3051;  // "The database is being updated ..."
     static constexpr UINT kSamplerMissingText = 5412;  // "... the scan commands stay disabled. (%s)"
-    // The exit code of a program that cannot open or prepare its database.
     static constexpr int kDatabaseFailureExitCode = 3;
     // The exit code when the New Study dialog is left without OK.
     static constexpr int kNewStudyExitCode = 1;
-    // Command 33908: Open Study, sent by the delayed Open Study thread.
     static constexpr UINT kOpenStudyCommand = 33908;
     static constexpr int kOpenStudyDelayMs = 1500;
     // The weight of a study whose typed weight is negative.
@@ -171,7 +165,6 @@ public:
     void SetPathName(const std::string& path, BOOL addToRecentFiles = TRUE) override;
     // Ends a running acquisition and releases the sampler.
     void DeleteContents() override;
-    // The new study (see mervane_doc_new_study.cpp).
     BOOL OnNewDocument() override;
     // At start-up: the first-run question and the New Study dialog before the main window is
     // built; OnNewDocument then takes their answers.
@@ -181,7 +174,6 @@ public:
     BOOL OnOpenDocument(const char* pathName) override;
     // A study file that could not be opened or saved, told in the user's language.
     void ReportSaveLoadException(const std::string& pathName, const std::string& error, BOOL saving) override;
-    // File Save of the scan commands.
     void OnFileSave();
     // Closing is refused while acquisition runs.
     BOOL CanCloseFrame(CFrameWnd* frame) override;
@@ -196,7 +188,6 @@ public:
     // The sampler with a reference for the caller; empty when the study has none.
     zave::com::ComPtr<ISampler> GetSampler() override;
     BOOL HasSampler() const;
-    // The information commands.
     static constexpr UINT kPatientInformationCommand = 33928;
     static constexpr UINT kAttendantInformationCommand = 33929;
     static constexpr UINT kStudyInformationCommand = 33930;
@@ -290,7 +281,6 @@ public:
     // Starts the sampler again after a lost device, on the same recording and with the filters
     // the filter bar shows; TRUE when it answered S_OK.
     BOOL RestartScan();
-    // Command ids of the scan commands.
     static constexpr UINT kScanStartCommand = 32771;
     static constexpr UINT kScanPauseCommand = 32772;
     static constexpr UINT kScanStopCommand = 32830;
@@ -329,7 +319,6 @@ public:
     static constexpr LONG kClosingBeatFrame = 8000;
     static constexpr WORD kVoltageCaliperTool = 7;
 
-    // Speed, gains, filters, review moves.
     void OnSpeedCommand(UINT id);
     void SetMonitoringSpeedIndex(int index);
     // The speed of the table entry equal to `speed` (mm/s); FALSE when the table has none.
@@ -391,7 +380,7 @@ public:
     LiveSweepView* GetLiveSweepView() const;
     CView* GetReviewPane() const;
     DWORD GetPrintStartSample() const { return m_CurrentPosition; }
-    // The largest METs and oxygen uptake of the test's events.
+    // The largest METs of the test's events.
     void ComputeMaxMets();
     float GetMaxMets() const { return m_MaxMets; }
     // Annotation items of the monitoring protocol.
@@ -563,7 +552,6 @@ protected:
 private:
     zave::study_file::StudyWriteSource BuildStudyWriteSource();
     void TakeStudyContents(zave::study_file::StudyContents& contents);
-    // The tag list shows the document's tags again.
     void RefillCaptureList();
     void DropStoreZone(std::size_t index);
 
@@ -580,7 +568,6 @@ public:
     // Asks whether to close the study; on Yes lets it go (LetStudyGo) and empties the document.
     // FALSE on No, and whenever the study is kept.
     BOOL AskCloseStudy();
-    // What is about to take the study away.
     enum class StudyLeaving { ClosingProgram, Replacing };
     // May the study shown go? TRUE when nothing of it would be lost: it is not modified (nor a
     // recording no save keeps), it was saved now, or the user let it go on purpose. A recording
@@ -658,7 +645,6 @@ public:
     // "... :\n%s", one line a file "%s, from %s".
     static constexpr UINT kSignalBroughtBackText = 6850;
     static constexpr UINT kSignalBroughtBackFileText = 6851;
-    // Whether the shown study was opened without its signal (see m_OpenedWithoutSignal).
     bool IsOpenedWithoutSignal() const { return m_OpenedWithoutSignal.has_value(); }
     // A study opened with its signal whose measured beats were not read (the database keeps
     // none for it, or they cannot be read) shows no trends: Open Study tells it once, with what
@@ -678,7 +664,6 @@ public:
     // It writes nothing and changes nothing held here: a study whose values the database lacks only
     // counts as changed, so that its going asks before they are lost.
     void CheckHeldStudy(StudyMeeting meeting);
-    // The study as this workstation holds it against the database (held_study.h).
     const HeldStudy& GetHeldStudy() const { return m_Held; }
     // The open study's patient and date, as this workstation holds them ("-" for neither).
     std::string HeldStudyNamed() const;
@@ -721,14 +706,13 @@ public:
     std::vector<UINT> GetMarks();
 
     // ---- what the study keeps beside its rows (mervane_doc_side_data.cpp) ----
-    // The database keeps a study's findings, marks, measured beats and late-potential folder
-    // with its rows, each kind with a version of its own. The files the report editor, printing
-    // and the late-potential analysis read are this workstation's working copies, which its book
-    // of working copies (CWorkingCopyBook) knows: Open Study brings every copy in step with the
-    // database, and so does each reader before it reads (RefreshWorkingCopy); what the editor or
-    // the analysis writes is stored when it ends, and a save stores what changed here since. A
-    // copy that holds what the database does not keep is never removed: it is stored as the
-    // study's when it is its own copy, else kept aside and told.
+    // The database keeps a study's findings, marks, measured beats and late-potential folder with
+    // its rows, each kind versioned on its own; the report editor, printing and the late-potential
+    // analysis read this workstation's working copies, which CWorkingCopyBook knows. Open Study and
+    // each reader (RefreshWorkingCopy) bring a copy in step with the database; what the editor or
+    // the analysis writes is stored when it ends, and a save stores what changed here since. A copy
+    // holding what the database does not keep is never removed: stored when it is the study's own
+    // copy, else kept aside and told.
     // What the study keeps now into a save's record, with the kinds changed here since they were
     // read or last stored and what is known of each kind's versions. A copy not in step with the
     // database (left until the folders are taken in), and the measured beats of a stored study
@@ -750,7 +734,6 @@ public:
     // its recording into the study's folder: what is there is stored the same way; for a study
     // that gave way to another meanwhile, under that study's own key and mark.
     void LatePotentialsAnalysed(int studyId);
-    // The study's own mark in its row (empty for a study never stored).
     const std::string& GetStudyMark() const { return m_StudyMark; }
     // The question before a save replaces what another workstation changed: the parts it names.
     // `rowsLostOf`: the study whose values saved here were lost to a put-back (said first), or 0.
@@ -1026,7 +1009,6 @@ private:
     // The deletion recorded of the study held here, where no row holds it any more; nothing where
     // it was not deleted, or that cannot be read now (the log says why).
     std::optional<TStudyDeletion> RecordedDeletion();
-    // The rows of the study's stage table read into events, with the kind of each row.
     void ReadStageRowEvents(const TStudyData& study, std::vector<TErgoEvent>& events, std::vector<int>& kinds);
     // The review of a study read from the database shows its exercise events: each stage and its
     // reading at the start of its file, each comment at its time (`kinds`: the rows' tipo_entrada).
@@ -1194,10 +1176,8 @@ public:
     // The print configuration of a test run with the chosen protocol: the last one when the
     // protocol is the last one, else the one stored with its last study, else the first one bound
     // to it, else a new one made for it. The document keeps both names, and so do the settings.
-    // Returns the configuration's name.
     std::string SelectPrintConfiguration(const std::string& protocol);
     int FindLeadProtocolIndex(const std::string& name) const { return FindChannelProtocolIndex(name); }
-    // A copy with every ',' turned into '.'.
     static std::string DecimalCommaToPoint(const std::string& text);
     // A number typed by the user, as atof reads it: leading blanks skipped, the longest number
     // at the start taken, anything else 0.
@@ -1228,7 +1208,6 @@ public:
     void SyncFullDisclosureLead();
     void StopExerciseDevices();
 
-    // Review position in frames; setting it updates every view.
     // ---- review pane and full disclosure (mervane_doc_review.cpp) ----
     // 100 x the gain last given to every channel (SetAllGains), as the review pane shows it.
     float GetAllGainsTimes100() const { return m_GainTimes100; }
@@ -1246,6 +1225,7 @@ public:
     // The review pane's double click: while full disclosure is on it ends it and shows the
     // start of the recording (TRUE); otherwise nothing changes.
     BOOL LeaveFullDisclosure();
+    // Review position in frames; setting it updates every view.
     DWORD GetCurrentPosition() const { return m_CurrentPosition; }
     void SetCurrentPosition(DWORD position);
     void GoToNextEvent();
@@ -1255,7 +1235,6 @@ public:
     // Runs on the mark thread the space bar starts.
     void AddMark();
 
-    // Store zones.
     std::vector<CStoreZone*>& GetStoreZones() { return m_StoreZones; }
     void SetStoreZone(int index, DWORD a, DWORD b);
     // Adds n frames to the stored-sample total.
@@ -1273,7 +1252,6 @@ public:
     // ---- the new study's steps that tests follow ----
     // The findings file of a report id: "c:/laudo/DB/<id>.txt" on this machine.
     static std::filesystem::path FindingsFilePath(int reportId);
-    // Takes what the New Study dialog chose.
     void TakeStudyActors(const TStudyActors& actors);
 
     // ---- the report editor (mervane_doc_laudo.cpp) ----
@@ -1291,9 +1269,7 @@ public:
     // The study's patient row; FALSE when there is none.
     BOOL GetPatientData(TPatientData* patient);
     void SetAttendantName(const std::string& name) { m_AttendantName = name; }
-    // The text commands of the Study menu: the ECG interpretation (33927), the ZAVE
-    // interpretation (33940), the medication (33943) and the additional information (33944),
-    // each in its dialog; OK marks the study changed.
+    // The text commands of the Study menu, each in its dialog; OK marks the study changed.
     static constexpr UINT kEcgInterpretationCommand = 33927;
     static constexpr UINT kZaveInterpretationCommand = 33940;
     static constexpr UINT kMedicationCommand = 33943;
@@ -1355,7 +1331,6 @@ private:
     // A user message or a bar field to the main frame, through the host.
     void SendFrameMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void SetBarField(zave::frame::BarField field, LPARAM value);
-    // The parent of the document's dialogs.
     QWidget* DialogParent() const;
     void SendConfigurationToSampler();
 
@@ -1478,13 +1453,10 @@ private:
 
 public:
     // ---- printing (mervane_doc_print.cpp) ----
-    // The print job: its flags, the page counts planning left, the stage tables and the notes of
-    // the page on display. A new study starts them afresh.
+    // The print job's flags, page counts, stage tables and page notes; a new study resets them.
     zave::print::TPrintJobState& GetPrintJobState() { return m_PrintJob; }
-    // The study as the print pages read it.
     zave::print::PrintStudy& GetPrintStudy();
-    // The document takes the format as its Normal (or Flash) format and stores it in the
-    // settings at once.
+    // Kept as the Normal (or Flash) format and stored in the settings at once.
     void SetNormalPrintFormat(const CPrintFormat& format);
     void SetFlashPrintFormat(const CPrintFormat& format);
     // Copies frames [first, first + count) of the recording, cut at its end, as the study's signal
@@ -1516,8 +1488,6 @@ private:
 
 public:
     // ---- late potentials (mervane_doc_ptv.cpp) ----
-    // The study's late-potential recording: its flag and start, its export and the hand-over
-    // to the external programs.
     zave::analysis::PtvRecording& GetPtvRecording() { return m_Ptv; }
     // Read on the sampler's worker thread for every R wave.
     BYTE IsPtvRecording() const { return m_Ptv.IsPtvRecording(); }
@@ -1531,11 +1501,9 @@ public:
     BOOL WritePtvSignalFile();
     // A study recorded in this run has ended once its scan has stopped.
     BYTE IsStudyEnded() const;
-    // What the late-potential header says of the study.
     zave::analysis::PtvHeaderValues GetPtvHeaderValues();
 
 private:
-    // The document as the late-potential recording sees it.
     class PtvLink final : public zave::analysis::PtvRecordingDocument {
     public:
         explicit PtvLink(CMervaneDoc& document) : m_Document(document) {}

@@ -1,9 +1,8 @@
 #pragma once
-// The real-time analysers the document feeds while a scan runs, on the sampler's worker
-// thread: the R-wave detector and the pulse rate. Their rules are the plain modules of
-// signal/detect; these classes read the frames from the document's sampler and hand R waves and
-// mean intervals back to the document. The document creates, resets and deletes them on the
-// main thread while no scan runs.
+// The real-time analysers the document feeds on the sampler's worker thread while a scan runs.
+// Their rules are the plain modules of signal/detect; these classes read the frames from the
+// document's sampler and hand R waves and mean intervals back. The document creates, resets and
+// deletes them on the main thread while no scan runs.
 
 #include "zave/signal/data_analizer.h"
 #include "zave/signal/pulse_rate.h"

@@ -1,8 +1,5 @@
 #pragma once
-// The rules of the scan commands that need no document and no window: the enabling of the
-// commands, the two stages of Pause, stepping through the speed table and the gains, the
-// review moves, the line filter's toggle, the stored time shown while a zone records, and the
-// largest METs of a test.
+// The rules of the scan commands that need no document and no window.
 
 #include "zave/wintypes.h"
 #include "zave/exercise/ergo_event_table.h"

@@ -40,8 +40,7 @@ constexpr DWORD kFrameBytes = 32;
 // The signal is copied through a buffer of at most this many frames.
 constexpr DWORD kChunkFrames = 10000;
 
-// A file that cannot be read as a study, or a study that cannot be written; the message says
-// why.
+// A study file that cannot be read or written; the message says why.
 class StudyFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -82,7 +81,6 @@ struct StudyWriteSource {
     ProgressSink progress;
 };
 
-// What a study file holds.
 struct StudyContents {
     bool hasBody = false;  // false: the magic or the version differed
     StudyHeader header;
@@ -96,7 +94,6 @@ struct StudyContents {
     std::vector<std::string> repairs;
 };
 
-// Frames of all zones together.
 std::uint64_t TotalFrames(const std::vector<CStoreZone>& zones);
 
 // Magic, version and the body (everything before the item count).
@@ -109,9 +106,8 @@ StudyContents ReadStudyArchive(CArchive& ar, const ReadProgressSink& progress = 
 // The body alone, after magic and version.
 void ReadStudyBody(CArchive& ar, StudyContents& contents, const ReadProgressSink& progress = {});
 
-// The compound file. Writing replaces `file` only once it is complete; any failure throws and
-// leaves the old file as it was. Reading throws storage::Error, ArchiveError or
-// StudyFileError.
+// The compound file. A failed write throws and leaves the old file as it was; reading throws
+// storage::Error, ArchiveError or StudyFileError.
 void WriteStudyFile(const std::filesystem::path& file, const StudyWriteSource& source);
 StudyContents ReadStudyFile(const std::filesystem::path& file, const ReadProgressSink& progress = {});
 

@@ -15,7 +15,6 @@ namespace zave::marks {
 // A mark must lie more than this many frames after the last one.
 inline constexpr DWORD kLeastMarkGap = 10000;
 
-// True when a press at `position` may add a mark after `lastMark`.
 inline bool IsFarEnough(UINT lastMark, DWORD position) { return lastMark + kLeastMarkGap < position; }
 
 // The stop the review moves to, over ascending stops (marks, or event times in frames): Next

@@ -1,13 +1,9 @@
 #pragma once
 // What a save of a stored study writes when another workstation stored its values since this one
-// read them: the values changed here, and nothing else. Two workstations that corrected different
-// values (one the weight, the other the height; one the recovery's pressure, the other the first
-// stage's) so make one study that holds both corrections, and nobody is asked. Only a value both
-// changed, each to something else, is listed, so that the user can be asked about it by name
-// before either is replaced.
-//
-// The rule needs no database, no document and no window: it takes three versions of the values
-// and gives the one to store.
+// read them: the values changed here, and nothing else, so two workstations that corrected
+// different values (one the weight, the other a stage's pressure) make one study holding both, and
+// nobody is asked. Only a value both changed, each to something else, is listed, so that the user
+// can be asked about it by name before either is replaced. The rule needs no database or window.
 
 #include "zave/wintypes.h"
 #include "zave/database/study_records.h"
@@ -122,21 +118,17 @@ struct MergedStudyValues {
 
 // The values to store, from `base` (what this workstation read of the study or last saved, as it
 // was read or written, never guessed), `here` (what it holds now) and `there` (what the database
-// keeps now). Value by value:
-//   - one changed only here (here differs from base) is here's; one changed only there is there's;
-//     one neither changed stays;
-//   - one both changed to the same end is that; one both changed to different ends is listed in
-//     `both` and is here's where `oursWhereBoth`, else there's.
+// keeps now). Value by value: one changed on one side only (differing from base) is that side's,
+// one neither changed stays, one both changed to the same end is that; one both changed to
+// different ends is listed in `both` and is here's where `oursWhereBoth`, else there's.
 // Weight and height are texts that the database keeps as numbers (the number each begins with,
-// TextToNumber): "84", "84.0" and "84,0" are one value. Every other text is compared as it is,
-// as the database would store it.
+// TextToNumber): "84", "84.0" and "84,0" are one value. Other texts are compared as stored.
 // Stage rows (stage >= 0) are the recording's and are taken row for row. Comment rows (stage < 0)
-// are the same rows where they have the same time and text (several of one time and text pair in
-// their order). A comment added on one side is in the result, and one removed on one side is
-// out, unless the other side changed one of its values: then it is changed on both (CommentRow)
-// and `oursWhereBoth` decides. The result's rows keep the stage rows in their order, with the
-// comments between them in time order; comments of one time keep their order, here's before
-// those only `there` has.
+// are the same rows where they have the same time and text (several of one pair in their order).
+// A comment added on one side is in the result and one removed on one side is out, unless the
+// other side changed one of its values: then it is changed on both (CommentRow) and
+// `oursWhereBoth` decides. The result keeps the stage rows in order, with the comments between
+// them in time order; comments of one time keep their order, here's before those only `there` has.
 MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyValuesVersion& here,
                                    const StudyValuesVersion& there, bool oursWhereBoth);
 
