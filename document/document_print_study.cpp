@@ -60,9 +60,8 @@ std::optional<std::tm> DocumentPrintStudy::GetStudyDateTime() const
 
 unsigned int DocumentPrintStudy::GetCurrentPosition() const { return m_Document.GetCurrentPosition(); }
 
-// Where the last sweep ended. Once the recording stopped (or a reopened study, never swept in
-// this session) the sweep ends where the recording ends, so that the last seconds printed are
-// its last ones: the frames after the last full sweep, and a recording shorter than one sweep.
+// Where the last sweep ended; once the recording stopped (or in a reopened study, never swept here),
+// where the recording ends: the last seconds printed are its last, even past the last full sweep.
 unsigned int DocumentPrintStudy::GetDisplayedSamples() const
 {
     if (!IsScanning())
@@ -70,11 +69,10 @@ unsigned int DocumentPrintStudy::GetDisplayedSamples() const
     return static_cast<unsigned int>(std::max(0, m_Document.GetDisplayedSamples()));
 }
 
-// Where the test's recording ends. While acquisition runs, at the frames recorded so far. Once it
-// has stopped, at the last R wave, where its save ends the stored recording; a study read, where
-// its save ended it (a study stored by an earlier build, which kept no end, where its stretches
-// put it). A recording in which no R wave was found (no save keeps any of it) is as long as its
-// recorded frames.
+// Where the test's recording ends: while acquisition runs, at the frames so far; once stopped, at the
+// last R wave, where its save ends the stored recording; in a study read, where its save ended it (or,
+// stored by an earlier build that kept no end, where its stretches put it). A recording without any R
+// wave (no save keeps any of it) is as long as its recorded frames.
 unsigned int DocumentPrintStudy::GetTestTime() const
 {
     if (IsScanning())
@@ -105,9 +103,8 @@ unsigned int DocumentPrintStudy::ReadFrames(unsigned int first, unsigned int cou
     return m_Document.ReadRecordedFrames(first, count, words);
 }
 
-// Lead n of the lead table, drawn from its word of the frame (the table keeps the frame's order).
-// Which channels the screens show never changes a page: START PTV's X, Y and Z, which the study
-// keeps when it is saved, among them.
+// Lead n of the lead table, from its word of the frame (the table keeps the frame's order). What the
+// screens show never changes a page, START PTV's X, Y and Z (kept when the study is saved) among them.
 std::optional<zave::print::PrintChannel> DocumentPrintStudy::GetPrintedLead(int n) const
 {
     const CGlobalProtocol* monitoring = m_Document.GetMonitoringProtocol();
@@ -207,8 +204,7 @@ QImage DocumentPrintStudy::GetMeasurementPicture() const { return m_Document.Get
 // ---- the stage table and the results pages ----
 
 std::string DocumentPrintStudy::GetDescription() const { return m_Document.GetDescription(); }
-// The chosen protocol set the device type at Start Test; a stored study keeps the type it was
-// saved with.
+// The chosen protocol set the device type at Start Test; a stored study keeps the one it was saved with.
 std::string DocumentPrintStudy::GetLoadType() const { return m_Document.GetDeviceType(); }
 bool DocumentPrintStudy::GetPreferedKM() const { return m_Document.GetPreferedKM() != 0; }
 bool DocumentPrintStudy::GetPreferedW() const { return m_Document.GetPreferedW() != 0; }

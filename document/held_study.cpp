@@ -2,9 +2,8 @@
 
 namespace {
 
-// The values of a version without what a save carries beside them (what the study keeps beside
-// its rows, its versions): the first frames and the stored flag stay, as its rows are planned
-// by them.
+// The values of a version without what a save carries beside them (the study's side data, its
+// versions); the first frames and the stored flag stay, as its rows are planned by them.
 HeldStudy::Values Record(const HeldStudy::Values& version)
 {
     HeldStudy::Values values{TStudyData(), version.events};

@@ -117,8 +117,7 @@ bool CMervaneDoc::HeldPatientData(TPatientData& data) const
 
 bool CMervaneDoc::ReadPatientData(TPatientData& data)
 {
-    // The person held here, wherever the database keeps them now, or as read here where it lost
-    // them or cannot be read now.
+    // The person held here, wherever the database keeps them now, or as read here where that fails.
     const StudyPatient patient = ReadStudyPatient();
     if (patient.standing == StudyPatient::Standing::Found)
         return CDB_Pacientes(&m_Database).GetPatientData2(patient.id, &data);
@@ -229,8 +228,7 @@ std::optional<zave::study_values::MergedStudyValues> CMervaneDoc::MergeWithStore
     if (!ReadStoredValues(stored, studyId) || stored.study.m_strRowVersion != version)
         return std::nullopt;
     zave::study_values::StudyValuesVersion there{stored.study, stored.events};
-    // Every save writes the study's type this program gives it and the print configuration this
-    // workstation prints with: they are never another workstation's to take.
+    // Every save writes this program's study type and this workstation's print configuration: never another's.
     there.study.m_nStudyType = here.study.m_nStudyType;
     there.study.m_strPrintConfig = here.study.m_strPrintConfig;
     std::optional<zave::study_values::MergedStudyValues> merged = m_Held.Merge(here, there, oursWhereBoth);
@@ -400,9 +398,8 @@ void CMervaneDoc::MeetHeldValues(StudyMeeting meeting, std::vector<std::string>&
     switch (stand->standing) {
     case Standing::Held:
     case Standing::Other:
-        // Nothing is lost as the study goes: the values are the ones held here, or another
-        // workstation's later version is stored. A print shows the values held here, and says so
-        // first where they differ; the marks or measured beats may be later there.
+        // Nothing is lost as the study goes: ours are held here, or another's later version is stored. A
+        // print shows ours and says first where they differ; the marks or measured beats may be later there.
         m_Held.Meet(*stand);
         if (meeting == StudyMeeting::Print)
             TellLaterAtPrint(stand->standing == Standing::Other ? values() : std::string(), now, told);

@@ -42,7 +42,6 @@ private:
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
-// One string of a longer message, with what goes before it.
 struct TextPart {
     UINT id;
     const char* before;
@@ -217,8 +216,7 @@ TStudyData CMervaneDoc::StudyRecord()
 
 TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
 {
-    // The writer files the study under the person its patient row marks, whatever number the
-    // database keeps them by now (FilePatientByMark).
+    // The writer files the study under the person its patient row marks, whatever their number now.
     TStudyData s = StudyRecord();
     if (m_SaveCounter == 0) {
         writer.SetNewStudy(TRUE);
@@ -271,9 +269,8 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
     }
     TStudyData s = SaveRecord(writer);
     s.m_bStoreDeletedAgain = storeDeletedAgain;
-    // A save that lays the study out anew (a recording's first, or one in another format than
-    // the study is stored in) prints each stage from its default window and beat from then on;
-    // one that does not store leaves the pages as they were.
+    // A save that lays the study out anew (a recording's first, or one in another format) prints each
+    // stage from its default window and beat from then on; one that does not store puts the pages back.
     struct PagesKept {
         CMervaneDoc& doc;
         std::vector<TErgoEvent> events;
@@ -321,9 +318,8 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
             continue;
         }
         if (writer.m_conflict) {
-            // The database lost the study's row, and another workstation stored the study again
-            // under another number: that is this study. The user learns where first; the save then
-            // meets it there as a version another workstation stored, and never stores it twice.
+            // The database lost the study's row and another workstation stored it again under another
+            // number: the user learns where, and the save meets it there as the other's, storing it once.
             if (writer.m_conflict->storedAs > 0 && writer.m_conflict->storedAs != s.m_nStudyId) {
                 if (m_Held.Meet({HeldStudy::Standing::Gone, std::nullopt, writer.m_conflict->storedAs}))
                     AfxMessageBox(StoredElsewhereText(writer.m_conflict->storedAs), MB_OK | MB_ICONEXCLAMATION);
@@ -334,10 +330,9 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
                                 ", which another workstation stored again under its mark");
                 s.m_nStudyId = writer.m_conflict->storedAs;
             }
-            // Another workstation stored the study since it was read or last saved here: the values
-            // only one changed are stored unasked, and a value or part both changed is asked about
-            // by name. Where the versions cannot be merged value by value (another recording, or
-            // the version saved here lost to a put-back), the values are asked about as a whole.
+            // Another workstation stored the study since it was read or saved here: values only one
+            // changed are stored unasked, and what both changed is asked about by name, or as a whole
+            // where no value-by-value merge exists (another recording, or ours lost to a put-back).
             const std::optional<QString> rows = writer.m_conflict->rows;
             if (writer.m_bRowsLost && m_Held.RowWrittenHere() && rows)
                 m_Held.Told({HeldStudy::Standing::LostToOther, rows});
@@ -463,8 +458,7 @@ std::vector<std::string> CMervaneDoc::RestoredPartsText(const CEstudios& writer,
 
 std::string CMervaneDoc::SavedAgainText(int oldId, bool otherStudyInRow, int oldPatientId) const
 {
-    // Each its own paragraph after the save's first words; the patient's sentence follows the
-    // study's.
+    // Each its own paragraph after the save's first words; the patient's sentence follows the study's.
     std::string text = StoredAnewText(oldId, otherStudyInRow, m_StudyId);
     if (oldPatientId <= 0)
         return text;
@@ -475,8 +469,8 @@ std::string CMervaneDoc::SavedAgainText(int oldId, bool otherStudyInRow, int old
 
 std::string CMervaneDoc::NothingSavedText()
 {
-    // Nothing was changed here. Where another workstation stored other values since they were read
-    // here, the user learns which, and how to see them; otherwise there is nothing to add.
+    // Nothing was changed here: where another workstation stored other values since, the user learns
+    // which, and how to see them.
     try {
         CEstudios writer(&m_Database);
         const TStudyData s = SaveRecord(writer);
@@ -549,9 +543,8 @@ void CMervaneDoc::StudyStored(const TStudyData& s, const std::vector<TErgoEvent>
     }
     FollowStudyPatient(ReadStudyPatient());
     const bool renumbered = renumberedFrom > 0 && studyId > 0 && renumberedFrom != studyId;
-    // Stored under a number for the first time (a new study, or one stored anew): the database
-    // keeps of it what the save wrote, and nothing else; whatever lies at its places under that
-    // number is not its copy, and is kept aside before its copies go there.
+    // Stored under a number for the first time (new, or stored anew): the database keeps only what
+    // the save wrote, and whatever lies at its places under that number is set aside first.
     const bool newNumber = studyId > 0 && studyId != m_StudyId;
     if (newNumber) {
         m_SideVersions.clear();
@@ -592,9 +585,8 @@ void CMervaneDoc::StudyStored(const TStudyData& s, const std::vector<TErgoEvent>
         m_StudyId = studyId;
     if (m_StudyId <= 0)
         return;
-    // The working copies of what the save stored. A stored study's findings and late-potential
-    // folder follow it under a new number; the marks and measured beats are written from what
-    // the save stored, where their copies are not that already.
+    // A stored study's findings and late-potential folder follow it under a new number; the other
+    // working copies are written from what the save stored, where they are not that already.
     BookHold hold(*this);
     CWorkingCopyBook& book = Book();
     for (const auto& [kind, kept] : sideKept) {
@@ -673,9 +665,8 @@ BOOL CMervaneDoc::LetStudyGo(StudyLeaving leaving)
     if (m_OpenedWithoutSignal && !IsStudyChanged())
         return TRUE;
     if (!IsModified()) {
-        // A recording no save keeps (no test was started, it was too short, or Stop's save did
-        // not go through) is not modified, yet another study replacing it, or the program
-        // closing, loses it.
+        // A recording no save keeps (no test started, too short, or Stop's save failed) is not
+        // modified, yet another study replacing it, or the program closing, loses it.
         if (!HoldsUnsavedRecording())
             return TRUE;
         if (!IsTestStarted()) {

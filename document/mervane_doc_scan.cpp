@@ -1,6 +1,5 @@
-// The scan commands of the study document: start, pause and stop, the end of a scan, the
-// sweep speed and the gains, the filters, the review moves, AutoSave, the beeps, the
-// stimulation set-up and File Save.
+// The scan commands of the study document: start, pause, stop and the end of a scan, sweep speed and
+// gains, filters, review moves, AutoSave, the beeps, the stimulation set-up and File Save.
 //
 // The commands run on the main thread. The scan lock guards what the sampler's worker thread
 // changes too (pause flags, scanning flag, frame counts, last QRS frame); it is taken for each
@@ -172,8 +171,7 @@ void CMervaneDoc::OnScanStart()
     if (LiveSweepView* view = GetLiveSweepView())
         view->AdviseSampler();
     zave::com::ComPtr<ISampler> sampler = GetSampler();
-    // A library that did not start shows itself through the sink's no-device notice and the
-    // empty sweep.
+    // A library that did not start shows itself through the sink's no-device notice and the empty sweep.
     if (sampler)
         sampler->BeginSampling();
     {
@@ -223,10 +221,9 @@ void CMervaneDoc::OnScanStopCommand()
     m_DeviceControl->ReleaseTreadmillDriver();
     if (GetLastQrsFrame() <= kLeastSavedQrsFrame || !IsTestStarted())
         return;
-    // Everything the Stop does to the study comes before its one save: the recording finished, the
-    // trends and the stage pages planned. The save fills the stage rows from their tables, each
-    // stage's print window within what its format keeps; this workstation prints from those rows
-    // as every other one does, and nothing after the save changes what it holds.
+    // Everything Stop does to the study (recording finished, trends and stage pages planned) comes
+    // before its one save: the save fills the stage rows from their tables, each stage's print window
+    // within what its format keeps, and this workstation prints from those rows as every other does.
     m_RecordingFinished = TRUE;
     ComputeTendencies();
     const TStudyData kept = StudyRecord();
@@ -602,7 +599,6 @@ SaveOutcome CMervaneDoc::SaveStudy()
     if (deleted)
         if (const std::optional<SaveOutcome> refused = AgreeToStoreDeletedAgain(*deleted))
             return *refused;
-    // Nothing a study would keep, and the user is told.
     if (IsUnsavableRecording()) {
         AfxMessageBox(UnsavableRecordingMessage(false), MB_OK | MB_ICONEXCLAMATION);
         return SaveOutcome::NotStarted;
@@ -644,17 +640,15 @@ BOOL CMervaneDoc::DropUnsavableRecording()
 
 bool CMervaneDoc::IsUnsavableRecording()
 {
-    // A study opened without its signal is never saved here. The first minute judges a recording
-    // made here and never stored: a stored study is saved again whatever its format kept of its
-    // recording, a minute or less among it.
+    // A study opened without its signal is never saved here. The first minute judges only a recording
+    // made here and never stored: a stored study is saved again however little its format kept.
     return m_OpenedWithoutSignal ||
            (!m_StoredStudy && m_SaveCounter == 0 && GetLastQrsFrame() <= kLeastSavedQrsFrame);
 }
 
 UINT CMervaneDoc::UnsavableRecordingText(bool dropping)
 {
-    // No frame of a recording this short lies after the first minute; a study without any is
-    // not told of one.
+    // No frame of a recording this short lies past the first minute; one without any is not told of one.
     const UINT frames = GetRecordedFrames();
     if (frames == 0)
         return dropping ? kDropWithoutRecordingText : kNoRecordingNothingSavedText;

@@ -327,8 +327,7 @@ ValueChangedOnBoth RemovedAndChanged(const StudyValuesVersion& here, int hereInd
             shown(here, hereIndex), shown(there, thereIndex)};
 }
 
-// Puts `row` into the rows of its gap: after every row of the gap whose time is not later, as the
-// stage table adds a row.
+// Puts `row` into its gap after every row whose time is not later, as the stage table adds a row.
 void InsertByTime(std::vector<RowOfResult>& rows, std::size_t gapBegin, std::size_t gapEnd, RowOfResult row)
 {
     const auto time = static_cast<unsigned>(row.row.time);

@@ -231,16 +231,15 @@ QString MarkPart(const QVariant& value, bool isDate)
     return value.toString();
 }
 
-// Every patient row without a mark (stored before patients had marks) takes one made from what
-// the row itself holds: its number with the family and first names, the patient ID text and the
-// date of birth. The database records nothing else of its own that a copy of it shares: the
-// same rows give the same marks however often, wherever and by whichever build the step runs,
-// so a copy taken before this step, put back after it and upgraded again, knows its patients by
-// the marks the workstations read after the first upgrade, and no one is stored twice. The
-// number tells two people apart in one database; the names, ID text and birth date keep a
-// number another person was given in another copy (a put-back hands numbers out again) from
-// taking this person's mark: such a person, or one corrected between the copy and the first
-// upgrade, takes another mark, and is stored again as lost, never filed under someone else.
+// Every patient row without a mark (stored before patients had marks) takes one made from what the row
+// itself holds: its number, family and first names, patient ID text and date of birth, and nothing else
+// a copy of the database might not share. The same rows give the same marks however often, wherever
+// and by whichever build the step runs, so a copy taken before this step, put back after it and
+// upgraded again, knows its patients by the marks the workstations read after the first upgrade, and
+// no one is stored twice. The number tells two people apart in one database; the names, ID text and
+// birth date keep a number a put-back handed to another person from taking this person's mark: such a
+// person, or one corrected between the copy and the first upgrade, takes another mark and is stored
+// again as lost, never filed under someone else.
 // Random marks are of UUID version 4, these of version 5: the two never meet.
 void MarkStoredPatients(CZaveDatabase& db)
 {
@@ -269,12 +268,11 @@ void MarkStoredPatients(CZaveDatabase& db)
     }
 }
 
-// Every study row of a mark that several rows hold, but the first of them, takes a mark of its
-// own, and so does what it keeps beside its rows and its history: two workstations that stored
-// again one study the database had lost each stored one more before the database kept a mark for
-// one study. A holder of that mark then finds the first. An empty mark is none. The mark is made
-// from the row's key and the mark it shared, as the patients' are made (MarkStoredPatients): a
-// copy taken before this step and upgraded again gives that row the same one.
+// Every study row but the first of a mark several rows hold takes a mark of its own, as do its side
+// data and its history: two workstations that stored again one study the database had lost each stored
+// one more before the database kept a mark for one study; a holder of that mark then finds the first. An
+// empty mark is none. The mark is made from the row's key and the shared mark, as the patients' are
+// (MarkStoredPatients), so a copy taken before this step and upgraded again gives that row the same one.
 void GiveRepeatedStudyMarksTheirOwn(CZaveDatabase& db)
 {
     Run(db, QStringLiteral("UPDATE Estudios SET StudyMark = NULL WHERE StudyMark = ''"));

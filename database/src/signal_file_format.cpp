@@ -52,10 +52,9 @@ std::int16_t StoredLead(std::int32_t microvolts)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(held) + kStoreOffset);
 }
 
-// The derived words of a frame made from the eight a file keeps, by the acquisition's own
-// formulas, so each is the word the recording held but for the acquisition's truncation of its
-// terms: at most 1 microvolt off. The acquisition truncates the halves toward zero, which on
-// whole microvolts is integer division. Inlined by every caller below.
+// The derived words of a frame from the eight a file keeps, by the acquisition's own formulas: each is
+// the word the recording held but for the acquisition's truncation of its halves toward zero (integer
+// division on whole microvolts), so at most 1 microvolt off. Inlined by every caller below.
 void DeriveFromKept(Frame& f)
 {
     const std::int32_t leadI = Microvolts(f[0]), leadII = Microvolts(f[1]);

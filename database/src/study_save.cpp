@@ -46,10 +46,9 @@ bool IsNamedByARow(CZaveDatabase& db, const QString& name)
     return !named.rows.empty() && named.rows.front().value(0).toInt() > 0;
 }
 
-// The first of `count` consecutive file numbers from `from` on, after every number this clinic
-// has given (whatever this workstation's counter says), that neither a file of the folder nor a
-// row of the database has, so that a save never writes over anything and a number names one
-// recording only.
+// The first of `count` consecutive file numbers from `from` on, past every number this clinic has
+// given (whatever this workstation's counter says), that no file of the folder nor row has: a save
+// never writes over anything, and a number names one recording only.
 int FreeFileNumbers(CZaveDatabase& db, const QString& dataDir, int from, int count)
 {
     constexpr int kLastNumber = 99999999;  // eight digits
@@ -76,9 +75,8 @@ int FreeFileNumbers(CZaveDatabase& db, const QString& dataDir, int from, int cou
     }
 }
 
-// The new signal files of one save. They are written under numbers nothing has, so the files
-// of the stored study stay untouched until the rows that name the new ones are committed;
-// when the save is not kept, the new files go again.
+// The new signal files of one save, under numbers nothing has: the stored study's files stay untouched
+// until the rows naming the new ones are committed, and a save not kept removes them.
 class NewSignalFiles {
 public:
     explicit NewSignalFiles(CZaveDatabase& db) : m_db(db) {}
@@ -114,8 +112,7 @@ public:
         m_open.push_back(fd);
         return check;
     }
-    // Every file whole on the disk, then their names in their folder: the disk writes the
-    // files together rather than one after the other.
+    // Every file whole on the disk, then their names in their folder: the writes overlap, not queue.
     void Sync()
     {
         for (std::size_t i = 0; i < m_open.size(); ++i) {
@@ -131,8 +128,7 @@ public:
             throw SaveFailure{dbtext::Text(dbtext::kSignalFolderNotSynced,
                                            QString::fromStdString(m_paths.front().parent_path().string()))};
     }
-    // Every file still in its folder: a folder removed since the files were written fails the
-    // save before any row names them.
+    // A folder removed since the files were written fails the save before any row names them.
     void CheckStillThere() const
     {
         for (const fs::path& path : m_paths) {
@@ -142,7 +138,6 @@ public:
         }
     }
     void Keep() { m_kept = true; }
-    // The files written so far go.
     void RemoveAll()
     {
         CloseAll();
@@ -227,8 +222,7 @@ QString RowsDigest(const TStudyData& s, const std::vector<TErgoEvent>& events,
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex());
 }
 
-// Whether the save may write a kind over another workstation's version: the one the user agreed
-// to replace.
+// Only another workstation's version the user agreed to replace may be written over.
 bool MayReplaceKind(const TStudyData& s, StudySideKind kind, const QString& version)
 {
     const auto replace = s.m_SideReplace.find(kind);
@@ -270,9 +264,8 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, int studyId, bool
             anew ? SideStoredBy::Made : PlaceStoredKind(db, studyId, s.m_strStudyMark, kind, copy, now);
         const bool changed = anew || s.m_SideChanged.count(kind) > 0;
         const SideAction action = DecideSideAction(by, changed);
-        // A kind not changed here is written only where the database went back to a version
-        // stored before the one stored here (it was brought back from a copy of itself); what
-        // else becomes of its copy is the working copy's to do when it is next read.
+        // A kind not changed here is written only where the database was put back to a version older
+        // than the one stored here; anything else about its copy waits for the copy's next read.
         if (!changed && action != SideAction::StoreAgain)
             continue;
         const SideFiles* files = nullptr;
@@ -427,9 +420,8 @@ public:
             // 0. A server back from a copy of an older version lacks what the save writes.
             m_db.EnsureCurrentSchema();
             DecideRows(forceRows);
-            // Another workstation's save or store since this study was read is not written over:
-            // the user is asked first, before any file is written. The save's own writes check it
-            // again.
+            // Another workstation's save or store since this study was read is asked about before any
+            // file is written, never written over; the save's own writes check again.
             if (std::optional<CStudySaveConflict> conflict = m_w.FindConflict(m_s, m_writesRows))
                 throw std::move(*conflict);
             // 1. The signal, under new numbers, whole on the disk before any row names it.
@@ -476,11 +468,9 @@ private:
                        m_rowsDigest != m_s.m_strRowsDigest;
         if (m_writesRows)
             return;
-        // Rows as they were here are still written where the row no longer holds the study (it
-        // is stored anew), or holds an older version of this workstation's own than the one it
-        // last wrote: the database was brought back from a copy of itself; or another
-        // workstation's version, stored after that put-back lost the one written here: both are
-        // kept until the user chooses (the write meets it, and asks).
+        // Unchanged rows are still written where the row no longer holds the study (stored anew),
+        // holds an older version of our own (the database was put back from a copy), or another
+        // workstation's stored after such a put-back lost ours: the write meets it and asks the user.
         using Standing = CEstudios::RowStanding;
         const Standing standing = m_w.StandOfRow(m_s).standing;
         m_writesRows = standing == Standing::Gone || standing == Standing::Deleted || standing == Standing::WentBack ||
@@ -526,9 +516,8 @@ private:
         }
     }
 
-    // Any statement of the save refused because the database file went meanwhile is told as that;
-    // one refused as the line to the server went down, as a lost connection, with the server's
-    // words in the log.
+    // A statement refused because the database file went meanwhile is told as that; one refused as
+    // the server line went down, as a lost connection, with the server's words in the log.
     SaveFailure Refused(const QString& reason)
     {
         if (m_db.ConnectionLost()) {
@@ -568,8 +557,7 @@ private:
                 m_s.m_nTestEnd = static_cast<int>(std::min<DWORD>(m_lastR, INT_MAX));
             if (m_s.m_nTestEnd > 0)
                 m_db.Execute(QStringLiteral("SetStudyTestEnd"), {m_s.m_nTestEnd, m_s.m_nStudyId});
-            // The row names the patient under the number the person has now: so does the digest
-            // of what it holds.
+            // The row names the patient by the person's current number, and so must its digest.
             if (m_s.m_nPatientId != m_patientBefore)
                 m_rowsDigest = RowsDigest(m_s, m_events, m_stretches);
             if (m_w.m_nNoLongerOurs > 0 && m_w.m_onStoredAnew)
@@ -597,10 +585,9 @@ private:
             m_s.m_strRowVersion = StudyRowVersion(m_db, m_s.m_nStudyId, saveMark);
     }
 
-    // Event i updates the i-th stage row and names its new file in the i-th file row; the rows
-    // stored past this save's events (an earlier save of more events, another workstation's that
-    // the user agreed to replace) go: the study is this save's rows only, and their files are
-    // replaced as the others are once the save is kept.
+    // Event i updates the i-th stage row and its file row. Rows past this save's events (an earlier
+    // save of more, or another workstation's the user agreed to replace) go: the study is this save's
+    // rows only, and their files are replaced as the others are once the save is kept.
     void WriteStageRows()
     {
         const StoredRows storedRows = ReadStoredRows(m_db, m_s.m_nStudyId);
@@ -708,9 +695,8 @@ private:
         }
     }
 
-    // Nothing of the attempt stays: the record and the writer are as they were. Where it met
-    // another workstation's doing, the save goes on once the user answered, and says then what it
-    // wrote.
+    // Nothing of the attempt stays. Where it met another workstation's doing, the save goes on once
+    // the user answered, and says then what it wrote.
     void Undo()
     {
         if (m_w.m_conflict && m_w.m_conflict->deleted) {
@@ -865,9 +851,8 @@ void CEstudios::ReplaceFileRow(int studyId, const QString& oldName, const QStrin
 
 void CEstudios::KeepCommittedSave(const std::vector<QString>& replaced, int nextFileNumber)
 {
-    // A copy of the database taken before this save still names the files it replaced, and a
-    // copy of the data folder taken after it must hold them: they stay in their place for a
-    // day, and the start then sets them aside.
+    // A database copy taken before this save still names the files it replaced, and a data-folder
+    // copy taken after it must hold them: they stay a day, and the start then sets them aside.
     KeepReplacedSignalFiles(replaced, [] { zave::database::SaveStep(); });
     if (ReadBaseFileNumber() < nextFileNumber)
         WriteLastFileName(nextFileNumber);

@@ -1,6 +1,5 @@
 #pragma once
-// Study rows and stage rows: the records that carry them, the recordsets that read them and
-// the writer CEstudios.
+// Study rows and stage rows: the records that carry them, the recordsets that read them, the writer CEstudios.
 
 #include "zave/database/recordset.h"
 #include "zave/database/study_side_data.h"
@@ -83,8 +82,7 @@ struct TStudyData {
     QString m_strAdditionalInfo;      // adicional
     QString m_strProtocolName;        // nombre_protocolo_ergo
     QString m_strProtocolDescription; // desc_protocolo_ergo
-    int m_nStudyType = 0;             // tipo_estudio: 0 or 2 one full-frame file, else one
-                                      // compact file per stage
+    int m_nStudyType = 0;             // tipo_estudio: 0 or 2 one full-frame file, else one compact per stage
     QString m_strProtocolType;        // tipo_protocolo_ergo
     QString m_strObservations;        // observaciones
     // Per signal file, by file index: its number of frames and its first frame in the loaded
@@ -98,12 +96,10 @@ struct TStudyData {
     int m_nBaseFileNumber = 0;        // number of the study's first signal file
     QString m_strPrintConfig;         // print_config
     QString m_strInsurance;           // the patient's secure (read only)
-    // The patient's row as the study's holder last read it (ReadPatientRow), with the person's
-    // mark (patient_row::kMark), or nothing. Every save that writes the study's row files the
-    // study under the patient whose row holds that mark, whatever number and names the person has
-    // now, and stores the person again from it, with the mark, where no row holds it (the
-    // database lost them). Without the row, or a row without a mark, the study keeps
-    // m_nPatientId.
+    // The patient's row as the holder last read it (ReadPatientRow), with the person's mark
+    // (patient_row::kMark), or nothing. Every save writing the study's row files it under the patient
+    // whose row holds that mark, whatever their number and names now, and stores the person again with
+    // the mark where no row holds it (the database lost them); without a marked row, m_nPatientId stays.
     std::optional<QVariantList> m_PatientRow;
     // StudyMark: the study's own mark (empty for a study never stored); a save updates the row
     // only while it holds this mark.
@@ -115,33 +111,28 @@ struct TStudyData {
     std::set<QString> m_KnownVersions;
     // Whether m_strRowVersion is a version this workstation's save wrote (rather than read).
     bool m_bRowVersionWrittenHere = false;
-    // Whether the database's history held the save of m_strRowVersion when it was read
-    // (RowSaveRecorded): a save of an earlier build recorded none, and its absence later says
-    // nothing. A version written here is always recorded.
+    // Whether the database's history held m_strRowVersion's save when read (RowSaveRecorded): an earlier
+    // build recorded none, so its absence says nothing; a version written here is always recorded.
     bool m_bRowVersionRecorded = false;
     QString m_strReplaceVersion;
     // The user agreed to store the study again although the database records it as deleted on
     // purpose (ReadStudyDeletion); without it a save of such a study stores nothing.
     bool m_bStoreDeletedAgain = false;
-    // What the study's rows held when the study was read or last saved here (StudyRowsDigest): a
-    // save of a study whose rows are still the same writes none of them, nor its signal files,
-    // and never asks about them. Empty: not known, and the rows are written.
+    // The study's rows as read or last saved here (StudyRowsDigest): while they are the same, a save
+    // writes neither them nor their signal files and never asks about them. Empty: unknown, so written.
     QString m_strRowsDigest;
-    // What the study keeps beside its rows, as its holder has it; a save leaves a kind that is
-    // not here as stored. A save writes the kinds in m_SideChanged only (the holder changed them
-    // since it read or last stored them), or all of them when it stores the study anew; each over
-    // the version this workstation's copy was made from or one the database went back to
-    // (m_SideVersions, ClassifyStored), or another workstation's that the user agreed to replace
+    // What the study keeps beside its rows, as its holder has it; a kind not here stays as stored. A save
+    // writes only the kinds in m_SideChanged (changed since read or last stored), or all when it stores
+    // the study anew, each over the version its copy was made from or one the database went back to
+    // (m_SideVersions, ClassifyStored), or another workstation's the user agreed to replace
     // (m_SideReplace). A kind not changed here is written only where the database went back.
     StudySideData m_Side;
-    // The digests of m_Side's kinds, where the holder computed them already (they are not
-    // computed twice).
+    // The digests of m_Side's kinds where the holder computed them already, so they are not computed twice.
     std::map<StudySideKind, SideDigests> m_SideDigests;
     std::set<StudySideKind> m_SideChanged;
-    // Kinds whose working copy is unchanged since it was made or stored here (it looks on the
-    // disk as it did then), by where it lies: not read, and not in m_Side. A save that must write
-    // one after all (the database went back to an older version of it, or the study is stored
-    // anew) reads it there.
+    // Kinds whose working copy looks on the disk as when it was made or stored here, by where it lies:
+    // not read, and not in m_Side. A save that must write one after all (the database went back to an
+    // older version of it, or the study is stored anew) reads it there.
     std::map<StudySideKind, std::filesystem::path> m_SideUnread;
     std::map<StudySideKind, TSideVersions> m_SideVersions;
     std::map<StudySideKind, QString> m_SideReplace;
@@ -202,10 +193,9 @@ TStudyRowMarks ReadStudyRowMarks(CZaveDatabase& db, int studyId);
 // The patient's row: the columns InsertPatient writes, in its order, then the person's mark;
 // nothing when there is no such row. A refusal throws CDBException.
 std::optional<QVariantList> ReadPatientRow(CZaveDatabase& db, int patientId);
-// Where each column stands in such a row. kMark: the person's own mark (Pacientes.PatientMark),
-// given as the person is first stored and kept through every correction; it names the person,
-// as neither the names nor the number do (a name is corrected, and a database put back from an
-// older copy hands a number out again).
+// Where each column stands in such a row. kMark: the person's own mark (Pacientes.PatientMark), given
+// at the first store and kept through every correction; it names the person as neither the names (a
+// name is corrected) nor the number do (a database put back from an older copy hands it out again).
 namespace patient_row {
 inline constexpr int kFirstName = 0, kFamilyName = 1, kAddress = 2, kCity = 3, kState = 4, kZipCode = 5, kFax = 6,
                      kPhone = 7, kEmail = 8, kSex = 9, kProfessionId = 10, kNationality = 11, kIdText = 12,
@@ -239,10 +229,9 @@ std::vector<int> StudiesWithMark(CZaveDatabase& db, const QString& mark);
 // of an earlier version changes with the files it writes, leaving the save mark as it was.
 QString StudyRowVersion(CZaveDatabase& db, int studyId, const QString& saveMark);
 
-// Whether the database's history of the study's rows holds the save that wrote that version of
-// its row (every save of this build records its mark there in its transaction, and a database put
-// back from a copy taken before that save has lost it). A version no save of this build wrote (no
-// mark of its own) counts as held. A refusal throws CDBException.
+// Whether the database's history of the study's rows holds the save that wrote that row version (each
+// save of this build records its mark there in its transaction; a database put back from an earlier
+// copy lost it). A version no save of this build wrote counts as held. A refusal throws CDBException.
 bool RowSaveRecorded(CZaveDatabase& db, int studyId, const QString& studyMark, const QString& rowVersion);
 
 // The marks of study rows. A row stored by an earlier version without a mark takes one made
@@ -291,12 +280,10 @@ public:
     // Reads the study's row into the record; TRUE when a row was read. A row without a mark
     // takes its derived one first (MarkStudyRow), so that the record always holds the mark.
     BOOL GetStudyData4(int studyId, TStudyData& study);
-    // Deletes the study's rows: what it keeps beside them, its signal rows, stage rows, findings
-    // values, study row and study data, in one transaction (or in the caller's), and records the
-    // deletion of its mark (ReadStudyDeletion) in the same transaction; with its own
-    // transaction it then takes the study's entries out of the pending file. 1, or the driver's negative error
-    // code of the first statement that failed, with every row kept and m_strDeleteError
-    // saying why.
+    // Deletes the study's side data, signal rows, stage rows, findings values, study row and study data
+    // in one transaction (its own or the caller's) that also records the deletion of its mark
+    // (ReadStudyDeletion); with its own, it then takes the study out of the pending file. 1, or the
+    // driver's negative code of the first failed statement, every row kept and m_strDeleteError saying why.
     int DeleteStudy(int studyId);
     QString m_strDeleteError;
 
@@ -362,8 +349,7 @@ protected:
 class CDB_GetConfigByProtocol : public CRecordset {
 public:
     explicit CDB_GetConfigByProtocol(CZaveDatabase* database);
-    // The print configuration of the last study of that protocol (exact, case counts);
-    // "NoUsed" when none.
+    // The print configuration of the last study of that protocol (exact, case counts); "NoUsed" when none.
     QString GetPrintConfig(const QString& protocolName);
 
     TStudyData m_data;
@@ -400,17 +386,15 @@ protected:
     void DoFieldExchange(CFieldExchange& fx) override;
 };
 
-// A save met, in what it writes, versions its holder neither read nor wrote: of the study's rows
-// (another workstation saved the study's values since), of some kinds of what the study keeps
-// beside them (another workstation stored them since), or both. The versions found.
-// storedAs: the record's own row no longer holds the study (the database lost it), and the row
-// of that id does, under the study's mark: another workstation (or this one, before) stored the
-// study again there. `rows` and `kinds` are then the versions that row holds, and the save wrote
-// nothing: the study is stored once. A save of the record with m_nStudyId = storedAs and the
-// versions agreed to replace (m_strReplaceVersion = *rows, m_SideReplace = kinds) updates that
-// row. 0: the record's own row.
-// deleted: no row holds the study, and the database records it as deleted on purpose; the save
-// wrote nothing. A save of the record with m_bStoreDeletedAgain stores it again.
+// A save met versions its holder neither read nor wrote: of the study's rows (another workstation saved
+// its values since), of some kinds of its side data (another stored them since), or both: those found.
+// storedAs: the record's own row no longer holds the study (the database lost it) and the row of that id
+// does, under its mark: it was stored again there, by another workstation or this one. `rows` and
+// `kinds` are then that row's versions and nothing was written, so the study is stored once; a save
+// with m_nStudyId = storedAs and those versions agreed to replace (m_strReplaceVersion = *rows,
+// m_SideReplace = kinds) updates that row. 0: the record's own row.
+// deleted: no row holds the study and the database records it as deleted on purpose; nothing was
+// written, and a save with m_bStoreDeletedAgain stores it again.
 struct CStudySaveConflict {
     std::optional<QString> rows;
     std::map<StudySideKind, QString> kinds;
@@ -434,60 +418,51 @@ public:
     BOOL InsertOrUpdateStudyRow(TStudyData& study, int studyId);
     // The same write without the pending file: a refusal throws CDBException.
     void WriteStudyRow(TStudyData& study, int studyId);
-    // The study row of a whole save, under the study's own mark and a new version: a study with
-    // an id is updated only while its row holds the record's mark (a row stored without a mark
-    // first takes its derived one, MarkStudyRow, or the record's mark when it holds a version
-    // the study knows: a row put back from before it was marked) and a version the study read
-    // or wrote, its save mark checked in the update itself and its files once the update holds
-    // the row; another version throws CStudySaveConflict with nothing written. When the row is
-    // gone or holds another study, and another row holds the study's mark, that row is the
-    // study: CStudySaveConflict with its id (storedAs) and versions, nothing written. When no
-    // row holds it, the study is inserted as a new one under its mark, m_nNoLongerOurs keeps
-    // the id it had and m_bOtherStudyInRow says which; should another workstation store it
-    // first meanwhile (the database refuses a second row of one mark; on a server the insert
-    // waits for that workstation's transaction), that one's row is the study, as above.
-    // A new study is inserted with a new mark.
-    // The row names the study's patient as FilePatientByMark finds it.
-    // The record takes the id, the mark and the new version (with the files the row names now:
-    // a save that names other files takes it again after their rows); the new save mark is
-    // returned (empty when nothing was written). A refusal throws CDBException.
+    // The study row of a whole save, under the study's own mark and a new version. A study with an id
+    // is updated only while its row holds the record's mark and a version the study read or wrote (a
+    // row stored without a mark first takes its derived one, MarkStudyRow, or the record's where it
+    // holds a version the study knows: put back from before it was marked); the save mark is checked
+    // in the update itself, the files once the update holds the row, and another version throws
+    // CStudySaveConflict with nothing written. Where the row is gone or holds another study and another
+    // row holds the study's mark, that row is the study: CStudySaveConflict with its id (storedAs) and
+    // versions, nothing written. Where no row holds it, it is inserted anew under its mark,
+    // m_nNoLongerOurs keeping its old id and m_bOtherStudyInRow saying which; should another
+    // workstation store it first meanwhile (the database refuses a second row of one mark; a server's
+    // insert waits for that transaction), that row is the study, as above. A new study gets a new mark.
+    // The row names the patient FilePatientByMark finds. The record takes the id, the mark and the new
+    // version (with the files the row names now: a save that names other files takes it again after
+    // their rows); the new save mark is returned, empty when nothing was written. A refusal throws
+    // CDBException.
     QString WriteOwnStudyRow(TStudyData& study);
-    // Whether the save of the record would meet another version of its rows (when it writes
-    // them: `writesRows`) or of a kind it writes (read only, before anything of the save is
-    // written): the versions met, or nothing. Where the record's row no longer holds the study
-    // and another row holds its mark, whatever the save writes: that row's id (storedAs) and
-    // versions.
+    // Whether the save of the record would meet another version of its rows (where it writes them:
+    // `writesRows`) or of a kind it writes, read only before anything is written: the versions met, or
+    // nothing. Where the record's row no longer holds the study and another row holds its mark,
+    // whatever the save writes: that row's id (storedAs) and versions.
     std::optional<CStudySaveConflict> FindConflict(const TStudyData& study, bool writesRows);
     // The version of the record's study row, while it still holds the study (read only).
     std::optional<QString> OwnRowVersion(const TStudyData& study);
-    // Whether the database's history of the study's rows holds the save that wrote the record's
-    // row version: every save records its mark there in its transaction, and a database put back
-    // from a copy taken before that save has lost it. A version no save of this build wrote
-    // (no mark of its own) is taken as kept (read only).
+    // Whether the database's history of the study's rows still holds the save that wrote the record's
+    // row version (see RowSaveRecorded); a version no save of this build wrote counts as kept (read only).
     bool RowVersionKept(const TStudyData& study);
     // How the study's row stands to the version the record read or last wrote (read only): the
     // one standing of the study against the database, for its save and for its holder.
     enum class RowStanding {
-        Gone,         // it no longer holds the study, lost to a put-back, or deleted at another
-                      // workstation and stored again since (storedAs)
+        Gone,         // not the study's: lost to a put-back, or deleted elsewhere and stored again (storedAs)
         Deleted,      // it no longer holds the study, deleted on purpose (RowStand::deleted) and not
                       // stored again since, or deleted here, whatever was stored since
         Held,         // it holds that version
         WentBack,     // an older version this workstation read or wrote: the database was put back
-        LostToOther,  // another version, the version written here (or read here, its save recorded then)
-                      // lost to a put-back: its save is no longer in the database's history, and which
-                      // came later cannot be told
+        LostToOther,  // another version, ours (written here, or read with its save recorded) lost to a
+                      // put-back: its save left the database's history, so which came later cannot be told
         Other,        // another workstation's, stored over that version or one this one read
     };
     struct RowStand {
         RowStanding standing;
         std::optional<QString> version;  // the version it holds (gone: none, or the version of storedAs)
-        // Gone or Deleted: the row of this id holds the study's mark (the study was stored again there, by
-        // another workstation or by this one); the record's save then stores nothing and meets
-        // that row (CStudySaveConflict::storedAs). 0: no row holds the study.
+        // Gone or Deleted: the row of this id holds the study's mark (stored again there, by any workstation);
+        // the record's save then stores nothing and meets that row (CStudySaveConflict::storedAs). 0: none.
         int storedAs = 0;
-        // Gone or Deleted: the deletion recorded of the study's mark (with storedAs, it was
-        // stored again after it).
+        // Gone or Deleted: the deletion recorded of the study's mark (with storedAs, stored again after it).
         std::optional<TStudyDeletion> deleted = std::nullopt;
     };
     RowStand StandOfRow(const TStudyData& study);
@@ -495,43 +470,35 @@ public:
     // pendingMode 0: the study row exists; 1: the study row is pending.
     BOOL SaveStageRow(TStageData& stage, int pendingMode, int fileNumber, int lastSavedFileNumber,
                       ISamplerBlocks* sampler);
-    // Saves a study as one whole. First every event's signal file is written under a new
-    // number (from the larger of the record's base file number and `Last_FileName` on, past any
-    // number a file or a row already has) and flushed to the disk; then, in one transaction,
-    // the study row and per event its stage row and its file's row with the file's length and
-    // checksum: a study saved before has its i-th stage row updated and its i-th file row
-    // pointed at the new file, later events are inserted, and the stage and file rows stored
-    // past the save's events are deleted (a version of more events the user agreed to replace):
-    // the study is the save's rows only. The transaction commits only while the database file
-    // is still the one opened. Only then are the files the rows no longer name given a day in
-    // their place (KeepReplacedSignalFiles: a copy of the database taken before the save still
-    // names them) and `Last_FileName` moved past the new numbers; the record's base file number
-    // is the new one.
-    // A kill at any point leaves the stored study with its own signal, and the new save either
-    // whole or not at all (files that no row names are set aside at the next start,
-    // SetAsideUnnamedSignalFiles). A study row the database refuses fails the save, and so does
-    // any stage or file row it refuses: a study is stored only with all of its rows, and
-    // nothing of a save waits in the pending file. A stored study whose rows are what they were
-    // when it was read or last saved (the record's m_strRowsDigest) has none of its rows or files
-    // written, while its row holds the version last written here (m_strRowVersion) or one of
-    // another workstation: its row is only held to the commit. What the study keeps beside its
-    // rows (the record's m_Side) is written in the same transaction: the kinds changed here, and
-    // those the database went back to an older version of than the one stored here, or all of
-    // them when the study is stored anew; none the database keeps the same of already.
-    // A row or a kind the save writes that holds a version the study neither read nor wrote,
-    // and not the one the user agreed to replace, is not written over: the save is FALSE with
-    // m_conflict saying which and nothing written. So is a save of a study whose row the
-    // database lost while another row holds its mark (m_conflict->storedAs): it is never stored
-    // a second time. Nor is a study whose row is gone and whose deletion the database records,
-    // unless the record says the user agreed (m_bStoreDeletedAgain): m_conflict->deleted.
-    // FALSE when the save could not be kept (m_strSaveError says why): nothing of it stays,
-    // its new files are removed and what was stored is as it was. On a server whose answer to
-    // the commit was lost, the server is asked whether it committed (TRUE when it did); when
-    // it cannot tell yet, the save is FALSE with m_unresolvedSave set and m_strSaveError the
-    // whole message: its files are all kept, the record is as it was, and the next save of
-    // the study first resolves it.
-    // lastRFrame: the frame of the last R wave; it becomes lastAnalysedFrame when it lies
-    // before the last event. The last saved file number is no longer needed: the rows tell.
+    // Saves a study as one whole. First each event's signal file is written under a new number (from
+    // the larger of the record's base file number and `Last_FileName` on, past any number a file or row
+    // has) and flushed to the disk; then, in one transaction, the study row and per event its stage row
+    // and file row with the file's length and checksum: a study saved before has its i-th stage row
+    // updated and its i-th file row pointed at the new file, later events are inserted, and rows past
+    // the save's events are deleted (a version of more events the user agreed to replace). The commit
+    // goes through only while the database file is still the one opened; only then do the files no row
+    // names any more stay a day in their place (KeepReplacedSignalFiles: an older database copy still
+    // names them), `Last_FileName` move past the new numbers and the record take the new base number.
+    // A kill at any point leaves the stored study with its own signal and the new save whole or absent
+    // (unnamed files are set aside at the next start, SetAsideUnnamedSignalFiles). Any row the database
+    // refuses fails the save: a study is stored only with all its rows, and nothing of a save waits in
+    // the pending file. A stored study whose rows are as read or last saved (m_strRowsDigest) has no
+    // rows or files written while its row holds the version last written here (m_strRowVersion) or
+    // another workstation's: the row is only held to the commit. The side data (m_Side) is written in
+    // the same transaction: the kinds changed here, those the database went back to an older version
+    // of, or all when the study is stored anew; none the database already keeps the same.
+    // A row or kind holding a version the study neither read nor wrote, and not the one the user agreed
+    // to replace, is not written over: FALSE, with m_conflict saying which and nothing written. So too
+    // where the database lost the study's row and another row holds its mark (m_conflict->storedAs), so
+    // it is never stored twice; and where the row is gone and its deletion recorded, unless the user
+    // agreed (m_bStoreDeletedAgain): m_conflict->deleted.
+    // FALSE when the save could not be kept (m_strSaveError says why): its new files are removed and
+    // what was stored is as it was. Where a server's answer to the commit was lost, it is asked whether
+    // it committed (TRUE when it did); when it cannot tell yet, FALSE with m_unresolvedSave set and
+    // m_strSaveError the whole message: its files are kept, the record is as it was, and the next save
+    // of the study resolves it first.
+    // lastRFrame: the frame of the last R wave; it becomes lastAnalysedFrame when it lies before the
+    // last event. The last saved file number is no longer needed: the rows tell.
     BOOL SaveStudy(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
                    WORD lastSavedFileNumber, DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning);
 
@@ -548,10 +515,9 @@ public:
     // nor wrote (another workstation saved or stored it meanwhile) and not the one to replace:
     // nothing of the save was written, and m_strSaveError is empty.
     std::optional<CStudySaveConflict> m_conflict;
-    // A save that was kept: whether it wrote the study's rows, the kinds the database now keeps
-    // as the record has them (written, or found the same) with their versions and digests, and
-    // those it wrote over a version older than the one the copy was made from (the database was
-    // brought back from a copy).
+    // A kept save: whether it wrote the study's rows, the kinds the database now keeps as the record has
+    // them (written, or found the same) with their versions and digests, and those it wrote over a
+    // version older than its copy's own (the database was put back from a copy).
     bool m_bRowsWritten = false;
     // It wrote rows not changed here, over an older version of this workstation's own.
     bool m_bRowsRestored = false;
@@ -564,18 +530,16 @@ public:
     std::set<StudySideKind> m_sideWritten;
     std::set<StudySideKind> m_sideRestored;
     std::optional<TUnresolvedSave> m_unresolvedSave;
-    // The id the study had when its row turned out to hold another study (or none) and the
-    // save stored it as a new study; 0 otherwise. Whether that row held another study (rather
-    // than being gone).
+    // The id the study had when its row turned out to hold another study (or none) and the save stored
+    // it as a new study; 0 otherwise. Whether that row held another study rather than being gone.
     int m_nNoLongerOurs = 0;
     bool m_bOtherStudyInRow = false;
     // The patient id the record had when this save stored its patient again (no row held the
     // person's mark: the database had lost them); 0 otherwise, also where the person was found
     // under another number. The record's m_nPatientId is then the patient's new id.
     int m_nPatientStoredAgainFrom = 0;
-    // Called once a save has stored the study anew, before its commit: the number and mark it
-    // had, and its new ones; what the caller keeps under the old number goes with it once the
-    // save is kept.
+    // Called once a save has stored the study anew, before its commit, with its old and new number and
+    // mark: what the caller keeps under the old number goes with it once the save is kept.
     std::function<void(int oldId, const QString& oldMark, int newId, const QString& newMark)> m_onStoredAnew;
 
 private:
@@ -585,12 +549,11 @@ private:
     // meant to leave the rows as they were, and found the row no longer holds the study.
     BOOL SaveOnce(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
                   DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning, bool forceRows, bool& rowsNeeded);
-    // Before the study row is written: its patient is the one whose row holds the mark of the
-    // record's m_PatientRow, whatever its number and however its names or patient ID text were
-    // corrected since (m_nPatientId takes its number); where no row holds the mark, the person
-    // is stored again from m_PatientRow with the mark, once whoever else does the same
-    // (m_nPatientStoredAgainFrom). Names and ID texts are never compared. A record without the
-    // row, or whose row has no mark, keeps its number. A refusal throws CDBException.
+    // Before the study row is written: its patient is the one whose row holds the mark of the record's
+    // m_PatientRow, whatever its number and however its names or ID text were corrected (m_nPatientId
+    // takes its number); where no row holds the mark, the person is stored again from m_PatientRow with
+    // it, once whoever else does the same (m_nPatientStoredAgainFrom). Names and ID texts are never
+    // compared; a record without a marked row keeps its number. A refusal throws CDBException.
     void FilePatientByMark(TStudyData& study);
     // The stage row: inserted (newRow) or the row existingKey() gives updated. Returns the key
     // of an inserted row, -1 when it is not known; a refused statement goes to the pending
@@ -603,9 +566,8 @@ private:
     // refusal throws CDBException.
     void ReplaceFileRow(int studyId, const QString& oldName, const QString& newName,
                         const signal_file::Check& check, std::vector<QString>& replaced);
-    // A committed save is kept: the files of its study that no row names any more stay in their
-    // place for a day (KeepReplacedSignalFiles), and the next save numbers its files from
-    // nextFileNumber on at least.
+    // A committed save is kept: its study's files no row names any more stay a day in their place
+    // (KeepReplacedSignalFiles), and the next save numbers its files from nextFileNumber on at least.
     void KeepCommittedSave(const std::vector<QString>& replaced, int nextFileNumber);
 };
 
@@ -616,13 +578,12 @@ struct TStageStretch {
     bool operator==(const TStageStretch&) const = default;
 };
 
-// The stretch of every event of a save. firstFrames: the first frame of each event in the
-// recording (a stored study's joined files), used as it is for a stored study saved with a
-// format other than 0; otherwise every event starts at its time and the first at 0. Stage rows
-// end where the next stage row (comments skipped) starts; the last ends at the last R wave
-// (or at the last analysed frame when the R wave lies before it, which lastRFrame then
-// takes), or at its own start while scanning. Formats 1 and 2 keep the last secondsKept
-// seconds of each stage. Comments keep nothing.
+// The stretch of every event of a save. firstFrames: each event's first frame in the recording (a stored
+// study's joined files), used for a stored study saved in a format other than 0; otherwise each event
+// starts at its time, the first at 0. Stage rows end where the next stage row (comments skipped)
+// starts, the last at the last R wave (or at the last analysed frame, which lastRFrame then takes,
+// when the R wave lies before it) or at its own start while scanning. Formats 1 and 2 keep each
+// stage's last secondsKept seconds; comments keep nothing.
 std::vector<TStageStretch> PlanStageStretches(const std::vector<TErgoEvent>& events,
                                               const std::vector<int>& firstFrames, bool storedStudy,
                                               int saveFormat, int secondsKept, DWORD& lastRFrame,
