@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -368,6 +369,39 @@ TEST_F(Printing, ARecordingStoppedWithoutATestPrintsItsLastSecondsAndIsKeptUntil
     EXPECT_EQ(document->GetRecordedFrames(), 0u) << "a new study";
     EXPECT_TRUE(frame->GetStatusBar()->currentMessage().isEmpty())
         << frame->GetStatusBar()->currentMessage().toStdString();
+}
+
+// One desk's everyday road through the window: the Stop saves the test, a text is corrected
+// through its Study menu dialog, and File > New asks before the study goes; Yes stores the
+// correction in the study's row.
+TEST_F(Printing, ACorrectionAfterTheStopIsAskedAboutAtFileNewAndYesStoresIt)
+{
+    Start();
+    ChoosePatient();
+    RunATestWithFindings();
+    const int id = document->GetStudyId();
+    ASSERT_GT(id, 0);
+    ASSERT_FALSE(document->IsModified());
+    const QString typed = QStringLiteral("Sin cambios del ST");
+    seeDialog = [&](QWidget* modal) {
+        if (modal->windowTitle() == QLatin1String("ECG Interpretation"))
+            modal->findChild<QPlainTextEdit*>()->setPlainText(typed);
+    };
+    ASSERT_TRUE(frame->SendCommand(CMervaneDoc::kEcgInterpretationCommand));
+    seeDialog = nullptr;
+    ASSERT_TRUE(document->IsModified());
+
+    const std::size_t shown = app->messages.size();
+    app->questionAnswers = {IDYES};
+    frame->SendCommand(ID_FILE_NEW);
+    ASSERT_EQ(app->messages.size(), shown + 2) << app->messages.back();
+    EXPECT_EQ(app->messages[shown], CMervaneDoc::MessageText(CMervaneDoc::kSaveBeforeReplacingText));
+    EXPECT_EQ(app->messages[shown + 1], "Data saved correctly");
+    EXPECT_NE(document->GetStudyId(), id) << "a new study";
+    QSqlQuery stored(document->GetDatabase().Handle());
+    ASSERT_TRUE(stored.exec(QStringLiteral("SELECT Reporte FROM Estudios WHERE ID = %1").arg(id)));
+    ASSERT_TRUE(stored.next());
+    EXPECT_EQ(stored.value(0).toString(), typed);
 }
 
 // Format Options, from the Print Setup bar's button as from the preview's Setup: OK gives the
