@@ -82,7 +82,11 @@ void HeldStudy::TurnedOutStored() { m_UnresolvedStored = m_Unresolved.has_value(
 
 zave::study_values::MergedStudyValues HeldStudy::Settle(const Values& now, bool oursWhereBoth) const
 {
-    return zave::study_values::MergeStudyValues(m_UnresolvedHeld, now, m_UnresolvedWritten, oursWhereBoth);
+    // The pages held now are laid out as they were held then; the format chosen since is the next save's.
+    Values laid = now;
+    laid.study.m_nSaveFormat = m_UnresolvedHeld.study.m_nSaveFormat;
+    laid.study.m_nTimeSaved = m_UnresolvedHeld.study.m_nTimeSaved;
+    return zave::study_values::MergeStudyValues(m_UnresolvedHeld, laid, m_UnresolvedWritten, oursWhereBoth);
 }
 
 void HeldStudy::Resolved()

@@ -123,10 +123,14 @@ void CMervaneDoc::OnOpenStudy()
     // it is stored again first), before it is read again when it is the one chosen.
     if (!SaveModified())
         return;
-
-    // 4. The chosen study into a fresh recording store. The new study it replaces was never
-    // saved: its findings go with it.
+    // The new study it replaces was never saved: its findings go with it.
     m_FindingsFiles.AbandonNewStudy();
+    ReadStoredStudy(studyId);
+}
+
+void CMervaneDoc::ReadStoredStudy(int studyId)
+{
+    // 4. The chosen study into a fresh recording store.
     SetLastQrsFrame(0);
     EndScanForOpenStudy();
     TStudyData s;
@@ -199,6 +203,36 @@ void CMervaneDoc::OnOpenStudy()
     TellAll(told);
 }
 
+std::optional<CMervaneDoc::StoredSignal> CMervaneDoc::ReadStoredSignal(int studyId, const std::vector<TErgoEvent>& events,
+                                                                     std::string& why)
+{
+    StoredValues stored;
+    TStudyData read;
+    QStringList unread;
+    const DatabaseMessageHandler shown = SetDatabaseMessageHandler([&unread](const QString& text) { unread << text; });
+    const bool signalRead = ReadStoredValues(stored, studyId) && LoadStoredStudy(&m_Database, studyId, read, nullptr);
+    SetDatabaseMessageHandler(shown);
+    if (!signalRead) {
+        why = (unread.isEmpty() ? QStringLiteral("-") : unread.join(u'\n')).toStdString();
+        return std::nullopt;
+    }
+    // Each stage row's file holds its stretch, a comment's none: the rows to save begin where the
+    // stored files put them.
+    std::vector<int> stageFrames;
+    for (std::size_t i = 0; i < stored.events.size() && i < read.m_FramesPerFile.size(); ++i)
+        if (stored.events[i].stage >= 0)
+            stageFrames.push_back(read.m_FramesPerFile[i]);
+    StoredSignal signal{{read.m_SignalBlock.begin(), read.m_SignalBlock.end()}, {}, DWORD(read.m_nSignalBlockSize / kFrameBytes)};
+    int first = 0;
+    std::size_t stage = 0;
+    for (const TErgoEvent& event : events) {
+        signal.firstFrames.push_back(first);
+        if (event.stage >= 0 && stage < stageFrames.size())
+            first += stageFrames[stage++];
+    }
+    return signal;
+}
+
 BOOL CMervaneDoc::ReadStudyToOpen(int studyId, TStudyData& s, QStringList& unread,
                                   std::filesystem::path& folderWithoutFiles, std::string& broughtBack)
 {
@@ -269,11 +303,6 @@ void CMervaneDoc::TakeStudyRowValues(const TStudyData& s)
     m_ErgoProtocolName = s.m_strProtocolName.toStdString();
     m_Description = s.m_strProtocolDescription.toStdString();
     m_DeviceType = s.m_strProtocolType.toStdString();
-    m_StoredFormat = s.m_nSaveFormat;
-    m_StoredSeconds = s.m_nTimeSaved;
-    m_SavePreference.m_Mode = s.m_nSaveFormat;
-    if (s.m_nSaveFormat == CSavePreference_Dlg::kSummary)
-        m_SavePreference.m_Seconds = s.m_nTimeSaved;
 }
 
 void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
@@ -286,7 +315,13 @@ void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
     m_FirstSaveId = s.m_nStudyId;
     m_StudyMark = s.m_strStudyMark.toStdString();
     m_RecordingLength = frames;
-    // The signal held is laid out as the study was stored.
+    // The signal held is laid out as the study was stored, and a save keeps it so unless the user
+    // chooses another format.
+    m_StoredFormat = s.m_nSaveFormat;
+    m_StoredSeconds = s.m_nTimeSaved;
+    m_SavePreference.m_Mode = s.m_nSaveFormat;
+    if (s.m_nSaveFormat == CSavePreference_Dlg::kSummary)
+        m_SavePreference.m_Seconds = s.m_nTimeSaved;
     m_SaveFormat = s.m_nSaveFormat;
     m_SecondsKept = s.m_nTimeSaved;
     m_TestEnd = DWORD(s.m_nTestEnd);

@@ -21,12 +21,20 @@
 
 namespace {
 
-// The recording store as the signal files read it.
+// The recording store as the signal files read it; or, for a save that keeps the signal another
+// workstation stored, that signal.
 class SamplerBlocks final : public ISamplerBlocks {
 public:
     explicit SamplerBlocks(zave::com::ComPtr<ISampler> sampler) : m_Sampler(std::move(sampler)) {}
+    const std::vector<std::int16_t>* stored = nullptr;
     HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
     {
+        if (stored) {
+            if (wordIndex == kLoadSavedFrames || std::uint64_t(wordIndex) + count > stored->size())
+                return E_FAIL;
+            std::copy_n(stored->begin() + wordIndex, count, destination);
+            return S_OK;
+        }
         if (!m_Sampler)
             return E_FAIL;
         if (wordIndex == kLoadSavedFrames)
@@ -138,12 +146,6 @@ std::string CMervaneDoc::UnsavableRecordingMessage(bool dropping)
     if (dropping)
         return why + Composed({{kDropWithoutSignalText, "\n\n"}, {kStoredStaysText, " "}});
     return why + Composed({{kNotSavedWithoutSignalText, "\n\n"}});
-}
-
-bool CMervaneDoc::SameLayout(SHORT format, SHORT seconds, SHORT otherFormat, SHORT otherSeconds)
-{
-    // Only a summary's seconds are its own; the others keep theirs whatever the row says.
-    return format == otherFormat && (format != CSavePreference_Dlg::kSummary || seconds == otherSeconds);
 }
 
 void CMervaneDoc::LayOutStagePages(SHORT format, SHORT seconds)
@@ -288,7 +290,7 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
         }
     };
     std::optional<PagesKept> pages;
-    if (!SameLayout(s.m_nSaveFormat, s.m_nTimeSaved, m_StoredFormat, m_StoredSeconds)) {
+    if (!zave::study_values::SameLayout(s.m_nSaveFormat, s.m_nTimeSaved, m_StoredFormat, m_StoredSeconds)) {
         pages.emplace(PagesKept{*this, GetErgoEventArray(), GetPrintJobState().stageTables, m_StoredFormat,
                                 m_StoredSeconds});
         LayOutStagePages(s.m_nSaveFormat, s.m_nTimeSaved);
@@ -307,8 +309,10 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
     const DWORD lastQrs = GetLastQrsFrame();
     DWORD lastR = lastQrs;
     SamplerBlocks sampler(GetSampler());
+    std::optional<StoredSignal> storedSignal;
     for (;;) {
-        if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning()))
+        if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR,
+                             storedSignal ? storedSignal->frames : GetLastAnalysedFrame(), IsScanning() && !storedSignal))
             break;
         if (writer.m_conflict && writer.m_conflict->deleted) {
             // Deleted on purpose since the save began: stored again only where the user agrees.
@@ -368,10 +372,13 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
                                    : "the values changed on another workstation are kept with those changed here"));
             if (valueByValue && oursWhereBoth && !merged->both.empty())
                 merged = MergeWithStored(*rows, held, s.m_nStudyId, true);
-            // The record takes the merged values, each row's print window as this workstation
-            // prints it; nothing here changes until they are stored.
+            // The record takes the merged values; nothing here changes until they are stored.
             taken.reset();
-            if (valueByValue && merged->takesTheirs) {
+            storedSignal.reset();
+            sampler.stored = nullptr;
+            s.m_bStoredStudy = held.study.m_bStoredStudy;
+            lastR = lastQrs;
+            if (valueByValue && merged && merged->takesTheirs) {
                 taken = zave::study_values::AsHeldHere(*merged, held);
                 zave::study_values::TakeValueFields(taken->study, s);
                 s.m_FirstFrames = taken->study.m_FirstFrames;
@@ -379,6 +386,23 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
                 if (s.m_nPatientId != held.study.m_nPatientId)
                     s.m_PatientRow.reset();
                 events = taken->events;
+            }
+            // Another workstation's save format, taken: the signal it stored stays as it is, and
+            // this workstation takes the stored study as an opening would once the save is stored.
+            if (taken && !zave::study_values::SameLayout(s.m_nSaveFormat, s.m_nTimeSaved, held.study.m_nSaveFormat,
+                                                         held.study.m_nTimeSaved)) {
+                std::string why;
+                storedSignal = ReadStoredSignal(s.m_nStudyId, events, why);
+                if (!storedSignal) {
+                    AfxMessageBox(FormatResourceString(kStudyNotSavedText,
+                                                       FormatResourceString(kStoredSignalUnreadText, why.c_str()).c_str()),
+                                  MB_OK | MB_ICONSTOP);
+                    return SaveOutcome::Failed;
+                }
+                sampler.stored = &storedSignal->words;
+                s.m_bStoredStudy = TRUE;
+                s.m_FirstFrames = storedSignal->firstFrames;
+                lastR = storedSignal->frames;
             }
             // What else both changed, as a whole: this workstation's on Yes; on No the other's
             // stays, the save does not write it, and the study takes it once the save stored.
@@ -397,7 +421,13 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
             continue;
         }
         if (writer.m_unresolvedSave) {
-            m_Held.Unresolved(std::move(*writer.m_unresolvedSave), held, {s, events});
+            // The pages go back as they were before the save: what the study holds then, in the
+            // layout it held, is no change of this workstation's once the save is settled.
+            pages.reset();
+            zave::study_values::StudyValuesVersion putBack{held.study, m_ErgoEvents.RowsToStore()};
+            putBack.study.m_nSaveFormat = m_StoredFormat;
+            putBack.study.m_nTimeSaved = m_StoredSeconds;
+            m_Held.Unresolved(std::move(*writer.m_unresolvedSave), putBack, {s, events});
             AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
             return SaveOutcome::Failed;
         }
@@ -409,7 +439,7 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
                       MB_OK | MB_ICONSTOP);
         return SaveOutcome::Failed;
     }
-    if (lastR != lastQrs)
+    if (lastR != lastQrs && !storedSignal)
         SetLastQrsFrame(lastR);
     if (writer.m_nNoLongerOurs > 0) {
         noLongerOurs = writer.m_nNoLongerOurs;
@@ -427,6 +457,8 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
         pages->kept = true;
     if (!givenUp.empty())
         TakeOtherParts(givenUp);
+    if (storedSignal)
+        ReadStoredStudy(m_StudyId);
     // A part the database had gone back to an earlier version of is told with the save's message.
     for (std::string& restored : RestoredPartsText(writer, rowsWrittenHere))
         m_NotWritten.push_back(std::move(restored));

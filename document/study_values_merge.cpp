@@ -4,6 +4,7 @@
 #include "zave/document/study_values_merge.h"
 
 #include "zave/core/helpers.h"
+#include "zave/print/print_planning.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -21,7 +22,7 @@ constexpr StudyValue kStudyValues[] = {
     StudyValue::Weight,         StudyValue::Height,         StudyValue::Interpretation,
     StudyValue::Medication,     StudyValue::AdditionalInfo, StudyValue::StudyType,
     StudyValue::ProtocolName,   StudyValue::ProtocolDescription, StudyValue::ProtocolType,
-    StudyValue::Observations,   StudyValue::PrintConfig,
+    StudyValue::Observations,   StudyValue::PrintConfig,    StudyValue::SaveFormat,
 };
 
 constexpr StudyValue kRowValues[] = {
@@ -72,6 +73,7 @@ bool SameStudyValue(StudyValue value, const TStudyData& a, const TStudyData& b)
     case StudyValue::Attendant: return a.m_nAttendantId == b.m_nAttendantId;
     case StudyValue::Institution: return a.m_nInstitutionId == b.m_nInstitutionId;
     case StudyValue::StudyType: return a.m_nStudyType == b.m_nStudyType;
+    case StudyValue::SaveFormat: return SameLayout(a.m_nSaveFormat, a.m_nTimeSaved, b.m_nSaveFormat, b.m_nTimeSaved);
     // The row keeps them as numbers: texts that read as one number are one value.
     case StudyValue::Weight:
     case StudyValue::Height: {
@@ -107,6 +109,10 @@ void TakeStudyValue(StudyValue value, TStudyData& into, const TStudyData& from)
         into.m_strInstitutionName = from.m_strInstitutionName;
         break;
     case StudyValue::StudyType: into.m_nStudyType = from.m_nStudyType; break;
+    case StudyValue::SaveFormat:
+        into.m_nSaveFormat = from.m_nSaveFormat;
+        into.m_nTimeSaved = from.m_nTimeSaved;
+        break;
     default: {
         QString TStudyData::*text = StudyText(value);
         into.*text = from.*text;
@@ -126,6 +132,10 @@ std::string ShownStudyValue(StudyValue value, const TStudyData& s)
     case StudyValue::StudyType: return std::to_string(s.m_nStudyType);
     case StudyValue::Weight: return FormatCLocale("%.1f", TextToNumber(s.m_strWeight));
     case StudyValue::Height: return ShownText(ShownHeight(s.m_strHeight.toStdString()));
+    case StudyValue::SaveFormat:
+        return s.m_nSaveFormat == 0   ? FormatResourceString(names::kComplete)
+               : s.m_nSaveFormat == 1 ? FormatResourceString(names::kStandard)
+                                      : FormatResourceString(names::kSummary, int(s.m_nTimeSaved));
     default: return ShownText(s.*StudyText(value));
     }
 }
@@ -299,14 +309,18 @@ struct RowOfResult {
 
 // A row both versions have, value by value over its base (none: a comment both added).
 RowOfResult MergeRow(const TErgoEvent* base, const StudyValuesVersion& here, int hereIndex,
-                     const StudyValuesVersion& there, int thereIndex, bool oursWhereBoth)
+                     const StudyValuesVersion& there, int thereIndex, bool oursWhereBoth, bool formatOnBoth)
 {
     const TErgoEvent& h = here.events[std::size_t(hereIndex)];
     const TErgoEvent& t = there.events[std::size_t(thereIndex)];
     RowOfResult result{h, hereIndex, thereIndex};
     for (const StudyValue value : kRowValues) {
-        const Take take = Decide(SameRowValue(value, h, t), base && SameRowValue(value, *base, h),
-                                 base && SameRowValue(value, *base, t));
+        Take take = Decide(SameRowValue(value, h, t), base && SameRowValue(value, *base, h),
+                           base && SameRowValue(value, *base, t));
+        // Where both changed the save format, each laid the windows out for its own: they go with
+        // the format the answer keeps.
+        if (take == Take::Both && formatOnBoth && value == StudyValue::PrintTime)
+            take = oursWhereBoth ? Take::Here : Take::There;
         if (take == Take::Both)
             result.both.push_back({value, NameOf(value), -1, hereIndex, thereIndex, ShownRowValue(value, h),
                                    ShownRowValue(value, t)});
@@ -337,6 +351,22 @@ void InsertByTime(std::vector<RowOfResult>& rows, std::size_t gapBegin, std::siz
     rows.insert(rows.begin() + std::ptrdiff_t(at), std::move(row));
 }
 
+// A version stored in another save format than `kept`, with each stage row's printed window where
+// that of `kept` prints it.
+StudyValuesVersion InLayout(const StudyValuesVersion& version, const TStudyData& kept, unsigned int testEnd)
+{
+    StudyValuesVersion laid = version;
+    if (SameLayout(version.study.m_nSaveFormat, version.study.m_nTimeSaved, kept.m_nSaveFormat, kept.m_nTimeSaved))
+        return laid;
+    for (std::size_t e = 0; e < laid.events.size(); ++e)
+        laid.events[e].printTime = zave::print::PrintableWindow(version.events, int(e), kept.m_nSaveFormat,
+                                                                kept.m_nTimeSaved, testEnd, version.events[e].printTime);
+    return laid;
+}
+
+MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValuesVersion& here,
+                                const StudyValuesVersion& there, bool oursWhereBoth, bool formatOnBoth);
+
 }  // namespace
 
 UINT NameOf(StudyValue value)
@@ -356,6 +386,7 @@ UINT NameOf(StudyValue value)
     case StudyValue::ProtocolName: return kProtocol;
     case StudyValue::ProtocolDescription: return kProtocolDescription;
     case StudyValue::Observations: return kObservations;
+    case StudyValue::SaveFormat: return kSaveFormat;
     case StudyValue::Systolic: return kSystolic;
     case StudyValue::Diastolic: return kDiastolic;
     case StudyValue::HeartRate: return kHeartRate;
@@ -396,6 +427,7 @@ const char* LogNameOf(StudyValue value)
     case StudyValue::ProtocolType: return "protocol type";
     case StudyValue::Observations: return "observations";
     case StudyValue::PrintConfig: return "print configuration";
+    case StudyValue::SaveFormat: return "save format";
     case StudyValue::Systolic: return "systolic pressure";
     case StudyValue::Diastolic: return "diastolic pressure";
     case StudyValue::HeartRate: return "heart rate";
@@ -414,6 +446,29 @@ const char* LogNameOf(StudyValue value)
 
 MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyValuesVersion& here,
                                    const StudyValuesVersion& there, bool oursWhereBoth)
+{
+    // The save format first: the windows are merged as places in the signal it keeps.
+    const StudyValue format = StudyValue::SaveFormat;
+    const Take take = Decide(SameStudyValue(format, here.study, there.study), SameStudyValue(format, base.study, here.study),
+                             SameStudyValue(format, base.study, there.study));
+    const TStudyData& kept = take == Take::There || (take == Take::Both && !oursWhereBoth) ? there.study : here.study;
+    const unsigned int testEnd = unsigned(std::max({0, here.study.m_nTestEnd, there.study.m_nTestEnd}));
+    MergedStudyValues result =
+        MergeInLayout(InLayout(base, kept, testEnd), InLayout(here, kept, testEnd), InLayout(there, kept, testEnd),
+                      oursWhereBoth, take == Take::Both);
+    if (!result.mergeable) {
+        result.merged = here;
+        return result;
+    }
+    result.takesTheirs =
+        !SameStudyValues(result.merged.study, here.study) || !SameRows(result.merged.events, here.events);
+    return result;
+}
+
+namespace {
+
+MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValuesVersion& here,
+                                const StudyValuesVersion& there, bool oursWhereBoth, bool formatOnBoth)
 {
     MergedStudyValues result;
     result.merged = here;
@@ -444,7 +499,7 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
     std::vector<RowOfResult> stages;
     for (std::size_t k = 0; k < hereStages.size(); ++k)
         stages.push_back(MergeRow(&base.events[std::size_t(baseStages[k])], here, hereStages[k], there, thereStages[k],
-                                  oursWhereBoth));
+                                  oursWhereBoth, formatOnBoth));
 
     // The comment rows: here's (those both have merged as the stage rows, those only here has
     // unless there removed them unchanged), then those only `there` has (unless removed here).
@@ -461,7 +516,7 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
         RowOfResult made;
         if (inThere) {
             made = MergeRow(inBase ? &base.events[std::size_t(inBase->index)] : nullptr, here, place.index, there,
-                            inThere->index, oursWhereBoth);
+                            inThere->index, oursWhereBoth, formatOnBoth);
         } else if (!inBase) {
             made = {row, place.index};  // added here
         } else if (SameRowValues(base.events[std::size_t(inBase->index)], row)) {
@@ -520,10 +575,10 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
         }
     }
 
-    result.takesTheirs =
-        !SameStudyValues(result.merged.study, here.study) || !SameRows(result.merged.events, here.events);
     return result;
 }
+
+}  // namespace
 
 std::string ShownHeight(const std::string& text)
 {
@@ -561,6 +616,11 @@ std::vector<ValueChangedOnBoth> Differences(const StudyValuesVersion& a, const S
                 differ.push_back({value, NameOf(value), i, i, i, ShownRowValue(value, a.events[std::size_t(i)]),
                                   ShownRowValue(value, b.events[std::size_t(i)])});
     return differ;
+}
+
+bool SameLayout(int format, int seconds, int otherFormat, int otherSeconds)
+{
+    return format == otherFormat && (format != 2 || seconds == otherSeconds);
 }
 
 bool SameValues(const StudyValuesVersion& a, const StudyValuesVersion& b)

@@ -160,12 +160,31 @@ std::optional<int> WindowStart(const PrintStudy& study, const StoredStretches& s
 
 }  // namespace
 
-int StageEndTime(const PrintStudy& study, int e)
+namespace {
+
+int EndOfStage(const std::vector<TErgoEvent>& events, int e, unsigned int testEnd)
 {
-    const auto& events = study.GetErgoEventArray();
     if (e >= 0 && static_cast<size_t>(e) + 1 < events.size())
         return events[zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)).value_or(events.size() - 1)].time;
-    return static_cast<int>(std::min<unsigned>(study.GetTestTime(), INT_MAX));
+    return static_cast<int>(std::min<unsigned>(testEnd, INT_MAX));
+}
+
+}  // namespace
+
+int StageEndTime(const PrintStudy& study, int e) { return EndOfStage(study.GetErgoEventArray(), e, study.GetTestTime()); }
+
+int PrintableWindow(const std::vector<TErgoEvent>& events, int e, int mode, int seconds, unsigned int testEnd, int start)
+{
+    const bool lastRow = e >= 0 && static_cast<size_t>(e) + 1 == events.size();
+    if (e < 0 || static_cast<size_t>(e) >= events.size() || events[static_cast<size_t>(e)].stage < 0 ||
+        (mode != 0 && mode != 1 && mode != 2) || (lastRow && testEnd == 0))
+        return start;
+    const int end = EndOfStage(events, e, testEnd);
+    StoredStretches stretches;
+    stretches.mode = mode;
+    stretches.seconds = seconds > 0 ? seconds : 10;
+    const int first = mode == 0 ? events[static_cast<size_t>(e)].time : end - stretches.Length(e);
+    return start >= first && start <= end ? start : first;
 }
 
 std::optional<int> DefaultWindowStart(const PrintStudy& study, int e) { return WindowStart(study, StretchesOf(study), e); }

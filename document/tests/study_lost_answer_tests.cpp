@@ -67,6 +67,7 @@ TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhere
         std::deque<int> answers;
         std::vector<int> stored;  // the systolics the database keeps then, and ours shows
         std::optional<int> format = std::nullopt;  // the Save Format ours then saves with
+        std::optional<int> lostFormat = std::nullopt;  // and the one the lost save stored
     } rows[] = {
         // Their 133 was taken in by the save that turned out stored; ours never showed it.
         {"stored; stage 1, which it took from them; Yes", Fault::AnswerLost, "Etapa 1", 160, {IDYES}, {120, 130, 160, 140}},
@@ -75,6 +76,9 @@ TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhere
          {120, 130, 133, 141}},
         {"stored; the recovery, saved as Standard", Fault::AnswerLost, "Recuperacion", 141, {}, {120, 130, 133, 141},
          CSavePreference_Dlg::kStandard},
+        // The lost save stored the study whole as Standard: the study keeps that save's windows.
+        {"stored as Standard; the recovery, saved as Standard", Fault::AnswerLost, "Recuperacion", 141, {},
+         {120, 130, 133, 141}, CSavePreference_Dlg::kStandard, CSavePreference_Dlg::kStandard},
         // Never stored: the next save meets their 133 as any save does.
         {"not stored; stage 1; Yes", Fault::NeverArrives, "Etapa 1", 160, {IDYES}, {120, 130, 160, 140}},
         {"not stored; the recovery", Fault::NeverArrives, "Recuperacion", 141, {}, {120, 130, 133, 141}},
@@ -93,8 +97,11 @@ TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhere
         EXPECT_FALSE(Act(kOurs, {}, [&](SaveDocument& doc) {
             doc.TakeStudyInformation(doc.GetHeightString(), "91.0", doc.GetReferringPhysician());
             doc.SetStudyChanged(TRUE);
+            if (row.lostFormat)
+                doc.saveFormatChosen = SHORT(*row.lostFormat);
             proxy_->FailNextCommit(row.fault, true);
             const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
+            doc.saveFormatChosen.reset();
             EXPECT_TRUE(proxy_->WaitForFault(60s));
             proxy_->SetAway(false);
             return saved;
@@ -125,6 +132,21 @@ TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhere
         EXPECT_EQ(ShownSystolics(DocOf(kOurs)), std::vector<int>(row.stored.begin() + 2, row.stored.end()))
             << "what the database keeps";
         EXPECT_EQ(StudiesOfThePatient(), 1);
+
+        // Every stage but the last (whose end only the stored test end gives) prints from a window
+        // in the stretch the stored format keeps of it.
+        QSqlQuery stages = Query("SELECT E.inicio, E.tick_print, S.SaveFormat FROM Etapa_Estudio E JOIN Estudios S "
+                                 "ON S.ID = E.estudio_id WHERE E.estudio_id = ? AND E.etapa_num >= 0 ORDER BY E.ID",
+                                 {id_});
+        std::vector<std::array<int, 3>> stored;
+        while (stages.next())
+            stored.push_back({stages.value(0).toInt(), stages.value(1).toInt(), stages.value(2).toInt()});
+        stages.finish();
+        for (std::size_t e = 0; e + 1 < stored.size(); ++e) {
+            const int end = stored[e + 1][0];
+            const int first = stored[e][2] == CSavePreference_Dlg::kComplete ? stored[e][0] : end - 10000;
+            EXPECT_TRUE(stored[e][1] >= first && stored[e][1] <= end) << "row " << e + 1 << ": " << stored[e][1];
+        }
     }
 }
 

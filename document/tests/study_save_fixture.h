@@ -60,6 +60,7 @@ public:
     int confirmations = 0;
     int savePreferenceAnswer = IDOK;  // the save format dialog's answer
     std::optional<SHORT> saveFormatChosen;  // and the format it chooses; none: as offered
+    std::optional<SHORT> saveSecondsChosen;  // a summary's seconds it chooses; none: as offered
     // The next save format dialogs, run as the program runs them: for each, the controls the user
     // clicks in order, the last one OK (1) or Cancel (2). Once none is left, the answer above.
     std::deque<std::vector<int>> formatDialogs;
@@ -90,6 +91,8 @@ protected:
         }
         if (saveFormatChosen)
             format.m_Mode = *saveFormatChosen;
+        if (saveSecondsChosen)
+            format.m_Seconds = *saveSecondsChosen;
         return savePreferenceAnswer;
     }
     int RunMarkConfirmDialog() override

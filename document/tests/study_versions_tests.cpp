@@ -880,6 +880,158 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
     }
 }
 
+// The save format a study is stored in, with the signal it keeps and the windows laid out for it,
+// is one value of the stored study. The workstation that recorded the test (ours, holding the whole
+// recording) and one that opened the stored study (theirs) each save: one in another format, chosen
+// in the save's dialog, the other with a corrected weight in the format it holds, or in a format of
+// its own too. A format changed on one workstation is taken unasked by the other, which keeps the
+// signal as stored and then prints what a fresh opening prints; where both changed it, the second
+// save asks by name, and No keeps the other's. Every stored window lies in the stretch the stored
+// format keeps of its stage.
+TEST_P(StudyVersionsTest, TheSaveFormatAndItsSignalAreAValueNoOtherSaveUndoes)
+{
+    enum Format : SHORT { kComplete = 0, kStandard = 1, kSummary = 2 };
+    struct Kept {
+        Format format;
+        SHORT seconds = 0;  // a summary's
+    };
+    const auto frames = [](Kept k) {
+        // Four stages: three of 30 s and a recovery of 20.8 s up to the last R wave.
+        return k.format == kComplete ? 110800 : 4 * (k.format == kStandard ? 10 : k.seconds) * 1000;
+    };
+    // Each stored stage row's window lies in the stretch of its stage that the format keeps: all of
+    // it, or its last seconds (10 s for the first stage of a summary).
+    const auto ExpectWindowsIn = [this](Kept kept) {
+        std::vector<std::pair<int, int>> rows;  // the start and window of each
+        QSqlQuery stages = Query("SELECT inicio, tick_print FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID", {id_});
+        while (stages.next())
+            rows.emplace_back(stages.value(0).toInt(), stages.value(1).toInt());
+        stages.finish();
+        ASSERT_EQ(rows.size(), 4u);
+        for (std::size_t e = 0; e < 4; ++e) {
+            const int end = e < 3 ? rows[e + 1].first : 110800;
+            const int first = kept.format == kComplete
+                                  ? rows[e].first
+                                  : end - (kept.format == kStandard || e == 0 ? 10 : kept.seconds) * 1000;
+            EXPECT_TRUE(rows[e].second >= first && rows[e].second <= end)
+                << "the window of row " << e + 1 << ": " << rows[e].second;
+        }
+    };
+    const auto save = [this](Station station, std::deque<int> answers, std::optional<Kept> chosen, bool weight) {
+        return Act(station, std::move(answers), [&](SaveDocument& doc) {
+            if (chosen) {
+                doc.saveFormatChosen = chosen->format;
+                doc.saveSecondsChosen = chosen->seconds;
+            }
+            if (weight)
+                doc.TakeStudyInformation(doc.GetHeightString(), "90.0", doc.GetReferringPhysician());
+            doc.SetStudyChanged(TRUE);
+            // A save that takes the stored signal reads it in as Open Study does.
+            doc.openWithServer = true;
+            const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
+            doc.saveFormatChosen.reset();
+            doc.saveSecondsChosen.reset();
+            return saved;
+        });
+    };
+    const struct {
+        const char* what;
+        Kept stopped;                 // the Stop's format
+        Station first;                // saves first, in `changed`
+        Kept changed;
+        std::optional<Kept> second;   // the other's own format, where it changes it too
+        int answer;                   // to the second's question, where both changed it
+        const char* asked;
+        Kept kept;
+    } cases[] = {
+        {"ours to Complete, their weight", {kStandard}, kOurs, {kComplete}, {}, 0, nullptr, {kComplete}},
+        {"ours to Standard, their weight", {kComplete}, kOurs, {kStandard}, {}, 0, nullptr, {kStandard}},
+        {"ours to Complete from a summary, their weight", {kSummary, 20}, kOurs, {kComplete}, {}, 0, nullptr, {kComplete}},
+        {"theirs to Standard, our weight", {kComplete}, kTheirs, {kStandard}, {}, 0, nullptr, {kStandard}},
+        {"theirs to a summary, our weight", {kStandard}, kTheirs, {kSummary, 5}, {}, 0, nullptr, {kSummary, 5}},
+        {"both, Yes", {kStandard}, kOurs, {kComplete}, Kept{kSummary, 5}, IDYES,
+         "Save Format: Summary (5 s per stage) here, Complete stored by another workstation", {kSummary, 5}},
+        {"both, No", {kStandard}, kOurs, {kComplete}, Kept{kSummary, 5}, IDNO,
+         "Save Format: Summary (5 s per stage) here, Complete stored by another workstation", {kComplete}},
+        {"both the other way, Yes", {kComplete}, kTheirs, {kStandard}, Kept{kSummary, 20}, IDYES,
+         "Save Format: Summary (20 s per stage) here, Standard (10 s per stage) stored by another workstation",
+         {kSummary, 20}},
+        {"both the other way, No", {kComplete}, kTheirs, {kStandard}, Kept{kSummary, 20}, IDNO,
+         "Save Format: Summary (20 s per stage) here, Standard (10 s per stage) stored by another workstation",
+         {kStandard}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(kOurs);
+        SetSetting("SaveFormat", DWORD(c.stopped.format));
+        SetSetting("TimeResume", DWORD(c.stopped.seconds));
+        WeRecordATestAndStop(true);
+        id_ = DocOf(kOurs).GetStudyId();
+        ASSERT_GT(id_, 0);
+        OpenedBy(kTheirs, id_);
+        const Station second = c.first == kOurs ? kTheirs : kOurs;
+        EXPECT_TRUE(save(c.first, {}, c.changed, false));
+        told_[second].clear();
+        EXPECT_TRUE(save(second, c.asked ? std::deque<int>{c.answer} : std::deque<int>{}, c.second, true));
+        if (c.asked) {
+            ASSERT_EQ(told_[second].size(), 2u) << AllTold(second);
+            EXPECT_EQ(told_[second][0].text, CMervaneDoc::BothChangedQuestion({c.asked}, {}));
+        } else {
+            ASSERT_EQ(told_[second].size(), 1u) << AllTold(second);
+        }
+        EXPECT_EQ(told_[second].back().text, FormatResourceString(CMervaneDoc::kDataSavedText));
+
+        // The format, its seconds, the corrected weight and windows the stored format prints.
+        QSqlQuery row = Query("SELECT SaveFormat, TimeSaved, peso FROM Estudios WHERE ID = ?", {id_});
+        ASSERT_TRUE(row.next());
+        EXPECT_EQ(row.value(0).toInt(), c.kept.format);
+        if (c.kept.format == kSummary) {
+            EXPECT_EQ(row.value(1).toInt(), c.kept.seconds);
+        }
+        EXPECT_EQ(row.value(2).toDouble(), 90.0);
+        row.finish();
+        ExpectWindowsIn(c.kept);
+
+        // The second workstation prints what a fresh opening of the stored study reads and prints,
+        // and so does the first where the study keeps its format.
+        const std::vector<std::string> firstPages = PagesWithoutBeatTime(PrintedStrips(c.first)),
+                                       secondPages = PagesWithoutBeatTime(PrintedStrips(second));
+        OpenedBy(kTheirs, id_);
+        EXPECT_EQ(DocOf(kTheirs).GetRecordingLength(), DWORD(frames(c.kept)));
+        const std::vector<std::string> opened = PagesWithoutBeatTime(PrintedStrips(kTheirs));
+        ASSERT_GE(opened.size(), 3u);
+        EXPECT_TRUE(secondPages == opened) << "the second's pages";
+        if (c.kept.format == c.changed.format) {
+            EXPECT_TRUE(firstPages == opened) << "the first's pages";
+        }
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
+
+    // Their window moved to where only the whole recording prints it, then the study saved as
+    // Standard here: the window is laid out again for Standard, and nobody is asked about it.
+    Use(kOurs);
+    SetSetting("SaveFormat", DWORD(kComplete));
+    WeRecordATestAndStop(true);
+    id_ = DocOf(kOurs).GetStudyId();
+    OpenedBy(kTheirs, id_);
+    EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+        doc.GetErgoEventArray()[2].printTime = 65000;
+        doc.SetStudyChanged(TRUE);
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+    }));
+    QSqlQuery moved = Query("SELECT tick_print FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID LIMIT 1 OFFSET 2", {id_});
+    EXPECT_TRUE(moved.next() && moved.value(0).toInt() == 65000);
+    moved.finish();
+    told_[kOurs].clear();
+    EXPECT_TRUE(save(kOurs, {}, Kept{kStandard}, true));
+    ASSERT_EQ(told_[kOurs].size(), 1u) << AllTold(kOurs);
+    ExpectWindowsIn({kStandard});
+    const std::vector<std::string> ours = PagesWithoutBeatTime(PrintedStrips(kOurs));
+    OpenedBy(kTheirs, id_);
+    EXPECT_TRUE(PagesWithoutBeatTime(PrintedStrips(kTheirs)) == ours);
+}
+
 // A stage page's beat, lead or window stepped in the preview is the study's from then on: the next
 // print prints it, the save stores it, another workstation reprints it, and another workstation's
 // save keeps it or asks about it by name where both stepped it.

@@ -66,8 +66,9 @@ public:
     bool HasRowVersion() const { return !m_RowVersion.isEmpty(); }
 
     // ---- a save whose answer was lost ----
-    // It wrote `written` (its values as stored, should it turn out stored) from `held`, the values
-    // this workstation held as it was made; the next save finds out first. Its version is this
+    // It wrote `written` (its values as stored, should it turn out stored); `held` is what this
+    // workstation holds meanwhile, its pages in the format they are laid out in; the next save
+    // finds out first. Its version is this
     // study's own, whatever became of it.
     void Unresolved(TUnresolvedSave save, const Values& held, const Values& written);
     const std::optional<TUnresolvedSave>& UnresolvedSave() const { return m_Unresolved; }

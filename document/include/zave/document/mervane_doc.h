@@ -654,6 +654,7 @@ public:
     static constexpr UINT kMeasurementsUnreadText = 6711;       // "... could not be read (%s)."
     static constexpr UINT kOpenedWithoutMeasurementsText = 6579;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
+    static constexpr UINT kStoredSignalUnreadText = 7014;  // "another workstation stored the study in another Save Format, ...:\n%s"
     static constexpr UINT kEarlierSaveStoredText = 6453;  // "The study's previous save ... is stored."
     // What meets the database with the study this workstation holds: a print or preview, or the
     // study going (LetStudyGo: Open Study of that study or another, File > New, closing the
@@ -1045,13 +1046,22 @@ public:
 protected:
     // The study search: IDOK with the chosen study's id, anything else when it was closed.
     virtual int RunStudySearch(int& studyId);
+    // Reads the stored study `studyId` in, as Open Study does once the study shown may go.
+    void ReadStoredStudy(int studyId);
+    // The signal the row of `studyId` keeps, as another workstation stored it, for a save of
+    // `events` that keeps it: its frames (the recording store's words) and where each event begins
+    // in them. Nothing where it cannot be read; `why` then says why.
+    struct StoredSignal {
+        std::vector<std::int16_t> words;
+        std::vector<int> firstFrames;
+        DWORD frames = 0;
+    };
+    std::optional<StoredSignal> ReadStoredSignal(int studyId, const std::vector<TErgoEvent>& events, std::string& why);
 
 private:
     void RegisterOpenStudyCommand();
     // Lays the stage pages out for the study kept in `format` with `seconds` a stage.
     void LayOutStagePages(SHORT format, SHORT seconds);
-    // Whether two Save Formats keep the same of a recording.
-    static bool SameLayout(SHORT format, SHORT seconds, SHORT otherFormat, SHORT otherSeconds);
     SHORT m_SaveFormat = 0;  // the layout of the signal held, as read
     SHORT m_SecondsKept = 0;
     SHORT m_StoredFormat = 0;  // the layout the study is stored in

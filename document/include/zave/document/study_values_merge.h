@@ -23,7 +23,9 @@ inline constexpr UINT kWeight = 6900, kHeight = 6901, kReferring = 6902, kOperat
                       kSystolic = 6909, kDiastolic = 6910, kHeartRate = 6911, kMets = 6912, kLoad = 6913,
                       kName = 6914, kStageInterpretation = 6916, kAttendant = 6919, kPatient = 6926, kDate = 6927,
                       kProtocolDescription = 6928, kPrintedWindow = 6915, kPrintedBeat = 6917, kPrintedLead = 6918,
-                      kComparedLead = 6920;
+                      kComparedLead = 6920, kSaveFormat = 7010;
+// The save formats as a line shows them: "Complete", "Standard (10 s per stage)", "Summary (%d s per stage)".
+inline constexpr UINT kComplete = 7011, kStandard = 7012, kSummary = 7013;
 }  // namespace names
 
 // One version of a study's values: its row's values and its stage and comment rows, in order.
@@ -32,8 +34,7 @@ struct StudyValuesVersion {
     std::vector<TErgoEvent> events;
 };
 
-// Each value a save writes that two workstations may each change. The save format and the seconds
-// kept per stage are not among them: they are each save's own choice of what the signal keeps.
+// Each value a save writes that two workstations may each change.
 enum class StudyValue {
     // The study's own.
     Date,
@@ -53,6 +54,9 @@ enum class StudyValue {
     ProtocolType,
     Observations,
     PrintConfig,
+    // The save format with the seconds it keeps per stage: what the stored signal holds. A workstation
+    // changes it only where its user chose another in the save's dialog.
+    SaveFormat,
     // A stage or comment row's.
     Systolic,
     Diastolic,
@@ -123,7 +127,10 @@ struct MergedStudyValues {
 // different ends is listed in `both` and is here's where `oursWhereBoth`, else there's.
 // Weight and height are texts that the database keeps as numbers (the number each begins with,
 // TextToNumber): "84", "84.0" and "84,0" are one value. Other texts are compared as stored.
-// Stage rows (stage >= 0) are the recording's and are taken row for row. Comment rows (stage < 0)
+// Stage rows (stage >= 0) are the recording's and are taken row for row. A stage's printed window is
+// a place in the stored signal: each window of a version in another save format than the result's that
+// the result's does not print is laid out again for it before the windows are merged
+// (zave::print::PrintableWindow). Comment rows (stage < 0)
 // are the same rows where they have the same time and text (several of one pair in their order).
 // A comment added on one side is in the result and one removed on one side is out, unless the
 // other side changed one of its values: then it is changed on both (CommentRow) and
@@ -135,6 +142,10 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
 // The values `merged` holds as this workstation stores them: the study takes the first frame, in
 // the recording held here, of each row's stage file.
 StudyValuesVersion AsHeldHere(const MergedStudyValues& merged, const StudyValuesVersion& here);
+
+// Whether two save formats keep the same signal: a summary's seconds are its own; the other
+// formats keep theirs whatever the row says.
+bool SameLayout(int format, int seconds, int otherFormat, int otherSeconds);
 
 // A height as every message and paper shows it: the number the text begins with, in metres with
 // two decimals ("1.70" for "1.7"); a text that begins with no number as it is.

@@ -50,6 +50,11 @@ int StageEndTime(const PrintStudy& study, int eventIndex);
 // last 10 s (mode 1) or N s (mode 2, the first stage 10 s) before its end; nothing for another mode.
 std::optional<int> DefaultWindowStart(const PrintStudy& study, int eventIndex);
 
+// Stage row e's printed window `start` as a study stored in `mode` (N = `seconds`) prints it: kept where it
+// lies between the stage's default window and its end (the stretch such a save keeps of the stage), else
+// the default window. The last row's window stays where the test's end is not known (`testEnd` 0).
+int PrintableWindow(const std::vector<TErgoEvent>& events, int e, int mode, int seconds, unsigned int testEnd, int start);
+
 // The effort events S, the leading events until the first recovery or completion event.
 int CountEffortEvents(const std::vector<TErgoEvent>& events);
 
