@@ -84,7 +84,8 @@ protected:
 };
 
 // "72 kg", "64kg", "1.70 m" and "1,70 m" are the numbers typed; a text that is no number is told
-// as such, with the unit and an example; 0, as any value no person has, is refused with the unit;
+// as such, with the unit and an example, and a number in another unit ("170 cm", "72 lb") that the
+// box takes metres or kilograms; 0, as any value no person has, is refused with the unit;
 // an empty box leaves the value unknown. A refused value keeps the dialog open at its box and the
 // study as it was, in every language.
 TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefusedInEveryLanguage)
@@ -114,6 +115,22 @@ TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefus
           "guardarlo.",
           "O peso é um número de quilogramas, por exemplo 72: \"setenta\" não é um número. Corrija o peso para "
           "guardá-lo."},
+         "72.0kg / 1.70 m"},
+        {"170 cm", "72", kHeightBox,
+         {"The height is in metres, for example 1.70: \"170 cm\" is in another unit. Type the height in metres to "
+          "keep it.",
+          "La altura se indica en metros, por ejemplo 1.70: \"170 cm\" está en otra unidad. Escriba la altura en "
+          "metros para guardarla.",
+          "A altura é indicada em metros, por exemplo 1.70: \"170 cm\" está em outra unidade. Digite a altura em "
+          "metros para guardá-la."},
+         "72.0kg / 1.70 m"},
+        {"1.70", "72 lb", kWeightBox,
+         {"The weight is in kilograms, for example 72: \"72 lb\" is in another unit. Type the weight in kilograms "
+          "to keep it.",
+          "El peso se indica en kilogramos, por ejemplo 72: \"72 lb\" está en otra unidad. Escriba el peso en "
+          "kilogramos para guardarlo.",
+          "O peso é indicado em quilogramas, por exemplo 72: \"72 lb\" está em outra unidade. Digite o peso em "
+          "quilogramas para guardá-lo."},
          "72.0kg / 1.70 m"},
         {"0", "80", kHeightBox,
          {"The height is in metres, for example 1.70: no person is 0 m tall. Correct the height to keep it.",
