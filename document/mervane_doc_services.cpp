@@ -192,7 +192,8 @@ void CMervaneDoc::OnAttendantInformation()
 void CMervaneDoc::OnStudyInformation()
 {
     CInformationDlg dialog(DialogParent());
-    dialog.SetStudyValues(QString::fromStdString(m_ReferringPhysician), m_Weight, QString::fromStdString(m_Height));
+    dialog.SetStudyValues(QString::fromStdString(m_ReferringPhysician), m_Weight,
+                          QString::fromStdString(GetHeightString()));
     if (dialog.DoModal() == IDOK)
         TakeStudyInformation(dialog.GetHeight().toStdString(), dialog.GetWeight().toStdString(),
                              dialog.GetReferringPhysician().toStdString());

@@ -40,13 +40,14 @@ protected:
     }
     // Study > Study Information, the texts typed into its boxes (none: left as the dialog opens)
     // and OK pressed; a dialog OK leaves open is cancelled. The box that has the focus then, or
-    // 0 where OK closed the dialog.
+    // 0 where OK closed the dialog. `opened` gets the boxes' height and weight as it opened.
     int StudyInformation(const char* height = nullptr, const char* weight = nullptr)
     {
         int focused = 0;
         zave::testing::WhenModal typing([&](QDialog* dialog) {
             auto* heightBox = FindControl<QLineEdit>(dialog, kHeightBox);
             auto* weightBox = FindControl<QLineEdit>(dialog, kWeightBox);
+            opened = {heightBox->text().toStdString(), weightBox->text().toStdString()};
             if (height)
                 heightBox->setText(QString::fromUtf8(height));
             if (weight)
@@ -81,6 +82,8 @@ protected:
         EXPECT_NE(label, texts.end()) << "no weight and height line";
         return label == texts.end() || label + 1 == texts.end() ? "?" : *(label + 1);
     }
+
+    std::pair<std::string, std::string> opened;
 };
 
 // "72 kg", "64kg", "1.70 m" and "1,70 m" are the numbers typed; a text that is no number is told
@@ -170,17 +173,20 @@ TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefus
     zave::resources::SetResourceLibrary(english);
 }
 
-// OK with nothing changed leaves the study unchanged: nothing is asked as it goes. A study
-// stored without a height or weight opens with empty boxes, which OK takes as they are.
+// The dialog shows the height as the paper and every message show it, with two decimals. OK with
+// nothing changed leaves the study unchanged: nothing is asked as it goes. A study stored without
+// a height or weight opens with empty boxes, which OK takes as they are.
 TEST_P(StudyInformationTest, OkWithNothingChangedLeavesTheStudyUnchanged)
 {
     const struct {
         const char *height, *weight;
-    } studies[] = {{"1.7", "72"}, {"", "0"}};
+        std::pair<std::string, std::string> opened;
+    } studies[] = {{"1.7", "72", {"1.70", "72.00"}}, {"", "0", {"", ""}}};
     for (const auto& study : studies) {
         SCOPED_TRACE(std::string(study.height) + " m, " + study.weight + " kg");
         StoreStudy(study.height, study.weight);
         EXPECT_EQ(StudyInformation(), 0);
+        EXPECT_EQ(opened, study.opened);
         EXPECT_FALSE(Doc().IsModified());
         EXPECT_TRUE(Doc().SaveModified());
         EXPECT_EQ(app.messages, std::vector<std::string>{});
