@@ -103,14 +103,12 @@ unsigned int DocumentPrintStudy::ReadFrames(unsigned int first, unsigned int cou
     return m_Document.ReadRecordedFrames(first, count, words);
 }
 
-// Lead n of the lead table, from its word of the frame (the table keeps the frame's order). What the
-// screens show never changes a page, START PTV's X, Y and Z (kept when the study is saved) among them.
-std::optional<zave::print::PrintChannel> DocumentPrintStudy::GetPrintedLead(int n) const
+std::optional<zave::print::PrintChannel> DocumentPrintStudy::GetPrintedChannel(int n) const
 {
-    const CGlobalProtocol* monitoring = m_Document.GetMonitoringProtocol();
-    if (!monitoring || n < 0 || n >= monitoring->GetLeadCount())
+    const CChannelDescriptor* channel = m_Document.GetPrintedChannel(n);
+    if (!channel)
         return std::nullopt;
-    return zave::print::PrintChannel{monitoring->GetLeadName(n), n};
+    return zave::print::PrintChannel{channel->GetInput(), channel->GetInputIndex()};
 }
 
 const quenvar::beatPoints::CBeatPoints* DocumentPrintStudy::GetBeatAt(unsigned int frame) const

@@ -41,7 +41,7 @@ public:
     unsigned int GetFrameCount() const override;
     unsigned int GetOpenedFrameCount() const override;
     unsigned int ReadFrames(unsigned int first, unsigned int count, SHORT* words) const override;
-    std::optional<zave::print::PrintChannel> GetPrintedLead(int n) const override;
+    std::optional<zave::print::PrintChannel> GetPrintedChannel(int n) const override;
     const quenvar::beatPoints::CBeatPoints* GetBeatAt(unsigned int frame) const override;
     bool IsFullDisclosureReview() const override;
     int GetFullDisclosureLead() const override;

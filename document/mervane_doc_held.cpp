@@ -4,6 +4,7 @@
 #include "zave/document/mervane_doc.h"
 
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/database/study_records.h"
 #include "zave/database/ui/people_records.h"
 #include "zave/database/ui/texts.h"
@@ -159,8 +160,8 @@ std::string Shown(const std::string& value)
     return first + "...";
 }
 
-// A value as a line names it: a row's by its stage ("Systolic pressure (Etapa 1)"), a row's name
-// by the row's place.
+// A value as a line names it: a row's by its stage as the pages print it ("Systolic pressure
+// (Stage 1)"), a row's name by the row's place.
 std::string Named(const zave::study_values::ValueChangedOnBoth& value, const zave::study_values::StudyValuesVersion& here,
                   const zave::study_values::StudyValuesVersion& there)
 {
@@ -174,7 +175,7 @@ std::string Named(const zave::study_values::ValueChangedOnBoth& value, const zav
         return what;
     const std::string stage = value.value == zave::study_values::StudyValue::RowName
                                   ? std::to_string(std::max(value.hereRow, value.thereRow) + 1)
-                                  : row->name;
+                                  : zave::stage_names::StageDisplayName(row->name);
     return FormatResourceString(CMervaneDoc::kStageValueText, what.c_str(), stage.c_str());
 }
 

@@ -184,6 +184,7 @@ BOOL CMervaneDoc::OnNewDocument()
         m_MonitoringProtocol->SetSweepLock(m_SweepLock);
         m_ReviewProtocol = std::make_unique<CGlobalProtocol>(first);
         m_ReviewProtocol->SetDocument(this);
+        m_ChannelsBeforePtv.clear();
     }
     m_MonitoringProtocol->DeleteChanges();
     m_ReviewProtocol->DeleteChanges();

@@ -192,7 +192,8 @@ void CMervaneDoc::OnAttendantInformation()
 void CMervaneDoc::OnStudyInformation()
 {
     CInformationDlg dialog(DialogParent());
-    dialog.SetStudyValues(QString::fromStdString(m_ReferringPhysician), m_Weight, QString::fromStdString(m_Height));
+    dialog.SetStudyValues(QString::fromStdString(m_ReferringPhysician), m_Weight,
+                          QString::fromStdString(GetHeightString()));
     if (dialog.DoModal() == IDOK)
         TakeStudyInformation(dialog.GetHeight().toStdString(), dialog.GetWeight().toStdString(),
                              dialog.GetReferringPhysician().toStdString());
@@ -446,6 +447,7 @@ void CMervaneDoc::ApplyChannelProtocol(int index)
         return;
     const CProtocol* protocol = m_LeadProtocols[std::size_t(index)].get();
     const std::string previous = m_MonitoringProtocol->GetProtocolName();
+    m_ChannelsBeforePtv.clear();
     m_LeadProtocolIndex = SHORT(index);
     m_MonitoringProtocol->SetProtocol(protocol);
     if (m_ReviewProtocol)
@@ -472,11 +474,25 @@ void CMervaneDoc::ApplyFirstProtocolWithId()
 {
     for (std::size_t i = 0; i < m_LeadProtocols.size(); ++i) {
         if (m_LeadProtocols[i]->GetId() != 0) {
+            // A second START PTV finds the screens already switched: the pages keep the first's.
+            ChannelDescriptorArray before = std::move(m_ChannelsBeforePtv);
+            const int shown = before.empty() && m_MonitoringProtocol ? m_MonitoringProtocol->GetChannelCount() : 0;
+            for (int c = 0; c < shown; ++c)
+                before.push_back(std::make_shared<CChannelDescriptor>(*m_MonitoringProtocol->GetChannelDescriptor(c)));
             ApplyChannelProtocol(int(i));
             ApplyReviewChannelProtocol(int(i));
+            m_ChannelsBeforePtv = std::move(before);
             return;
         }
     }
+}
+
+const CChannelDescriptor* CMervaneDoc::GetPrintedChannel(int n) const
+{
+    if (!m_ChannelsBeforePtv.empty())
+        return n >= 0 && std::size_t(n) < m_ChannelsBeforePtv.size() ? m_ChannelsBeforePtv[std::size_t(n)].get()
+                                                                       : nullptr;
+    return m_MonitoringProtocol ? m_MonitoringProtocol->GetChannelDescriptor(n) : nullptr;
 }
 
 void CMervaneDoc::UpdateChannelMap(int)

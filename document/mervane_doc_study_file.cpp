@@ -179,6 +179,8 @@ void CMervaneDoc::TakeStudyContents(sf::StudyContents& contents)
             m_MonitoringProtocol->SetSweepLock(m_SweepLock);
         }
         m_MonitoringProtocol->TakeArchivedFields(*contents.monitoring);
+        // The screens show the file's channels now, whatever START PTV switched them from.
+        m_ChannelsBeforePtv.clear();
         for (CStoreZone* zone : m_StoreZones)
             delete zone;
         m_StoreZones.clear();

@@ -89,7 +89,7 @@ void CPrintMenuView::DrawEcgPage(CDC* dc, CPrintInfo* info, const CPrintFormat& 
     const auto drawTrace = [&](int channel, const RECT& box) {
         if (channel < 0)
             return;
-        if (const std::optional<PrintChannel> descriptor = m_Study.GetPrintedLead(channel)) {
+        if (const std::optional<PrintChannel> descriptor = m_Study.GetPrintedChannel(channel)) {
             if (stage)
                 DrawStageEcgCell(dc, *descriptor, box, format, k);
             else

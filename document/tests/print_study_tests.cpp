@@ -16,7 +16,10 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 using namespace document_test;
 
@@ -158,6 +161,95 @@ TEST_F(PrintStudyFixture, ARecordingStoppedWithoutATestPrintsItsLastSeconds)
         }
         NewStudy();
     }
+}
+
+// Each cell of a 12-lead page prints its channel of the monitoring lead protocol, as the screens
+// show it: the channel's input names the cell and its input index is the word drawn. A clinic's
+// own order and a channel set to another input reach the paper; the X, Y and Z that START PTV
+// shows never do: the pages keep the channels shown before it until another protocol is chosen.
+TEST_F(PrintStudyFixture, EachCellPrintsItsChannelOfTheMonitoringProtocol)
+{
+    // Each word the recording keeps swings by its own height from one frame to the next, and so
+    // does each lead derived from them: a trace's swing names the word it draws.
+    const std::map<int, int> kept = {{0, 20},    {1, 70},     {6, 1000},  {8, 1300},
+                                     {10, 1800}, {12, 100},   {13, 200},  {14, 400}};
+    auto made = std::make_unique<PrintDocument>();
+    made->fake = zave::testing::FakeSampler::Make(20000, [kept](std::uint64_t frame, int word) {
+        const auto swing = kept.find(word);
+        return SHORT(kSampleOffset + (frame % 2 && swing != kept.end() ? swing->second : 0));
+    });
+    document = std::move(made);
+    NewStudy();
+    std::vector<SHORT> two(32);
+    ASSERT_EQ(Study().ReadFrames(0, 2, two.data()), 2u);
+    std::map<int, int> wordOfSwing;
+    for (int word = 0; word < 16; ++word)
+        wordOfSwing[std::abs(two[std::size_t(16 + word)] - two[std::size_t(word)])] = word;
+    ASSERT_EQ(wordOfSwing.size(), 16u) << "a swing of its own for every word";
+    // The labels (the rhythm strip's first, then the cells column by column), and the word each
+    // of their traces draws.
+    const auto printed = [&] {
+        zave::print::ApplyPrintCommand(Study().GetPrintJobState().flags, 33942, false, false);
+        zave::print::PrintRun run(Study());
+        EXPECT_EQ(run.Begin(RECT{0, 0, 21000, -29700}), 1);
+        zave::draw::Recorder recorder(zave::draw::Recorder::Printer(254));
+        PrintPageOn(recorder, run);
+        static const std::set<std::string> names = {"D1", "D2", "D3", "aVr", "aVl", "aVf", "V1", "V2",
+                                                    "V3", "V4", "V5", "V6", "X",   "Y",   "Z"};
+        std::string page;
+        for (const std::string& text : recorder.Texts())
+            if (names.count(text))
+                page += text + " ";
+        page += "|";
+        // At the format's 10 mm/mV a logical unit is a microvolt.
+        for (const zave::draw::Primitive& trace : recorder.OfKind(zave::draw::PrimitiveKind::Polyline)) {
+            const auto [low, high] = std::minmax_element(trace.points.begin(), trace.points.end(),
+                                                         [](POINT a, POINT b) { return a.y < b.y; });
+            const auto word = wordOfSwing.find(int(high->y - low->y));
+            page += " " + (word == wordOfSwing.end() ? std::string("?") : std::to_string(word->second));
+        }
+        return page;
+    };
+    const std::string twelveLeads = "D2 D1 D2 D3 aVr aVl aVf V1 V2 V3 V4 V5 V6 | 1 0 1 2 3 4 5 6 7 8 9 10 11";
+    const std::string precordialsFirst = "V2 V1 V2 V3 V4 V5 V6 D1 D2 D3 aVr aVl aVf | 7 6 7 8 9 10 11 0 1 2 3 4 5";
+
+    ASSERT_EQ(Doc().GetMonitoringProtocol()->GetProtocolName(), "12 Leads");
+    EXPECT_EQ(printed(), twelveLeads);
+
+    // A clinic's protocol with the precordial leads first.
+    auto precordials = std::make_shared<CProtocol>();
+    precordials->SetName("Precordials first");
+    const ChannelDescriptorArray& standard = Doc().FindChannelProtocol("12 Leads")->GetChannelDescriptors();
+    for (const int n : {6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 12, 13, 14, 15})
+        precordials->AddChannelDescriptor(std::make_shared<CChannelDescriptor>(*standard[std::size_t(n)]));
+    Doc().AddChannelProtocol(precordials);
+    Doc().SelectChannelProtocol("Precordials first");
+    EXPECT_EQ(printed(), precordialsFirst);
+
+    // START PTV shows X, Y and Z, twice over; the pages keep the clinic's order.
+    Doc().StartPtvRecording();
+    ASSERT_EQ(Doc().GetMonitoringProtocol()->GetProtocolName(), "X Y Z");
+    EXPECT_EQ(printed(), precordialsFirst) << "while the late potentials are recorded";
+    Doc().StartPtvRecording();
+    EXPECT_EQ(printed(), precordialsFirst) << "after a second START PTV";
+
+    // The twelve leads chosen again, and channel 7 set to the V3 input (word 8): the screens
+    // follow, and so does the paper.
+    Doc().SelectChannelProtocol("12 Leads");
+    EXPECT_EQ(printed(), twelveLeads);
+    Doc().GetMonitoringProtocol()->SetChannelSource("V3", 7, 8);
+    EXPECT_EQ(printed(), "D2 D1 D2 D3 aVr aVl aVf V1 V3 V3 V4 V5 V6 | 1 0 1 2 3 4 5 6 8 8 9 10 11");
+
+    // The orthogonal leads chosen on purpose are what the pages print.
+    Doc().SelectChannelProtocol("X Y Z");
+    EXPECT_EQ(printed(), "Y X Y Z D1 D2 D3 aVr aVl aVf V1 V2 V3 | 13 12 13 14 0 1 2 3 4 5 6 7 8");
+
+    // A new study's screens start again from the first protocol, and so do its pages.
+    Doc().SelectChannelProtocol("Precordials first");
+    Doc().StartPtvRecording();
+    NewStudy();
+    ASSERT_EQ(Doc().GetMonitoringProtocol()->GetProtocolName(), "12 Leads");
+    EXPECT_EQ(printed(), twelveLeads);
 }
 
 // The headers print the study's patient and the institutions table's row of the study's

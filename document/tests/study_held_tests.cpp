@@ -67,7 +67,7 @@ TEST_P(StudyHeldTest, EachRoadThatStoresAHeldStudySaysSoAndLosesNothing)
          "Another workstation holds this study", true},
         {"a print after a put back", Road::Print, "ZAVE-Eng", "The database does not keep the findings"},
         {"a print after a put back of the values saved here, in Portuguese", Road::PrintOverValuesSavedHere, "ZAVE-Por",
-         "Pressão sistólica (Recuperacion): 141 aqui, 140 no banco de dados"},
+         "Pressão sistólica (Recuperação): 141 aqui, 140 no banco de dados"},
         {"the report editor's close", Road::EditorCloses, "ZAVE-Eng", "Another workstation holds this study"},
         {"the analysis's end, in Portuguese", Road::AnalysisEnds, "ZAVE-Por", "Outra estação retém este estudo"},
         {"a save, in Spanish", Road::Save, "ZAVE-Esp", "Otro puesto retiene este estudio"},

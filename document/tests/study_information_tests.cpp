@@ -40,13 +40,14 @@ protected:
     }
     // Study > Study Information, the texts typed into its boxes (none: left as the dialog opens)
     // and OK pressed; a dialog OK leaves open is cancelled. The box that has the focus then, or
-    // 0 where OK closed the dialog.
+    // 0 where OK closed the dialog. `opened` gets the boxes' height and weight as it opened.
     int StudyInformation(const char* height = nullptr, const char* weight = nullptr)
     {
         int focused = 0;
         zave::testing::WhenModal typing([&](QDialog* dialog) {
             auto* heightBox = FindControl<QLineEdit>(dialog, kHeightBox);
             auto* weightBox = FindControl<QLineEdit>(dialog, kWeightBox);
+            opened = {heightBox->text().toStdString(), weightBox->text().toStdString()};
             if (height)
                 heightBox->setText(QString::fromUtf8(height));
             if (weight)
@@ -81,10 +82,13 @@ protected:
         EXPECT_NE(label, texts.end()) << "no weight and height line";
         return label == texts.end() || label + 1 == texts.end() ? "?" : *(label + 1);
     }
+
+    std::pair<std::string, std::string> opened;
 };
 
 // "72 kg", "64kg", "1.70 m" and "1,70 m" are the numbers typed; a text that is no number is told
-// as such, with the unit and an example; 0, as any value no person has, is refused with the unit;
+// as such, with the unit and an example, and a number in another unit ("170 cm", "72 lb") that the
+// box takes metres or kilograms; 0, as any value no person has, is refused with the unit;
 // an empty box leaves the value unknown. A refused value keeps the dialog open at its box and the
 // study as it was, in every language.
 TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefusedInEveryLanguage)
@@ -114,6 +118,22 @@ TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefus
           "guardarlo.",
           "O peso é um número de quilogramas, por exemplo 72: \"setenta\" não é um número. Corrija o peso para "
           "guardá-lo."},
+         "72.0kg / 1.70 m"},
+        {"170 cm", "72", kHeightBox,
+         {"The height is in metres, for example 1.70: \"170 cm\" is in another unit. Type the height in metres to "
+          "keep it.",
+          "La altura se indica en metros, por ejemplo 1.70: \"170 cm\" está en otra unidad. Escriba la altura en "
+          "metros para guardarla.",
+          "A altura é indicada em metros, por exemplo 1.70: \"170 cm\" está em outra unidade. Digite a altura em "
+          "metros para guardá-la."},
+         "72.0kg / 1.70 m"},
+        {"1.70", "72 lb", kWeightBox,
+         {"The weight is in kilograms, for example 72: \"72 lb\" is in another unit. Type the weight in kilograms "
+          "to keep it.",
+          "El peso se indica en kilogramos, por ejemplo 72: \"72 lb\" está en otra unidad. Escriba el peso en "
+          "kilogramos para guardarlo.",
+          "O peso é indicado em quilogramas, por exemplo 72: \"72 lb\" está em outra unidade. Digite o peso em "
+          "quilogramas para guardá-lo."},
          "72.0kg / 1.70 m"},
         {"0", "80", kHeightBox,
          {"The height is in metres, for example 1.70: no person is 0 m tall. Correct the height to keep it.",
@@ -153,17 +173,20 @@ TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefus
     zave::resources::SetResourceLibrary(english);
 }
 
-// OK with nothing changed leaves the study unchanged: nothing is asked as it goes. A study
-// stored without a height or weight opens with empty boxes, which OK takes as they are.
+// The dialog shows the height as the paper and every message show it, with two decimals. OK with
+// nothing changed leaves the study unchanged: nothing is asked as it goes. A study stored without
+// a height or weight opens with empty boxes, which OK takes as they are.
 TEST_P(StudyInformationTest, OkWithNothingChangedLeavesTheStudyUnchanged)
 {
     const struct {
         const char *height, *weight;
-    } studies[] = {{"1.7", "72"}, {"", "0"}};
+        std::pair<std::string, std::string> opened;
+    } studies[] = {{"1.7", "72", {"1.70", "72.00"}}, {"", "0", {"", ""}}};
     for (const auto& study : studies) {
         SCOPED_TRACE(std::string(study.height) + " m, " + study.weight + " kg");
         StoreStudy(study.height, study.weight);
         EXPECT_EQ(StudyInformation(), 0);
+        EXPECT_EQ(opened, study.opened);
         EXPECT_FALSE(Doc().IsModified());
         EXPECT_TRUE(Doc().SaveModified());
         EXPECT_EQ(app.messages, std::vector<std::string>{});

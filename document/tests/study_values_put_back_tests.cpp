@@ -327,7 +327,7 @@ TEST_P(StudyValuesPutBackTest, ValuesSavedAfterTheCopyComeBackOrTheUserIsToldOnE
         if (held.second != kept.second)
             lines += FormatCLocale("Weight: %.1f here, %.1f in the database\n", held.second, kept.second);
         if (held.first != kept.first)
-            lines += "Systolic pressure (Recuperacion): " + std::to_string(held.first) + " here, " +
+            lines += "Systolic pressure (Recovery): " + std::to_string(held.first) + " here, " +
                      std::to_string(kept.first) + " in the database\n";
         if (!lines.empty())
             lines.pop_back();
@@ -566,7 +566,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
 
         // What our user was told, in order.
         const std::string lines =
-            "Systolic pressure (Recuperacion): " + std::to_string(kChangedSystolic) + " here, " +
+            "Systolic pressure (Recovery): " + std::to_string(kChangedSystolic) + " here, " +
             std::to_string(kTheirSystolic) + " in the database";
         // Their save added a mark: the marks the print shows as held here are named too.
         const std::string theirMarks = FormatResourceString(CMervaneDoc::kSideLaterLineText, "the marks");
@@ -585,7 +585,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
             case Told::ShowsRead:
                 return ValuesMessage(CMervaneDoc::kPrintShowsReadText, CMervaneDoc::kPrintShowsReadOpenText, lostId,
                                      named,
-                                     "Systolic pressure (Recuperacion): " + std::to_string(kRecoverySystolic) +
+                                     "Systolic pressure (Recovery): " + std::to_string(kRecoverySystolic) +
                                          " here, " + std::to_string(kTheirSystolic) + " in the database\n" +
                                          theirMarks);
             case Told::Question: return SaveQuestion(CMervaneDoc::kSaveBeforeReplacingText);
@@ -600,7 +600,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
                 return {CMervaneDoc::MessageText(CMervaneDoc::kCloseHeldNotSavedText),
                         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2};
             case Told::Replace:
-                return {CMervaneDoc::BothChangedQuestion({"Systolic pressure (Recuperacion): " +
+                return {CMervaneDoc::BothChangedQuestion({"Systolic pressure (Recovery): " +
                                                           std::to_string(kChangedSystolic) + " here, " +
                                                           std::to_string(kTheirSystolic) +
                                                           " stored by another workstation"},
@@ -621,7 +621,7 @@ TEST_P(StudyValuesPutBackTest, AVersionTheDatabaseLacksIsToldOnceAndKeptUntilSav
                 return {"Data saved correctly", MB_OK};
             case Told::NothingChangedHere:
                 return {FormatResourceString(CMervaneDoc::kNothingChangedHereText, lostId, named.c_str(),
-                                             ("Systolic pressure (Recuperacion): " + std::to_string(kRecoverySystolic) +
+                                             ("Systolic pressure (Recovery): " + std::to_string(kRecoverySystolic) +
                                               " here, " + std::to_string(kTheirSystolic) + " in the database")
                                                  .c_str()) +
                             "\n" + FormatResourceString(CMervaneDoc::kOpenAgainToSeeText),
@@ -1189,7 +1189,7 @@ TEST_P(StudyValuesPutBackTest, ACorrectionSavedOnOneWorkstationIsOnTheOthersPape
                                 changed ? CMervaneDoc::kPrintShowsHeldSaveText : CMervaneDoc::kPrintShowsReadOpenText,
                                 id_, DocOf(kOurs).HeldStudyNamed(),
                                 "Weight: 81.5 here, 73.0 in the database\nHeight: 1.75 here, 1.72 in the database\n"
-                                "Systolic pressure (Recuperacion): " +
+                                "Systolic pressure (Recovery): " +
                                     std::to_string(ourSystolic) + " here, 146 in the database")
                       .text);
         told_[kOurs].clear();

@@ -66,7 +66,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
               0u)
         << replaceBoth.text;
     // Both corrected the recovery's pressure: the question names it, and what else both changed.
-    const std::string bothPressure = "Systolic pressure (Recuperacion): 143 here, 146 stored by another workstation";
+    const std::string bothPressure = "Systolic pressure (Recovery): 143 here, 146 stored by another workstation";
     const Shown replaceValue{CMervaneDoc::BothChangedQuestion({bothPressure}, {}),
                              MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2};
     const Shown replaceValueAndFindings{
@@ -302,7 +302,7 @@ TEST_P(StudyVersionsTest, APartChangedOnBothWorkstationsIsReplacedOnlyWhenTheUse
                 }
                 if (want.text == nothingChangedHere.text)
                     want.text = FormatResourceString(CMervaneDoc::kNothingChangedHereText, id_, named.c_str(),
-                                                     "Systolic pressure (Recuperacion): 140 here, 146 in the database") +
+                                                     "Systolic pressure (Recovery): 140 here, 146 in the database") +
                                 "\n" + FormatResourceString(CMervaneDoc::kOpenAgainToSeeText);
                 const Shown& got = told_[station][i];
                 if (want.begins)
@@ -492,7 +492,7 @@ TEST_P(StudyVersionsTest, ASaveWritesTheValuesChangedOnItsWorkstationAndNothingE
             second(doc);
         };
     };
-    const char* const recoveryAsked = "Systolic pressure (Recuperacion): 143 here, 146 stored by another workstation";
+    const char* const recoveryAsked = "Systolic pressure (Recovery): 143 here, 146 stored by another workstation";
     const struct {
         const char* what;
         Change theirs, ours;
@@ -589,7 +589,7 @@ TEST_P(StudyVersionsTest, AnUnchangedWorkstationPrintsTheWholeVersionItHoldsAndS
     ASSERT_EQ(told_[kOurs].size(), 1u);
     EXPECT_EQ(told_[kOurs][0].text,
               FormatResourceString(CMervaneDoc::kPrintShowsReadText, id_, DocOf(kOurs).HeldStudyNamed().c_str(),
-                                   ("Systolic pressure (Recuperacion): 140 here, 146 in the database\n" +
+                                   ("Systolic pressure (Recovery): 140 here, 146 in the database\n" +
                                     FormatResourceString(CMervaneDoc::kSideLaterLineText, "the marks"))
                                        .c_str()) +
                   "\n" + FormatResourceString(CMervaneDoc::kPrintShowsReadOpenText));
@@ -1481,7 +1481,7 @@ TEST_P(StudyVersionsTest, FindingsSetBackToEarlierBytesAreTakenAsAnotherWorkstat
             ASSERT_EQ(told_[kTheirs].size(), 1u);
             EXPECT_EQ(told_[kTheirs][0].text.rfind(FormatResourceString(CMervaneDoc::kPrintShowsReadText, id_,
                                                                           DocOf(kTheirs).HeldStudyNamed().c_str(),
-                                                                          "Systolic pressure (Recuperacion): 140 here, 143 in the database"),
+                                                                          "Systolic pressure (Recovery): 140 here, 143 in the database"),
                                                      0),
                       0u)
                 << told_[kTheirs][0].text;

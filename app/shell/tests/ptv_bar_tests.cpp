@@ -245,10 +245,10 @@ TEST_F(PtvBar, PrintOfTheAnalysisPreviewsTheChosenPages)
     EXPECT_EQ(frame->GetPrintCommands()->GetPreview(), nullptr);
 }
 
-// START PTV shows the orthogonal leads; the paper keeps the leads its format names. The ECG page
-// of the current position carries the same lead labels (rhythm strip D2) before START PTV, while
-// the late potentials are recorded, after STOP PTV, after the test's save and in the study opened
-// again.
+// START PTV shows the orthogonal leads; the paper keeps the channels the screens showed before
+// it. The ECG page of the current position carries the same lead labels (rhythm strip D2) before
+// START PTV, while the late potentials are recorded, after STOP PTV, after the test's save and in
+// the study opened again.
 TEST_F(PtvBar, TheRecordingChangesNoPrintedLead)
 {
     Start();
@@ -332,7 +332,7 @@ TEST_F(PtvBar, TheRecordingChangesNoPrintedLead)
     const Page opened = printPage();
     EXPECT_EQ(opened.leads, expected) << "in the study opened again";
     // Its screens switched to the twelve leads, the page is the same, trace for trace: each cell
-    // draws the lead it names.
+    // draws the input it names.
     ASSERT_TRUE(frame->SendCommand(CMervaneDoc::kFirstLeadListCommand));
     ASSERT_EQ(document->GetMonitoringProtocol()->GetProtocolName(), "12 Leads");
     const Page twelve = printPage();

@@ -9,6 +9,8 @@
 
 #include <zave/registry.h>
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -107,17 +109,20 @@ std::optional<StudyMeasures> ReadLastMeasures(CZaveDatabase* database, int patie
 std::optional<EditorRefusal> TakeMeasures(QString& height, QString& weight, int heightBox, int weightBox)
 {
     // Beyond the tallest, shortest, heaviest and lightest person ever measured. A number may
-    // carry its box's unit ("1.70 m", "64kg").
+    // carry its box's unit ("1.70 m", "64kg"); one followed by a word carries another ("170 cm").
     const struct {
         QString* text;
         int box;
         double least, most;
         QLatin1StringView unit;
-        UINT impossible, noNumber;
+        UINT impossible, noNumber, otherUnit;
     } measures[] = {
-        {&height, heightBox, 0.3, 2.75, QLatin1StringView("m"), kStrImpossibleHeight, kStrHeightNoNumber},
-        {&weight, weightBox, 0.5, 650.0, QLatin1StringView("kg"), kStrImpossibleWeight, kStrWeightNoNumber},
+        {&height, heightBox, 0.3, 2.75, QLatin1StringView("m"), kStrImpossibleHeight, kStrHeightNoNumber,
+         kStrHeightOtherUnit},
+        {&weight, weightBox, 0.5, 650.0, QLatin1StringView("kg"), kStrImpossibleWeight, kStrWeightNoNumber,
+         kStrWeightOtherUnit},
     };
+    static const QRegularExpression numberAndWord(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)\\s*\\p{L}"));
     for (const auto& m : measures) {
         *m.text = m.text->trimmed();
         if (m.text->isEmpty())
@@ -132,7 +137,7 @@ std::optional<EditorRefusal> TakeMeasures(QString& height, QString& weight, int 
             return EditorRefusal{m.box, QString::fromStdString(said)};
         };
         if (!read || !std::isfinite(value))
-            return refused(m.noNumber, typed);
+            return refused(numberAndWord.match(typed).hasMatch() ? m.otherUnit : m.noNumber, typed);
         if (value < m.least || value > m.most)
             return refused(m.impossible, number);
         *m.text = QString::number(value);

@@ -237,6 +237,10 @@ public:
     void ApplyChannelProtocol(int index);
     void ApplyReviewChannelProtocol(int index);
     void ApplyFirstProtocolWithId();
+    // The channel a 12-lead page prints in place n: the monitoring screen's, or, while the screens
+    // show the lead protocol START PTV switched them to, the one they showed before it. Null past
+    // the channels.
+    const CChannelDescriptor* GetPrintedChannel(int n) const;
     LeadProtocolArray& GetLeadProtocols() { return m_LeadProtocols; }
     // The lead protocols file named by ProtocolsFileName, on this machine.
     std::filesystem::path GetProtocolsFileName();
@@ -1439,6 +1443,9 @@ private:
     int m_PauseRequest = 0;
     LeadProtocolArray m_LeadProtocols;
     std::unique_ptr<CGlobalProtocol> m_MonitoringProtocol;
+    // Copies of the monitoring channels from before START PTV switched the screens to the
+    // late-potential leads, which no 12-lead page prints; empty once another protocol is applied.
+    ChannelDescriptorArray m_ChannelsBeforePtv;
     std::string m_DeviceType;
     QDateTime m_TestEndTime;
     QDateTime m_StudyDateTime;

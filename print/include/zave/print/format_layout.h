@@ -10,16 +10,16 @@
 
 namespace zave::print {
 
-constexpr int kChannelCount = 16;  // the leads a format may name: the words of a frame
+constexpr int kChannelCount = 16;  // channel descriptors of the monitoring lead protocol
 
 struct EcgPageLayout {
     int rows = 3;
     int cols = 4;
     // Channel of cell n, the cells numbered column by column (cell rows x i + j sits in column
-    // i, row j); -1 for a cell whose channel lies outside the frame.
+    // i, row j); -1 for a cell whose channel lies outside the channel protocol.
     std::vector<int> cellChannels;
     bool rhythmStrip = true;
-    int rhythmChannel = 1;  // -1 when the strip's channel lies outside the frame
+    int rhythmChannel = 1;  // -1 when the strip's channel lies outside the channel protocol
     int speed = 25;         // mm/s
     int mmPermV = 100;      // tenths of a millimetre per millivolt
 

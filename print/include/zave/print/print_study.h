@@ -28,10 +28,10 @@ class CErgoTendencies;
 
 namespace zave::print {
 
-// One lead of a page.
+// One display channel of the lead protocol the pages print.
 struct PrintChannel {
-    std::string input;   // the lead's name: the label of the cell
-    int inputIndex = 0;  // the word of each frame the cell draws
+    std::string input;   // the input name: the label of the cell
+    int inputIndex = 0;  // 0 to 15: the word of each frame the cell draws
 };
 
 // The patient as the headers and footers print it.
@@ -130,9 +130,10 @@ public:
     // Copies frames [first, first + count) of 16 stored words each (lead value + 1024) into
     // `words`; returns how many frames were copied (none past the end of the recording).
     virtual unsigned int ReadFrames(unsigned int first, unsigned int count, SHORT* words) const = 0;
-    // Lead n of the order the print formats name leads in (0 to 11: D1, D2, D3, aVr, aVl, aVf,
-    // V1 to V6; 12 to 14: X, Y, Z), whatever channels the screens show; nothing past them.
-    virtual std::optional<PrintChannel> GetPrintedLead(int n) const = 0;
+    // Channel n (0 to 15) of the monitoring lead protocol, which the formats' channel numbers
+    // name; nothing when there is none. The late-potential leads that START PTV shows are never
+    // printed: the channels the screens showed before them stand in.
+    virtual std::optional<PrintChannel> GetPrintedChannel(int n) const = 0;
     // The measured beat nearest a time of the recording's clock, null when there is none. Its R
     // positions are on the same clock. Valid until the next call that changes the beat list.
     virtual const quenvar::beatPoints::CBeatPoints* GetBeatAt(unsigned int frame) const = 0;

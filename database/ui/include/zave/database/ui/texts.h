@@ -47,6 +47,10 @@ inline constexpr UINT kStrImpossibleWeight = 7001;
 // A height or weight typed that is no number, with the text typed: "... %s ...".
 inline constexpr UINT kStrHeightNoNumber = 7002;
 inline constexpr UINT kStrWeightNoNumber = 7003;
+// A height or weight typed as a number with a unit other than metres or kilograms ("170 cm",
+// "72 lb"), with the text typed: "... %s ...".
+inline constexpr UINT kStrHeightOtherUnit = 7004;
+inline constexpr UINT kStrWeightOtherUnit = 7005;
 // A study whose rows the database would not delete: "... %s ..." with the database's reason.
 inline constexpr UINT kStrStudyNotDeleted = 5101;
 inline constexpr UINT kStrStudyFilesLeft = 5109;

@@ -128,7 +128,7 @@ public:
         std::memcpy(out, words.data() + static_cast<size_t>(first) * 16, static_cast<size_t>(n) * 16 * sizeof(SHORT));
         return n;
     }
-    std::optional<PrintChannel> GetPrintedLead(int n) const override
+    std::optional<PrintChannel> GetPrintedChannel(int n) const override
     {
         const auto it = channels.find(n);
         return it == channels.end() ? std::nullopt : std::optional<PrintChannel>(it->second);
