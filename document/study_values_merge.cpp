@@ -317,9 +317,9 @@ RowOfResult MergeRow(const TErgoEvent* base, const StudyValuesVersion& here, int
     for (const StudyValue value : kRowValues) {
         Take take = Decide(SameRowValue(value, h, t), base && SameRowValue(value, *base, h),
                            base && SameRowValue(value, *base, t));
-        // Where both changed the save format, each laid the windows out for its own: they go with
-        // the format the answer keeps.
-        if (take == Take::Both && formatOnBoth && value == StudyValue::PrintTime)
+        // Where both changed the save format, each laid its windows out for its own: they go with
+        // the format the answer keeps, unasked.
+        if (formatOnBoth && value == StudyValue::PrintTime)
             take = oursWhereBoth ? Take::Here : Take::There;
         if (take == Take::Both)
             result.both.push_back({value, NameOf(value), -1, hereIndex, thereIndex, ShownRowValue(value, h),

@@ -391,22 +391,57 @@ TEST_P(StudyValuesMerge, StoresEachSidesChangesAndListsThoseOfBoth)
 INSTANTIATE_TEST_SUITE_P(Cases, StudyValuesMerge, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
-// What the signal keeps is each save's own choice: a save in another format merges the other
-// workstation's values as any save does.
-TEST(StudyValuesMergeFormat, ASaveInAnotherFormatMergesTheOtherWorkstationsValues)
+// The save format is a value like the others, and a window is a place in the signal a format
+// keeps: a version's windows are laid out again for the format the result keeps, and where both
+// changed the format the windows go with the one the answer keeps. The study was stored whole.
+TEST(StudyValuesMergeFormat, TheFormatIsAValueAndTheWindowsFollowIt)
 {
-    const StudyValuesVersion base = ReadVersion();
-    StudyValuesVersion here = base, there = base;
-    Row(here, 3).systolic = 150;
-    here.study.m_nSaveFormat = 1;
-    here.study.m_nTimeSaved = 10;
-    there.study.m_strWeight = QStringLiteral("84.0");
-    const MergedStudyValues merged = MergeStudyValues(base, here, there, false);
-    ASSERT_TRUE(merged.mergeable);
-    EXPECT_TRUE(merged.both.empty());
-    EXPECT_EQ(merged.merged.study.m_strWeight, QStringLiteral("84.0"));
-    EXPECT_EQ(merged.merged.events[3].systolic, 150);
-    EXPECT_EQ(merged.merged.study.m_nSaveFormat, 1);
+    // Each stage's window in a layout: stage 2 ends at 180000, the comment lying in stage 1.
+    const auto laidOut = [](StudyValuesVersion& v, int format, int seconds, std::vector<int> windows) {
+        v.study.m_nSaveFormat = SHORT(format);
+        v.study.m_nTimeSaved = SHORT(seconds);
+        for (std::size_t k = 0; k < windows.size(); ++k)
+            Row(v, std::vector<std::size_t>{0, 1, 3}[k]).printTime = windows[k];
+    };
+    const auto whole = [&](StudyValuesVersion& v) { laidOut(v, 0, 0, {0, 60000, 180000}); };
+    const auto standard = [&](StudyValuesVersion& v) { laidOut(v, 1, 10, {50000, 170000, 350000}); };
+    const auto summary = [&](StudyValuesVersion& v) { laidOut(v, 2, 20, {50000, 160000, 340000}); };
+    const auto weight = [](StudyValuesVersion& v) { v.study.m_strWeight = QStringLiteral("84.0"); };
+    const struct {
+        const char* what;
+        Change here, there;
+        bool ours;
+        Change merged;
+        std::size_t both;  // values listed as changed on both
+    } cases[] = {
+        {"ours Standard, their weight", standard, weight, false, [&](StudyValuesVersion& v) { standard(v), weight(v); }, 0},
+        {"their Standard, our weight", weight, standard, true, [&](StudyValuesVersion& v) { standard(v), weight(v); }, 0},
+        // Their window where only the whole recording prints it is laid out again for Standard.
+        {"their window, our Standard", standard, [](StudyValuesVersion& v) { Row(v, 1).printTime = 100000; }, true,
+         standard, 0},
+        // A window of theirs that Standard prints too is theirs.
+        {"their window Standard prints, our Standard", standard,
+         [](StudyValuesVersion& v) { Row(v, 1).printTime = 175000; }, true,
+         [&](StudyValuesVersion& v) { standard(v), Row(v, 1).printTime = 175000; }, 0},
+        {"both, ours", summary, standard, true, summary, 1},
+        {"both, theirs", summary, standard, false, standard, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StudyValuesVersion base = ReadVersion();
+        whole(base);
+        StudyValuesVersion here = base, there = base, expected = base;
+        c.here(here);
+        c.there(there);
+        c.merged(expected);
+        const MergedStudyValues merged = MergeStudyValues(base, here, there, c.ours);
+        ASSERT_TRUE(merged.mergeable);
+        EXPECT_EQ(StoredValuesOf(merged.merged), StoredValuesOf(expected));
+        ASSERT_EQ(merged.both.size(), c.both);
+        if (c.both) {
+            EXPECT_EQ(merged.both[0].value, StudyValue::SaveFormat);
+        }
+    }
 }
 
 // Where one side changed nothing, the other is stored as it is, and nobody is asked.

@@ -130,7 +130,8 @@ struct MergedStudyValues {
 // Stage rows (stage >= 0) are the recording's and are taken row for row. A stage's printed window is
 // a place in the stored signal: each window of a version in another save format than the result's that
 // the result's does not print is laid out again for it before the windows are merged
-// (zave::print::PrintableWindow). Comment rows (stage < 0)
+// (zave::print::PrintableWindow); where both changed the format, the windows are those of the
+// side whose format the result keeps. Comment rows (stage < 0)
 // are the same rows where they have the same time and text (several of one pair in their order).
 // A comment added on one side is in the result and one removed on one side is out, unless the
 // other side changed one of its values: then it is changed on both (CommentRow) and
