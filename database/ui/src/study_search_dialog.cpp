@@ -350,10 +350,3 @@ void CSearchTest::OnDeleteStudy()
     }
     Search();
 }
-
-BOOL CSearchTest::LoadSelectedStudy(TStudyData& study, ISamplerBlocks* sampler)
-{
-    if (m_SelectedId < 0 || !m_pDatabase)
-        return FALSE;
-    return LoadStoredStudy(m_pDatabase, m_SelectedId, study, sampler);
-}

@@ -23,7 +23,6 @@ public:
     // transparent.
     BOOL LoadBitmaps(UINT normalId, UINT disabledId, COLORREF mask, int imageWidth);
     void SetBorder(int border) { m_Border = border; }
-    int GetBorder() const { return m_Border; }
     COLORREF GetMaskColor() const { return m_Mask; }
     int GetImageCount() const { return int(m_Images.size()); }
     // The caption drawn: at most 19 characters.
@@ -102,8 +101,6 @@ class CControlPanelBar : public CDialogBar {
 public:
     BOOL Create(CFrameWnd* parent, UINT templateId, UINT style, UINT barId) override;
 
-    CDisplayWnd* GetSpeedField() const { return m_Speed; }
-    CDisplayWnd* GetTimeField() const { return m_Time; }
     QComboBox* GetCombo() const { return m_Combo; }
     CListBoxEx* GetList() const { return m_List; }
 

@@ -41,7 +41,6 @@ public:
     bool IsEnabled() const { return enabled_; }
     bool CheckChanged() const { return checkChanged_; }
     int GetCheck() const { return check_; }
-    bool IsRadio() const { return radio_; }
     bool TextChanged() const { return textChanged_; }
     const std::string& GetText() const { return text_; }
 

@@ -12,7 +12,6 @@ struct CPrintInfo {
     RECT m_rectDraw{};    // the page's drawing area in logical units
     void SetMinPage(UINT page) { minPage_ = page; }
     void SetMaxPage(UINT page) { maxPage_ = page; }
-    UINT GetMinPage() const { return minPage_; }
     UINT GetMaxPage() const { return maxPage_; }
 
 private:

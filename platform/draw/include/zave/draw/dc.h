@@ -23,7 +23,6 @@ public:
 
     bool IsPrinting() const { return info_.printing; }
     int GetDeviceCaps(int index) const;
-    const zave::draw::DeviceInfo& GetDeviceInfo() const { return info_; }
     const zave::draw::Mapping& GetMapping() const { return state_.mapping; }
 
     // Mapping.
@@ -67,7 +66,6 @@ public:
     UINT SetTextAlign(UINT align);
     UINT GetTextAlign() const { return state_.textAlign; }
     int SetROP2(int mode);
-    int GetROP2() const { return state_.rop2; }
 
     // Saves mapping, objects, colours and modes; RestoreDC(-1) restores the last saved.
     int SaveDC();

@@ -127,8 +127,6 @@ public:
 
     // The chosen study after View Details; -1 before.
     int GetSelectedStudyId() const { return m_SelectedId; }
-    // Reads the chosen study into the record and its signal into the recording store.
-    BOOL LoadSelectedStudy(TStudyData& study, ISamplerBlocks* sampler);
 
     CGridCtrl* GetGrid() const { return m_Grid; }
     SearchDateTexts GetDateTexts() const;
