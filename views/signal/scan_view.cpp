@@ -268,8 +268,6 @@ void CScanView::UnadviseSampler()
 
 void CScanView::ResetSweep() { m_Sweep.RequestRestart(); }
 
-void CScanView::OnScanRestart() { m_Sweep.RequestRestart(); }
-
 void CScanView::ResetSweepPosition() { m_Sweep.ResetPosition(); }
 
 void CScanView::RefillSweep(DWORD t)

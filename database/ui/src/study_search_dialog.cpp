@@ -177,7 +177,6 @@ BOOL CSearchTest::OnInitDialog()
     m_Images.Add(TypeStrip(), RGB(255, 255, 255));
     m_Grid->SetImageList(&m_Images);
     m_Grid->SetEditable(FALSE);
-    m_Grid->EnableDragAndDrop(FALSE);
     m_Grid->SetTextBkColor(kLightYellow);
     if (!m_pDatabase)
         return FALSE;

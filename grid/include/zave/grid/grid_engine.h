@@ -161,7 +161,6 @@ public:
     // List mode: a press selects whole rows and a press on a header row sorts by its column.
     void SetListMode(BOOL listMode) { m_bListMode = listMode; }
     void SetRowListMode(BOOL listMode) { SetListMode(listMode); }
-    void EnableDragAndDrop(BOOL allow) { m_bAllowDragAndDrop = allow; }
     int GetMargin() const { return m_nMargin; }
 
     // WM_SETFONT: the grid keeps its own copy; the margin and the default sizes of new rows and
@@ -292,7 +291,6 @@ private:
 
     int m_nGridLines = GVL_BOTH;
     BOOL m_bEditable = TRUE;
-    BOOL m_bAllowDragAndDrop = FALSE;
     BOOL m_bListMode = FALSE;
 
     int m_nRows = 0;

@@ -59,8 +59,6 @@ private:
     QString m_LastText;
     int m_AddOnEdit = 1;
     int m_CaseSensitive = 0;
-    int m_MaxEntries = 10;
-    int m_KeepOnDestroy = 1;
 };
 
 // A text field drawn like a display: coloured text on black, the text on red while an alarm

@@ -51,7 +51,6 @@ private:
     bool enabled_ = true;
     bool checkChanged_ = false;
     int check_ = 0;
-    bool radio_ = false;
     bool textChanged_ = false;
     std::string text_;
 };

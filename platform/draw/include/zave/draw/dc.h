@@ -37,7 +37,6 @@ public:
     POINT SetViewportOrg(int x, int y) { return state_.mapping.SetViewportOrg(x, y); }
     POINT SetViewportOrg(POINT p) { return SetViewportOrg(p.x, p.y); }
     POINT OffsetWindowOrg(int dx, int dy) { return state_.mapping.OffsetWindowOrg(dx, dy); }
-    POINT OffsetViewportOrg(int dx, int dy) { return state_.mapping.OffsetViewportOrg(dx, dy); }
     SIZE GetWindowExt() const { return state_.mapping.GetWindowExt(); }
     SIZE GetViewportExt() const { return state_.mapping.GetViewportExt(); }
     POINT GetWindowOrg() const { return state_.mapping.GetWindowOrg(); }

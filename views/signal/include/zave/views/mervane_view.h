@@ -94,7 +94,6 @@ public:
     void SendCommandToMainWindow(UINT command);
 
     // The view's own operations.
-    virtual void OnScanRestart() {}
     virtual void RemoveItem(CItem* item);
     virtual CItem* HitTestItem(POINT logical);
     virtual void AddItem(std::shared_ptr<CItem> item);
@@ -184,7 +183,6 @@ private:
     SIZE m_ClientSize{0, 0};
     BOOL m_ShowGrid = TRUE;
     bool m_Capture = false;
-    UINT m_CursorId = CTool::kArrowCursor;
     class QRubberBand* m_FocusRect = nullptr;
 };
 
@@ -217,7 +215,6 @@ public:
     void OnEndOfSession();
     void OnStateChange(INT state);
 
-    void OnScanRestart() override;
     void RemoveItem(CItem* item) override;
     CItem* HitTestItem(POINT logical) override;
     void AddItem(std::shared_ptr<CItem> item) override;
