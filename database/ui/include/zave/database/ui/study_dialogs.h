@@ -45,8 +45,6 @@ public:
                         std::string* medication = nullptr, std::string* additionalInformation = nullptr,
                         std::string* height = nullptr, std::string* weight = nullptr) const;
 
-    CStudyActors& Rules() { return m_Rules; }
-
 private:
     CZaveDatabase* Database() const;
     // Reads the controls into the rules' texts; false (the message shown) when a text is over
