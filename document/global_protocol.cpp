@@ -283,13 +283,6 @@ int CGlobalProtocol::CountProtocolChannels() const
     return count;
 }
 
-std::string CGlobalProtocol::GetLeadProtocolName(int index) const
-{
-    return m_pDocument ? m_pDocument->GetChannelProtocolName(index) : std::string();
-}
-
-int CGlobalProtocol::GetLeadProtocolCount() const { return m_pDocument ? m_pDocument->GetChannelProtocolCount() : 0; }
-
 CProtocol* CGlobalProtocol::FindLeadProtocol(const std::string& name) const
 {
     return m_pDocument ? m_pDocument->FindChannelProtocol(name) : nullptr;

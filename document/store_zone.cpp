@@ -28,11 +28,6 @@ void CStoreZone::SetRange(DWORD a, DWORD b)
     m_End = std::max(a, b);
 }
 
-BOOL CStoreZone::Overlaps(DWORD a, DWORD b) const
-{
-    return (a <= m_Start && m_End <= b) || Contains(a) || Contains(b);
-}
-
 void CStoreZone::Serialize(zave::CArchive& ar)
 {
     if (ar.IsStoring()) {

@@ -62,8 +62,6 @@ int CPrintMenuView::BuildInstitutionItems()
     return 3500;
 }
 
-std::string CPrintMenuView::GetLogoFileName() { return ReadSettingsText("LogoFileName"); }
-
 int CPrintMenuView::DrawInstitutionHeader(CDC* dc, CPrintInfo* info, BOOL firstPage)
 {
     BuildInstitutionItems();

@@ -18,7 +18,6 @@ void DrawOne(zave::draw::DrawDevice& device, int page, int lastPage, const PageD
 {
     CDC dc(device);
     info.m_nCurPage = static_cast<UINT>(page);
-    info.SetMinPage(1);
     info.SetMaxPage(static_cast<UINT>(lastPage));
     PreparePrintingDC(dc, info);
     draw(dc, info);

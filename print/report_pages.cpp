@@ -180,31 +180,6 @@ int CPrintMenuView::DrawReportGroup(CDC* dc, CPrintInfo* info, int group, int po
     return position + 600;
 }
 
-int CPrintMenuView::DrawHistoryGroup(CDC* dc, CPrintInfo* info, int position, int column)
-{
-    return DrawReportGroup(dc, info, static_cast<int>(ReportGroup::History), position, column);
-}
-
-int CPrintMenuView::DrawEcgAnalysisGroup(CDC* dc, CPrintInfo* info, int position, int column)
-{
-    return DrawReportGroup(dc, info, static_cast<int>(ReportGroup::EcgAnalysis), position, column);
-}
-
-int CPrintMenuView::DrawAnalysisGroup(CDC* dc, CPrintInfo* info, int position, int column)
-{
-    return DrawReportGroup(dc, info, static_cast<int>(ReportGroup::Analysis), position, column);
-}
-
-int CPrintMenuView::DrawBloodPressureGroup(CDC* dc, CPrintInfo* info, int position, int column)
-{
-    return DrawReportGroup(dc, info, static_cast<int>(ReportGroup::BloodPressure), position, column);
-}
-
-int CPrintMenuView::DrawClosingGroup(CDC* dc, CPrintInfo* info, int position, int column)
-{
-    return DrawReportGroup(dc, info, static_cast<int>(ReportGroup::Closing), position, column);
-}
-
 int CPrintMenuView::DrawReportGroupHeading(CDC* dc, CPrintInfo* info, int y, const std::string& text)
 {
     const DrawStateScope state(*dc);

@@ -69,7 +69,6 @@ BOOL CErgoResultsDlg::OnInitDialog()
     CGridCtrl& grid = *m_Grid;
     grid.DeleteAllItems();
     grid.SetEditable(TRUE);
-    grid.EnableDragAndDrop(FALSE);
     grid.SetTextBkColor(kCellBackground);
     grid.SetColumnCount(ErgoResultsTable::kColumns);
     grid.SetRowCount(int(m_Rows.size()) + 1);

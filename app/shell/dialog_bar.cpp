@@ -84,12 +84,10 @@ CDialogBar::CDialogBar() : CWnd(this)
 
 CDialogBar::~CDialogBar() = default;
 
-BOOL CDialogBar::Create(CFrameWnd* parent, UINT templateId, UINT style, UINT barId)
+BOOL CDialogBar::Create(CFrameWnd* parent, UINT templateId, UINT, UINT)
 {
     frame_ = parent;
     templateId_ = templateId;
-    barId_ = barId;
-    style_ = style;
     body_ = new QWidget(this);
     body_->setObjectName(QStringLiteral("body"));
     BuildControls(body_);

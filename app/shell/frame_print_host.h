@@ -37,9 +37,6 @@ public:
     bool AskYesNo(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
 
-    // The print menu while it runs, else null.
-    CPrintMenuEcgDlg* GetPrintMenu() const { return menu_; }
-
 private:
     CMainFrame& frame_;
     zave::print::PrintStudy& study_;

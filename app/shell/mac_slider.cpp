@@ -36,7 +36,6 @@ void CMacSliderCtrl::BuildShades(COLORREF face)
     m_Light1 = zave::shell::LightenColor(face, 51);
     m_Light2 = zave::shell::LightenColor(m_Light1, 51);
     m_Dark1 = zave::shell::DarkenColor(face, 51);
-    m_Dark2 = zave::shell::DarkenColor(m_Dark1, 51);
 }
 
 void CMacSliderCtrl::BeginRange(LONG position)

@@ -149,8 +149,7 @@ QString CAboutDlg::GetVersionText() const
 // ---- Application -----------------------------------------------------------------------------
 
 CMervaneApp::CMervaneApp()
-    : m_SizeNS(Qt::SizeVerCursor), m_SizeWE(Qt::SizeHorCursor), m_Arrow(Qt::ArrowCursor),
-      m_MessageFilter(std::make_unique<SplashFilter>())
+    : m_MessageFilter(std::make_unique<SplashFilter>())
 {
     AddCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     AddCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });

@@ -104,12 +104,10 @@ GoComboBox::GoComboBox(QWidget* parent) : QComboBox(parent)
     QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { OnEditUpdate(text); });
 }
 
-void GoComboBox::SetHistoryParams(int maxEntries, int addOnEdit, int caseSensitive, int keepOnDestroy)
+void GoComboBox::SetHistoryParams(int, int addOnEdit, int caseSensitive, int)
 {
-    m_MaxEntries = maxEntries;
     m_AddOnEdit = addOnEdit;
     m_CaseSensitive = caseSensitive;
-    m_KeepOnDestroy = keepOnDestroy;
 }
 
 BOOL GoComboBox::AddToHistory(const QString& text)

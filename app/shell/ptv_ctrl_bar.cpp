@@ -34,7 +34,6 @@ void CPtvCtrlBar::BuildControls(QWidget* body)
         if (CFrameWnd* frame = GetFrame())
             frame->BindCommandWidget(UINT(texts[i].first), labels[i]);
     }
-    m_Accepted = labels[1];
     layout->addWidget(group);
 
     const char* fallbacks[5] = {"START PTV", "STOP PTV", "PROCESS", "ELECTRODE", "ANALYSIS"};

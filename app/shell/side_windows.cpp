@@ -363,8 +363,6 @@ bool CChannelsFrameWnd::event(QEvent* event)
 void CChannelsFrameWnd::ToggleRolledUp()
 {
     rolledUp_ = !rolledUp_;
-    if (rolledUp_)
-        unrolledHeight_ = height();
     dialog_->setVisible(!rolledUp_);
     layout()->setSizeConstraint(rolledUp_ ? QLayout::SetNoConstraint : QLayout::SetFixedSize);
     if (rolledUp_)

@@ -156,22 +156,10 @@ int ErgoBarRules::GetEffortStartTime() const
     return int(timing_.effortStart);
 }
 
-int ErgoBarRules::GetWarningState() const
-{
-    const std::lock_guard lock(timingLock_);
-    return timing_.warning;
-}
-
 void ErgoBarRules::EnableTiming(BYTE enable)
 {
     const std::lock_guard lock(timingLock_);
     timing_.enabled = enable != 0;
-}
-
-BYTE ErgoBarRules::IsTimingEnabled() const
-{
-    const std::lock_guard lock(timingLock_);
-    return timing_.enabled;
 }
 
 void ErgoBarRules::UpdateTimes(int t)

@@ -205,8 +205,3 @@ BOOL CTreadmill_Bonte::ParseReply(KipReply*)
 {
     return TRUE;
 }
-
-void CTreadmill_Bonte::StartOnEvent()
-{
-    WriteFrame(BonteCommandFrame(kBonteStart));
-}

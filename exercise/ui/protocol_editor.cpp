@@ -67,7 +67,6 @@ void ErgoProtocolsEditor::OnInitDialog()
     selected_ = listNames_.empty() ? -1 : 0;
     selectedName_ = selected_ >= 0 ? listNames_[0] : std::string();
     grid_.SetEditable(TRUE);
-    grid_.EnableDragAndDrop(FALSE);
     grid_.SetTextBkColor(kCellBackground);
     ShowProtocol(FindSelectedProtocol());
 }

@@ -11,14 +11,12 @@ void CCmdUI::Enable(BOOL on)
 void CCmdUI::SetCheck(int check)
 {
     check_ = check;
-    radio_ = false;
     checkChanged_ = true;
 }
 
 void CCmdUI::SetRadio(BOOL on)
 {
     check_ = on ? 1 : 0;
-    radio_ = true;
     checkChanged_ = true;
 }
 

@@ -114,11 +114,6 @@ POINT Mapping::OffsetWindowOrg(int dx, int dy)
     return SetWindowOrg(windowOrg_.x + dx, windowOrg_.y + dy);
 }
 
-POINT Mapping::OffsetViewportOrg(int dx, int dy)
-{
-    return SetViewportOrg(viewportOrg_.x + dx, viewportOrg_.y + dy);
-}
-
 POINT Mapping::LPtoDP(POINT p) const
 {
     return {ScaleRound(std::int64_t(p.x) - windowOrg_.x, viewportExt_.cx, windowExt_.cx) + viewportOrg_.x,

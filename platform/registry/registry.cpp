@@ -325,11 +325,6 @@ LONG SetValue(HKEY key, const char* valueName, DWORD type, std::vector<BYTE> dat
 
 }  // namespace
 
-std::string RootFileName(HKEY root)
-{
-    return root ? RootFile(root->root).string() : std::string();
-}
-
 std::vector<DamagedSettingsFile> TakeDamagedSettingsFiles()
 {
     std::lock_guard lock(g_mutex);

@@ -84,12 +84,6 @@ ForeignWords ForeignWords::FromLanguageLibraries()
     return words;
 }
 
-void ForeignWords::AddTexts(Language language, const QStringList& texts)
-{
-    for (const QString& text : texts)
-        AddText(language, text);
-}
-
 void ForeignWords::AddText(Language language, const QString& text)
 {
     for (const QString& word : Words(text))

@@ -181,7 +181,6 @@ void CPrintMenuEcgDlg::BuildWindow()
         SetControlId(grid, kGridIds[i]);
         grid->SetImageList(&m_Images);
         grid->SetEditable(TRUE);
-        grid->EnableDragAndDrop(FALSE);
         grid->SetTextBkColor(kCellBackground);
         m_Grids[i] = grid;
     }

@@ -88,20 +88,6 @@ CPrintMenuBarra::CPrintMenuBarra(QWidget* parent) : QWidget(parent)
     HideSpeedGain();
 }
 
-void CPrintMenuBarra::ShowControl(int id)
-{
-    if (const auto it = controls_.find(id); it != controls_.end())
-        it->second->setVisible(true);
-    UpdateGroups();
-}
-
-void CPrintMenuBarra::HideControl(int id)
-{
-    if (const auto it = controls_.find(id); it != controls_.end())
-        it->second->setVisible(false);
-    UpdateGroups();
-}
-
 void CPrintMenuBarra::EnableControl(int id, bool enabled)
 {
     if (const auto it = controls_.find(id); it != controls_.end())

@@ -295,8 +295,6 @@ void CBeatPointsSearcher::SearchT()
 void CBeatPointsSearcher::SearchWave(int from, int to, int minimum, bool pWave, int onsetThreshold,
                                      int endThreshold, int onsetPoint, int peakPoint, int endPoint)
 {
-    m_WaveFrom = from;
-    m_WaveTo = to;
     const int n = to - from;
     if (n <= minimum)
         return;

@@ -190,7 +190,6 @@ BOOL CChannelsGridDialog::OnInitDialog()
     zave::scan::MakeCheckImages(m_Images);
     m_Grid->SetImageList(&m_Images);
     m_Grid->SetEditable(TRUE);
-    m_Grid->EnableDragAndDrop(FALSE);
     m_Grid->SetTextBkColor(zave::scan::kLeadGridBackground);
     if (!m_pProtocol)
         return FALSE;

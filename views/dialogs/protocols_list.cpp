@@ -187,7 +187,6 @@ BOOL CProtocolsListDlg::OnInitDialog()
     zave::scan::MakeCheckImages(m_Images);
     m_Grid->SetImageList(&m_Images);
     m_Grid->SetEditable(TRUE);
-    m_Grid->EnableDragAndDrop(FALSE);
     m_Grid->SetTextBkColor(zave::scan::kLeadGridBackground);
     if (!m_pDocument)
         return FALSE;

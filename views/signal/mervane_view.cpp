@@ -328,7 +328,6 @@ CTool* CMervaneView::GetTool(int number) const
 
 void CMervaneView::SetToolCursor(UINT cursorId)
 {
-    m_CursorId = cursorId;
     setCursor(CursorFor(cursorId));
 }
 

@@ -205,14 +205,6 @@ void CScanView::WaitForSinkCalls()
         zave::docview::WaitServingMainThreadRequests([this] { return m_Sink->Idle(); });
 }
 
-IEvent* CScanView::GetSink() { return m_Sink.get(); }
-
-DWORD CScanView::GetCookie() const
-{
-    std::lock_guard lock(m_SinkLock);
-    return m_Cookie;
-}
-
 CWnd* CScanView::MainFrame() const { return m_MainFrame.load(); }
 
 void CScanView::SendToMainFrame(UINT message, WPARAM wParam, LPARAM lParam)
@@ -275,8 +267,6 @@ void CScanView::UnadviseSampler()
 }
 
 void CScanView::ResetSweep() { m_Sweep.RequestRestart(); }
-
-void CScanView::OnScanRestart() { m_Sweep.RequestRestart(); }
 
 void CScanView::ResetSweepPosition() { m_Sweep.ResetPosition(); }
 

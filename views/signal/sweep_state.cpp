@@ -265,12 +265,6 @@ DWORD CSweep::GetOrigin()
     return m_Origin;
 }
 
-bool CSweep::IsRestartPending()
-{
-    std::lock_guard lock(m_Lock);
-    return m_RestartPending;
-}
-
 std::vector<POINT> CSweep::CopyChannel(int channel)
 {
     std::lock_guard lock(m_Lock);

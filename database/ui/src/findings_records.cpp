@@ -129,18 +129,6 @@ int CDB_Laudo::CountStudyValues(int studyId)
     return count;
 }
 
-BOOL CDB_Laudo::DeleteStudyValues(int studyId)
-{
-    Close();
-    try {
-        m_pDatabase->Execute(QStringLiteral("DeleteErgoStudyLaudo"), {studyId});
-        return TRUE;
-    } catch (const CDBException& e) {
-        zave::log::Warning(QStringLiteral("DeleteErgoStudyLaudo refused: %1").arg(e.m_strError).toStdString());
-        return FALSE;
-    }
-}
-
 BOOL CDB_Laudo::SaveStudyValues(const TLaudoOptionSet& set, int studyId)
 {
     if (studyId < 0)

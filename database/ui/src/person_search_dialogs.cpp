@@ -51,7 +51,6 @@ BOOL CPersonSearchDlg::OnInitDialog()
 {
     CDbDialog::OnInitDialog();
     m_Grid->SetEditable(FALSE);
-    m_Grid->EnableDragAndDrop(FALSE);
     m_Grid->SetTextBkColor(kLightYellow);
     try {
         Fill(m_List(m_pDatabase, {}, {}, {}));

@@ -90,7 +90,6 @@ BOOL CSearchProfession::OnInitDialog()
 {
     CDbDialog::OnInitDialog();
     m_Grid->SetEditable(FALSE);
-    m_Grid->EnableDragAndDrop(FALSE);
     m_Grid->SetTextBkColor(kLightYellow);
     m_Editor.Open();
     ShowButtons();

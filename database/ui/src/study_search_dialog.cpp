@@ -177,7 +177,6 @@ BOOL CSearchTest::OnInitDialog()
     m_Images.Add(TypeStrip(), RGB(255, 255, 255));
     m_Grid->SetImageList(&m_Images);
     m_Grid->SetEditable(FALSE);
-    m_Grid->EnableDragAndDrop(FALSE);
     m_Grid->SetTextBkColor(kLightYellow);
     if (!m_pDatabase)
         return FALSE;
@@ -349,11 +348,4 @@ void CSearchTest::OnDeleteStudy()
                        MB_OK | MB_ICONEXCLAMATION);
     }
     Search();
-}
-
-BOOL CSearchTest::LoadSelectedStudy(TStudyData& study, ISamplerBlocks* sampler)
-{
-    if (m_SelectedId < 0 || !m_pDatabase)
-        return FALSE;
-    return LoadStoredStudy(m_pDatabase, m_SelectedId, study, sampler);
 }

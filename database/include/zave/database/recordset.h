@@ -20,8 +20,6 @@ public:
     void Text(QString& value, int maxChars = 255);
     void Date(QDateTime& value);
 
-    int Bound() const { return m_column; }
-
 private:
     const QVariant* Next();
     const QVariantList* m_row;

@@ -112,8 +112,6 @@ public:
     int CountProtocolChannels() const;
 
     // The document's lead protocols.
-    std::string GetLeadProtocolName(int index) const;
-    int GetLeadProtocolCount() const;
     CProtocol* FindLeadProtocol(const std::string& name) const;
     void AddLeadProtocol(std::shared_ptr<CProtocol> protocol);
     void SaveLeadProtocols();

@@ -45,7 +45,6 @@ public:
     void Serialize(zave::CArchive& ar) override;
 
     virtual void OnRightClick() {}
-    virtual int GetFlags() { return 0; }
     // Repaints the item in every view (hint 1 with the item).
     virtual void Invalidate();
     virtual void OnDoubleClick();

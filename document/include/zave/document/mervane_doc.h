@@ -1106,7 +1106,6 @@ public:
     TInstitutionHeader GetInstitution();
     void SetInstitutionName(const std::string& name) { m_InstitutionName = name; }
     std::string GetErgoProtocolName() const { return m_ErgoProtocolName; }
-    std::string GetErgoProtocol() const { return m_ErgoProtocolName; }
     void SetErgoProtocolName(const std::string& name) { m_ErgoProtocolName = name; }
     std::string GetDeviceType() override { return m_DeviceType; }
     void SetDeviceType(const std::string& type) { m_DeviceType = type; }
@@ -1191,7 +1190,6 @@ public:
     // protocol is the last one, else the one stored with its last study, else the first one bound
     // to it, else a new one made for it. The document keeps both names, and so do the settings.
     std::string SelectPrintConfiguration(const std::string& protocol);
-    int FindLeadProtocolIndex(const std::string& name) const { return FindChannelProtocolIndex(name); }
     static std::string DecimalCommaToPoint(const std::string& text);
     // A number typed by the user, as atof reads it: leading blanks skipped, the longest number
     // at the start taken, anything else 0.

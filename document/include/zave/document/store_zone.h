@@ -24,8 +24,6 @@ public:
     int GetLength() const { return int(m_End - m_Start); }
     // Both ends count as inside.
     BOOL Contains(DWORD position) const { return m_Start <= position && position <= m_End; }
-    // TRUE when the zone lies inside [a, b] or either of a and b lies inside the zone.
-    BOOL Overlaps(DWORD a, DWORD b) const;
 
     // A position on the wrong side of the other end swaps the two ends.
     void SetEnd(DWORD position);

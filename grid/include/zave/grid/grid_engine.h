@@ -95,7 +95,6 @@ public:
     // The window shows the grid from AttachWindow on: the grid applies its own font again (as
     // the framework's attachment does) and sets its scroll bars. Null detaches.
     void AttachWindow(GridWindow* window);
-    GridWindow* GetGridWindow() const { return m_pWindow; }
 
     // ---- Structure. Counts below the fixed counts lower them; the focus cell is cleared when
     // its row or column goes.
@@ -157,19 +156,12 @@ public:
     COLORREF GetFixedBkColor() const { return m_crFixedBkColour; }
     // The caller keeps the list alive while the grid draws from it.
     void SetImageList(CImageList* pList) { m_pImageList = pList; }
-    CImageList* GetImageList() const { return m_pImageList; }
     void SetEditable(BOOL editable) { m_bEditable = editable; }
     BOOL IsEditable() const { return m_bEditable; }
     // List mode: a press selects whole rows and a press on a header row sorts by its column.
     void SetListMode(BOOL listMode) { m_bListMode = listMode; }
     void SetRowListMode(BOOL listMode) { SetListMode(listMode); }
-    BOOL GetListMode() const { return m_bListMode; }
-    void EnableDragAndDrop(BOOL allow) { m_bAllowDragAndDrop = allow; }
-    BOOL GetDragAndDrop() const { return m_bAllowDragAndDrop; }
-    int GetGridLines() const { return m_nGridLines; }
     int GetMargin() const { return m_nMargin; }
-    int GetDefaultRowHeight() const { return m_nDefCellHeight; }
-    int GetDefaultColumnWidth() const { return m_nDefCellWidth; }
 
     // WM_SETFONT: the grid keeps its own copy; the margin and the default sizes of new rows and
     // columns follow it; existing rows and columns keep their sizes. WM_GETFONT: GetFont.
@@ -243,8 +235,6 @@ public:
     void OnKeyDown(UINT nChar);  // no key moves, scrolls or selects
     void OnChar(UINT nChar);
     MouseMode GetMouseMode() const { return m_MouseMode; }
-    CCellID GetLeftClickDownCell() const { return m_LeftClickDownCell; }
-    CCellID GetSelectionStartCell() const { return m_SelectionStartCell; }
 
     // ---- Editing.
     virtual void OnEditCell(int nRow, int nCol, UINT nChar);
@@ -301,7 +291,6 @@ private:
 
     int m_nGridLines = GVL_BOTH;
     BOOL m_bEditable = TRUE;
-    BOOL m_bAllowDragAndDrop = FALSE;
     BOOL m_bListMode = FALSE;
 
     int m_nRows = 0;

@@ -28,7 +28,6 @@ public:
     int GetImageCount() const { return int(images_.size()); }
     // FALSE for an index the list does not hold.
     BOOL GetImageInfo(int index, IMAGEINFO* info) const;
-    const QImage& GetImage(int index) const { return images_.at(size_t(index)); }
     // Draws image index with its top-left corner at pt; FALSE for an index the list lacks.
     BOOL Draw(CDC* dc, int index, POINT pt) const;
 

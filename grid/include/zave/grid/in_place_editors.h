@@ -29,7 +29,6 @@ public:
     bool IsEnded() const { return m_bEnded; }
     // The grid is going: the editor ends without reporting.
     void Abandon() { m_bEnded = true; }
-    UINT GetEndKey() const { return m_nLastChar; }
 
 protected:
     InPlaceEditor(CGridCtrl* grid, int row, int col, std::string initText)

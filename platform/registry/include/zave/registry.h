@@ -117,9 +117,6 @@ private:
 
 namespace zave::registry {
 
-// The .reg file that holds a root, under the data root (registry/HKEY_LOCAL_MACHINE.reg ...).
-std::string RootFileName(HKEY root);
-
 // A settings file that could not be read: it was moved aside to `copy` (empty when even that
 // failed) and its root started again from the defaults the program carries.
 struct DamagedSettingsFile {

@@ -58,9 +58,6 @@ public:
     // The device is open and the last operation succeeded.
     BOOL IsOpen() const;
     DWORD GetLastError() const { return lastError_; }
-    // The device path the name was mapped to ("" when the name maps to none).
-    const std::string& DevicePath() const { return devicePath_; }
-
     // Reads what is queued, at most max bytes; with exact the count is max and the read
     // follows the read time-outs. Returns the bytes read; 0 when not open.
     DWORD Read(void* buffer, int max, BOOL exact);

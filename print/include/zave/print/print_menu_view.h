@@ -260,19 +260,12 @@ public:
     int DrawInstitutionHeader(CDC* dc, CPrintInfo* info, BOOL firstPage);
     // The plain header (results pages): returns the logical y where the body begins.
     int DrawPlainInstitutionHeader(CDC* dc, CPrintInfo* info, BOOL firstPage);
-    std::string GetLogoFileName();
     // Patient, study date and (with the flag) page number; returns the page's bottom.
     int DrawStudyFooter(CDC* dc, CPrintInfo* info, BOOL pageNumber);
 
     // ---- the report text pages (report_pages.cpp) ----
     // The report page whose number (from 1) is the print information's current page, by the plan.
     void DrawReportPage(CDC* dc, CPrintInfo* info);
-    // A group at a depth below the page top; each returns the depth under it.
-    int DrawHistoryGroup(CDC* dc, CPrintInfo* info, int position, int column);
-    int DrawEcgAnalysisGroup(CDC* dc, CPrintInfo* info, int position, int column);
-    int DrawAnalysisGroup(CDC* dc, CPrintInfo* info, int position, int column);
-    int DrawBloodPressureGroup(CDC* dc, CPrintInfo* info, int position, int column);
-    int DrawClosingGroup(CDC* dc, CPrintInfo* info, int position, int column);
     // The grey band with a group's heading at logical y; returns 1000.
     int DrawReportGroupHeading(CDC* dc, CPrintInfo* info, int y, const std::string& text);
     // One line of text at (x from the printable left, logical y); returns 500.
@@ -358,6 +351,7 @@ private:
     // Reads the findings file into the report text; false when it is there but cannot be read.
     bool ReadReportText(bool tellUser);
     int ReportPatientHeaderHeight();
+    // A group (a ReportGroup) at a depth below the page top; returns the depth under it.
     int DrawReportGroup(CDC* dc, CPrintInfo* info, int group, int position, int column);
     // The title, the study's details and their labels of the stage table's block.
     void DrawStageTableDetails(CDC* dc, CPrintInfo* info, int t);

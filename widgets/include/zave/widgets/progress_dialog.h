@@ -28,7 +28,6 @@ public:
     void SetRange(int lower, int upper);
     // Serves pending events first, then moves the bar; returns the previous position.
     int SetPos(int position);
-    BOOL IsCancelled() const { return cancelled_; }
     QString GetPercentText() const;
     void DestroyWindow();
 

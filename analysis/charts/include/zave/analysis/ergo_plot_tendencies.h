@@ -22,7 +22,6 @@ public:
     CErgoPlotTendenciesWnd(zave::analysis::TendencyChart& chart, zave::analysis::TendencyChartOwner& owner,
                            QWidget* parent);
 
-    zave::analysis::TendencyChart& GetChart() const { return chart_; }
     void OnTimer(UINT_PTR id) override;
 
 protected:
@@ -56,7 +55,6 @@ public:
     void SetCurrentTime(DWORD position);
 
     zave::analysis::TendenciesBarRules& GetRules() { return rules_; }
-    CErgoPlotTendenciesWnd* GetChartWindow(int index) const { return charts_[index]; }
 
 private:
     void OnSelectParameter(int index);

@@ -115,11 +115,8 @@ public:
     const std::vector<float>& GetDisplay() const { return m_Display; }
     const RECT& GetPlotRect() const { return m_Plot; }
     const RECT& GetClientRect() const { return m_Client; }
-    double GetMinimum() const { return m_Minimum; }
-    double GetMaximum() const { return m_Maximum; }
     double GetPixelsPerMs() const { return m_PixelsPerMs; }
     int GetCursorX() const { return m_CursorX; }
-    bool IsButtonDown() const { return m_ButtonDown; }
     const std::string& GetTitle() const { return m_Title; }
     // The plotted segments, oldest first, as (x1, y1, x2, y2) in client pixels.
     struct Segment {

@@ -114,12 +114,10 @@ public:
     // -1 until the first trend paint; then the age, or -1 when the patient's is unknown.
     int GetAge() const { return m_Age; }
     bool IsAgeRead() const { return m_AgeRead; }
-    float GetTargetFraction() const { return m_TargetFraction; }
     int GetBeatOffset() const { return m_BeatOffset; }
     const std::vector<POINT>& GetHeartRatePoints() const { return m_HeartRatePoints; }
     const std::vector<POINT>& GetStPoints() const { return m_StPoints; }
     const std::vector<POINT>& GetSystolicPoints() const { return m_SystolicPoints; }
-    const std::vector<POINT>& GetDiastolicPoints() const { return m_DiastolicPoints; }
     const std::vector<POINT>& GetPreviousBeat() const { return m_PreviousBeat; }
     const std::vector<POINT>& GetCurrentBeat() const { return m_CurrentBeat; }
     DWORD GetPendingBeat() const { return m_PendingBeat; }

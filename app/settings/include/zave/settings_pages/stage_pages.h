@@ -38,8 +38,6 @@ public:
     // The page's fields by control, as shown.
     std::string Text(int control) const;
     void SetText(int control, const std::string& text);
-    bool InKmh() const { return kmh_; }
-    bool InWatts() const { return watts_; }
     // "km/h" or "mi/h", "Watts" or "Kgm/min".
     std::string SpeedUnit() const { return kmh_ ? "km/h" : "mi/h"; }
     std::string LoadUnit() const { return watts_ ? "Watts" : "Kgm/min"; }

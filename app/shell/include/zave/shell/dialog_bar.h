@@ -24,8 +24,6 @@ public:
     // Builds the bar's controls for its template; FALSE when that failed.
     virtual BOOL Create(CFrameWnd* parent, UINT templateId, UINT style, UINT barId);
     UINT GetTemplateId() const { return templateId_; }
-    UINT GetBarId() const { return barId_; }
-    UINT GetBarStyle() const { return style_; }
     QWidget* GetBody() const { return body_; }
     CFrameWnd* GetFrame() const { return frame_; }
 
@@ -45,6 +43,4 @@ private:
     QWidget* body_ = nullptr;
     CFrameWnd* frame_ = nullptr;
     UINT templateId_ = 0;
-    UINT barId_ = 0;
-    UINT style_ = 0;
 };

@@ -338,7 +338,6 @@ public:
     void ShowChannelButton(int i, BOOL show);
     // Null when i is not below the number of buttons.
     CChannelButton* GetChannelButton(int i) const;
-    const std::vector<int>& GetVisibleList() const { return visible_; }
     // Places the visible buttons for the bar's height (ChannelButtonPlaces).
     void LayoutButtons();
 

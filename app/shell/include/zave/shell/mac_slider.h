@@ -28,11 +28,6 @@ public:
     CMervaneDoc* GetDocument() const;
     int GetDraggedZone() const { return m_DraggedZone; }
 
-    // Shades of the face colour, rebuilt when the face changes (a pressed thumb is darker).
-    COLORREF GetFaceColor() const { return m_Face; }
-    COLORREF GetLight1() const { return m_Light1; }
-    COLORREF GetDark1() const { return m_Dark1; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -59,7 +54,7 @@ private:
     void DrawThumb(class QPainter& painter);
 
     COLORREF m_Face = 0;
-    COLORREF m_Light1 = 0, m_Light2 = 0, m_Dark1 = 0, m_Dark2 = 0;
+    COLORREF m_Light1 = 0, m_Light2 = 0, m_Dark1 = 0;
     LONG m_RangeStart = -1;
     LONG m_RangeEnd = -1;
     int m_DraggedZone = -1;

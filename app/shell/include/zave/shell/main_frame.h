@@ -184,7 +184,6 @@ public:
     void ApplyStaticViewProtocol(int button);
     void OnReviewChannelsList();
     CStaticChannelsFrameWnd* GetStaticChannelsFrame() const { return m_pStaticChannelsFrame; }
-    CStaticChannelsBar* GetStaticChannelsBar() const { return m_wndStaticChannelsBar; }
 
     // The bars and windows, for the application object and the tests.
     CMervaneDoc* GetMervaneDoc() const;
@@ -219,9 +218,6 @@ public:
     // Fits the frame again whenever one of its bars is shown or hidden (the Toolbars dialog, the
     // print preview, a layout of the study).
     void WatchBars();
-    // The left pane's share of the client width the frame keeps (0.6 at creation).
-    double GetLeftPaneShare() const { return m_LeftShare; }
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -7,7 +7,6 @@
 #include "zave/docview/app.h"
 #include "zave/shell/choose_printer_dialog.h"
 
-#include <QCursor>
 #include <QDialog>
 #include <QTranslator>
 
@@ -69,11 +68,6 @@ public:
     const std::optional<zave::shell::PrintSetupChoice>& GetPrintSetup() const { return m_PrintSetup; }
     std::optional<bool> GetChosenOrientation() const { return m_ChosenPortrait; }
 
-    // Cursors the program's own controls set while they track the mouse.
-    const QCursor& GetSizeNSCursor() const { return m_SizeNS; }
-    const QCursor& GetSizeWECursor() const { return m_SizeWE; }
-    const QCursor& GetArrowCursor() const { return m_Arrow; }
-
     int DoMessageBox(const std::string& text, UINT type) override;
     // Tells the user of each settings file found damaged since the last call and not told of
     // before; a timer calls it through the run.
@@ -96,9 +90,6 @@ private:
     void OnPreviewTextEdit(UINT id);
 
     BYTE m_bStartup = TRUE;
-    QCursor m_SizeNS;
-    QCursor m_SizeWE;
-    QCursor m_Arrow;
     std::shared_ptr<const zave::resources::LanguageLibrary> m_ResourceLibrary;
     std::unique_ptr<QTranslator> m_QtTranslation;  // Qt's own texts in the chosen language
     std::unique_ptr<QPrinter> m_Printer;

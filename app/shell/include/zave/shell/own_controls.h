@@ -23,7 +23,6 @@ public:
     // transparent.
     BOOL LoadBitmaps(UINT normalId, UINT disabledId, COLORREF mask, int imageWidth);
     void SetBorder(int border) { m_Border = border; }
-    int GetBorder() const { return m_Border; }
     COLORREF GetMaskColor() const { return m_Mask; }
     int GetImageCount() const { return int(m_Images.size()); }
     // The caption drawn: at most 19 characters.
@@ -60,8 +59,6 @@ private:
     QString m_LastText;
     int m_AddOnEdit = 1;
     int m_CaseSensitive = 0;
-    int m_MaxEntries = 10;
-    int m_KeepOnDestroy = 1;
 };
 
 // A text field drawn like a display: coloured text on black, the text on red while an alarm
@@ -102,8 +99,6 @@ class CControlPanelBar : public CDialogBar {
 public:
     BOOL Create(CFrameWnd* parent, UINT templateId, UINT style, UINT barId) override;
 
-    CDisplayWnd* GetSpeedField() const { return m_Speed; }
-    CDisplayWnd* GetTimeField() const { return m_Time; }
     QComboBox* GetCombo() const { return m_Combo; }
     CListBoxEx* GetList() const { return m_List; }
 

@@ -7,8 +7,6 @@
 
 #include "zave/shell/dialog_bar.h"
 
-class QLabel;
-
 class CPtvCtrlBar : public CDialogBar {
 public:
     static constexpr UINT kTemplateId = 338;
@@ -18,13 +16,8 @@ public:
     static constexpr UINT kCommands[5] = {33991, 33992, 33993, 33994, 33996};
 
     CPtvCtrlBar() = default;
-    // The label the bar keeps as its member (control 1560).
-    QLabel* GetAcceptedLabel() const { return m_Accepted; }
 
 protected:
     void BuildControls(QWidget* body) override;
     bool ScrollsItsBody() const override { return true; }
-
-private:
-    QLabel* m_Accepted = nullptr;
 };

@@ -231,7 +231,6 @@ public:
 
     CPropTabErgo(CMervaneDoc& document, SettingsSheetHost* host, QWidget* parent = nullptr);
     void SaveValues() override;
-    bool IsDeviceChanged() const { return m_DeviceChanged; }
 
 private:
     void ShowReportCaption();

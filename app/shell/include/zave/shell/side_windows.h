@@ -161,7 +161,6 @@ protected:
 
 private:
     BOOL rolledUp_ = FALSE;
-    int unrolledHeight_ = 0;
 };
 
 // The review pane's channel properties (review_channels.cpp).

@@ -140,7 +140,6 @@ public:
     void SetStageStartTime(int ms);
     int GetStageStartTime() const;
     int GetEffortStartTime() const;
-    int GetWarningState() const;
     // The two clocks for the frame count t: the test clock as TestClockMs counts it, the stage
     // clock from the current stage's start; they never go below 00:00.
     void UpdateTimes(int t);
@@ -151,7 +150,6 @@ public:
     BYTE IsTestEnded() const { return testEnded_; }
     BYTE WasTestStarted() const { return testStarted_; }
     void EnableTiming(BYTE enable);
-    BYTE IsTimingEnabled() const;
     int GetStageIndex() const { return stageIndex_; }
     int GetStageCount() const { return stageCount_; }
 

@@ -23,8 +23,6 @@ public:
     virtual int GetLoad();
     virtual BOOL ParseLoadReply(KipLoadReply* reply);
 
-    bool IsErgometerRunning() const { return ergometerRunning_ != 0; }
-
 private:
     std::atomic<BYTE> ergometerRunning_{0};
 };

@@ -99,7 +99,6 @@ public:
     virtual std::string DeviceKind() const { return "Kip"; }
     std::string PortName() const;
     bool IsRunning() const { return running_ != 0; }
-    int GetAddress() const { return address_; }
 
 protected:
     static constexpr int kReceiveBufferSize = 1024;

@@ -58,7 +58,6 @@ public:
     virtual BOOL SetValues(float kmh, float percent);
     virtual void OpenPortWith(PortSettings settings);
     virtual std::string GetPortName();
-    virtual void StartOnEvent();
 
 private:
     // False when the treadmill is lost (a frame did not go out whole).

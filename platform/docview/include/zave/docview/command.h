@@ -41,7 +41,6 @@ public:
     bool IsEnabled() const { return enabled_; }
     bool CheckChanged() const { return checkChanged_; }
     int GetCheck() const { return check_; }
-    bool IsRadio() const { return radio_; }
     bool TextChanged() const { return textChanged_; }
     const std::string& GetText() const { return text_; }
 
@@ -52,7 +51,6 @@ private:
     bool enabled_ = true;
     bool checkChanged_ = false;
     int check_ = 0;
-    bool radio_ = false;
     bool textChanged_ = false;
     std::string text_;
 };

@@ -24,7 +24,6 @@ public:
     CDocTemplate(const CDocTemplate&) = delete;
     CDocTemplate& operator=(const CDocTemplate&) = delete;
 
-    UINT GetResourceId() const { return resourceId_; }
     // The file dialog's filter name ("Tremlo Files (*.vrx)") and the extension (".vrx").
     void SetFileFilter(const std::string& filterName, const std::string& extension);
     const std::string& GetFilterName() const { return filterName_; }

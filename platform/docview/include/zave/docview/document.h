@@ -34,7 +34,6 @@ public:
     virtual void SetPathName(const std::string& path, BOOL addToRecentFiles = TRUE);
     const std::string& GetTitle() const { return title_; }
     virtual void SetTitle(const std::string& title) { title_ = title; }
-    CDocTemplate* GetDocTemplate() const { return template_; }
 
     // The framework's steps. OnNewDocument empties the document (DeleteContents), clears the
     // modified flag and the path. OnOpenDocument checks that the file can be read, empties the

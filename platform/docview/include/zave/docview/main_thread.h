@@ -82,8 +82,6 @@ public:
     // body polls the flag it is given and returns when it is set. A worker still running from
     // an earlier start is stopped first.
     void Start(std::function<void(const std::atomic<bool>& stop)> body);
-    void RequestStop() { stop_ = true; }
-    bool StopRequested() const { return stop_; }
     bool IsRunning() const { return thread_.joinable() && !finished_; }
     // Sets the stop flag and waits for the body to return; false when it is still running at
     // the time-out (it is then waited for again by the next Stop or the destructor).

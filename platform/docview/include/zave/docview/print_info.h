@@ -6,16 +6,12 @@
 
 struct CPrintInfo {
     BOOL m_bPreview = FALSE;
-    BOOL m_bDirect = FALSE;
     BOOL m_bContinuePrinting = TRUE;
     UINT m_nCurPage = 1;  // from 1
     RECT m_rectDraw{};    // the page's drawing area in logical units
-    void SetMinPage(UINT page) { minPage_ = page; }
     void SetMaxPage(UINT page) { maxPage_ = page; }
-    UINT GetMinPage() const { return minPage_; }
     UINT GetMaxPage() const { return maxPage_; }
 
 private:
-    UINT minPage_ = 1;
     UINT maxPage_ = 0xFFFF;
 };

@@ -24,8 +24,6 @@ public:
     explicit CWnd(QWidget* self);
     ~CWnd() override;
 
-    QWidget* GetWidget() const { return self_; }
-
     // The window's handler of the program's own messages; runs on the main thread.
     virtual LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Runs the handler and returns its result. From another thread the sender waits until the

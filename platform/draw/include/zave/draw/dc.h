@@ -23,7 +23,6 @@ public:
 
     bool IsPrinting() const { return info_.printing; }
     int GetDeviceCaps(int index) const;
-    const zave::draw::DeviceInfo& GetDeviceInfo() const { return info_; }
     const zave::draw::Mapping& GetMapping() const { return state_.mapping; }
 
     // Mapping.
@@ -38,7 +37,6 @@ public:
     POINT SetViewportOrg(int x, int y) { return state_.mapping.SetViewportOrg(x, y); }
     POINT SetViewportOrg(POINT p) { return SetViewportOrg(p.x, p.y); }
     POINT OffsetWindowOrg(int dx, int dy) { return state_.mapping.OffsetWindowOrg(dx, dy); }
-    POINT OffsetViewportOrg(int dx, int dy) { return state_.mapping.OffsetViewportOrg(dx, dy); }
     SIZE GetWindowExt() const { return state_.mapping.GetWindowExt(); }
     SIZE GetViewportExt() const { return state_.mapping.GetViewportExt(); }
     POINT GetWindowOrg() const { return state_.mapping.GetWindowOrg(); }
@@ -67,7 +65,6 @@ public:
     UINT SetTextAlign(UINT align);
     UINT GetTextAlign() const { return state_.textAlign; }
     int SetROP2(int mode);
-    int GetROP2() const { return state_.rop2; }
 
     // Saves mapping, objects, colours and modes; RestoreDC(-1) restores the last saved.
     int SaveDC();

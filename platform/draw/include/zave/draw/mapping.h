@@ -22,7 +22,6 @@ public:
     POINT SetWindowOrg(int x, int y);
     POINT SetViewportOrg(int x, int y);
     POINT OffsetWindowOrg(int dx, int dy);
-    POINT OffsetViewportOrg(int dx, int dy);
     SIZE GetWindowExt() const { return windowExt_; }
     SIZE GetViewportExt() const { return viewportExt_; }
     POINT GetWindowOrg() const { return windowOrg_; }

@@ -17,14 +17,13 @@ enum class Language { English, Spanish, Portuguese };
 
 class ForeignWords {
 public:
-    // No words yet: texts come with AddTexts.
+    // No words yet: texts come with AddText.
     ForeignWords() = default;
     // The words of the three language libraries as built (ZAVE-Eng, ZAVE-Esp, ZAVE-Por), less
     // the findings-file keys that the libraries hold alike and no window shows.
     static ForeignWords FromLanguageLibraries();
 
-    // Texts of one language besides the libraries (the report editor's own table).
-    void AddTexts(Language language, const QStringList& texts);
+    // A text of one language besides the libraries (the report editor's own table).
     void AddText(Language language, const QString& text);
 
     // The words of `text` that belong to another language than `shown`, as they stand in it.

@@ -75,9 +75,7 @@ private:
     std::vector<SHORT> m_Block;  // the frames as the sampler hands them over
     std::array<FoundPoint, kPointCount> m_Found{};
     int m_Lead = 0;
-    // Bounds and work arrays of the P and T searches.
-    int m_WaveFrom = 0;
-    int m_WaveTo = 0;
+    // Work arrays of the P and T searches.
     std::vector<SHORT> m_Magnitude;
     std::vector<SHORT> m_Sums;
 };

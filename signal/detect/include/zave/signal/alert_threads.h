@@ -38,7 +38,6 @@ public:
     bool IsActive() const { return active_.load(); }
     // Read before each blink, so a change reaches the next one.
     void SetSound(bool on) { sound_.store(on); }
-    bool IsSoundOn() const { return sound_.load(); }
 
 private:
     void Run();

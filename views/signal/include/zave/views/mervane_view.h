@@ -52,7 +52,6 @@ public:
     BOOL GetShowGrid() const { return m_ShowGrid; }
     void SetShowGrid(BOOL show);
     // The client size kept by the view; a print preview restores it.
-    SIZE GetClientSize() const { return m_ClientSize; }
     void SetClientSize(SIZE size);
     // The screen's size in pixels, read at the initial update and on display changes.
     SIZE GetScreenSize() const { return m_ScreenSize; }
@@ -90,13 +89,11 @@ public:
     void ReleaseCapture() { m_Capture = false; }
     bool HasCapture() const { return m_Capture; }
     void SetToolCursor(UINT cursorId);
-    UINT GetToolCursor() const { return m_CursorId; }
     void ShowFocusRect(const RECT* client);
     RECT GetClientRect() const;
     void SendCommandToMainWindow(UINT command);
 
     // The view's own operations.
-    virtual void OnScanRestart() {}
     virtual void RemoveItem(CItem* item);
     virtual CItem* HitTestItem(POINT logical);
     virtual void AddItem(std::shared_ptr<CItem> item);
@@ -186,7 +183,6 @@ private:
     SIZE m_ClientSize{0, 0};
     BOOL m_ShowGrid = TRUE;
     bool m_Capture = false;
-    UINT m_CursorId = CTool::kArrowCursor;
     class QRubberBand* m_FocusRect = nullptr;
 };
 
@@ -210,23 +206,15 @@ public:
     void ResetSweepPosition() override;
     void RefillSweep(DWORD t) override;
     bool IsLivePane() const override { return true; }
-    // 0 while the sink is not connected.
-    DWORD GetCookie() const;
     // A block of 50 frames from `first` is in the store (the sink's Fire).
     void OnSamplesReady(UINT first);
     int GetSweepPosition() { return m_Sweep.GetPosition(); }
-    // Printing starts its sweep at the left edge in every mode.
-    DWORD GetSweepOrigin() const { return 0; }
-    CSweep& GetSweep() { return m_Sweep; }
 
     // The sink's other events (worker thread).
     void OnDataLost();
     void OnEndOfSession();
     void OnStateChange(INT state);
-    // The sampler's event sink; lives as long as the view.
-    IEvent* GetSink();
 
-    void OnScanRestart() override;
     void RemoveItem(CItem* item) override;
     CItem* HitTestItem(POINT logical) override;
     void AddItem(std::shared_ptr<CItem> item) override;

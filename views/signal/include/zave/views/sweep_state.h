@@ -107,7 +107,6 @@ public:
     int GetPosition();
     // Origin of the last free-mode block.
     DWORD GetOrigin();
-    bool IsRestartPending();
     // A copy of channel c's buffer (tests, printing).
     std::vector<POINT> CopyChannel(int channel);
 

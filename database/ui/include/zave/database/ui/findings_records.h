@@ -50,7 +50,6 @@ public:
     BOOL SaveStudyValues(const TLaudoOptionSet& set, int studyId);
     // The study's value rows; 0 for a negative id. A failure reaches the caller.
     int CountStudyValues(int studyId);
-    BOOL DeleteStudyValues(int studyId);
 
     int m_ID = 0, m_estudio_id = 0, m_opcion_id = 0;
     QString m_valor_str;

@@ -20,10 +20,8 @@ public:
     void SetDatabase(CZaveDatabase* database) { m_pDatabase = database; }
 
     QString GetName() const { return m_Texts.name; }
-    QString GetPhone() const { return m_Texts.phone; }
     QString GetFax() const { return m_Texts.fax; }
     QString GetEmail() const { return m_Texts.email; }
-    QString GetAddress() const { return m_Texts.address; }
     // Copies the five texts into the record; its ID stays.
     void GetInstitution(TInstitutionData* record) const { m_Texts.CopyTo(record); }
 

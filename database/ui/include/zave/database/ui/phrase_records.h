@@ -44,18 +44,3 @@ protected:
 private:
     const PhraseTable& m_Table;
 };
-
-class CDB_Reports : public CDB_Phrases {
-public:
-    explicit CDB_Reports(CZaveDatabase* database) : CDB_Phrases(database, kReportPhrases) {}
-};
-
-class CDB_Medication : public CDB_Phrases {
-public:
-    explicit CDB_Medication(CZaveDatabase* database) : CDB_Phrases(database, kMedicationPhrases) {}
-};
-
-class CDB_AditionalInfo : public CDB_Phrases {
-public:
-    explicit CDB_AditionalInfo(CZaveDatabase* database) : CDB_Phrases(database, kAditionalInfoPhrases) {}
-};

@@ -45,8 +45,6 @@ public:
                         std::string* medication = nullptr, std::string* additionalInformation = nullptr,
                         std::string* height = nullptr, std::string* weight = nullptr) const;
 
-    CStudyActors& Rules() { return m_Rules; }
-
 private:
     CZaveDatabase* Database() const;
     // Reads the controls into the rules' texts; false (the message shown) when a text is over
@@ -127,8 +125,6 @@ public:
 
     // The chosen study after View Details; -1 before.
     int GetSelectedStudyId() const { return m_SelectedId; }
-    // Reads the chosen study into the record and its signal into the recording store.
-    BOOL LoadSelectedStudy(TStudyData& study, ISamplerBlocks* sampler);
 
     CGridCtrl* GetGrid() const { return m_Grid; }
     SearchDateTexts GetDateTexts() const;

@@ -19,7 +19,6 @@ namespace zave::exercise::ui {
 class BloodPressureEntry {
 public:
     void SetStageName(std::string name) { stageName_ = std::move(name); }
-    const std::string& GetStageName() const { return stageName_; }
     // "[<stage name>] Enter Blood Pressure" (string 2058).
     std::string GetCaption() const;
 

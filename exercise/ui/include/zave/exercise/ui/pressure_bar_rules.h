@@ -77,7 +77,6 @@ public:
     short GetReadingCount() const { return readings_; }
     bool IsBlinking() const { return settings_.blinking; }
     bool IsBeeping() const { return settings_.beeping; }
-    bool IsSilenced() const { return silenced_; }
     const PressureAlarmSettings& GetSettings() const { return settings_; }
 
 private:

@@ -27,7 +27,6 @@ public:
     // A protocol offered under its name; `shown`, when given, is what the list shows for a name
     // that is a key (the ramp protocol's), so the choice still gives the key back.
     void AddProtocolName(std::string name, std::string shown = {});
-    const std::vector<std::string>& GetNames() const { return names_; }
     // The names in the sorted list's order (by what it shows, ignoring case; equal names in the
     // order added).
     std::vector<std::string> GetSortedNames() const;

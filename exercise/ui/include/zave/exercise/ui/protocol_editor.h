@@ -63,7 +63,6 @@ public:
                         MessageBoxFn messageBox = DefaultMessageBox());
 
     void SetMessageBox(MessageBoxFn messageBox) { messageBox_ = std::move(messageBox); }
-    void SetAskName(AskProtocolNameFn askName) { askName_ = std::move(askName); }
 
     // Opening: the list filled, item 0 selected and shown in the grid.
     void OnInitDialog();

@@ -21,8 +21,6 @@ public:
 
     explicit CPrintMenuBarra(QWidget* parent = nullptr);
 
-    void ShowControl(int id);
-    void HideControl(int id);
     void EnableControl(int id, bool enabled);
     // The compressed ECG's speed and gain group, with its two values; hidden, the values empty.
     void ShowSpeedGain(const std::string& speed, const std::string& gain);

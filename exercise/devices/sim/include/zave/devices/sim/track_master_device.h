@@ -14,7 +14,6 @@ public:
     ~TrackMasterDevice() override;
 
     bool Running() const { return running_; }
-    int SpeedTenthsMph() const { return speedTenths_; }
     int GradeTenths() const { return gradeTenths_; }
 
 protected:
