@@ -244,6 +244,7 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
     int noLongerOurs = 0;          // the id whose row had gone or held another study, when a save stored a new one
     bool otherStudyInRow = false;  // that row held another study
     int patientStoredAgain = 0;    // the patient id whose row had gone, when a save stored the patient again
+    bool keepStored = false;       // the save keeps the signal another workstation stored
     if (const std::optional<TUnresolvedSave> lost = m_Held.UnresolvedSave()) {
         if (m_Held.NotKnown()) {
             switch (writer.ResolveSave(*lost)) {
@@ -261,8 +262,19 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
             }
         }
         if (m_Held.TurnedOutStoredNow()) {
+            // It kept another workstation's format and signal as stored: so does this save, unless
+            // its user chose another format than the one held then.
+            const TStudyData& then = m_Held.UnresolvedHeld().study;
+            keepStored = m_Held.UnresolvedKeptStoredSignal() &&
+                         zave::study_values::SameLayout(m_SavePreference.m_Mode, m_SavePreference.m_Seconds,
+                                                        then.m_nSaveFormat, then.m_nTimeSaved);
             if (!TakeLostSave())
                 return SaveOutcome::Cancelled;
+            if (keepStored) {
+                m_SavePreference.m_Mode = lost->study.m_nSaveFormat;
+                if (lost->study.m_nSaveFormat == CSavePreference_Dlg::kSummary)
+                    m_SavePreference.m_Seconds = lost->study.m_nTimeSaved;
+            }
             noLongerOurs = lost->noLongerOurs;
             otherStudyInRow = lost->otherStudyInRow;
             patientStoredAgain = lost->patientStoredAgainFrom;
@@ -310,6 +322,25 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
     DWORD lastR = lastQrs;
     SamplerBlocks sampler(GetSampler());
     std::optional<StoredSignal> storedSignal;
+    // The signal as stored, read to be written again as it is; false, the user told why, where it
+    // cannot be read.
+    const auto KeepStoredSignal = [&] {
+        std::string why;
+        storedSignal = ReadStoredSignal(s.m_nStudyId, events, why);
+        if (!storedSignal) {
+            AfxMessageBox(FormatResourceString(kStudyNotSavedText,
+                                               FormatResourceString(kStoredSignalUnreadText, why.c_str()).c_str()),
+                          MB_OK | MB_ICONSTOP);
+            return false;
+        }
+        sampler.stored = &storedSignal->words;
+        s.m_bStoredStudy = TRUE;
+        s.m_FirstFrames = storedSignal->firstFrames;
+        lastR = storedSignal->frames;
+        return true;
+    };
+    if (keepStored && !KeepStoredSignal())
+        return SaveOutcome::Failed;
     for (;;) {
         if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR,
                              storedSignal ? storedSignal->frames : GetLastAnalysedFrame(), IsScanning() && !storedSignal))
@@ -389,21 +420,11 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
             }
             // Another workstation's save format, taken: the signal it stored stays as it is, and
             // this workstation takes the stored study as an opening would once the save is stored.
-            if (taken && !zave::study_values::SameLayout(s.m_nSaveFormat, s.m_nTimeSaved, held.study.m_nSaveFormat,
-                                                         held.study.m_nTimeSaved)) {
-                std::string why;
-                storedSignal = ReadStoredSignal(s.m_nStudyId, events, why);
-                if (!storedSignal) {
-                    AfxMessageBox(FormatResourceString(kStudyNotSavedText,
-                                                       FormatResourceString(kStoredSignalUnreadText, why.c_str()).c_str()),
-                                  MB_OK | MB_ICONSTOP);
-                    return SaveOutcome::Failed;
-                }
-                sampler.stored = &storedSignal->words;
-                s.m_bStoredStudy = TRUE;
-                s.m_FirstFrames = storedSignal->firstFrames;
-                lastR = storedSignal->frames;
-            }
+            if (taken &&
+                !zave::study_values::SameLayout(s.m_nSaveFormat, s.m_nTimeSaved, held.study.m_nSaveFormat,
+                                                held.study.m_nTimeSaved) &&
+                !KeepStoredSignal())
+                return SaveOutcome::Failed;
             // What else both changed, as a whole: this workstation's on Yes; on No the other's
             // stays, the save does not write it, and the study takes it once the save stored.
             if (asked && oursWhereBoth)
@@ -427,7 +448,7 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
             zave::study_values::StudyValuesVersion putBack{held.study, m_ErgoEvents.RowsToStore()};
             putBack.study.m_nSaveFormat = m_StoredFormat;
             putBack.study.m_nTimeSaved = m_StoredSeconds;
-            m_Held.Unresolved(std::move(*writer.m_unresolvedSave), putBack, {s, events});
+            m_Held.Unresolved(std::move(*writer.m_unresolvedSave), putBack, {s, events}, storedSignal.has_value());
             AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
             return SaveOutcome::Failed;
         }
@@ -449,7 +470,8 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
         patientStoredAgain = writer.m_nPatientStoredAgainFrom;
     // Whether the version of the values the database went back from was saved here, or only read.
     const bool rowsWrittenHere = m_Held.RowWrittenHere();
-    if (taken)
+    // A save that kept the signal as stored reads the study in below, values and all.
+    if (taken && !storedSignal)
         TakeStoredValues(*taken);
     StudyStored(s, events, writer.m_bRowsWritten, storedAgainFrom > 0 ? storedAgainFrom : writer.m_nNoLongerOurs,
                 writer.m_sideKept);
