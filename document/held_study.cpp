@@ -69,14 +69,13 @@ std::optional<zave::study_values::MergedStudyValues> HeldStudy::Merge(const Valu
     return merged;
 }
 
-void HeldStudy::Unresolved(TUnresolvedSave save, const Values& held, const Values& written, bool keptStoredSignal)
+void HeldStudy::Unresolved(TUnresolvedSave save, const Values& held, const Values& written)
 {
     m_Known.insert(save.version);
     m_Unresolved = std::move(save);
     m_UnresolvedHeld = Record(held);
     m_UnresolvedWritten = Record(written);
     m_UnresolvedStored = false;
-    m_UnresolvedKeptStored = keptStoredSignal;
 }
 
 void HeldStudy::TurnedOutStored() { m_UnresolvedStored = m_Unresolved.has_value(); }
@@ -93,7 +92,7 @@ zave::study_values::MergedStudyValues HeldStudy::Settle(const Values& now, bool 
 void HeldStudy::Resolved()
 {
     m_Unresolved.reset();
-    m_UnresolvedStored = m_UnresolvedKeptStored = false;
+    m_UnresolvedStored = false;
     m_UnresolvedHeld = m_UnresolvedWritten = Values();
 }
 

@@ -272,6 +272,16 @@ void CMervaneDoc::TakeStoredValues(const zave::study_values::StudyValuesVersion&
     RemoveAllErgoEvents();
     GetErgoEventArray() = stored.events;
     m_ErgoEvents.PairOwnBasalReadings();
+    MarkRowsInReview();
+    if (m_PatientId != patientBefore)
+        TakePatientRow();
+    ComputeMaxMets();
+    BuildStagePrintPages();
+    UpdateAllViews(nullptr);
+}
+
+void CMervaneDoc::MarkRowsInReview()
+{
     // The review marks the rows anew; its other entries (filters, lead protocols) stay.
     std::erase_if(m_ReviewProtocol->GetChanges(), [](const std::shared_ptr<CChannelChange>& change) {
         return dynamic_cast<const CErgoEvent*>(change.get()) != nullptr;
@@ -297,11 +307,6 @@ void CMervaneDoc::TakeStoredValues(const zave::study_values::StudyValuesVersion&
                 m_ReviewProtocol->AddPAEventAt(event.systolic, event.diastolic, event.stage, event.time);
         }
     }
-    if (m_PatientId != patientBefore)
-        TakePatientRow();
-    ComputeMaxMets();
-    BuildStagePrintPages();
-    UpdateAllViews(nullptr);
 }
 
 std::string CMervaneDoc::StoredElsewhereText(int storedAs) const

@@ -123,14 +123,9 @@ void CMervaneDoc::OnOpenStudy()
     // it is stored again first), before it is read again when it is the one chosen.
     if (!SaveModified())
         return;
-    // The new study it replaces was never saved: its findings go with it.
+    // 4. The chosen study into a fresh recording store. The new study it replaces was never
+    // saved: its findings go with it.
     m_FindingsFiles.AbandonNewStudy();
-    ReadStoredStudy(studyId);
-}
-
-void CMervaneDoc::ReadStoredStudy(int studyId)
-{
-    // 4. The chosen study into a fresh recording store.
     SetLastQrsFrame(0);
     EndScanForOpenStudy();
     TStudyData s;
@@ -203,34 +198,43 @@ void CMervaneDoc::ReadStoredStudy(int studyId)
     TellAll(told);
 }
 
-std::optional<CMervaneDoc::StoredSignal> CMervaneDoc::ReadStoredSignal(int studyId, const std::vector<TErgoEvent>& events,
-                                                                     std::string& why)
+bool CMervaneDoc::TakeStoredSignal(int studyId, std::string& why)
 {
+    // The signal as an opening reads it into the recording store; the row for row frames of the
+    // files place each row held here in it.
     StoredValues stored;
     TStudyData read;
     QStringList unread;
     const DatabaseMessageHandler shown = SetDatabaseMessageHandler([&unread](const QString& text) { unread << text; });
     const bool signalRead = ReadStoredValues(stored, studyId) && LoadStoredStudy(&m_Database, studyId, read, nullptr);
     SetDatabaseMessageHandler(shown);
-    if (!signalRead) {
+    zave::com::ComPtr<ISampler> sampler = GetSampler();
+    if (!signalRead || !sampler ||
+        FAILED(sampler->GetRTBlock(-1, read.m_SignalBlock.data(), UINT(std::max(0, read.m_nSignalBlockSize))))) {
         why = (unread.isEmpty() ? QStringLiteral("-") : unread.join(u'\n')).toStdString();
-        return std::nullopt;
+        return false;
     }
-    // Each stage row's file holds its stretch, a comment's none: the rows to save begin where the
-    // stored files put them.
     std::vector<int> stageFrames;
     for (std::size_t i = 0; i < stored.events.size() && i < read.m_FramesPerFile.size(); ++i)
         if (stored.events[i].stage >= 0)
             stageFrames.push_back(read.m_FramesPerFile[i]);
-    StoredSignal signal{{read.m_SignalBlock.begin(), read.m_SignalBlock.end()}, {}, DWORD(read.m_nSignalBlockSize / kFrameBytes)};
+    m_FirstFrames.clear();
     int first = 0;
     std::size_t stage = 0;
-    for (const TErgoEvent& event : events) {
-        signal.firstFrames.push_back(first);
+    for (const TErgoEvent& event : GetErgoEventArray()) {
+        m_FirstFrames.push_back(first);
         if (event.stage >= 0 && stage < stageFrames.size())
             first += stageFrames[stage++];
     }
-    return signal;
+    const DWORD frames = DWORD(read.m_nSignalBlockSize / kFrameBytes);
+    m_SaveFormat = read.m_nSaveFormat;
+    m_SecondsKept = read.m_nTimeSaved;
+    m_RecordingLength = frames;
+    SetLastQrsFrame(frames);
+    SetLastAnalysedFrame(frames);
+    MarkRowsInReview();
+    UpdateAllViews(nullptr);
+    return true;
 }
 
 BOOL CMervaneDoc::ReadStudyToOpen(int studyId, TStudyData& s, QStringList& unread,
@@ -319,9 +323,7 @@ void CMervaneDoc::TakeStudyValues(const TStudyData& s, DWORD frames)
     // chooses another format.
     m_StoredFormat = s.m_nSaveFormat;
     m_StoredSeconds = s.m_nTimeSaved;
-    m_SavePreference.m_Mode = s.m_nSaveFormat;
-    if (s.m_nSaveFormat == CSavePreference_Dlg::kSummary)
-        m_SavePreference.m_Seconds = s.m_nTimeSaved;
+    TakeSaveFormat(s);
     m_SaveFormat = s.m_nSaveFormat;
     m_SecondsKept = s.m_nTimeSaved;
     m_TestEnd = DWORD(s.m_nTestEnd);

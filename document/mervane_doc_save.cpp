@@ -5,6 +5,7 @@
 #include "zave/database/signal_files.h"
 #include "zave/database/study_records.h"
 #include "zave/core/helpers.h"
+#include "zave/core/stage_names.h"
 #include "zave/docview/app.h"
 #include "zave/signal/measurements_file.h"
 
@@ -21,20 +22,12 @@
 
 namespace {
 
-// The recording store as the signal files read it; or, for a save that keeps the signal another
-// workstation stored, that signal.
+// The recording store as the signal files read it.
 class SamplerBlocks final : public ISamplerBlocks {
 public:
     explicit SamplerBlocks(zave::com::ComPtr<ISampler> sampler) : m_Sampler(std::move(sampler)) {}
-    const std::vector<std::int16_t>* stored = nullptr;
     HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
     {
-        if (stored) {
-            if (wordIndex == kLoadSavedFrames || std::uint64_t(wordIndex) + count > stored->size())
-                return E_FAIL;
-            std::copy_n(stored->begin() + wordIndex, count, destination);
-            return S_OK;
-        }
         if (!m_Sampler)
             return E_FAIL;
         if (wordIndex == kLoadSavedFrames)
@@ -157,6 +150,25 @@ void CMervaneDoc::LayOutStagePages(SHORT format, SHORT seconds)
     zave::print::ResetStagePrintWindows(GetPrintStudy(), format, seconds);
 }
 
+void CMervaneDoc::TakeSaveFormat(const TStudyData& s)
+{
+    m_SavePreference.m_Mode = s.m_nSaveFormat;
+    if (s.m_nSaveFormat == CSavePreference_Dlg::kSummary)
+        m_SavePreference.m_Seconds = s.m_nTimeSaved;
+}
+
+bool CMervaneDoc::HoldsSignalFor(SHORT format, SHORT seconds) const
+{
+    // A recording made here keeps every layout; a stored signal opened here, its own and any that
+    // keeps less of each stage.
+    if (!m_StoredSignal)
+        return true;
+    const auto kept = [](SHORT f, SHORT n) {
+        return f == CSavePreference_Dlg::kComplete ? SHRT_MAX : f == CSavePreference_Dlg::kStandard ? SHORT(10) : n;
+    };
+    return kept(format, seconds) <= kept(m_SaveFormat, m_SecondsKept);
+}
+
 void CMervaneDoc::ResetStudySave()
 {
     m_SaveCounter = 0;
@@ -244,7 +256,6 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
     int noLongerOurs = 0;          // the id whose row had gone or held another study, when a save stored a new one
     bool otherStudyInRow = false;  // that row held another study
     int patientStoredAgain = 0;    // the patient id whose row had gone, when a save stored the patient again
-    bool keepStored = false;       // the save keeps the signal another workstation stored
     if (const std::optional<TUnresolvedSave> lost = m_Held.UnresolvedSave()) {
         if (m_Held.NotKnown()) {
             switch (writer.ResolveSave(*lost)) {
@@ -262,19 +273,14 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
             }
         }
         if (m_Held.TurnedOutStoredNow()) {
-            // It kept another workstation's format and signal as stored: so does this save, unless
-            // its user chose another format than the one held then.
+            // The format it stored is this save's too, unless its user chose another since.
             const TStudyData& then = m_Held.UnresolvedHeld().study;
-            keepStored = m_Held.UnresolvedKeptStoredSignal() &&
-                         zave::study_values::SameLayout(m_SavePreference.m_Mode, m_SavePreference.m_Seconds,
-                                                        then.m_nSaveFormat, then.m_nTimeSaved);
+            const bool formatAsThen = zave::study_values::SameLayout(m_SavePreference.m_Mode, m_SavePreference.m_Seconds,
+                                                                     then.m_nSaveFormat, then.m_nTimeSaved);
             if (!TakeLostSave())
                 return SaveOutcome::Cancelled;
-            if (keepStored) {
-                m_SavePreference.m_Mode = lost->study.m_nSaveFormat;
-                if (lost->study.m_nSaveFormat == CSavePreference_Dlg::kSummary)
-                    m_SavePreference.m_Seconds = lost->study.m_nTimeSaved;
-            }
+            if (formatAsThen)
+                TakeSaveFormat(lost->study);
             noLongerOurs = lost->noLongerOurs;
             otherStudyInRow = lost->otherStudyInRow;
             patientStoredAgain = lost->patientStoredAgainFrom;
@@ -312,38 +318,36 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
     std::vector<TErgoEvent> events = m_ErgoEvents.RowsToStore();
     // The values held here; where another workstation's are merged in, the save writes `taken`,
     // which the study takes once it is stored.
-    const zave::study_values::StudyValuesVersion held{s, events};
+    zave::study_values::StudyValuesVersion held{s, events};
     std::optional<zave::study_values::StudyValuesVersion> taken;
     // This workstation's parts that the user's No gives up to the other's, kept aside once stored.
     std::map<StudySideKind, SideFiles> givenUp;
     // The number the study had, where it was saved into the row another workstation stored it in.
     int storedAgainFrom = 0;
-    const DWORD lastQrs = GetLastQrsFrame();
-    DWORD lastR = lastQrs;
-    SamplerBlocks sampler(GetSampler());
-    std::optional<StoredSignal> storedSignal;
-    // The signal as stored, read to be written again as it is; false, the user told why, where it
-    // cannot be read.
-    const auto KeepStoredSignal = [&] {
+    // The chosen beats the format taken does not keep, by row, with the moment chosen.
+    std::vector<std::pair<int, int>> beatsLost;
+    // Every attempt writes the signal held here, the stage under way included. Where that keeps less
+    // than the format written (a study opened in a shorter format, made fuller elsewhere), the
+    // signal as stored is taken in first. False, the user told why, where it cannot be.
+    const auto HoldSignalFor = [&](const TStudyData& written) {
         std::string why;
-        storedSignal = ReadStoredSignal(s.m_nStudyId, events, why);
-        if (!storedSignal) {
-            AfxMessageBox(FormatResourceString(kStudyNotSavedText,
-                                               FormatResourceString(kStoredSignalUnreadText, why.c_str()).c_str()),
-                          MB_OK | MB_ICONSTOP);
-            return false;
+        if (HoldsSignalFor(written.m_nSaveFormat, written.m_nTimeSaved) || TakeStoredSignal(s.m_nStudyId, why)) {
+            held.study.m_FirstFrames = m_FirstFrames;
+            return true;
         }
-        sampler.stored = &storedSignal->words;
-        s.m_bStoredStudy = TRUE;
-        s.m_FirstFrames = storedSignal->firstFrames;
-        lastR = storedSignal->frames;
-        return true;
+        AfxMessageBox(FormatResourceString(kStudyNotSavedText,
+                                           FormatResourceString(kStoredSignalUnreadText, why.c_str()).c_str()),
+                      MB_OK | MB_ICONSTOP);
+        return false;
     };
-    if (keepStored && !KeepStoredSignal())
+    if (!HoldSignalFor(s))
         return SaveOutcome::Failed;
+    s.m_FirstFrames = held.study.m_FirstFrames;
+    SamplerBlocks sampler(GetSampler());
+    DWORD lastR = 0;
     for (;;) {
-        if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR,
-                             storedSignal ? storedSignal->frames : GetLastAnalysedFrame(), IsScanning() && !storedSignal))
+        lastR = GetLastQrsFrame();
+        if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning()))
             break;
         if (writer.m_conflict && writer.m_conflict->deleted) {
             // Deleted on purpose since the save began: stored again only where the user agrees.
@@ -405,26 +409,19 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
                 merged = MergeWithStored(*rows, held, s.m_nStudyId, true);
             // The record takes the merged values; nothing here changes until they are stored.
             taken.reset();
-            storedSignal.reset();
-            sampler.stored = nullptr;
-            s.m_bStoredStudy = held.study.m_bStoredStudy;
-            lastR = lastQrs;
+            beatsLost.clear();
             if (valueByValue && merged && merged->takesTheirs) {
+                if (!HoldSignalFor(merged->merged.study))
+                    return SaveOutcome::Failed;
                 taken = zave::study_values::AsHeldHere(*merged, held);
                 zave::study_values::TakeValueFields(taken->study, s);
-                s.m_FirstFrames = taken->study.m_FirstFrames;
                 // The patient's row read here is no row of another patient.
                 if (s.m_nPatientId != held.study.m_nPatientId)
                     s.m_PatientRow.reset();
                 events = taken->events;
+                beatsLost = merged->beatsLost;
             }
-            // Another workstation's save format, taken: the signal it stored stays as it is, and
-            // this workstation takes the stored study as an opening would once the save is stored.
-            if (taken &&
-                !zave::study_values::SameLayout(s.m_nSaveFormat, s.m_nTimeSaved, held.study.m_nSaveFormat,
-                                                held.study.m_nTimeSaved) &&
-                !KeepStoredSignal())
-                return SaveOutcome::Failed;
+            s.m_FirstFrames = taken ? taken->study.m_FirstFrames : held.study.m_FirstFrames;
             // What else both changed, as a whole: this workstation's on Yes; on No the other's
             // stays, the save does not write it, and the study takes it once the save stored.
             if (asked && oursWhereBoth)
@@ -448,7 +445,7 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
             zave::study_values::StudyValuesVersion putBack{held.study, m_ErgoEvents.RowsToStore()};
             putBack.study.m_nSaveFormat = m_StoredFormat;
             putBack.study.m_nTimeSaved = m_StoredSeconds;
-            m_Held.Unresolved(std::move(*writer.m_unresolvedSave), putBack, {s, events}, storedSignal.has_value());
+            m_Held.Unresolved(std::move(*writer.m_unresolvedSave), putBack, {s, events});
             AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
             return SaveOutcome::Failed;
         }
@@ -460,7 +457,7 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
                       MB_OK | MB_ICONSTOP);
         return SaveOutcome::Failed;
     }
-    if (lastR != lastQrs && !storedSignal)
+    if (lastR != GetLastQrsFrame())
         SetLastQrsFrame(lastR);
     if (writer.m_nNoLongerOurs > 0) {
         noLongerOurs = writer.m_nNoLongerOurs;
@@ -470,26 +467,37 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
         patientStoredAgain = writer.m_nPatientStoredAgainFrom;
     // Whether the version of the values the database went back from was saved here, or only read.
     const bool rowsWrittenHere = m_Held.RowWrittenHere();
-    // A save that kept the signal as stored reads the study in below, values and all.
-    if (taken && !storedSignal)
+    if (taken)
         TakeStoredValues(*taken);
     StudyStored(s, events, writer.m_bRowsWritten, storedAgainFrom > 0 ? storedAgainFrom : writer.m_nNoLongerOurs,
                 writer.m_sideKept);
+    TakeSaveFormat(s);
     if (pages)
         pages->kept = true;
     if (!givenUp.empty())
         TakeOtherParts(givenUp);
-    if (storedSignal)
-        ReadStoredStudy(m_StudyId);
     // A part the database had gone back to an earlier version of is told with the save's message.
     for (std::string& restored : RestoredPartsText(writer, rowsWrittenHere))
         m_NotWritten.push_back(std::move(restored));
     SetStudyChanged(FALSE);
-    // A save that wrote nothing, where another workstation stored other values, says which.
+    // A save that wrote nothing, where another workstation stored other values, says which; one that
+    // took another workstation's format says so, and what it could not keep of this one's.
     const bool wrote = writer.m_bRowsWritten || !writer.m_sideWritten.empty() || earlierStored;
     const std::string theirs = wrote ? std::string() : NothingSavedText();
-    AfxMessageBox((theirs.empty() ? FormatResourceString(kDataSavedText) : theirs) +
-                      SavedAgainText(noLongerOurs, otherStudyInRow, patientStoredAgain) + NotWrittenPart(m_NotWritten),
+    std::string said = theirs.empty() ? FormatResourceString(kDataSavedText) : theirs;
+    const std::string format = zave::study_values::ShownSaveFormat(s.m_nSaveFormat, s.m_nTimeSaved);
+    if (!zave::study_values::SameLayout(s.m_nSaveFormat, s.m_nTimeSaved, held.study.m_nSaveFormat,
+                                        held.study.m_nTimeSaved))
+        said += "\n\n" + FormatResourceString(kFormatTakenText, format.c_str());
+    for (const auto& [row, moment] : beatsLost) {
+        const std::string named = FormatResourceString(
+            kStageValueText, FormatResourceString(zave::study_values::names::kPrintedBeat).c_str(),
+            zave::stage_names::StageDisplayName(events[std::size_t(row)].name).c_str());
+        said += "\n\n" + FormatResourceString(kBeatNotKeptText, named.c_str(),
+                                               FormatMinutesSeconds(std::uint32_t(std::max(0, moment))).c_str(),
+                                               format.c_str());
+    }
+    AfxMessageBox(said + SavedAgainText(noLongerOurs, otherStudyInRow, patientStoredAgain) + NotWrittenPart(m_NotWritten),
                   theirs.empty() ? MB_OK : MB_OK | MB_ICONINFORMATION);
     return SaveOutcome::Stored;
 }

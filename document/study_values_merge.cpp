@@ -132,10 +132,7 @@ std::string ShownStudyValue(StudyValue value, const TStudyData& s)
     case StudyValue::StudyType: return std::to_string(s.m_nStudyType);
     case StudyValue::Weight: return FormatCLocale("%.1f", TextToNumber(s.m_strWeight));
     case StudyValue::Height: return ShownText(ShownHeight(s.m_strHeight.toStdString()));
-    case StudyValue::SaveFormat:
-        return s.m_nSaveFormat == 0   ? FormatResourceString(names::kComplete)
-               : s.m_nSaveFormat == 1 ? FormatResourceString(names::kStandard)
-                                      : FormatResourceString(names::kSummary, int(s.m_nTimeSaved));
+    case StudyValue::SaveFormat: return ShownSaveFormat(s.m_nSaveFormat, s.m_nTimeSaved);
     default: return ShownText(s.*StudyText(value));
     }
 }
@@ -305,11 +302,21 @@ struct RowOfResult {
     int gap = 0;
     bool kept = true;  // false: a comment row the answer leaves out, listed for its question only
     std::vector<ValueChangedOnBoth> both{};
+    std::optional<int> beatLost{};  // the moment of a chosen beat the layout kept does not keep
+};
+
+// The layout the result keeps, and where each side's chosen beats were that it does not keep (by the
+// side's row, the moment chosen).
+struct Layout {
+    const TStudyData& kept;
+    unsigned int testEnd;
+    bool formatOnBoth;  // both changed the format
+    std::map<int, int> hereLost, thereLost;
 };
 
 // A row both versions have, value by value over its base (none: a comment both added).
 RowOfResult MergeRow(const TErgoEvent* base, const StudyValuesVersion& here, int hereIndex,
-                     const StudyValuesVersion& there, int thereIndex, bool oursWhereBoth, bool formatOnBoth)
+                     const StudyValuesVersion& there, int thereIndex, bool oursWhereBoth, const Layout& layout)
 {
     const TErgoEvent& h = here.events[std::size_t(hereIndex)];
     const TErgoEvent& t = there.events[std::size_t(thereIndex)];
@@ -319,13 +326,34 @@ RowOfResult MergeRow(const TErgoEvent* base, const StudyValuesVersion& here, int
                            base && SameRowValue(value, *base, t));
         // Where both changed the save format, each laid its windows out for its own: they go with
         // the format the answer keeps, unasked.
-        if (formatOnBoth && value == StudyValue::PrintTime)
+        if (layout.formatOnBoth && value == StudyValue::PrintTime)
             take = oursWhereBoth ? Take::Here : Take::There;
         if (take == Take::Both)
             result.both.push_back({value, NameOf(value), -1, hereIndex, thereIndex, ShownRowValue(value, h),
                                    ShownRowValue(value, t)});
         if (take == Take::There || (take == Take::Both && !oursWhereBoth))
             TakeRowValue(value, result.row, t);
+    }
+    // A beat is a moment of the recording: a side's beat with the other's window is placed again in
+    // that window; one the layout kept does not keep is told.
+    TErgoEvent& row = result.row;
+    const auto placeOf = [&row](const TErgoEvent& e) {
+        return e.printTime == row.printTime && e.printPercentage == row.printPercentage;
+    };
+    const TErgoEvent& beat = row.printPercentage == h.printPercentage ? h : t;
+    if (placeOf(h) || placeOf(t)) {
+        const auto& lost = placeOf(h) ? layout.hereLost : layout.thereLost;
+        if (const auto at = lost.find(placeOf(h) ? hereIndex : thereIndex); at != lost.end())
+            result.beatLost = at->second;
+    } else if (!IsComment(h) && zave::print::IsChosenBeat(beat.printPercentage)) {
+        const long long moment = beat.printTime + 800LL * beat.printPercentage;
+        const zave::print::PrintedPlace place =
+            zave::print::PlaceBeat(here.events, hereIndex, layout.kept.m_nSaveFormat, layout.kept.m_nTimeSaved,
+                                   layout.testEnd, row.printTime, moment);
+        row.printTime = place.window;
+        row.printPercentage = place.beatStep;
+        if (place.beatLost)
+            result.beatLost = int(moment);
     }
     return result;
 }
@@ -351,21 +379,28 @@ void InsertByTime(std::vector<RowOfResult>& rows, std::size_t gapBegin, std::siz
     rows.insert(rows.begin() + std::ptrdiff_t(at), std::move(row));
 }
 
-// A version stored in another save format than `kept`, with each stage row's printed window where
-// that of `kept` prints it.
-StudyValuesVersion InLayout(const StudyValuesVersion& version, const TStudyData& kept, unsigned int testEnd)
+// A version stored in another save format than `kept`, with each stage row's printed window and beat
+// where that of `kept` prints them; `lost` takes the moment of each chosen beat it does not keep.
+StudyValuesVersion InLayout(const StudyValuesVersion& version, const TStudyData& kept, unsigned int testEnd,
+                            std::map<int, int>* lost = nullptr)
 {
     StudyValuesVersion laid = version;
     if (SameLayout(version.study.m_nSaveFormat, version.study.m_nTimeSaved, kept.m_nSaveFormat, kept.m_nTimeSaved))
         return laid;
-    for (std::size_t e = 0; e < laid.events.size(); ++e)
-        laid.events[e].printTime = zave::print::PrintableWindow(version.events, int(e), kept.m_nSaveFormat,
-                                                                kept.m_nTimeSaved, testEnd, version.events[e].printTime);
+    for (std::size_t e = 0; e < laid.events.size(); ++e) {
+        TErgoEvent& row = laid.events[e];
+        const zave::print::PrintedPlace place =
+            zave::print::PrintableWindow(version.events, int(e), kept.m_nSaveFormat, kept.m_nTimeSaved, testEnd);
+        if (place.beatLost && lost)
+            (*lost)[int(e)] = row.printTime + 800 * row.printPercentage;
+        row.printTime = place.window;
+        row.printPercentage = place.beatStep;
+    }
     return laid;
 }
 
 MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValuesVersion& here,
-                                const StudyValuesVersion& there, bool oursWhereBoth, bool formatOnBoth);
+                                const StudyValuesVersion& there, bool oursWhereBoth, const Layout& layout);
 
 }  // namespace
 
@@ -452,10 +487,11 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
     const Take take = Decide(SameStudyValue(format, here.study, there.study), SameStudyValue(format, base.study, here.study),
                              SameStudyValue(format, base.study, there.study));
     const TStudyData& kept = take == Take::There || (take == Take::Both && !oursWhereBoth) ? there.study : here.study;
-    const unsigned int testEnd = unsigned(std::max({0, here.study.m_nTestEnd, there.study.m_nTestEnd}));
+    Layout layout{kept, unsigned(std::max({0, here.study.m_nTestEnd, there.study.m_nTestEnd})), take == Take::Both, {}, {}};
+    const StudyValuesVersion laidHere = InLayout(here, kept, layout.testEnd, &layout.hereLost),
+                             laidThere = InLayout(there, kept, layout.testEnd, &layout.thereLost);
     MergedStudyValues result =
-        MergeInLayout(InLayout(base, kept, testEnd), InLayout(here, kept, testEnd), InLayout(there, kept, testEnd),
-                      oursWhereBoth, take == Take::Both);
+        MergeInLayout(InLayout(base, kept, layout.testEnd), laidHere, laidThere, oursWhereBoth, layout);
     if (!result.mergeable) {
         result.merged = here;
         return result;
@@ -468,7 +504,7 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
 namespace {
 
 MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValuesVersion& here,
-                                const StudyValuesVersion& there, bool oursWhereBoth, bool formatOnBoth)
+                                const StudyValuesVersion& there, bool oursWhereBoth, const Layout& layout)
 {
     MergedStudyValues result;
     result.merged = here;
@@ -499,7 +535,7 @@ MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValue
     std::vector<RowOfResult> stages;
     for (std::size_t k = 0; k < hereStages.size(); ++k)
         stages.push_back(MergeRow(&base.events[std::size_t(baseStages[k])], here, hereStages[k], there, thereStages[k],
-                                  oursWhereBoth, formatOnBoth));
+                                  oursWhereBoth, layout));
 
     // The comment rows: here's (those both have merged as the stage rows, those only here has
     // unless there removed them unchanged), then those only `there` has (unless removed here).
@@ -516,7 +552,7 @@ MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValue
         RowOfResult made;
         if (inThere) {
             made = MergeRow(inBase ? &base.events[std::size_t(inBase->index)] : nullptr, here, place.index, there,
-                            inThere->index, oursWhereBoth, formatOnBoth);
+                            inThere->index, oursWhereBoth, layout);
         } else if (!inBase) {
             made = {row, place.index};  // added here
         } else if (SameRowValues(base.events[std::size_t(inBase->index)], row)) {
@@ -570,6 +606,8 @@ MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValue
             result.both.push_back(std::move(value));
         }
         if (row.kept) {
+            if (row.beatLost)
+                result.beatsLost.emplace_back(index, *row.beatLost);
             result.merged.events.push_back(std::move(row.row));
             result.fromHere.push_back(row.hereIndex);
         }
@@ -616,6 +654,13 @@ std::vector<ValueChangedOnBoth> Differences(const StudyValuesVersion& a, const S
                 differ.push_back({value, NameOf(value), i, i, i, ShownRowValue(value, a.events[std::size_t(i)]),
                                   ShownRowValue(value, b.events[std::size_t(i)])});
     return differ;
+}
+
+std::string ShownSaveFormat(int format, int seconds)
+{
+    return format == 0   ? FormatResourceString(names::kComplete)
+           : format == 1 ? FormatResourceString(names::kStandard)
+                         : FormatResourceString(names::kSummary, seconds);
 }
 
 bool SameLayout(int format, int seconds, int otherFormat, int otherSeconds)

@@ -5,9 +5,11 @@
 #include "zave/print/print_menu_view.h"
 
 #include "zave/core/stage_names.h"
+#include "page_constants.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -173,18 +175,49 @@ int EndOfStage(const std::vector<TErgoEvent>& events, int e, unsigned int testEn
 
 int StageEndTime(const PrintStudy& study, int e) { return EndOfStage(study.GetErgoEventArray(), e, study.GetTestTime()); }
 
-int PrintableWindow(const std::vector<TErgoEvent>& events, int e, int mode, int seconds, unsigned int testEnd, int start)
+namespace {
+
+// Where stage row e's window may start in `mode`: from its default window to its stage's end. Nothing
+// where the row is no stage, the mode unknown, or the last row's end not known.
+std::optional<std::pair<int, int>> WindowRange(const std::vector<TErgoEvent>& events, int e, int mode, int seconds,
+                                               unsigned int testEnd)
 {
     const bool lastRow = e >= 0 && static_cast<size_t>(e) + 1 == events.size();
     if (e < 0 || static_cast<size_t>(e) >= events.size() || events[static_cast<size_t>(e)].stage < 0 ||
         (mode != 0 && mode != 1 && mode != 2) || (lastRow && testEnd == 0))
-        return start;
+        return std::nullopt;
     const int end = EndOfStage(events, e, testEnd);
     StoredStretches stretches;
     stretches.mode = mode;
     stretches.seconds = seconds > 0 ? seconds : 10;
-    const int first = mode == 0 ? events[static_cast<size_t>(e)].time : end - stretches.Length(e);
-    return start >= first && start <= end ? start : first;
+    return std::pair(mode == 0 ? events[static_cast<size_t>(e)].time : end - stretches.Length(e), end);
+}
+
+}  // namespace
+
+PrintedPlace PlaceBeat(const std::vector<TErgoEvent>& events, int e, int mode, int seconds, unsigned int testEnd,
+                       int window, long long moment)
+{
+    // A row whose stretch is not known keeps any moment.
+    const auto [first, end] = WindowRange(events, e, mode, seconds, testEnd).value_or(std::pair(INT_MIN / 2, INT_MAX / 2));
+    // The most steps that reach the moment from a window that may lie where it lies.
+    const long long most = std::min<long long>(12, (moment - first) / kBeatStepFrames);
+    if (moment > end || most < 1)
+        return {window, kDefaultBeatStep, true};
+    const long long step = std::clamp<long long>(std::llround(double(moment - window) / kBeatStepFrames), 1, most);
+    return {static_cast<int>(moment - step * kBeatStepFrames), static_cast<int>(step)};
+}
+
+PrintedPlace PrintableWindow(const std::vector<TErgoEvent>& events, int e, int mode, int seconds, unsigned int testEnd)
+{
+    const TErgoEvent& row = events[static_cast<size_t>(e)];
+    const auto range = WindowRange(events, e, mode, seconds, testEnd);
+    if (!range || (row.printTime >= range->first && row.printTime <= range->second))
+        return {row.printTime, row.printPercentage};
+    if (!IsChosenBeat(row.printPercentage))
+        return {range->first, row.printPercentage};
+    return PlaceBeat(events, e, mode, seconds, testEnd, range->first,
+                     row.printTime + static_cast<long long>(row.printPercentage) * kBeatStepFrames);
 }
 
 std::optional<int> DefaultWindowStart(const PrintStudy& study, int e) { return WindowStart(study, StretchesOf(study), e); }

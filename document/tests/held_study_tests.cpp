@@ -213,7 +213,7 @@ TEST(HeldStudy, AnotherWorkstationsValuesAreTakenWhereNothingWasChangedHere)
         if (c.lostSave) {
             TUnresolvedSave save;
             save.version = QStringLiteral("lost");
-            held.Unresolved(save, Version("85", {120, 140}), c.there, false);
+            held.Unresolved(save, Version("85", {120, 140}), c.there);
             EXPECT_TRUE(held.NotKnown());
             held.Stored(TStudyData(), c.there.events, true);
             held.TurnedOutStored();

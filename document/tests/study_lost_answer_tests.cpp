@@ -44,12 +44,6 @@ protected:
                 shown.push_back(event.systolic);
         return shown;
     }
-    double StoredWeight()
-    {
-        QSqlQuery weight = Query("SELECT peso FROM Estudios WHERE ID = ?", {id_});
-        return weight.next() ? weight.value(0).toDouble() : -1;
-    }
-
     std::unique_ptr<zave::testing::PasswordFileForAnyPort> password_;
     std::unique_ptr<PostgresProxy> proxy_;
 };
@@ -150,9 +144,9 @@ TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhere
     }
 }
 
-// Ours takes in the Standard format the other workstation saved the study in, keeping the signal as
-// stored, and the answer to that save's commit is lost. Once it turns out stored, our next save, in
-// the format its dialog offers, keeps Standard and that signal, unasked.
+// Ours takes in the Standard format the other workstation saved the study in, and the answer to that
+// save's commit is lost. Once it turns out stored, our next save, in the format its dialog offers,
+// keeps Standard and that signal, unasked.
 TEST_P(StudyLostAnswerTest, TheNextSaveKeepsTheOtherFormatALostSaveTookIn)
 {
     using Fault = PostgresProxy::CommitFault;
@@ -184,13 +178,11 @@ TEST_P(StudyLostAnswerTest, TheNextSaveKeepsTheOtherFormatALostSaveTookIn)
         proxy_->SetAway(false);
         return saved;
     }));
-    EXPECT_EQ(stored(), standard) << "the lost save kept their format and signal";
+    EXPECT_EQ(stored(), standard) << "the lost save kept their format";
 
     told_[kOurs].clear();
     EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
         SetSystolic(doc, "Recuperacion", 141);
-        // The save reads the stored study in as Open Study does.
-        doc.openWithServer = true;
         return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
     }));
     ASSERT_EQ(told_[kOurs].size(), 1u) << AllTold(kOurs);
@@ -198,6 +190,94 @@ TEST_P(StudyLostAnswerTest, TheNextSaveKeepsTheOtherFormatALostSaveTookIn)
     EXPECT_EQ(stored(), standard);
     EXPECT_EQ(StoredWeight(), 91.0);
     EXPECT_EQ(StoredSystolics().back(), 141);
+}
+
+// Theirs opened the study ours recorded and stored as Standard; ours saves it again whole. Their
+// weight save takes Complete in, writing the whole signal as stored, and then either the answer to
+// its commit is lost (it turned out stored) or the server is gone once it committed. Ours saves a
+// pressure; their next save writes the whole signal as stored again, and every workstation prints
+// what theirs prints.
+TEST_P(StudyLostAnswerTest, AfterASaveThatTookTheWholeRecordingInEverySaveWritesTheWholeSignal)
+{
+    using Fault = PostgresProxy::CommitFault;
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost ? "the answer to its commit lost" : "the server gone once it committed");
+        Use(kOurs);
+        SetSetting("SaveFormat", DWORD(CSavePreference_Dlg::kStandard));
+        WeRecordATestAndStop(true);
+        id_ = DocOf(kOurs).GetStudyId();
+        ASSERT_GT(id_, 0);
+        OpenedBy(kTheirs, id_);
+        ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+            doc.saveFormatChosen = SHORT(CSavePreference_Dlg::kComplete);
+            doc.SetStudyChanged(TRUE);
+            const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
+            doc.saveFormatChosen.reset();
+            return saved;
+        }));
+        const std::vector<int> whole{30000, 30000, 30000, 20800};
+        ASSERT_EQ(StoredFramesPerFile(), whole);
+
+        static std::function<void()> s_step;
+        s_step = [&] {
+            if (StoredWeight() == 91.0) {
+                s_step = nullptr;
+                proxy_->SetAway(true);
+            }
+        };
+        told_[kTheirs].clear();
+        const BOOL stored = Act(kTheirs, {}, [&](SaveDocument& doc) {
+            doc.TakeStudyInformation(doc.GetHeightString(), "91.0", doc.GetReferringPhysician());
+            doc.SetStudyChanged(TRUE);
+            if (lost) {
+                proxy_->FailNextCommit(Fault::AnswerLost, true);
+            } else {
+                zave::testing::SetSaveStepHook([](int) {
+                    if (s_step)
+                        s_step();
+                });
+            }
+            const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
+            zave::testing::SetSaveStepHook(nullptr);
+            if (lost) {
+                EXPECT_TRUE(proxy_->WaitForFault(60s));
+            }
+            proxy_->SetAway(false);
+            return saved;
+        });
+        EXPECT_EQ(stored, !lost);
+        ASSERT_EQ(told_[kTheirs].size(), 1u) << AllTold(kTheirs);
+        if (!lost) {
+            EXPECT_EQ(told_[kTheirs][0].text, "Data saved correctly\n\nThe study is stored in Complete, the Save "
+                                              "Format another workstation chose.");
+            EXPECT_EQ(DocOf(kTheirs).GetRecordedFrames(), 110800u) << "the whole signal it wrote";
+        }
+        EXPECT_EQ(StoredWeight(), 91.0);
+        EXPECT_EQ(StoredFramesPerFile(), whole);
+
+        ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+            SetSystolic(doc, "Etapa 1", 133);
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+        }));
+        told_[kTheirs].clear();
+        EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+            SetSystolic(doc, "Recuperacion", 141);
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+        }));
+        ASSERT_EQ(told_[kTheirs].size(), 1u) << AllTold(kTheirs);
+        EXPECT_EQ(told_[kTheirs][0].text, "Data saved correctly");
+        QSqlQuery format = Query("SELECT SaveFormat FROM Estudios WHERE ID = ?", {id_});
+        EXPECT_TRUE(format.next() && format.value(0).toInt() == CSavePreference_Dlg::kComplete);
+        format.finish();
+        EXPECT_EQ(StoredFramesPerFile(), whole);
+        EXPECT_EQ(StoredWeight(), 91.0);
+        EXPECT_EQ(StoredSystolics(), (std::vector<int>{0, 133, 0, 141}));
+        const std::vector<std::string> theirs = PagesWithoutBeatTime(PrintedStrips(kTheirs));
+        OpenedBy(kOurs, id_);
+        EXPECT_TRUE(PagesWithoutBeatTime(PrintedStrips(kOurs)) == theirs);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, StudyLostAnswerTest, ::testing::Values(DatabaseEngine::PostgreSQL), EngineName);

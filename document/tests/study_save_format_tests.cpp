@@ -43,11 +43,6 @@ protected:
         QSqlQuery format = Query("SELECT SaveFormat FROM Estudios WHERE ID = ?", {id_});
         return {format.next() ? format.value(0).toInt() : -1, DocOf(station).GetRecordedFrames()};
     }
-    double StoredWeight()
-    {
-        QSqlQuery weight = Query("SELECT peso FROM Estudios WHERE ID = ?", {id_});
-        return weight.next() ? weight.value(0).toDouble() : -1;
-    }
     // That workstation's user types the weight and chooses File > Save.
     void CorrectsTheWeightAndSaves(Station station, const char* weight)
     {

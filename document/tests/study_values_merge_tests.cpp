@@ -413,6 +413,7 @@ TEST(StudyValuesMergeFormat, TheFormatIsAValueAndTheWindowsFollowIt)
         bool ours;
         Change merged;
         std::size_t both;  // values listed as changed on both
+        std::vector<std::pair<int, int>> beatsLost = {};
     } cases[] = {
         {"ours Standard, their weight", standard, weight, false, [&](StudyValuesVersion& v) { standard(v), weight(v); }, 0},
         {"their Standard, our weight", weight, standard, true, [&](StudyValuesVersion& v) { standard(v), weight(v); }, 0},
@@ -423,6 +424,13 @@ TEST(StudyValuesMergeFormat, TheFormatIsAValueAndTheWindowsFollowIt)
         {"their window Standard prints, our Standard", standard,
          [](StudyValuesVersion& v) { Row(v, 1).printTime = 175000; }, true,
          [&](StudyValuesVersion& v) { standard(v), Row(v, 1).printTime = 175000; }, 0},
+        // A beat chosen in the whole layout is the moment chosen, placed in Standard's window where
+        // Standard keeps it, else the default beat, told.
+        {"our beat Standard keeps, their Standard",
+         [](StudyValuesVersion& v) { Row(v, 3).printTime = 345000, Row(v, 3).printPercentage = 12; }, standard, true,
+         [&](StudyValuesVersion& v) { standard(v), Row(v, 3).printTime = 350600, Row(v, 3).printPercentage = 5; }, 0},
+        {"our beat Standard does not keep, their Standard", [](StudyValuesVersion& v) { Row(v, 1).printPercentage = 9; },
+         standard, true, [&](StudyValuesVersion& v) { standard(v), Row(v, 1).printPercentage = 6; }, 0, {{1, 67200}}},
         {"both, ours", summary, standard, true, summary, 1},
         {"both, theirs", summary, standard, false, standard, 1},
     };
@@ -437,6 +445,7 @@ TEST(StudyValuesMergeFormat, TheFormatIsAValueAndTheWindowsFollowIt)
         const MergedStudyValues merged = MergeStudyValues(base, here, there, c.ours);
         ASSERT_TRUE(merged.mergeable);
         EXPECT_EQ(StoredValuesOf(merged.merged), StoredValuesOf(expected));
+        EXPECT_EQ(merged.beatsLost, c.beatsLost);
         ASSERT_EQ(merged.both.size(), c.both);
         if (c.both) {
             EXPECT_EQ(merged.both[0].value, StudyValue::SaveFormat);

@@ -36,6 +36,7 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <sstream>
 
 namespace document_test {
 
@@ -559,6 +560,20 @@ protected:
             systolics.push_back(rows.value(0).toInt());
         return systolics;
     }
+    double StoredWeight()
+    {
+        QSqlQuery weight = Query("SELECT peso FROM Estudios WHERE ID = ?", {id_});
+        return weight.next() ? weight.value(0).toDouble() : -1;
+    }
+    // The frames each of the study's signal files holds, in order.
+    std::vector<int> StoredFramesPerFile()
+    {
+        std::vector<int> frames;
+        QSqlQuery files = Query("SELECT DataLength FROM SenalEtapa WHERE EstudioID = ? ORDER BY ID", {id_});
+        while (files.next())
+            frames.push_back(files.value(0).toInt() / 16);  // a compact frame is 16 bytes
+        return frames;
+    }
     int StudiesOfThePatient()
     {
         QSqlQuery count = Query("SELECT COUNT(*) FROM Estudios WHERE paciente_id = ?", {patient_});
@@ -670,6 +685,21 @@ inline const std::string kFindingsWithLine = "[Laudo]\r\nSave=Yes\r\nConclusion0
 inline std::string DigestOf(const std::string& bytes)
 {
     return KindDigestOf({{QString(), QByteArray::fromStdString(bytes)}}).toStdString();
+}
+
+// Each page's strips without the time its beat is printed at, which only the workstation that
+// ran the test prints.
+inline std::vector<std::string> PagesWithoutBeatTime(const std::string& strips)
+{
+    std::vector<std::string> each;
+    std::istringstream lines(strips);
+    for (std::string page; std::getline(lines, page);) {
+        const std::size_t time = page.find("Time: ");
+        if (time != std::string::npos)
+            page.erase(time, page.find(' ', time + 6) + 1 - time);
+        each.push_back(page);
+    }
+    return each;
 }
 
 // ---- a database back from an older copy ------------------------------------------------------

@@ -787,21 +787,6 @@ TEST_P(StudyVersionsTest, TheStopStoresTheStudyAsItsWorkstationPrintsIt)
     EXPECT_TRUE(told_[kTheirs].empty()) << told_[kTheirs].front().text;
 }
 
-// Each page's strips without the time its beat is printed at, which only the workstation that
-// ran the test prints.
-std::vector<std::string> PagesWithoutBeatTime(const std::string& strips)
-{
-    std::vector<std::string> each;
-    std::istringstream lines(strips);
-    for (std::string page; std::getline(lines, page);) {
-        const std::size_t time = page.find("Time: ");
-        if (time != std::string::npos)
-            page.erase(time, page.find(' ', time + 6) + 1 - time);
-        each.push_back(page);
-    }
-    return each;
-}
-
 // The paper handed out right after the Stop is the one every workstation reprints, whatever the
 // save format keeps of the recording: the stage pages the recording workstation prints then, and
 // after a File > Save that writes nothing, draw the strips another workstation draws of the
@@ -884,9 +869,9 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
 // is one value of the stored study. The workstation that recorded the test (ours, holding the whole
 // recording) and one that opened the stored study (theirs) each save: one in another format, chosen
 // in the save's dialog, the other with a corrected weight in the format it holds, or in a format of
-// its own too. A format changed on one workstation is taken unasked by the other, which keeps the
-// signal as stored and then prints what a fresh opening prints; where both changed it, the second
-// save asks by name, and No keeps the other's. Every stored window lies in the stretch the stored
+// its own too. A format changed on one workstation is taken unasked by the other, which says so,
+// writes it from the signal it holds (or the one stored, where it holds less) and then prints what a
+// fresh opening prints; where both changed it, the second save asks by name, and No keeps the other's. Every stored window lies in the stretch the stored
 // format keeps of its stage.
 TEST_P(StudyVersionsTest, TheSaveFormatAndItsSignalAreAValueNoOtherSaveUndoes)
 {
@@ -926,8 +911,6 @@ TEST_P(StudyVersionsTest, TheSaveFormatAndItsSignalAreAValueNoOtherSaveUndoes)
             if (weight)
                 doc.TakeStudyInformation(doc.GetHeightString(), "90.0", doc.GetReferringPhysician());
             doc.SetStudyChanged(TRUE);
-            // A save that takes the stored signal reads it in as Open Study does.
-            doc.openWithServer = true;
             const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
             doc.saveFormatChosen.reset();
             doc.saveSecondsChosen.reset();
@@ -979,7 +962,14 @@ TEST_P(StudyVersionsTest, TheSaveFormatAndItsSignalAreAValueNoOtherSaveUndoes)
         } else {
             ASSERT_EQ(told_[second].size(), 1u) << AllTold(second);
         }
-        EXPECT_EQ(told_[second].back().text, FormatResourceString(CMervaneDoc::kDataSavedText));
+        // A format the second did not save with is named as the other workstation's.
+        const Kept own = c.second.value_or(c.stopped);
+        const bool taken = own.format != c.kept.format || own.seconds != c.kept.seconds;
+        EXPECT_EQ(told_[second].back().text,
+                  FormatResourceString(CMervaneDoc::kDataSavedText) +
+                      (taken ? "\n\nThe study is stored in " + zave::study_values::ShownSaveFormat(c.kept.format, c.kept.seconds) +
+                                   ", the Save Format another workstation chose."
+                             : std::string()));
 
         // The format, its seconds, the corrected weight and windows the stored format prints.
         QSqlQuery row = Query("SELECT SaveFormat, TimeSaved, peso FROM Estudios WHERE ID = ?", {id_});
@@ -1030,6 +1020,207 @@ TEST_P(StudyVersionsTest, TheSaveFormatAndItsSignalAreAValueNoOtherSaveUndoes)
     const std::vector<std::string> ours = PagesWithoutBeatTime(PrintedStrips(kOurs));
     OpenedBy(kTheirs, id_);
     EXPECT_TRUE(PagesWithoutBeatTime(PrintedStrips(kTheirs)) == ours);
+}
+
+// A test under way is saved once in its first stage; the other workstation opens it and saves it
+// as Standard; the test goes on and ours saves it (File > Save, after a comment) or stops. Ours
+// writes Standard from the recording it holds, the stage under way included, unasked, says which
+// format the other workstation chose, and the scan and the test go on where nobody stopped them.
+TEST_P(StudyVersionsTest, AnotherWorkstationsFormatIsWrittenFromTheTestUnderWay)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "the Stop" : "File > Save");
+        Use(kOurs);
+        SetSetting("SaveFormat", DWORD(CSavePreference_Dlg::kComplete));
+        DocOf(kOurs).fake = zave::testing::FakeSampler::Make(70000, AcquiredWord);
+        WeBeginANewStudy();
+        ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+            EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+            doc.fake->SetSize(70000);
+            doc.SetTestStarted();
+            doc.GetErgoEventArray() = {Row(0, 0, "Basal", 80), Row(50000, 1, "Etapa 1", 120)};
+            doc.SetLastQrsFrame(69000);
+            doc.SetStudyChanged(TRUE);
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+        }));
+        id_ = DocOf(kOurs).GetStudyId();
+        OpenedBy(kTheirs, id_);
+        ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+            doc.saveFormatChosen = SHORT(CSavePreference_Dlg::kStandard);
+            doc.SetStudyChanged(TRUE);
+            const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
+            doc.saveFormatChosen.reset();
+            return saved;
+        }));
+        told_[kOurs].clear();
+        EXPECT_TRUE(Act(kOurs, {}, [this, stop](SaveDocument& doc) {
+            doc.fake->SetSize(170000);
+            doc.SetLastQrsFrame(168800);
+            doc.SetStudyChanged(TRUE);
+            if (stop) {
+                app.answer = IDYES;
+                return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+            }
+            doc.GetErgoEventArray().push_back(Row(160000, -1, "Dolor"));
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+        }));
+        SaveDocument& ours = DocOf(kOurs);
+        EXPECT_EQ(bool(ours.IsScanning()), !stop);
+        EXPECT_TRUE(ours.IsTestStarted());
+        EXPECT_EQ(ours.GetRecordedFrames(), 170000u) << "the recording stays";
+        // Asked only whether to stop.
+        ASSERT_EQ(told_[kOurs].size(), stop ? 2u : 1u) << AllTold(kOurs);
+        EXPECT_EQ(told_[kOurs].back().text,
+                  "Data saved correctly\n\nThe study is stored in Standard (10 s per stage), the Save Format "
+                  "another workstation chose.");
+        QSqlQuery row = Query("SELECT SaveFormat FROM Estudios WHERE ID = ?", {id_});
+        EXPECT_TRUE(row.next() && row.value(0).toInt() == CSavePreference_Dlg::kStandard);
+        row.finish();
+        // The last 10 s of the basal and of stage 1: up to the comment, or to the last R wave.
+        EXPECT_EQ(StoredFramesPerFile(), (stop ? std::vector<int>{10000, 10000} : std::vector<int>{10000, 10000, 0}));
+        OpenedBy(kTheirs, id_);
+        zave::com::ComPtr<ISampler> opened = DocOf(kTheirs).GetSampler();
+        for (const int frame : {0, 10000, 19999}) {
+            short words[16] = {};
+            ASSERT_TRUE(opened && SUCCEEDED(opened->GetRTBlock(frame * 16, words, 16)));
+            const int recorded = frame < 10000 ? 40000 + frame : (stop ? 158800 : 150000) + frame - 10000;
+            EXPECT_EQ(words[0], AcquiredWord(std::uint64_t(recorded), 0)) << "frame " << frame;
+        }
+        if (!stop) {
+            Act(kOurs, {}, [this](SaveDocument& doc) {
+                app.answer = IDYES;
+                return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+            });
+        }
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
+}
+
+// A workstation that opened a study stored as Standard saves it after the recording workstation
+// saved it whole: it writes the whole signal as stored, which it read before its commit, and holds
+// it from then on, though the shared signal folder is gone once the commit is through; its next
+// save stores as any save does.
+TEST_P(StudyVersionsTest, AWorkstationHoldingLessTakesTheWholeSignalItReadBeforeItsCommit)
+{
+    Use(kOurs);
+    SetSetting("SaveFormat", DWORD(CSavePreference_Dlg::kStandard));
+    WeRecordATestAndStop(true);
+    id_ = DocOf(kOurs).GetStudyId();
+    ASSERT_GT(id_, 0);
+    OpenedBy(kTheirs, id_);
+    ASSERT_EQ(DocOf(kTheirs).GetRecordingLength(), 40000u);
+    ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+        doc.saveFormatChosen = SHORT(CSavePreference_Dlg::kComplete);
+        doc.SetStudyChanged(TRUE);
+        const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
+        doc.saveFormatChosen.reset();
+        return saved;
+    }));
+    const fs::path folder = SignalFilePath(ReadDataDirSetting(), QString()).parent_path();
+    const fs::path aside = folder.string() + "-aside";
+    // Once the weight is stored, the folder goes.
+    static std::function<void()> s_step;
+    s_step = [&] {
+        if (!fs::exists(aside) && StoredWeight() == 90.0)
+            fs::rename(folder, aside);
+    };
+    zave::testing::SetSaveStepHook([](int) { s_step(); });
+    told_[kTheirs].clear();
+    EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+        doc.TakeStudyInformation(doc.GetHeightString(), "90.0", doc.GetReferringPhysician());
+        doc.SetStudyChanged(TRUE);
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+    }));
+    zave::testing::SetSaveStepHook(nullptr);
+    ASSERT_TRUE(fs::exists(aside)) << "the folder went after the commit";
+    fs::rename(aside, folder);
+    ASSERT_EQ(told_[kTheirs].size(), 1u) << AllTold(kTheirs);
+    EXPECT_EQ(told_[kTheirs][0].text,
+              "Data saved correctly\n\nThe study is stored in Complete, the Save Format another workstation chose.");
+    SaveDocument& theirs = DocOf(kTheirs);
+    EXPECT_EQ(theirs.GetRecordingLength(), 110800u);
+    EXPECT_EQ(theirs.GetRecordedFrames(), 110800u);
+    EXPECT_EQ(theirs.GetErgoEventArray().size(), 4u);
+    const std::vector<std::string> pages = PagesWithoutBeatTime(PrintedStrips(kTheirs));
+
+    told_[kTheirs].clear();
+    EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+        RecoveryOf(doc).systolic = 150;
+        doc.SetStudyChanged(TRUE);
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+    }));
+    ASSERT_EQ(told_[kTheirs].size(), 1u) << AllTold(kTheirs);
+    EXPECT_EQ(told_[kTheirs][0].text, FormatResourceString(CMervaneDoc::kDataSavedText));
+    EXPECT_EQ(StoredSystolics().back(), 150);
+    EXPECT_EQ(StoredFramesPerFile(), (std::vector<int>{30000, 30000, 30000, 20800}));
+    OpenedBy(kOurs, id_);
+    EXPECT_TRUE(PagesWithoutBeatTime(PrintedStrips(kOurs)) == pages);
+}
+
+// A beat chosen in the preview is a moment of the recording. Theirs, in the whole layout it opened,
+// chooses a beat of a short stage (which Standard keeps whole) and one of a long stage (which
+// Standard does not keep), after ours saved the study as Standard. Their save takes Standard: the
+// short stage prints the moment chosen, the long one its default beat, which the save names; a
+// fresh opening prints what theirs prints.
+TEST_P(StudyVersionsTest, AChosenBeatIsPrintedWhereTheFormatTakenKeepsIt)
+{
+    Use(kOurs);
+    SetSetting("SaveFormat", DWORD(CSavePreference_Dlg::kComplete));
+    DocOf(kOurs).fake = zave::testing::FakeSampler::Make(90000, AcquiredWord);
+    WeBeginANewStudy();
+    ASSERT_TRUE(Act(kOurs, {}, [this](SaveDocument& doc) {
+        EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+        doc.fake->SetSize(90000);
+        doc.SetTestStarted();
+        doc.GetErgoEventArray() = {Row(0, 0, "Basal", 80), Row(30000, 1, "Etapa 1", 100), Row(60000, 2, "Etapa 2", 120),
+                                   Row(68000, 3, "Recuperacion", 100)};
+        doc.SetLastQrsFrame(88800);
+        doc.SetStudyChanged(TRUE);
+        app.answer = IDYES;
+        return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+    }));
+    id_ = DocOf(kOurs).GetStudyId();
+    ASSERT_GT(id_, 0);
+    OpenedBy(kTheirs, id_);
+    ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+        doc.saveFormatChosen = SHORT(CSavePreference_Dlg::kStandard);
+        doc.SetStudyChanged(TRUE);
+        const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
+        doc.saveFormatChosen.reset();
+        return saved;
+    }));
+    // The moments theirs chooses: 9 beat steps into each window it shows, at the stage's start.
+    const std::vector<TErgoEvent>& shown = DocOf(kTheirs).GetErgoEventArray();
+    ASSERT_EQ(shown[1].printTime, 30000);
+    ASSERT_EQ(shown[2].printTime, 60000);
+    told_[kTheirs].clear();
+    ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+        doc.GetErgoEventArray()[1].printPercentage = 9;
+        doc.GetErgoEventArray()[2].printPercentage = 9;
+        doc.SetStudyChanged(TRUE);
+        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+    }));
+    ASSERT_EQ(told_[kTheirs].size(), 1u) << AllTold(kTheirs);
+    EXPECT_EQ(told_[kTheirs][0].text,
+              "Data saved correctly\n\nThe study is stored in Standard (10 s per stage), the Save Format another "
+              "workstation chose.\n\nPrinted beat (Etapa 1): the beat chosen at 00:37 is not in what Standard (10 s "
+              "per stage) keeps of its stage; its page prints the stage's default beat.");
+    const auto moment = [](const TErgoEvent& row) { return row.printTime + row.printPercentage * 800; };
+    std::vector<std::pair<int, int>> rows;  // the window and beat stored of each stage row
+    QSqlQuery stages = Query("SELECT tick_print, PorcentPrint FROM Etapa_Estudio WHERE estudio_id = ? ORDER BY ID", {id_});
+    while (stages.next())
+        rows.emplace_back(stages.value(0).toInt(), stages.value(1).toInt());
+    stages.finish();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].first + rows[2].second * 800, 67200) << "the short stage's beat as chosen";
+    EXPECT_GE(rows[2].first, 58000) << "in Standard's window of the stage";
+    EXPECT_EQ(rows[1], std::pair(50000, 6)) << "the long stage's default window and beat";
+    EXPECT_EQ(moment(DocOf(kTheirs).GetErgoEventArray()[2]), 67200);
+    const std::vector<std::string> theirs = PagesWithoutBeatTime(PrintedStrips(kTheirs));
+    OpenedBy(kOurs, id_);
+    EXPECT_EQ(moment(DocOf(kOurs).GetErgoEventArray()[2]), 67200);
+    EXPECT_TRUE(PagesWithoutBeatTime(PrintedStrips(kOurs)) == theirs);
 }
 
 // A stage page's beat, lead or window stepped in the preview is the study's from then on: the next

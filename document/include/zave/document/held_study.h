@@ -70,12 +70,10 @@ public:
     // workstation holds meanwhile, its pages in the format they are laid out in; the next save
     // finds out first. Its version is this
     // study's own, whatever became of it.
-    // `keptStoredSignal`: it kept another workstation's format and the signal as stored.
-    void Unresolved(TUnresolvedSave save, const Values& held, const Values& written, bool keptStoredSignal);
+    void Unresolved(TUnresolvedSave save, const Values& held, const Values& written);
     const std::optional<TUnresolvedSave>& UnresolvedSave() const { return m_Unresolved; }
     const Values& UnresolvedHeld() const { return m_UnresolvedHeld; }
     const Values& UnresolvedWritten() const { return m_UnresolvedWritten; }
-    bool UnresolvedKeptStoredSignal() const { return m_UnresolvedKeptStored; }
     // Whether the server has not said yet whether it was stored.
     bool NotKnown() const { return m_Unresolved && !m_UnresolvedStored; }
     // It turned out stored: the study is adopted as it stored it (Stored), and Settle then says
@@ -147,7 +145,6 @@ private:
     Values m_UnresolvedHeld;
     Values m_UnresolvedWritten;
     bool m_UnresolvedStored = false;
-    bool m_UnresolvedKeptStored = false;
 
     CEstudios::RowStand m_Stand{Standing::Held, std::nullopt};
     std::map<int, Telling> m_Told;

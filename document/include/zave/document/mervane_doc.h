@@ -659,6 +659,8 @@ public:
     static constexpr UINT kOpenedWithoutMeasurementsText = 6579;
     static constexpr UINT kStudyNotSavedText = 5413;  // "The study could not be saved: %s ..."
     static constexpr UINT kStoredSignalUnreadText = 7014;  // "another workstation stored the study in another Save Format, ...:\n%s"
+    static constexpr UINT kFormatTakenText = 7015;         // "The study is stored in %s, the Save Format another ..."
+    static constexpr UINT kBeatNotKeptText = 7016;         // "%s: the beat chosen at %s is not in what %s keeps ..."
     static constexpr UINT kEarlierSaveStoredText = 6453;  // "The study's previous save ... is stored."
     // What meets the database with the study this workstation holds: a print or preview, or the
     // study going (LetStudyGo: Open Study of that study or another, File > New, closing the
@@ -1050,17 +1052,16 @@ public:
 protected:
     // The study search: IDOK with the chosen study's id, anything else when it was closed.
     virtual int RunStudySearch(int& studyId);
-    // Reads the stored study `studyId` in, as Open Study does once the study shown may go.
-    void ReadStoredStudy(int studyId);
-    // The signal the row of `studyId` keeps, as another workstation stored it, for a save of
-    // `events` that keeps it: its frames (the recording store's words) and where each event begins
-    // in them. Nothing where it cannot be read; `why` then says why.
-    struct StoredSignal {
-        std::vector<std::int16_t> words;
-        std::vector<int> firstFrames;
-        DWORD frames = 0;
-    };
-    std::optional<StoredSignal> ReadStoredSignal(int studyId, const std::vector<TErgoEvent>& events, std::string& why);
+    // Whether the signal held here keeps all a save in `format` (a summary's `seconds`) writes.
+    bool HoldsSignalFor(SHORT format, SHORT seconds) const;
+    // The recording store takes in the signal the row of `studyId` keeps, as another workstation
+    // stored it, laid out as stored, and the review marks the rows in it: false where it cannot be
+    // read (`why` says why), the signal held staying as it was.
+    bool TakeStoredSignal(int studyId, std::string& why);
+    // The review's marks of the stage and comment rows, anew where the signal held places them.
+    void MarkRowsInReview();
+    // A save's format and seconds from now on are those of `s`, until the user chooses others.
+    void TakeSaveFormat(const TStudyData& s);
 
 private:
     void RegisterOpenStudyCommand();

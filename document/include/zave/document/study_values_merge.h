@@ -118,6 +118,9 @@ struct MergedStudyValues {
     // The result takes values or rows of `there` that differ from here's: once it is stored, this
     // workstation shows the merged values.
     bool takesTheirs = false;
+    // Each row of the result whose chosen beat the layout kept does not keep (its page prints the
+    // default beat), with the moment of the recording chosen.
+    std::vector<std::pair<int, int>> beatsLost;
 };
 
 // The values to store, from `base` (what this workstation read of the study or last saved, as it
@@ -131,7 +134,8 @@ struct MergedStudyValues {
 // a place in the stored signal: each window of a version in another save format than the result's that
 // the result's does not print is laid out again for it before the windows are merged
 // (zave::print::PrintableWindow); where both changed the format, the windows are those of the
-// side whose format the result keeps. Comment rows (stage < 0)
+// side whose format the result keeps. A chosen beat is a moment of the recording, kept with whichever
+// window the row takes where the result's layout keeps it (zave::print::PlaceBeat). Comment rows (stage < 0)
 // are the same rows where they have the same time and text (several of one pair in their order).
 // A comment added on one side is in the result and one removed on one side is out, unless the
 // other side changed one of its values: then it is changed on both (CommentRow) and
@@ -143,6 +147,9 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
 // The values `merged` holds as this workstation stores them: the study takes the first frame, in
 // the recording held here, of each row's stage file.
 StudyValuesVersion AsHeldHere(const MergedStudyValues& merged, const StudyValuesVersion& here);
+
+// A save format as a line shows it: "Complete", "Standard (10 s per stage)", "Summary (20 s per stage)".
+std::string ShownSaveFormat(int format, int seconds);
 
 // Whether two save formats keep the same signal: a summary's seconds are its own; the other
 // formats keep theirs whatever the row says.

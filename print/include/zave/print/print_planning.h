@@ -50,10 +50,25 @@ int StageEndTime(const PrintStudy& study, int eventIndex);
 // last 10 s (mode 1) or N s (mode 2, the first stage 10 s) before its end; nothing for another mode.
 std::optional<int> DefaultWindowStart(const PrintStudy& study, int eventIndex);
 
-// Stage row e's printed window `start` as a study stored in `mode` (N = `seconds`) prints it: kept where it
-// lies between the stage's default window and its end (the stretch such a save keeps of the stage), else
-// the default window. The last row's window stays where the test's end is not known (`testEnd` 0).
-int PrintableWindow(const std::vector<TErgoEvent>& events, int e, int mode, int seconds, unsigned int testEnd, int start);
+// Where a stage page prints: its window's start, and its beat, `beatStep` steps of 800 frames into
+// the window (1 to 12; the default unless the preview chose another).
+inline constexpr int kDefaultBeatStep = 6;
+inline bool IsChosenBeat(int step) { return step >= 1 && step <= 12 && step != kDefaultBeatStep; }
+struct PrintedPlace {
+    int window = 0;
+    int beatStep = kDefaultBeatStep;
+    bool beatLost = false;  // the beat chosen lies outside what the layout keeps: the default is printed
+};
+// Stage row e's window and beat as a study stored in `mode` (N = `seconds`) prints them: the window kept
+// where it lies between the stage's default window and its end (the stretch such a save keeps of the
+// stage), else the default window, with a chosen beat placed again there (PlaceBeat). The last row stays
+// where the test's end is not known (`testEnd` 0).
+PrintedPlace PrintableWindow(const std::vector<TErgoEvent>& events, int e, int mode, int seconds, unsigned int testEnd);
+// The beat at `moment` of the recording on stage row e's page, from the window nearest `window` that a
+// whole number of steps reaches it from, where the window may lie; the default beat from `window` where
+// the stretch does not keep the moment.
+PrintedPlace PlaceBeat(const std::vector<TErgoEvent>& events, int e, int mode, int seconds, unsigned int testEnd,
+                       int window, long long moment);
 
 // The effort events S, the leading events until the first recovery or completion event.
 int CountEffortEvents(const std::vector<TErgoEvent>& events);
