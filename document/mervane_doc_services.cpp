@@ -191,9 +191,13 @@ void CMervaneDoc::OnAttendantInformation()
 
 void CMervaneDoc::OnStudyInformation()
 {
+    // The boxes show what the study stores, as the paper prints it where that is the same number
+    // ("1.70" for 1.7, but 1.755 whole), so that OK with nothing typed stores the same.
+    const std::string printedHeight = GetHeightString();
+    const std::string height = ParseTypedNumber(printedHeight) == ParseTypedNumber(m_Height) ? printedHeight : m_Height;
     CInformationDlg dialog(DialogParent());
-    dialog.SetStudyValues(QString::fromStdString(m_ReferringPhysician), m_Weight,
-                          QString::fromStdString(GetHeightString()));
+    dialog.SetStudyValues(QString::fromStdString(m_ReferringPhysician), QString::fromStdString(*FormatWeight()),
+                          QString::fromStdString(height));
     if (dialog.DoModal() == IDOK)
         TakeStudyInformation(dialog.GetHeight().toStdString(), dialog.GetWeight().toStdString(),
                              dialog.GetReferringPhysician().toStdString());

@@ -15,13 +15,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <functional>
 
 namespace document_test {
 namespace {
 
 using zave::docview::FindControl;
 
-constexpr int kHeightBox = 1630, kWeightBox = 1631;
+constexpr int kHeightBox = 1630, kWeightBox = 1631, kReferringBox = 1632;
 
 class StudyInformationTest : public StudySaveFixture {
 protected:
@@ -41,22 +43,26 @@ protected:
     // Study > Study Information, the texts typed into its boxes (none: left as the dialog opens)
     // and OK pressed; a dialog OK leaves open is cancelled. The box that has the focus then, or
     // 0 where OK closed the dialog. `opened` gets the boxes' height and weight as it opened.
-    int StudyInformation(const char* height = nullptr, const char* weight = nullptr)
+    int StudyInformation(const char* height = nullptr, const char* weight = nullptr, const char* referring = nullptr)
     {
         int focused = 0;
         zave::testing::WhenModal typing([&](QDialog* dialog) {
             auto* heightBox = FindControl<QLineEdit>(dialog, kHeightBox);
             auto* weightBox = FindControl<QLineEdit>(dialog, kWeightBox);
+            auto* referringBox = FindControl<QLineEdit>(dialog, kReferringBox);
             opened = {heightBox->text().toStdString(), weightBox->text().toStdString()};
             if (height)
                 heightBox->setText(QString::fromUtf8(height));
             if (weight)
                 weightBox->setText(QString::fromUtf8(weight));
+            if (referring)
+                referringBox->setText(QString::fromUtf8(referring));
             FindControl<QPushButton>(dialog, IDOK)->click();
             if (!dialog->isVisible())
                 return;
             const QWidget* focus = dialog->focusWidget();
-            focused = focus == heightBox ? kHeightBox : focus == weightBox ? kWeightBox : -1;
+            focused = focus == heightBox ? kHeightBox : focus == weightBox ? kWeightBox
+                                                    : focus == referringBox ? kReferringBox : -1;
             FindControl<QPushButton>(dialog, IDCANCEL)->click();
         });
         EXPECT_TRUE(Doc().OnCmdMsg(CMervaneDoc::kStudyInformationCommand, CommandPhase::Execute, nullptr));
@@ -83,33 +89,62 @@ protected:
         return label == texts.end() || label + 1 == texts.end() ? "?" : *(label + 1);
     }
 
+    // Runs `run` in English, Spanish and Portuguese (0, 1, 2), and sets the language back.
+    void InEachLanguage(const std::function<void(std::size_t language)>& run)
+    {
+        const auto before = zave::resources::GetResourceLibrary();
+        const char* const libraries[] = {"ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"};
+        for (std::size_t language = 0; language < std::size(libraries); ++language) {
+            SCOPED_TRACE(libraries[language]);
+            const auto loaded = zave::resources::LoadLanguageLibrary(libraries[language]);
+            ASSERT_TRUE(loaded.library) << loaded.error;
+            zave::resources::SetResourceLibrary(loaded.library);
+            run(language);
+        }
+        zave::resources::SetResourceLibrary(before);
+    }
+
     std::pair<std::string, std::string> opened;
 };
 
-// "72 kg", "64kg", "1.70 m" and "1,70 m" are the numbers typed; a text that is no number is told
-// as such, with the unit and an example, and a number in another unit ("170 cm", "72 lb") that the
-// box takes metres or kilograms; 0, as any value no person has, is refused with the unit;
-// an empty box leaves the value unknown. A refused value keeps the dialog open at its box and the
-// study as it was, in every language.
+// "72 kg", "64kg", "1.70 m", "1,70 m" and the units' other usual spellings ("72 Kg.", "1.70
+// metros") are the numbers typed; a text that is no number ("1.7O") is told as such, with the unit
+// and an example, and a number in another unit ("170 cm", "72 lb", a weight's unit in the height
+// box) that the box takes metres or kilograms; 0, as any value no person has, is refused with the
+// unit and the value as the paper prints it; an empty box leaves the value unknown. A referring
+// physician longer than the study keeps is refused naming the box. A refused value keeps the
+// dialog open at its box and the study as it was, in every language.
 TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefusedInEveryLanguage)
 {
     StoreStudy("1.7", "72");
-    const char* const libraries[] = {"ZAVE-Eng", "ZAVE-Esp", "ZAVE-Por"};
+    const std::string longest(255, 'n'), tooLong(300, 'n');
     const struct {
         const char *height, *weight;
         int refused;                      // the box left open for its correction; 0: OK took both
         std::array<const char*, 3> told;  // in English, Spanish and Portuguese
         const char* printed;              // the paper's weight and height then
+        const char* referring = nullptr;  // typed into its box; none: left as it opened, empty
     } cases[] = {
         {"1.70 m", "72 kg", 0, {}, "72.0kg / 1.70 m"},
         {"1,70 m", "64kg", 0, {}, "64.0kg / 1.70 m"},
         {"1,8", "80,5", 0, {}, "80.5kg / 1.80 m"},
+        {"1.82 metros", "81 kilos", 0, {}, "81.0kg / 1.82 m"},
+        {"1.64 mts", "58 kgs", 0, {}, "58.0kg / 1.64 m"},
+        {"1,76 mt", "72,5 Kg.", 0, {}, "72.5kg / 1.76 m"},
         {"", "", 0, {}, ""},
         {"abc", "72", kHeightBox,
          {"The height is a number of metres, for example 1.70: \"abc\" is not a number. Correct the height to keep it.",
           "La altura es un número de metros, por ejemplo 1.70: \"abc\" no es un número. Corrija la altura para "
           "guardarla.",
           "A altura é um número de metros, por exemplo 1.70: \"abc\" não é um número. Corrija a altura para guardá-la."},
+         "72.0kg / 1.70 m"},
+        {"1.7O", "72", kHeightBox,
+         {"The height is a number of metres, for example 1.70: \"1.7O\" is not a number. Correct the height to keep "
+          "it.",
+          "La altura es un número de metros, por ejemplo 1.70: \"1.7O\" no es un número. Corrija la altura para "
+          "guardarla.",
+          "A altura é um número de metros, por exemplo 1.70: \"1.7O\" não é um número. Corrija a altura para "
+          "guardá-la."},
          "72.0kg / 1.70 m"},
         {"1.70", "setenta", kWeightBox,
          {"The weight is a number of kilograms, for example 72: \"setenta\" is not a number. Correct the weight to "
@@ -127,6 +162,14 @@ TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefus
           "A altura é indicada em metros, por exemplo 1.70: \"170 cm\" está em outra unidade. Digite a altura em "
           "metros para guardá-la."},
          "72.0kg / 1.70 m"},
+        {"72 kg", "72", kHeightBox,
+         {"The height is in metres, for example 1.70: \"72 kg\" is in another unit. Type the height in metres to "
+          "keep it.",
+          "La altura se indica en metros, por ejemplo 1.70: \"72 kg\" está en otra unidad. Escriba la altura en "
+          "metros para guardarla.",
+          "A altura é indicada em metros, por exemplo 1.70: \"72 kg\" está em outra unidade. Digite a altura em "
+          "metros para guardá-la."},
+         "72.0kg / 1.70 m"},
         {"1.70", "72 lb", kWeightBox,
          {"The weight is in kilograms, for example 72: \"72 lb\" is in another unit. Type the weight in kilograms "
           "to keep it.",
@@ -136,44 +179,56 @@ TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefus
           "quilogramas para guardá-lo."},
          "72.0kg / 1.70 m"},
         {"0", "80", kHeightBox,
-         {"The height is in metres, for example 1.70: no person is 0 m tall. Correct the height to keep it.",
-          "La altura se indica en metros, por ejemplo 1.70: ninguna persona mide 0 m. Corrija la altura para "
+         {"The height is in metres, for example 1.70: no person is 0.00 m tall. Correct the height to keep it.",
+          "La altura se indica en metros, por ejemplo 1.70: ninguna persona mide 0.00 m. Corrija la altura para "
           "guardarla.",
-          "A altura é indicada em metros, por exemplo 1.70: nenhuma pessoa mede 0 m. Corrija a altura para guardá-la."},
-         "72.0kg / 1.70 m"},
-        {"1.80", "0 kg", kWeightBox,
-         {"The weight is in kilograms: no person weighs 0 kg. Correct the weight to keep it.",
-          "El peso se indica en kilogramos: ninguna persona pesa 0 kg. Corrija el peso para guardarlo.",
-          "O peso é indicado em quilogramas: nenhuma pessoa pesa 0 kg. Corrija o peso para guardá-lo."},
-         "72.0kg / 1.70 m"},
-        {"170", "72", kHeightBox,
-         {"The height is in metres, for example 1.70: no person is 170 m tall. Correct the height to keep it.",
-          "La altura se indica en metros, por ejemplo 1.70: ninguna persona mide 170 m. Corrija la altura para "
-          "guardarla.",
-          "A altura é indicada em metros, por exemplo 1.70: nenhuma pessoa mede 170 m. Corrija a altura para "
+          "A altura é indicada em metros, por exemplo 1.70: nenhuma pessoa mede 0.00 m. Corrija a altura para "
           "guardá-la."},
          "72.0kg / 1.70 m"},
+        {"0,2", "80", kHeightBox,
+         {"The height is in metres, for example 1.70: no person is 0.20 m tall. Correct the height to keep it.",
+          "La altura se indica en metros, por ejemplo 1.70: ninguna persona mide 0.20 m. Corrija la altura para "
+          "guardarla.",
+          "A altura é indicada em metros, por exemplo 1.70: nenhuma pessoa mede 0.20 m. Corrija a altura para "
+          "guardá-la."},
+         "72.0kg / 1.70 m"},
+        {"1.80", "0 kg", kWeightBox,
+         {"The weight is in kilograms: no person weighs 0.0 kg. Correct the weight to keep it.",
+          "El peso se indica en kilogramos: ninguna persona pesa 0.0 kg. Corrija el peso para guardarlo.",
+          "O peso é indicado em quilogramas: nenhuma pessoa pesa 0.0 kg. Corrija o peso para guardá-lo."},
+         "72.0kg / 1.70 m"},
+        {"170", "72", kHeightBox,
+         {"The height is in metres, for example 1.70: no person is 170.00 m tall. Correct the height to keep it.",
+          "La altura se indica en metros, por ejemplo 1.70: ninguna persona mide 170.00 m. Corrija la altura para "
+          "guardarla.",
+          "A altura é indicada em metros, por exemplo 1.70: nenhuma pessoa mede 170.00 m. Corrija a altura para "
+          "guardá-la."},
+         "72.0kg / 1.70 m"},
+        {"1.80", "80", 0, {}, "80.0kg / 1.80 m", longest.c_str()},
+        {"1.80", "80", kReferringBox,
+         {"Referring holds at most 255 characters; the text typed has 300. Shorten it to keep it.",
+          "Solicitante admite como máximo 255 caracteres; el texto escrito tiene 300. Acórtelo para guardarlo.",
+          "Solicitante admite no máximo 255 caracteres; o texto digitado tem 300. Encurte-o para guardá-lo."},
+         "72.0kg / 1.70 m", tooLong.c_str()},
     };
-    const auto english = zave::resources::GetResourceLibrary();
-    for (std::size_t language = 0; language < std::size(libraries); ++language) {
-        const auto loaded = zave::resources::LoadLanguageLibrary(libraries[language]);
-        ASSERT_TRUE(loaded.library) << loaded.error;
-        zave::resources::SetResourceLibrary(loaded.library);
+    InEachLanguage([&](std::size_t language) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(libraries[language]) + ": \"" + c.height + "\", \"" + c.weight + "\"");
+            SCOPED_TRACE(std::string("\"") + c.height + "\", \"" + c.weight + "\"" +
+                         (c.referring ? ", a referring physician of " + std::to_string(strlen(c.referring)) : ""));
             Doc().TakeStudyInformation("1.7", "72", "");
             app.messages.clear();
-            EXPECT_EQ(StudyInformation(c.height, c.weight), c.refused);
+            EXPECT_EQ(StudyInformation(c.height, c.weight, c.referring), c.refused);
             const std::vector<std::string> told = c.refused ? std::vector<std::string>{c.told[language]}
                                                             : std::vector<std::string>{};
             EXPECT_EQ(app.messages, told);
             EXPECT_EQ(PrintedWeightAndHeight(), c.printed);
+            EXPECT_EQ(Doc().GetReferringPhysician(), c.referring && !c.refused ? c.referring : "");
         }
-    }
-    zave::resources::SetResourceLibrary(english);
+    });
 }
 
-// The dialog shows the height as the paper and every message show it, with two decimals. OK with
+// The dialog shows the weight and height the study stores as the paper prints them, in every
+// language ("72.0", "1.70"), and a height with more decimals than the paper prints whole. OK with
 // nothing changed leaves the study unchanged: nothing is asked as it goes. A study stored without
 // a height or weight opens with empty boxes, which OK takes as they are.
 TEST_P(StudyInformationTest, OkWithNothingChangedLeavesTheStudyUnchanged)
@@ -181,15 +236,17 @@ TEST_P(StudyInformationTest, OkWithNothingChangedLeavesTheStudyUnchanged)
     const struct {
         const char *height, *weight;
         std::pair<std::string, std::string> opened;
-    } studies[] = {{"1.7", "72", {"1.70", "72.00"}}, {"", "0", {"", ""}}};
+    } studies[] = {{"1.7", "72", {"1.70", "72.0"}}, {"1.755", "80.5", {"1.755", "80.5"}}, {"", "0", {"", ""}}};
     for (const auto& study : studies) {
         SCOPED_TRACE(std::string(study.height) + " m, " + study.weight + " kg");
         StoreStudy(study.height, study.weight);
-        EXPECT_EQ(StudyInformation(), 0);
-        EXPECT_EQ(opened, study.opened);
-        EXPECT_FALSE(Doc().IsModified());
-        EXPECT_TRUE(Doc().SaveModified());
-        EXPECT_EQ(app.messages, std::vector<std::string>{});
+        InEachLanguage([&](std::size_t) {
+            EXPECT_EQ(StudyInformation(), 0);
+            EXPECT_EQ(opened, study.opened);
+            EXPECT_FALSE(Doc().IsModified());
+            EXPECT_TRUE(Doc().SaveModified());
+            EXPECT_EQ(app.messages, std::vector<std::string>{});
+        });
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <zave/registry.h>
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -26,6 +27,31 @@ std::vector<ActorEntry> Entries(const std::vector<PersonRow>& rows, bool firstNa
     for (const PersonRow& row : rows)
         entries.push_back({ActorListText(row.name, firstNameFirst), row.id, row.dni});
     return entries;
+}
+
+// The usual spellings of the boxes' units and of the units of length and mass no box takes,
+// compared case and accents aside ("Kg", "metros", "centímetros").
+constexpr QLatin1StringView kMetreSpellings("m mt mts metre metres meter meters metro metros");
+constexpr QLatin1StringView kKilogramSpellings(
+    "kg kgs kilo kilos kilogram kilograms kilogramme kilogrammes kilogramo kilogramos quilo quilos quilograma "
+    "quilogramas");
+constexpr QLatin1StringView kOtherUnitSpellings(
+    "cm cms centimetre centimetres centimeter centimeters centimetro centimetros mm millimetre millimetres "
+    "millimeter millimeters milimetro milimetros ft foot feet pie pies pe pes in inch inches pulgada pulgadas "
+    "polegada polegadas lb lbs pound pounds libra libras st stone stones g gr grs gram grams gramme grammes gramo "
+    "gramos grama gramas");
+
+bool IsSpelledIn(const QString& word, QLatin1StringView spellings)
+{
+    static const QRegularExpression marks(QStringLiteral("\\p{M}"));
+    const QString plain = word.normalized(QString::NormalizationForm_D).remove(marks).toCaseFolded();
+    return QString(spellings).split(u' ').contains(plain);
+}
+
+bool IsUnitWord(const QString& word)
+{
+    return IsSpelledIn(word, kMetreSpellings) || IsSpelledIn(word, kKilogramSpellings) ||
+           IsSpelledIn(word, kOtherUnitSpellings);
 }
 
 }  // namespace
@@ -109,40 +135,63 @@ std::optional<StudyMeasures> ReadLastMeasures(CZaveDatabase* database, int patie
 std::optional<EditorRefusal> TakeMeasures(QString& height, QString& weight, int heightBox, int weightBox)
 {
     // Beyond the tallest, shortest, heaviest and lightest person ever measured. A number may
-    // carry its box's unit ("1.70 m", "64kg"); one followed by a word carries another ("170 cm").
+    // carry its box's unit in any usual spelling ("1,70 mts", "72 Kg."); one followed by a unit of
+    // another measure, or another box's, carries another unit ("170 cm", "72 lb", "1.70 kg").
     const struct {
         QString* text;
         int box;
         double least, most;
+        int decimals;  // as the paper prints the value
         QLatin1StringView unit;
         UINT impossible, noNumber, otherUnit;
     } measures[] = {
-        {&height, heightBox, 0.3, 2.75, QLatin1StringView("m"), kStrImpossibleHeight, kStrHeightNoNumber,
+        {&height, heightBox, 0.3, 2.75, 2, kMetreSpellings, kStrImpossibleHeight, kStrHeightNoNumber,
          kStrHeightOtherUnit},
-        {&weight, weightBox, 0.5, 650.0, QLatin1StringView("kg"), kStrImpossibleWeight, kStrWeightNoNumber,
+        {&weight, weightBox, 0.5, 650.0, 1, kKilogramSpellings, kStrImpossibleWeight, kStrWeightNoNumber,
          kStrWeightOtherUnit},
     };
-    static const QRegularExpression numberAndWord(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)\\s*\\p{L}"));
+    static const QRegularExpression numberAndWord(
+        QStringLiteral("^([+-]?(?:\\d+(?:[.,]\\d*)?|[.,]\\d+))\\s*(\\p{L}+)\\.?\\s*(.*)$"));
     for (const auto& m : measures) {
         *m.text = m.text->trimmed();
         if (m.text->isEmpty())
             continue;
         const QString& typed = *m.text;
-        QString number = typed.endsWith(m.unit, Qt::CaseInsensitive) ? typed.chopped(m.unit.size()).trimmed() : typed;
-        number.replace(u',', u'.');
-        bool read = false;
-        const double value = number.toDouble(&read);
         const auto refused = [&](UINT text, const QString& shown) {
             const std::string said = FormatResourceString(text, shown.toStdString().c_str());
             return EditorRefusal{m.box, QString::fromStdString(said)};
         };
+        QString number = typed;
+        if (const QRegularExpressionMatch parts = numberAndWord.match(typed); parts.hasMatch()) {
+            const QString word = parts.captured(2);
+            const bool own = IsSpelledIn(word, m.unit);
+            if (own && parts.capturedView(3).isEmpty())
+                number = parts.captured(1);
+            else if (!own && IsUnitWord(word))
+                return refused(m.otherUnit, typed);
+        }
+        number.replace(u',', u'.');
+        bool read = false;
+        const double value = number.toDouble(&read);
         if (!read || !std::isfinite(value))
-            return refused(numberAndWord.match(typed).hasMatch() ? m.otherUnit : m.noNumber, typed);
+            return refused(m.noNumber, typed);
         if (value < m.least || value > m.most)
-            return refused(m.impossible, number);
-        *m.text = QString::number(value);
+            return refused(m.impossible, QString::number(value, 'f', m.decimals));
+        // Every digit typed is kept, so that a value shown again and left as it is stays the same.
+        *m.text = QString::number(value, 'g', QLocale::FloatingPointShortest);
     }
     return std::nullopt;
+}
+
+std::optional<EditorRefusal> StudyTextTooLong(UINT labelsTemplate, int control, const char* label, const QString& text)
+{
+    if (text.size() <= CStudyActors::kStudyTextLimit)
+        return std::nullopt;
+    const QString field = zave::dbui::DlgText(labelsTemplate, control, label).remove(u'&');
+    return EditorRefusal{control, QString::fromStdString(FormatResourceString(kStrFieldTooLong,
+                                                                              field.toStdString().c_str(),
+                                                                              CStudyActors::kStudyTextLimit,
+                                                                              int(text.size())))};
 }
 
 std::string ListsUnreadMessage(bool patients, bool attendants, const QString& databaseWords)
@@ -344,14 +393,9 @@ std::optional<EditorRefusal> CStudyActors::CheckLimits() const
     // The two study texts are refused with their field named, before a save could lose them.
     const std::tuple<int, const QString*, const char*> studyTexts[] = {
         {kMedication, &m_Medication, "Medication"}, {kAdditionalInfo, &m_AdditionalInfo, "Additional Information"}};
-    for (const auto& [control, text, fallback] : studyTexts) {
-        if (text->size() > kStudyTextLimit) {
-            const QString field = zave::dbui::DlgText(kLabelsTemplate, control, fallback).remove(u'&');
-            return EditorRefusal{control, QString::fromStdString(FormatResourceString(
-                                              kStrFieldTooLong, field.toStdString().c_str(),
-                                              kStudyTextLimit, int(text->size())))};
-        }
-    }
+    for (const auto& [control, text, fallback] : studyTexts)
+        if (std::optional<EditorRefusal> refusal = StudyTextTooLong(kLabelsTemplate, control, fallback, *text))
+            return refusal;
     return std::nullopt;
 }
 

@@ -6,8 +6,6 @@
 #include "zave/database/ui/texts.h"
 #include "dialog_support.h"
 
-#include "zave/core/helpers.h"
-
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -228,11 +226,11 @@ CInformationDlg::CInformationDlg(QWidget* parent) : CDbDialog(IDD_STUDY_INFORMAT
     layout->addLayout(OkCancelRow(this, t));
 }
 
-void CInformationDlg::SetStudyValues(const QString& referringPhysician, float weight, const QString& height)
+void CInformationDlg::SetStudyValues(const QString& referringPhysician, const QString& weight, const QString& height)
 {
     m_Referring = referringPhysician;
     // A study without a weight or height (0) shows an empty box, which OK takes as it is.
-    m_Weight = weight > 0 ? QString::fromStdString(FormatCLocale("%3.2f", double(weight))) : QString();
+    m_Weight = weight.toDouble() > 0 ? weight : QString();
     m_Height = height.toDouble() > 0 ? height : QString();
 }
 
@@ -247,6 +245,10 @@ BOOL CInformationDlg::OnInitDialog()
 
 void CInformationDlg::OnOK()
 {
+    // Refused here, in the box's own words, rather than by the database at the save.
+    if (const std::optional<EditorRefusal> refusal =
+            StudyTextTooLong(IDD_STUDY_INFORMATION, 1632, "Referring", m_ReferringEdit->text()))
+        return ShowRefusal(this, *refusal);
     m_Height = m_HeightEdit->text();
     m_Weight = m_WeightEdit->text();
     if (const std::optional<EditorRefusal> refusal = TakeMeasures(m_Height, m_Weight, 1630, 1631))

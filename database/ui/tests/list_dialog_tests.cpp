@@ -186,15 +186,15 @@ TEST_P(ListDialogTest, ObservationTextIsTakenByOk)
 TEST_P(ListDialogTest, StudyInformationShowsTheStudyAndHandsBackWhatWasTyped)
 {
     CInformationDlg dialog;
-    dialog.SetStudyValues(QStringLiteral("Dr. D'Arcy"), 72.5f, QStringLiteral("1.75"));
+    dialog.SetStudyValues(QStringLiteral("Dr. D'Arcy"), QStringLiteral("72.5"), QStringLiteral("1.75"));
     dialog.OnInitDialog();
-    EXPECT_EQ(FindControl<QLineEdit>(&dialog, 1631)->text(), QStringLiteral("72.50"));
+    EXPECT_EQ(FindControl<QLineEdit>(&dialog, 1631)->text(), QStringLiteral("72.5"));
     EXPECT_EQ(FindControl<QLineEdit>(&dialog, 1632)->text(), QStringLiteral("Dr. D'Arcy"));
     Grab(&dialog, "study_information");
     FindControl<QLineEdit>(&dialog, 1631)->setText(QStringLiteral("80 kg"));
     ButtonOf(&dialog, 2)->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(dialog.GetWeight(), QStringLiteral("72.50"));
+    EXPECT_EQ(dialog.GetWeight(), QStringLiteral("72.5"));
     ButtonOf(&dialog, 1)->click();
     EXPECT_EQ(dialog.GetWeight(), QStringLiteral("80"));
     EXPECT_EQ(dialog.GetHeight(), QStringLiteral("1.75"));

@@ -233,7 +233,7 @@ TEST_P(StudyDialogTest, StudyInformationNamesEachFieldAndTabsInTheScreensOrder)
         SCOPED_TRACE(language.library);
         const uitest::TextsOf texts(language.library);
         CInformationDlg dialog;
-        dialog.SetStudyValues(QStringLiteral("Dr. Vega"), 81.5f, QStringLiteral("1.80"));
+        dialog.SetStudyValues(QStringLiteral("Dr. Vega"), QStringLiteral("81.5"), QStringLiteral("1.80"));
         dialog.OnInitDialog();
         const auto named = [&](const char* name) -> QLineEdit* {
             std::vector<QLineEdit*> found;
@@ -251,7 +251,7 @@ TEST_P(StudyDialogTest, StudyInformationNamesEachFieldAndTabsInTheScreensOrder)
         ASSERT_TRUE(referring && height && weight);
         EXPECT_EQ(referring->text(), QStringLiteral("Dr. Vega"));
         EXPECT_EQ(height->text(), QStringLiteral("1.80"));
-        EXPECT_EQ(weight->text(), QStringLiteral("81.50"));
+        EXPECT_EQ(weight->text(), QStringLiteral("81.5"));
         // The fields in the tab order, from the first.
         std::vector<QLineEdit*> tabbed;
         QWidget* at = referring;
@@ -275,7 +275,7 @@ TEST_P(StudyDialogTest, StudyInformationStaysOpenWithAMessageForAHeightNoPersonH
 {
     const uitest::TextsOf texts("ZAVE-Esp");
     CInformationDlg dialog;
-    dialog.SetStudyValues(QStringLiteral("Dr. Vega"), 72.0f, QStringLiteral("1.7"));
+    dialog.SetStudyValues(QStringLiteral("Dr. Vega"), QStringLiteral("72.0"), QStringLiteral("1.7"));
     dialog.OnInitDialog();
     dialog.show();
     auto* height = FindControl<QLineEdit>(&dialog, 1630);
@@ -284,7 +284,7 @@ TEST_P(StudyDialogTest, StudyInformationStaysOpenWithAMessageForAHeightNoPersonH
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(app_->messages, std::vector<std::string>{"La altura se indica en metros, por ejemplo 1.70: ninguna "
-                                                       "persona mide 170 m. Corrija la altura para guardarla."});
+                                                       "persona mide 170.00 m. Corrija la altura para guardarla."});
     EXPECT_EQ(dialog.focusWidget(), height);
 
     height->setText(QStringLiteral("1,70"));

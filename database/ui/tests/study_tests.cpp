@@ -177,9 +177,9 @@ TEST(StudyActorsRules, StudyTextsLongerThanTheirColumnsAreRefusedWithTheFieldNam
 }
 
 // The height in metres and the weight in kilograms a study takes, as its row keeps them (an empty
-// box is none; a number may carry its unit), or, for a value no person has (0 among them) or a text
-// that is no number, a refusal in the box that holds it, which says the unit. New Study's OK takes
-// them so.
+// box is none; a number may carry its unit in any usual spelling, and keeps every digit typed), or,
+// for a value no person has (0 among them), a text that is no number or a number in a real other
+// unit, a refusal in the box that holds it, which says the unit. New Study's OK takes them so.
 TEST(StudyActorsRules, HeightsAndWeightsNoPersonHasAreRefusedInTheirBox)
 {
     uitest::EnglishTexts texts;
@@ -190,12 +190,18 @@ TEST(StudyActorsRules, HeightsAndWeightsNoPersonHasAreRefusedInTheirBox)
         int refused;  // the box refused; 0: both taken, as the next two
         const char* heightKept = "";
         const char* weightKept = "";
+        const char* says = "";  // in the refusal: of the value typed
     } cases[] = {
         {"1.70", "72", 0, "1.7", "72"},
         {" 1,75 ", "72,5", 0, "1.75", "72.5"},
         {"", "", 0, "", ""},
         {"1.70 m", "64kg", 0, "1.7", "64"},  // each with its unit
         {"1,70M", "72 KG", 0, "1.7", "72"},
+        {"1.70 metros", "72 kilos", 0, "1.7", "72"},
+        {"1.70 mts", "72 kgs", 0, "1.7", "72"},
+        {"1,70 mt", "72 Kg.", 0, "1.7", "72"},
+        {"1.70 Metres", "72 kilogramos", 0, "1.7", "72"},
+        {"1.7554321", "72.25", 0, "1.7554321", "72.25"},
         {"0", "72", kHeightBox},
         {"1.70", "0", kWeightBox},
         {"0.45", "2.5", 0, "0.45", "2.5"},  // a child
@@ -204,14 +210,22 @@ TEST(StudyActorsRules, HeightsAndWeightsNoPersonHasAreRefusedInTheirBox)
         {"64", "72", kHeightBox},   // inches
         {"0.2", "72", kHeightBox},
         {"-1.7", "72", kHeightBox},
-        {"1.70 mm", "72", kHeightBox},
-        {"m", "72", kHeightBox},
-        {"alto", "72", kHeightBox},
+        {"1.70 mm", "72", kHeightBox, "", "", "another unit"},
+        {"170 centímetros", "72", kHeightBox, "", "", "another unit"},
+        {"5 ft 10 in", "72", kHeightBox, "", "", "another unit"},
+        {"1.70 kg", "72", kHeightBox, "", "", "another unit"},
+        {"1.7O", "72", kHeightBox, "", "", "not a number"},
+        {"1.70 m 2", "72", kHeightBox, "", "", "not a number"},
+        {"m", "72", kHeightBox, "", "", "not a number"},
+        {"alto", "72", kHeightBox, "", "", "not a number"},
         {"nan", "72", kHeightBox},
         {"1.70", "900", kWeightBox},
         {"1.70", "0.3", kWeightBox},
         {"1.70", "-70", kWeightBox},
-        {"1.70", "72 lb", kWeightBox},
+        {"1.70", "72 lb", kWeightBox, "", "", "another unit"},
+        {"1.70", "11 st", kWeightBox, "", "", "another unit"},
+        {"1.70", "72 m", kWeightBox, "", "", "another unit"},
+        {"1.70", "72 kgx", kWeightBox, "", "", "not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.height) + " / " + c.weight);
@@ -228,11 +242,12 @@ TEST(StudyActorsRules, HeightsAndWeightsNoPersonHasAreRefusedInTheirBox)
         EXPECT_TRUE(refusal->message.contains(c.refused == kHeightBox ? QStringLiteral("metres, for example 1.70")
                                                                       : QStringLiteral("kilograms")))
             << refusal->message.toStdString();
+        EXPECT_TRUE(refusal->message.contains(QString::fromUtf8(c.says))) << refusal->message.toStdString();
     }
     QString height = QStringLiteral("170"), weight = QStringLiteral("72");
     EXPECT_EQ(TakeMeasures(height, weight, kHeightBox, kWeightBox)->message,
-              QStringLiteral("The height is in metres, for example 1.70: no person is 170 m tall. Correct the height "
-                             "to keep it."));
+              QStringLiteral("The height is in metres, for example 1.70: no person is 170.00 m tall. Correct the "
+                             "height to keep it."));
 
     // New Study's OK refuses them in its own boxes, and takes them as the row keeps them.
     CStudyActors rules;

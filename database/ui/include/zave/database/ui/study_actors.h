@@ -66,10 +66,15 @@ struct StudyMeasures {
 };
 // Nothing when the patient has no study. A failure reaches the caller as CDBException.
 std::optional<StudyMeasures> ReadLastMeasures(CZaveDatabase* database, int patientId);
-// A height in metres and a weight in kilograms as typed, with or without their unit, made the texts
-// the study row keeps ("1,70 m" gives "1.7"; empty stays); a text that is no number, or a value no
-// person has (0 among them), is refused in its box.
+// A height in metres and a weight in kilograms as typed, with or without their unit in a usual
+// spelling ("1,70 mts", "72 Kg."), made the texts the study row keeps ("1,70 m" gives "1.7"; empty
+// stays); a number in another unit ("170 cm"), a text that is no number, or a value no person has
+// (0 among them, said as the paper prints it) is refused in its box.
 std::optional<EditorRefusal> TakeMeasures(QString& height, QString& weight, int heightBox, int weightBox);
+// A text of a study row's column longer than that column (CStudyActors::kStudyTextLimit), refused in
+// its box with the field named as the dialog's label names it; nothing for one that fits.
+std::optional<EditorRefusal> StudyTextTooLong(UINT labelsTemplate, int control, const char* label,
+                                              const QString& text);
 
 // The dialog's two lists read from the database.
 enum class ActorList { Patients, Attendants };
@@ -81,7 +86,8 @@ std::string ListsUnreadMessage(bool patients, bool attendants, const QString& da
 class CStudyActors {
 public:
     static constexpr int kTextLimit = 25;
-    // Medication and additional information: the width of their columns of the study row.
+    // The width of the study row's text columns: medication, additional information, the
+    // referring physician Study Information edits.
     static constexpr int kStudyTextLimit = 255;
     // The dialog template whose labels name the fields in a refusal.
     static constexpr UINT kLabelsTemplate = 133;

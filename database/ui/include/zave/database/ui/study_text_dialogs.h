@@ -80,9 +80,10 @@ class CInformationDlg : public CDbDialog {
 public:
     explicit CInformationDlg(QWidget* parent = nullptr);
 
-    // The study's values the dialog opens with (the document's referring physician, weight in
-    // kg and height text); OK takes the height and weight as TakeMeasures makes them.
-    void SetStudyValues(const QString& referringPhysician, float weight, const QString& height);
+    // The study's values the dialog opens with: the referring physician, and the weight in kg and
+    // the height in metres as their boxes show them. OK refuses a referring physician longer than
+    // its column, and takes the height and weight as TakeMeasures makes them.
+    void SetStudyValues(const QString& referringPhysician, const QString& weight, const QString& height);
 
     QString GetHeight() const { return m_Height; }
     QString GetWeight() const { return m_Weight; }
