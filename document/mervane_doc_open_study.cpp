@@ -10,51 +10,13 @@
 #include "zave/docview/app.h"
 #include "zave/document/study_marks.h"
 #include "zave/widgets/progress_dialog.h"
+#include "sampler_blocks.h"
 
 #include <zave/log.h>
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <optional>
-
-namespace {
-
-// The document's sampler as the signal readers see it. Only the load of saved frames uses the
-// sampler's negative index; any other word index must fit its signed argument. The readers read
-// straight into a block of the sampler's when it offers one, and their progress moves the bar.
-class SamplerBlocks : public ISamplerBlocks {
-public:
-    SamplerBlocks(ISampler* sampler, CProgressDlg& progress) : sampler_(sampler), progress_(progress) {}
-    HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
-    {
-        if (!sampler_)
-            return E_FAIL;
-        if (wordIndex == kLoadSavedFrames)
-            return sampler_->GetRTBlock(-1, destination, count);
-        if (wordIndex > UINT(INT_MAX))
-            return E_FAIL;
-        return sampler_->GetRTBlock(INT(wordIndex), destination, count);
-    }
-    short* SavedFramesBlock(UINT bytes) override
-    {
-        zave::com::ComPtr<ISamplerLoad> load;
-        if (!sampler_ || FAILED(sampler_->QueryInterface(ISamplerLoad::iid, load.PutVoid())) || !load)
-            return nullptr;
-        SHORT* block = nullptr;
-        return load->PrepareSavedData(bytes, &block) == S_OK ? block : nullptr;
-    }
-    void SavedFramesRead(std::uint64_t filled, std::uint64_t total) override
-    {
-        progress_.SetPos(total > 0 ? int(filled * 100 / total) : 100);
-    }
-
-private:
-    ISampler* sampler_;
-    CProgressDlg& progress_;
-};
-
-}  // namespace
 
 // The document's side of the New Study dialog.
 class NewStudyHost : public CStudyActorsHost {
@@ -206,11 +168,10 @@ bool CMervaneDoc::TakeStoredSignal(int studyId, std::string& why)
     TStudyData read;
     QStringList unread;
     const DatabaseMessageHandler shown = SetDatabaseMessageHandler([&unread](const QString& text) { unread << text; });
-    const bool signalRead = ReadStoredValues(stored, studyId) && LoadStoredStudy(&m_Database, studyId, read, nullptr);
+    DocumentSamplerBlocks blocks(GetSampler());
+    const bool signalRead = ReadStoredValues(stored, studyId) && LoadStoredStudy(&m_Database, studyId, read, &blocks);
     SetDatabaseMessageHandler(shown);
-    zave::com::ComPtr<ISampler> sampler = GetSampler();
-    if (!signalRead || !sampler ||
-        FAILED(sampler->GetRTBlock(-1, read.m_SignalBlock.data(), UINT(std::max(0, read.m_nSignalBlockSize))))) {
+    if (!signalRead) {
         why = (unread.isEmpty() ? QStringLiteral("-") : unread.join(u'\n')).toStdString();
         return false;
     }
@@ -244,8 +205,7 @@ BOOL CMervaneDoc::ReadStudyToOpen(int studyId, TStudyData& s, QStringList& unrea
     CProgressDlg progress(CProgressDlg::kOpeningStudyText, FALSE);
     progress.Create(DialogParent());
     progress.SetRange(0, 100);
-    zave::com::ComPtr<ISampler> sampler = GetSampler();
-    SamplerBlocks blocks(sampler.Get(), progress);
+    DocumentSamplerBlocks blocks(GetSampler(), &progress);
     // A database put back from an earlier copy names files a later save replaced: they are
     // copied back from where they are still kept, once, and the reading finds them in place.
     const SignalBringBack bringBack = BringBackSignalFiles(m_Database, studyId);

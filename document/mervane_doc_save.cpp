@@ -8,6 +8,7 @@
 #include "zave/core/stage_names.h"
 #include "zave/docview/app.h"
 #include "zave/signal/measurements_file.h"
+#include "sampler_blocks.h"
 
 #include <zave/log.h>
 #include <zave/paths.h>
@@ -21,25 +22,6 @@
 #include <system_error>
 
 namespace {
-
-// The recording store as the signal files read it.
-class SamplerBlocks final : public ISamplerBlocks {
-public:
-    explicit SamplerBlocks(zave::com::ComPtr<ISampler> sampler) : m_Sampler(std::move(sampler)) {}
-    HRESULT GetRTBlock(UINT wordIndex, short* destination, UINT count) override
-    {
-        if (!m_Sampler)
-            return E_FAIL;
-        if (wordIndex == kLoadSavedFrames)
-            return m_Sampler->GetRTBlock(-1, destination, count);
-        if (wordIndex > UINT(INT_MAX))
-            return E_FAIL;
-        return m_Sampler->GetRTBlock(INT(wordIndex), destination, count);
-    }
-
-private:
-    zave::com::ComPtr<ISampler> m_Sampler;
-};
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -343,7 +325,7 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
     if (!HoldSignalFor(s))
         return SaveOutcome::Failed;
     s.m_FirstFrames = held.study.m_FirstFrames;
-    SamplerBlocks sampler(GetSampler());
+    DocumentSamplerBlocks sampler(GetSampler());
     DWORD lastR = 0;
     for (;;) {
         lastR = GetLastQrsFrame();
