@@ -146,20 +146,6 @@ StoredStretches HeldStretchesOf(const PrintStudy& study)
     return StretchesOf(study, study.GetHeldSaveMode(), study.GetHeldStoredSeconds());
 }
 
-std::optional<int> WindowStart(const PrintStudy& study, const StoredStretches& stretches, int e)
-{
-    const auto& events = study.GetErgoEventArray();
-    switch (stretches.mode) {
-    case 0:
-        if (e >= 0 && static_cast<size_t>(e) < events.size())
-            return events[static_cast<size_t>(e)].time;
-        return std::nullopt;
-    case 1:
-    case 2: return StageEndTime(study, e) - stretches.Length(e);
-    default: return std::nullopt;
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -220,7 +206,12 @@ PrintedPlace PrintableWindow(const std::vector<TErgoEvent>& events, int e, int m
                      row.printTime + static_cast<long long>(row.printPercentage) * kBeatStepFrames);
 }
 
-std::optional<int> DefaultWindowStart(const PrintStudy& study, int e) { return WindowStart(study, StretchesOf(study), e); }
+std::optional<int> DefaultWindowStart(const PrintStudy& study, int e)
+{
+    const auto range =
+        WindowRange(study.GetErgoEventArray(), e, study.GetSaveMode(), study.GetStoredSeconds(), study.GetTestTime());
+    return range ? std::optional<int>(range->first) : std::nullopt;
+}
 
 unsigned int StoredFrameCount(const PrintStudy& study)
 {
@@ -288,18 +279,15 @@ long long HeldToRecording(const PrintStudy& study, long long held)
 void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds)
 {
     TPrintJobState& state = study.GetPrintJobState();
-    const StoredStretches stretches = StretchesOf(study, mode, seconds);
     auto& rows = state.stageTables.EcgRows;
     for (const TStageRow& row : std::vector<TStageRow>(rows)) {
         const int e = row.EventIndex;
         if (e < 0 || static_cast<size_t>(e) >= rows.size())
             continue;
         TStageRow& target = rows[static_cast<size_t>(e)];
-        target.BeatStep = 6;
-        if (stretches.mode == 0)
-            target.WindowStart = target.StageTime;
-        else if (const std::optional<int> start = WindowStart(study, stretches, e))
-            target.WindowStart = *start;
+        target.BeatStep = kDefaultBeatStep;
+        if (const auto range = WindowRange(study.GetErgoEventArray(), e, mode, seconds, study.GetTestTime()))
+            target.WindowStart = range->first;
     }
     study.UpdateErgoEventsFromTables(state.stageTables);
 }
