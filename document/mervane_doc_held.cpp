@@ -186,10 +186,19 @@ std::vector<std::string> BothChangedLines(const zave::study_values::MergedStudyV
                                           const zave::study_values::StudyValuesVersion& there)
 {
     std::vector<std::string> lines;
-    for (const zave::study_values::ValueChangedOnBoth& value : merged.both)
-        if (value.name != 0)
-            lines.push_back(FormatResourceString(CMervaneDoc::kValueAgainstOtherText, Named(value, here, there).c_str(),
-                                                 Shown(value.here).c_str(), Shown(value.there).c_str()));
+    for (const zave::study_values::ValueChangedOnBoth& value : merged.both) {
+        if (value.name == 0)
+            continue;
+        const std::string what = Named(value, here, there), ours = Shown(value.here), theirs = Shown(value.there);
+        // The answer to a save format decides how much of the recording the database keeps.
+        const auto kept = value.value == zave::study_values::StudyValue::SaveFormat
+                              ? zave::study_values::RecordingKeptByAnswers(here.study, there.study)
+                              : std::nullopt;
+        lines.push_back(kept ? FormatResourceString(CMervaneDoc::kFormatAgainstOtherText, what.c_str(), ours.c_str(),
+                                                    theirs.c_str(), kept->first.c_str(), kept->second.c_str())
+                             : FormatResourceString(CMervaneDoc::kValueAgainstOtherText, what.c_str(), ours.c_str(),
+                                                    theirs.c_str()));
+    }
     return lines;
 }
 

@@ -68,7 +68,11 @@ QString TStudyData::*StudyText(StudyValue value)
 bool SameStudyValue(StudyValue value, const TStudyData& a, const TStudyData& b)
 {
     switch (value) {
-    case StudyValue::Date: return a.m_Date == b.m_Date;
+    // The database keeps the date to the second: a fraction held here is no other date.
+    case StudyValue::Date: {
+        const auto stored = [](const QDateTime& date) { return date.addMSecs(-date.time().msec()); };
+        return stored(a.m_Date) == stored(b.m_Date);
+    }
     case StudyValue::Patient: return a.m_nPatientId == b.m_nPatientId;
     case StudyValue::Attendant: return a.m_nAttendantId == b.m_nAttendantId;
     case StudyValue::Institution: return a.m_nInstitutionId == b.m_nInstitutionId;
@@ -121,11 +125,14 @@ void TakeStudyValue(StudyValue value, TStudyData& into, const TStudyData& from)
     }
 }
 
-std::string ShownStudyValue(StudyValue value, const TStudyData& s)
+// `finer`: as precisely as the value is kept, where the usual text reads the same on both sides.
+std::string ShownStudyValue(StudyValue value, const TStudyData& s, bool finer)
 {
     switch (value) {
-    case StudyValue::Date:
-        return s.m_Date.isValid() ? s.m_Date.toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString() : "-";
+    case StudyValue::Date: {
+        const QString format = finer ? QStringLiteral("dd/MM/yyyy HH:mm:ss") : QStringLiteral("dd/MM/yyyy HH:mm");
+        return s.m_Date.isValid() ? s.m_Date.toString(format).toStdString() : "-";
+    }
     case StudyValue::Patient: return ShownNamed(s.m_strPatientName, s.m_nPatientId);
     case StudyValue::Attendant: return ShownNamed(s.m_strAttendantName, s.m_nAttendantId);
     case StudyValue::Institution: return ShownNamed(s.m_strInstitutionName, s.m_nInstitutionId);
@@ -188,14 +195,22 @@ void TakeRowValue(StudyValue value, TErgoEvent& into, const TErgoEvent& from)
         into.*RowText(value) = from.*RowText(value);
 }
 
-std::string ShownRowValue(StudyValue value, const TErgoEvent& row)
+// Row `index` of `version`'s value; `finer` as ShownStudyValue's.
+std::string ShownRowValue(StudyValue value, const StudyValuesVersion& version, int index, bool finer)
 {
     static const char* const kLeads[] = {"D1", "D2", "D3", "aVr", "aVl", "aVf", "V1", "V2", "V3", "V4", "V5", "V6"};
     const auto lead = [](int n) { return n >= 0 && n < 12 ? std::string(kLeads[n]) : std::to_string(n); };
+    const TErgoEvent& row = version.events[std::size_t(index)];
     switch (value) {
     case StudyValue::Mets: return row.mets < 0 ? "-" : FormatCLocale("%.1f", row.mets / 10.0);
-    // The window's start on the recording's clock, as the pages print times.
-    case StudyValue::PrintTime: return FormatMinutesSeconds(std::uint32_t(std::max(0, row.printTime)));
+    // The moment of the recording the window's page prints from, as the pages print times.
+    case StudyValue::PrintTime: {
+        const TStudyData& s = version.study;
+        const int start = zave::print::PrintedWindowStart(version.events, index, s.m_nSaveFormat, s.m_nTimeSaved,
+                                                          unsigned(std::max(0, s.m_nTestEnd)), row.printTime);
+        const auto moment = std::uint32_t(start);
+        return FormatMinutesSeconds(moment) + (finer ? FormatCLocale(".%03u", moment % 1000) : "");
+    }
     case StudyValue::MeasurementLead: return lead(row.measurementLead);
     case StudyValue::ComparisonLead: return lead(row.comparisonLead);
     default: break;
@@ -203,6 +218,29 @@ std::string ShownRowValue(StudyValue value, const TErgoEvent& row)
     if (int TErgoEvent::*number = RowNumber(value))
         return std::to_string(row.*number);
     return ShownText(row.*RowText(value));
+}
+
+// A value of two versions as a line sets them side by side: as it is usually shown, or more
+// precisely where that reads the same on both sides. `shown(side, finer)`, side 0 here, 1 there.
+template <typename Shown>
+ValueChangedOnBoth SideBySide(StudyValue value, int hereRow, int thereRow, const Shown& shown)
+{
+    const bool finer = shown(0, false) == shown(1, false);
+    return {value, NameOf(value), -1, hereRow, thereRow, shown(0, finer), shown(1, finer)};
+}
+
+ValueChangedOnBoth StudyValueOnBoth(StudyValue value, const TStudyData& here, const TStudyData& there)
+{
+    return SideBySide(value, -1, -1,
+                      [&](int side, bool finer) { return ShownStudyValue(value, side ? there : here, finer); });
+}
+
+ValueChangedOnBoth RowValueOnBoth(StudyValue value, const StudyValuesVersion& here, int hereRow,
+                                  const StudyValuesVersion& there, int thereRow)
+{
+    return SideBySide(value, hereRow, thereRow, [&](int side, bool finer) {
+        return side ? ShownRowValue(value, there, thereRow, finer) : ShownRowValue(value, here, hereRow, finer);
+    });
 }
 
 bool SameRowValues(const TErgoEvent& a, const TErgoEvent& b)
@@ -329,8 +367,7 @@ RowOfResult MergeRow(const TErgoEvent* base, const StudyValuesVersion& here, int
         if (layout.formatOnBoth && value == StudyValue::PrintTime)
             take = oursWhereBoth ? Take::Here : Take::There;
         if (take == Take::Both)
-            result.both.push_back({value, NameOf(value), -1, hereIndex, thereIndex, ShownRowValue(value, h),
-                                   ShownRowValue(value, t)});
+            result.both.push_back(RowValueOnBoth(value, here, hereIndex, there, thereIndex));
         if (take == Take::There || (take == Take::Both && !oursWhereBoth))
             TakeRowValue(value, result.row, t);
     }
@@ -523,8 +560,7 @@ MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValue
                                  SameStudyValue(value, base.study, here.study),
                                  SameStudyValue(value, base.study, there.study));
         if (take == Take::Both)
-            result.both.push_back({value, NameOf(value), -1, -1, -1, ShownStudyValue(value, here.study),
-                                   ShownStudyValue(value, there.study)});
+            result.both.push_back(StudyValueOnBoth(value, here.study, there.study));
         if (take == Take::There || (take == Take::Both && !oursWhereBoth))
             TakeStudyValue(value, result.merged.study, there.study);
     }
@@ -618,6 +654,27 @@ MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValue
 
 }  // namespace
 
+std::optional<std::pair<std::string, std::string>> RecordingKeptByAnswers(const TStudyData& here,
+                                                                           const TStudyData& there)
+{
+    // The seconds each format keeps of a stage; none: the whole stage. A summary without its
+    // seconds keeps the usual 10, as its stored signal does.
+    const auto seconds = [](const TStudyData& s) -> std::optional<int> {
+        if (s.m_nSaveFormat != 1 && s.m_nSaveFormat != 2)
+            return std::nullopt;
+        return s.m_nSaveFormat == 2 && s.m_nTimeSaved > 0 ? int(s.m_nTimeSaved) : 10;
+    };
+    const std::optional<int> ours = seconds(here), theirs = seconds(there);
+    if (ours == theirs)
+        return std::nullopt;
+    // This workstation holds at least what its format keeps: the save's dialog offers nothing fuller.
+    const std::string yes = !ours                        ? FormatResourceString(kept::kWholeStored)
+                            : !theirs || *ours < *theirs ? FormatResourceString(kept::kCutTo, *ours)
+                                                         : FormatResourceString(kept::kStoredWith, *ours);
+    return std::pair(yes, theirs ? FormatResourceString(kept::kStaysAt, *theirs)
+                                 : FormatResourceString(kept::kWholeStays));
+}
+
 std::string ShownHeight(const std::string& text)
 {
     const double metres = TextToNumber(QString::fromStdString(text));
@@ -643,16 +700,22 @@ StudyValuesVersion AsHeldHere(const MergedStudyValues& merged, const StudyValues
 
 std::vector<ValueChangedOnBoth> Differences(const StudyValuesVersion& a, const StudyValuesVersion& b)
 {
+    // A value is listed where the two texts differ: two windows that print from one moment, or
+    // two heights shown alike, read the same, and that is no difference to tell.
     std::vector<ValueChangedOnBoth> differ;
+    const auto add = [&differ](ValueChangedOnBoth value) {
+        if (value.name != 0 && value.here != value.there)
+            differ.push_back(std::move(value));
+    };
     for (const StudyValue value : kStudyValues)
-        if (NameOf(value) != 0 && !SameStudyValue(value, a.study, b.study))
-            differ.push_back({value, NameOf(value), -1, -1, -1, ShownStudyValue(value, a.study),
-                              ShownStudyValue(value, b.study)});
+        if (!SameStudyValue(value, a.study, b.study))
+            add(StudyValueOnBoth(value, a.study, b.study));
     for (int i = 0; i < int(std::min(a.events.size(), b.events.size())); ++i)
-        for (const StudyValue value : kRowValues)
-            if (NameOf(value) != 0 && !SameRowValue(value, a.events[std::size_t(i)], b.events[std::size_t(i)]))
-                differ.push_back({value, NameOf(value), i, i, i, ShownRowValue(value, a.events[std::size_t(i)]),
-                                  ShownRowValue(value, b.events[std::size_t(i)])});
+        for (const StudyValue value : kRowValues) {
+            ValueChangedOnBoth row = RowValueOnBoth(value, a, i, b, i);
+            row.row = i;
+            add(std::move(row));
+        }
     return differ;
 }
 

@@ -107,16 +107,13 @@ struct StoredStretches {
     }
 };
 
-StoredStretches StretchesOf(const PrintStudy& study, int mode, int seconds)
+StoredStretches StretchesOf(const std::vector<TErgoEvent>& events, int mode, int seconds, long long testEnd)
 {
     StoredStretches s;
     s.mode = mode == 1 || mode == 2 ? mode : 0;
     // A stored length that cannot be (none, or negative) is taken as the usual 10 s.
     s.seconds = seconds > 0 ? seconds : 10;
-    const auto& events = study.GetErgoEventArray();
     const long long kept = s.mode == 0 ? LLONG_MAX / 4 : (s.mode == 1 ? 10 : s.seconds) * 1000LL;
-    // A study that does not say where its test ended ends with what is held.
-    const long long testEnd = study.GetTestTime() > 0 ? study.GetTestTime() : study.GetFrameCount();
     long long end = 0, recordingEnd = 0;
     for (size_t e = 0; e < events.size(); ++e) {
         if (events[e].stage >= 0) {
@@ -134,6 +131,13 @@ StoredStretches StretchesOf(const PrintStudy& study, int mode, int seconds)
         s.to.assign(s.ends.size(), testEnd);
     }
     return s;
+}
+
+StoredStretches StretchesOf(const PrintStudy& study, int mode, int seconds)
+{
+    // A study that does not say where its test ended ends with what is held.
+    return StretchesOf(study.GetErgoEventArray(), mode, seconds,
+                       study.GetTestTime() > 0 ? study.GetTestTime() : study.GetFrameCount());
 }
 
 StoredStretches StretchesOf(const PrintStudy& study)
@@ -274,6 +278,19 @@ long long HeldToRecording(const PrintStudy& study, long long held)
 {
     const StoredStretches stretches = HeldStretchesOf(study);
     return stretches.mode == 0 ? held : stretches.ToRecording(held);
+}
+
+int PrintedWindowStart(const std::vector<TErgoEvent>& events, int e, int mode, int seconds, unsigned int testEnd,
+                       int start)
+{
+    const StoredStretches stretches = StretchesOf(events, mode, seconds, testEnd);
+    if (stretches.mode == 0 || stretches.ends.empty())
+        return std::max(0, start);
+    // The page reads the stored signal from the window's place in it, or from its first frame where the
+    // window begins before it; a frame where two stretches meet is the later one's, as the read takes it.
+    const long long first = std::max(0LL, stretches.FromRecording(e, start));
+    const auto j = static_cast<size_t>(stretches.Holding(first + 1));
+    return Clamp(stretches.to[j] - (stretches.ends[j] - first), 0, INT_MAX);
 }
 
 void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds)

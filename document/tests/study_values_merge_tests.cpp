@@ -2,6 +2,8 @@
 // what each side changed, what both changed, and the rows that cannot be merged value by value.
 #include "zave/document/study_values_merge.h"
 
+#include "zave/resources.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -449,6 +451,110 @@ TEST(StudyValuesMergeFormat, TheFormatIsAValueAndTheWindowsFollowIt)
         ASSERT_EQ(merged.both.size(), c.both);
         if (c.both) {
             EXPECT_EQ(merged.both[0].value, StudyValue::SaveFormat);
+        }
+    }
+}
+
+// The English texts while it lives.
+class InEnglish {
+public:
+    InEnglish()
+    {
+        const auto english = zave::resources::LoadLanguageLibrary("ZAVE-Eng");
+        EXPECT_TRUE(english.library) << english.error;
+        zave::resources::SetResourceLibrary(english.library);
+    }
+    ~InEnglish() { zave::resources::SetResourceLibrary(nullptr); }
+};
+
+// A line sets two values side by side only where their texts differ, and each text is true: a
+// date to the second where the minute reads the same (the database keeps no fraction of a second),
+// a window as the moment its page prints from, to the millisecond where the seconds read the same.
+TEST(StudyValuesTexts, ALineOnlyWhereTheTextsDifferEachAsPreciseAsTheDifferenceNeeds)
+{
+    const InEnglish english;
+    const auto at = [](int minute, int second, int ms) {
+        return [=](StudyValuesVersion& v) {
+            v.study.m_Date = QDateTime(QDate(2024, 3, 12), QTime(9, minute, second, ms));
+        };
+    };
+    const auto window = [](std::size_t row, int start) {
+        return [=](StudyValuesVersion& v) { Row(v, row).printTime = start; };
+    };
+    // Stored as a summary of 5 s: the first stage (0 to 60 s) keeps 55 s on, which its page prints from.
+    const auto summary = [](StudyValuesVersion& v) {
+        v.study.m_nSaveFormat = 2;
+        v.study.m_nTimeSaved = 5;
+    };
+    const struct {
+        const char* what;
+        Change a, b;
+        std::vector<std::string> lines;  // as Listed gives them
+        bool same = false;               // SameValues
+    } cases[] = {
+        {"a date held to the millisecond", at(30, 12, 400), at(30, 12, 0), {}, true},
+        {"a date within the minute", at(30, 12, 0), at(30, 48, 0),
+         {"date 6927 row -1 (-1,-1): 12/03/2024 09:30:12 | 12/03/2024 09:30:48"}},
+        {"a date of another minute", at(30, 12, 0), at(31, 12, 0),
+         {"date 6927 row -1 (-1,-1): 12/03/2024 09:30 | 12/03/2024 09:31"}},
+        {"windows before the recording's start", window(0, -7000), window(0, 0), {}},
+        {"windows before the stored signal", [&](StudyValuesVersion& v) { summary(v), window(0, 50000)(v); },
+         [&](StudyValuesVersion& v) { summary(v), window(0, 54000)(v); }, {}},
+        {"one window stored whole and as a summary", NoChange, summary,
+         {"save format 7010 row -1 (-1,-1): Complete | Summary (5 s per stage)",
+          "print time 6915 row 0 (0,0): 00:50 | 00:55"}},
+        {"windows within a second", window(1, 62200), window(1, 62700),
+         {"print time 6915 row 1 (1,1): 01:02.200 | 01:02.700"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each window where a summary of 5 s keeps it too, but the first stage's.
+        StudyValuesVersion a = ReadVersion();
+        for (std::size_t row = 0; row < a.events.size(); ++row)
+            Row(a, row).printTime = std::vector<int>{50000, 175000, 175000, 355000, 360000}[row];
+        StudyValuesVersion b = a;
+        c.a(a);
+        c.b(b);
+        EXPECT_EQ(Listed(Differences(a, b)), c.lines);
+        EXPECT_EQ(SameValues(a, b), c.same);
+    }
+}
+
+// The question about a save format both workstations changed says what Yes (this workstation's
+// format) and No (the stored one) keep of the recording, where the two keep different stretches.
+TEST(StudyValuesTexts, EachAnswerToBothFormatsSaysWhatItKeepsOfTheRecording)
+{
+    const InEnglish english;
+    const auto format = [](SHORT mode, SHORT seconds) {
+        TStudyData s;
+        s.m_nSaveFormat = mode;
+        s.m_nTimeSaved = seconds;
+        return s;
+    };
+    const TStudyData complete = format(0, 0), standard = format(1, 10);
+    const struct {
+        const char* what;
+        TStudyData here, there;
+        const char *yes, *no;  // none: nothing said
+    } cases[] = {
+        {"Standard here, Complete stored", standard, complete, "the stored recording is cut to 10 s per stage",
+         "the whole recording stays"},
+        {"Complete here, Standard stored", complete, standard, "the whole recording is stored",
+         "the stored recording stays at 10 s per stage"},
+        {"a longer summary here", format(2, 20), standard, "the recording is stored with 20 s per stage",
+         "the stored recording stays at 10 s per stage"},
+        {"a shorter summary here", format(2, 5), format(2, 20), "the stored recording is cut to 5 s per stage",
+         "the stored recording stays at 20 s per stage"},
+        {"Standard and a summary of 10 s keep the same", standard, format(2, 10), nullptr, nullptr},
+        {"a summary without its seconds keeps 10", format(2, 0), standard, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto kept = RecordingKeptByAnswers(c.here, c.there);
+        ASSERT_EQ(kept.has_value(), c.yes != nullptr);
+        if (kept) {
+            EXPECT_EQ(kept->first, c.yes);
+            EXPECT_EQ(kept->second, c.no);
         }
     }
 }

@@ -455,7 +455,19 @@ protected:
     // and stops it during Etapa 2 or in the recovery; the Stop saves it.
     void WeRecordATestAndStop(bool inRecovery)
     {
-        const UINT frames = inRecovery ? 112000 : 88000;
+        const std::vector<RecordedRow> rows = {
+            {0, "Basal", 10}, {30000, "Etapa 1", 46}, {60000, "Etapa 2", 70}, {90000, "Recuperacion", 25}};
+        WeRecordAndStop({rows.begin(), rows.begin() + (inRecovery ? 4 : 3)}, inRecovery ? 112000 : 88000);
+    }
+    // A stage row of a test this workstation records: its time, its name and its METs.
+    struct RecordedRow {
+        int time;
+        const char* name;
+        int mets;
+    };
+    // This workstation records a test of these stage rows over `frames` and stops it; the Stop saves it.
+    void WeRecordAndStop(const std::vector<RecordedRow>& rows, UINT frames)
+    {
         DocOf(kOurs).fake = zave::testing::FakeSampler::Make(frames, AcquiredWord);
         WeBeginANewStudy();
         Act(kOurs, {}, [&](SaveDocument& doc) {
@@ -463,13 +475,8 @@ protected:
             doc.fake->SetSize(frames);
             doc.SetTestStarted();
             std::vector<TErgoEvent>& events = doc.GetErgoEventArray();
-            const struct {
-                int time;
-                const char* name;
-                int mets;
-            } rows[] = {{0, "Basal", 10}, {30000, "Etapa 1", 46}, {60000, "Etapa 2", 70}, {90000, "Recuperacion", 25}};
-            for (int i = 0; i < (inRecovery ? 4 : 3); ++i) {
-                events.push_back(Row(rows[i].time, i, rows[i].name, 100));
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                events.push_back(Row(rows[i].time, int(i), rows[i].name, 100));
                 events.back().mets = rows[i].mets;
                 events.back().printPercentage = 10;
             }

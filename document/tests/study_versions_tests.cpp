@@ -933,14 +933,20 @@ TEST_P(StudyVersionsTest, TheSaveFormatAndItsSignalAreAValueNoOtherSaveUndoes)
         {"theirs to Standard, our weight", {kComplete}, kTheirs, {kStandard}, {}, 0, nullptr, {kStandard}},
         {"theirs to a summary, our weight", {kStandard}, kTheirs, {kSummary, 5}, {}, 0, nullptr, {kSummary, 5}},
         {"both, Yes", {kStandard}, kOurs, {kComplete}, Kept{kSummary, 5}, IDYES,
-         "Save Format: Summary (5 s per stage) here, Complete stored by another workstation", {kSummary, 5}},
+         "Save Format: Summary (5 s per stage) here, Complete stored by another workstation (if you choose Yes, the "
+         "stored recording is cut to 5 s per stage; if you choose No, the whole recording stays)", {kSummary, 5}},
         {"both, No", {kStandard}, kOurs, {kComplete}, Kept{kSummary, 5}, IDNO,
-         "Save Format: Summary (5 s per stage) here, Complete stored by another workstation", {kComplete}},
+         "Save Format: Summary (5 s per stage) here, Complete stored by another workstation (if you choose Yes, the "
+         "stored recording is cut to 5 s per stage; if you choose No, the whole recording stays)", {kComplete}},
         {"both the other way, Yes", {kComplete}, kTheirs, {kStandard}, Kept{kSummary, 20}, IDYES,
-         "Save Format: Summary (20 s per stage) here, Standard (10 s per stage) stored by another workstation",
+         "Save Format: Summary (20 s per stage) here, Standard (10 s per stage) stored by another workstation (if you "
+         "choose Yes, the recording is stored with 20 s per stage; if you choose No, the stored recording stays at "
+         "10 s per stage)",
          {kSummary, 20}},
         {"both the other way, No", {kComplete}, kTheirs, {kStandard}, Kept{kSummary, 20}, IDNO,
-         "Save Format: Summary (20 s per stage) here, Standard (10 s per stage) stored by another workstation",
+         "Save Format: Summary (20 s per stage) here, Standard (10 s per stage) stored by another workstation (if you "
+         "choose Yes, the recording is stored with 20 s per stage; if you choose No, the stored recording stays at "
+         "10 s per stage)",
          {kStandard}},
     };
     for (const auto& c : cases) {

@@ -396,6 +396,38 @@ TEST_F(Planning, StageWindowsFollowTheSaveModeUpToTheTestsEnd)
     }
 }
 
+// A stage page prints its window from where the stored signal keeps it; a window that begins
+// before the stored signal does prints from its first frame, and a frame where two stretches meet
+// is the later stretch's.
+TEST(PrintedWindowStart, IsTheMomentTheStoredSignalHoldsFirst)
+{
+    // Two basal stages of 3 s, then stages of 30 s up to the test's end at 66 s; or stages of 60 s.
+    const struct Test {
+        std::vector<TErgoEvent> events;
+        unsigned int end;
+    } basals{{Event("Basal Acostado", 0), Event("Basal Sentado", 3000), Event("Etapa 1", 6000),
+              Event("Etapa 2", 36000)},
+             66000},
+        minutes{{Event("Basal", 0), Event("Etapa 1", 60000), Event("Etapa 2", 120000)}, 180000};
+    const struct {
+        const char* what;
+        const Test& test;
+        int mode, seconds, e, window, prints;
+    } cases[] = {
+        {"whole, before the start", basals, 0, 0, 0, -7000, 0},
+        {"whole", basals, 0, 0, 1, 3000, 3000},
+        {"Standard, 7 s before the start", basals, 1, 10, 0, -7000, 0},
+        {"Standard, before the start in the second stage", basals, 1, 10, 1, -4000, 0},
+        {"Standard, where the stage's stretch begins", basals, 1, 10, 2, 26000, 26000},
+        {"Standard, in the stage's stretch", basals, 1, 10, 3, 58000, 58000},
+        {"summary of 5 s, the first stage's last 10 s", minutes, 2, 5, 0, 50000, 55000},
+        {"summary of 5 s, before the stretch, into the one before", minutes, 2, 5, 1, 112000, 57000},
+        {"summary of 5 s, in the stretch", minutes, 2, 5, 1, 117000, 117000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrintedWindowStart(c.test.events, c.e, c.mode, c.seconds, c.test.end, c.window), c.prints) << c.what;
+}
+
 TEST_F(Planning, ResultsPagesCountOnlyForACompleteTestInTheTotalAsInTheNumbering)
 {
     TPrintJobState& s = study.job;

@@ -62,6 +62,9 @@ struct HeldStudyTexts {
     // too: the values (6941, one a line: 6940), then what else both changed (6951) and what Yes,
     // No (6950), either (6952) and Cancel (6953) do.
     static constexpr UINT kValueAgainstOtherText = 6940;
+    // The save format's line, with what each answer keeps of the recording (7040: the line's three
+    // texts, then Yes's and No's, zave::study_values::RecordingKeptByAnswers).
+    static constexpr UINT kFormatAgainstOtherText = 7040;
     static constexpr UINT kValuesChangedOnBothText = 6941;
     static constexpr UINT kBothChangedAnswersText = 6950;
     static constexpr UINT kPartsChangedOnBothText = 6951;

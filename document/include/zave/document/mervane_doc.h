@@ -991,7 +991,7 @@ private:
     // `here` merged over the record (m_Held) with the values another workstation stored at
     // `version` in the row of `studyId`: nothing where they cannot be read at that version or
     // merged value by value. `bothChanged` takes the lines a question names the values both
-    // changed by (kValueAgainstOtherText).
+    // changed by (kValueAgainstOtherText; the save format's kFormatAgainstOtherText).
     std::optional<zave::study_values::MergedStudyValues> MergeWithStored(const QString& version,
                                                                         const zave::study_values::StudyValuesVersion& here,
                                                                         int studyId, bool oursWhereBoth,

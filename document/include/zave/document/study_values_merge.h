@@ -9,7 +9,9 @@
 #include "zave/database/study_records.h"
 #include "zave/exercise/ergo_event_table.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zave::study_values {
@@ -28,6 +30,14 @@ inline constexpr UINT kWeight = 6900, kHeight = 6901, kReferring = 6902, kOperat
 inline constexpr UINT kComplete = 7011, kStandard = 7012, kSummary = 7013;
 }  // namespace names
 
+// What an answer keeps of the recording where both workstations changed the save format: Yes stores
+// this workstation's format ("the stored recording is cut to %d s per stage", "the whole recording is
+// stored", "the recording is stored with %d s per stage"), No keeps the stored one ("the whole
+// recording stays", "the stored recording stays at %d s per stage").
+namespace kept {
+inline constexpr UINT kCutTo = 7041, kWholeStored = 7042, kStoredWith = 7043, kWholeStays = 7044, kStaysAt = 7045;
+}  // namespace kept
+
 // One version of a study's values: its row's values and its stage and comment rows, in order.
 struct StudyValuesVersion {
     TStudyData study;
@@ -37,7 +47,7 @@ struct StudyValuesVersion {
 // Each value a save writes that two workstations may each change.
 enum class StudyValue {
     // The study's own.
-    Date,
+    Date,  // to the second, as the database keeps it
     Patient,
     Operator,
     Referring,
@@ -92,9 +102,12 @@ struct ValueChangedOnBoth {
     int hereRow = -1;
     int thereRow = -1;
     // The two values as they are shown: weight and METs with one decimal ("86.0"), pressures,
-    // rates, times and leads as whole numbers, the date as "dd/MM/yyyy HH:mm", the patient, the
-    // attendant and the institution by name (by number where the version has no name), texts as
-    // they are; "-" for an empty one or none, "" on the side that removed a comment row.
+    // rates and leads as whole numbers, the date as "dd/MM/yyyy HH:mm", a printed window as the
+    // moment of the recording its page prints from ("02:50", zave::print::PrintedWindowStart), the
+    // patient, the attendant and the institution by name (by number where the version has no name),
+    // texts as they are; "-" for an empty one or none, "" on the side that removed a comment row.
+    // Where that reads the same on both sides, the date shows its seconds and a window its
+    // milliseconds ("02:50.400").
     std::string here;
     std::string there;
 };
@@ -155,12 +168,18 @@ std::string ShownSaveFormat(int format, int seconds);
 // formats keep theirs whatever the row says.
 bool SameLayout(int format, int seconds, int otherFormat, int otherSeconds);
 
+// What Yes (storing `here`'s save format) and No (keeping `there`'s, as stored) keep of the recording,
+// said as kept:: says it; nothing where the two formats keep the same stretch of each stage.
+std::optional<std::pair<std::string, std::string>> RecordingKeptByAnswers(const TStudyData& here,
+                                                                           const TStudyData& there);
+
 // A height as every message and paper shows it: the number the text begins with, in metres with
 // two decimals ("1.70" for "1.7"); a text that begins with no number as it is.
 std::string ShownHeight(const std::string& text);
 
-// Each value with a name (NameOf) that differs between `a` and `b` (as `here` and `there`): the
-// study's own, then row by row as far as both have rows.
+// Each value with a name (NameOf) whose texts differ between `a` and `b` (as `here` and `there`):
+// the study's own, then row by row as far as both have rows. Values that read the same (two
+// windows printed from one moment) are no difference.
 std::vector<ValueChangedOnBoth> Differences(const StudyValuesVersion& a, const StudyValuesVersion& b);
 
 // Whether two versions hold the same values, compared as MergeStudyValues compares them.

@@ -29,6 +29,10 @@ unsigned int StoredTestEnd(const std::vector<TErgoEvent>& events, int mode, int 
 // time in the stage of event e where the held signal keeps it, and a held frame's time.
 long long HeldPosition(const PrintStudy& study, int eventIndex, long long recording);
 long long HeldToRecording(const PrintStudy& study, long long held);
+// The moment of the recording a stage page prints stage row e's window `start` from, in a study stored
+// in `mode` (N = `seconds`): where the stored signal keeps it, else its first frame.
+int PrintedWindowStart(const std::vector<TErgoEvent>& events, int e, int mode, int seconds, unsigned int testEnd,
+                       int start);
 
 // The event of peak effort: the first with the highest METs value; 0 when none is above 0.
 int GetPeakStageIndex(const std::vector<TErgoEvent>& events);
