@@ -159,13 +159,7 @@ TEST_P(StudyLostAnswerTest, TheNextSaveKeepsTheOtherFormatALostSaveTookIn)
         QSqlQuery bytes = Query("SELECT SUM(DataLength) FROM SenalEtapa WHERE EstudioID = ?", {id_});
         return std::pair(format.next() ? format.value(0).toInt() : -1, bytes.next() ? bytes.value(0).toInt() / 32 : -1);
     };
-    ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
-        doc.saveFormatChosen = SHORT(CSavePreference_Dlg::kStandard);
-        doc.SetStudyChanged(TRUE);
-        const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
-        doc.saveFormatChosen.reset();
-        return saved;
-    }));
+    ASSERT_TRUE(SavesAs(kTheirs, SHORT(CSavePreference_Dlg::kStandard)));
     const auto standard = stored();
     ASSERT_EQ(standard.first, CSavePreference_Dlg::kStandard);
 
@@ -202,19 +196,8 @@ TEST_P(StudyLostAnswerTest, AfterASaveThatTookTheWholeRecordingInEverySaveWrites
     using Fault = PostgresProxy::CommitFault;
     for (const bool lost : {true, false}) {
         SCOPED_TRACE(lost ? "the answer to its commit lost" : "the server gone once it committed");
-        Use(kOurs);
-        SetSetting("SaveFormat", DWORD(CSavePreference_Dlg::kStandard));
-        WeRecordATestAndStop(true);
-        id_ = DocOf(kOurs).GetStudyId();
-        ASSERT_GT(id_, 0);
-        OpenedBy(kTheirs, id_);
-        ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
-            doc.saveFormatChosen = SHORT(CSavePreference_Dlg::kComplete);
-            doc.SetStudyChanged(TRUE);
-            const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
-            doc.saveFormatChosen.reset();
-            return saved;
-        }));
+        WeStoreATestTheyOpenIt(CSavePreference_Dlg::kStandard);
+        ASSERT_TRUE(SavesAs(kOurs, SHORT(CSavePreference_Dlg::kComplete)));
         const std::vector<int> whole{30000, 30000, 30000, 20800};
         ASSERT_EQ(StoredFramesPerFile(), whole);
 

@@ -486,6 +486,28 @@ protected:
             return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
         });
     }
+    // This workstation records a test and stops it in the recovery, stored as `format`; the other
+    // workstation opens the study.
+    void WeStoreATestTheyOpenIt(SHORT format)
+    {
+        Use(kOurs);
+        SetSetting("SaveFormat", DWORD(format));
+        WeRecordATestAndStop(true);
+        id_ = DocOf(kOurs).GetStudyId();
+        ASSERT_GT(id_, 0);
+        OpenedBy(kTheirs, id_);
+    }
+    // That workstation chooses `format` in its save's dialog and saves: whether the study is stored.
+    BOOL SavesAs(Station station, SHORT format)
+    {
+        return Act(station, {}, [format](SaveDocument& doc) {
+            doc.saveFormatChosen = format;
+            doc.SetStudyChanged(TRUE);
+            const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
+            doc.saveFormatChosen.reset();
+            return saved;
+        });
+    }
     void TheyCorrectAndSave()
     {
         const BOOL saved = Act(kTheirs, {}, [](SaveDocument& doc) {

@@ -846,13 +846,7 @@ TEST_P(StudyVersionsTest, TheStagePagesPrintedAfterTheStopAreThoseOfTheStoredStu
         // workstation that opens it then prints.
         if (c.format != kStandard) {
             const Format less = c.format == kComplete && c.inRecovery ? kSummary : kStandard;
-            ASSERT_TRUE(Act(kTheirs, {}, [less](SaveDocument& doc) {
-                doc.saveFormatChosen = SHORT(less);
-                doc.SetStudyChanged(TRUE);
-                const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
-                doc.saveFormatChosen.reset();
-                return saved;
-            }));
+            ASSERT_TRUE(SavesAs(kTheirs, SHORT(less)));
             const std::vector<std::string> resaved = pages(PrintedStrips(kTheirs));
             OpenedBy(kOurs, id_);
             const std::vector<std::string> opened = pages(PrintedStrips(kOurs));
@@ -1051,13 +1045,7 @@ TEST_P(StudyVersionsTest, AnotherWorkstationsFormatIsWrittenFromTheTestUnderWay)
         }));
         id_ = DocOf(kOurs).GetStudyId();
         OpenedBy(kTheirs, id_);
-        ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
-            doc.saveFormatChosen = SHORT(CSavePreference_Dlg::kStandard);
-            doc.SetStudyChanged(TRUE);
-            const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
-            doc.saveFormatChosen.reset();
-            return saved;
-        }));
+        ASSERT_TRUE(SavesAs(kTheirs, SHORT(CSavePreference_Dlg::kStandard)));
         told_[kOurs].clear();
         EXPECT_TRUE(Act(kOurs, {}, [this, stop](SaveDocument& doc) {
             doc.fake->SetSize(170000);
@@ -1109,20 +1097,9 @@ TEST_P(StudyVersionsTest, AnotherWorkstationsFormatIsWrittenFromTheTestUnderWay)
 // save stores as any save does.
 TEST_P(StudyVersionsTest, AWorkstationHoldingLessTakesTheWholeSignalItReadBeforeItsCommit)
 {
-    Use(kOurs);
-    SetSetting("SaveFormat", DWORD(CSavePreference_Dlg::kStandard));
-    WeRecordATestAndStop(true);
-    id_ = DocOf(kOurs).GetStudyId();
-    ASSERT_GT(id_, 0);
-    OpenedBy(kTheirs, id_);
+    WeStoreATestTheyOpenIt(CSavePreference_Dlg::kStandard);
     ASSERT_EQ(DocOf(kTheirs).GetRecordingLength(), 40000u);
-    ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
-        doc.saveFormatChosen = SHORT(CSavePreference_Dlg::kComplete);
-        doc.SetStudyChanged(TRUE);
-        const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
-        doc.saveFormatChosen.reset();
-        return saved;
-    }));
+    ASSERT_TRUE(SavesAs(kOurs, SHORT(CSavePreference_Dlg::kComplete)));
     const fs::path folder = SignalFilePath(ReadDataDirSetting(), QString()).parent_path();
     const fs::path aside = folder.string() + "-aside";
     // Once the weight is stored, the folder goes.
@@ -1173,29 +1150,11 @@ TEST_P(StudyVersionsTest, AChosenBeatIsPrintedWhereTheFormatTakenKeepsIt)
 {
     Use(kOurs);
     SetSetting("SaveFormat", DWORD(CSavePreference_Dlg::kComplete));
-    DocOf(kOurs).fake = zave::testing::FakeSampler::Make(90000, AcquiredWord);
-    WeBeginANewStudy();
-    ASSERT_TRUE(Act(kOurs, {}, [this](SaveDocument& doc) {
-        EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
-        doc.fake->SetSize(90000);
-        doc.SetTestStarted();
-        doc.GetErgoEventArray() = {Row(0, 0, "Basal", 80), Row(30000, 1, "Etapa 1", 100), Row(60000, 2, "Etapa 2", 120),
-                                   Row(68000, 3, "Recuperacion", 100)};
-        doc.SetLastQrsFrame(88800);
-        doc.SetStudyChanged(TRUE);
-        app.answer = IDYES;
-        return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
-    }));
+    WeRecordAndStop({{0, "Basal", 10}, {30000, "Etapa 1", 46}, {60000, "Etapa 2", 70}, {68000, "Recuperacion", 25}}, 90000);
     id_ = DocOf(kOurs).GetStudyId();
     ASSERT_GT(id_, 0);
     OpenedBy(kTheirs, id_);
-    ASSERT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
-        doc.saveFormatChosen = SHORT(CSavePreference_Dlg::kStandard);
-        doc.SetStudyChanged(TRUE);
-        const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
-        doc.saveFormatChosen.reset();
-        return saved;
-    }));
+    ASSERT_TRUE(SavesAs(kOurs, SHORT(CSavePreference_Dlg::kStandard)));
     // The moments theirs chooses: 9 beat steps into each window it shows, at the stage's start.
     const std::vector<TErgoEvent>& shown = DocOf(kTheirs).GetErgoEventArray();
     ASSERT_EQ(shown[1].printTime, 30000);
