@@ -82,7 +82,7 @@ void HeldStudy::TurnedOutStored() { m_UnresolvedStored = m_Unresolved.has_value(
 
 zave::study_values::MergedStudyValues HeldStudy::Settle(const Values& now, bool oursWhereBoth) const
 {
-    // The pages held now are laid out as they were held then; the format chosen since is the next save's.
+    // A format chosen since is the next save's, not a value this one settles.
     Values laid = now;
     laid.study.m_nSaveFormat = m_UnresolvedHeld.study.m_nSaveFormat;
     laid.study.m_nTimeSaved = m_UnresolvedHeld.study.m_nTimeSaved;

@@ -421,13 +421,10 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
             continue;
         }
         if (writer.m_unresolvedSave) {
-            // The pages go back as they were before the save: what the study holds then, in the
-            // layout it held, is no change of this workstation's once the save is settled.
+            // The pages go back as they were before the save: what the study holds then, with the
+            // format its user chose, is no change of this workstation's once the save is settled.
             pages.reset();
-            zave::study_values::StudyValuesVersion putBack{held.study, m_ErgoEvents.RowsToStore()};
-            putBack.study.m_nSaveFormat = m_StoredFormat;
-            putBack.study.m_nTimeSaved = m_StoredSeconds;
-            m_Held.Unresolved(std::move(*writer.m_unresolvedSave), putBack, {s, events});
+            m_Held.Unresolved(std::move(*writer.m_unresolvedSave), {held.study, m_ErgoEvents.RowsToStore()}, {s, events});
             AfxMessageBox(writer.m_strSaveError.toStdString(), MB_OK | MB_ICONSTOP);
             return SaveOutcome::Failed;
         }

@@ -144,46 +144,59 @@ TEST_P(StudyLostAnswerTest, AValueChangedHereAfterALostSaveIsAskedAboutOnlyWhere
     }
 }
 
-// Ours takes in the Standard format the other workstation saved the study in, and the answer to that
-// save's commit is lost. Once it turns out stored, our next save, in the format its dialog offers,
-// keeps Standard and that signal, unasked.
+// Ours takes in the Standard format the other workstation saved the study in (unasked, or where ours
+// chose a summary in the lost save's dialog, by a No), and the answer to that save's commit is lost.
+// Once it turns out stored, our next save, in the format its dialog offers, keeps Standard and that
+// signal, unasked.
 TEST_P(StudyLostAnswerTest, TheNextSaveKeepsTheOtherFormatALostSaveTookIn)
 {
     using Fault = PostgresProxy::CommitFault;
-    id_ = StoreStudy();
-    OpenedBy(kOurs, id_);
-    OpenedBy(kTheirs, id_);
-    // The format and the frames its signal files hold.
-    const auto stored = [this] {
-        QSqlQuery format = Query("SELECT SaveFormat FROM Estudios WHERE ID = ?", {id_});
-        QSqlQuery bytes = Query("SELECT SUM(DataLength) FROM SenalEtapa WHERE EstudioID = ?", {id_});
-        return std::pair(format.next() ? format.value(0).toInt() : -1, bytes.next() ? bytes.value(0).toInt() / 32 : -1);
-    };
-    ASSERT_TRUE(SavesAs(kTheirs, SHORT(CSavePreference_Dlg::kStandard)));
-    const auto standard = stored();
-    ASSERT_EQ(standard.first, CSavePreference_Dlg::kStandard);
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "ours chose a summary, No" : "ours chose nothing");
+        id_ = StoreStudy();
+        OpenedBy(kOurs, id_);
+        OpenedBy(kTheirs, id_);
+        // The format and the frames its signal files hold.
+        const auto stored = [this] {
+            QSqlQuery format = Query("SELECT SaveFormat FROM Estudios WHERE ID = ?", {id_});
+            QSqlQuery bytes = Query("SELECT SUM(DataLength) FROM SenalEtapa WHERE EstudioID = ?", {id_});
+            return std::pair(format.next() ? format.value(0).toInt() : -1,
+                             bytes.next() ? bytes.value(0).toInt() / 32 : -1);
+        };
+        ASSERT_TRUE(SavesAs(kTheirs, SHORT(CSavePreference_Dlg::kStandard)));
+        const auto standard = stored();
+        ASSERT_EQ(standard.first, CSavePreference_Dlg::kStandard);
 
-    EXPECT_FALSE(Act(kOurs, {}, [&](SaveDocument& doc) {
-        doc.TakeStudyInformation(doc.GetHeightString(), "91.0", doc.GetReferringPhysician());
-        doc.SetStudyChanged(TRUE);
-        proxy_->FailNextCommit(Fault::AnswerLost, true);
-        const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
-        EXPECT_TRUE(proxy_->WaitForFault(60s));
-        proxy_->SetAway(false);
-        return saved;
-    }));
-    EXPECT_EQ(stored(), standard) << "the lost save kept their format";
+        EXPECT_FALSE(Act(kOurs, chosen ? std::deque<int>{IDNO} : std::deque<int>{}, [&](SaveDocument& doc) {
+            doc.TakeStudyInformation(doc.GetHeightString(), "91.0", doc.GetReferringPhysician());
+            doc.SetStudyChanged(TRUE);
+            if (chosen) {
+                doc.saveFormatChosen = SHORT(CSavePreference_Dlg::kSummary);
+                doc.saveSecondsChosen = SHORT(20);
+            }
+            proxy_->FailNextCommit(Fault::AnswerLost, true);
+            const BOOL saved = doc.SaveStudy() == SaveOutcome::Stored;
+            doc.saveFormatChosen.reset();
+            doc.saveSecondsChosen.reset();
+            EXPECT_TRUE(proxy_->WaitForFault(60s));
+            proxy_->SetAway(false);
+            return saved;
+        }));
+        EXPECT_EQ(stored(), standard) << "the lost save kept their format";
 
-    told_[kOurs].clear();
-    EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
-        SetSystolic(doc, "Recuperacion", 141);
-        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
-    }));
-    ASSERT_EQ(told_[kOurs].size(), 1u) << AllTold(kOurs);
-    EXPECT_EQ(told_[kOurs][0].text, "Data saved correctly");
-    EXPECT_EQ(stored(), standard);
-    EXPECT_EQ(StoredWeight(), 91.0);
-    EXPECT_EQ(StoredSystolics().back(), 141);
+        told_[kOurs].clear();
+        EXPECT_TRUE(Act(kOurs, {}, [](SaveDocument& doc) {
+            SetSystolic(doc, "Recuperacion", 141);
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+        }));
+        ASSERT_EQ(told_[kOurs].size(), 1u) << AllTold(kOurs);
+        EXPECT_EQ(told_[kOurs][0].text, "Data saved correctly");
+        EXPECT_EQ(stored(), standard);
+        EXPECT_EQ(StoredWeight(), 91.0);
+        EXPECT_EQ(StoredSystolics().back(), 141);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
 }
 
 // Theirs opened the study ours recorded and stored as Standard; ours saves it again whole. Their

@@ -67,9 +67,8 @@ public:
 
     // ---- a save whose answer was lost ----
     // It wrote `written` (its values as stored, should it turn out stored); `held` is what this
-    // workstation holds meanwhile, its pages in the format they are laid out in; the next save
-    // finds out first. Its version is this
-    // study's own, whatever became of it.
+    // workstation holds meanwhile, with the format its user chose for that save; the next save
+    // finds out first. Its version is this study's own, whatever became of it.
     void Unresolved(TUnresolvedSave save, const Values& held, const Values& written);
     const std::optional<TUnresolvedSave>& UnresolvedSave() const { return m_Unresolved; }
     const Values& UnresolvedHeld() const { return m_UnresolvedHeld; }
