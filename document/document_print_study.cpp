@@ -69,20 +69,13 @@ unsigned int DocumentPrintStudy::GetDisplayedSamples() const
     return static_cast<unsigned int>(std::max(0, m_Document.GetDisplayedSamples()));
 }
 
-// Where the test's recording ends: while acquisition runs, at the frames so far; once stopped, at the
-// last R wave, where its save ends the stored recording; in a study read, where its save ended it (or,
-// stored by an earlier build that kept no end, where its stretches put it). A recording without any R
-// wave (no save keeps any of it) is as long as its recorded frames.
+// Where the test's recording ends: while acquisition runs, at the frames so far; once stopped, where
+// its save ends it (CMervaneDoc::GetTestEnd). A recording without any R wave (no save keeps any of it)
+// is as long as its recorded frames.
 unsigned int DocumentPrintStudy::GetTestTime() const
 {
-    if (IsScanning())
-        return m_Document.GetRecordedFrames();
-    if (m_Document.GetTestEnd() > 0)
-        return m_Document.GetTestEnd();
-    const DWORD lastR = m_Document.GetLastQrsFrame();
-    if (m_Document.IsOpenedStudy())
-        return zave::print::StoredTestEnd(GetErgoEventArray(), GetHeldSaveMode(), GetHeldStoredSeconds(), lastR);
-    return lastR != 0 ? lastR : m_Document.GetRecordedFrames();
+    const DWORD end = IsScanning() ? 0 : m_Document.GetTestEnd();
+    return end != 0 ? end : m_Document.GetRecordedFrames();
 }
 
 // As the study is stored, once it is: a recording, once its test is complete, as its save keeps it.

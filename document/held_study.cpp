@@ -3,13 +3,11 @@
 namespace {
 
 // The values of a version without what a save carries beside them (the study's side data, its
-// versions); the first frames and the stored flag stay, as its rows are planned by them.
+// versions).
 HeldStudy::Values Record(const HeldStudy::Values& version)
 {
     HeldStudy::Values values{TStudyData(), version.events};
     values.study.m_nStudyId = version.study.m_nStudyId;
-    values.study.m_FirstFrames = version.study.m_FirstFrames;
-    values.study.m_bStoredStudy = version.study.m_bStoredStudy;
     zave::study_values::TakeValueFields(version.study, values.study);
     return values;
 }
@@ -21,7 +19,11 @@ HeldStudy::HeldStudy(const TStudyData& row)
 {
 }
 
-void HeldStudy::Read(const Values& values) { m_Values = Record(values); }
+void HeldStudy::Read(const Values& values, DWORD recordingEnd)
+{
+    m_Values = Record(values);
+    m_RowsDigest = StudyRowsDigest(values.study, values.events, recordingEnd, recordingEnd);
+}
 
 void HeldStudy::Stored(const TStudyData& written, const std::vector<TErgoEvent>& events, bool rowsWritten)
 {
@@ -36,21 +38,22 @@ void HeldStudy::Stored(const TStudyData& written, const std::vector<TErgoEvent>&
     }
     // What was changed here is judged from now on against what the save stored, or against what
     // was read where it found the rows as they were.
-    if (rowsWritten)
+    if (rowsWritten) {
         m_Values = Record({written, events});
+        m_RowsDigest = written.m_strRowsDigest;
+    }
     // A later put-back is told anew.
     m_Stand = {Standing::Held, std::nullopt};
     m_Told.clear();
 }
 
-void HeldStudy::IntoSave(TStudyData& s, DWORD lastRFrame, DWORD lastAnalysedFrame, BOOL scanning) const
+void HeldStudy::IntoSave(TStudyData& s) const
 {
     s.m_KnownVersions = m_Known;
     s.m_strRowVersion = m_RowVersion;
     s.m_bRowVersionWrittenHere = m_WrittenHere;
     s.m_bRowVersionRecorded = m_Recorded;
-    s.m_strRowsDigest =
-        m_Values ? StudyRowsDigest(m_Values->study, m_Values->events, lastRFrame, lastAnalysedFrame, scanning) : QString();
+    s.m_strRowsDigest = m_RowsDigest;
 }
 
 bool HeldStudy::ChangedHere(const Values& now) const

@@ -154,7 +154,7 @@ void CMervaneDoc::OnOpenStudy()
                                               : std::nullopt);
     // What a save of the study would write in its rows now: a save that would write the same
     // leaves them, and another workstation's save of them, as they are.
-    m_Held.Read({StudyRecord(), m_ErgoEvents.RowsToStore()});
+    m_Held.Read({StudyRecord(), m_ErgoEvents.RowsToStore()}, GetLastQrsFrame());
     TellOpened(signalRead, unread, folderWithoutFiles, broughtBack, sideUnread, measurementsUnread);
     // What became of working copies that held what the database does not keep.
     TellAll(told);

@@ -129,7 +129,7 @@ void CMervaneDoc::LayOutStagePages(SHORT format, SHORT seconds)
     m_StoredSeconds = seconds;
     // From the rows as they are now: each stage's row in the tables is its event's.
     BuildStagePrintPages();
-    zave::print::ResetStagePrintWindows(GetPrintStudy(), format, seconds);
+    zave::print::ResetStagePrintWindows(GetPrintStudy(), format, seconds, GetTestEnd());
 }
 
 void CMervaneDoc::TakeSaveFormat(const TStudyData& s)
@@ -175,6 +175,13 @@ std::string CMervaneDoc::GetAttachedProtocolType() const
     return m_ErgoProtocolName.empty() ? std::string() : m_DeviceType;
 }
 
+DWORD CMervaneDoc::GetTestEnd()
+{
+    if (m_StoredSignal)
+        return zave::print::StoredTestEnd(GetErgoEventArray(), m_SaveFormat, m_SecondsKept, GetRecordedFrames(), m_TestEnd);
+    return zave::exercise::TestEndOf(GetErgoEventArray(), GetLastQrsFrame(), GetLastAnalysedFrame());
+}
+
 TStudyData CMervaneDoc::StudyRecord()
 {
     TStudyData s;
@@ -205,7 +212,7 @@ TStudyData CMervaneDoc::StudyRecord()
     // A file numbered 0 would be taken for one an earlier save wrote.
     s.m_nBaseFileNumber = m_StoredStudy ? int(m_LastFileNumber) : std::max(1, int(m_LastFileNumber));
     s.m_FirstFrames = m_FirstFrames;
-    s.m_nTestEnd = int(std::min<DWORD>(m_TestEnd, INT_MAX));
+    s.m_nTestEnd = int(std::min<DWORD>(GetTestEnd(), INT_MAX));
     s.m_strPrintConfig = Text(m_LastUsedConfigPrint);
     return s;
 }
@@ -221,7 +228,7 @@ TStudyData CMervaneDoc::SaveRecord(CEstudios& writer)
         s.m_nStudyId = m_FirstSaveId;
     }
     s.m_strStudyMark = Text(m_StudyMark);
-    m_Held.IntoSave(s, GetLastQrsFrame(), GetLastAnalysedFrame(), IsScanning());
+    m_Held.IntoSave(s);
     if (m_PatientRowId == m_PatientId)
         s.m_PatientRow = m_PatientRow;
     return s;
@@ -329,7 +336,7 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
     DWORD lastR = 0;
     for (;;) {
         lastR = GetLastQrsFrame();
-        if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame(), IsScanning()))
+        if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame()))
             break;
         if (writer.m_conflict && writer.m_conflict->deleted) {
             // Deleted on purpose since the save began: stored again only where the user agrees.
@@ -571,10 +578,9 @@ void CMervaneDoc::StudyStored(const TStudyData& s, const std::vector<TErgoEvent>
     const int studyId = s.m_nStudyId;
     m_StudyMark = s.m_strStudyMark.toStdString();
     m_Held.Stored(s, events, rowsWritten);
-    // What the study keeps of its recording now, and where that recording ends.
+    // What the study keeps of its recording now.
     m_StoredFormat = s.m_nSaveFormat;
     m_StoredSeconds = s.m_nTimeSaved;
-    m_TestEnd = DWORD(std::max(0, s.m_nTestEnd));
     // The patient may be stored under another number now (its row was gone), and the study follows
     // its patient as the database keeps them.
     if (s.m_nPatientId > 0 && s.m_nPatientId != m_PatientId) {

@@ -179,11 +179,11 @@ bool PrintWindowSlider::ApplyWindow(PrintStudy& study, const PageSlot& page)
     if (!row)
         return false;
     const int e = entry->EventIndex;
-    const std::optional<int> base = DefaultWindowStart(study, e);
-    if (!base)
+    const std::optional<std::pair<int, int>> range = PrintWindowRange(study, e);
+    if (!range)
         return false;
-    const long long end = StageEndTime(study, e);
-    const int start = static_cast<int>(end - (end - *base) * (100 - position_) / 100);
+    const auto [base, end] = *range;
+    const int start = static_cast<int>(end - static_cast<long long>(end - base) * (100 - position_) / 100);
     if (start == row->WindowStart)
         return false;
     // The stage's printed window, which the study's save stores: a step taken changes the study.

@@ -66,18 +66,14 @@ unsigned int GetPrintStartPosition(const PrintStudy& study)
 
 namespace {
 
-// How a study's signal is laid out. Saved whole (mode 0) it is the recording up to the test's end. Saved
-// per stage it keeps, one after the other, the last seconds of each stage row before the row that closes
-// it (all of a shorter stage, the first counted from the recording's start, the last ending with the test)
-// and nothing of a comment; a stage's printed window starts the last 10 s (mode 1, and the first stage) or
-// N s (mode 2) before the stage's end.
+// How a study's signal is laid out: what its save keeps of each row (zave::exercise::KeptStretchOf), one
+// stretch after the other; saved whole (mode 0), the recording up to the test's end.
 struct StoredStretches {
     int mode = 0;
     int seconds = 10;
     std::vector<long long> ends;  // where each event's stretch ends in the stored data
     std::vector<long long> to;    // and where it ends in the recording
 
-    int Length(int e) const { return mode == 1 || e == 0 ? 10000 : seconds * 1000; }
     long long End(int e) const
     {
         return e < 0 || ends.empty() ? 0 : ends[std::min(static_cast<size_t>(e), ends.size() - 1)];
@@ -113,14 +109,12 @@ StoredStretches StretchesOf(const std::vector<TErgoEvent>& events, int mode, int
     s.mode = mode == 1 || mode == 2 ? mode : 0;
     // A stored length that cannot be (none, or negative) is taken as the usual 10 s.
     s.seconds = seconds > 0 ? seconds : 10;
-    const long long kept = s.mode == 0 ? LLONG_MAX / 4 : (s.mode == 1 ? 10 : s.seconds) * 1000LL;
     long long end = 0, recordingEnd = 0;
     for (size_t e = 0; e < events.size(); ++e) {
         if (events[e].stage >= 0) {
-            const long long start = e == 0 ? 0 : events[e].time;
-            const auto closing = zave::exercise::ClosingRowOf(events, e);
-            recordingEnd = closing ? events[*closing].time : std::max(testEnd, start);
-            end += std::clamp<long long>(recordingEnd - start, 0, kept);
+            const TStageStretch kept = zave::exercise::KeptStretchOf(events, e, s.mode, s.seconds, testEnd);
+            recordingEnd = kept.end;
+            end += kept.end - kept.first;
         }
         s.ends.push_back(end);
         s.to.push_back(recordingEnd);
@@ -154,33 +148,18 @@ StoredStretches HeldStretchesOf(const PrintStudy& study)
 
 namespace {
 
-int EndOfStage(const std::vector<TErgoEvent>& events, int e, unsigned int testEnd)
-{
-    if (e >= 0 && static_cast<size_t>(e) + 1 < events.size())
-        return events[zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)).value_or(events.size() - 1)].time;
-    return static_cast<int>(std::min<unsigned>(testEnd, INT_MAX));
-}
-
-}  // namespace
-
-int StageEndTime(const PrintStudy& study, int e) { return EndOfStage(study.GetErgoEventArray(), e, study.GetTestTime()); }
-
-namespace {
-
 // Where stage row e's window may start in `mode`: from its default window to its stage's end. Nothing
-// where the row is no stage, the mode unknown, or the last row's end not known.
+// where the row is no stage, the mode unknown, or the last stage's end not known.
 std::optional<std::pair<int, int>> WindowRange(const std::vector<TErgoEvent>& events, int e, int mode, int seconds,
                                                unsigned int testEnd)
 {
-    const bool lastRow = e >= 0 && static_cast<size_t>(e) + 1 == events.size();
     if (e < 0 || static_cast<size_t>(e) >= events.size() || events[static_cast<size_t>(e)].stage < 0 ||
-        (mode != 0 && mode != 1 && mode != 2) || (lastRow && testEnd == 0))
+        (mode != 0 && mode != 1 && mode != 2) ||
+        (testEnd == 0 && !zave::exercise::ClosingRowOf(events, static_cast<size_t>(e))))
         return std::nullopt;
-    const int end = EndOfStage(events, e, testEnd);
-    StoredStretches stretches;
-    stretches.mode = mode;
-    stretches.seconds = seconds > 0 ? seconds : 10;
-    return std::pair(mode == 0 ? events[static_cast<size_t>(e)].time : end - stretches.Length(e), end);
+    const int end = zave::exercise::KeptStretchOf(events, static_cast<size_t>(e), 0, 0, testEnd).end;
+    const int length = mode == 1 || e == 0 || seconds <= 0 ? 10000 : seconds * 1000;
+    return std::pair(mode == 0 ? events[static_cast<size_t>(e)].time : end - length, end);
 }
 
 }  // namespace
@@ -210,11 +189,9 @@ PrintedPlace PrintableWindow(const std::vector<TErgoEvent>& events, int e, int m
                      row.printTime + static_cast<long long>(row.printPercentage) * kBeatStepFrames);
 }
 
-std::optional<int> DefaultWindowStart(const PrintStudy& study, int e)
+std::optional<std::pair<int, int>> PrintWindowRange(const PrintStudy& study, int e)
 {
-    const auto range =
-        WindowRange(study.GetErgoEventArray(), e, study.GetSaveMode(), study.GetStoredSeconds(), study.GetTestTime());
-    return range ? std::optional<int>(range->first) : std::nullopt;
+    return WindowRange(study.GetErgoEventArray(), e, study.GetSaveMode(), study.GetStoredSeconds(), study.GetTestTime());
 }
 
 unsigned int StoredFrameCount(const PrintStudy& study)
@@ -251,22 +228,18 @@ unsigned int ReadStoredFrames(const PrintStudy& study, unsigned int first, unsig
     return read;
 }
 
-unsigned int StoredTestEnd(const std::vector<TErgoEvent>& events, int mode, int seconds, unsigned int frames)
+unsigned int StoredTestEnd(const std::vector<TErgoEvent>& events, int mode, int seconds, unsigned int frames,
+                           unsigned int storedEnd)
 {
+    if (storedEnd > 0 && StretchesOf(events, mode, seconds, storedEnd).Frames() <= frames)
+        return storedEnd;
     if (mode != 1 && mode != 2)
         return frames;
-    const long long kept = (mode == 1 || seconds <= 0 ? 10 : seconds) * 1000LL;
-    long long before = 0, lastStart = 0;
-    for (size_t e = 0; e < events.size(); ++e) {
-        if (events[e].stage < 0)
-            continue;
-        const long long start = e == 0 ? 0 : events[e].time;
-        if (const auto closing = zave::exercise::ClosingRowOf(events, e))
-            before += std::clamp<long long>(events[*closing].time - start, 0, kept);
-        else
-            lastStart = start;
-    }
-    return static_cast<unsigned int>(std::clamp<long long>(lastStart + std::max(0LL, frames - before), 0, UINT_MAX));
+    // Ended at its start, the last stage holds nothing: the frames past the others' are its own.
+    const StoredStretches before = StretchesOf(events, mode, seconds, 0);
+    const long long lastStart = before.to.empty() ? 0 : before.to.back();
+    return static_cast<unsigned int>(
+        std::clamp<long long>(lastStart + std::max(0LL, frames - before.Frames()), 0, UINT_MAX));
 }
 
 long long HeldPosition(const PrintStudy& study, int eventIndex, long long recording)
@@ -293,7 +266,7 @@ int PrintedWindowStart(const std::vector<TErgoEvent>& events, int e, int mode, i
     return Clamp(stretches.to[j] - (stretches.ends[j] - first), 0, INT_MAX);
 }
 
-void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds)
+void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds, unsigned int testEnd)
 {
     TPrintJobState& state = study.GetPrintJobState();
     auto& rows = state.stageTables.EcgRows;
@@ -303,7 +276,7 @@ void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds)
             continue;
         TStageRow& target = rows[static_cast<size_t>(e)];
         target.BeatStep = kDefaultBeatStep;
-        if (const auto range = WindowRange(study.GetErgoEventArray(), e, mode, seconds, study.GetTestTime()))
+        if (const auto range = WindowRange(study.GetErgoEventArray(), e, mode, seconds, testEnd))
             target.WindowStart = range->first;
     }
     study.UpdateErgoEventsFromTables(state.stageTables);
@@ -389,8 +362,7 @@ void CPrintMenuView::BuildStagePageLists(int useTemporary)
     // The peak and last-recovery pages show their stage's last 10 s before the row that closed it, where a
     // study stored whole would print its start; a window the preview bar moved stays where it was put.
     const auto atStageEnd = [&](int e, TStageRow& row) {
-        const auto closing = zave::exercise::ClosingRowOf(events, static_cast<size_t>(e));
-        const long long end = closing ? events[*closing].time : static_cast<long long>(m_Study.GetTestTime());
+        const long long end = zave::exercise::KeptStretchOf(events, static_cast<size_t>(e), 0, 0, m_Study.GetTestTime()).end;
         if (StoredPerStage() || row.WindowStart != events[static_cast<size_t>(e)].time)
             return;
         row.WindowStart = row.WindowStart2 = Clamp(std::max<long long>(row.WindowStart, end - 10000), INT_MIN, INT_MAX);

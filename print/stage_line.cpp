@@ -84,11 +84,12 @@ void CPrintMenuView::DrawStageLineTexts(CDC* dc, const RECT& box, int e, int eve
     const std::vector<TErgoEvent>& events = m_Study.GetErgoEventArray();
     const int n = std::min(eventCount, static_cast<int>(events.size()));
     const TErgoEvent* stage = e >= 0 && e < n ? &events[static_cast<size_t>(e)] : nullptr;
-    const bool last = stage && e == n - 1;
     // The row that closed the page's stage (for a comment, the stage it lies in): its time ends
-    // the stage, its pressures are the ones the stage's prompt named it for.
+    // the stage, its pressures are the ones the stage's prompt named it for. The stage the test
+    // ended in has none, whatever comments follow it.
     const std::optional<std::size_t> closing =
-        stage && !last ? zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)) : std::nullopt;
+        stage ? zave::exercise::ClosingRowOf(events, static_cast<size_t>(e)) : std::nullopt;
+    const bool last = stage && !closing;
     const TErgoEvent* next = closing && *closing < static_cast<size_t>(n) ? &events[*closing] : nullptr;
     const auto pressure = [next](int TErgoEvent::*value) {
         if (!next)

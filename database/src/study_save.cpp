@@ -325,41 +325,35 @@ SidePlan PlanSideKinds(CZaveDatabase& db, const TStudyData& s, int studyId, bool
     return plan;
 }
 
+// Where each event begins in the signal held: a stored study saved per stage holds its joined
+// files (firstFrames); a recording, or a study stored whole, each event at its time, the first at 0.
+std::vector<int> HeldStarts(const std::vector<TErgoEvent>& events, const std::vector<int>& firstFrames,
+                            bool storedStudy, int saveFormat)
+{
+    std::vector<int> starts;
+    for (std::size_t i = 0; i < events.size(); ++i)
+        starts.push_back(i == 0                                                       ? 0
+                         : storedStudy && saveFormat != 0 && i < firstFrames.size() ? firstFrames[i]
+                                                                                      : events[i].time);
+    return starts;
+}
+
 }  // namespace
 
 std::vector<TStageStretch> PlanStageStretches(const std::vector<TErgoEvent>& events,
                                               const std::vector<int>& firstFrames, bool storedStudy,
                                               int saveFormat, int secondsKept, DWORD& lastRFrame,
-                                              DWORD lastAnalysedFrame, BOOL scanning)
+                                              DWORD lastAnalysedFrame)
 {
-    const std::size_t n = events.size();
-    std::vector<int> t(n, 0);
-    const bool ownTable = storedStudy && saveFormat != 0;
-    for (std::size_t i = 1; i < n; ++i)
-        t[i] = ownTable && i < firstFrames.size() ? firstFrames[i] : events[i].time;
-
-    std::vector<TStageStretch> stretches(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (events[i].stage < 0)
-            continue;  // a comment keeps no signal
-        int end = 0;
-        if (i + 1 == n) {
-            if (static_cast<std::int64_t>(lastRFrame) < events[i].time)
-                lastRFrame = lastAnalysedFrame;
-            end = lastRFrame != 0 && !scanning ? static_cast<int>(lastRFrame) : t[i];
-        } else {
-            std::size_t next = i + 1;
-            while (events[next].stage == -1 && next + 1 != n)
-                ++next;
-            end = t[next];
-        }
-        int first = saveFormat == 0 ? t[i] : end - secondsKept * 1000;
-        if (first < t[i])
-            first = t[i];
-        if (end < first)
-            end = first;  // events out of order keep nothing rather than a negative length
-        stretches[i] = {first, end};
-    }
+    // Laid out on the clock of the signal held.
+    std::vector<TErgoEvent> rows = events;
+    const std::vector<int> starts = HeldStarts(events, firstFrames, storedStudy, saveFormat);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].time = starts[i];
+    lastRFrame = zave::exercise::TestEndOf(rows, lastRFrame, lastAnalysedFrame);
+    std::vector<TStageStretch> stretches;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        stretches.push_back(zave::exercise::KeptStretchOf(rows, i, saveFormat, secondsKept, lastRFrame));
     return stretches;
 }
 
@@ -369,22 +363,22 @@ std::map<StudySideKind, QString> FindSideConflicts(CZaveDatabase& db, const TStu
 }
 
 QString StudyRowsDigest(const TStudyData& s, const std::vector<TErgoEvent>& events, DWORD lastRFrame,
-                        DWORD lastAnalysedFrame, BOOL scanning)
+                        DWORD lastAnalysedFrame)
 {
     return RowsDigest(s, events,
                       PlanStageStretches(events, s.m_FirstFrames, s.m_bStoredStudy != 0, s.m_nSaveFormat,
-                                         s.m_nTimeSaved, lastRFrame, lastAnalysedFrame, scanning));
+                                         s.m_nTimeSaved, lastRFrame, lastAnalysedFrame));
 }
 
 BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
-                          WORD, DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning)
+                          WORD, DWORD& lastRFrame, DWORD lastAnalysedFrame)
 {
     bool rowsNeeded = false;
-    const BOOL saved = SaveOnce(s, events, sampler, lastRFrame, lastAnalysedFrame, scanning, false, rowsNeeded);
+    const BOOL saved = SaveOnce(s, events, sampler, lastRFrame, lastAnalysedFrame, false, rowsNeeded);
     // A stored study whose rows the save left as they were, and whose row turned out not to hold
     // it once the save held it, is saved again as a study stored anew, rows and files and all.
     if (!saved && rowsNeeded)
-        return SaveOnce(s, events, sampler, lastRFrame, lastAnalysedFrame, scanning, true, rowsNeeded);
+        return SaveOnce(s, events, sampler, lastRFrame, lastAnalysedFrame, true, rowsNeeded);
     return saved;
 }
 
@@ -393,7 +387,7 @@ BOOL CEstudios::SaveStudy(TStudyData& s, const std::vector<TErgoEvent>& events, 
 class CEstudios::SaveRun {
 public:
     SaveRun(CEstudios& writer, TStudyData& s, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
-            DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning)
+            DWORD& lastRFrame, DWORD lastAnalysedFrame)
         : m_w(writer), m_db(*writer.m_pDatabase), m_s(s), m_events(events), m_sampler(sampler),
           m_lastRFrame(lastRFrame), m_n(static_cast<int>(events.size())), m_stored(s.m_bStoredStudy != 0),
           m_lastR(lastRFrame), m_newStudy(writer.m_bNewStudy), m_studyIdBefore(s.m_nStudyId),
@@ -401,13 +395,8 @@ public:
           m_markBefore(s.m_strStudyMark), m_versionBefore(s.m_strRowVersion), m_base(s.m_nBaseFileNumber)
     {
         m_stretches = PlanStageStretches(events, s.m_FirstFrames, m_stored, s.m_nSaveFormat, s.m_nTimeSaved, m_lastR,
-                                         lastAnalysedFrame, scanning);
-        m_firstFrames.assign(static_cast<std::size_t>(m_n), 0);
-        for (int i = 1; i < m_n; ++i)
-            m_firstFrames[static_cast<std::size_t>(i)] =
-                m_stored && s.m_nSaveFormat != 0 && i < static_cast<int>(s.m_FirstFrames.size())
-                    ? s.m_FirstFrames[static_cast<std::size_t>(i)]
-                    : events[static_cast<std::size_t>(i)].time;
+                                         lastAnalysedFrame);
+        m_firstFrames = HeldStarts(events, s.m_FirstFrames, m_stored, s.m_nSaveFormat);
         m_rowsDigest = RowsDigest(s, events, m_stretches);
     }
 
@@ -796,7 +785,7 @@ private:
 };
 
 BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
-                         DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning, bool forceRows, bool& rowsNeeded)
+                         DWORD& lastRFrame, DWORD lastAnalysedFrame, bool forceRows, bool& rowsNeeded)
 {
     m_strSaveError.clear();
     m_unresolvedSave.reset();
@@ -810,7 +799,7 @@ BOOL CEstudios::SaveOnce(TStudyData& s, const std::vector<TErgoEvent>& events, I
     m_sideKept.clear();
     m_sideWritten.clear();
     m_sideRestored.clear();
-    SaveRun run(*this, s, events, sampler, lastRFrame, lastAnalysedFrame, scanning);
+    SaveRun run(*this, s, events, sampler, lastRFrame, lastAnalysedFrame);
     const BOOL kept = run.Run(forceRows);
     rowsNeeded = run.rowsNeeded;
     return kept;

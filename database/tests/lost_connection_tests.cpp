@@ -193,7 +193,7 @@ protected:
         writer.SetNewStudy(s.m_nStudyId < 0);
         savekill::Recording recording(save);
         DWORD lastR = savekill::LastR(save);
-        const BOOL saved = writer.SaveStudy(s, savekill::Events(save), &recording, 0, lastR, lastR, FALSE);
+        const BOOL saved = writer.SaveStudy(s, savekill::Events(save), &recording, 0, lastR, lastR);
         if (writerOut) {
             writerOut->m_strSaveError = writer.m_strSaveError;
             writerOut->m_unresolvedSave = writer.m_unresolvedSave;
@@ -575,7 +575,7 @@ TEST_P(OlderCopyTest, NoStudyOfAnotherWorkstationIsTakenForOursAndOursIsStoredOn
         writer.SetNewStudy(ours.m_nStudyId < 0);
         savekill::Recording recording(2);
         DWORD lastR = savekill::LastR(2);
-        ASSERT_TRUE(writer.SaveStudy(ours, savekill::Events(2), &recording, 0, lastR, lastR, FALSE))
+        ASSERT_TRUE(writer.SaveStudy(ours, savekill::Events(2), &recording, 0, lastR, lastR))
             << c.what << ": " << writer.m_strSaveError.toStdString();
         EXPECT_EQ(writer.m_nNoLongerOurs, c.lost == Lost::Nothing ? ourIdAfterTheCopy : 0) << c.what;
 

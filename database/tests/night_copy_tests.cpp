@@ -47,7 +47,7 @@ protected:
         for (TErgoEvent& e : events)
             e.heartRate = 60 + readings + e.stage;
         DWORD lastR = savekill::LastR(1);
-        EXPECT_TRUE(writer.SaveStudy(s, events, &store, 0, lastR, lastR, FALSE)) << writer.m_strSaveError.toStdString();
+        EXPECT_TRUE(writer.SaveStudy(s, events, &store, 0, lastR, lastR)) << writer.m_strSaveError.toStdString();
     }
 
     // What opening a study reads: its recording (empty when it could not be read) and the heart

@@ -47,7 +47,7 @@ int SaveNewStudies(CZaveDatabase& db, const QString& recordings, int patientId)
         savekill::Recording store(recording);
         std::vector<TErgoEvent> events = savekill::Events(1);
         DWORD lastR = savekill::LastR(1);
-        if (!writer.SaveStudy(s, events, &store, 0, lastR, lastR, FALSE))
+        if (!writer.SaveStudy(s, events, &store, 0, lastR, lastR))
             return 1;
     }
     return 0;
@@ -92,6 +92,6 @@ int main(int argc, char** argv)
     writer.SetNewStudy(FALSE);
     savekill::Recording recording(2);
     DWORD lastR = savekill::LastR(2);
-    const BOOL saved = writer.SaveStudy(s, savekill::Events(2), &recording, 0, lastR, lastR, FALSE);
+    const BOOL saved = writer.SaveStudy(s, savekill::Events(2), &recording, 0, lastR, lastR);
     return saved ? 0 : 1;
 }

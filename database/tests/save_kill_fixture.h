@@ -100,7 +100,7 @@ inline bool SaveAsAnEarlierVersion(CZaveDatabase& db, TStudyData& s, int save)
     Recording recording(save);
     const std::vector<TErgoEvent> events = Events(save);
     DWORD lastR = LastR(save);
-    const std::vector<TStageStretch> stretches = PlanStageStretches(events, {}, false, 0, 0, lastR, lastR, FALSE);
+    const std::vector<TStageStretch> stretches = PlanStageStretches(events, {}, false, 0, 0, lastR, lastR);
     const int base = ReadBaseFileNumber() > 1 ? ReadBaseFileNumber() : 1;
     for (std::size_t i = 0; i < events.size(); ++i) {
         TStageData d;

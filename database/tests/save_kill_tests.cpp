@@ -48,7 +48,7 @@ protected:
         writer.SetNewStudy(TRUE);
         savekill::Recording recording(1);
         DWORD lastR = savekill::LastR(1);
-        EXPECT_TRUE(writer.SaveStudy(s, savekill::Events(1), &recording, 0, lastR, lastR, FALSE))
+        EXPECT_TRUE(writer.SaveStudy(s, savekill::Events(1), &recording, 0, lastR, lastR))
             << writer.m_strSaveError.toStdString();
         return s.m_nStudyId;
     }
@@ -363,7 +363,7 @@ TEST_P(DatabaseFileTest, ASaveIntoADatabaseFileRemovedMeanwhileFailsAndTheNextSt
     CEstudios writer(&db_);
     savekill::Recording recording(2);
     DWORD lastR = savekill::LastR(2);
-    EXPECT_FALSE(writer.SaveStudy(s, savekill::Events(2), &recording, 0, lastR, lastR, FALSE));
+    EXPECT_FALSE(writer.SaveStudy(s, savekill::Events(2), &recording, 0, lastR, lastR));
     EXPECT_EQ(writer.m_strSaveError, why);
     EXPECT_EQ(s.m_nStudyId, study);
     // The stored study's files are all still there, and none of the failed save's.

@@ -66,15 +66,20 @@ TEST(StudySave, StretchesOfEachSaveFormat)
     };
     for (const auto& c : cases) {
         DWORD lastR = c.lastR;
-        EXPECT_EQ(PlanStageStretches(TestEvents(), {}, false, c.format, c.seconds, lastR, 405000, FALSE), c.stretches)
+        EXPECT_EQ(PlanStageStretches(TestEvents(), {}, false, c.format, c.seconds, lastR, 405000), c.stretches)
             << c.format << " " << c.lastR;
         EXPECT_EQ(lastR, c.lastRAfter);
     }
-    // While scanning the last stage keeps nothing; a stored study's own first frames are used.
+    // A comment in the last stage ends nothing, whether the test is under way or not: the stage keeps
+    // its stretch to the last R wave.
+    std::vector<TErgoEvent> commented = TestEvents();
+    commented.push_back(Event(405000, -1, "ST"));
     DWORD lastR = 410000;
-    EXPECT_EQ(PlanStageStretches(TestEvents(), {}, false, 0, 0, lastR, 0, TRUE).back(), (TStageStretch{400000, 400000}));
+    EXPECT_EQ(PlanStageStretches(commented, {}, false, 0, 0, lastR, 0), (std::vector<TStageStretch>{
+        {0, 180000}, {180000, 360000}, {0, 0}, {360000, 400000}, {400000, 410000}, {0, 0}}));
+    // A stored study's own first frames are used.
     const std::vector<int> joined = {0, 10000, 20000, 20000, 30000};
-    EXPECT_EQ(PlanStageStretches(TestEvents(), joined, true, 1, 10, lastR, 0, FALSE)[1], (TStageStretch{10000, 20000}));
+    EXPECT_EQ(PlanStageStretches(TestEvents(), joined, true, 1, 10, lastR, 0)[1], (TStageStretch{10000, 20000}));
 }
 
 class StudySaveTest : public DatabaseTest {
@@ -119,7 +124,7 @@ TEST_P(StudySaveTest, ASavedStudyHasItsRowsAndSignalFilesAndASecondSaveUpdatesTh
     CEstudios writer(&db_);
     writer.SetNewStudy(TRUE);
     DWORD lastR = 4500;
-    ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4600, FALSE)) << writer.m_strSaveError.toStdString();
+    ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4600)) << writer.m_strSaveError.toStdString();
     EXPECT_GT(s.m_nStudyId, 0);
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 1);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {s.m_nStudyId}), 4);
@@ -158,7 +163,7 @@ TEST_P(StudySaveTest, ASavedStudyHasItsRowsAndSignalFilesAndASecondSaveUpdatesTh
     more.back().heartRate = 140;
     more.push_back(Event(4200, 3, "Recovery"));
     DWORD lastR2 = 4800;
-    ASSERT_TRUE(writer.SaveStudy(s, more, &sampler, WORD(base + 3), lastR2, 4800, FALSE));
+    ASSERT_TRUE(writer.SaveStudy(s, more, &sampler, WORD(base + 3), lastR2, 4800));
     EXPECT_EQ(Count(QStringLiteral("Estudios")), 1);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 5);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa")), 5);
@@ -195,7 +200,7 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     // A first save whose last stretch lies beyond the recording writes nothing at all.
     writer.SetNewStudy(TRUE);
     DWORD beyond = 9000;
-    EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, beyond, 9000, FALSE));
+    EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, beyond, 9000));
     EXPECT_FALSE(writer.m_strSaveError.isEmpty());
     EXPECT_EQ(s.m_nStudyId, -1);
     EXPECT_TRUE(writer.m_bNewStudy);
@@ -208,7 +213,7 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     // Its numbers were recorded as given before its first file was made: the save that is kept
     // takes the next ones.
     DWORD lastR = 4500;
-    ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE));
+    ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500));
     const int first = s.m_nBaseFileNumber;
     EXPECT_EQ(first, base + 4);
     const std::string basalBefore = FileBytes(first);
@@ -221,7 +226,7 @@ TEST_P(StudySaveTest, ASaveThatCannotBeKeptLeavesWhatWasStoredBefore)
     changed.front().heartRate = 150;
     changed.push_back(Event(4200, 3, "Recovery"));
     DWORD lastR2 = 7000;
-    EXPECT_FALSE(writer.SaveStudy(s, changed, &sampler, WORD(first + 3), lastR2, 7000, FALSE));
+    EXPECT_FALSE(writer.SaveStudy(s, changed, &sampler, WORD(first + 3), lastR2, 7000));
     const int second = first + 4;  // the numbers the second save took
     EXPECT_TRUE(writer.m_strSaveError.contains(SignalFileName(second + 4))) << writer.m_strSaveError.toStdString();
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio")), 4);
@@ -287,7 +292,7 @@ TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy
         CEstudios writer(&db_);
         writer.SetNewStudy(TRUE);
         DWORD lastR = 4500;
-        ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4600, FALSE));
+        ASSERT_TRUE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4600));
         const int first = s.m_nStudyId;
         EXPECT_FALSE(s.m_strStudyMark.isEmpty());
         const std::set<QString> firstFiles = NamedByRows();
@@ -313,7 +318,7 @@ TEST_P(StudySaveTest, ASaveWritesOverItsStudysRowOnlyWhileTheRowIsStillThatStudy
         std::vector<TErgoEvent> again = Events();
         again.back().heartRate = 140;
         DWORD lastR2 = 4500;
-        ASSERT_TRUE(writer.SaveStudy(s, again, &sampler, 0, lastR2, 4600, FALSE)) << writer.m_strSaveError.toStdString();
+        ASSERT_TRUE(writer.SaveStudy(s, again, &sampler, 0, lastR2, 4600)) << writer.m_strSaveError.toStdString();
         EXPECT_EQ(s.m_nStudyId == first, c.same);
         EXPECT_EQ(writer.m_nNoLongerOurs, c.same ? 0 : first);
         EXPECT_EQ(writer.m_bOtherStudyInRow, c.other);
@@ -374,13 +379,13 @@ TEST_P(StudySaveTest, TwoHoldersOfAStudyStoredWithoutAMarkSaveOneStudy)
             // The second save meets the first one's version, which it never read: it writes
             // nothing until the user agrees to replace that version.
             if (save == 2) {
-                EXPECT_FALSE(writer.SaveStudy(*study, savekill::Events(save), &recording, 0, lastR, lastR, FALSE)) << what;
+                EXPECT_FALSE(writer.SaveStudy(*study, savekill::Events(save), &recording, 0, lastR, lastR)) << what;
                 ASSERT_TRUE(writer.m_conflict && writer.m_conflict->rows) << what << ": " << writer.m_strSaveError.toStdString();
                 EXPECT_TRUE(writer.m_strSaveError.isEmpty()) << what;
                 EXPECT_EQ(HeartRates(stored.m_nStudyId).back(), savekill::Events(1).back().heartRate) << what;
                 study->m_strReplaceVersion = *writer.m_conflict->rows;
             }
-            ASSERT_TRUE(writer.SaveStudy(*study, savekill::Events(save), &recording, 0, lastR, lastR, FALSE))
+            ASSERT_TRUE(writer.SaveStudy(*study, savekill::Events(save), &recording, 0, lastR, lastR))
                 << what << ": " << writer.m_strSaveError.toStdString();
             EXPECT_EQ(writer.m_nNoLongerOurs, 0) << what;
             EXPECT_EQ(study->m_nStudyId, stored.m_nStudyId) << what;
@@ -411,7 +416,7 @@ TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesFailsTheSaveAndQueuesNothing)
     const auto spanish = zave::resources::LoadLanguageLibrary("ZAVE-Esp");
     ASSERT_TRUE(spanish.library) << spanish.error;
     zave::resources::SetResourceLibrary(spanish.library);
-    const BOOL saved = writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE);
+    const BOOL saved = writer.SaveStudy(s, events, &sampler, 0, lastR, 2500);
     zave::resources::SetResourceLibrary(english);
     EXPECT_FALSE(saved);
     EXPECT_TRUE(writer.m_strSaveError.startsWith(QStringLiteral("La base de datos rechazó la fila del estudio: ")))
@@ -427,12 +432,12 @@ TEST_P(StudySaveTest, AStudyRowTheDatabaseRefusesFailsTheSaveAndQueuesNothing)
     // A writer that lost its new-study flag has no row to write stages under: it fails too.
     CEstudios later(&db_);
     later.SetNewStudy(FALSE);
-    EXPECT_FALSE(later.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE));
+    EXPECT_FALSE(later.SaveStudy(s, events, &sampler, 0, lastR, 2500));
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = -1")), 0);
 
     // Put right, the same study saves whole under its own id.
     s.m_strPrintConfig = QStringLiteral("Config A");
-    ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE)) << writer.m_strSaveError.toStdString();
+    ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500)) << writer.m_strSaveError.toStdString();
     EXPECT_GT(s.m_nStudyId, 0);
     EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {s.m_nStudyId}), 2);
     EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("EstudioID = ?"), {s.m_nStudyId}), 2);
@@ -498,7 +503,7 @@ TEST_P(StudySaveTest, AStageOrFileRowTheDatabaseRefusesFailsTheSaveAndQueuesNoth
         DWORD lastR = 2500;
         std::vector<std::filesystem::path> storedFiles;
         if (c.resave) {
-            ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE)) << writer.m_strSaveError.toStdString();
+            ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500)) << writer.m_strSaveError.toStdString();
             for (int i = 0; i < 2; ++i)
                 storedFiles.push_back(SignalFilePath(ReadDataDirSetting(), SignalFileName(s.m_nBaseFileNumber + i)));
             events[1].heartRate = 150;
@@ -513,7 +518,7 @@ TEST_P(StudySaveTest, AStageOrFileRowTheDatabaseRefusesFailsTheSaveAndQueuesNoth
         else
             RefuseRows(postgres, c.table, c.event, true, sql);
 
-        EXPECT_FALSE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE));
+        EXPECT_FALSE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500));
         EXPECT_FALSE(writer.m_strSaveError.isEmpty());
         EXPECT_EQ(s.m_nStudyId, studyBefore);
         EXPECT_EQ(stored(), before);
@@ -530,7 +535,7 @@ TEST_P(StudySaveTest, AStageOrFileRowTheDatabaseRefusesFailsTheSaveAndQueuesNoth
             RefuseRows(postgres, c.table, c.event, false, sql);
         else
             events[1].name = "Stage 1";
-        ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500, FALSE)) << writer.m_strSaveError.toStdString();
+        ASSERT_TRUE(writer.SaveStudy(s, events, &sampler, 0, lastR, 2500)) << writer.m_strSaveError.toStdString();
         EXPECT_EQ(Count(QStringLiteral("Etapa_Estudio"), QStringLiteral("estudio_id = ?"), {s.m_nStudyId}), 2);
         EXPECT_EQ(Count(QStringLiteral("SenalEtapa"), QStringLiteral("EstudioID = ?"), {s.m_nStudyId}), 2);
         EXPECT_TRUE(db_.PendingFile().ReadAll().empty());
@@ -565,7 +570,7 @@ TEST_P(StudySaveTest, ASaveFailsByItsResultEvenWhenItsTextsAreEmpty)
         CEstudios writer(&db_);
         writer.SetNewStudy(TRUE);
         DWORD lastR = c.lastR;
-        EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, c.lastR, FALSE)) << c.what;
+        EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, c.lastR)) << c.what;
         EXPECT_FALSE(writer.m_strSaveError.isEmpty()) << c.what;
         EXPECT_EQ(s.m_nStudyId, -1) << c.what;
         EXPECT_TRUE(writer.m_bNewStudy) << c.what;
@@ -601,7 +606,7 @@ TEST_P(StudySaveTest, ASignalFolderRemovedBeforeTheCommitFailsTheSave)
     DWORD lastR = 4500;
     g_removeFolderOf = &db_;
     zave::testing::SetSaveStepHook(&RemoveSignalFolderInTransaction);
-    const BOOL saved = writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE);
+    const BOOL saved = writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500);
     zave::testing::SetSaveStepHook(nullptr);
     g_removeFolderOf = nullptr;
     EXPECT_FALSE(saved);
@@ -716,7 +721,7 @@ TEST_P(StudySaveTest, AStudysPatientIsThePersonOfTheMarkTheHolderRead)
             std::vector<TErgoEvent> events = Events();
             events.back().heartRate += ++saves;
             DWORD lastR = 4500;
-            return writer.SaveStudy(s, events, &sampler, 0, lastR, 4600, FALSE);
+            return writer.SaveStudy(s, events, &sampler, 0, lastR, 4600);
         };
         if (c.when != When::FirstSave) {
             ASSERT_TRUE(save()) << writer.m_strSaveError.toStdString();
@@ -793,7 +798,7 @@ TEST_P(StudySaveTest, ASaveWhoseNumbersCannotBeRecordedOrCheckedFailsAndSaysWher
         CEstudios writer(&db_);
         writer.SetNewStudy(TRUE);
         DWORD lastR = 4500;
-        EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500, FALSE));
+        EXPECT_FALSE(writer.SaveStudy(s, Events(), &sampler, 0, lastR, 4500));
         const std::string folder = (SignalFolder() / c.folder).string();
         EXPECT_NE(writer.m_strSaveError.toStdString().find(c.said + folder), std::string::npos)
             << writer.m_strSaveError.toStdString();

@@ -107,7 +107,7 @@ protected:
             s.m_SideChanged.insert(kind);
         savekill::Recording recording(save);
         DWORD lastR = savekill::LastR(save == 2 ? 2 : 1);
-        return writer.SaveStudy(s, EventsOf(save), &recording, 0, lastR, lastR, FALSE);
+        return writer.SaveStudy(s, EventsOf(save), &recording, 0, lastR, lastR);
     }
     TStudyData NewStudy(const QString& dni)
     {
@@ -306,7 +306,7 @@ TEST_P(StudyVersionsTest, ASaveWritesAndAsksAboutOnlyThePartsItsHolderChanged)
         if (c.withoutFindings) {
             Sql(QStringLiteral("DELETE FROM StudySideData WHERE EstudioID = ? AND Kind = 'findings'"), {id});
             ours = Opened(db_, id, ours.m_nPatientId);
-            ours.m_strRowsDigest = StudyRowsDigest(ours, EventsOf(1), savekill::LastR(1), savekill::LastR(1), FALSE);
+            ours.m_strRowsDigest = StudyRowsDigest(ours, EventsOf(1), savekill::LastR(1), savekill::LastR(1));
         }
         TStudyData theirs = Opened(other_, id, ours.m_nPatientId);
         switch (c.theirs) {
@@ -346,7 +346,7 @@ TEST_P(StudyVersionsTest, ASaveWritesAndAsksAboutOnlyThePartsItsHolderChanged)
             writer.SetNewStudy(FALSE);
             savekill::Recording recording(save);
             DWORD lastR = savekill::LastR(1);
-            return writer.SaveStudy(ours, EventsOf(save), &recording, 0, lastR, lastR, FALSE);
+            return writer.SaveStudy(ours, EventsOf(save), &recording, 0, lastR, lastR);
         };
         const bool asks = c.asksAboutRows || !c.asksAbout.empty();
         ASSERT_EQ(saveOurs(), !asks) << writer.m_strSaveError.toStdString();

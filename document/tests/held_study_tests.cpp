@@ -155,7 +155,8 @@ TEST(HeldStudy, WhatIsChangedHereIsJudgedAgainstWhatWasReadOrLastStored)
     row.m_strRowVersion = QStringLiteral("v1");
     row.m_KnownVersions = {row.m_strRowVersion};
     held = HeldStudy(row);
-    held.Read(Version("80", {120, 140}));
+    const HeldStudy::Values read = Version("80", {120, 140});
+    held.Read(read, 900);
     EXPECT_FALSE(held.ChangedHere(Version("80.0", {120, 140}))) << "one weight as the row keeps it";
     EXPECT_TRUE(held.ChangedHere(Version("81", {120, 140})));
     TStudyData written = Version("80", {}).study;
@@ -163,16 +164,19 @@ TEST(HeldStudy, WhatIsChangedHereIsJudgedAgainstWhatWasReadOrLastStored)
     written.m_bRowVersionWrittenHere = true;
     held.Stored(written, Version("80", {120, 140}).events, false);
     EXPECT_FALSE(held.ChangedHere(Version("80", {120, 140})));
+    // The rows as read, the signal held ending at 900: the digest the next save compares with.
+    TStudyData s;
+    held.IntoSave(s);
+    EXPECT_EQ(s.m_strRowsDigest, StudyRowsDigest(read.study, read.events, 900, 900));
     EXPECT_TRUE(held.KnownVersions().count(QStringLiteral("v1")) && held.KnownVersions().count(QStringLiteral("v2")));
     EXPECT_TRUE(held.RowWrittenHere());
     written.m_strWeight = QStringLiteral("81");
+    written.m_strRowsDigest = QStringLiteral("the rows as written");
     held.Stored(written, Version("81", {120, 141}).events, true);
     EXPECT_FALSE(held.ChangedHere(Version("81", {120, 141})));
-    // The rows a save would write as the record holds them: the digest the save compares with.
-    TStudyData s;
-    held.IntoSave(s, 900, 900, FALSE);
-    HeldStudy::Values record = Version("81", {120, 141});
-    EXPECT_EQ(s.m_strRowsDigest, StudyRowsDigest(record.study, record.events, 900, 900, FALSE));
+    // Then as that save wrote them, to the end its recording had then.
+    held.IntoSave(s);
+    EXPECT_EQ(s.m_strRowsDigest, QStringLiteral("the rows as written"));
     EXPECT_EQ(s.m_strRowVersion, QStringLiteral("v2"));
 }
 
@@ -208,7 +212,7 @@ TEST(HeldStudy, AnotherWorkstationsValuesAreTakenWhereNothingWasChangedHere)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         HeldStudy held{TStudyData()};
-        held.Read(Version("80", {120, 140}));
+        held.Read(Version("80", {120, 140}), 0);
         zave::study_values::MergedStudyValues merged;
         if (c.lostSave) {
             TUnresolvedSave save;

@@ -107,7 +107,7 @@ TEST_F(PrintStudyFixture, AStoppedRecordingWithoutAnRWaveIsAsLongAsItsFrames)
 
     EXPECT_EQ(Study().GetTestTime(), 300000u);
     EXPECT_EQ(zave::print::GetPrintStartPosition(Study()), 300000u - 14000u) << "its last 10 seconds";
-    EXPECT_EQ(zave::print::StageEndTime(Study(), 1), 300000);
+    EXPECT_EQ(zave::print::PrintWindowRange(Study(), 1), std::pair(100000, 300000));
     Study().GetPrintJobState().currentEcgBeatStep = 6;
     Doc().SetCurrentPosition(290000);
     EXPECT_EQ(zave::print::CurrentPicturePosition(Study()), 290000 + 6 * 800);

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QTimer>
 
 #include <optional>

@@ -1070,14 +1070,15 @@ TEST_P(StudyVersionsTest, AnotherWorkstationsFormatIsWrittenFromTheTestUnderWay)
         QSqlQuery row = Query("SELECT SaveFormat FROM Estudios WHERE ID = ?", {id_});
         EXPECT_TRUE(row.next() && row.value(0).toInt() == CSavePreference_Dlg::kStandard);
         row.finish();
-        // The last 10 s of the basal and of stage 1: up to the comment, or to the last R wave.
+        // The last 10 s of the basal and of stage 1, the stage under way, up to the last R wave: the
+        // comment in it ends nothing.
         EXPECT_EQ(StoredFramesPerFile(), (stop ? std::vector<int>{10000, 10000} : std::vector<int>{10000, 10000, 0}));
         OpenedBy(kTheirs, id_);
         zave::com::ComPtr<ISampler> opened = DocOf(kTheirs).GetSampler();
         for (const int frame : {0, 10000, 19999}) {
             short words[16] = {};
             ASSERT_TRUE(opened && SUCCEEDED(opened->GetRTBlock(frame * 16, words, 16)));
-            const int recorded = frame < 10000 ? 40000 + frame : (stop ? 158800 : 150000) + frame - 10000;
+            const int recorded = frame < 10000 ? 40000 + frame : 158800 + frame - 10000;
             EXPECT_EQ(words[0], AcquiredWord(std::uint64_t(recorded), 0)) << "frame " << frame;
         }
         if (!stop) {

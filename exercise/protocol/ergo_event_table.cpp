@@ -44,6 +44,23 @@ std::optional<std::size_t> ClosingRowOf(const std::vector<TErgoEvent>& rows, std
     return std::nullopt;
 }
 
+DWORD TestEndOf(const std::vector<TErgoEvent>& rows, DWORD lastRFrame, DWORD lastAnalysedFrame)
+{
+    return !rows.empty() && static_cast<long long>(lastRFrame) < rows.back().time ? lastAnalysedFrame : lastRFrame;
+}
+
+TStageStretch KeptStretchOf(const std::vector<TErgoEvent>& rows, std::size_t k, int format, int seconds, long long testEnd)
+{
+    if (rows[k].stage < 0)
+        return {};
+    const long long start = k == 0 ? 0 : rows[k].time;
+    const auto closing = ClosingRowOf(rows, k);
+    // Rows out of order keep nothing rather than a negative length.
+    const long long end = std::clamp<long long>(closing ? rows[*closing].time : testEnd, start, INT_MAX);
+    const long long kept = format == 1 ? 10000 : format == 2 ? (seconds > 0 ? seconds : 10) * 1000LL : end - start;
+    return {static_cast<int>(std::max(start, end - kept)), static_cast<int>(end)};
+}
+
 std::array<std::pair<int, int>, 3> BasalReadings(const std::vector<TErgoEvent>& rows)
 {
     std::array<std::pair<int, int>, 3> readings{};

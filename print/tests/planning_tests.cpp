@@ -370,7 +370,10 @@ TEST_F(Planning, PastTheLastRowLiesInItsStageUnlessTheRowCompletedTheTest)
 
 TEST_F(Planning, StageWindowsFollowTheSaveModeUpToTheTestsEnd)
 {
-    study.events = {Event("Basal", 0), Event("Etapa 1", 180000), Event("Etapa 2", 360000)};
+    // A comment in the last stage ends nothing.
+    TErgoEvent comment = Event("ST depression", 380000);
+    comment.stage = -1;
+    study.events = {Event("Basal", 0), Event("Etapa 1", 180000), Event("Etapa 2", 360000), comment};
     study.testTime = 400000;
     WriteTemporary(CPrintMenuControl::GetDefaultConfig());
     CPrintMenuView(study).BuildStagePageLists(1);
@@ -386,14 +389,40 @@ TEST_F(Planning, StageWindowsFollowTheSaveModeUpToTheTestsEnd)
         study.saveMode = c.mode;
         study.storedSeconds = c.seconds;
         const int handed = study.tablesHandedToEvents;
-        ResetStagePrintWindows(study, c.mode, c.seconds);
+        ResetStagePrintWindows(study, c.mode, c.seconds, study.testTime);
         std::vector<int> windows;
         for (const TStageRow& row : study.job.stageTables.EcgRows)
-            windows.push_back(row.WindowStart);
+            if (row.StageIndex >= 0)
+                windows.push_back(row.WindowStart);
         EXPECT_EQ(windows, c.windows) << "mode " << c.mode;
         EXPECT_EQ(study.tablesHandedToEvents, handed + 1);
         EXPECT_EQ(study.events[1].printTime, c.windows[1]) << "the windows are saved with the events";
     }
+}
+
+// A stored study ends where its save ended it, unless its files hold less than that: a study an
+// earlier build stored with its last stage cut at a comment, or one that kept no end, ends where
+// its frames put it, and its pages print inside what it holds.
+TEST(StoredTestEnd, IsWhereTheSaveEndedItWithinWhatTheFilesHold)
+{
+    TErgoEvent comment = Event("ST depression", 70000);
+    comment.stage = -1;
+    const std::vector<TErgoEvent> events = {Event("Basal", 0), Event("Etapa 1", 30000), Event("Recuperacion", 60000),
+                                            comment};
+    const struct {
+        const char* what;
+        int mode, seconds;
+        unsigned int frames, storedEnd, end;
+    } cases[] = {
+        {"whole", 0, 0, 88800, 88800, 88800},
+        {"whole, cut at the comment", 0, 0, 70000, 88800, 70000},
+        {"Standard", 1, 10, 30000, 88800, 88800},
+        {"a summary of 20 s", 2, 20, 60000, 88800, 88800},
+        {"a summary of 20 s, its last stage cut at the comment", 2, 20, 50000, 88800, 70000},
+        {"a summary of 20 s that kept no end", 2, 20, 50000, 0, 70000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StoredTestEnd(events, c.mode, c.seconds, c.frames, c.storedEnd), c.end) << c.what;
 }
 
 // A stage page prints its window from where the stored signal keeps it; a window that begins

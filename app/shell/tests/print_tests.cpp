@@ -544,14 +544,16 @@ TEST_F(Printing, AFinishedTestPreviewsAndPrintsItsStagePages)
 }
 
 // The paper handed out right after the test is the stored study's, in every save format and
-// wherever the test was stopped: the recording workstation's Print Menu > Print right after the
-// Stop, and again once the study is opened from the list, give the same pages, pixel for pixel,
-// but for the beat's "Time:", which only the workstation that ran the test prints.
+// wherever the test was stopped, also after a comment in its last stage or a File > Save during it:
+// the recording workstation's Print Menu > Print right after the Stop, and again once the study is
+// opened from the list, give the same pages, pixel for pixel, but for the beat's "Time:", which
+// only the workstation that ran the test prints; and every stage prints from its own end.
 struct PaperCase {
     const char* what;
     DWORD format;   // the Save Format last chosen with OK
     DWORD seconds;  // its seconds per stage
     enum Stop { InStage, InRecovery, AfterNext } stop;
+    enum During { Nothing, CommentInTheLastStage, SaveInAStage } during = Nothing;
 };
 
 class PaperAfterTheStop : public Printing, public ::testing::WithParamInterface<PaperCase> {
@@ -659,6 +661,10 @@ TEST_P(PaperAfterTheStop, IsThePaperTheStoredStudyPrints)
     ScanUntil(55000);
     ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
     ScanUntil(75000);
+    // File > Save, its Save Format dialog answered with OK as offered.
+    if (c.during == PaperCase::SaveInAStage) {
+        ASSERT_TRUE(frame->SendCommand(ID_FILE_SAVE));
+    }
     ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kNextButton));
     if (c.stop == PaperCase::AfterNext) {
         ScanUntil(76500);
@@ -666,6 +672,16 @@ TEST_P(PaperAfterTheStop, IsThePaperTheStoredStudyPrints)
         ScanUntil(95000);
         if (c.stop == PaperCase::InRecovery) {
             ASSERT_TRUE(frame->SendCommand(zave::exercise::ergo_bar::kStartButton));
+            ScanUntil(100000);
+            if (c.during == PaperCase::CommentInTheLastStage) {
+                seeDialog = [](QWidget* modal) {
+                    if (auto* comment = zave::docview::FindControl<QLineEdit>(modal, CCommentDlg::kCommentEdit))
+                        comment->setText(QStringLiteral("ST depression"));
+                };
+                ASSERT_TRUE(frame->OnCmdMsg(zave::exercise::ergo_bar::kCommentButton, CommandPhase::Execute, nullptr));
+                seeDialog = nullptr;
+                ASSERT_EQ(document->GetErgoEventArray().back().name, "ST depression");
+            }
             ScanUntil(112000);
         }
     }
@@ -674,6 +690,23 @@ TEST_P(PaperAfterTheStop, IsThePaperTheStoredStudyPrints)
     ASSERT_FALSE(document->IsScanning());
     ASSERT_TRUE(document->IsTestComplete());
     ASSERT_GT(document->GetStudyId(), 0) << "saved at the Stop";
+    // Each stage ends where the next stage begins, the last one at the last R wave; it keeps all of
+    // that (Complete) or its last seconds, and its window is its start (Complete) or lies its
+    // format's seconds before its end.
+    const std::vector<TErgoEvent>& rows = document->GetErgoEventArray();
+    UINT kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::size_t next = i + 1;
+        while (next < rows.size() && rows[next].stage < 0)
+            ++next;
+        if (rows[i].stage < 0)
+            continue;
+        const int start = i == 0 ? 0 : rows[i].time;
+        const int end = next < rows.size() ? rows[next].time : int(document->GetLastQrsFrame());
+        const int seconds = c.format == 1 || i == 0 ? 10 : int(c.seconds);
+        kept += UINT(end - (c.format == 0 ? start : std::max(start, end - (c.format == 1 ? 10 : int(c.seconds)) * 1000)));
+        EXPECT_EQ(rows[i].printTime, c.format == 0 ? rows[i].time : end - seconds * 1000) << rows[i].name;
+    }
     const std::vector<QImage> afterTheStop = Pages(PrintFromTheMenu(), "stop");
     ASSERT_GE(afterTheStop.size(), 3u);
 
@@ -682,6 +715,7 @@ TEST_P(PaperAfterTheStop, IsThePaperTheStoredStudyPrints)
     OpenTheOnlyStudy();
     ASSERT_TRUE(document->IsStoredStudy());
     ASSERT_FALSE(document->IsOpenedWithoutSignal());
+    EXPECT_EQ(document->GetRecordedFrames(), kept);
     const std::vector<QImage> opened = Pages(PrintFromTheMenu(), "opened");
     ASSERT_EQ(opened.size(), afterTheStop.size());
     for (std::size_t page = 0; page < opened.size(); ++page) {
@@ -707,7 +741,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PaperCase{"StandardAfterNext", 1, 10, PaperCase::AfterNext},
                       PaperCase{"Summary10InAStage", 2, 10, PaperCase::InStage},
                       PaperCase{"Summary20InRecovery", 2, 20, PaperCase::InRecovery},
-                      PaperCase{"Summary20AfterNext", 2, 20, PaperCase::AfterNext}),
+                      PaperCase{"Summary20AfterNext", 2, 20, PaperCase::AfterNext},
+                      PaperCase{"CompleteCommentInRecovery", 0, 10, PaperCase::InRecovery, PaperCase::CommentInTheLastStage},
+                      PaperCase{"StandardCommentInRecovery", 1, 10, PaperCase::InRecovery, PaperCase::CommentInTheLastStage},
+                      PaperCase{"StandardSaveInAStage", 1, 10, PaperCase::InStage, PaperCase::SaveInAStage},
+                      PaperCase{"Summary20SaveInAStage", 2, 20, PaperCase::InStage, PaperCase::SaveInAStage}),
     [](const ::testing::TestParamInfo<PaperCase>& info) { return std::string(info.param.what); });
 
 // A finished test whose signal files are then moved away out of the data folder: opened again,

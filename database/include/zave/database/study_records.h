@@ -20,8 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "zave/exercise/ergo_event_table.h"
+
 class ISamplerBlocks;
-struct TErgoEvent;
 namespace signal_file {
 struct Check;
 }
@@ -500,7 +501,7 @@ public:
     // lastRFrame: the frame of the last R wave; it becomes lastAnalysedFrame when it lies before the
     // last event. The last saved file number is no longer needed: the rows tell.
     BOOL SaveStudy(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
-                   WORD lastSavedFileNumber, DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning);
+                   WORD lastSavedFileNumber, DWORD& lastRFrame, DWORD lastAnalysedFrame);
 
     // Finds out whether an unresolved save was stored. Committed: the files its rows no longer
     // name are removed and `Last_FileName` moves past its numbers (the caller adopts its study
@@ -548,7 +549,7 @@ private:
     // One attempt of SaveStudy; `forceRows` writes the rows whatever they hold. `rowsNeeded`: it
     // meant to leave the rows as they were, and found the row no longer holds the study.
     BOOL SaveOnce(TStudyData& study, const std::vector<TErgoEvent>& events, ISamplerBlocks* sampler,
-                  DWORD& lastRFrame, DWORD lastAnalysedFrame, BOOL scanning, bool forceRows, bool& rowsNeeded);
+                  DWORD& lastRFrame, DWORD lastAnalysedFrame, bool forceRows, bool& rowsNeeded);
     // Before the study row is written: its patient is the one whose row holds the mark of the record's
     // m_PatientRow, whatever its number and however its names or ID text were corrected (m_nPatientId
     // takes its number); where no row holds the mark, the person is stored again from m_PatientRow with
@@ -572,28 +573,20 @@ private:
 };
 
 // The stretch of signal one exercise event keeps: frames first to end (end not included).
-struct TStageStretch {
-    int first = 0;
-    int end = 0;
-    bool operator==(const TStageStretch&) const = default;
-};
-
-// The stretch of every event of a save. firstFrames: each event's first frame in the recording (a stored
-// study's joined files), used for a stored study saved in a format other than 0; otherwise each event
-// starts at its time, the first at 0. Stage rows end where the next stage row (comments skipped)
-// starts, the last at the last R wave (or at the last analysed frame, which lastRFrame then takes,
-// when the R wave lies before it) or at its own start while scanning. Formats 1 and 2 keep each
-// stage's last secondsKept seconds; comments keep nothing.
+// The stretch of every event of a save (zave::exercise::KeptStretchOf). firstFrames: each event's first
+// frame in the signal held (a stored study's joined files), used for a stored study saved in a format
+// other than 0; otherwise each event starts at its time. The test ends at the last R wave, or at the
+// last analysed frame (which lastRFrame then takes) where the R wave lies before the last event.
 std::vector<TStageStretch> PlanStageStretches(const std::vector<TErgoEvent>& events,
                                               const std::vector<int>& firstFrames, bool storedStudy,
                                               int saveFormat, int secondsKept, DWORD& lastRFrame,
-                                              DWORD lastAnalysedFrame, BOOL scanning);
+                                              DWORD lastAnalysedFrame);
 
 // What the save of the record writes in the study's rows (the study's values, and per event its
 // stage row and stretch of signal), as one digest: a save whose digest is the one the record
 // was read or last saved with changes none of the rows.
 QString StudyRowsDigest(const TStudyData& study, const std::vector<TErgoEvent>& events, DWORD lastRFrame,
-                        DWORD lastAnalysedFrame, BOOL scanning);
+                        DWORD lastAnalysedFrame);
 
 // The text of a weight or height as the study row stores it: the number the text begins
 // with, 0 when it begins with none.

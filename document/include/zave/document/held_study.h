@@ -43,18 +43,18 @@ public:
     HeldStudy() = default;
     // ---- what this workstation read of the study, or last stored ----
     // Open Study read the study's row (`row`, with the versions GetStudyData4 gives): everything
-    // starts afresh from it. Read then takes the values as the opened study holds them: what is
-    // changed here is judged against them from now on.
+    // starts afresh from it. Read then takes the values as the opened study holds them, its signal
+    // ending at `recordingEnd`: what is changed here is judged against them from now on.
     explicit HeldStudy(const TStudyData& row);
-    void Read(const Values& values);
+    void Read(const Values& values, DWORD recordingEnd);
     // A save stored `written` (the record as the writer left it) and `events`: the versions it
     // wrote are known, its values become the record where it wrote the rows, and the standing
     // starts afresh.
     void Stored(const TStudyData& written, const std::vector<TErgoEvent>& events, bool rowsWritten);
     // What a save of the study carries of the record into `s`: the versions of its row, and what
-    // its rows held as read or last stored (StudyRowsDigest: a save that would write the same
-    // writes none of them), for a recording that ends as given.
-    void IntoSave(TStudyData& s, DWORD lastRFrame, DWORD lastAnalysedFrame, BOOL scanning) const;
+    // its rows hold as read or last stored (StudyRowsDigest: a save that would write the same
+    // writes none of them).
+    void IntoSave(TStudyData& s) const;
     // Whether `now`, the values a save would write, differ from the record (true without one).
     bool ChangedHere(const Values& now) const;
     // `now` merged over the record with `there`, the values the database keeps, stored elsewhere
@@ -130,10 +130,11 @@ private:
     static Telling TellingOf(const CEstudios::RowStand& stand);
     bool TellOnce(int subject, Telling telling);
 
-    // The record: the values (with the first frames and stored flag their rows were planned by),
-    // the version of the study's row then, whether this workstation's save wrote it, whether the
-    // database's history held its save when it was read, and every version read or written here.
+    // The record: the values and the digest of the rows as they were stored, the version of the
+    // study's row then, whether this workstation's save wrote it, whether the database's history
+    // held its save when it was read, and every version read or written here.
     std::optional<Values> m_Values;
+    QString m_RowsDigest;
     QString m_RowVersion;
     bool m_WrittenHere = false;
     bool m_Recorded = false;

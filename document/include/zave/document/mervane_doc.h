@@ -1039,8 +1039,10 @@ public:
     // save stores; a recording made here is held whole.
     SHORT GetHeldFormat() const { return m_StoredSignal ? m_SaveFormat : 0; }
     SHORT GetHeldSeconds() const { return m_StoredSignal ? m_SecondsKept : 0; }
-    // Where the test's recording ends (ms), as its save stored it; 0 before a save.
-    DWORD GetTestEnd() const { return m_TestEnd; }
+    // Where the test's recording ends (ms), as every save stores it and the pages print it: a study
+    // read, where its save ended it, as far as its files hold (an earlier build cut its last stage at
+    // a comment); a recording made here, at its last R wave (zave::exercise::TestEndOf). 0: none.
+    DWORD GetTestEnd();
     int GetBaseFileNumber() const { return m_BaseFileNumber; }
     BOOL AreMeasurementsLoaded() const { return m_MeasurementsLoaded; }
     // The first frame of each loaded stage file in the joined recording (entry 0 is 0).
@@ -1071,7 +1073,7 @@ private:
     SHORT m_SecondsKept = 0;
     SHORT m_StoredFormat = 0;  // the layout the study is stored in
     SHORT m_StoredSeconds = 0;
-    DWORD m_TestEnd = 0;
+    DWORD m_TestEnd = 0;  // of a study read, as stored
     int m_BaseFileNumber = 0;
     DWORD m_RecordingLength = 0;
 

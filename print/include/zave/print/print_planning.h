@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zave::print {
@@ -14,17 +15,19 @@ namespace zave::print {
 // Lays the stage pages out for a save that stores the study in `mode` (N = `seconds`) for the
 // first time: every stage in the 12-lead row table prints from its default window (the stage's
 // start; or the last 10 s, or the last N s, before the stage's end, the last stage ending with
-// the test) and beat, and the tables go to the exercise events.
-void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds);
+// the test, at `testEnd`) and beat, and the tables go to the exercise events.
+void ResetStagePrintWindows(PrintStudy& study, int mode, int seconds, unsigned int testEnd);
 
 // The study's signal as its save stores it (PrintStudy::GetSaveMode), whatever the document holds:
 // its frames, and `count` of them from `first` into `words` (16 words a frame); the frames read.
 unsigned int StoredFrameCount(const PrintStudy& study);
 unsigned int ReadStoredFrames(const PrintStudy& study, unsigned int first, unsigned int count, SHORT* words);
-// Where the recording of a study stored in `mode` (N = `seconds`) ends, judged from the `frames`
-// its stretches hold: for a study whose save kept no end. A last stage longer than the seconds
-// kept is taken to end as many seconds after its start.
-unsigned int StoredTestEnd(const std::vector<TErgoEvent>& events, int mode, int seconds, unsigned int frames);
+// Where the recording of a study stored in `mode` (N = `seconds`) ends: at `storedEnd`, where its save
+// ended it, when its stretches then hold no more than the `frames` read. Else (no end kept, or an
+// earlier build cut the last stage short) judged from those frames: a last stage longer than the
+// seconds kept is taken to end as many seconds after its start.
+unsigned int StoredTestEnd(const std::vector<TErgoEvent>& events, int mode, int seconds, unsigned int frames,
+                           unsigned int storedEnd);
 // Between the recording's clock and the frames the document holds (PrintStudy::ReadFrames): a
 // time in the stage of event e where the held signal keeps it, and a held frame's time.
 long long HeldPosition(const PrintStudy& study, int eventIndex, long long recording);
@@ -47,12 +50,11 @@ unsigned int GetPrintStartPosition(const PrintStudy& study);
 bool IsRecoveryEventName(const std::string& name);
 bool IsCompletionEventName(const std::string& name);
 
-// Where the stage of event e ends, as its save ends its stretch: at the next stage row (a comment
-// lies in the stage), else at the last row; the last row's stage ends with the test.
-int StageEndTime(const PrintStudy& study, int eventIndex);
-// The default start of a stage's printed window by the save mode: the stage's start (mode 0), or the
-// last 10 s (mode 1) or N s (mode 2, the first stage 10 s) before its end; nothing for another mode.
-std::optional<int> DefaultWindowStart(const PrintStudy& study, int eventIndex);
+// Where stage row e's printed window may start, by the save mode: from its default (the stage's start
+// in mode 0, or the last 10 s in mode 1 or N s in mode 2, the first stage 10 s, before the stage's end)
+// to the stage's end, as its save ends its stretch (zave::exercise::KeptStretchOf); nothing for a
+// comment or another mode.
+std::optional<std::pair<int, int>> PrintWindowRange(const PrintStudy& study, int eventIndex);
 
 // Where a stage page prints: its window's start, and its beat, `beatStep` steps of 800 frames into
 // the window (1 to 12; the default unless the preview chose another).

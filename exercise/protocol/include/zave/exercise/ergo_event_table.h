@@ -40,6 +40,13 @@ struct TErgoEvent {
     friend bool operator==(const TErgoEvent&, const TErgoEvent&) = default;
 };
 
+// A stretch of the recording: frames first to end, end not included (zave::exercise::KeptStretchOf).
+struct TStageStretch {
+    int first = 0;
+    int end = 0;
+    bool operator==(const TStageStretch&) const = default;
+};
+
 namespace zave::exercise {
 
 // Names of the basal rows, by body position (lying, seated, standing), and of the single basal
@@ -62,6 +69,18 @@ inline constexpr const char* kBasalRowName = stage_names::kBasal;
 // The row that closes row k: the first row after it that is not a comment; none for the last
 // stage row.
 std::optional<std::size_t> ClosingRowOf(const std::vector<TErgoEvent>& rows, std::size_t k);
+
+// Where a test's recording ends: at its last R wave, or where that lies before the last row (no
+// beat was found since), at the last frame the R-wave detector saw.
+DWORD TestEndOf(const std::vector<TErgoEvent>& rows, DWORD lastRFrame, DWORD lastAnalysedFrame);
+
+// The stretch of the recording a save keeps of row k. A stage lasts from its row (the first from
+// the recording's start) to the row that closes it, the last stage to the test's end: a comment
+// lies in its stage, ends none and keeps nothing. Saved whole (format 0) a stage keeps all of it;
+// per stage its last 10 s (format 1) or `seconds` s (format 2; 10 where none are given), never
+// from before its start.
+TStageStretch KeptStretchOf(const std::vector<TErgoEvent>& rows, std::size_t k, int format, int seconds,
+                            long long testEnd);
 
 // A row holds a reading unless both its pressures are 0: the first basal row, or a stage whose
 // closing prompt was left without one. Screens and pages show no reading for it, never "0/0".

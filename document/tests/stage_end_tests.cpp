@@ -1,0 +1,141 @@
+// Where each stage of a test ends, and what a save keeps of it and prints of it: a comment lies in
+// its stage and ends nothing, and a save during the test leaves nothing the Stop takes for the
+// test's end.
+#include "study_versions_fixture.h"
+
+namespace document_test {
+namespace {
+
+constexpr int kStarts[] = {0, 30000, 60000, 90000};
+constexpr const char* kNames[] = {"Basal", "Etapa 1", "Etapa 2", "Recuperacion"};
+constexpr int kLastR = 128800;
+
+enum class During {
+    CommentInTheLastStage,       // a comment during the recovery, as the Comment button adds it
+    SaveThenStopInTheNextStage,  // File > Save during stage 2, the Stop in the recovery
+    SaveThenStopInTheSameStage,  // File > Save during the recovery, the Stop in it
+    SaveInAnotherFormat,         // File > Save as Standard in stage 2, then in the case's format in the recovery
+};
+
+// A test of four stages recorded here, saved as the case says and stopped at 130 s (the last R
+// wave at 128.8 s), in each save format: every stage's file holds its stage's stretch up to the
+// next stage, the last one's up to the last R wave, frame for frame; every stage prints its own
+// window; and the paper right after the Stop is the one a fresh opening prints.
+TEST_P(StudyVersionsTest, EveryStageIsStoredAndPrintedToItsOwnEnd)
+{
+    const struct {
+        SHORT format;
+        SHORT seconds;
+    } formats[] = {{CSavePreference_Dlg::kComplete, 0},
+                   {CSavePreference_Dlg::kStandard, 10},
+                   {CSavePreference_Dlg::kSummary, 20}};
+    for (const auto& [format, seconds] : formats) {
+        for (const During during : {During::CommentInTheLastStage, During::SaveThenStopInTheNextStage,
+                                    During::SaveThenStopInTheSameStage, During::SaveInAnotherFormat}) {
+            SCOPED_TRACE("format " + std::to_string(format) + ", case " + std::to_string(int(during)));
+            Use(kOurs);
+            SetSetting("SaveFormat", DWORD(format));
+            SetSetting("TimeResume", DWORD(seconds));
+            DocOf(kOurs).fake = zave::testing::FakeSampler::Make(130000, AcquiredWord);
+            WeBeginANewStudy();
+            // The recording goes on to `frames`, with the stage rows begun by then.
+            const auto recordTo = [](SaveDocument& doc, UINT frames) {
+                std::vector<TErgoEvent>& rows = doc.GetErgoEventArray();
+                const auto begun = std::count_if(rows.begin(), rows.end(), [](const TErgoEvent& e) { return e.stage >= 0; });
+                for (auto i = std::size_t(begun); i < 4; ++i) {
+                    if (kStarts[i] >= int(frames))
+                        break;
+                    rows.push_back(Row(kStarts[i], int(i), kNames[i], 100));
+                    rows.back().mets = 10 + 20 * int(i);
+                }
+                doc.fake->SetSize(frames);
+                doc.SetLastQrsFrame(frames - 1200);
+                doc.SetStudyChanged(TRUE);
+            };
+            const auto save = [](SaveDocument& doc, SHORT as, SHORT n) {
+                doc.saveFormatChosen = as;
+                doc.saveSecondsChosen = n;
+                const bool saved = doc.SaveStudy() == SaveOutcome::Stored;
+                doc.saveFormatChosen.reset();
+                doc.saveSecondsChosen.reset();
+                return saved;
+            };
+            told_[kOurs].clear();
+            ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
+                EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+                doc.SetTestStarted();
+                switch (during) {
+                case During::CommentInTheLastStage:
+                    recordTo(doc, 100000);
+                    doc.AddComment("ST depression", 100000);
+                    break;
+                case During::SaveThenStopInTheNextStage:
+                    recordTo(doc, 80000);
+                    EXPECT_TRUE(save(doc, format, seconds));
+                    break;
+                case During::SaveThenStopInTheSameStage:
+                    recordTo(doc, 110000);
+                    EXPECT_TRUE(save(doc, format, seconds));
+                    break;
+                case During::SaveInAnotherFormat:
+                    recordTo(doc, 80000);
+                    EXPECT_TRUE(save(doc, CSavePreference_Dlg::kStandard, 10));
+                    recordTo(doc, 110000);
+                    EXPECT_TRUE(save(doc, format, seconds));
+                    break;
+                }
+                recordTo(doc, 130000);
+                app.answer = IDYES;
+                return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+            }));
+            ASSERT_FALSE(told_[kOurs].empty());
+            EXPECT_EQ(told_[kOurs].back().text, FormatResourceString(CMervaneDoc::kDataSavedText)) << AllTold(kOurs);
+            id_ = DocOf(kOurs).GetStudyId();
+            ASSERT_GT(id_, 0);
+            const std::string afterTheStop = PrintedStrips(kOurs);
+
+            // What each stage's file holds of the recording, and where its page prints from.
+            std::vector<int> first, frames, windows;
+            for (int i = 0; i < 4; ++i) {
+                const int end = i < 3 ? kStarts[i + 1] : kLastR;
+                const int kept = format == CSavePreference_Dlg::kComplete   ? end - kStarts[i]
+                                 : format == CSavePreference_Dlg::kStandard ? 10000
+                                                                            : seconds * 1000;
+                first.push_back(end - kept);
+                frames.push_back(kept);
+                windows.push_back(format == CSavePreference_Dlg::kComplete ? kStarts[i]
+                                                                           : end - (i == 0 ? 10000 : kept));
+            }
+            std::vector<int> files = frames;
+            if (during == During::CommentInTheLastStage)
+                files.push_back(0);
+            EXPECT_EQ(StoredFramesPerFile(), files);
+
+            OpenedBy(kTheirs, id_);
+            SaveDocument& theirs = DocOf(kTheirs);
+            zave::com::ComPtr<ISampler> opened = theirs.GetSampler();
+            int held = 0;
+            for (int i = 0; i < 4; ++i) {
+                for (const int at : {0, frames[std::size_t(i)] - 1}) {
+                    short words[16] = {};
+                    ASSERT_TRUE(opened && SUCCEEDED(opened->GetRTBlock((held + at) * 16, words, 16)));
+                    EXPECT_EQ(words[0], AcquiredWord(std::uint64_t(first[std::size_t(i)] + at), 0))
+                        << kNames[i] << ", frame " << at << " of its stretch";
+                }
+                held += frames[std::size_t(i)];
+                EXPECT_EQ(theirs.GetErgoEventArray()[std::size_t(i)].printTime, windows[std::size_t(i)]) << kNames[i];
+            }
+            const std::vector<std::string> ours = PagesWithoutBeatTime(afterTheStop),
+                                           fresh = PagesWithoutBeatTime(PrintedStrips(kTheirs));
+            ASSERT_GE(ours.size(), 2u);
+            ASSERT_EQ(fresh.size(), ours.size());
+            for (std::size_t page = 0; page < ours.size(); ++page)
+                EXPECT_TRUE(fresh[page] == ours[page]) << "page " << page + 1 << " of " << ours.size();
+            told_[kOurs].clear();
+            told_[kTheirs].clear();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace document_test
