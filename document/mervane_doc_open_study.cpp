@@ -190,6 +190,7 @@ bool CMervaneDoc::TakeStoredSignal(int studyId, std::string& why)
     const DWORD frames = DWORD(read.m_nSignalBlockSize / kFrameBytes);
     m_SaveFormat = read.m_nSaveFormat;
     m_SecondsKept = read.m_nTimeSaved;
+    m_TestEnd = DWORD(std::max(0, read.m_nTestEnd));
     m_RecordingLength = frames;
     SetLastQrsFrame(frames);
     SetLastAnalysedFrame(frames);

@@ -139,16 +139,17 @@ void CMervaneDoc::TakeSaveFormat(const TStudyData& s)
         m_SavePreference.m_Seconds = s.m_nTimeSaved;
 }
 
-bool CMervaneDoc::HoldsSignalFor(SHORT format, SHORT seconds) const
+bool CMervaneDoc::HoldsSignalFor(const TStudyData& written)
 {
     // A recording made here keeps every layout; a stored signal opened here, its own and any that
-    // keeps less of each stage.
+    // keeps less of each stage, up to the end it was read with.
     if (!m_StoredSignal)
         return true;
     const auto kept = [](SHORT f, SHORT n) {
         return f == CSavePreference_Dlg::kComplete ? SHRT_MAX : f == CSavePreference_Dlg::kStandard ? SHORT(10) : n;
     };
-    return kept(format, seconds) <= kept(m_SaveFormat, m_SecondsKept);
+    return kept(written.m_nSaveFormat, written.m_nTimeSaved) <= kept(m_SaveFormat, m_SecondsKept) &&
+           written.m_nTestEnd <= int(std::min<DWORD>(GetTestEnd(), INT_MAX));
 }
 
 void CMervaneDoc::ResetStudySave()
@@ -316,12 +317,14 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
     // The chosen beats the format taken does not keep, by row, with the moment chosen.
     std::vector<std::pair<int, int>> beatsLost;
     // Every attempt writes the signal held here, the stage under way included. Where that keeps less
-    // than the format written (a study opened in a shorter format, made fuller elsewhere), the
-    // signal as stored is taken in first. False, the user told why, where it cannot be.
+    // than the version written (a study opened in a shorter format, or before its test ended, made
+    // fuller elsewhere), the signal as stored is taken in first. False, the user told why, where it
+    // cannot be.
     const auto HoldSignalFor = [&](const TStudyData& written) {
         std::string why;
-        if (HoldsSignalFor(written.m_nSaveFormat, written.m_nTimeSaved) || TakeStoredSignal(s.m_nStudyId, why)) {
+        if (HoldsSignalFor(written) || TakeStoredSignal(s.m_nStudyId, why)) {
             held.study.m_FirstFrames = m_FirstFrames;
+            held.study.m_nTestEnd = s.m_nTestEnd = int(std::min<DWORD>(GetTestEnd(), INT_MAX));
             return true;
         }
         AfxMessageBox(FormatResourceString(kStudyNotSavedText,
@@ -399,9 +402,9 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
             // The record takes the merged values; nothing here changes until they are stored.
             taken.reset();
             beatsLost.clear();
+            if (valueByValue && merged && !HoldSignalFor(merged->merged.study))
+                return SaveOutcome::Failed;
             if (valueByValue && merged && merged->takesTheirs) {
-                if (!HoldSignalFor(merged->merged.study))
-                    return SaveOutcome::Failed;
                 taken = zave::study_values::AsHeldHere(*merged, held);
                 zave::study_values::TakeValueFields(taken->study, s);
                 // The patient's row read here is no row of another patient.

@@ -533,6 +533,8 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
         result.merged = here;
         return result;
     }
+    // The recording runs to the later end of the two.
+    result.merged.study.m_nTestEnd = int(layout.testEnd);
     result.takesTheirs =
         !SameStudyValues(result.merged.study, here.study) || !SameRows(result.merged.events, here.events);
     return result;

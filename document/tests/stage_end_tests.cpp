@@ -137,5 +137,75 @@ TEST_P(StudyVersionsTest, EveryStageIsStoredAndPrintedToItsOwnEnd)
     }
 }
 
+// A test saved during its recovery in each format, opened there by the other workstation, then
+// stopped here: the other workstation holds the recovery only as far as that save stored it. Its
+// weight corrected, it saves: the database keeps the recovery to the Stop's end, frame for frame,
+// with the weight, and that workstation prints what a fresh opening prints.
+TEST_P(StudyVersionsTest, AWorkstationHoldingLessOfTheLastStageNeverStoresLess)
+{
+    const struct {
+        SHORT format;
+        SHORT seconds;
+    } formats[] = {{CSavePreference_Dlg::kComplete, 0},
+                   {CSavePreference_Dlg::kStandard, 10},
+                   {CSavePreference_Dlg::kSummary, 20}};
+    for (const auto& [format, seconds] : formats) {
+        SCOPED_TRACE("format " + std::to_string(format));
+        Use(kOurs);
+        SetSetting("SaveFormat", DWORD(format));
+        SetSetting("TimeResume", DWORD(seconds));
+        DocOf(kOurs).fake = zave::testing::FakeSampler::Make(130000, AcquiredWord);
+        WeBeginANewStudy();
+        const auto recordTo = [](SaveDocument& doc, UINT frames) {
+            doc.fake->SetSize(frames);
+            doc.SetLastQrsFrame(frames - 1200);
+            doc.SetStudyChanged(TRUE);
+            return TRUE;
+        };
+        ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
+            EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+            doc.SetTestStarted();
+            for (int i = 0; i < 4; ++i)
+                doc.GetErgoEventArray().push_back(Row(kStarts[i], i, kNames[i], 100));
+            recordTo(doc, 110000);
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+        }));
+        id_ = DocOf(kOurs).GetStudyId();
+        OpenedBy(kTheirs, id_);
+        ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
+            recordTo(doc, 130000);
+            app.answer = IDYES;
+            return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+        }));
+        const std::vector<int> stopped = StoredFramesPerFile();
+        const auto recovery = [this, &stopped] {
+            // The recovery's last frame as the database keeps it.
+            int before = 0;
+            for (std::size_t i = 0; i + 1 < stopped.size(); ++i)
+                before += stopped[i];
+            zave::com::ComPtr<ISampler> opened = DocOf(kOurs).GetSampler();
+            short words[16] = {};
+            EXPECT_TRUE(opened && SUCCEEDED(opened->GetRTBlock((before + stopped.back() - 1) * 16, words, 16)));
+            return words[0];
+        };
+        told_[kTheirs].clear();
+        EXPECT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+            doc.TakeStudyInformation(doc.GetHeightString(), "90.0", doc.GetReferringPhysician());
+            doc.SetStudyChanged(TRUE);
+            return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+        }));
+        ASSERT_FALSE(told_[kTheirs].empty());
+        EXPECT_EQ(told_[kTheirs].back().text, FormatResourceString(CMervaneDoc::kDataSavedText)) << AllTold(kTheirs);
+        EXPECT_EQ(StoredWeight(), 90.0);
+        EXPECT_EQ(StoredFramesPerFile(), stopped);
+        const std::vector<std::string> theirs = PagesWithoutBeatTime(PrintedStrips(kTheirs));
+        OpenedBy(kOurs, id_);
+        EXPECT_EQ(recovery(), AcquiredWord(kLastR - 1, 0)) << "the recovery's last frame is the Stop's";
+        EXPECT_TRUE(PagesWithoutBeatTime(PrintedStrips(kOurs)) == theirs);
+        told_[kOurs].clear();
+        told_[kTheirs].clear();
+    }
+}
+
 }  // namespace
 }  // namespace document_test

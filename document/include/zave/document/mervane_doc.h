@@ -1054,8 +1054,8 @@ public:
 protected:
     // The study search: IDOK with the chosen study's id, anything else when it was closed.
     virtual int RunStudySearch(int& studyId);
-    // Whether the signal held here keeps all a save in `format` (a summary's `seconds`) writes.
-    bool HoldsSignalFor(SHORT format, SHORT seconds) const;
+    // Whether the signal held here keeps all a save of `written` writes: its format, to its test's end.
+    bool HoldsSignalFor(const TStudyData& written);
     // The recording store takes in the signal the row of `studyId` keeps, as another workstation
     // stored it, laid out as stored, and the review marks the rows in it: false where it cannot be
     // read (`why` says why), the signal held staying as it was.
