@@ -10,6 +10,29 @@ constexpr int kStarts[] = {0, 30000, 60000, 90000};
 constexpr const char* kNames[] = {"Basal", "Etapa 1", "Etapa 2", "Recuperacion"};
 constexpr int kLastR = 128800;
 
+// Each save format, with its seconds per stage.
+struct Format {
+    SHORT format;
+    SHORT seconds;
+};
+constexpr Format kFormats[] = {{CSavePreference_Dlg::kComplete, 0},
+                               {CSavePreference_Dlg::kStandard, 10},
+                               {CSavePreference_Dlg::kSummary, 20}};
+
+// The recording goes on to `frames` (the last R wave 1.2 s before), with the stage rows begun by then.
+void RecordTo(SaveDocument& doc, UINT frames)
+{
+    std::vector<TErgoEvent>& rows = doc.GetErgoEventArray();
+    const auto begun = std::count_if(rows.begin(), rows.end(), [](const TErgoEvent& e) { return e.stage >= 0; });
+    for (auto i = std::size_t(begun); i < 4 && kStarts[i] < int(frames); ++i) {
+        rows.push_back(Row(kStarts[i], int(i), kNames[i], 100));
+        rows.back().mets = 10 + 20 * int(i);
+    }
+    doc.fake->SetSize(frames);
+    doc.SetLastQrsFrame(frames - 1200);
+    doc.SetStudyChanged(TRUE);
+}
+
 enum class During {
     CommentInTheLastStage,       // a comment during the recovery, as the Comment button adds it
     SaveThenStopInTheNextStage,  // File > Save during stage 2, the Stop in the recovery
@@ -23,13 +46,7 @@ enum class During {
 // window; and the paper right after the Stop is the one a fresh opening prints.
 TEST_P(StudyVersionsTest, EveryStageIsStoredAndPrintedToItsOwnEnd)
 {
-    const struct {
-        SHORT format;
-        SHORT seconds;
-    } formats[] = {{CSavePreference_Dlg::kComplete, 0},
-                   {CSavePreference_Dlg::kStandard, 10},
-                   {CSavePreference_Dlg::kSummary, 20}};
-    for (const auto& [format, seconds] : formats) {
+    for (const auto& [format, seconds] : kFormats) {
         for (const During during : {During::CommentInTheLastStage, During::SaveThenStopInTheNextStage,
                                     During::SaveThenStopInTheSameStage, During::SaveInAnotherFormat}) {
             SCOPED_TRACE("format " + std::to_string(format) + ", case " + std::to_string(int(during)));
@@ -38,20 +55,6 @@ TEST_P(StudyVersionsTest, EveryStageIsStoredAndPrintedToItsOwnEnd)
             SetSetting("TimeResume", DWORD(seconds));
             DocOf(kOurs).fake = zave::testing::FakeSampler::Make(130000, AcquiredWord);
             WeBeginANewStudy();
-            // The recording goes on to `frames`, with the stage rows begun by then.
-            const auto recordTo = [](SaveDocument& doc, UINT frames) {
-                std::vector<TErgoEvent>& rows = doc.GetErgoEventArray();
-                const auto begun = std::count_if(rows.begin(), rows.end(), [](const TErgoEvent& e) { return e.stage >= 0; });
-                for (auto i = std::size_t(begun); i < 4; ++i) {
-                    if (kStarts[i] >= int(frames))
-                        break;
-                    rows.push_back(Row(kStarts[i], int(i), kNames[i], 100));
-                    rows.back().mets = 10 + 20 * int(i);
-                }
-                doc.fake->SetSize(frames);
-                doc.SetLastQrsFrame(frames - 1200);
-                doc.SetStudyChanged(TRUE);
-            };
             const auto save = [](SaveDocument& doc, SHORT as, SHORT n) {
                 doc.saveFormatChosen = as;
                 doc.saveSecondsChosen = n;
@@ -66,25 +69,25 @@ TEST_P(StudyVersionsTest, EveryStageIsStoredAndPrintedToItsOwnEnd)
                 doc.SetTestStarted();
                 switch (during) {
                 case During::CommentInTheLastStage:
-                    recordTo(doc, 100000);
+                    RecordTo(doc, 100000);
                     doc.AddComment("ST depression", 100000);
                     break;
                 case During::SaveThenStopInTheNextStage:
-                    recordTo(doc, 80000);
+                    RecordTo(doc, 80000);
                     EXPECT_TRUE(save(doc, format, seconds));
                     break;
                 case During::SaveThenStopInTheSameStage:
-                    recordTo(doc, 110000);
+                    RecordTo(doc, 110000);
                     EXPECT_TRUE(save(doc, format, seconds));
                     break;
                 case During::SaveInAnotherFormat:
-                    recordTo(doc, 80000);
+                    RecordTo(doc, 80000);
                     EXPECT_TRUE(save(doc, CSavePreference_Dlg::kStandard, 10));
-                    recordTo(doc, 110000);
+                    RecordTo(doc, 110000);
                     EXPECT_TRUE(save(doc, format, seconds));
                     break;
                 }
-                recordTo(doc, 130000);
+                RecordTo(doc, 130000);
                 app.answer = IDYES;
                 return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
             }));
@@ -143,37 +146,23 @@ TEST_P(StudyVersionsTest, EveryStageIsStoredAndPrintedToItsOwnEnd)
 // with the weight, and that workstation prints what a fresh opening prints.
 TEST_P(StudyVersionsTest, AWorkstationHoldingLessOfTheLastStageNeverStoresLess)
 {
-    const struct {
-        SHORT format;
-        SHORT seconds;
-    } formats[] = {{CSavePreference_Dlg::kComplete, 0},
-                   {CSavePreference_Dlg::kStandard, 10},
-                   {CSavePreference_Dlg::kSummary, 20}};
-    for (const auto& [format, seconds] : formats) {
+    for (const auto& [format, seconds] : kFormats) {
         SCOPED_TRACE("format " + std::to_string(format));
         Use(kOurs);
         SetSetting("SaveFormat", DWORD(format));
         SetSetting("TimeResume", DWORD(seconds));
         DocOf(kOurs).fake = zave::testing::FakeSampler::Make(130000, AcquiredWord);
         WeBeginANewStudy();
-        const auto recordTo = [](SaveDocument& doc, UINT frames) {
-            doc.fake->SetSize(frames);
-            doc.SetLastQrsFrame(frames - 1200);
-            doc.SetStudyChanged(TRUE);
-            return TRUE;
-        };
         ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
             EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
             doc.SetTestStarted();
-            for (int i = 0; i < 4; ++i)
-                doc.GetErgoEventArray().push_back(Row(kStarts[i], i, kNames[i], 100));
-            recordTo(doc, 110000);
+            RecordTo(doc, 110000);
             return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
         }));
         id_ = DocOf(kOurs).GetStudyId();
         OpenedBy(kTheirs, id_);
         ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
-            recordTo(doc, 130000);
+            RecordTo(doc, 130000);
             app.answer = IDYES;
             return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
         }));
