@@ -265,7 +265,7 @@ bool CMervaneDoc::TakeLostSave()
         }
     }
     if (settled.mergeable && settled.takesTheirs)
-        TakeStoredValues(zave::study_values::AsHeldHere(settled, now));
+        TakeStoredValues(settled.merged);
     m_Held.Resolved();
     return true;
 }
@@ -277,7 +277,6 @@ void CMervaneDoc::TakeStoredValues(const zave::study_values::StudyValuesVersion&
                     "here; the study shows them");
     const int patientBefore = m_PatientId;
     TakeStudyRowValues(stored.study);
-    m_FirstFrames = stored.study.m_FirstFrames;
     RemoveAllErgoEvents();
     GetErgoEventArray() = stored.events;
     m_ErgoEvents.PairOwnBasalReadings();
@@ -298,7 +297,7 @@ void CMervaneDoc::MarkRowsInReview()
     const std::vector<TErgoEvent>& events = GetErgoEventArray();
     if (m_StoredSignal) {
         TStudyData layout;
-        layout.m_FirstFrames = m_FirstFrames;
+        layout.m_FirstFrames = HeldFirstFrames(events);
         layout.m_nSaveFormat = m_SaveFormat;
         std::vector<int> kinds;
         for (const TErgoEvent& event : events)

@@ -105,6 +105,7 @@ void CMervaneDoc::OnOpenStudy()
     m_ReviewProtocol->DeleteChanges();
     m_FirstFrames.assign(s.m_FirstFrames.begin(), s.m_FirstFrames.end());
     LoadStageRows(s);
+    m_HeldRows = GetErgoEventArray();
     m_StoredSignal = TRUE;
     // Its test was run when it was recorded; one started since in this session is not its own.
     m_TestStarted = 0;
@@ -162,8 +163,8 @@ void CMervaneDoc::OnOpenStudy()
 
 bool CMervaneDoc::TakeStoredSignal(int studyId, std::string& why)
 {
-    // The signal as an opening reads it into the recording store; the row for row frames of the
-    // files place each row held here in it.
+    // The signal as an opening reads it into the recording store, laid out by the rows stored with
+    // it: each row held here lies where the stored row of its stage does.
     StoredValues stored;
     TStudyData read;
     QStringList unread;
@@ -175,18 +176,8 @@ bool CMervaneDoc::TakeStoredSignal(int studyId, std::string& why)
         why = (unread.isEmpty() ? QStringLiteral("-") : unread.join(u'\n')).toStdString();
         return false;
     }
-    std::vector<int> stageFrames;
-    for (std::size_t i = 0; i < stored.events.size() && i < read.m_FramesPerFile.size(); ++i)
-        if (stored.events[i].stage >= 0)
-            stageFrames.push_back(read.m_FramesPerFile[i]);
-    m_FirstFrames.clear();
-    int first = 0;
-    std::size_t stage = 0;
-    for (const TErgoEvent& event : GetErgoEventArray()) {
-        m_FirstFrames.push_back(first);
-        if (event.stage >= 0 && stage < stageFrames.size())
-            first += stageFrames[stage++];
-    }
+    m_HeldRows = stored.events;
+    m_FirstFrames = read.m_FirstFrames;
     const DWORD frames = DWORD(read.m_nSignalBlockSize / kFrameBytes);
     m_SaveFormat = read.m_nSaveFormat;
     m_SecondsKept = read.m_nTimeSaved;

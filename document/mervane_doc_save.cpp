@@ -139,17 +139,36 @@ void CMervaneDoc::TakeSaveFormat(const TStudyData& s)
         m_SavePreference.m_Seconds = s.m_nTimeSaved;
 }
 
-bool CMervaneDoc::HoldsSignalFor(const TStudyData& written)
+bool CMervaneDoc::HoldsSignalFor(const TStudyData& written, const std::vector<TErgoEvent>& rows)
 {
-    // A recording made here keeps every layout; a stored signal opened here, its own and any that
-    // keeps less of each stage, up to the end it was read with.
+    // A recording made here holds every stage whole; a stored signal opened here, each stage as the
+    // save that stored it kept it. Stage by stage, what the save writes must lie in what is held.
     if (!m_StoredSignal)
         return true;
-    const auto kept = [](SHORT f, SHORT n) {
-        return f == CSavePreference_Dlg::kComplete ? SHRT_MAX : f == CSavePreference_Dlg::kStandard ? SHORT(10) : n;
-    };
-    return kept(written.m_nSaveFormat, written.m_nTimeSaved) <= kept(m_SaveFormat, m_SecondsKept) &&
-           written.m_nTestEnd <= int(std::min<DWORD>(GetTestEnd(), INT_MAX));
+    const std::vector<TErgoEvent>& held = m_HeldRows;
+    const long long heldEnd = zave::print::StoredTestEnd(held, m_SaveFormat, m_SecondsKept, GetRecordedFrames(), m_TestEnd);
+    std::vector<TStageStretch> kept;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i].stage >= 0)
+            kept.push_back(zave::exercise::KeptStretchOf(held, i, m_SaveFormat, m_SecondsKept, heldEnd));
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].stage < 0)
+            continue;
+        const TStageStretch wanted =
+            zave::exercise::KeptStretchOf(rows, i, written.m_nSaveFormat, written.m_nTimeSaved, written.m_nTestEnd);
+        const bool holds = k < kept.size() && wanted.first >= kept[k].first && wanted.end <= kept[k].end;
+        if (wanted.first < wanted.end && !holds)
+            return false;
+        ++k;
+    }
+    return true;
+}
+
+std::vector<int> CMervaneDoc::HeldFirstFrames(const std::vector<TErgoEvent>& rows)
+{
+    return zave::study_values::FirstFramesIn(rows, m_HeldRows, m_FirstFrames,
+                                             int(std::min<UINT>(GetRecordedFrames(), INT_MAX)));
 }
 
 void CMervaneDoc::ResetStudySave()
@@ -157,6 +176,7 @@ void CMervaneDoc::ResetStudySave()
     m_SaveCounter = 0;
     m_FirstSaveId = -1;
     m_LastSavedFileNumber = 0;
+    m_HeldRows.clear();
     m_FirstFrames.clear();
     m_MeasurementsLoaded = FALSE;
     m_StudyMark.clear();
@@ -212,7 +232,7 @@ TStudyData CMervaneDoc::StudyRecord()
                                                                                    : m_SavePreference.m_Seconds;
     // A file numbered 0 would be taken for one an earlier save wrote.
     s.m_nBaseFileNumber = m_StoredStudy ? int(m_LastFileNumber) : std::max(1, int(m_LastFileNumber));
-    s.m_FirstFrames = m_FirstFrames;
+    s.m_FirstFrames = HeldFirstFrames(GetErgoEventArray());
     s.m_nTestEnd = int(std::min<DWORD>(GetTestEnd(), INT_MAX));
     s.m_strPrintConfig = Text(m_LastUsedConfigPrint);
     return s;
@@ -317,13 +337,13 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
     // The chosen beats the format taken does not keep, by row, with the moment chosen.
     std::vector<std::pair<int, int>> beatsLost;
     // Every attempt writes the signal held here, the stage under way included. Where that keeps less
-    // than the version written (a study opened in a shorter format, or before its test ended, made
-    // fuller elsewhere), the signal as stored is taken in first. False, the user told why, where it
-    // cannot be.
-    const auto HoldSignalFor = [&](const TStudyData& written) {
+    // of a stage than the version written (a study opened in a shorter format, or before its test
+    // went on, made fuller elsewhere), the signal as stored is taken in first. False, the user told
+    // why, where it cannot be.
+    const auto HoldSignalFor = [&](const TStudyData& written, const std::vector<TErgoEvent>& rows) {
         std::string why;
-        if (HoldsSignalFor(written) || TakeStoredSignal(s.m_nStudyId, why)) {
-            held.study.m_FirstFrames = m_FirstFrames;
+        if (HoldsSignalFor(written, rows) || TakeStoredSignal(s.m_nStudyId, why)) {
+            held.study.m_FirstFrames = HeldFirstFrames(held.events);
             held.study.m_nTestEnd = s.m_nTestEnd = int(std::min<DWORD>(GetTestEnd(), INT_MAX));
             return true;
         }
@@ -332,13 +352,13 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
                       MB_OK | MB_ICONSTOP);
         return false;
     };
-    if (!HoldSignalFor(s))
+    if (!HoldSignalFor(s, events))
         return SaveOutcome::Failed;
-    s.m_FirstFrames = held.study.m_FirstFrames;
     DocumentSamplerBlocks sampler(GetSampler());
     DWORD lastR = 0;
     for (;;) {
         lastR = GetLastQrsFrame();
+        s.m_FirstFrames = HeldFirstFrames(events);
         if (writer.SaveStudy(s, events, &sampler, m_LastSavedFileNumber, lastR, GetLastAnalysedFrame()))
             break;
         if (writer.m_conflict && writer.m_conflict->deleted) {
@@ -402,10 +422,10 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
             // The record takes the merged values; nothing here changes until they are stored.
             taken.reset();
             beatsLost.clear();
-            if (valueByValue && merged && !HoldSignalFor(merged->merged.study))
+            if (valueByValue && merged && !HoldSignalFor(merged->merged.study, merged->merged.events))
                 return SaveOutcome::Failed;
             if (valueByValue && merged && merged->takesTheirs) {
-                taken = zave::study_values::AsHeldHere(*merged, held);
+                taken = merged->merged;
                 zave::study_values::TakeValueFields(taken->study, s);
                 // The patient's row read here is no row of another patient.
                 if (s.m_nPatientId != held.study.m_nPatientId)
@@ -413,7 +433,6 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
                 events = taken->events;
                 beatsLost = merged->beatsLost;
             }
-            s.m_FirstFrames = taken ? taken->study.m_FirstFrames : held.study.m_FirstFrames;
             // What else both changed, as a whole: this workstation's on Yes; on No the other's
             // stays, the save does not write it, and the study takes it once the save stored.
             if (asked && oursWhereBoth)

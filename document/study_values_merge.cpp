@@ -292,12 +292,24 @@ std::vector<int> StageRowsOf(const std::vector<TErgoEvent>& events)
     return rows;
 }
 
-bool SameStageRows(const StudyValuesVersion& a, const StudyValuesVersion& b)
+// A version's rows followed by the stage rows `recorded` has beyond them: each of its stages then
+// ends where the test that went on ended it.
+std::vector<TErgoEvent> WithStagesOf(const std::vector<TErgoEvent>& rows, const std::vector<TErgoEvent>& recorded)
+{
+    std::vector<TErgoEvent> all = rows;
+    const std::vector<int> more = StageRowsOf(recorded);
+    for (std::size_t k = StageRowsOf(rows).size(); k < more.size(); ++k)
+        all.push_back(recorded[std::size_t(more[k])]);
+    return all;
+}
+
+// Whether two versions hold rows of one recording: the stage rows of the one that has fewer are the
+// first of the other's (a test that went on since the one was read or saved), at the same times and
+// of the same stages.
+bool OneRecording(const StudyValuesVersion& a, const StudyValuesVersion& b)
 {
     const std::vector<int> ra = StageRowsOf(a.events), rb = StageRowsOf(b.events);
-    if (ra.size() != rb.size())
-        return false;
-    for (std::size_t k = 0; k < ra.size(); ++k) {
+    for (std::size_t k = 0; k < std::min(ra.size(), rb.size()); ++k) {
         const TErgoEvent& x = a.events[std::size_t(ra[k])];
         const TErgoEvent& y = b.events[std::size_t(rb[k])];
         if (x.time != y.time || x.stage != y.stage)
@@ -348,6 +360,7 @@ struct RowOfResult {
 struct Layout {
     const TStudyData& kept;
     unsigned int testEnd;
+    const std::vector<TErgoEvent>& recorded;  // the rows of the side that has the test's every stage row
     bool formatOnBoth;  // both changed the format
     std::map<int, int> hereLost, thereLost;
 };
@@ -382,11 +395,11 @@ RowOfResult MergeRow(const TErgoEvent* base, const StudyValuesVersion& here, int
         const auto& lost = placeOf(h) ? layout.hereLost : layout.thereLost;
         if (const auto at = lost.find(placeOf(h) ? hereIndex : thereIndex); at != lost.end())
             result.beatLost = at->second;
-    } else if (!IsComment(h) && zave::print::IsChosenBeat(beat.printPercentage)) {
+    } else if (!IsComment(h) && zave::print::IsChosenBeat(beat)) {
         const long long moment = beat.printTime + 800LL * beat.printPercentage;
         const zave::print::PrintedPlace place =
-            zave::print::PlaceBeat(here.events, hereIndex, layout.kept.m_nSaveFormat, layout.kept.m_nTimeSaved,
-                                   layout.testEnd, row.printTime, moment);
+            zave::print::PlaceBeat(WithStagesOf(here.events, layout.recorded), hereIndex, layout.kept.m_nSaveFormat,
+                                   layout.kept.m_nTimeSaved, layout.testEnd, row.printTime, moment);
         row.printTime = place.window;
         row.printPercentage = place.beatStep;
         if (place.beatLost)
@@ -416,18 +429,24 @@ void InsertByTime(std::vector<RowOfResult>& rows, std::size_t gapBegin, std::siz
     rows.insert(rows.begin() + std::ptrdiff_t(at), std::move(row));
 }
 
-// A version stored in another save format than `kept`, with each stage row's printed window and beat
-// where that of `kept` prints them; `lost` takes the moment of each chosen beat it does not keep.
-StudyValuesVersion InLayout(const StudyValuesVersion& version, const TStudyData& kept, unsigned int testEnd,
-                            std::map<int, int>* lost = nullptr)
+// A version laid out for another save format, or for an earlier end of its test (its stage under
+// way then; one that does not say where its test ended counts as laid out for this end), with each
+// stage row's printed window and beat where the layout the result keeps prints them, each stage
+// ending where the test went on to end it; `lost` takes the moment of each chosen beat it does not
+// keep.
+StudyValuesVersion InLayout(const StudyValuesVersion& version, const Layout& layout, std::map<int, int>* lost = nullptr)
 {
     StudyValuesVersion laid = version;
-    if (SameLayout(version.study.m_nSaveFormat, version.study.m_nTimeSaved, kept.m_nSaveFormat, kept.m_nTimeSaved))
+    const bool sameLayout = SameLayout(version.study.m_nSaveFormat, version.study.m_nTimeSaved,
+                                       layout.kept.m_nSaveFormat, layout.kept.m_nTimeSaved);
+    const bool earlierEnd = version.study.m_nTestEnd > 0 && unsigned(version.study.m_nTestEnd) < layout.testEnd;
+    if (sameLayout && !earlierEnd)
         return laid;
+    const std::vector<TErgoEvent> rows = WithStagesOf(version.events, layout.recorded);
     for (std::size_t e = 0; e < laid.events.size(); ++e) {
         TErgoEvent& row = laid.events[e];
-        const zave::print::PrintedPlace place =
-            zave::print::PrintableWindow(version.events, int(e), kept.m_nSaveFormat, kept.m_nTimeSaved, testEnd);
+        const zave::print::PrintedPlace place = zave::print::PrintableWindow(
+            rows, int(e), layout.kept.m_nSaveFormat, layout.kept.m_nTimeSaved, layout.testEnd);
         if (place.beatLost && lost)
             (*lost)[int(e)] = row.printTime + 800 * row.printPercentage;
         row.printTime = place.window;
@@ -524,11 +543,13 @@ MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyVa
     const Take take = Decide(SameStudyValue(format, here.study, there.study), SameStudyValue(format, base.study, here.study),
                              SameStudyValue(format, base.study, there.study));
     const TStudyData& kept = take == Take::There || (take == Take::Both && !oursWhereBoth) ? there.study : here.study;
-    Layout layout{kept, unsigned(std::max({0, here.study.m_nTestEnd, there.study.m_nTestEnd})), take == Take::Both, {}, {}};
-    const StudyValuesVersion laidHere = InLayout(here, kept, layout.testEnd, &layout.hereLost),
-                             laidThere = InLayout(there, kept, layout.testEnd, &layout.thereLost);
-    MergedStudyValues result =
-        MergeInLayout(InLayout(base, kept, layout.testEnd), laidHere, laidThere, oursWhereBoth, layout);
+    const std::vector<TErgoEvent>& recorded =
+        StageRowsOf(there.events).size() > StageRowsOf(here.events).size() ? there.events : here.events;
+    Layout layout{kept, unsigned(std::max({0, here.study.m_nTestEnd, there.study.m_nTestEnd})), recorded,
+                  take == Take::Both, {}, {}};
+    const StudyValuesVersion laidHere = InLayout(here, layout, &layout.hereLost),
+                             laidThere = InLayout(there, layout, &layout.thereLost);
+    MergedStudyValues result = MergeInLayout(InLayout(base, layout), laidHere, laidThere, oursWhereBoth, layout);
     if (!result.mergeable) {
         result.merged = here;
         return result;
@@ -549,10 +570,8 @@ MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValue
     result.merged = here;
     // Another recording's rows are no version of these; what the save keeps of the recording is
     // each save's own choice.
-    if (!SameStageRows(base, here) || !SameStageRows(here, there)) {
+    if (!OneRecording(base, here) || !OneRecording(here, there) || !OneRecording(base, there)) {
         result.mergeable = false;
-        for (std::size_t i = 0; i < here.events.size(); ++i)
-            result.fromHere.push_back(int(i));
         return result;
     }
 
@@ -570,10 +589,17 @@ MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValue
     // The stage rows, row for row.
     const std::vector<int> baseStages = StageRowsOf(base.events), hereStages = StageRowsOf(here.events),
                            thereStages = StageRowsOf(there.events);
+    // A stage row only one side has is the test's going on, recorded on that side.
     std::vector<RowOfResult> stages;
-    for (std::size_t k = 0; k < hereStages.size(); ++k)
-        stages.push_back(MergeRow(&base.events[std::size_t(baseStages[k])], here, hereStages[k], there, thereStages[k],
-                                  oursWhereBoth, layout));
+    for (std::size_t k = 0; k < std::max(hereStages.size(), thereStages.size()); ++k) {
+        if (k >= thereStages.size())
+            stages.push_back({here.events[std::size_t(hereStages[k])], hereStages[k]});
+        else if (k >= hereStages.size())
+            stages.push_back({there.events[std::size_t(thereStages[k])], -1, thereStages[k]});
+        else
+            stages.push_back(MergeRow(k < baseStages.size() ? &base.events[std::size_t(baseStages[k])] : nullptr, here,
+                                      hereStages[k], there, thereStages[k], oursWhereBoth, layout));
+    }
 
     // The comment rows: here's (those both have merged as the stage rows, those only here has
     // unless there removed them unchanged), then those only `there` has (unless removed here).
@@ -647,7 +673,6 @@ MergedStudyValues MergeInLayout(const StudyValuesVersion& base, const StudyValue
             if (row.beatLost)
                 result.beatsLost.emplace_back(index, *row.beatLost);
             result.merged.events.push_back(std::move(row.row));
-            result.fromHere.push_back(row.hereIndex);
         }
     }
 
@@ -683,21 +708,25 @@ std::string ShownHeight(const std::string& text)
     return metres > 0.0 ? FormatCLocale("%.2f", metres) : text;
 }
 
-StudyValuesVersion AsHeldHere(const MergedStudyValues& merged, const StudyValuesVersion& here)
+std::vector<int> FirstFramesIn(const std::vector<TErgoEvent>& rows, const std::vector<TErgoEvent>& held,
+                               const std::vector<int>& heldFirst, int heldFrames)
 {
-    StudyValuesVersion v = merged.merged;
-    const std::vector<int>& frames = here.study.m_FirstFrames;
-    v.study.m_FirstFrames.clear();
-    for (std::size_t i = 0; i < v.events.size() && i < merged.fromHere.size(); ++i) {
-        const int from = merged.fromHere[i];
-        const bool ours = from >= 0 && std::size_t(from) < here.events.size();
-        // A comment only the other version has begins where the row before it does.
-        if (!frames.empty())
-            v.study.m_FirstFrames.push_back(ours && std::size_t(from) < frames.size() ? frames[std::size_t(from)]
-                                            : v.study.m_FirstFrames.empty()             ? 0
-                                                                                        : v.study.m_FirstFrames.back());
+    if (heldFirst.empty())
+        return {};
+    const std::vector<int> heldStages = StageRowsOf(held);
+    std::vector<int> first(rows.size(), heldFrames);
+    std::size_t k = 0;  // the stage of the next stage row
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (IsComment(rows[i])) {
+            first[i] = i > 0 ? first[i - 1] : 0;
+            continue;
+        }
+        const std::size_t at = k < heldStages.size() ? std::size_t(heldStages[k]) : heldFirst.size();
+        ++k;
+        if (at < heldFirst.size())
+            first[i] = heldFirst[at];
     }
-    return v;
+    return first;
 }
 
 std::vector<ValueChangedOnBoth> Differences(const StudyValuesVersion& a, const StudyValuesVersion& b)

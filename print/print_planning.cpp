@@ -183,8 +183,9 @@ PrintedPlace PrintableWindow(const std::vector<TErgoEvent>& events, int e, int m
     const auto range = WindowRange(events, e, mode, seconds, testEnd);
     if (!range || (row.printTime >= range->first && row.printTime <= range->second))
         return {row.printTime, row.printPercentage};
-    if (!IsChosenBeat(row.printPercentage))
-        return {range->first, row.printPercentage};
+    // A row as recorded prints the default beat of the window it takes.
+    if (!IsChosenBeat(row))
+        return {range->first, row.printPercentage == kRecordedBeatStep ? kDefaultBeatStep : row.printPercentage};
     return PlaceBeat(events, e, mode, seconds, testEnd, range->first,
                      row.printTime + static_cast<long long>(row.printPercentage) * kBeatStepFrames);
 }

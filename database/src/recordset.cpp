@@ -39,8 +39,13 @@ void CFieldExchange::Long(int& value)
 
 void CFieldExchange::Text(QString& value, int maxChars)
 {
-    if (const QVariant* v = Next())
-        value = v->isNull() ? QString() : v->toString().left(maxChars);
+    // As the column counts them: a character beyond the Basic Multilingual Plane is one.
+    if (const QVariant* v = Next()) {
+        value = v->isNull() ? QString() : v->toString();
+        if (value.size() > maxChars)
+            if (const QList<uint> chars = value.toUcs4(); chars.size() > maxChars)
+                value = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), maxChars);
+    }
 }
 
 void CFieldExchange::Date(QDateTime& value)

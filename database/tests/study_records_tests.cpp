@@ -95,6 +95,27 @@ TEST_P(StudyRecordsTest, ALoneSurrogateOrANulIsStoredAsAReplacementAndKeepsTheNe
               1u);
 }
 
+// A column of 255 characters keeps 255 characters, each one, also beyond the Basic Multilingual
+// Plane (two UTF-16 units each), and reads them back whole.
+TEST_P(StudyRecordsTest, TheLongTextsKeepEveryCharacterBeyondTheBasicPlane)
+{
+    const int patient = AddPatient(QStringLiteral("Ana"), QStringLiteral("Lima"), QStringLiteral("1"));
+    const QString face = QString::fromUcs4(U"\U0001F600", 1);
+    const QString texts[] = {face.repeated(255), QStringLiteral("a").repeated(254) + face};
+    for (const QString& text : texts) {
+        CEstudios writer(&db_);
+        TStudyData s = NewStudy(patient);
+        s.m_strReferring = s.m_strMedication = s.m_strAdditionalInfo = text;
+        writer.SetNewStudy(TRUE);
+        ASSERT_TRUE(writer.InsertOrUpdateStudyRow(s, -1));
+        TStudyData read;
+        ASSERT_TRUE(CDB_Estudios(&db_).GetStudyData4(s.m_nStudyId, read));
+        EXPECT_EQ(read.m_strReferring, text);
+        EXPECT_EQ(read.m_strMedication, text);
+        EXPECT_EQ(read.m_strAdditionalInfo, text);
+    }
+}
+
 TEST_P(StudyRecordsTest, StudyRowIsInsertedWithItsOwnKeyUpdatedAndReadBack)
 {
     const int patient = AddPatient(QStringLiteral("José"), QStringLiteral("Muñoz"), QStringLiteral("123"));

@@ -27,6 +27,8 @@ void RecordTo(SaveDocument& doc, UINT frames)
     for (auto i = std::size_t(begun); i < 4 && kStarts[i] < int(frames); ++i) {
         rows.push_back(Row(kStarts[i], int(i), kNames[i], 100));
         rows.back().mets = 10 + 20 * int(i);
+        rows.back().printTime = kStarts[i];  // as the stage table adds it
+        rows.back().printPercentage = kRecordedBeatStep;
     }
     doc.fake->SetSize(frames);
     doc.SetLastQrsFrame(frames - 1200);
@@ -193,6 +195,144 @@ TEST_P(StudyVersionsTest, AWorkstationHoldingLessOfTheLastStageNeverStoresLess)
         EXPECT_TRUE(PagesWithoutBeatTime(PrintedStrips(kOurs)) == theirs);
         told_[kOurs].clear();
         told_[kTheirs].clear();
+    }
+}
+
+
+// Two workstations hold different stretches of one test: the one recording it, and one that opened
+// a save of it. Whatever each saves, no stage is stored with less of the recording than either
+// holds in the format kept, each stage prints from its own stretch, and nobody is asked about
+// the whole study or told of a beat nobody chose.
+TEST_P(StudyVersionsTest, NoWorkstationStoresLessOfAStageThanEitherHolds)
+{
+    enum class Case {
+        CommentOnlyHere,         // stored in Summary 5 s and opened there; a comment in the recovery, saved as Standard
+        FormatThereStopInStage,  // saved in stage 2, saved there in another format, stopped in stage 2
+        FormatThereCommentSaved, // the same with a comment and a save in stage 2 before the Stop
+        FormatThereNextStage,    // the same, the test gone on to the recovery before the save here
+        WentOnThenSavedThere,    // saved in stage 2 and opened there; saved here in the recovery, then there
+    };
+    const auto save = [](SaveDocument& doc, std::optional<SHORT> as, std::optional<SHORT> n) {
+        doc.saveFormatChosen = as;
+        doc.saveSecondsChosen = n;
+        doc.SetStudyChanged(TRUE);
+        const bool saved = doc.SaveStudy() == SaveOutcome::Stored;
+        doc.saveFormatChosen.reset();
+        doc.saveSecondsChosen.reset();
+        return saved;
+    };
+    const auto stop = [this](SaveDocument& doc) {
+        app.answer = IDYES;
+        return BOOL(doc.OnCmdMsg(CMervaneDoc::kScanStopCommand, CommandPhase::Execute, nullptr));
+    };
+    for (const Case c : {Case::CommentOnlyHere, Case::FormatThereStopInStage, Case::FormatThereCommentSaved,
+                         Case::FormatThereNextStage, Case::WentOnThenSavedThere}) {
+        for (const auto& [format, seconds] : {kFormats[1], kFormats[2]}) {
+            SCOPED_TRACE("case " + std::to_string(int(c)) + ", their format " + std::to_string(format));
+            Use(kOurs);
+            const bool commentOnly = c == Case::CommentOnlyHere, wentOn = c == Case::WentOnThenSavedThere;
+            SetSetting("SaveFormat", DWORD(commentOnly ? CSavePreference_Dlg::kSummary
+                                           : wentOn    ? int(format)
+                                                       : int(CSavePreference_Dlg::kComplete)));
+            SetSetting("TimeResume", DWORD(wentOn ? seconds : 5));
+            DocOf(kOurs).fake = zave::testing::FakeSampler::Make(130000, AcquiredWord);
+            WeBeginANewStudy();
+            told_[kOurs].clear();
+            told_[kTheirs].clear();
+            ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
+                EXPECT_TRUE(doc.OnCmdMsg(CMervaneDoc::kScanStartCommand, CommandPhase::Execute, nullptr));
+                doc.SetTestStarted();
+                RecordTo(doc, commentOnly ? 130000 : 70000);
+                return commentOnly ? stop(doc) : BOOL(save(doc, std::nullopt, std::nullopt));
+            })) << AllTold(kOurs);
+            id_ = DocOf(kOurs).GetStudyId();
+            OpenedBy(kTheirs, id_);
+            int lastR = kLastR;
+            if (commentOnly) {
+                ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
+                    doc.AddComment("ST depression", 100000);
+                    return BOOL(save(doc, format, seconds));
+                }));
+                const std::vector<int> stored = StoredFramesPerFile();
+                ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+                    doc.TakeStudyInformation(doc.GetHeightString(), "90.0", doc.GetReferringPhysician());
+                    doc.SetStudyChanged(TRUE);
+                    return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+                }));
+                EXPECT_EQ(StoredWeight(), 90.0);
+                EXPECT_EQ(StoredFramesPerFile(), stored);
+                ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+                    doc.TakeStudyInformation(doc.GetHeightString(), "91.0", doc.GetReferringPhysician());
+                    doc.SetStudyChanged(TRUE);
+                    return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+                }));
+                EXPECT_EQ(StoredFramesPerFile(), stored);
+            } else if (wentOn) {
+                ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
+                    RecordTo(doc, 110000);
+                    return BOOL(save(doc, std::nullopt, std::nullopt));
+                }));
+                const std::vector<int> stored = StoredFramesPerFile();
+                ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
+                    doc.TakeStudyInformation(doc.GetHeightString(), "90.0", doc.GetReferringPhysician());
+                    doc.SetStudyChanged(TRUE);
+                    return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+                }));
+                EXPECT_EQ(StoredWeight(), 90.0);
+                EXPECT_EQ(StoredFramesPerFile(), stored);
+                ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
+                    RecordTo(doc, 130000);
+                    return stop(doc);
+                }));
+            } else {
+                ASSERT_TRUE(Act(kTheirs, {}, [&](SaveDocument& doc) { return BOOL(save(doc, format, seconds)); }));
+                lastR = c == Case::FormatThereNextStage ? kLastR : 83800;
+                ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
+                    if (c == Case::FormatThereCommentSaved) {
+                        RecordTo(doc, 75000);
+                        doc.AddComment("ST depression", 75000);
+                        EXPECT_TRUE(save(doc, std::nullopt, std::nullopt));
+                    } else if (c == Case::FormatThereNextStage) {
+                        RecordTo(doc, 110000);
+                        EXPECT_TRUE(save(doc, std::nullopt, std::nullopt));
+                    }
+                    RecordTo(doc, UINT(lastR + 1200));
+                    return stop(doc);
+                }));
+            }
+            for (const Station station : {kOurs, kTheirs})
+                for (const Shown& shown : told_[station]) {
+                    if (shown.text == FormatResourceString(CMervaneDoc::kStopQuestionText))
+                        continue;
+                    EXPECT_EQ(shown.text.find(FormatResourceString(zave::study_values::names::kPrintedBeat)),
+                              std::string::npos) << AllTold(station);
+                    EXPECT_EQ(shown.type & 0x0F, UINT(MB_OK)) << shown.text;
+                }
+            // Every stage keeps its last seconds of the format taken, to the next stage's row or the
+            // test's last R wave, and prints them.
+            const int kept = format == CSavePreference_Dlg::kStandard ? 10000 : seconds * 1000;
+            std::vector<int> frames, windows;
+            for (int i = 0; i < 4 && kStarts[i] < lastR; ++i) {
+                const int end = i < 3 && kStarts[i + 1] < lastR ? kStarts[i + 1] : lastR;
+                frames.push_back(kept);
+                windows.push_back(end - (i == 0 ? 10000 : kept));
+            }
+            std::vector<int> files = frames;
+            if (c == Case::CommentOnlyHere)
+                files.push_back(0);
+            if (c == Case::FormatThereCommentSaved)
+                files.push_back(0);
+            EXPECT_EQ(StoredFramesPerFile(), files);
+            const Station printing = commentOnly ? kTheirs : kOurs;
+            const std::vector<std::string> printed = PagesWithoutBeatTime(PrintedStrips(printing));
+            std::vector<int> shown;
+            for (const TErgoEvent& e : DocOf(printing).GetErgoEventArray())
+                if (e.stage >= 0)
+                    shown.push_back(e.printTime);
+            EXPECT_EQ(shown, windows);
+            OpenedBy(commentOnly ? kOurs : kTheirs, id_);
+            EXPECT_TRUE(PagesWithoutBeatTime(PrintedStrips(commentOnly ? kOurs : kTheirs)) == printed);
+        }
     }
 }
 

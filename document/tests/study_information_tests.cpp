@@ -118,6 +118,10 @@ TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefus
 {
     StoreStudy("1.7", "72");
     const std::string longest(255, 'n'), tooLong(300, 'n');
+    // 255 characters beyond the Basic Multilingual Plane: 510 UTF-16 units, 1020 bytes.
+    std::string faces;
+    for (int i = 0; i < 255; ++i)
+        faces += "\xF0\x9F\x98\x80";
     const struct {
         const char *height, *weight;
         int refused;                      // the box left open for its correction; 0: OK took both
@@ -131,6 +135,7 @@ TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefus
         {"1.82 metros", "81 kilos", 0, {}, "81.0kg / 1.82 m"},
         {"1.64 mts", "58 kgs", 0, {}, "58.0kg / 1.64 m"},
         {"1,76 mt", "72,5 Kg.", 0, {}, "72.5kg / 1.76 m"},
+        {"1.70 mtrs", "72 Kgr", 0, {}, "72.0kg / 1.70 m"},
         {"", "", 0, {}, ""},
         {"abc", "72", kHeightBox,
          {"The height is a number of metres, for example 1.70: \"abc\" is not a number. Correct the height to keep it.",
@@ -205,8 +210,9 @@ TEST_P(StudyInformationTest, TypedHeightsAndWeightsAreTakenWithTheirUnitAndRefus
           "guardá-la."},
          "72.0kg / 1.70 m"},
         {"1.80", "80", 0, {}, "80.0kg / 1.80 m", longest.c_str()},
+        {"1.80", "80", 0, {}, "80.0kg / 1.80 m", faces.c_str()},
         {"1.80", "80", kReferringBox,
-         {"Referring holds at most 255 characters; the text typed has 300. Shorten it to keep it.",
+         {"Referring physician holds at most 255 characters; the text typed has 300. Shorten it to keep it.",
           "Solicitante admite como máximo 255 caracteres; el texto escrito tiene 300. Acórtelo para guardarlo.",
           "Solicitante admite no máximo 255 caracteres; o texto digitado tem 300. Encurte-o para guardá-lo."},
          "72.0kg / 1.70 m", tooLong.c_str()},

@@ -113,7 +113,6 @@ struct MergeCase {
     // The merge, as a change of what was read.
     Change merged;
     std::vector<std::string> both;  // as Listed gives them
-    std::vector<int> fromHere;
     bool takesTheirs;
     bool mergeable = true;
 };
@@ -132,7 +131,6 @@ const MergeCase kCases[] = {
          v.study.m_strWeight = QStringLiteral("84");
      },
      {},
-     {0, 1, 2, 3, 4},
      true},
     {"SystolicOfTwoStageRows",
      [](StudyValuesVersion& v) { Row(v, 1).systolic = 130; },
@@ -143,7 +141,6 @@ const MergeCase kCases[] = {
          Row(v, 4).systolic = 146;
      },
      {},
-     {0, 1, 2, 3, 4},
      true},
     {"CommentAddedThere",
      NoChange,
@@ -151,7 +148,6 @@ const MergeCase kCases[] = {
      true,
      [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 4, CommentRow(200000, "ST depression")); },
      {},
-     {0, 1, 2, 3, -1, 4},
      true},
     {"CommentAddedHereOneRemovedThere",
      [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 2, CommentRow(90000, "Dizzy")); },
@@ -159,7 +155,6 @@ const MergeCase kCases[] = {
      true,
      [](StudyValuesVersion& v) { Row(v, 2) = CommentRow(90000, "Dizzy"); },
      {},
-     {0, 1, 2, 4, 5},
      true},
     // A comment added on each side at one time: here's first, then there's, before the next stage row.
     {"CommentsOfOneTime",
@@ -170,7 +165,6 @@ const MergeCase kCases[] = {
          v.events.insert(v.events.begin() + 4, {CommentRow(200000, "Here's"), CommentRow(200000, "There's")});
      },
      {},
-     {0, 1, 2, 3, 4, -1, 5},
      true},
     {"SameCommentAddedOnBoth",
      [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 4, CommentRow(200000, "ST depression")); },
@@ -178,7 +172,6 @@ const MergeCase kCases[] = {
      true,
      [](StudyValuesVersion& v) { v.events.insert(v.events.begin() + 4, CommentRow(200000, "ST depression")); },
      {},
-     {0, 1, 2, 3, 4, 5},
      false},
     {"ChangedOnBothOurs",
      [](StudyValuesVersion& v) {
@@ -199,7 +192,6 @@ const MergeCase kCases[] = {
      },
      {"weight 6900 row -1 (-1,-1): 86.0 | 84.0", "systolic pressure 6909 row 1 (1,1): 130 | 135",
       "METs 6912 row 3 (3,3): 7.5 | -"},
-     {0, 1, 2, 3, 4},
      false},
     {"ChangedOnBothTheirs",
      [](StudyValuesVersion& v) {
@@ -223,7 +215,6 @@ const MergeCase kCases[] = {
      },
      {"patient 6926 row -1 (-1,-1): Ana Lopes | Bea Diaz", "weight 6900 row -1 (-1,-1): 86.0 | 84.0",
       "systolic pressure 6909 row 1 (1,1): 130 | 135"},
-     {0, 1, 2, 3, 4},
      true},
     {"ChangedOnBothToTheSame",
      [](StudyValuesVersion& v) {
@@ -243,7 +234,6 @@ const MergeCase kCases[] = {
          v.study.m_Date = QDateTime(QDate(2024, 3, 12), QTime(9, 35));
      },
      {},
-     {0, 1, 2, 3, 4},
      false},
     // The document writes "84.0", the database gives back "84": one value.
     {"OneNumberSpelledTwoWays",
@@ -261,7 +251,6 @@ const MergeCase kCases[] = {
          v.study.m_strHeight = QStringLiteral("1.750");
      },
      {},
-     {0, 1, 2, 3, 4},
      false},
     // Read back as "82", shown here as "82.0": not a change here, so there's correction stands.
     {"SpellingIsNoChange",
@@ -270,7 +259,6 @@ const MergeCase kCases[] = {
      true,
      [](StudyValuesVersion& v) { v.study.m_strWeight = QStringLiteral("84"); },
      {},
-     {0, 1, 2, 3, 4},
      true},
     {"ChangedBackHere",
      [](StudyValuesVersion& v) {
@@ -290,7 +278,6 @@ const MergeCase kCases[] = {
          Row(v, 1).heartRate = 101;
      },
      {},
-     {0, 1, 2, 3, 4},
      true},
     {"CommentRemovedHereChangedThereOurs",
      [](StudyValuesVersion& v) { v.events.erase(v.events.begin() + 2); },
@@ -298,7 +285,6 @@ const MergeCase kCases[] = {
      true,
      [](StudyValuesVersion& v) { v.events.erase(v.events.begin() + 2); },
      {"comment row 6897 row -1 (-1,2):  | Chest pain"},
-     {0, 1, 2, 3},
      false},
     {"CommentRemovedHereChangedThereTheirs",
      [](StudyValuesVersion& v) { v.events.erase(v.events.begin() + 2); },
@@ -306,7 +292,6 @@ const MergeCase kCases[] = {
      false,
      [](StudyValuesVersion& v) { Row(v, 2).interpretation = "Pain at rest"; },
      {"comment row 6897 row 2 (-1,2):  | Chest pain"},
-     {0, 1, -1, 2, 3},
      true},
     {"CommentChangedHereRemovedThereOurs",
      [](StudyValuesVersion& v) { Row(v, 2).printTime = 152000; },
@@ -314,7 +299,6 @@ const MergeCase kCases[] = {
      true,
      [](StudyValuesVersion& v) { Row(v, 2).printTime = 152000; },
      {"comment row 6897 row 2 (2,-1): Chest pain | "},
-     {0, 1, 2, 3, 4},
      false},
     // Two comments of one time and text pair in their order: here changed the first, there
     // removed the second.
@@ -330,35 +314,33 @@ const MergeCase kCases[] = {
          Row(v, 2).heartRate = 115;
      },
      {},
-     {0, 1, 2, 3, 4, 5},
+     false},
+    // The test went on there since it was read here: its next stage row is there's.
+    {"TheTestWentOnThere",
+     [](StudyValuesVersion& v) { v.study.m_strHeight = QStringLiteral("1.80"); },
+     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
+     true,
+     [](StudyValuesVersion& v) {
+         v.study.m_strHeight = QStringLiteral("1.80");
+         v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1));
+     },
+     {},
+     true},
+    // Both hold the row the test went on to since the version read (a save whose answer was lost).
+    {"TheTestWentOnOnBoth",
+     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
+     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
+     true,
+     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
+     {},
      false},
     // Another recording, or its signal kept otherwise: nothing is merged.
-    {"AnotherStageRowThere",
-     [](StudyValuesVersion& v) { v.study.m_strHeight = QStringLiteral("1.80"); },
-     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
-     true,
-     [](StudyValuesVersion& v) { v.study.m_strHeight = QStringLiteral("1.80"); },
-     {},
-     {0, 1, 2, 3, 4},
-     false,
-     false},
-    // Both hold a recording other than the one read.
-    {"StageRowsNotThoseRead",
-     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
-     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
-     true,
-     [](StudyValuesVersion& v) { v.events.push_back(StageRow(400000, 4, "Recovery 2", 130, 80, 95, "", -1)); },
-     {},
-     {0, 1, 2, 3, 4, 5},
-     false,
-     false},
     {"StageRowAtAnotherTimeHere",
      [](StudyValuesVersion& v) { Row(v, 3).time = 181000; },
      NoChange,
      true,
      [](StudyValuesVersion& v) { Row(v, 3).time = 181000; },
      {},
-     {0, 1, 2, 3, 4},
      false,
      false},
 };
@@ -379,15 +361,7 @@ TEST_P(StudyValuesMerge, StoresEachSidesChangesAndListsThoseOfBoth)
     EXPECT_EQ(result.mergeable, c.mergeable);
     EXPECT_EQ(StoredValuesOf(result.merged), StoredValuesOf(expected));
     EXPECT_EQ(Listed(result.both), c.both);
-    EXPECT_EQ(result.fromHere, c.fromHere);
     EXPECT_EQ(result.takesTheirs, c.takesTheirs);
-    // Each row of the result is the row of `here` it names.
-    for (std::size_t i = 0; i < result.fromHere.size() && i < result.merged.events.size(); ++i)
-        if (const int from = result.fromHere[i]; from >= 0) {
-            ASSERT_LT(std::size_t(from), here.events.size());
-            EXPECT_EQ(result.merged.events[i].time, here.events[std::size_t(from)].time) << "row " << i;
-            EXPECT_EQ(result.merged.events[i].stage, here.events[std::size_t(from)].stage) << "row " << i;
-        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StudyValuesMerge, ::testing::ValuesIn(kCases),

@@ -179,7 +179,7 @@ void ErgoEventTable::AddPAEventAt(int systolic, int diastolic, int stage, const 
     row.loadText = loadText;
     row.mets = mets;
     row.printTime = time;
-    row.printPercentage = 10;
+    row.printPercentage = kRecordedBeatStep;
     Insert(std::move(row));
     if (reading)
         host_.ShowPressure(systolic, diastolic, time);
@@ -208,7 +208,7 @@ void ErgoEventTable::AddComment(const std::string& text, int time)
     row.mets = -1;
     // The rest as a reading's row has them, so the row is never read undefined.
     row.printTime = time;
-    row.printPercentage = 10;
+    row.printPercentage = kRecordedBeatStep;
     Insert(std::move(row));
 }
 

@@ -31,9 +31,9 @@ std::vector<ActorEntry> Entries(const std::vector<PersonRow>& rows, bool firstNa
 
 // The usual spellings of the boxes' units and of the units of length and mass no box takes,
 // compared case and accents aside ("Kg", "metros", "centímetros").
-constexpr QLatin1StringView kMetreSpellings("m mt mts metre metres meter meters metro metros");
+constexpr QLatin1StringView kMetreSpellings("m mt mts mtr mtrs metre metres meter meters metro metros");
 constexpr QLatin1StringView kKilogramSpellings(
-    "kg kgs kilo kilos kilogram kilograms kilogramme kilogrammes kilogramo kilogramos quilo quilos quilograma "
+    "kg kgs kgr kgrs kilo kilos kilogram kilograms kilogramme kilogrammes kilogramo kilogramos quilo quilos quilograma "
     "quilogramas");
 constexpr QLatin1StringView kOtherUnitSpellings(
     "cm cms centimetre centimetres centimeter centimeters centimetro centimetros mm millimetre millimetres "
@@ -47,6 +47,9 @@ bool IsSpelledIn(const QString& word, QLatin1StringView spellings)
     const QString plain = word.normalized(QString::NormalizationForm_D).remove(marks).toCaseFolded();
     return QString(spellings).split(u' ').contains(plain);
 }
+
+// A text's length as its column counts it: a character beyond the Basic Multilingual Plane is one.
+qsizetype CharactersIn(const QString& text) { return text.toUcs4().size(); }
 
 bool IsUnitWord(const QString& word)
 {
@@ -185,13 +188,14 @@ std::optional<EditorRefusal> TakeMeasures(QString& height, QString& weight, int 
 
 std::optional<EditorRefusal> StudyTextTooLong(UINT labelsTemplate, int control, const char* label, const QString& text)
 {
-    if (text.size() <= CStudyActors::kStudyTextLimit)
+    const qsizetype characters = CharactersIn(text);
+    if (characters <= CStudyActors::kStudyTextLimit)
         return std::nullopt;
     const QString field = zave::dbui::DlgText(labelsTemplate, control, label).remove(u'&');
     return EditorRefusal{control, QString::fromStdString(FormatResourceString(kStrFieldTooLong,
                                                                               field.toStdString().c_str(),
                                                                               CStudyActors::kStudyTextLimit,
-                                                                              int(text.size())))};
+                                                                              int(characters)))};
 }
 
 std::string ListsUnreadMessage(bool patients, bool attendants, const QString& databaseWords)
@@ -388,7 +392,7 @@ std::optional<EditorRefusal> CStudyActors::CheckLimits() const
         {kAttendantList, &m_AttendantText}, {kPatientList, &m_PatientText},
         {kOperatorList, &m_OperatorText},   {kReferring, &m_Referring}};
     for (const auto& [control, text] : texts)
-        if (text->size() > kTextLimit)
+        if (CharactersIn(*text) > kTextLimit)
             return EditorRefusal{control, zave::dbui::TooManyCharactersText(kTextLimit)};
     // The two study texts are refused with their field named, before a save could lose them.
     const std::tuple<int, const QString*, const char*> studyTexts[] = {

@@ -216,7 +216,7 @@ CInformationDlg::CInformationDlg(QWidget* parent) : CDbDialog(IDD_STUDY_INFORMAT
     m_ReferringEdit->setMinimumWidth(220);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    grid->addWidget(NamingLabel(this, DlgText(t, 1632, "Referring"), m_ReferringEdit), 0, 0);
+    grid->addWidget(NamingLabel(this, DlgText(t, 1632, "Referring physician"), m_ReferringEdit), 0, 0);
     grid->addWidget(m_ReferringEdit, 0, 1);
     grid->addWidget(NamingLabel(this, DlgText(t, 1630, "Height"), m_HeightEdit), 1, 0);
     grid->addWidget(m_HeightEdit, 1, 1);
@@ -247,7 +247,7 @@ void CInformationDlg::OnOK()
 {
     // Refused here, in the box's own words, rather than by the database at the save.
     if (const std::optional<EditorRefusal> refusal =
-            StudyTextTooLong(IDD_STUDY_INFORMATION, 1632, "Referring", m_ReferringEdit->text()))
+            StudyTextTooLong(IDD_STUDY_INFORMATION, 1632, "Referring physician", m_ReferringEdit->text()))
         return ShowRefusal(this, *refusal);
     m_Height = m_HeightEdit->text();
     m_Weight = m_WeightEdit->text();

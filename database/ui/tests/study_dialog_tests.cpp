@@ -225,7 +225,7 @@ TEST_P(StudyDialogTest, StudyInformationNamesEachFieldAndTabsInTheScreensOrder)
         const char* height;
         const char* weight;
     } languages[] = {
-        {"ZAVE-Eng", "Referring", "Height", "Weight"},
+        {"ZAVE-Eng", "Referring physician", "Height", "Weight"},
         {"ZAVE-Esp", "Solicitante", "Altura", "Peso"},
         {"ZAVE-Por", "Solicitante", "Altura", "Peso"},
     };

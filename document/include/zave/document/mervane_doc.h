@@ -777,6 +777,8 @@ private:
     // the row only while the row still holds it.
     std::string m_StudyMark;
     WORD m_LastSavedFileNumber = 0;
+    // A stored signal held here: the rows it was laid out by, and where each row's file begins in it.
+    std::vector<TErgoEvent> m_HeldRows;
     std::vector<int> m_FirstFrames;
     BYTE m_MeasurementsLoaded = FALSE;
     std::atomic<bool> m_MarkTaking{false};
@@ -996,7 +998,7 @@ private:
                                                                         const zave::study_values::StudyValuesVersion& here,
                                                                         int studyId, bool oursWhereBoth,
                                                                         std::vector<std::string>* bothChanged = nullptr);
-    // A save stored values (as AsHeldHere gives them) other than those held here: the study
+    // A save stored values other than those held here: the study
     // shows them, as Open Study of them would. The one place the study takes values it did not
     // change itself.
     void TakeStoredValues(const zave::study_values::StudyValuesVersion& stored);
@@ -1054,8 +1056,12 @@ public:
 protected:
     // The study search: IDOK with the chosen study's id, anything else when it was closed.
     virtual int RunStudySearch(int& studyId);
-    // Whether the signal held here keeps all a save of `written` writes: its format, to its test's end.
-    bool HoldsSignalFor(const TStudyData& written);
+    // Whether the signal held here keeps, stage by stage, all that a save of `written` with `rows`
+    // writes of each stage (zave::exercise::KeptStretchOf).
+    bool HoldsSignalFor(const TStudyData& written, const std::vector<TErgoEvent>& rows);
+    // Where each of `rows` begins in the signal held (zave::study_values::FirstFramesIn); none for
+    // a recording made here.
+    std::vector<int> HeldFirstFrames(const std::vector<TErgoEvent>& rows);
     // The recording store takes in the signal the row of `studyId` keeps, as another workstation
     // stored it, laid out as stored, and the review marks the rows in it: false where it cannot be
     // read (`why` says why), the signal held staying as it was.

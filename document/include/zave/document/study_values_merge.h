@@ -113,21 +113,18 @@ struct ValueChangedOnBoth {
 };
 
 struct MergedStudyValues {
-    // False where the stage rows of the three versions are not the same rows (as many, in the same
-    // order, at the same times and of the same stages: another recording). Such versions cannot be
+    // False where the stage rows of the three versions are not rows of one recording (those of a
+    // version with fewer are the first of the other's, at the same times and of the same stages; a
+    // test that went on has more). Such versions cannot be
     // merged value by value: the caller asks about the whole study, and nothing below holds more
     // than `here` as it is.
     bool mergeable = true;
     // The study to store: every value as `there` has it, except those changed here since `base`.
-    // The rest of the record (id, marks, versions, what the study keeps beside its rows, first
-    // frames) is here's: the save is this workstation's. Its first frames are by row of `here`,
-    // and fromHere says where each row of the result came from.
+    // The rest of the record (id, marks, versions, what the study keeps beside its rows) is here's:
+    // the save is this workstation's, and places the rows in the signal it holds.
     StudyValuesVersion merged;
     // The values changed on both, in order: the study's own, then row by row.
     std::vector<ValueChangedOnBoth> both;
-    // For each row of merged.events, its index in here.events; -1 for a comment row only `there`
-    // has (added there, or changed there and removed here, kept by the answer).
-    std::vector<int> fromHere;
     // The result takes values or rows of `there` that differ from here's: once it is stored, this
     // workstation shows the merged values.
     bool takesTheirs = false;
@@ -143,7 +140,8 @@ struct MergedStudyValues {
 // different ends is listed in `both` and is here's where `oursWhereBoth`, else there's.
 // Weight and height are texts that the database keeps as numbers (the number each begins with,
 // TextToNumber): "84", "84.0" and "84,0" are one value. Other texts are compared as stored.
-// Stage rows (stage >= 0) are the recording's and are taken row for row. A stage's printed window is
+// Stage rows (stage >= 0) are the recording's and are taken row for row; those only one side has
+// (the test went on there) are that side's. A stage's printed window is
 // a place in the stored signal: each window of a version in another save format than the result's that
 // the result's does not print is laid out again for it before the windows are merged
 // (zave::print::PrintableWindow); where both changed the format, the windows are those of the
@@ -157,9 +155,12 @@ struct MergedStudyValues {
 MergedStudyValues MergeStudyValues(const StudyValuesVersion& base, const StudyValuesVersion& here,
                                    const StudyValuesVersion& there, bool oursWhereBoth);
 
-// The values `merged` holds as this workstation stores them: the study takes the first frame, in
-// the recording held here, of each row's stage file.
-StudyValuesVersion AsHeldHere(const MergedStudyValues& merged, const StudyValuesVersion& here);
+// Where each of `rows` begins in a stored signal held as the rows `held`, each beginning at its
+// `heldFirst` (its files joined; none: a recording held whole, each row at its time): a stage row
+// where the held row of the same stage does, or at the signal's end (`heldFrames`) where the signal
+// holds no such stage; a comment, which keeps nothing, where the row before it does.
+std::vector<int> FirstFramesIn(const std::vector<TErgoEvent>& rows, const std::vector<TErgoEvent>& held,
+                               const std::vector<int>& heldFirst, int heldFrames);
 
 // A save format as a line shows it: "Complete", "Standard (10 s per stage)", "Summary (20 s per stage)".
 std::string ShownSaveFormat(int format, int seconds);

@@ -59,7 +59,14 @@ std::optional<std::pair<int, int>> PrintWindowRange(const PrintStudy& study, int
 // Where a stage page prints: its window's start, and its beat, `beatStep` steps of 800 frames into
 // the window (1 to 12; the default unless the preview chose another).
 inline constexpr int kDefaultBeatStep = 6;
-inline bool IsChosenBeat(int step) { return step >= 1 && step <= 12 && step != kDefaultBeatStep; }
+// Whether a row's beat is one the preview chose: a step other than the default, on a row laid out
+// since it was recorded.
+inline bool IsChosenBeat(const TErgoEvent& row)
+{
+    const int step = row.printPercentage;
+    return step >= 1 && step <= 12 && step != kDefaultBeatStep &&
+           !(step == kRecordedBeatStep && row.printTime == row.time);
+}
 struct PrintedPlace {
     int window = 0;
     int beatStep = kDefaultBeatStep;

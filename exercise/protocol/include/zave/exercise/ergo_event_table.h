@@ -20,6 +20,10 @@
 
 class CChannelChange;
 
+// The beat step a row is recorded with, its page printing from its own time, until a save lays its
+// page out (or the preview steps its beat).
+inline constexpr int kRecordedBeatStep = 10;
+
 // One row of the stage table.
 struct TErgoEvent {
     int time = 0;               // ms of the acquisition clock
@@ -31,7 +35,7 @@ struct TErgoEvent {
     std::string loadText;       // the stage's short load text; empty for basal, end and comment rows
     int mets = 0;               // METs x 10; 0 for basal rows, -1 for the end row and comments
     int printTime = 0;          // ms of the ECG printed for the row
-    int printPercentage = 0;
+    int printPercentage = 0;    // its beat step; kRecordedBeatStep, with printTime its time, as recorded
     std::string interpretation; // ECG interpretation of the row
     int measurementLead = 0;
     int spare = 0;              // copied with the row, not otherwise used
