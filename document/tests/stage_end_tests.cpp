@@ -248,42 +248,33 @@ TEST_P(StudyVersionsTest, NoWorkstationStoresLessOfAStageThanEitherHolds)
             id_ = DocOf(kOurs).GetStudyId();
             OpenedBy(kTheirs, id_);
             int lastR = kLastR;
-            if (commentOnly) {
+            if (commentOnly || wentOn) {
                 ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
+                    if (wentOn) {
+                        RecordTo(doc, 110000);
+                        return BOOL(save(doc, std::nullopt, std::nullopt));
+                    }
                     doc.AddComment("ST depression", 100000);
                     return BOOL(save(doc, format, seconds));
                 }));
+                // The other workstation corrects the weight, twice: each stage stays as stored.
                 const std::vector<int> stored = StoredFramesPerFile();
-                ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
-                    doc.TakeStudyInformation(doc.GetHeightString(), "90.0", doc.GetReferringPhysician());
-                    doc.SetStudyChanged(TRUE);
-                    return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
-                }));
-                EXPECT_EQ(StoredWeight(), 90.0);
-                EXPECT_EQ(StoredFramesPerFile(), stored);
-                ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
-                    doc.TakeStudyInformation(doc.GetHeightString(), "91.0", doc.GetReferringPhysician());
-                    doc.SetStudyChanged(TRUE);
-                    return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
-                }));
-                EXPECT_EQ(StoredFramesPerFile(), stored);
-            } else if (wentOn) {
-                ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
-                    RecordTo(doc, 110000);
-                    return BOOL(save(doc, std::nullopt, std::nullopt));
-                }));
-                const std::vector<int> stored = StoredFramesPerFile();
-                ASSERT_TRUE(Act(kTheirs, {}, [](SaveDocument& doc) {
-                    doc.TakeStudyInformation(doc.GetHeightString(), "90.0", doc.GetReferringPhysician());
-                    doc.SetStudyChanged(TRUE);
-                    return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
-                }));
-                EXPECT_EQ(StoredWeight(), 90.0);
-                EXPECT_EQ(StoredFramesPerFile(), stored);
-                ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
-                    RecordTo(doc, 130000);
-                    return stop(doc);
-                }));
+                for (const double weight : {90.0, 91.0}) {
+                    ASSERT_TRUE(Act(kTheirs, {}, [weight](SaveDocument& doc) {
+                        doc.TakeStudyInformation(doc.GetHeightString(), FormatCLocale("%.1f", weight),
+                                                 doc.GetReferringPhysician());
+                        doc.SetStudyChanged(TRUE);
+                        return BOOL(doc.SaveStudy() == SaveOutcome::Stored);
+                    }));
+                    EXPECT_EQ(StoredWeight(), weight);
+                    EXPECT_EQ(StoredFramesPerFile(), stored);
+                }
+                if (wentOn) {
+                    ASSERT_TRUE(Act(kOurs, {}, [&](SaveDocument& doc) {
+                        RecordTo(doc, 130000);
+                        return stop(doc);
+                    }));
+                }
             } else {
                 ASSERT_TRUE(Act(kTheirs, {}, [&](SaveDocument& doc) { return BOOL(save(doc, format, seconds)); }));
                 lastR = c == Case::FormatThereNextStage ? kLastR : 83800;
