@@ -242,8 +242,15 @@ std::optional<zave::study_values::MergedStudyValues> CMervaneDoc::MergeWithStore
     there.study.m_nStudyType = here.study.m_nStudyType;
     there.study.m_strPrintConfig = here.study.m_strPrintConfig;
     std::optional<zave::study_values::MergedStudyValues> merged = m_Held.Merge(here, there, oursWhereBoth);
-    if (merged && bothChanged)
-        *bothChanged = BothChangedLines(*merged, here, there);
+    zave::study_values::MergedStudyValues whole;
+    if (!merged) {
+        // Asked about as a whole, the study still says what each answer keeps of the recording.
+        for (zave::study_values::ValueChangedOnBoth& value : zave::study_values::Differences(here, there))
+            if (value.value == zave::study_values::StudyValue::SaveFormat)
+                whole.both.push_back(std::move(value));
+    }
+    if (bothChanged)
+        *bothChanged = BothChangedLines(merged ? *merged : whole, here, there);
     return merged;
 }
 

@@ -94,7 +94,8 @@ std::string CMervaneDoc::MessageText(UINT id)
     }
 }
 
-std::string CMervaneDoc::ReplaceQuestion(const CStudySaveConflict& conflict, int rowsLostOf)
+std::string CMervaneDoc::ReplaceQuestion(const CStudySaveConflict& conflict, int rowsLostOf,
+                                         const std::vector<std::string>& lines)
 {
     const std::string lost =
         rowsLostOf > 0 ? FormatResourceString(kValuesLostOtherStoredText,
@@ -106,7 +107,10 @@ std::string CMervaneDoc::ReplaceQuestion(const CStudySaveConflict& conflict, int
         parts.push_back(FormatResourceString(kStudyValuesPartText));
     for (const auto& [kind, version] : conflict.kinds)
         parts.push_back(PartName(kind));
-    return lost + FormatResourceString(kReplaceOtherVersionText, JoinedParts(parts).c_str()) + "\n\n" +
+    std::string named;
+    for (const std::string& line : lines)
+        named += line + "\n\n";
+    return lost + FormatResourceString(kReplaceOtherVersionText, JoinedParts(parts).c_str()) + "\n\n" + named +
            FormatResourceString(kReplaceOtherVersionQuestion);
 }
 
@@ -406,7 +410,8 @@ SaveOutcome CMervaneDoc::SaveStudyToDatabase(bool storeDeletedAgain)
                 }
             } else if (asked) {
                 if (AfxMessageBox(ReplaceQuestion(*writer.m_conflict,
-                                                  writer.m_bRowsLost && m_Held.RowWrittenHere() ? s.m_nStudyId : 0),
+                                                  writer.m_bRowsLost && m_Held.RowWrittenHere() ? s.m_nStudyId : 0,
+                                                  bothChanged),
                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
                     zave::log::Info("study " + std::to_string(s.m_nStudyId) +
                                     ": what another workstation changed is kept; nothing was saved here");

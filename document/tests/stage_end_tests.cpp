@@ -327,5 +327,40 @@ TEST_P(StudyVersionsTest, NoWorkstationStoresLessOfAStageThanEitherHolds)
     }
 }
 
+
+// Where the study is asked about as a whole (the rows held there are another recording's), the
+// question names the Save Format with what each answer keeps of the recording: No stores nothing,
+// Yes stores that workstation's format.
+TEST_P(StudyVersionsTest, TheWholeStudyQuestionNamesWhatEachAnswerKeepsOfTheRecording)
+{
+    SetSetting("SaveFormat", DWORD(CSavePreference_Dlg::kComplete));
+    WeRecordATestAndStop(true);
+    id_ = DocOf(kOurs).GetStudyId();
+    OpenedBy(kTheirs, id_);
+    WeCorrectTheWeightAndSave();
+    const std::vector<int> stored = StoredFramesPerFile();
+    CStudySaveConflict rows;
+    rows.rows = QStringLiteral("theirs");
+    const std::string question = CMervaneDoc::ReplaceQuestion(
+        rows, 0,
+        {"Save Format: Standard (10 s per stage) here, Complete stored by another workstation (if you choose Yes, the "
+         "stored recording is cut to 10 s per stage; if you choose No, the whole recording stays)"});
+    for (const int answer : {IDNO, IDYES}) {
+        told_[kTheirs].clear();
+        const BOOL saved = Act(kTheirs, {answer}, [](SaveDocument& doc) {
+            doc.GetErgoEventArray()[2].time += 1000;
+            doc.saveFormatChosen = CSavePreference_Dlg::kStandard;
+            doc.SetStudyChanged(TRUE);
+            const bool done = doc.SaveStudy() == SaveOutcome::Stored;
+            doc.saveFormatChosen.reset();
+            return BOOL(done);
+        });
+        ASSERT_FALSE(told_[kTheirs].empty());
+        EXPECT_EQ(told_[kTheirs].front().text, question);
+        EXPECT_EQ(saved, answer == IDYES);
+        EXPECT_EQ(StoredFramesPerFile(), answer == IDYES ? std::vector<int>(4, 10000) : stored);
+    }
+}
+
 }  // namespace
 }  // namespace document_test

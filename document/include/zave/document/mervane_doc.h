@@ -743,12 +743,14 @@ public:
     void LatePotentialsAnalysed(int studyId);
     const std::string& GetStudyMark() const { return m_StudyMark; }
     // The question before a save replaces what another workstation changed: the parts it names.
-    // `rowsLostOf`: the study whose values saved here were lost to a put-back (said first), or 0.
+    // `rowsLostOf`: the study whose values saved here were lost to a put-back (said first), or 0;
+    // `lines`: what else it names (the Save Format, with what each answer keeps of the recording).
     // One "The database was brought back ..." text for each part a save wrote over an older
     // version of this workstation's own; `rowsWrittenHere`: the version of the values it stored
     // again was saved here (else only read here).
     std::vector<std::string> RestoredPartsText(const CEstudios& writer, bool rowsWrittenHere) const;
-    static std::string ReplaceQuestion(const CStudySaveConflict& conflict, int rowsLostOf = 0);
+    static std::string ReplaceQuestion(const CStudySaveConflict& conflict, int rowsLostOf = 0,
+                                       const std::vector<std::string>& lines = {});
     // The question before a save replaces values another workstation stored that were changed here
     // too (`values`, a line each), and parts of what the study keeps beside its rows both changed.
     static std::string BothChangedQuestion(const std::vector<std::string>& values,
