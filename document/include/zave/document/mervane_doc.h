@@ -1000,9 +1000,8 @@ private:
                                                                         const zave::study_values::StudyValuesVersion& here,
                                                                         int studyId, bool oursWhereBoth,
                                                                         std::vector<std::string>* bothChanged = nullptr);
-    // A save stored values other than those held here: the study
-    // shows them, as Open Study of them would. The one place the study takes values it did not
-    // change itself.
+    // A save stored values other than those held here: the study shows them, as Open Study of
+    // them would. The one place the study takes values it did not change itself.
     void TakeStoredValues(const zave::study_values::StudyValuesVersion& stored);
     // The study's values held here, the database lacking them (as `stand` says): the study counts
     // as changed, and `text` goes into `told` once for that standing and version.
